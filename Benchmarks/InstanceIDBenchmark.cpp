@@ -1,0 +1,94 @@
+// Instance-ID look-ups with 100,000 live objects, against the bare hash table
+// (the same dense_hash_map and hash function, used directly) filled with the same keys.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include <sparsehash/dense_hash_map>
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+
+namespace
+{
+constexpr int kLiveObjects = 100000;
+constexpr int kLookups = 4096;
+
+struct JenkinsHash
+{
+    size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }
+};
+
+struct Scene
+{
+    Scene()
+    {
+        RegisterAllClasses();
+        InitializeClassRegistry();
+        raw.set_empty_key(-1);
+        raw.set_deleted_key(-2);
+        for (int i = 0; i < kLiveObjects; ++i)
+        {
+            Object* object = CreateObjectFromClassID(ClassID_EditorExtension, 0, nullptr, kCreateObjectDefault);
+            objects.push_back(object);
+            raw[object->GetInstanceID()] = object;
+        }
+        std::mt19937 random(7);
+        for (int i = 0; i < kLookups; ++i)
+            keys.push_back(objects[random() % objects.size()]->GetInstanceID());
+    }
+    std::vector<Object*> objects;
+    std::vector<SInt32> keys;
+    google::dense_hash_map<SInt32, Object*, JenkinsHash> raw{0x20000};
+};
+
+Scene& GetScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_InstanceIDToObject(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+        for (SInt32 key : scene.keys)
+            benchmark::DoNotOptimize(InstanceIDToObject(key));
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_InstanceIDToObject);
+
+void BM_RawDenseHashMapFind(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    for (auto _ : state)
+        for (SInt32 key : scene.keys)
+            benchmark::DoNotOptimize(scene.raw.find(key)->second);
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_RawDenseHashMapFind);
+
+// Both in one loop, so the ratio is measured under the same conditions.
+void BM_InstanceIDToObjectRatio(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    double engine = 0, raw = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        for (SInt32 key : scene.keys)
+            benchmark::DoNotOptimize(InstanceIDToObject(key));
+        auto t1 = std::chrono::steady_clock::now();
+        for (SInt32 key : scene.keys)
+            benchmark::DoNotOptimize(scene.raw.find(key)->second);
+        auto t2 = std::chrono::steady_clock::now();
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+}
+BENCHMARK(BM_InstanceIDToObjectRatio);
+} // namespace

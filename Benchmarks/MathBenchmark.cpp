@@ -1,0 +1,151 @@
+// The 4x4 product and inverse against textbook loops doing the same arithmetic
+// (a triple loop for the product, Gauss-Jordan with physical row swaps for the
+// inverse), each pair timed over the same matrices in the same run. "ratio" is
+// the engine's best time over the baseline's best time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "Runtime/MathTypes/Matrix4x4.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+const int kMatrixCount = 1024;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<Matrix4x4f> MakeMatrices(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    std::vector<Matrix4x4f> matrices(kMatrixCount);
+    for (Matrix4x4f& m : matrices)
+    {
+        Quaternionf q = Normalize(Quaternionf(value(rng), value(rng), value(rng), value(rng)));
+        m.SetTRS(Vector3f(value(rng), value(rng), value(rng)), q,
+                 Vector3f(1.5f + value(rng) * 0.5f, 1.5f + value(rng) * 0.5f, 1.5f + value(rng) * 0.5f));
+    }
+    return matrices;
+}
+
+void NaiveMultiply(const float* a, const float* b, float* out)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
+bool NaiveInvert(const float* source, float* destination)
+{
+    float m[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            m[r][c] = source[c * 4 + r];
+            m[r][4 + c] = r == c ? 1.0f : 0.0f;
+        }
+    for (int c = 0; c < 4; ++c)
+    {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c]))
+                pivot = r;
+        if (m[pivot][c] == 0.0f)
+            return false;
+        for (int k = 0; k < 8; ++k)
+            std::swap(m[c][k], m[pivot][k]);
+        float p = m[c][c];
+        for (int k = 0; k < 8; ++k)
+            m[c][k] /= p;
+        for (int r = 0; r < 4; ++r)
+        {
+            if (r == c)
+                continue;
+            float f = m[r][c];
+            for (int k = 0; k < 8; ++k)
+                m[r][k] -= f * m[c][k];
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            destination[c * 4 + r] = m[r][4 + c];
+    return true;
+}
+
+void BM_Multiply4x4(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f> a = MakeMatrices(1), b = MakeMatrices(2);
+    std::vector<Matrix4x4f> out(kMatrixCount);
+    double bestEngine = 1e30, bestBaseline = 1e30;
+
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        for (int i = 0; i < kMatrixCount; ++i)
+            NaiveMultiply(a[i].GetPtr(), b[i].GetPtr(), out[i].GetPtr());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        bestBaseline = std::min(bestBaseline, SecondsSince(start));
+
+        start = Clock::now();
+        for (int i = 0; i < kMatrixCount; ++i)
+            MultiplyMatrices4x4_VFP(a[i], b[i], out[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        const double engine = SecondsSince(start);
+        bestEngine = std::min(bestEngine, engine);
+        state.SetIterationTime(engine);
+    }
+    state.SetItemsProcessed(state.iterations() * kMatrixCount);
+    state.counters["ratio"] = bestEngine / bestBaseline;
+    state.counters["baseline_us"] = bestBaseline * 1e6;
+}
+BENCHMARK(BM_Multiply4x4)->UseManualTime();
+
+void BM_Invert4x4(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f> source = MakeMatrices(3);
+    std::vector<Matrix4x4f> out(kMatrixCount);
+    double bestEngine = 1e30, bestBaseline = 1e30;
+
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        int inverted = 0;
+        for (int i = 0; i < kMatrixCount; ++i)
+            inverted += NaiveInvert(source[i].GetPtr(), out[i].GetPtr());
+        benchmark::DoNotOptimize(inverted);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        bestBaseline = std::min(bestBaseline, SecondsSince(start));
+
+        start = Clock::now();
+        inverted = 0;
+        for (int i = 0; i < kMatrixCount; ++i)
+            inverted += InvertMatrix4x4(source[i], out[i]);
+        benchmark::DoNotOptimize(inverted);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        const double engine = SecondsSince(start);
+        bestEngine = std::min(bestEngine, engine);
+        state.SetIterationTime(engine);
+    }
+    state.SetItemsProcessed(state.iterations() * kMatrixCount);
+    state.counters["ratio"] = bestEngine / bestBaseline;
+    state.counters["baseline_us"] = bestBaseline * 1e6;
+}
+BENCHMARK(BM_Invert4x4)->UseManualTime();
+} // namespace

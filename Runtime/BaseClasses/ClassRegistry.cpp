@@ -1,0 +1,218 @@
+#include "Runtime/BaseClasses/ClassRegistry.h"
+
+#include <map>
+#include <memory>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/DynamicBitSet.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+struct ClassCallbacks
+{
+    ClassCallback* registerClass = nullptr;
+    ClassCallback* initializeClass = nullptr;
+    ClassCallback* cleanupClass = nullptr;
+};
+
+struct CStringLess
+{
+    bool operator()(const std::string& a, const std::string& b) const { return a.compare(b) < 0; }
+};
+
+struct Registry
+{
+    std::map<int, RTTI> records; // gRTTI: ordered by class ID
+    std::map<std::string, int, CStringLess> nameToID;
+    std::unique_ptr<std::vector<ClassCallbacks>> callbacks;
+    int maxClassID = 0;
+    DynamicBitSet derivation;
+    DynamicBitSet registered;
+};
+
+Registry& GetRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+const std::string kEmptyName;
+} // namespace
+
+void SetMaxClassID(int maxClassID)
+{
+    GetRegistry().maxClassID = maxClassID;
+}
+
+int GetMaxClassID()
+{
+    return GetRegistry().maxClassID;
+}
+
+void RegisterClassCallbacks(int classID, ClassCallback* registerClass, ClassCallback* initializeClass,
+                            ClassCallback* cleanupClass)
+{
+    Registry& registry = GetRegistry();
+    if (!registry.callbacks)
+        registry.callbacks = std::make_unique<std::vector<ClassCallbacks>>();
+    std::vector<ClassCallbacks>& table = *registry.callbacks;
+    if (table.size() < static_cast<size_t>(classID) + 1)
+        table.resize(classID + 1);
+    ClassCallbacks& entry = table[classID];
+    if (entry.registerClass || entry.initializeClass || entry.cleanupClass)
+        LogMessageString(FormatString("ClassID: %d is already registered. ClassID's have to be unique", classID), 0,
+                         __FILE__, __LINE__, kFatalError, 0, 0);
+    entry = {registerClass, initializeClass, cleanupClass};
+}
+
+void RegisterClassRTTI(int classID, int baseClassID, const char* name, int size, ObjectFactory* factory,
+                       bool isAbstract)
+{
+    Registry& registry = GetRegistry();
+    if (registry.records.count(classID))
+        return;
+    RTTI record;
+    record.base = FindClassRecord(baseClassID);
+    record.factory = factory;
+    record.classID = classID;
+    record.className = name;
+    record.size = size;
+    record.isAbstract = isAbstract;
+    registry.records.emplace(classID, std::move(record));
+    registry.nameToID[name] = classID;
+}
+
+void RegisterClassWithBase(int classID, int baseClassID, ClassCallback* registerBase, const char* name, int size,
+                           ObjectFactory* factory, bool isAbstract)
+{
+    if (FindClassRecord(baseClassID) == nullptr)
+        registerBase();
+    RegisterClassRTTI(classID, baseClassID, name, size, factory, isAbstract);
+}
+
+void RegisterObjectClass()
+{
+    RegisterClassRTTI(ClassID_Object, -1, "Object", sizeof(Object), nullptr, true);
+}
+
+void Object::RegisterClass()
+{
+    RegisterObjectClass();
+}
+
+RTTI* FindClassRecord(int classID)
+{
+    Registry& registry = GetRegistry();
+    auto it = registry.records.find(classID);
+    return it == registry.records.end() ? nullptr : &it->second;
+}
+
+int ClassNameToID(const std::string& name)
+{
+    Registry& registry = GetRegistry();
+    auto it = registry.nameToID.find(name);
+    return it == registry.nameToID.end() ? -1 : it->second;
+}
+
+const std::string& ClassIDToName(int classID)
+{
+    RTTI* record = FindClassRecord(classID);
+    return record ? record->className : kEmptyName;
+}
+
+int GetSuperClassID(int classID)
+{
+    RTTI* record = FindClassRecord(classID);
+    return record && record->base ? record->base->classID : 0;
+}
+
+bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
+{
+    const Registry& registry = GetRegistry();
+    const UInt32 stride = registry.maxClassID;
+    const UInt32 bit = static_cast<UInt32>(derivedClassID) * stride + static_cast<UInt32>(baseClassID);
+    return bit < registry.derivation.GetBitCount() && registry.derivation.Test(bit);
+}
+
+void FindAllDerivedClasses(int baseClassID, std::vector<SInt32>& result, bool onlyConcrete)
+{
+    for (const auto& [classID, record] : GetRegistry().records)
+    {
+        if (onlyConcrete && record.isAbstract)
+            continue;
+        if (IsDerivedFromClassID(classID, baseClassID))
+            result.push_back(classID);
+    }
+}
+
+void InitializeClassRegistry()
+{
+    Registry& registry = GetRegistry();
+    if (!registry.callbacks)
+        return;
+    // Index loop: a RegisterClass callback never adds callbacks, but stay safe if one did.
+    for (size_t i = 0; i < registry.callbacks->size(); ++i)
+    {
+        ClassCallback* registerClass = (*registry.callbacks)[i].registerClass;
+        if (registerClass)
+            registerClass();
+    }
+
+    const int largest = registry.records.empty() ? -1 : registry.records.rbegin()->first;
+    if (registry.maxClassID == 0)
+        registry.maxClassID = largest + 1;
+    else if (largest + 1 > registry.maxClassID)
+        ErrorString("ms_MaxClassID < (--gRTTI.end ())->first + 1");
+
+    const UInt32 stride = registry.maxClassID;
+    registry.derivation.Init(stride * stride);
+    registry.registered.Init(stride);
+    for (const auto& entry : registry.records)
+        if (static_cast<UInt32>(entry.first) < stride)
+            registry.registered.Set(entry.first);
+
+    for (UInt32 k = 0; k < stride; ++k)
+    {
+        if (!registry.registered.Test(k))
+            continue;
+        for (const RTTI* walk = &registry.records.at(k); walk != nullptr; walk = walk->base)
+        {
+            // Every ancestor of k (and k itself) that fits the table gets its bit.
+            if (static_cast<UInt32>(walk->classID) < stride && registry.registered.Test(walk->classID))
+                registry.derivation.Set(k * stride + walk->classID);
+        }
+    }
+}
+
+void InitializeAllClasses()
+{
+    Registry& registry = GetRegistry();
+    if (!registry.callbacks)
+        return;
+    for (const ClassCallbacks& entry : *registry.callbacks)
+        if (entry.initializeClass)
+            entry.initializeClass();
+}
+
+void CleanupAllClasses()
+{
+    Registry& registry = GetRegistry();
+    if (!registry.callbacks)
+        return;
+    for (const ClassCallbacks& entry : *registry.callbacks)
+        if (entry.cleanupClass)
+            entry.cleanupClass();
+    registry.callbacks.reset();
+}
+
+void ResetClassRegistryForTests()
+{
+    Registry& registry = GetRegistry();
+    registry.records.clear();
+    registry.nameToID.clear();
+    registry.callbacks.reset();
+    registry.maxClassID = 0;
+    registry.derivation = DynamicBitSet();
+    registry.registered = DynamicBitSet();
+}

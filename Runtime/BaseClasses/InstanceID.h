@@ -1,0 +1,94 @@
+#pragma once
+// Instance IDs and the live-object registry.
+//
+// 0 is no object; positive even IDs belong to objects of serialized files
+// (given out by the persistent manager); negative even IDs to objects made at
+// run time (-12, -14, ... given out here). The registry maps every live
+// object's ID to the object; its recursive lock guards the run-time counter
+// and every change of the map. Look-ups without the lock are for the main thread.
+#include "Runtime/Utilities/BaseTypes.h"
+
+class Object;
+
+void LockObjectRegistry();
+void UnlockObjectRegistry();
+
+struct ObjectRegistryLock
+{
+    ObjectRegistryLock() { LockObjectRegistry(); }
+    ~ObjectRegistryLock() { UnlockObjectRegistry(); }
+    ObjectRegistryLock(const ObjectRegistryLock&) = delete;
+    ObjectRegistryLock& operator=(const ObjectRegistryLock&) = delete;
+};
+
+// Next run-time ID into the object, then registered.
+Object* AllocateInstanceID(Object* object);
+Object* AllocateInstanceIDNoLock(Object* object);
+// Inserts (object's ID -> object); an ID already present keeps its object.
+void RegisterInstanceID(Object* object);
+void RegisterInstanceIDNoLock(Object* object);
+// Erases the ID; the caller holds the lock or is the only thread.
+void UnregisterInstanceIDNoLock(SInt32 instanceID);
+
+// Sets the run-time counter to -10000 when it is above (the next ID is then -10002).
+void ClampRuntimeInstanceIDCounter();
+
+Object* InstanceIDToObject(SInt32 instanceID);
+Object* InstanceIDToObjectThreadSafe(SInt32 instanceID);
+// On the main thread the reference resolution; elsewhere the locked look-up,
+// then a threaded read of the persistent manager.
+Object* InstanceIDToObjectAnyThread(SInt32 instanceID);
+// Loads a serialized object on demand; null for IDs <= 0.
+Object* LoadPersistentObject(SInt32 instanceID);
+// Live, or loadable by the persistent manager.
+bool IsObjectAvailable(SInt32 instanceID);
+// Zeroes every entry whose ID is live; the caller holds the lock.
+void ClearLiveInstanceIDs(SInt32* instanceIDs, int count);
+
+// Number of live objects, and a visit of each (in the table's order).
+size_t GetLiveObjectCount();
+template<class Visitor>
+void ForEachLiveObject(Visitor&& visitor);
+
+// Robert Jenkins' 32-bit integer hash, the live table's hash function.
+inline UInt32 InstanceIDHash(UInt32 a)
+{
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
+
+// What the persistent manager offers the registry: on-demand loading of
+// serialized objects. Installed by the persistent manager; without one
+// nothing can be loaded.
+class PersistentObjectSource
+{
+public:
+    virtual ~PersistentObjectSource() = default;
+    virtual Object* LoadObject(SInt32 instanceID) = 0;
+    virtual Object* ReadObjectThreaded(SInt32 instanceID) = 0;
+    virtual bool IsObjectAvailable(SInt32 instanceID) = 0;
+    // Drops the object's file mapping (mode 1 when the object is being destroyed).
+    virtual void UnregisterPersistentObject(SInt32 instanceID, int mode) = 0;
+    // Whether the instance ID belongs to a serialized file.
+    virtual bool HasPathName(SInt32 instanceID) = 0;
+};
+void SetPersistentObjectSource(PersistentObjectSource* source);
+PersistentObjectSource* GetPersistentObjectSource();
+
+// ---------------------------------------------------------------------------
+
+void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData);
+
+template<class Visitor>
+void ForEachLiveObject(Visitor&& visitor)
+{
+    ForEachLiveObjectImpl([](Object* object, void* data) { (*static_cast<Visitor*>(data))(object); }, &visitor);
+}
+
+// Puts the run-time counter back to its start (-10). Tests only.
+void ResetRuntimeInstanceIDCounterForTests();

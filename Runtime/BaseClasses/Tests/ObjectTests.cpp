@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/ManagedWrapperHost.h"
+#include "Runtime/BaseClasses/Tests/TestClasses.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+class ObjectTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterTestClasses();
+        ResetRuntimeInstanceIDCounterForTests();
+    }
+};
+
+// Records what the registry asks of the persistent manager.
+struct FakePersistentSource : PersistentObjectSource
+{
+    std::vector<std::pair<SInt32, int>> unregistered;
+    std::vector<SInt32> loads;
+    Object* LoadObject(SInt32 id) override
+    {
+        loads.push_back(id);
+        return nullptr;
+    }
+    Object* ReadObjectThreaded(SInt32) override { return nullptr; }
+    bool IsObjectAvailable(SInt32) override { return false; }
+    void UnregisterPersistentObject(SInt32 id, int mode) override
+    {
+        // The object must still be findable while its mapping is dropped.
+        EXPECT_NE(InstanceIDToObject(id), nullptr);
+        unregistered.push_back({id, mode});
+    }
+    bool HasPathName(SInt32) override { return false; }
+};
+
+struct ScopedSource
+{
+    explicit ScopedSource(PersistentObjectSource* source) { SetPersistentObjectSource(source); }
+    ~ScopedSource() { SetPersistentObjectSource(nullptr); }
+};
+} // namespace
+
+TEST_F(ObjectTest, RuntimeIDsStartAtMinus12AndStepBy2)
+{
+    Object* a = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    Object* b = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefaultNoLock);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetInstanceID(), -12);
+    EXPECT_EQ(b->GetInstanceID(), -14);
+    EXPECT_EQ(InstanceIDToObject(-12), a);
+    EXPECT_EQ(InstanceIDToObjectThreadSafe(-14), b);
+    EXPECT_EQ(a->GetClassID(), ClassID_TestBaseAsset);
+    EXPECT_STREQ(a->GetClassName(), "TestBaseAsset");
+    DestroyObject(a);
+    DestroyObject(b);
+    EXPECT_EQ(InstanceIDToObject(-12), nullptr);
+    EXPECT_EQ(InstanceIDToObject(0), nullptr);
+}
+
+TEST_F(ObjectTest, ClampMovesOnlyCountersAboveMinus10000)
+{
+    struct Case
+    {
+        int allocationsBefore; // each moves the counter by -2 from -10
+        SInt32 expectedNext;
+    } cases[] = {{15, -10002}, {0, -10002}};
+    for (const Case& c : cases)
+    {
+        ResetRuntimeInstanceIDCounterForTests();
+        for (int i = 0; i < c.allocationsBefore; ++i)
+            DestroyObject(CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault));
+        ClampRuntimeInstanceIDCounter();
+        Object* next = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+        EXPECT_EQ(next->GetInstanceID(), c.expectedNext);
+        DestroyObject(next);
+    }
+    // Below -10000 already: unchanged.
+    ClampRuntimeInstanceIDCounter();
+    Object* next = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    EXPECT_EQ(next->GetInstanceID(), -10004);
+    DestroyObject(next);
+}
+
+TEST_F(ObjectTest, CreationModesAndRefusals)
+{
+    Object* unregistered = CreateObjectFromClassID(ClassID_TestBaseAsset, 4242, nullptr, kCreateObjectFromNonMainThread);
+    ASSERT_NE(unregistered, nullptr);
+    EXPECT_EQ(unregistered->GetInstanceID(), 4242);
+    EXPECT_EQ(InstanceIDToObject(4242), nullptr);
+    RegisterInstanceID(unregistered);
+    EXPECT_EQ(InstanceIDToObject(4242), unregistered);
+    DestroyObject(unregistered);
+
+    EXPECT_EQ(CreateObjectFromClassID(ClassID_NamedObject, 0, nullptr, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(CreateObjectFromClassID(ClassID_Object, 0, nullptr, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(CreateObjectFromClassID(77, 0, nullptr, kCreateObjectDefault), nullptr);
+    DestroyObject(nullptr);
+}
+
+TEST_F(ObjectTest, RegisteringAnIDTwiceKeepsTheFirstObject)
+{
+    Object* first = CreateObjectFromClassID(ClassID_TestBaseAsset, 500, nullptr, kCreateObjectDefault);
+    Object* second = CreateObjectFromClassID(ClassID_TestBaseAsset, 500, nullptr, kCreateObjectDefault);
+    EXPECT_EQ(InstanceIDToObject(500), first);
+    second->SetInstanceID(0); // so its destruction leaves the first registered
+    DestroyObject(second);
+    EXPECT_EQ(InstanceIDToObject(500), first);
+    DestroyObject(first);
+}
+
+TEST_F(ObjectTest, DestroyingAPersistentObjectDropsItsFileMappingFirst)
+{
+    FakePersistentSource source;
+    ScopedSource scoped(&source);
+    Object* object = CreateObjectFromClassID(ClassID_TestBaseAsset, 600, nullptr, kCreateObjectDefault);
+    object->SetPersistentFlag(true);
+    DestroyObject(object);
+    ASSERT_EQ(source.unregistered.size(), 1u);
+    EXPECT_EQ(source.unregistered[0], std::make_pair(SInt32(600), 1));
+}
+
+TEST_F(ObjectTest, ReferencesResolveLiveObjectsOrAskTheLoader)
+{
+    FakePersistentSource source;
+    ScopedSource scoped(&source);
+    TestBaseAsset* asset = static_cast<TestBaseAsset*>(
+        CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault));
+
+    EXPECT_EQ(PPtr<TestBaseAsset>(asset).Resolve(), asset);
+    EXPECT_EQ(PPtr<NamedObject>(asset).Resolve(), asset);
+    EXPECT_EQ(PPtr<TestLateDerived>::FromInstanceID(asset->GetInstanceID()).Resolve(), nullptr); // wrong class
+    EXPECT_EQ(PPtr<Object>::FromInstanceID(0).Resolve(), nullptr);
+
+    // Destroyed and not loadable: the lazy reference resolves to null for good.
+    LazyObjectPtr<TestBaseAsset> lazy;
+    lazy.SetInstanceID(asset->GetInstanceID());
+    EXPECT_FALSE(lazy.IsResolved());
+    DestroyObject(asset);
+    EXPECT_EQ(lazy.Resolve(), nullptr);
+    EXPECT_TRUE(lazy.IsResolved());
+    EXPECT_EQ(lazy.Resolve(), nullptr);
+    EXPECT_EQ(source.loads, std::vector<SInt32>{}); // run-time IDs are never loaded
+
+    // A positive ID that is not live goes to the loader once per resolution.
+    LazyObjectPtr<TestBaseAsset> persistent;
+    persistent.SetInstanceID(800);
+    EXPECT_EQ(persistent.Resolve(), nullptr);
+    EXPECT_EQ(persistent.Resolve(), nullptr);
+    EXPECT_EQ(source.loads, std::vector<SInt32>{800});
+}
+
+TEST_F(ObjectTest, ClearLiveInstanceIDsZeroesOnlyLiveOnes)
+{
+    Object* live = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    SInt32 ids[] = {live->GetInstanceID(), 12346, 0};
+    {
+        ObjectRegistryLock lock;
+        ClearLiveInstanceIDs(ids, 3);
+    }
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 12346);
+    EXPECT_EQ(ids[2], 0);
+    DestroyObject(live);
+}
+
+TEST(InstanceIDHashTest, JenkinsHashValues)
+{
+    // Reference values computed independently from the six steps.
+    EXPECT_EQ(InstanceIDHash(0), 0x6b4ed927u);
+    EXPECT_EQ(InstanceIDHash(2), 0xe267b84cu);
+}
+
+namespace
+{
+// A script runtime stand-in: handles index a table of targets.
+struct FakeWrapperHost : ManagedWrapperHost
+{
+    struct Handle
+    {
+        ManagedObject* target;
+        bool weak;
+    };
+    std::map<UInt32, Handle> handles;
+    std::vector<ManagedObject*> cleared;
+    UInt32 next = 1;
+    UInt32 NewStrongHandle(ManagedObject* object) override
+    {
+        handles[next] = {object, false};
+        return next++;
+    }
+    UInt32 NewWeakHandle(ManagedObject* object, bool) override
+    {
+        handles[next] = {object, true};
+        return next++;
+    }
+    ManagedObject* GetHandleTarget(UInt32 handle) override
+    {
+        auto it = handles.find(handle);
+        return it == handles.end() ? nullptr : it->second.target;
+    }
+    void FreeHandle(UInt32 handle) override { handles.erase(handle); }
+    void ClearCachedNativePointer(ManagedObject* wrapper) override { cleared.push_back(wrapper); }
+    // The collector took every weakly held object.
+    void CollectWeak()
+    {
+        for (auto& [id, handle] : handles)
+            if (handle.weak)
+                handle.target = nullptr;
+    }
+};
+} // namespace
+
+TEST_F(ObjectTest, ManagedWrapperBindWeakenStrengthen)
+{
+    FakeWrapperHost host;
+    SetManagedWrapperHost(&host);
+    ManagedObject* wrapper = reinterpret_cast<ManagedObject*>(0x1000);
+    for (bool collected : {false, true})
+    {
+        Object* object = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+        object->BindManagedWrapper(wrapper);
+        EXPECT_EQ(object->GetManagedWrapper(), wrapper);
+        EXPECT_NE(object->GetGCHandle(), 0u);
+
+        host.cleared.clear();
+        object->WeakenManagedWrapper();
+        EXPECT_EQ(object->GetManagedWrapper(), nullptr);
+        EXPECT_EQ(host.cleared, std::vector<ManagedObject*>{wrapper});
+        ASSERT_EQ(host.handles.size(), 1u);
+        EXPECT_TRUE(host.handles.begin()->second.weak);
+
+        if (collected)
+            host.CollectWeak();
+        EXPECT_EQ(object->StrengthenManagedWrapper(), !collected);
+        EXPECT_EQ(object->GetManagedWrapper(), collected ? nullptr : wrapper);
+        DestroyObject(object);
+        EXPECT_TRUE(host.handles.empty()) << "collected " << collected;
+    }
+    SetManagedWrapperHost(nullptr);
+}
+
+namespace
+{
+// Stand-ins for two manager classes of later subsystems, local to this test.
+class TimeManager : public GlobalGameManager
+{
+    REGISTER_DERIVED_CLASS(TimeManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    TimeManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
+};
+template<class TransferFunction>
+void TimeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+IMPLEMENT_CLASS(TimeManager)
+IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+} // namespace
+
+TEST_F(ObjectTest, ManagerTableSlots)
+{
+    RegisterClass_TimeManager();
+    InitializeClassRegistry();
+    ManagerTable& table = GetManagerTable();
+    table.FillClassIDs();
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        EXPECT_EQ(table.classIDs[slot], slot == kTimeManager ? ClassID_TimeManager : -1) << slot;
+
+    GameManager* manager = static_cast<GameManager*>(
+        CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateObjectDefault));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_STREQ(manager->GetName(), "TimeManager");
+    SetGameManager(kTimeManager, manager);
+    SetGameManager(kScene, manager); // two slots: both empty on destruction
+    EXPECT_EQ(GetGameManager(kTimeManager), manager);
+    EXPECT_EQ(GetGameManagerObject(kScene), manager);
+    DestroyObject(manager);
+    EXPECT_EQ(GetGameManager(kTimeManager), nullptr);
+    EXPECT_EQ(GetGameManager(kScene), nullptr);
+    EXPECT_TRUE(IsInPlayMode());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Colours: ColorRGBAf, four float channels r, g, b, a (16 bytes), and
+// ColorRGBA32, one byte per channel in the order r, g, b, a (4 bytes, the
+// layout meshes store their vertex colours in). Converting a ColorRGBA32 to a
+// ColorRGBAf divides each byte by 255 in single precision, so 255 becomes
+// exactly 1; nothing is clamped.
+#include <cstdint>
+
+struct ColorRGBA32
+{
+    uint8_t r, g, b, a;
+
+    constexpr ColorRGBA32() : r(0), g(0), b(0), a(0) {}
+    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA)
+    {
+    }
+
+    friend constexpr bool operator==(const ColorRGBA32& x, const ColorRGBA32& y)
+    {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    }
+    friend constexpr bool operator!=(const ColorRGBA32& x, const ColorRGBA32& y) { return !(x == y); }
+};
+
+struct ColorRGBAf
+{
+    float r, g, b, a;
+
+    constexpr ColorRGBAf() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
+    constexpr ColorRGBAf(float inR, float inG, float inB, float inA) : r(inR), g(inG), b(inB), a(inA) {}
+    explicit constexpr ColorRGBAf(const ColorRGBA32& c)
+        : r(static_cast<float>(c.r) / 255.0f), g(static_cast<float>(c.g) / 255.0f),
+          b(static_cast<float>(c.b) / 255.0f), a(static_cast<float>(c.a) / 255.0f)
+    {
+    }
+
+    float* GetPtr() { return &r; }
+    const float* GetPtr() const { return &r; }
+
+    friend constexpr bool operator==(const ColorRGBAf& x, const ColorRGBAf& y)
+    {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    }
+    friend constexpr bool operator!=(const ColorRGBAf& x, const ColorRGBAf& y) { return !(x == y); }
+};
+
+static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is four bytes r, g, b, a");
+static_assert(sizeof(ColorRGBAf) == 16, "ColorRGBAf is four packed floats");

@@ -1,0 +1,43 @@
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+void BinaryReadTransfer::SetResourceImages(ResourceImage* const images[kResourceImageCount])
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = images[i];
+}
+
+ResourceImage* BinaryReadTransfer::GetActiveResourceImage() const
+{
+    return m_ActiveResourceImage == kNoResourceImage ? nullptr : m_ResourceImages[m_ActiveResourceImage];
+}
+
+const UInt8* BinaryReadTransfer::ReadResourceImageArray(UInt32& outSize)
+{
+    UInt32 offset = 0;
+    outSize = 0;
+    m_Reader.Read(outSize);
+    m_Reader.Read(offset);
+    const UInt8* bytes = ResourceImageOffset(GetActiveResourceImage(), m_Reader, offset, outSize);
+    m_ActiveResourceImage = kNoResourceImage;
+    if (bytes == nullptr)
+        outSize = 0;
+    return bytes;
+}
+
+bool BinaryReadTransfer::CountFitsInRange(SInt32 count, int minimumElementSize)
+{
+    if (m_Reader.IsOutOfRange())
+        return false;
+    const size_t position = m_Reader.GetPosition();
+    const size_t end = m_Reader.GetRangeEnd();
+    const size_t remaining = position < end ? end - position : 0;
+    if (count >= 0 && static_cast<UInt64>(count) * static_cast<UInt64>(minimumElementSize) <= remaining)
+        return true;
+    // Reading past the range reports the file as corrupted once and leaves
+    // the reader answering zeros, which is what a short file does too.
+    m_Reader.Skip(remaining + 1);
+    return false;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Reads an object's field values from a byte stream (a CachedReader over a
+// cache). Reads outside the allowed range answer zeros after one reported
+// error; every count or size read from the data is checked against the bytes
+// that remain before anything is allocated for it.
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/PersistentIDMapping.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class ResourceImage;
+
+enum ActiveResourceImage
+{
+    kNoResourceImage = -1,
+    kGPUResourceImage = 0,
+    kResourceImage = 1,
+    kStreamingResourceImage = 2,
+    kResourceImageCount = 3,
+};
+
+class BinaryReadTransfer
+{
+public:
+    static constexpr bool kIsReading = true;
+    static constexpr bool kIsWriting = false;
+    static constexpr bool kIsRemapPPtrTransfer = false;
+    static constexpr bool kIsTypeTreeBuilder = false;
+
+    void SetupRead(CacheBase& cache, size_t position, size_t length, int options)
+    {
+        m_Reader.Init(cache, position, length);
+        m_Options = options;
+    }
+    // The position reached; the reader is released.
+    size_t EndReading() { return m_Reader.End(); }
+    CachedReader& GetCachedReader() { return m_Reader; }
+
+    int GetFlags() const { return m_Options; }
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+
+    template <class T> void Transfer(T& data, const char*, int = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, int metaFlags = kNoTransferFlags)
+    {
+        Transfer(data, name, metaFlags);
+    }
+
+    template <class T> void TransferBasicData(T& data) { m_Reader.Read(data); }
+
+    template <class Container> void TransferSTLStyleArray(Container& data)
+    {
+        typedef typename Container::value_type Element;
+        SInt32 size = 0;
+        m_Reader.Read(size);
+        if (!CountFitsInRange(size, SerializeTraits<Element>::kMinimumStreamSize))
+            size = 0;
+        data.resize(size);
+        if constexpr (SerializeTraits<Element>::kIsBasicType)
+        {
+            if (size != 0)
+                m_Reader.CachedReaderRead(&data[0], size * sizeof(Element));
+        }
+        else
+        {
+            for (Element& element : data)
+                Transfer(element, "data");
+        }
+        if constexpr (kIsOneByteElement<Element>)
+            Align();
+    }
+
+    void TransferPPtr(SInt32& instanceID)
+    {
+        SInt32 fileID = 0;
+        SInt32 pathID = 0;
+        m_Reader.Read(fileID);
+        m_Reader.Read(pathID);
+        instanceID =
+            (m_Options & kReadWriteFromSerializedFile) ? FileAndPathIDToInstanceID(fileID, pathID) : fileID;
+    }
+
+    // Reads the byte count; a count larger than the bytes left reads as 0.
+    void TransferTypelessData(UInt32& byteCount, const char*, int = kNoTransferFlags)
+    {
+        SInt32 size = 0;
+        m_Reader.Read(size);
+        byteCount = CountFitsInRange(size, 1) ? static_cast<UInt32>(size) : 0;
+    }
+    // Count 0 reads nothing and does not align; a null buffer skips the bytes.
+    void TransferTypelessDataBytes(UInt32 byteCount, void* data)
+    {
+        if (byteCount == 0)
+            return;
+        if (data == nullptr)
+            m_Reader.Skip(byteCount);
+        else
+            m_Reader.CachedReaderRead(data, byteCount);
+        Align();
+    }
+
+    void Align() { m_Reader.CachedReaderAlign(); }
+    void SetVersion(int) {}
+    void AddMetaFlag(int) {}
+
+    // Resource images: the side files of the file being read. A class selects
+    // one before a byte array stored there; see ReadResourceImageArray.
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    void SetActiveResourceImage(ActiveResourceImage which) { m_ActiveResourceImage = which; }
+    ResourceImage* GetActiveResourceImage() const;
+    // Reads "ri_size" and "ri_offset" and answers the bytes inside the active
+    // image (null, with an error, when there is none or the range is outside
+    // it); clears the active image.
+    const UInt8* ReadResourceImageArray(UInt32& outSize);
+
+    // False (and the reader marked corrupt) when count elements of at least
+    // minimumElementSize bytes cannot fit in what remains of the range.
+    bool CountFitsInRange(SInt32 count, int minimumElementSize);
+
+private:
+    CachedReader m_Reader;
+    int m_Options = 0;
+    ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
+    ActiveResourceImage m_ActiveResourceImage = kNoResourceImage;
+};

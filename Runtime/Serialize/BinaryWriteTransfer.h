@@ -1,0 +1,94 @@
+#pragma once
+// Writes an object's field values into a byte stream (a CachedWriter over a
+// cache), in the layout BinaryReadTransfer reads back: numbers in native
+// (little-endian) order, strings and vectors as an SInt32 count then the
+// elements, 1-byte element runs padded to 4 from the start of the cache.
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/PersistentIDMapping.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class BinaryWriteTransfer
+{
+public:
+    static constexpr bool kIsReading = false;
+    static constexpr bool kIsWriting = true;
+    static constexpr bool kIsRemapPPtrTransfer = false;
+    static constexpr bool kIsTypeTreeBuilder = false;
+
+    void SetupWrite(CacheBase& cache, int options, int targetPlatform = -2)
+    {
+        m_Writer.InitWrite(cache);
+        m_Options = options;
+        m_TargetPlatform = targetPlatform;
+    }
+    bool CompleteWriting() { return m_Writer.CompleteWriting(); }
+    CachedWriter& GetCachedWriter() { return m_Writer; }
+
+    int GetFlags() const { return m_Options; }
+    int GetTargetPlatform() const { return m_TargetPlatform; }
+    bool IsReading() const { return false; }
+    bool IsWriting() const { return true; }
+
+    template <class T> void Transfer(T& data, const char*, int = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, int metaFlags = kNoTransferFlags)
+    {
+        Transfer(data, name, metaFlags);
+    }
+
+    template <class T> void TransferBasicData(T& data) { m_Writer.Write(data); }
+
+    template <class Container> void TransferSTLStyleArray(Container& data)
+    {
+        typedef typename Container::value_type Element;
+        SInt32 size = static_cast<SInt32>(data.size());
+        m_Writer.Write(size);
+        if constexpr (SerializeTraits<Element>::kIsBasicType)
+        {
+            if (!data.empty())
+                m_Writer.WriteBytes(data.data(), data.size() * sizeof(Element));
+        }
+        else
+        {
+            for (Element& element : data)
+                Transfer(element, "data");
+        }
+        if constexpr (kIsOneByteElement<Element>)
+            Align();
+    }
+
+    void TransferPPtr(SInt32& instanceID)
+    {
+        SInt32 fileID = instanceID;
+        SInt32 pathID = 0;
+        if (m_Options & kReadWriteFromSerializedFile)
+            InstanceIDToFileAndPathID(instanceID, fileID, pathID);
+        m_Writer.Write(fileID);
+        m_Writer.Write(pathID);
+    }
+
+    void TransferTypelessData(UInt32& byteCount, const char*, int = kNoTransferFlags)
+    {
+        SInt32 size = static_cast<SInt32>(byteCount);
+        m_Writer.Write(size);
+    }
+    void TransferTypelessDataBytes(UInt32 byteCount, void* data)
+    {
+        if (byteCount != 0 && data != nullptr)
+            m_Writer.WriteBytes(data, byteCount);
+        Align();
+    }
+
+    void Align() { m_Writer.CachedWriterAlign(); }
+    void SetVersion(int) {}
+    void AddMetaFlag(int) {}
+
+private:
+    CachedWriter m_Writer;
+    int m_Options = 0;
+    int m_TargetPlatform = -2;
+};

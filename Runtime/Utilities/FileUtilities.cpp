@@ -1,0 +1,367 @@
+#include "Runtime/Utilities/FileUtilities.h"
+
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* const kStreamModes[] = {"rb", "wb", "r+b", "ab"};
+const int kOpenAttempts = 5;
+
+std::string gCurrentDirectory;
+
+// Runtime/Threads sits above this library, so the retry pause is a plain sleep.
+void SleepForRetry()
+{
+    timespec pause = {0, 200 * 1000 * 1000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
+    {
+    }
+}
+
+// Editor leftovers and version-control folders are not content.
+bool IsIgnoredDirectoryEntry(const char* name)
+{
+    size_t length = strlen(name);
+    if (length == 0 || name[0] == '.' || name[length - 1] == '~')
+        return true;
+    if (StrICmp(name, "cvs") == 0)
+        return true;
+    return length >= 4 && StrICmp(name + length - 4, ".tmp") == 0;
+}
+
+// The well-known folders exist on the device; here they may have to be made first.
+std::string ExistingFolderOrEmpty(const std::string& folder)
+{
+    if (folder.empty())
+        return std::string();
+    if (!DirectoryExists(folder) && !CreateDirectoryRecursive(folder))
+        return std::string();
+    return folder;
+}
+} // namespace
+
+File::File() : m_Position(0), m_File(nullptr) {}
+
+File::~File()
+{
+    Close();
+}
+
+bool File::Open(const std::string& path, int permission, int flags)
+{
+    Close();
+    m_Path = path;
+    if (permission < kReadPermission || permission > kAppendPermission)
+        return false;
+
+    std::string absolute = MakeAbsolutePath(path);
+    int attempts = (flags & kRetryOnOpenFail) ? kOpenAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        if (attempt > 0)
+            SleepForRetry();
+        m_File = fopen(absolute.c_str(), kStreamModes[permission]);
+        if (m_File)
+            break;
+    }
+
+    if (!m_File)
+    {
+        if (!(flags & kSilentReturnOnOpenFail))
+            ErrorString("Failed to open file at path: " + path);
+        return false;
+    }
+
+    m_Position = 0;
+    if (permission == kAppendPermission)
+        m_Position = int(ftell(m_File));
+    return true;
+}
+
+bool File::Close()
+{
+    if (m_File)
+    {
+        if (fclose(m_File) != 0)
+            ErrorString("Closing file " + m_Path);
+        m_File = nullptr;
+    }
+    m_Path.clear();
+    return true;
+}
+
+bool File::SeekTo(int position)
+{
+    if (position == m_Position)
+        return true;
+    if (fseek(m_File, position, SEEK_SET) != 0)
+    {
+        m_Position = -1;
+        ErrorString("Seeking in file " + m_Path);
+        return false;
+    }
+    m_Position = position;
+    return true;
+}
+
+int File::Read(int position, void* buffer, int count)
+{
+    if (!m_File)
+    {
+        ErrorString("Reading failed because the file was not opened");
+        return 0;
+    }
+    if (!SeekTo(position))
+        return 0;
+
+    size_t read = fread(buffer, 1, size_t(count), m_File);
+    if (read < size_t(count) && ferror(m_File))
+    {
+        clearerr(m_File);
+        m_Position = -1;
+        ErrorString("Reading from file " + m_Path);
+        return 0;
+    }
+    m_Position += int(read);
+    return int(read);
+}
+
+bool File::Write(const void* data, int count)
+{
+    if (!m_File)
+    {
+        ErrorString("Writing failed because the file was not opened");
+        return false;
+    }
+    size_t written = fwrite(data, 1, size_t(count), m_File);
+    if (written < size_t(count))
+    {
+        clearerr(m_File);
+        m_Position = -1;
+        ErrorString("Writing to file " + m_Path);
+        return false;
+    }
+    // An unknown position stays unknown, so that the next positioned call seeks.
+    if (m_Position >= 0)
+        m_Position += count;
+    return true;
+}
+
+bool File::Write(int position, const void* data, int count)
+{
+    if (!m_File)
+    {
+        ErrorString("Writing failed because the file was not opened");
+        return false;
+    }
+    if (!SeekTo(position))
+        return false;
+    return Write(data, count);
+}
+
+bool File::Lock(LockMode mode, bool block)
+{
+    if (!m_File)
+        return false;
+    int operation = int(mode) | (block ? 0 : LOCK_NB);
+    return flock(fileno(m_File), operation) == 0;
+}
+
+int GetFileLength(const std::string& path)
+{
+    FILE* file = fopen(MakeAbsolutePath(path).c_str(), "rb");
+    if (!file)
+        return 0;
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        length = ftell(file);
+    fclose(file);
+    // A directory opens too, and measures as nonsense.
+    return length > 0 && length <= INT_MAX ? int(length) : 0;
+}
+
+bool ReadWholeFile(std::string& text, const std::string& path)
+{
+    text.clear();
+    File file;
+    if (!file.Open(path, kReadPermission, kSilentReturnOnOpenFail))
+        return false;
+    int length = GetFileLength(path);
+    text.resize(size_t(length));
+    if (file.Read(0, text.data(), length) != length)
+    {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileIntoBuffer(const std::string& path, void* buffer, int count)
+{
+    File file;
+    if (!file.Open(path, kReadPermission, kSilentReturnOnOpenFail))
+        return false;
+    return file.Read(0, buffer, count) == count;
+}
+
+bool WriteBytesToFile(const void* data, int count, const std::string& path)
+{
+    File file;
+    if (!file.Open(path, kWritePermission))
+        return false;
+    bool written = file.Write(data, count);
+    file.Close();
+    return written;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat status;
+    return stat(MakeAbsolutePath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    DIR* directory = opendir(MakeAbsolutePath(path).c_str());
+    if (!directory)
+        return false;
+    closedir(directory);
+    return true;
+}
+
+bool CreateDirectory(const std::string& path)
+{
+    if (FileExists(path))
+        return false;
+    if (DirectoryExists(path))
+        return true;
+    return mkdir(MakeAbsolutePath(path).c_str(), 0755) == 0;
+}
+
+bool CreateDirectoryRecursive(const std::string& path)
+{
+    std::string parent = DeleteLastPathNameComponent(path);
+    if (!DirectoryExists(parent))
+    {
+        if (path.find('/') == std::string::npos)
+            return false;
+        if (!CreateDirectoryRecursive(parent))
+            return false;
+    }
+    if (DirectoryExists(path))
+        return true;
+    if (FileExists(path))
+        return false;
+    return CreateDirectory(path);
+}
+
+bool DeleteFileOrDirectory(const std::string& path)
+{
+    std::string absolute = MakeAbsolutePath(path);
+    struct stat status;
+    if (lstat(absolute.c_str(), &status) != 0)
+        return false;
+    if (!S_ISDIR(status.st_mode))
+        return unlink(absolute.c_str()) == 0;
+
+    DIR* directory = opendir(absolute.c_str());
+    if (!directory)
+        return false;
+    bool deleted = true;
+    while (dirent* entry = readdir(directory))
+    {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (!DeleteFileOrDirectory(AppendPathName(absolute, entry->d_name)))
+        {
+            deleted = false;
+            break;
+        }
+    }
+    closedir(directory);
+    return deleted && rmdir(absolute.c_str()) == 0;
+}
+
+bool ListDirectory(const std::string& path, std::set<std::string>& entries)
+{
+    DIR* directory = opendir(MakeAbsolutePath(path).c_str());
+    if (!directory)
+        return false;
+    while (dirent* entry = readdir(directory))
+    {
+        // "." and ".." begin with a dot, so the ignore rule covers them.
+        if (IsIgnoredDirectoryEntry(entry->d_name))
+            continue;
+        entries.insert(AppendPathName(path, entry->d_name));
+    }
+    closedir(directory);
+    return true;
+}
+
+bool IsFileOrDirectoryInUse(const std::string& path)
+{
+    if (DirectoryExists(path))
+    {
+        std::set<std::string> entries;
+        ListDirectory(path, entries);
+        for (const std::string& entry : entries)
+            if (IsFileOrDirectoryInUse(entry))
+                return true;
+        return false;
+    }
+    if (!FileExists(path))
+        return false;
+
+    File file;
+    if (!file.Open(path, kReadPermission))
+        return true;
+    bool inUse = !file.Lock(File::kExclusive, false);
+    if (!inUse)
+        file.Lock(File::kUnlock, false);
+    file.Close();
+    return inUse;
+}
+
+std::string GetCurrentDirectory()
+{
+    return gCurrentDirectory;
+}
+
+void SetCurrentDirectory(const std::string& path)
+{
+    gCurrentDirectory = path;
+}
+
+std::string MakeAbsolutePath(const std::string& path)
+{
+    if (IsAbsolutePath(path))
+        return path;
+    return AppendPathName(gCurrentDirectory, path);
+}
+
+std::string GetDataPath()
+{
+    return AppendPathName(GetBundlePath(), "Data");
+}
+
+std::string GetPersistentDataPath()
+{
+    return ExistingFolderOrEmpty(GetDocumentsFolderPath());
+}
+
+std::string GetTemporaryCachePath()
+{
+    return ExistingFolderOrEmpty(GetCachesFolderPath());
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Two in-memory streams standing in for standard output (console open) and
+// standard error (before the console opens).
+class LogSinkTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Open = open_memstream(&m_OpenBuf, &m_OpenSize);
+        m_Early = open_memstream(&m_EarlyBuf, &m_EarlySize);
+        SetConsoleStreams(m_Open, m_Early);
+        SetConsoleReadyQuery(&Ready);
+        sReady = true;
+    }
+    void TearDown() override
+    {
+        SetScriptLogCallback(nullptr, false);
+        SetLogMessageHook(nullptr);
+        SetConsoleReadyQuery(nullptr);
+        SetConsoleStreams(nullptr, nullptr);
+        fclose(m_Open);
+        fclose(m_Early);
+        free(m_OpenBuf);
+        free(m_EarlyBuf);
+    }
+    std::string Out()
+    {
+        fflush(m_Open);
+        return std::string(m_OpenBuf, m_OpenSize);
+    }
+    std::string Early()
+    {
+        fflush(m_Early);
+        return std::string(m_EarlyBuf, m_EarlySize);
+    }
+    static bool Ready() { return sReady; }
+    static inline bool sReady = true;
+
+    FILE* m_Open = nullptr;
+    FILE* m_Early = nullptr;
+    char* m_OpenBuf = nullptr;
+    char* m_EarlyBuf = nullptr;
+    size_t m_OpenSize = 0;
+    size_t m_EarlySize = 0;
+};
+
+struct CallbackRecord
+{
+    std::string message;
+    std::string stripped;
+    int logType;
+};
+std::vector<CallbackRecord> gCallbacks;
+void RecordCallback(const std::string& message, const std::string& stripped, int logType)
+{
+    gCallbacks.push_back({message, stripped, logType});
+}
+} // namespace
+
+TEST(LogTypeFromModeTest, FirstMatchingTestDecides)
+{
+    struct Case
+    {
+        int mode;
+        int expected;
+    } cases[] = {
+        {0x1, kLogTypeError},         {0x2, kLogTypeAssert},   {0x4, kLogTypeLog},
+        {0x8011, kLogTypeError},      {0x44, kLogTypeError},   {0x80, kLogTypeWarning},
+        {0x100, kLogTypeError},       {0x4200, kLogTypeWarning}, {0x400, kLogTypeLog},
+        {0x804, kLogTypeError},       {0x1000, kLogTypeWarning}, {0x2000, kLogTypeError},
+        {0x4000, kLogTypeLog},        {0x20104, kLogTypeException}, {0x3, kLogTypeError},
+        {0x202, kLogTypeAssert},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogTypeFromMode(c.mode), c.expected) << std::hex << "mode 0x" << c.mode;
+}
+
+TEST_F(LogSinkTest, FourConsoleFormats)
+{
+    struct Case
+    {
+        const char* message;
+        const char* trace; // null: no trace appended
+        int errorNum;
+        const char* expected;
+    } cases[] = {
+        {"Stale touch detected!", "", 0, "Stale touch detected!\n \n(Filename: a/B.cpp Line: 235)\n\n"},
+        {"one line", nullptr, 0, "one line (Filename: a/B.cpp Line: 235)\n"},
+        {"failed", "", 17, "failed\n \n(Error: 17 Filename: a/B.cpp Line: 235)\n\n"},
+        {"failed", nullptr, 17, "failed (Error: 17 Filename: a/B.cpp Line: 235)\n"},
+        {"boom", "at Foo()", 0, "boom\nat Foo() \n(Filename: a/B.cpp Line: 235)\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SetConsoleStreams(m_Open, m_Early);
+        const size_t before = Out().size();
+        LogMessageWithStackTrace(c.message, "", c.trace, c.errorNum, "a/B.cpp", 235, kError, 0, 0);
+        EXPECT_EQ(Out().substr(before), c.expected);
+    }
+}
+
+TEST_F(LogSinkTest, LogMessageAlwaysUsesTheMultiLineFormat)
+{
+    LogMessage("Stale touch detected!", 0, "a/B.cpp", 235, kLog, 0, 0);
+    EXPECT_EQ(Out(), "Stale touch detected!\n \n(Filename: a/B.cpp Line: 235)\n\n");
+}
+
+TEST_F(LogSinkTest, UncaughtExceptionWithoutTraceIsOneLine)
+{
+    LogMessageWithStackTrace("NullReferenceException", "", nullptr, 0, "", -1, kUncaughtScriptException, 0, 0);
+    EXPECT_EQ(Out(), "NullReferenceException (Filename:  Line: -1)\n");
+}
+
+TEST_F(LogSinkTest, ConsoleOpensOnlyWhenReadyAndEarlyTextGoesToStandardError)
+{
+    sReady = false;
+    ConsolePrintf("   gfx intialization failed\n");
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Early(), "   gfx intialization failed\n");
+
+    sReady = true;
+    ConsolePrintf("%d loaded\n", 3);
+    EXPECT_EQ(Out(), "3 loaded\n");
+    // Once open, the console stays open.
+    sReady = false;
+    ConsolePrintf("more\n");
+    EXPECT_EQ(Out(), "3 loaded\nmore\n");
+}
+
+TEST_F(LogSinkTest, HookMayReplaceFileLineAndTraces)
+{
+    SetLogMessageHook([](const char*, std::string& stripped, std::string& trace, int, std::string& file,
+                         int& line, int, int) {
+        stripped = "Foo.Bar ()";
+        trace = "at Foo.Bar ()";
+        file = "Assets/Foo.cs";
+        line = 12;
+    });
+    gCallbacks.clear();
+    SetScriptLogCallback(&RecordCallback, false);
+    LogMessage("hello", 0, "Runtime/X.cpp", 1, kScriptingLog, 5, 0);
+    EXPECT_EQ(Out(), "hello\nat Foo.Bar () \n(Filename: Assets/Foo.cs Line: 12)\n\n");
+    ASSERT_EQ(gCallbacks.size(), 1u);
+    EXPECT_EQ(gCallbacks[0].message, "hello");
+    EXPECT_EQ(gCallbacks[0].stripped, "Foo.Bar ()");
+    EXPECT_EQ(gCallbacks[0].logType, kLogTypeLog);
+}
+
+TEST_F(LogSinkTest, MessageLoggedFromTheCallbackIsDropped)
+{
+    static int calls = 0;
+    calls = 0;
+    SetScriptLogCallback(
+        [](const std::string&, const std::string&, int) {
+            ++calls;
+            LogMessage("nested", 0, "f", 1, kError, 0, 0);
+        },
+        false);
+    LogMessage("outer", 0, "f", 1, kError, 0, 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Out().find("nested"), std::string::npos);
+    EXPECT_NE(Out().find("outer"), std::string::npos);
+    // The flag is cleared again: the next message goes through.
+    LogMessage("after", 0, "f", 1, kError, 0, 0);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(LogSinkTest, WorkerThreadMessagesReachTheCallbackOnlyWhenThreaded)
+{
+    for (bool threaded : {false, true})
+    {
+        gCallbacks.clear();
+        SetScriptLogCallback(&RecordCallback, threaded);
+        std::thread worker([] { LogMessage("from worker", 0, "f", 1, kError, 0, 0); });
+        worker.join();
+        EXPECT_EQ(gCallbacks.size(), threaded ? 1u : 0u) << "threaded " << threaded;
+    }
+    EXPECT_EQ(Out().find("from worker") != std::string::npos, true);
+}
+
+TEST(FormatStringTest, FormatsAndCutsAt10239Characters)
+{
+    EXPECT_EQ(FormatString("%s %d %.1f", "a", 7, 2.5), "a 7 2.5");
+    std::string longText(20000, 'x');
+    EXPECT_EQ(FormatString("%s", longText.c_str()).size(), 10239u);
+}
