@@ -7,7 +7,7 @@
 // errors and long copies go through the out-of-line slow paths.
 //
 // Positions count from the first byte of the cache, so alignment to 4 is relative
-// to the cache's start.
+// to the cache's start (every cache's block size is a multiple of 4).
 //
 // The reader only reads inside its range [position, position + length) and inside
 // the cache. The first read that leaves them, or that meets bytes the cache could

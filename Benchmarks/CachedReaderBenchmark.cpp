@@ -1,0 +1,128 @@
+// The cached reader reading a mix of small fields (ints, floats, bytes, aligns, as
+// an object's transfer reads them) against a bare memcpy loop doing the same reads
+// over the same bytes, timed in the same run. "ratio" is the reader's best time
+// over the baseline's best time. Arg 0: 256-byte blocks (memory streams, a block
+// change every few records); arg 1: 102400-byte blocks (decompressed web streams).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const size_t kRecordBytes = 28;
+const size_t kRecords = 8192;
+
+// The reads every record makes: id, position, a flag, a count, two bytes.
+template <class Reader> UInt32 ReadRecords(Reader& reader)
+{
+    UInt32 sum = 0;
+    for (size_t i = 0; i < kRecords; ++i)
+    {
+        SInt32 id;
+        float x, y, z;
+        UInt8 flag, a, b;
+        UInt32 count;
+        reader.Read(id);
+        reader.Read(x);
+        reader.Read(y);
+        reader.Read(z);
+        reader.Read(flag);
+        reader.Align();
+        reader.Read(count);
+        reader.Read(a);
+        reader.Read(b);
+        reader.Align();
+        UInt32 bits;
+        memcpy(&bits, &y, 4);
+        sum += UInt32(id) + bits + flag + count + a + b;
+    }
+    return sum;
+}
+
+// The floor: a pointer walking the bytes with a copy per field.
+struct RawReader
+{
+    const UInt8* base;
+    const UInt8* cursor;
+    template <class T> void Read(T& value)
+    {
+        memcpy(&value, cursor, sizeof(T));
+        cursor += sizeof(T);
+    }
+    void Align() { cursor = base + ((size_t(cursor - base) + 3) & ~size_t(3)); }
+};
+
+struct EngineReader
+{
+    CachedReader reader;
+    template <class T> void Read(T& value) { reader.Read(value); }
+    void Align() { reader.CachedReaderAlign(); }
+};
+
+std::vector<UInt8> MakeRecords()
+{
+    std::vector<UInt8> bytes(kRecords * kRecordBytes);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = UInt8(i * 31 + 7);
+    return bytes;
+}
+
+void BM_CachedReaderSmallFields(benchmark::State& state)
+{
+    std::vector<UInt8> bytes = MakeRecords();
+    std::vector<UInt8> blockBytes(MemoryCacherReadBlocks::kBlockSize * (bytes.size() / 102400 + 1));
+    memcpy(blockBytes.data(), bytes.data(), bytes.size());
+    std::vector<UInt8*> blocks;
+    for (size_t at = 0; at < blockBytes.size(); at += MemoryCacherReadBlocks::kBlockSize)
+        blocks.push_back(blockBytes.data() + at);
+
+    std::unique_ptr<CacheBase> cache;
+    if (state.range(0) == 0)
+        cache = std::make_unique<MemoryCacher>(bytes);
+    else
+        cache = std::make_unique<MemoryCacherReadBlocks>(blocks.data(), bytes.size());
+
+    double bestEngine = 1e30;
+    double bestBaseline = 1e30;
+    UInt32 check = 0;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        RawReader raw{bytes.data(), bytes.data()};
+        UInt32 baselineSum = ReadRecords(raw);
+        benchmark::DoNotOptimize(baselineSum);
+        bestBaseline = std::min(bestBaseline, SecondsSince(start));
+
+        start = Clock::now();
+        EngineReader engine;
+        engine.reader.Init(*cache, 0, bytes.size());
+        UInt32 engineSum = ReadRecords(engine);
+        engine.reader.End();
+        benchmark::DoNotOptimize(engineSum);
+        const double seconds = SecondsSince(start);
+        bestEngine = std::min(bestEngine, seconds);
+        state.SetIterationTime(seconds);
+        check |= baselineSum ^ engineSum;
+    }
+    if (check != 0)
+        state.SkipWithError("the cached reader read other values than the baseline");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.counters["ratio"] = bestEngine / bestBaseline;
+    state.counters["baseline_us"] = bestBaseline * 1e6;
+}
+BENCHMARK(BM_CachedReaderSmallFields)->Arg(0)->Arg(1)->ArgNames({"bigBlocks"})->UseManualTime();
+} // namespace
