@@ -31,12 +31,24 @@ std::string Quoted(const std::string& text)
     {
         switch (c)
         {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out + "\"";
@@ -100,13 +112,14 @@ std::string Hex(uint32_t value)
 
 void PrintState(std::ostream& out, const ParserShaderState& s, const char* indent)
 {
-    out << indent << "Name " << Quoted(s.m_Name) << "  LOD " << s.m_LOD << "  Tags " << TagsText(s.m_Tags) << "\n";
-    out << indent << "ZTest " << s.m_DepthCompare << "  ZWrite " << s.m_DepthWrite << "  Cull " << s.m_CullMode
-        << "  AlphaTest " << s.m_AlphaCompare << " " << ValueText(s.m_AlphaRef) << "  AlphaToMask "
-        << s.m_AlphaToMask << "  ColorMask " << s.m_ColorWriteMask << "\n";
-    out << indent << "Blend " << s.m_SrcBlend << " " << s.m_DstBlend << ", " << s.m_SrcBlendAlpha << " "
-        << s.m_DstBlendAlpha << "  Offset " << FloatText(s.m_OffsetFactor) << ", " << FloatText(s.m_OffsetUnits)
+    out << indent << "Name " << Quoted(s.m_Name) << "  LOD " << s.m_LOD << "  Tags " << TagsText(s.m_Tags)
         << "\n";
+    out << indent << "ZTest " << s.m_DepthCompare << "  ZWrite " << s.m_DepthWrite << "  Cull "
+        << s.m_CullMode << "  AlphaTest " << s.m_AlphaCompare << " " << ValueText(s.m_AlphaRef)
+        << "  AlphaToMask " << s.m_AlphaToMask << "  ColorMask " << s.m_ColorWriteMask << "\n";
+    out << indent << "Blend " << s.m_SrcBlend << " " << s.m_DstBlend << ", " << s.m_SrcBlendAlpha << " "
+        << s.m_DstBlendAlpha << "  Offset " << FloatText(s.m_OffsetFactor) << ", "
+        << FloatText(s.m_OffsetUnits) << "\n";
     out << indent << "Lighting " << s.m_Lighting << "  SeparateSpecular " << s.m_SeparateSpecular
         << "  ColorMaterial " << s.m_ColorMaterial << "  Color " << ColorText(s.m_Color) << "\n";
     out << indent << "Material Diffuse " << ColorText(s.m_Diffuse) << " Ambient " << ColorText(s.m_Ambient)
@@ -123,17 +136,19 @@ void PrintSubProgram(std::ostream& out, const ParserSubProgram& program, size_t 
     out << "        SubProgram " << index << ": keywords " << Hex(program.m_KeywordMask) << ", channels "
         << ChannelsText(program.m_Channels) << ", text " << Quoted(program.m_ProgramText) << "\n";
     for (const ParserValueParam& p : program.m_ValueParams)
-        out << "          " << (p.m_Dimension == 1 ? "Float " : "Vector ") << p.m_Index << " " << p.m_Name << "\n";
+        out << "          " << (p.m_Dimension == 1 ? "Float " : "Vector ") << p.m_Index << " " << p.m_Name
+            << "\n";
     for (const ParserMatrixParam& p : program.m_MatrixParams)
         out << "          Matrix " << p.m_Index << " " << p.m_Name << " rows " << p.m_RowCount << "\n";
     for (const ParserTextureParam& p : program.m_TextureParams)
-        out << "          SetTexture " << p.m_Index << " " << p.m_Name << " dimension " << p.m_Dimension << "\n";
+        out << "          SetTexture " << p.m_Index << " " << p.m_Name << " dimension " << p.m_Dimension
+            << "\n";
     for (const ParserConstBuffer& buffer : program.m_ConstBuffers)
     {
         out << "          ConstBuffer " << Quoted(buffer.m_Name) << " size " << buffer.m_Size << "\n";
         for (const ParserValueParam& p : buffer.m_ValueParams)
-            out << "            " << (p.m_Dimension == 1 ? "Float " : "Vector ") << p.m_Index << " " << p.m_Name
-                << "\n";
+            out << "            " << (p.m_Dimension == 1 ? "Float " : "Vector ") << p.m_Index << " "
+                << p.m_Name << "\n";
         for (const ParserMatrixParam& p : buffer.m_MatrixParams)
             out << "            Matrix " << p.m_Index << " " << p.m_Name << " rows " << p.m_RowCount << "\n";
     }
@@ -145,7 +160,8 @@ void PrintPass(std::ostream& out, const ParserBasePass& base, size_t index)
 {
     if (base.m_Kind == ParserBasePass::kUsePass)
     {
-        out << "    UsePass " << index << ": " << Quoted(static_cast<const ParserUsePass&>(base).m_Name) << "\n";
+        out << "    UsePass " << index << ": " << Quoted(static_cast<const ParserUsePass&>(base).m_Name)
+            << "\n";
         return;
     }
     if (base.m_Kind == ParserBasePass::kGrabPass)
@@ -160,8 +176,8 @@ void PrintPass(std::ostream& out, const ParserBasePass& base, size_t index)
     PrintState(out, pass.m_State, "      ");
     for (const ParserTextureStage& stage : pass.m_Stages)
     {
-        out << "      SetTexture " << PropertyText(stage.m_TextureName) << " combine " << Hex(stage.m_ColorCombiner)
-            << ", " << Hex(stage.m_AlphaCombiner);
+        out << "      SetTexture " << PropertyText(stage.m_TextureName) << " combine "
+            << Hex(stage.m_ColorCombiner) << ", " << Hex(stage.m_AlphaCombiner);
         if (stage.m_HasConstantColor)
             out << " constantColor " << ColorText(stage.m_ConstantColor);
         if (stage.m_MatrixName != -1)
@@ -173,7 +189,8 @@ void PrintPass(std::ostream& out, const ParserBasePass& base, size_t index)
     {
         if (!pass.m_Programs[slot])
             continue;
-        out << "      Program " << kSlotNames[slot] << ": " << pass.m_Programs[slot]->size() << " SubProgram(s)\n";
+        out << "      Program " << kSlotNames[slot] << ": " << pass.m_Programs[slot]->size()
+            << " SubProgram(s)\n";
         for (size_t i = 0; i < pass.m_Programs[slot]->size(); ++i)
             PrintSubProgram(out, (*pass.m_Programs[slot])[i], i);
     }
@@ -190,8 +207,9 @@ void PrintShader(std::ostream& out, const ParserShader& shader)
     {
         out << "  Property " << p.m_Name << " " << Quoted(p.m_Description) << " " << kKindNames[p.m_Kind];
         if (p.m_Kind == kParserPropTexture)
-            out << " dimension " << p.m_TexEnv.m_Dimension << " default " << Quoted(p.m_TexEnv.m_DefaultTexture)
-                << " texgen " << p.m_TexEnv.m_TexGen << " matrix " << Quoted(p.m_TexEnv.m_MatrixName) << "\n";
+            out << " dimension " << p.m_TexEnv.m_Dimension << " default "
+                << Quoted(p.m_TexEnv.m_DefaultTexture) << " texgen " << p.m_TexEnv.m_TexGen << " matrix "
+                << Quoted(p.m_TexEnv.m_MatrixName) << "\n";
         else
             out << " (" << FloatText(p.m_Values[0]) << ", " << FloatText(p.m_Values[1]) << ", "
                 << FloatText(p.m_Values[2]) << ", " << FloatText(p.m_Values[3]) << ")\n";
@@ -199,7 +217,8 @@ void PrintShader(std::ostream& out, const ParserShader& shader)
     for (size_t i = 0; i < shader.m_SubShaders.size(); ++i)
     {
         const ParserSubShader& subShader = *shader.m_SubShaders[i];
-        out << "  SubShader " << i << ": LOD " << subShader.m_LOD << ", tags " << TagsText(subShader.m_Tags) << "\n";
+        out << "  SubShader " << i << ": LOD " << subShader.m_LOD << ", tags " << TagsText(subShader.m_Tags)
+            << "\n";
         for (size_t p = 0; p < subShader.m_Passes.size(); ++p)
             PrintPass(out, *subShader.m_Passes[p], p);
     }
@@ -223,7 +242,8 @@ void PrintTokens(std::ostream& out, const std::vector<ShaderToken>& tokens)
 void PrintMessages(std::ostream& out, const ShaderErrors& errors)
 {
     for (const ShaderErrors::ShaderError& error : errors.GetErrors())
-        out << (error.warning ? "warning" : "error") << " (line " << error.line << "): " << error.message << "\n";
+        out << (error.warning ? "warning" : "error") << " (line " << error.line << "): " << error.message
+            << "\n";
 }
 
 bool ReadText(const char* path, std::string& text)
@@ -289,7 +309,8 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::unique_ptr<ParserShader> shader = ParseShaderSource(text.data(), text.size(), rendererKind, errors);
+            std::unique_ptr<ParserShader> shader =
+                ParseShaderSource(text.data(), text.size(), rendererKind, errors);
             if (shader)
                 PrintShader(std::cout, *shader);
             else

@@ -100,22 +100,32 @@ const BuiltinName kVectorNames[kShaderVecNameCount] = {
 };
 
 const BuiltinName kMatrixNames[kShaderMatNameCount] = {
-    {"_WorldToCamera", 0},      {"_CameraToWorld", 1},       {"_World2Shadow", 2},
-    {"_World2Shadow1", 3},      {"_World2Shadow2", 4},       {"_World2Shadow3", 5},
-    {"zorva_LightmapMatrix", 6}, {"_Projector", 7},           {"_ProjectorDistance", 8},
-    {"_ProjectorClip", 9},      {"_GUIClipTextureMatrix", 10}, {"_LightMatrix0", 11},
-    {"zorva_World2Shadow", 2},  {"zorva_World2Shadow0", 2},  {"zorva_World2Shadow1", 3},
-    {"zorva_World2Shadow2", 4}, {"zorva_World2Shadow3", 5},
+    {"_WorldToCamera", 0},         {"_CameraToWorld", 1},
+    {"_World2Shadow", 2},          {"_World2Shadow1", 3},
+    {"_World2Shadow2", 4},         {"_World2Shadow3", 5},
+    {"zorva_LightmapMatrix", 6},   {"_Projector", 7},
+    {"_ProjectorDistance", 8},     {"_ProjectorClip", 9},
+    {"_GUIClipTextureMatrix", 10}, {"_LightMatrix0", 11},
+    {"zorva_World2Shadow", 2},     {"zorva_World2Shadow0", 2},
+    {"zorva_World2Shadow1", 3},    {"zorva_World2Shadow2", 4},
+    {"zorva_World2Shadow3", 5},
 };
 
 const BuiltinName kTexEnvNames[kShaderTexEnvCount] = {
-    {"white", 0}, {"black", 1}, {"red", 2},      {"gray", 3},           {"grey", 4},
-    {"grayscaleRamp", 5},       {"greyscaleRamp", 6}, {"bump", 7}, {"lightmap", 8},
-    {"zorva_Lightmap", 9},      {"zorva_LightmapInd", 10},
+    {"white", 0},
+    {"black", 1},
+    {"red", 2},
+    {"gray", 3},
+    {"grey", 4},
+    {"grayscaleRamp", 5},
+    {"greyscaleRamp", 6},
+    {"bump", 7},
+    {"lightmap", 8},
+    {"zorva_Lightmap", 9},
+    {"zorva_LightmapInd", 10},
 };
 
-template <int N>
-bool FindIn(const BuiltinName (&table)[N], const char* name, int* index)
+template <int N> bool FindIn(const BuiltinName (&table)[N], const char* name, int* index)
 {
     for (const BuiltinName& entry : table)
     {
@@ -129,8 +139,7 @@ bool FindIn(const BuiltinName (&table)[N], const char* name, int* index)
     return false;
 }
 
-template <int N>
-const char* NameIn(const BuiltinName (&table)[N], int index)
+template <int N> const char* NameIn(const BuiltinName (&table)[N], int index)
 {
     return (index >= 0 && index < N) ? table[index].name : nullptr;
 }

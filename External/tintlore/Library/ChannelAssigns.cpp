@@ -10,8 +10,8 @@ namespace
 {
 const char* const kChannelNames[kShaderChannelCount] = {"VERTEX",   "NORMAL",    "COLOR",
                                                         "TEXCOORD", "TEXCOORD1", "TANGENT"};
-const int kNaturalTarget[kShaderChannelCount] = {kVertexCompVertex,    kVertexCompNormal,
-                                                 kVertexCompColor,     kVertexCompTexCoord0,
+const int kNaturalTarget[kShaderChannelCount] = {kVertexCompVertex,        kVertexCompNormal,
+                                                 kVertexCompColor,         kVertexCompTexCoord0,
                                                  kVertexCompTexCoord0 + 1, kVertexCompTexCoord0 + 2};
 } // namespace
 

@@ -31,9 +31,18 @@ struct FastPropertyName
     void Init(const char* name);
     bool IsValid() const { return index != -1; }
     bool IsBuiltin() const { return index != -1 && (index & kShaderPropBuiltinMask) != 0; }
-    bool IsBuiltinVector() const { return IsBuiltin() && (index & kShaderPropBuiltinMask) == kShaderPropBuiltinVectorMask; }
-    bool IsBuiltinMatrix() const { return IsBuiltin() && (index & kShaderPropBuiltinMask) == kShaderPropBuiltinMatrixMask; }
-    bool IsBuiltinTexEnv() const { return index != -1 && (index & kShaderPropBuiltinMask) == kShaderPropBuiltinTexEnvMask; }
+    bool IsBuiltinVector() const
+    {
+        return IsBuiltin() && (index & kShaderPropBuiltinMask) == kShaderPropBuiltinVectorMask;
+    }
+    bool IsBuiltinMatrix() const
+    {
+        return IsBuiltin() && (index & kShaderPropBuiltinMask) == kShaderPropBuiltinMatrixMask;
+    }
+    bool IsBuiltinTexEnv() const
+    {
+        return index != -1 && (index & kShaderPropBuiltinMask) == kShaderPropBuiltinTexEnvMask;
+    }
 
     // The text of the number; "<noninit>" for -1 and for numbers never handed out.
     // The pointer stays valid until Tintlore::CleanupPropertyNames.

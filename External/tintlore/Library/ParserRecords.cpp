@@ -68,16 +68,34 @@ bool ShouldSkipSubProgram(int rendererKind, const char* header)
     const char* pattern = nullptr;
     switch (rendererKind)
     {
-    case 0: pattern = "opengl"; break;
-    case 1: pattern = "d3d9"; break;
-    case 2: pattern = "d3d11"; break;
-    case 3: pattern = "ps3"; break;
-    case 5: return true;
-    case 6: pattern = "xbox360"; break;
-    case 8: pattern = "gles "; break;
-    case 9: pattern = "molehill"; break;
-    case 10: pattern = "glesdesktop "; break;
-    default: return false;
+    case 0:
+        pattern = "opengl";
+        break;
+    case 1:
+        pattern = "d3d9";
+        break;
+    case 2:
+        pattern = "d3d11";
+        break;
+    case 3:
+        pattern = "ps3";
+        break;
+    case 5:
+        return true;
+    case 6:
+        pattern = "xbox360";
+        break;
+    case 8:
+        pattern = "gles ";
+        break;
+    case 9:
+        pattern = "molehill";
+        break;
+    case 10:
+        pattern = "glesdesktop ";
+        break;
+    default:
+        return false;
     }
     return std::strstr(header, pattern) == nullptr;
 }

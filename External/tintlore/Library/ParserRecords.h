@@ -88,8 +88,8 @@ enum
     kCombinerOpSubtract = 4,
     kCombinerOpDot3 = 6,
     kCombinerOpDot3RGBA = 7,
-    kCombinerOpLerp = 0x80,        // + the interpolating source
-    kCombinerOpMulAdd = 0xA0,      // + the multiplying operand
+    kCombinerOpLerp = 0x80,   // + the interpolating source
+    kCombinerOpMulAdd = 0xA0, // + the multiplying operand
     kCombinerOpMulAddSigned = 0xC0,
     kCombinerOpMulSubtract = 0xE0,
 };

@@ -14,10 +14,10 @@ std::map<std::string, int>& GetKeywords()
     {
         gKeywords = new std::map<std::string, int>;
         static const char* const kBuiltin[] = {
-            "SPOT",          "DIRECTIONAL",    "DIRECTIONAL_COOKIE",    "POINT",
-            "POINT_COOKIE",  "SHADOWS_OFF",    "SHADOWS_DEPTH",         "SHADOWS_SCREEN",
-            "SHADOWS_CUBE",  "SHADOWS_SOFT",   "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
-            "LIGHTMAP_OFF",  "LIGHTMAP_ON",    "VERTEXLIGHT_ON",        "SOFTPARTICLES_ON",
+            "SPOT",         "DIRECTIONAL",  "DIRECTIONAL_COOKIE",    "POINT",
+            "POINT_COOKIE", "SHADOWS_OFF",  "SHADOWS_DEPTH",         "SHADOWS_SCREEN",
+            "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
+            "LIGHTMAP_OFF", "LIGHTMAP_ON",  "VERTEXLIGHT_ON",        "SOFTPARTICLES_ON",
         };
         for (const char* name : kBuiltin)
             gKeywords->emplace(name, static_cast<int>(gKeywords->size()));

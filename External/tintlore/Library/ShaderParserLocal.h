@@ -55,7 +55,10 @@ struct ParseContext
         if (m_Line < INT_MAX)
             ++m_Line;
     }
-    void AddMessage(const std::string& message, bool warning) { m_Errors->AddError(message, m_Line, warning, false); }
+    void AddMessage(const std::string& message, bool warning)
+    {
+        m_Errors->AddError(message, m_Line, warning, false);
+    }
     void ReportParseError(const char* message);
 };
 

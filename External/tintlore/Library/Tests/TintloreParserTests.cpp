@@ -42,7 +42,8 @@ std::string Messages(const ShaderErrors& errors)
 {
     std::string text;
     for (const ShaderErrors::ShaderError& error : errors.GetErrors())
-        text += std::to_string(error.line) + (error.warning ? " warning: " : " error: ") + error.message + "\n";
+        text +=
+            std::to_string(error.line) + (error.warning ? " warning: " : " error: ") + error.message + "\n";
     return text;
 }
 
@@ -123,26 +124,30 @@ TEST_P(TintloreProperties, DeclarationGivesKindAndValues)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(property.m_Values[i], c.values[i]) << "value " << i;
     if (c.kind == kParserPropTexture)
+    {
         EXPECT_EQ(property.m_TexEnv.m_Dimension, c.dimension);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TintloreProperties,
-    testing::Values(PropertyCase{"_P (\"Desc\", Color) = (0.5, 1, 0, 0.25)", kParserPropColor, {0.5f, 1, 0, 0.25f}},
-                    PropertyCase{"_P (\"Desc\", Color) = (1, 2, 3)", kParserPropColor, {1, 2, 3, 1}},
-                    PropertyCase{"_P (\"Desc\", Vector) = (1, 2, 3, 4)", kParserPropVector, {1, 2, 3, 4}},
-                    // A Float written with a vector default becomes a Vector.
-                    PropertyCase{"_P (\"Desc\", Float) = (1, 2, 3)", kParserPropVector, {1, 2, 3, 1}},
-                    PropertyCase{"_P (\"Desc\", Float) = -2.5", kParserPropFloat, {-2.5f, 0, 0, 0}},
-                    PropertyCase{"_P (\"Desc\", Range (0.01, 1)) = 0.5", kParserPropRange, {0.5f, 0.01f, 1, 0}},
-                    PropertyCase{"_P (\"Desc\", Rect) = \"white\"", kParserPropTexture, {0, 0, 0, 0}, 2},
-                    PropertyCase{"_P (\"Desc\", Cube) = \"\" { 2D }", kParserPropTexture, {0, 0, 0, 0}, 4},
-                    PropertyCase{"_P (\"Desc\", any) = \"black\" {}", kParserPropTexture, {0, 0, 0, 0}, 5}));
+    testing::Values(
+        PropertyCase{"_P (\"Desc\", Color) = (0.5, 1, 0, 0.25)", kParserPropColor, {0.5f, 1, 0, 0.25f}, 0},
+        PropertyCase{"_P (\"Desc\", Color) = (1, 2, 3)", kParserPropColor, {1, 2, 3, 1}, 0},
+        PropertyCase{"_P (\"Desc\", Vector) = (1, 2, 3, 4)", kParserPropVector, {1, 2, 3, 4}, 0},
+        // A Float written with a vector default becomes a Vector.
+        PropertyCase{"_P (\"Desc\", Float) = (1, 2, 3)", kParserPropVector, {1, 2, 3, 1}, 0},
+        PropertyCase{"_P (\"Desc\", Float) = -2.5", kParserPropFloat, {-2.5f, 0, 0, 0}, 0},
+        PropertyCase{"_P (\"Desc\", Range (0.01, 1)) = 0.5", kParserPropRange, {0.5f, 0.01f, 1, 0}, 0},
+        PropertyCase{"_P (\"Desc\", Rect) = \"white\"", kParserPropTexture, {0, 0, 0, 0}, 2},
+        PropertyCase{"_P (\"Desc\", Cube) = \"\" { 2D }", kParserPropTexture, {0, 0, 0, 0}, 4},
+        PropertyCase{"_P (\"Desc\", any) = \"black\" {}", kParserPropTexture, {0, 0, 0, 0}, 5}));
 
 TEST(TintloreParser, TexturePropertyDefaultsAndOptions)
 {
-    Parsed parsed = Parse("Shader \"P\" { Properties { _T (\"T\", 2D) = \"bump\" { TexGen EyeLinear Matrix [_Rot] "
-                          "LightmapMode } _U (\"U\", 3D) = \"white\" } }");
+    Parsed parsed =
+        Parse("Shader \"P\" { Properties { _T (\"T\", 2D) = \"bump\" { TexGen EyeLinear Matrix [_Rot] "
+              "LightmapMode } _U (\"U\", 3D) = \"white\" } }");
     ASSERT_TRUE(parsed.shader) << Messages(parsed.errors);
     ASSERT_EQ(parsed.shader->m_Properties.size(), 2u);
     const ParserTexEnv& t = parsed.shader->m_Properties[0].m_TexEnv;
@@ -170,7 +175,8 @@ class TintloreAccepts : public testing::TestWithParam<AcceptCase>
 TEST_P(TintloreAccepts, GrammarAcceptsOrRejects)
 {
     Parsed parsed = Parse(GetParam().text);
-    EXPECT_EQ(parsed.shader != nullptr, GetParam().parses) << GetParam().text << "\n" << Messages(parsed.errors);
+    EXPECT_EQ(parsed.shader != nullptr, GetParam().parses) << GetParam().text << "\n"
+                                                           << Messages(parsed.errors);
 }
 
 // A texture property without its brace block leaves the scanner in the texture
@@ -178,30 +184,35 @@ TEST_P(TintloreAccepts, GrammarAcceptsOrRejects)
 INSTANTIATE_TEST_SUITE_P(
     ScannerStateAfterTextureProperty, TintloreAccepts,
     testing::Values(
-        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _C (\"C\", Color) = (1,1,1,1) } }", false},
-        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" {} _C (\"C\", Color) = (1,1,1,1) } }", true},
-        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _R (\"R\", Range(0,1)) = 1 } }", false},
+        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _C (\"C\", Color) = (1,1,1,1) } }",
+                   false},
+        AcceptCase{
+            "Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" {} _C (\"C\", Color) = (1,1,1,1) } }",
+            true},
+        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _R (\"R\", Range(0,1)) = 1 } }",
+                   false},
         AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _F (\"F\", Float) = 1 } }", true},
-        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _U (\"U\", 2D) = \"x\" } }", true}));
+        AcceptCase{"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\" _U (\"U\", 2D) = \"x\" } }",
+                   true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Structure, TintloreAccepts,
-    testing::Values(AcceptCase{"Shader \"S\" { }", true},
-                    AcceptCase{"Shader \"S\" { SubShader { } }", false},                       // no pass
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { } Cull Off } }", false},     // state after last pass
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { } } Properties { } }", false},
-                    AcceptCase{"Shader \"S\" { SubShader { Cull Off Pass { } ZWrite Off Pass { } } }", true},
-                    AcceptCase{"Shader \"S\" { Category { Category { Fallback Off } } }", true},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { SetTexture [_A] Cull Off } } }", false},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { BindChannels { } } } }", false},
-                    AcceptCase{"Shader \"S\" { }\xFF\xFE", true}, // bytes above 127 end the input
-                    AcceptCase{"Shader \"S\" { } x", false},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { ZTest On } } }", false},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { ColorMask Off } } }", false},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { ColorMask 0.5 } } }", false},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { SetTexture [_A] { Combine Previous  Alpha } } } }",
-                               false},
-                    AcceptCase{"Shader \"S\" { SubShader { Pass { SetTexture [ _A ] } } }", false}));
+    testing::Values(
+        AcceptCase{"Shader \"S\" { }", true}, AcceptCase{"Shader \"S\" { SubShader { } }", false}, // no pass
+        AcceptCase{"Shader \"S\" { SubShader { Pass { } Cull Off } }", false}, // state after last pass
+        AcceptCase{"Shader \"S\" { SubShader { Pass { } } Properties { } }", false},
+        AcceptCase{"Shader \"S\" { SubShader { Cull Off Pass { } ZWrite Off Pass { } } }", true},
+        AcceptCase{"Shader \"S\" { Category { Category { Fallback Off } } }", true},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { SetTexture [_A] Cull Off } } }", false},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { BindChannels { } } } }", false},
+        AcceptCase{"Shader \"S\" { }\xFF\xFE", true}, // bytes above 127 end the input
+        AcceptCase{"Shader \"S\" { } x", false},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { ZTest On } } }", false},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { ColorMask Off } } }", false},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { ColorMask 0.5 } } }", false},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { SetTexture [_A] { Combine Previous  Alpha } } } }",
+                   false},
+        AcceptCase{"Shader \"S\" { SubShader { Pass { SetTexture [ _A ] } } }", false}));
 
 struct ErrorLineCase
 {
@@ -267,16 +278,18 @@ TEST(TintloreParser, OuterTagsWinOverInnerOnes)
     // The category's Queue stays; within one block a later pair replaces an earlier one.
     EXPECT_EQ(subShader.m_Tags, (TagMap{{Tag("Queue"), Tag("A")}, {Tag("RenderType"), Tag("Two")}}));
     EXPECT_EQ(subShader.m_LOD, 200);
-    EXPECT_EQ(PassOf(*parsed.shader, 0, 0).m_State.m_Tags,
-              (TagMap{{Tag("Queue"), Tag("A")}, {Tag("RenderType"), Tag("Two")}, {Tag("LightMode"), Tag("Vertex")}}));
+    EXPECT_EQ(PassOf(*parsed.shader, 0, 0).m_State.m_Tags, (TagMap{{Tag("Queue"), Tag("A")},
+                                                                   {Tag("RenderType"), Tag("Two")},
+                                                                   {Tag("LightMode"), Tag("Vertex")}}));
 }
 
 TEST(TintloreParser, StateCommandsSetTheirFields)
 {
-    Parsed parsed = Parse(InPass("ZTest Greater AlphaTest GEqual [_Cut] ColorMask GA Blend DstColor Zero, One One "
-                                 "Offset -1, 2.5 ColorMaterial Emission SeparateSpecular On AlphaToMask True "
-                                 "Color (1, [_G], 0) Material { Shininess 0.25 Ambient [_Amb] } "
-                                 "Fog { Mode Exp2 Density [_D] Range 1, [_E] Color (0.5, 0.5, 0.5, 0) } LOD 300.9"));
+    Parsed parsed =
+        Parse(InPass("ZTest Greater AlphaTest GEqual [_Cut] ColorMask GA Blend DstColor Zero, One One "
+                     "Offset -1, 2.5 ColorMaterial Emission SeparateSpecular On AlphaToMask True "
+                     "Color (1, [_G], 0) Material { Shininess 0.25 Ambient [_Amb] } "
+                     "Fog { Mode Exp2 Density [_D] Range 1, [_E] Color (0.5, 0.5, 0.5, 0) } LOD 300.9"));
     ASSERT_TRUE(parsed.shader) << Messages(parsed.errors);
     const ParserShaderState& s = PassOf(*parsed.shader, 0, 0).m_State;
     EXPECT_EQ(s.m_DepthCompare, 5);
@@ -332,7 +345,8 @@ TEST_P(TintloreBlend, FactorsOfTheCommand)
 INSTANTIATE_TEST_SUITE_P(Commands, TintloreBlend,
                          testing::Values(BlendCase{"Blend SrcAlpha OneMinusSrcAlpha", 5, 10, 5, 10},
                                          BlendCase{"Blend Off", 1, 0, 1, 0},
-                                         BlendCase{"Blend SrcAlphaSaturate OneMinusDstAlpha, Zero DstAlpha", 9, 8, 0, 7},
+                                         BlendCase{"Blend SrcAlphaSaturate OneMinusDstAlpha, Zero DstAlpha",
+                                                   9, 8, 0, 7},
                                          BlendCase{"Blend ConstantAlpha OneMinusConstantColor", 1, 0, 1, 0}));
 
 struct CombineCase
@@ -376,8 +390,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TintloreParser, TextureStageConstantColourAndMatrix)
 {
-    Parsed parsed = Parse(InPass("SetTexture [_A] { ConstantColor (0.5, 0.25, 1) Matrix [_M] } SetTexture [_B] "
-                                 "SetTexture [_C] { constantColor [_Tint] }"));
+    Parsed parsed =
+        Parse(InPass("SetTexture [_A] { ConstantColor (0.5, 0.25, 1) Matrix [_M] } SetTexture [_B] "
+                     "SetTexture [_C] { constantColor [_Tint] }"));
     ASSERT_TRUE(parsed.shader) << Messages(parsed.errors);
     const std::vector<ParserTextureStage>& stages = PassOf(*parsed.shader, 0, 0).m_Stages;
     ASSERT_EQ(stages.size(), 3u);
@@ -394,8 +409,9 @@ TEST(TintloreParser, TextureStageConstantColourAndMatrix)
 
 TEST(TintloreParser, ChannelBindingsAreValidatedAndMerged)
 {
-    Parsed parsed = Parse("Shader \"S\" { SubShader { BindChannels { Bind \"vertex\", vertex }\n Pass { BindChannels "
-                          "{ Bind \"Normal\", texcoord0 Bind \"color\", color Bind \"tangent\", ATTR3 } } } }");
+    Parsed parsed =
+        Parse("Shader \"S\" { SubShader { BindChannels { Bind \"vertex\", vertex }\n Pass { BindChannels "
+              "{ Bind \"Normal\", texcoord0 Bind \"color\", color Bind \"tangent\", ATTR3 } } } }");
     ASSERT_TRUE(parsed.shader);
     EXPECT_EQ(Messages(parsed.errors), "0 error: Invalid channel binding (1 to 5)\n");
     EXPECT_TRUE(parsed.errors.HasErrors());
@@ -458,12 +474,13 @@ TEST(TintloreParser, ProgramBlocksFillTheirSlotsAndReportProblems)
 
 TEST(TintloreParser, SubProgramEntries)
 {
-    Parsed parsed = Parse(InPass("Program \"vp\" { SubProgram \"gles \" {\n"
-                                 "Keywords { \"SPOT\" \"SHADOWS_OFF\" }\n"
-                                 "Bind \"vertex\" Vertex Bind \"texcoord\" ATTR2\n"
-                                 "Float 1.9 [_F] Matrix 4 [_M] Matrix 8 [_R] 3 SetTexture [_A] 2D "
-                                 "SetTexture 5 [_B] Cube SetTexture [_C] 2D\n"
-                                 "ConstBuffer \"cb\" 48 Vector 0 [_V] Matrix 1 [_CM] BindCB \"cb\" 2 \"text\" } }"));
+    Parsed parsed =
+        Parse(InPass("Program \"vp\" { SubProgram \"gles \" {\n"
+                     "Keywords { \"SPOT\" \"SHADOWS_OFF\" }\n"
+                     "Bind \"vertex\" Vertex Bind \"texcoord\" ATTR2\n"
+                     "Float 1.9 [_F] Matrix 4 [_M] Matrix 8 [_R] 3 SetTexture [_A] 2D "
+                     "SetTexture 5 [_B] Cube SetTexture [_C] 2D\n"
+                     "ConstBuffer \"cb\" 48 Vector 0 [_V] Matrix 1 [_CM] BindCB \"cb\" 2 \"text\" } }"));
     ASSERT_TRUE(parsed.shader) << Messages(parsed.errors);
     const ParserSubProgram& program = (*PassOf(*parsed.shader, 0, 0).m_Programs[kProgramSlotVertex]).at(0);
     EXPECT_EQ(program.m_KeywordMask, (1u << 0) | (1u << 5));
@@ -514,7 +531,9 @@ TEST_P(TintloreSubProgramFilter, HeaderDecidesForTheRenderer)
     const ParserSubProgramList& list = *PassOf(*parsed.shader, 0, 0).m_Programs[kProgramSlotFragment];
     ASSERT_EQ(list.size(), c.kept ? 2u : 1u); // a SubProgram without header is always kept
     if (c.kept)
+    {
         EXPECT_EQ(list[0].m_ProgramText, "text");
+    }
     EXPECT_EQ(ShouldSkipSubProgram(c.rendererKind, c.header), !c.kept);
 }
 
@@ -522,9 +541,9 @@ INSTANTIATE_TEST_SUITE_P(Renderers, TintloreSubProgramFilter,
                          testing::Values(SkipCase{7, "d3d9", true}, SkipCase{4, "ps3", true},
                                          SkipCase{0, "opengl ", true}, SkipCase{0, "gles ", false},
                                          SkipCase{8, "gles ", true}, SkipCase{8, "gles", false},
-                                         SkipCase{8, "glesdesktop ", false}, SkipCase{10, "glesdesktop ", true},
-                                         SkipCase{1, "d3d9 d3d11", true}, SkipCase{5, "opengl", false},
-                                         SkipCase{99, "anything", true}));
+                                         SkipCase{8, "glesdesktop ", false},
+                                         SkipCase{10, "glesdesktop ", true}, SkipCase{1, "d3d9 d3d11", true},
+                                         SkipCase{5, "opengl", false}, SkipCase{99, "anything", true}));
 
 TEST(TintloreParser, ScannerAndDirectiveMessagesLandInTheList)
 {
@@ -563,7 +582,8 @@ TEST(TintloreParser, DeepNestingRunsOutOfParserStack)
 
 TEST(TintloreParser, HugeNumbersSaturateWhenTruncated)
 {
-    Parsed parsed = Parse(InPass("LOD 99999999999999999999 Program \"vp\" { SubProgram { Float -99999999999 [_F] } }"));
+    Parsed parsed =
+        Parse(InPass("LOD 99999999999999999999 Program \"vp\" { SubProgram { Float -99999999999 [_F] } }"));
     ASSERT_TRUE(parsed.shader) << Messages(parsed.errors);
     const ParserPass& pass = PassOf(*parsed.shader, 0, 0);
     EXPECT_EQ(pass.m_State.m_LOD, 2147483647);

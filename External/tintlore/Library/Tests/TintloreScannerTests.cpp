@@ -68,8 +68,9 @@ TEST_P(TintloreTokens, TextScansIntoTheseTokens)
 INSTANTIATE_TEST_SUITE_P(
     KeywordsIgnoreCaseButNotTrailingNameCharacters, TintloreTokens,
     testing::Values(TokenCase{"SHADER shader Shader sHaDeR", "SHADER SHADER SHADER SHADER"},
-                    TokenCase{"Shader2 Passes Pass _Pass #Pass", "IDENTIFIER(Shader2) IDENTIFIER(Passes) PASS "
-                                                                 "IDENTIFIER(_Pass) IDENTIFIER(#Pass)"},
+                    TokenCase{"Shader2 Passes Pass _Pass #Pass",
+                              "IDENTIFIER(Shader2) IDENTIFIER(Passes) PASS "
+                              "IDENTIFIER(_Pass) IDENTIFIER(#Pass)"},
                     TokenCase{"subshader CATEGORY properties usepass grabpass lod",
                               "SUBSHADER CATEGORY PROPERTIES USEPASS GRABPASS LOD"},
                     TokenCase{"On true OFF false", "ON ON OFF OFF"},
@@ -108,17 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     NamesNumbersAndStrings, TintloreTokens,
-    testing::Values(TokenCase{"1e3", "NUMBER(1) IDENTIFIER(e3)"},
-                    TokenCase{"1. .5 -.5 -2 12.25", "NUMBER(1) NUMBER(0.5) NUMBER(-0.5) NUMBER(-2) NUMBER(12.25)"},
-                    TokenCase{"- 1", "'-' NUMBER(1)"},
-                    TokenCase{"[_MainTex] [ _MainTex ]", "BRACKETNAME(_MainTex) '[' IDENTIFIER(_MainTex) ']'"},
-                    TokenCase{"[2D]", "'[' TEXTUREDIM(2) ']'"},
-                    TokenCase{"\"Keeps CASE // and /* */\"", "STRING(Keeps CASE // and /* */)"},
-                    TokenCase{"a // comment\nb", "IDENTIFIER(a) IDENTIFIER(b)"},
-                    TokenCase{"a /* outer /* inner */ still comment */ b", "IDENTIFIER(a) IDENTIFIER(b)"},
-                    TokenCase{"#LINE12 #lines", "IDENTIFIER(#LINE12) IDENTIFIER(#lines)"},
-                    TokenCase{"a /* x */ */", "IDENTIFIER(a) '*' '/'"},
-                    TokenCase{"a \xC3\xA9", "IDENTIFIER(a)"})); // a byte above 127 ends the input
+    testing::Values(
+        TokenCase{"1e3", "NUMBER(1) IDENTIFIER(e3)"},
+        TokenCase{"1. .5 -.5 -2 12.25", "NUMBER(1) NUMBER(0.5) NUMBER(-0.5) NUMBER(-2) NUMBER(12.25)"},
+        TokenCase{"- 1", "'-' NUMBER(1)"},
+        TokenCase{"[_MainTex] [ _MainTex ]", "BRACKETNAME(_MainTex) '[' IDENTIFIER(_MainTex) ']'"},
+        TokenCase{"[2D]", "'[' TEXTUREDIM(2) ']'"},
+        TokenCase{"\"Keeps CASE // and /* */\"", "STRING(Keeps CASE // and /* */)"},
+        TokenCase{"a // comment\nb", "IDENTIFIER(a) IDENTIFIER(b)"},
+        TokenCase{"a /* outer /* inner */ still comment */ b", "IDENTIFIER(a) IDENTIFIER(b)"},
+        TokenCase{"#LINE12 #lines", "IDENTIFIER(#LINE12) IDENTIFIER(#lines)"},
+        TokenCase{"a /* x */ */", "IDENTIFIER(a) '*' '/'"},
+        TokenCase{"a \xC3\xA9", "IDENTIFIER(a)"})); // a byte above 127 ends the input
 
 TEST(TintloreScanner, ZeroByteEndsTheText)
 {
@@ -142,7 +144,7 @@ TEST(TintloreScanner, NumberValuesAndTokenValuesAreExact)
     EXPECT_EQ(tokens[0].floatValue, 0.1f);
     EXPECT_EQ(tokens[1].floatValue, -12.5f);
     EXPECT_TRUE(std::isinf(tokens[2].floatValue)); // hundreds of digits: no undefined narrowing
-    EXPECT_EQ(tokens[3].kind, 0xFF - 256);           // bytes above 127 come back negative
+    EXPECT_EQ(tokens[3].kind, 0xFF - 256);         // bytes above 127 come back negative
     EXPECT_TRUE(errors.GetErrors().empty());
 }
 
@@ -161,17 +163,18 @@ TEST_P(TintloreLines, LastTokenIsReportedOnThisLine)
     EXPECT_EQ(LineOfLastToken(GetParam().text), GetParam().line) << "text: " << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineBreaksDirectivesAndComments, TintloreLines,
-    testing::Values(LineCase{"x", 1}, LineCase{"a\nx", 2}, LineCase{"a\r\nx", 2}, LineCase{"a\n\rx", 2},
-                    LineCase{"a\rx", 2}, LineCase{"a\n\nx", 3}, LineCase{"a\r\n\r\nx", 3},
-                    LineCase{"\"one\ntwo\nthree\" x", 3}, LineCase{"\"one\rtwo\" x", 1},
-                    LineCase{"a\n#LINE 12\nx", 12}, LineCase{"a\r\n#LINE 12\r\nx", 13},
-                    LineCase{"#line 1 2\nx", 12}, LineCase{"#LINE\nx", 0}, LineCase{"#LINE 7;x", 7},
-                    LineCase{"#LINE 99999999999999\nx", 2147483647},
-                    LineCase{"/* a\n /* b\r\n */ c\n */ x", 4}, LineCase{"// a /*\nx", 2},
-                    LineCase{"#warning w\nx", 1}, LineCase{"#warning w\r\nx", 2},
-                    LineCase{"ColorMaterial \n\n Emission x", 1}));
+INSTANTIATE_TEST_SUITE_P(LineBreaksDirectivesAndComments, TintloreLines,
+                         testing::Values(LineCase{"x", 1}, LineCase{"a\nx", 2}, LineCase{"a\r\nx", 2},
+                                         LineCase{"a\n\rx", 2}, LineCase{"a\rx", 2}, LineCase{"a\n\nx", 3},
+                                         LineCase{"a\r\n\r\nx", 3}, LineCase{"\"one\ntwo\nthree\" x", 3},
+                                         LineCase{"\"one\rtwo\" x", 1}, LineCase{"a\n#LINE 12\nx", 12},
+                                         LineCase{"a\r\n#LINE 12\r\nx", 13}, LineCase{"#line 1 2\nx", 12},
+                                         LineCase{"#LINE\nx", 0}, LineCase{"#LINE 7;x", 7},
+                                         LineCase{"#LINE 99999999999999\nx", 2147483647},
+                                         LineCase{"/* a\n /* b\r\n */ c\n */ x", 4},
+                                         LineCase{"// a /*\nx", 2}, LineCase{"#warning w\nx", 1},
+                                         LineCase{"#warning w\r\nx", 2},
+                                         LineCase{"ColorMaterial \n\n Emission x", 1}));
 
 TEST(TintloreScanner, LineDirectiveReadsAtMost255Digits)
 {
@@ -215,9 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DirectiveCase{"a\n#warning \t take care \nb", "IDENTIFIER(a) IDENTIFIER(b)", "take care ", true, 2},
         DirectiveCase{"#ERROR broken\r\nb", "IDENTIFIER(b)", "broken", false, 1},
-        DirectiveCase{"a #warning at the end", "IDENTIFIER(a)", "Parse error: #warning not terminated", false, 1},
+        DirectiveCase{"a #warning at the end", "IDENTIFIER(a)", "Parse error: #warning not terminated", false,
+                      1},
         DirectiveCase{"a\n#warning\nb", "IDENTIFIER(a)", "Parse error: #warning not terminated", false, 2},
         DirectiveCase{"#error   \r\nb", "", "Parse error: #error not terminated", false, 1},
-        DirectiveCase{"a /* x /* y */\n z", "IDENTIFIER(a)", "Parse error: Block comment not closed (EOF in comment)",
-                      false, 2}));
+        DirectiveCase{"a /* x /* y */\n z", "IDENTIFIER(a)",
+                      "Parse error: Block comment not closed (EOF in comment)", false, 2}));
 } // namespace

@@ -1,0 +1,390 @@
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr size_t kHeaderSize = 20;
+
+UInt32 BigEndianWord(const UInt8* bytes)
+{
+    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+}
+
+// Reads the metadata block field by field; any read past its end fails the
+// reader for good, so a block that ends early cannot be read past.
+class MetadataReader
+{
+public:
+    MetadataReader(const std::vector<UInt8>& data, bool swap) : m_Data(data), m_Swap(swap) {}
+
+    template<class T>
+    bool Read(T& value)
+    {
+        if (!m_Ok || m_Data.size() - m_Position < sizeof(T))
+            return m_Ok = false;
+        memcpy(&value, m_Data.data() + m_Position, sizeof(T));
+        m_Position += sizeof(T);
+        if (m_Swap)
+        {
+            UInt8* bytes = reinterpret_cast<UInt8*>(&value);
+            std::reverse(bytes, bytes + sizeof(T));
+        }
+        return true;
+    }
+
+    // Up to the NUL byte or the end of the block.
+    bool ReadString(std::string& value)
+    {
+        if (!m_Ok)
+            return false;
+        const UInt8* begin = m_Data.data() + m_Position;
+        const UInt8* end = m_Data.data() + m_Data.size();
+        const UInt8* nul = std::find(begin, end, UInt8(0));
+        value.assign(reinterpret_cast<const char*>(begin), nul - begin);
+        m_Position = nul == end ? m_Data.size() : size_t(nul - m_Data.data()) + 1;
+        return true;
+    }
+
+    // Whether count records of at least recordSize bytes can still follow.
+    bool CanHold(SInt32 count, size_t recordSize) const
+    {
+        return m_Ok && count >= 0 && UInt64(count) * recordSize <= m_Data.size() - m_Position;
+    }
+
+    bool Ok() const { return m_Ok; }
+
+private:
+    const std::vector<UInt8>& m_Data;
+    bool m_Swap;
+    size_t m_Position = 0;
+    bool m_Ok = true;
+};
+
+// Externals name files relative to the data folder; nothing may reach outside it.
+bool IsSafeRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (path.compare(start, slash - start, "..") == 0 && slash - start == 2)
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+} // namespace
+
+SerializedFile::SerializedFile() = default;
+SerializedFile::~SerializedFile() = default;
+
+std::string SerializedFile::GetPathName() const
+{
+    return m_Cache ? m_Cache->GetPathName() : std::string();
+}
+
+bool SerializedFile::InitializeRead(const std::string& path, size_t blockSize, size_t blockCount,
+                                    ResourceImage* const resourceImages[kResourceImageCount], int options)
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = resourceImages ? resourceImages[i] : nullptr;
+    return InitializeFromCache(std::make_unique<FileCacherRead>(path, blockSize, blockCount), 0, options);
+}
+
+bool SerializedFile::InitializeMemory(UInt8* const* blocks, size_t cacheSize, size_t startOffset, int options)
+{
+    m_MemoryBacked = true;
+    return InitializeFromCache(std::make_unique<MemoryCacherReadBlocks>(blocks, cacheSize), startOffset, options);
+}
+
+bool SerializedFile::InitializeFromCache(std::unique_ptr<CacheBase> cache, size_t startOffset, int options)
+{
+    m_Cache = std::move(cache);
+    m_StartOffset = startOffset;
+    m_Options = options | kSerializedFileOpen;
+    m_TargetPlatform = -2;
+    return ReadHeaderAndMetadata();
+}
+
+bool SerializedFile::ReadHeaderAndMetadata()
+{
+    const std::string path = GetPathName();
+    auto fail = [&path](const char* reason) {
+        ErrorString(FormatString("The serialized file '%s' cannot be opened: %s.", path.c_str(), reason));
+        return false;
+    };
+
+    const size_t cacheSize = m_Cache->GetFileSize();
+    if (cacheSize < kHeaderSize || m_StartOffset > cacheSize - kHeaderSize)
+        return fail("it is shorter than its header");
+
+    UInt8 header[kHeaderSize];
+    if (!ReadFromCache(*m_Cache, header, m_StartOffset, kHeaderSize))
+        return fail("its header cannot be read");
+    const UInt32 metadataSize = BigEndianWord(header);
+    const UInt32 fileSize = BigEndianWord(header + 4);
+    const UInt32 version = BigEndianWord(header + 8);
+    const UInt32 headerDataOffset = BigEndianWord(header + 12);
+
+    if (metadataSize == 0xFFFFFFFFu)
+        return fail("its metadata size is invalid");
+    if (version == 1 || version > 9)
+        return fail(FormatString("its format version %u is not supported", version).c_str());
+    if (UInt64(m_StartOffset) + fileSize != cacheSize)
+        return fail("its size does not match the data that holds it");
+
+    size_t metadataStart, metadataLength, dataOffset, dataEnd;
+    UInt8 byteOrder;
+    if (version >= 9)
+    {
+        if (headerDataOffset > fileSize)
+            return fail("its data offset lies beyond its end");
+        if (UInt64(kHeaderSize) + metadataSize > fileSize)
+            return fail("its metadata runs past its end");
+        byteOrder = header[16];
+        metadataStart = m_StartOffset + kHeaderSize;
+        metadataLength = metadataSize;
+        dataOffset = headerDataOffset;
+        dataEnd = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || metadataSize > fileSize)
+            return fail("its metadata size is invalid");
+        const size_t byteOrderPosition = m_StartOffset + fileSize - metadataSize;
+        if (!ReadFromCache(*m_Cache, &byteOrder, byteOrderPosition, 1))
+            return fail("its metadata cannot be read");
+        metadataStart = byteOrderPosition + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+        dataEnd = fileSize - metadataSize;
+    }
+    if (byteOrder > 1)
+        return fail("its byte order is invalid");
+    m_ByteOrder = byteOrder;
+
+    std::vector<UInt8> metadata(metadataLength);
+    if (metadataLength != 0 && !ReadFromCache(*m_Cache, metadata.data(), metadataStart, metadataLength))
+        return fail("its metadata cannot be read");
+    return ParseMetadata(metadata, version, dataOffset, dataEnd);
+}
+
+bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 version, size_t dataOffset,
+                                   size_t dataEnd)
+{
+    const std::string path = GetPathName();
+    auto fail = [&path](const std::string& reason) {
+        ErrorString(FormatString("The serialized file '%s' cannot be opened: %s.", path.c_str(), reason.c_str()));
+        return false;
+    };
+    MetadataReader reader(metadata, m_ByteOrder != 0);
+
+    std::string engineVersion;
+    if (version >= 7)
+        reader.ReadString(engineVersion);
+    if (version >= 8)
+    {
+        SInt32 platform = 0;
+        reader.Read(platform);
+        m_TargetPlatform = platform;
+        if (reader.Ok() && platform != kSerializedFileTargetPlatform)
+        {
+            ErrorString(FormatString("The file can not be loaded because it was created for another build target "
+                                     "that is not compatible with this platform.\nPlease make sure to build asset "
+                                     "bundles using the build target platform that it is used by.\nFile's Build "
+                                     "target is: %d\n",
+                                     platform));
+            return false;
+        }
+    }
+
+    SInt32 typeTreeCount = 0;
+    reader.Read(typeTreeCount);
+    if (typeTreeCount != 0)
+        return fail("it contains type trees, which this player cannot read");
+
+    SInt32 longPathIDs = 0;
+    if (version >= 7)
+        reader.Read(longPathIDs);
+
+    SInt32 objectCount = 0;
+    reader.Read(objectCount);
+    const size_t entrySize = (longPathIDs ? 8 : 4) + 4 + 4 + 4 + 2 + 2;
+    if (!reader.CanHold(objectCount, entrySize))
+        return fail("its object table is truncated");
+    m_Objects.clear();
+    m_Objects.reserve(objectCount);
+    for (SInt32 i = 0; i < objectCount; ++i)
+    {
+        ObjectInfo info;
+        if (longPathIDs)
+        {
+            SInt64 wide = 0;
+            reader.Read(wide);
+            info.pathID = static_cast<SInt32>(static_cast<UInt32>(wide));
+        }
+        else
+            reader.Read(info.pathID);
+        SInt32 byteStart = 0;
+        reader.Read(byteStart);
+        reader.Read(info.byteSize);
+        reader.Read(info.typeID);
+        reader.Read(info.classID);
+        reader.Read(info.isDestroyed);
+        const SInt64 start = SInt64(dataOffset) + byteStart;
+        if (byteStart < 0 || info.byteSize < 0 || start + info.byteSize > SInt64(dataEnd) || start > INT32_MAX)
+            return fail(FormatString("object %d lies outside its data", info.pathID));
+        if (!m_Objects.empty() && info.pathID <= m_Objects.back().pathID)
+            return fail("its object table is not sorted by path ID");
+        info.byteStart = static_cast<SInt32>(start);
+        m_Objects.push_back(info);
+    }
+
+    if (!m_Objects.empty() && (m_Options & kBuiltinResourcesOption) == 0 &&
+        engineVersion != kSerializedFileEngineVersion)
+    {
+        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: 3.4.0f5. "
+                                 "Actual version: %s.",
+                                 path.c_str(), engineVersion.c_str()));
+        return false;
+    }
+
+    SInt32 externalCount = 0;
+    reader.Read(externalCount);
+    if (!reader.CanHold(externalCount, 1))
+        return fail("its externals list is truncated");
+    m_Externals.clear();
+    for (SInt32 i = 0; i < externalCount; ++i)
+    {
+        FileIdentifier external;
+        if (version >= 6)
+            reader.ReadString(external.assetPath);
+        if (version >= 5)
+        {
+            for (UInt32& word : external.guid.m_Data)
+                reader.Read(word);
+            reader.Read(external.type);
+        }
+        reader.ReadString(external.pathName);
+        if (!reader.Ok())
+            return fail("its externals list is truncated");
+        if (!IsSafeRelativePath(external.pathName))
+            return fail(FormatString("it refers to the file '%s' outside the data folder", external.pathName.c_str()));
+        m_Externals.push_back(std::move(external));
+    }
+    if (version >= 5)
+        reader.ReadString(m_UserInformation);
+    if (!reader.Ok())
+        return fail("its metadata is truncated");
+    return true;
+}
+
+const SerializedFile::ObjectInfo* SerializedFile::FindObject(SInt32 pathID) const
+{
+    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const ObjectInfo& info, SInt32 id) { return info.pathID < id; });
+    return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
+}
+
+void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, bool persistent, Object*& object,
+                                bool& changed)
+{
+    const ObjectInfo* info = FindObject(pathID);
+    if (info == nullptr || info->isDestroyed != 0)
+        return;
+    if (object == nullptr)
+    {
+        const ObjectCreationMode mode =
+            readMode == kReadOnLoadingThread ? kCreateObjectFromNonMainThread : kCreateObjectDefault;
+        object = CreateObjectFromClassID(info->classID, instanceID, nullptr, mode);
+        if (object == nullptr)
+        {
+            ErrorString(FormatString("Could not produce class with ID %d", int(info->classID)));
+            return;
+        }
+    }
+
+    int flags = m_Options | kReadWriteFromSerializedFile;
+    if (m_ByteOrder != 0)
+        flags |= kSwapEndianess;
+    if (readMode == kReadOnLoadingThread)
+        flags |= kThreadedLoading;
+    object->SetPersistentFlag(persistent);
+
+    BinaryReadTransfer transfer;
+    const size_t start = m_StartOffset + size_t(info->byteStart);
+    transfer.SetupRead(*m_Cache, start, size_t(info->byteSize), flags);
+    if (m_ByteOrder == 0)
+    {
+        transfer.SetResourceImages(m_ResourceImages);
+        object->VirtualTransfer(transfer);
+    }
+    else
+        object->VirtualTransferSwapped(transfer);
+    const size_t consumed = transfer.EndReading() - start;
+    if (consumed != size_t(info->byteSize))
+    {
+        if (info->classID == ClassID_MonoBehaviour)
+            ErrorString(FormatString("A script behaviour has a different serialization layout when loading. (Read "
+                                     "%d bytes but expected %d bytes)\nDid you #ifdef ZORVA_EDITOR a section of "
+                                     "your serialized properties in any of your scripts?",
+                                     int(consumed), info->byteSize));
+        else
+            ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but "
+                                     "expected %d bytes)",
+                                     object->GetClassName(), int(consumed), info->byteSize));
+    }
+    changed = false;
+    if (m_Options & kBuiltinResourcesOption)
+        object->SetFlagBits(15);
+}
+
+void SerializedFile::GetAllFileIDs(std::vector<SInt32>& pathIDs) const
+{
+    for (const ObjectInfo& info : m_Objects)
+    {
+        if (info.isDestroyed != 0)
+            continue;
+        const RTTI* record = FindClassRecord(info.classID);
+        if (record != nullptr && record->factory != nullptr)
+            pathIDs.push_back(info.pathID);
+    }
+}
+
+bool SerializedFile::MarkDestroyed(SInt32 pathID)
+{
+    m_Changed = true;
+    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const ObjectInfo& info, SInt32 id) { return info.pathID < id; });
+    if (it != m_Objects.end() && it->pathID == pathID)
+    {
+        it->isDestroyed = 1;
+        return true;
+    }
+    m_Objects.insert(it, ObjectInfo{pathID, 0, 0, 0, 0, 1});
+    return false;
+}
+
+SInt16 SerializedFile::GetClassID(SInt32 pathID) const
+{
+    const ObjectInfo* info = FindObject(pathID);
+    return info ? info->classID : SInt16(-1);
+}
+
+bool SerializedFile::IsAvailable(SInt32 pathID) const
+{
+    const ObjectInfo* info = FindObject(pathID);
+    return info != nullptr && info->isDestroyed == 0;
+}
