@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/CacheBase.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/TempFolder.h"
 
 // Byte i of every test stream; not periodic in any block size used here.
 inline UInt8 PatternByte(size_t i)
@@ -26,35 +27,6 @@ inline std::vector<UInt8> PatternBytes(size_t count, size_t from = 0)
         bytes[i] = PatternByte(from + i);
     return bytes;
 }
-
-// A folder made with mkdtemp, deleted with everything in it when the test ends.
-class TempFolderTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zorva-cache-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override { DeleteFileOrDirectory(m_Folder); }
-
-    std::string PathOf(const std::string& name) const { return m_Folder + "/" + name; }
-    std::string WriteFile(const std::string& name, const std::vector<UInt8>& bytes) const
-    {
-        std::string path = PathOf(name);
-        EXPECT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), path));
-        return path;
-    }
-    // Puts new bytes at the path under a new inode: streams open on the old file keep the old bytes.
-    void ReplaceFile(const std::string& name, const std::vector<UInt8>& bytes) const
-    {
-        std::string temporary = WriteFile(name + ".new", bytes);
-        ASSERT_EQ(rename(temporary.c_str(), PathOf(name).c_str()), 0);
-    }
-
-    std::string m_Folder;
-};
 
 class CountingAllocator : public BaseAllocator
 {

@@ -12,6 +12,7 @@ namespace
 // A file held in memory: the bytes outlive the SerializedFile opened over them.
 struct FileInMemory
 {
+    explicit FileInMemory(std::vector<UInt8> data) : bytes(std::move(data)) {}
     std::vector<UInt8> bytes;
     SerializedFile file;
     bool Open(int options = 0)

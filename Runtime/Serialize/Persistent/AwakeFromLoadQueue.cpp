@@ -1,0 +1,64 @@
+#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/PPtr.h"
+
+namespace
+{
+// The class ID that the reserved group collects; no class of this player has it.
+constexpr int kReservedClassID = 156;
+} // namespace
+
+void AwakeFromLoadQueue::Reserve(size_t count)
+{
+    for (std::vector<Item>& group : m_Groups)
+        group.reserve(count);
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    const int classID = object.GetClassID();
+    int group;
+    if (classID == ClassID_MonoBehaviour)
+        group = kScriptGroup;
+    else if (classID == kReservedClassID)
+        group = kReservedGroup;
+    else if (classID == ClassID_Rigidbody)
+        group = kRigidbodyGroup;
+    else if (classID == ClassID_GameObject || IsDerivedFromClassID(classID, ClassID_Component))
+        group = kComponentGroup;
+    else
+        group = kAssetGroup;
+    m_Groups[group].push_back({object.GetInstanceID(), classID});
+}
+
+void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
+{
+    static const int kOrder[] = {kAssetGroup, kRigidbodyGroup, kComponentGroup, kReservedGroup, kScriptGroup};
+    for (int group : kOrder)
+    {
+        std::vector<Item>& items = m_Groups[group];
+        if (sorted)
+            std::sort(items.begin(), items.end(),
+                      [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        for (const Item& item : items)
+            if (Object* object = PPtr<Object>::FromInstanceID(item.instanceID).Resolve())
+                object->AwakeAfterLoad(awakeMode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeSorted(int awakeMode)
+{
+    Awake(awakeMode, true);
+}
+
+void AwakeFromLoadQueue::AwakeInOrder(int awakeMode)
+{
+    Awake(awakeMode, false);
+}
+
+void AwakeObject(Object& object, int awakeMode)
+{
+    object.AwakeAfterLoad(awakeMode);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Awakens a batch of just-read or just-copied objects after the whole batch
+// exists, in class order: assets and other non-components, rigid bodies, game
+// objects and components, one reserved class, script behaviours last. Holds
+// instance IDs, so an object destroyed in between is simply skipped.
+#include <vector>
+
+#include "Runtime/Utilities/BaseTypes.h"
+
+class Object;
+
+class AwakeFromLoadQueue
+{
+public:
+    void Reserve(size_t count);
+    void Add(Object& object);
+    // Each group sorted by ascending instance ID first.
+    void AwakeSorted(int awakeMode);
+    // Each group in the order of adding.
+    void AwakeInOrder(int awakeMode);
+
+private:
+    struct Item
+    {
+        SInt32 instanceID;
+        SInt32 classID;
+    };
+    enum
+    {
+        kAssetGroup,
+        kComponentGroup,
+        kReservedGroup,
+        kScriptGroup,
+        kRigidbodyGroup,
+        kGroupCount
+    };
+    void Awake(int awakeMode, bool sorted);
+    std::vector<Item> m_Groups[kGroupCount];
+};
+
+// The single-object path: the object's AwakeAfterLoad with the mode.
+void AwakeObject(Object& object, int awakeMode);

@@ -1,0 +1,157 @@
+#pragma once
+// The bridge between serialized files and live objects. Every object stored
+// in a file gets a positive even instance ID, mapped both ways to (file index,
+// path ID). Files open the first time one of their objects is needed; objects
+// are read on demand on the main thread, or on the loading thread and then
+// handed to the main thread for integration within a time budget. While an
+// object is read, its references (stored as file ID and path ID) are turned
+// into instance IDs relative to the file being read.
+//
+// Path names map to file indices through four abstract operations that
+// PathNamePersistentManager supplies.
+//
+// Locks: the main lock (recursive) is held for the whole of every read, so
+// reads of the main and the loading thread never interleave. Lock order: main
+// lock, then the integration lock, the memory-stream lock or the registry lock;
+// the integration lock, then the registry lock.
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Serialize/PersistentIDMapping.h"
+#include "Runtime/Threads/Mutex.h"
+
+class Object;
+
+// Instance ID <-> (file index, path ID), with one preallocated range for a
+// whole-file load whose IDs are computed and never stored.
+class Remapper
+{
+public:
+    SInt32 GetOrCreateInstanceID(int fileIndex, SInt32 pathID);
+    // False (and (-1, 0)) for an ID without mapping.
+    bool InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt32& pathID) const;
+    void Remove(SInt32 instanceID);
+    bool IsInPreallocatedRange(SInt32 instanceID) const;
+
+    SInt32 m_HighestID = 0;
+    SInt32 m_RangeFirst = 0;
+    SInt32 m_RangeLast = 0;
+    int m_RangeFile = -1;
+
+private:
+    std::map<std::pair<int, SInt32>, SInt32> m_ByIdentifier;
+    std::map<SInt32, std::pair<int, SInt32>> m_ByInstanceID;
+};
+
+class PersistentManager : public PersistentIDMapping, public PersistentObjectSource
+{
+public:
+    // The path of the built-in resources file; opened with the built-in option.
+    static constexpr const char* kBuiltinResourcesPath = "library/zorva default resources";
+
+    explicit PersistentManager(int cacheBlockCount);
+    virtual ~PersistentManager();
+    PersistentManager(const PersistentManager&) = delete;
+    PersistentManager& operator=(const PersistentManager&) = delete;
+
+    // Path names and file indices (PathNamePersistentManager).
+    virtual int InsertPathName(const std::string& pathName, bool create) = 0;
+    virtual int PathNameToFileIndex(const std::string& pathName, bool create) = 0;
+    virtual std::string FileIndexToPathName(int fileIndex) = 0;
+    virtual SerializedFile::FileIdentifier FileIndexToFileIdentifier(int fileIndex) = 0;
+
+    void Lock() { m_MainLock.Lock(); }
+    void Unlock() { m_MainLock.Unlock(); }
+
+    // Identifier mapping.
+    SInt32 GetInstanceIDFromPathAndFileID(const std::string& pathName, SInt32 pathID);
+    std::string GetPathName(SInt32 instanceID);
+    SInt32 FileAndPathIDToInstanceID(SInt32 fileID, SInt32 pathID) override;
+    void InstanceIDToFileAndPathID(SInt32 instanceID, SInt32& fileID, SInt32& pathID) override;
+    void ReserveLowInstanceIDs();
+
+    // Files.
+    void SetPathRemap(const std::string& pathName, const std::string& target);
+    std::string RemapToAbsolutePath(const std::string& pathName);
+    // The caller holds the main lock.
+    SerializedFile* GetSerializedFile(const std::string& pathName);
+    bool IsStreamLoaded(const std::string& pathName);
+    bool AddMemoryStream(const std::string& pathName, UInt8* const* blocks, size_t size, size_t startOffset);
+    bool IsMemoryStream(const std::string& pathName);
+    void UnloadStream(const std::string& pathName);
+    void UnloadNonDirtyStreams();
+    int GetClassIDFromPathAndFileID(const std::string& pathName, SInt32 pathID);
+
+    // Objects.
+    Object* LoadObject(SInt32 instanceID) override;
+    Object* ReadObjectThreaded(SInt32 instanceID) override;
+    void LoadObjectsThreaded(const SInt32* instanceIDs, int count);
+    // 0 on success, 1 when the file cannot be opened.
+    int LoadFileCompletelyThreaded(const std::string& pathName, const SInt32* pathIDs, SInt32* instanceIDs, int count,
+                                   bool preallocate);
+    bool IsObjectAvailable(SInt32 instanceID) override;
+    void UnregisterPersistentObject(SInt32 instanceID, int mode) override;
+    bool HasPathName(SInt32 instanceID) override;
+    bool ReloadAssetFromDisk(Object& object);
+
+    // Integration of objects read on the loading thread.
+    void IntegrateThreadedObjects(float budgetSeconds);
+    void IntegrateAllThreadedObjects();
+    bool HasThreadedObjectsToIntegrate();
+    void AllowIntegrationAndWait();
+
+    const Remapper& GetRemapper() const { return m_Remapper; }
+
+protected:
+    // Called by PathNameToFileIndex when it creates an index: grows the per-file tables.
+    void AddFileSlot();
+
+private:
+    struct StreamSlot
+    {
+        std::unique_ptr<SerializedFile> file;
+        SInt32 highestPathID = 0;
+        std::unique_ptr<ResourceImage> images[kResourceImageCount];
+    };
+    struct ThreadLoadedEntry
+    {
+        SInt32 instanceID;
+        Object* object;
+        bool completed;
+    };
+
+    SerializedFile* OpenFile(int fileIndex);
+    void BuildReferenceTables(int fileIndex);
+    void CloseFile(int fileIndex);
+    std::list<ThreadLoadedEntry>::iterator FindThreadLoaded(SInt32 instanceID);
+    bool HasThreadLoadedEntry(SInt32 instanceID);
+    void ClearQueuedAndLiveIDs(std::vector<SInt32>& ids);
+    void ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID, bool persistent);
+    // Integrates one removed entry: registers and awakens its object. Releases the integration lock.
+    void IntegrateEntry(const ThreadLoadedEntry& entry);
+
+    std::vector<StreamSlot> m_Streams;
+    std::vector<std::map<int, SInt32>> m_GlobalToLocal;
+    std::vector<std::map<SInt32, int>> m_LocalToGlobal;
+    Remapper m_Remapper;
+    std::vector<std::pair<std::string, std::string>> m_PathRemap; // sorted, case-insensitive
+    std::vector<int> m_ActiveFiles;
+    int m_CacheBlockCount;
+    std::set<std::string> m_MemoryStreams;
+
+    Mutex m_MainLock;
+    Mutex m_IntegrationLock;
+    Mutex m_MemoryStreamLock;
+    bool m_IntegrationAllowed = false;
+    std::list<ThreadLoadedEntry> m_ThreadLoaded;
+    std::set<SInt32> m_BatchSet;
+};
+
+// The process-wide instance; none before start-up and after its destruction.
+PersistentManager* GetGlobalPersistentManager();

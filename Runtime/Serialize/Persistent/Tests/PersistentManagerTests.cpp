@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Runtime/BaseClasses/Tests/TestClasses.h"
+#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+
+namespace
+{
+class PersistentManagerTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        RegisterTestClasses();
+        ResetRuntimeInstanceIDCounterForTests();
+        m_Manager = std::make_unique<PathNamePersistentManager>(2);
+        ASSERT_EQ(GetGlobalPersistentManager(), m_Manager.get());
+    }
+    void TearDown() override
+    {
+        std::vector<Object*> live;
+        ForEachLiveObject([&](Object* object) { live.push_back(object); });
+        for (Object* object : live)
+            DestroyObject(object);
+        m_Manager.reset();
+        TempFolderTest::TearDown();
+    }
+
+    // Writes objects into a file; references inside them are (file ID, path ID) pairs.
+    std::string WriteAssets(const std::string& name, const std::vector<std::pair<SInt32, Object*>>& objects,
+                            const std::vector<std::string>& externals = {})
+    {
+        SerializedFileWriter writer;
+        for (auto [pathID, object] : objects)
+        {
+            std::vector<UInt8> bytes;
+            WriteObjectToVector(*object, bytes, 0); // IDs stored as they are: tests put (file ID) there
+            writer.AddObject({pathID, SInt16(object->GetClassID()), bytes});
+        }
+        for (const std::string& external : externals)
+        {
+            SerializedFile::FileIdentifier identifier;
+            identifier.pathName = external;
+            writer.AddExternal(identifier);
+        }
+        return WriteFile(name, writer.Write({}));
+    }
+
+    // A free-standing object used only to produce bytes; destroyed at once by the caller.
+    template<class T>
+    std::unique_ptr<T, void (*)(T*)> Scratch()
+    {
+        T* object = static_cast<T*>(CreateObjectFromClassID(T::kClassID, 0, nullptr, kCreateObjectDefaultNoLock));
+        return {object, [](T* o) { DestroyObject(o); }};
+    }
+
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+};
+} // namespace
+
+TEST_F(PersistentManagerTest, IDsAreGivenInStepsOfTwoAndCanBeRaised)
+{
+    EXPECT_EQ(m_Manager->GetInstanceIDFromPathAndFileID("a.assets", 1), 2);
+    EXPECT_EQ(m_Manager->GetInstanceIDFromPathAndFileID("a.assets", 9), 4);
+    EXPECT_EQ(m_Manager->GetInstanceIDFromPathAndFileID("A.ASSETS", 1), 2); // any letter case
+    EXPECT_EQ(m_Manager->GetPathName(4), "a.assets");
+    EXPECT_EQ(m_Manager->GetPathName(6), "");
+
+    m_Manager->ReserveLowInstanceIDs();
+    EXPECT_EQ(m_Manager->GetInstanceIDFromPathAndFileID("a.assets", 2), 10002);
+    m_Manager->ReserveLowInstanceIDs(); // highest is above 9999 now: unchanged
+    EXPECT_EQ(m_Manager->GetInstanceIDFromPathAndFileID("a.assets", 3), 10004);
+}
+
+TEST_F(PersistentManagerTest, PathRemapKeepsTheFirstTargetAndIgnoresCase)
+{
+    m_Manager->SetPathRemap("Data/Level1", "/elsewhere/one");
+    m_Manager->SetPathRemap("data/level1", "/elsewhere/two");
+    EXPECT_EQ(m_Manager->RemapToAbsolutePath("DATA/LEVEL1"), "/elsewhere/one");
+    m_Manager->SetPathRemap("data/LEVEL1", "");
+    EXPECT_NE(m_Manager->RemapToAbsolutePath("data/level1"), "/elsewhere/one");
+}
+
+TEST_F(PersistentManagerTest, LoadsObjectsOnDemandAndResolvesReferencesRelativeToTheirFile)
+{
+    auto source = Scratch<TestFieldsObject>();
+    source->m_Int = 77;
+    // Written without the file option, the reference is stored as (file ID 1, path ID 0).
+    source->m_Strong = PPtr<Object>::FromInstanceID(1);
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*source, bytes, 0);
+    SerializedFileWriter writer;
+    writer.AddObject({3, SInt16(ClassID_TestFieldsObject), bytes});
+    SerializedFile::FileIdentifier external;
+    external.pathName = "other.assets";
+    writer.AddExternal(external);
+    const std::string path = WriteFile("main.assets", writer.Write({}));
+    source.reset();
+
+    const SInt32 id = m_Manager->GetInstanceIDFromPathAndFileID(path, 3);
+    auto* loaded = dynamic_zorva_cast<TestFieldsObject>(PPtr<Object>::FromInstanceID(id).Resolve());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_Int, 77);
+    EXPECT_EQ(loaded->m_AwakeMode, 1);
+    EXPECT_TRUE(loaded->IsPersistent());
+    EXPECT_EQ(InstanceIDToObject(id), loaded);
+    // Path ID 0 is no object, whatever the file ID.
+    EXPECT_EQ(loaded->m_Strong.GetInstanceID(), 0);
+    EXPECT_TRUE(m_Manager->IsStreamLoaded(path));
+    // The external got its file index when the file opened.
+    EXPECT_EQ(m_Manager->PathNameToFileIndex("other.assets", false), 1);
+}
+
+TEST_F(PersistentManagerTest, FileAndPathIDsBecomeInstanceIDsOfTheRightFile)
+{
+    // Outside a read no file is active: nothing maps.
+    EXPECT_EQ(m_Manager->FileAndPathIDToInstanceID(0, 5), 0);
+
+    // A reference written by hand as (file ID 1, path ID 5) inside a TestFieldsObject.
+    auto source = Scratch<TestFieldsObject>();
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*source, bytes, 0);
+    // Locate the m_Strong pair by writing a second time with a marker value.
+    source->m_Strong = PPtr<Object>::FromInstanceID(0x51515151);
+    std::vector<UInt8> marked;
+    WriteObjectToVector(*source, marked, 0);
+    size_t at = 0;
+    while (at + 4 <= marked.size() && memcmp(&marked[at], "\x51\x51\x51\x51", 4) != 0)
+        ++at;
+    ASSERT_LT(at + 8, marked.size());
+    const SInt32 pair[2] = {1, 5};
+    memcpy(&bytes[at], pair, 8);
+    const SInt32 beyond[2] = {4, 5}; // m_Weak: a file ID the file does not list
+    memcpy(&bytes[at + 8], beyond, 8);
+
+    SerializedFileWriter writer;
+    writer.AddObject({3, SInt16(ClassID_TestFieldsObject), bytes});
+    SerializedFile::FileIdentifier external;
+    external.pathName = "shared.assets";
+    writer.AddExternal(external);
+    const std::string path = WriteFile("refs.assets", writer.Write({}));
+    source.reset();
+
+    const SInt32 id = m_Manager->GetInstanceIDFromPathAndFileID(path, 3);
+    auto* loaded = static_cast<TestFieldsObject*>(m_Manager->LoadObject(id));
+    ASSERT_NE(loaded, nullptr);
+    const SInt32 expected = m_Manager->GetInstanceIDFromPathAndFileID("shared.assets", 5);
+    EXPECT_EQ(loaded->m_Strong.GetInstanceID(), expected);
+    EXPECT_EQ(loaded->m_Weak.GetInstanceID(), 0);
+}
+
+TEST_F(PersistentManagerTest, PreallocatedWholeFileLoad)
+{
+    std::vector<std::unique_ptr<TestBaseAsset, void (*)(TestBaseAsset*)>> scratch;
+    std::vector<std::pair<SInt32, Object*>> objects;
+    for (SInt32 pathID : {1, 2, 7})
+    {
+        scratch.push_back(Scratch<TestBaseAsset>());
+        scratch.back()->m_Value = pathID * 10;
+        objects.push_back({pathID, scratch.back().get()});
+    }
+    const std::string path = WriteAssets("whole.assets", objects);
+    scratch.clear();
+
+    m_Manager->ReserveLowInstanceIDs(); // highest 10000
+    SInt32 ids[3] = {};
+    EXPECT_EQ(m_Manager->LoadFileCompletelyThreaded(path, nullptr, ids, -1, true), 0);
+    EXPECT_EQ(ids[0], 10004);
+    EXPECT_EQ(ids[1], 10006);
+    EXPECT_EQ(ids[2], 10016);
+    EXPECT_EQ(m_Manager->GetRemapper().m_HighestID, 10016);
+    EXPECT_EQ(m_Manager->GetPathName(10004), ""); // no mapping after the load
+    EXPECT_TRUE(m_Manager->HasThreadedObjectsToIntegrate());
+    EXPECT_EQ(InstanceIDToObject(10006), nullptr); // not integrated yet
+
+    m_Manager->IntegrateAllThreadedObjects();
+    EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
+    auto* seven = dynamic_zorva_cast<TestBaseAsset>(InstanceIDToObject(10016));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->m_Value, 70);
+    EXPECT_FALSE(seven->IsPersistent());
+
+    EXPECT_EQ(m_Manager->LoadFileCompletelyThreaded(PathOf("missing.assets"), nullptr, nullptr, -1, false), 1);
+}
+
+TEST_F(PersistentManagerTest, ThreadLoadedObjectsIntegrateOnlyWhenAllowedAndComplete)
+{
+    auto scratch = Scratch<TestFieldsObject>();
+    scratch->m_Int = 5;
+    const std::string path = WriteAssets("thread.assets", {{1, scratch.get()}, {2, scratch.get()}});
+    scratch.reset();
+    const SInt32 first = m_Manager->GetInstanceIDFromPathAndFileID(path, 1);
+    const SInt32 second = m_Manager->GetInstanceIDFromPathAndFileID(path, 2);
+
+    Object* threaded = m_Manager->ReadObjectThreaded(first);
+    ASSERT_NE(threaded, nullptr);
+    EXPECT_EQ(m_Manager->ReadObjectThreaded(first), threaded); // the same entry
+    EXPECT_EQ(InstanceIDToObject(first), nullptr);
+
+    // Not allowed: nothing happens.
+    m_Manager->IntegrateThreadedObjects(1.0f);
+    EXPECT_TRUE(m_Manager->HasThreadedObjectsToIntegrate());
+
+    // The main thread asks for it: registered and awakened with mode 3, no second read.
+    Object* loaded = m_Manager->LoadObject(first);
+    EXPECT_EQ(loaded, threaded);
+    EXPECT_EQ(InstanceIDToObject(first), threaded);
+    EXPECT_EQ(static_cast<TestFieldsObject*>(loaded)->m_AwakeMode, 3);
+
+    // A loading thread that waits for integration; the main thread integrates.
+    m_Manager->LoadObjectsThreaded(&second, 1);
+    std::thread loader([this] { m_Manager->AllowIntegrationAndWait(); });
+    while (m_Manager->HasThreadedObjectsToIntegrate())
+        m_Manager->IntegrateThreadedObjects(0.002f);
+    loader.join();
+    auto* other = dynamic_zorva_cast<TestFieldsObject>(InstanceIDToObject(second));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->m_Int, 5);
+    EXPECT_EQ(other->m_AwakeMode, 3);
+}
+
+TEST_F(PersistentManagerTest, DestroyingAPersistentObjectMarksItsEntryAndKeepsTheFileOpen)
+{
+    auto scratch = Scratch<TestBaseAsset>();
+    const std::string path = WriteAssets("dirty.assets", {{1, scratch.get()}, {2, scratch.get()}});
+    const std::string clean = WriteAssets("clean.assets", {{1, scratch.get()}});
+    scratch.reset();
+    const SInt32 id = m_Manager->GetInstanceIDFromPathAndFileID(path, 1);
+    const SInt32 cleanID = m_Manager->GetInstanceIDFromPathAndFileID(clean, 1);
+    ASSERT_NE(LoadPersistentObject(cleanID), nullptr);
+    Object* object = LoadPersistentObject(id);
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(m_Manager->IsObjectAvailable(id));
+
+    DestroyObject(object);
+    EXPECT_EQ(m_Manager->GetPathName(id), "");
+    EXPECT_FALSE(m_Manager->IsObjectAvailable(id));
+
+    LogCapture log;
+    m_Manager->UnloadNonDirtyStreams();
+    EXPECT_EQ(log.ConsoleText(),
+              "Unloading 1 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized files: 0)\n");
+    EXPECT_TRUE(m_Manager->IsStreamLoaded(path));
+    EXPECT_FALSE(m_Manager->IsStreamLoaded(clean));
+    // The clean file reopens on demand.
+    EXPECT_EQ(m_Manager->GetClassIDFromPathAndFileID(clean, 1), ClassID_TestBaseAsset);
+    EXPECT_EQ(m_Manager->GetClassIDFromPathAndFileID(path, 1), -1);
+}
+
+TEST_F(PersistentManagerTest, ReloadAssetFromDisk)
+{
+    auto scratch = Scratch<TestBaseAsset>();
+    scratch->m_Value = 9;
+    const std::string path = WriteAssets("reload.assets", {{4, scratch.get()}});
+    scratch.reset();
+    auto* asset = static_cast<TestBaseAsset*>(LoadPersistentObject(m_Manager->GetInstanceIDFromPathAndFileID(path, 4)));
+    ASSERT_NE(asset, nullptr);
+    asset->m_Value = 100;
+    EXPECT_TRUE(m_Manager->ReloadAssetFromDisk(*asset));
+    EXPECT_EQ(asset->m_Value, 9);
+
+    auto runtime = Scratch<TestBaseAsset>();
+    LogCapture log;
+    EXPECT_FALSE(m_Manager->ReloadAssetFromDisk(*runtime));
+    EXPECT_TRUE(log.Contains("Trying to reload asset from disk that is not stored on disk"));
+}
+
+namespace
+{
+enum
+{
+    ClassID_AwakeRecorder = 194
+};
+std::vector<SInt32> gAwakeOrder;
+
+class AwakeRecorder : public NamedObject
+{
+    REGISTER_DERIVED_CLASS(AwakeRecorder, NamedObject)
+public:
+    AwakeRecorder(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
+    void AwakeAfterLoad(int) override { gAwakeOrder.push_back(GetInstanceID()); }
+};
+IMPLEMENT_CLASS(AwakeRecorder)
+} // namespace
+
+TEST(AwakeFromLoadQueueTest, SortedAndInOrderVariantsSkipDestroyedObjects)
+{
+    RegisterTestClasses();
+    RegisterClass_AwakeRecorder();
+    InitializeClassRegistry();
+    std::vector<Object*> objects;
+    for (int i = 0; i < 3; ++i)
+        objects.push_back(CreateObjectFromClassID(ClassID_AwakeRecorder, 0, nullptr, kCreateObjectDefault));
+    AwakeFromLoadQueue queue;
+    queue.Reserve(3);
+    // Run-time IDs fall: objects[2] has the lowest.
+    queue.Add(*objects[0]);
+    queue.Add(*objects[2]);
+    queue.Add(*objects[1]);
+
+    gAwakeOrder.clear();
+    queue.AwakeInOrder(4);
+    EXPECT_EQ(gAwakeOrder, (std::vector<SInt32>{objects[0]->GetInstanceID(), objects[2]->GetInstanceID(),
+                                                objects[1]->GetInstanceID()}));
+
+    const SInt32 destroyedID = objects[1]->GetInstanceID();
+    DestroyObject(objects[1]);
+    gAwakeOrder.clear();
+    LogCapture log;
+    queue.AwakeSorted(3);
+    EXPECT_EQ(gAwakeOrder, (std::vector<SInt32>{objects[2]->GetInstanceID(), objects[0]->GetInstanceID()}));
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_NE(destroyedID, 0);
+    DestroyObject(objects[0]);
+    DestroyObject(objects[2]);
+}
