@@ -1,0 +1,392 @@
+#include "Tools/ZorvaData/DataBuilder.h"
+
+#include <map>
+#include <set>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/PersistentIDMapping.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/TypeTreeCodec.h"
+
+using nlohmann::json;
+
+namespace
+{
+struct ObjectDescription
+{
+    std::string name;
+    std::string className;
+    int classID;
+    SInt32 pathID;
+    json fields;
+};
+
+struct FileDescription
+{
+    std::string name;
+    std::vector<std::string> externals;
+    std::vector<ObjectDescription> objects;
+};
+
+// Every described object gets an instance ID of its own for the length of the
+// build; references hold it while an object is read in and are turned into
+// (file ID, path ID) by the engine's writer through this mapping.
+class BuildMapping : public PersistentIDMapping
+{
+public:
+    SInt32 IDFor(const std::string& file, SInt32 pathID)
+    {
+        auto key = std::make_pair(file, pathID);
+        auto it = m_IDs.find(key);
+        if (it != m_IDs.end())
+            return it->second;
+        m_NextID += 2;
+        m_IDs[key] = m_NextID;
+        m_Keys[m_NextID] = key;
+        return m_NextID;
+    }
+
+    void BeginFile(FileDescription& file) { m_Active = &file; }
+
+    SInt32 FileAndPathIDToInstanceID(SInt32, SInt32) override { return 0; }
+    void InstanceIDToFileAndPathID(SInt32 instanceID, SInt32& fileID, SInt32& pathID) override
+    {
+        fileID = pathID = 0;
+        auto it = m_Keys.find(instanceID);
+        if (it == m_Keys.end() || m_Active == nullptr)
+            return;
+        pathID = it->second.second;
+        if (it->second.first == m_Active->name)
+            return;
+        std::vector<std::string>& externals = m_Active->externals;
+        auto external = std::find(externals.begin(), externals.end(), it->second.first);
+        if (external == externals.end())
+            external = externals.insert(externals.end(), it->second.first);
+        fileID = static_cast<SInt32>(external - externals.begin()) + 1;
+    }
+
+private:
+    std::map<std::pair<std::string, SInt32>, SInt32> m_IDs;
+    std::map<SInt32, std::pair<std::string, SInt32>> m_Keys;
+    SInt32 m_NextID = 0;
+    FileDescription* m_Active = nullptr;
+};
+
+// Reads references of an object's default state (instance IDs, all 0 by default).
+class DefaultReferences : public ReferenceCodec
+{
+public:
+    json Decode(SInt32 fileID, SInt32) override { return fileID == 0 ? json() : json{{"instanceID", fileID}}; }
+    bool Encode(const json&, SInt32&, SInt32&, std::string& error) override
+    {
+        error = "cannot be written here";
+        return false;
+    }
+};
+
+// Writes described references as the build's instance IDs.
+class DescribedReferences : public ReferenceCodec
+{
+public:
+    DescribedReferences(BuildMapping& mapping, const std::map<std::string, FileDescription*>& files,
+                        const std::string& currentFile)
+        : m_Mapping(mapping), m_Files(files), m_CurrentFile(currentFile)
+    {
+    }
+    json Decode(SInt32, SInt32) override { return json(); }
+    bool Encode(const json& reference, SInt32& fileID, SInt32& pathID, std::string& error) override
+    {
+        pathID = 0;
+        fileID = 0;
+        if (reference.is_null())
+            return true;
+        if (!reference.is_object() || !reference.contains("ref") || !reference["ref"].is_string())
+        {
+            error = "expects null or a reference such as {\"ref\": \"name\"}";
+            return false;
+        }
+        const std::string file = reference.value("file", m_CurrentFile);
+        const std::string name = reference["ref"].get<std::string>();
+        SInt32 target = 0;
+        auto described = m_Files.find(file);
+        if (described != m_Files.end())
+            for (const ObjectDescription& object : described->second->objects)
+                if (object.name == name)
+                    target = object.pathID;
+        if (target == 0 && name.size() > 1 && name[0] == '#')
+            target = static_cast<SInt32>(std::strtol(name.c_str() + 1, nullptr, 10));
+        if (target == 0)
+        {
+            error = "refers to '" + name + "', which is not an object of '" + file + "'";
+            return false;
+        }
+        fileID = m_Mapping.IDFor(file, target);
+        return true;
+    }
+
+private:
+    BuildMapping& m_Mapping;
+    const std::map<std::string, FileDescription*>& m_Files;
+    std::string m_CurrentFile;
+};
+
+// Described values win; structs merge field by field.
+void MergeFields(json& base, const json& over)
+{
+    if (!base.is_object() || !over.is_object())
+    {
+        base = over;
+        return;
+    }
+    for (auto it = over.begin(); it != over.end(); ++it)
+    {
+        if (base.contains(it.key()))
+            MergeFields(base[it.key()], it.value());
+        else
+            base[it.key()] = it.value(); // unknown: the encoder reports it
+    }
+}
+
+// Output names stay inside the output folder.
+bool IsSafeRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos)
+            slash = name.size();
+        if (name.compare(start, slash - start, "..") == 0)
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+bool ParseDescription(const json& description, std::vector<FileDescription>& files, std::string& error)
+{
+    if (!description.is_object() || !description.contains("files") || !description["files"].is_array())
+    {
+        error = "the description needs a \"files\" array";
+        return false;
+    }
+    for (const json& fileJson : description["files"])
+    {
+        FileDescription file;
+        file.name = fileJson.value("name", "");
+        if (!IsSafeRelativeName(file.name))
+        {
+            error = "file name '" + file.name + "' must be a relative path inside the output folder";
+            return false;
+        }
+        for (const json& external : fileJson.value("externals", json::array()))
+            file.externals.push_back(external.get<std::string>());
+        SInt32 highest = 0;
+        std::set<SInt32> used;
+        for (const json& objectJson : fileJson.value("objects", json::array()))
+        {
+            ObjectDescription object;
+            object.className = objectJson.value("class", "");
+            object.classID = ClassNameToID(object.className);
+            const RTTI* record = FindClassRecord(object.classID);
+            if (record == nullptr || record->isAbstract || record->factory == nullptr)
+            {
+                error = "'" + file.name + "': class '" + object.className + "' is not a concrete class of this build";
+                return false;
+            }
+            object.pathID = objectJson.value("pathID", highest + 1);
+            if (object.pathID <= 0 || !used.insert(object.pathID).second)
+            {
+                error = "'" + file.name + "': path ID " + std::to_string(object.pathID) + " is invalid or used twice";
+                return false;
+            }
+            highest = std::max(highest, object.pathID);
+            object.name = objectJson.value("name", "#" + std::to_string(object.pathID));
+            object.fields = objectJson.value("fields", json::object());
+            file.objects.push_back(std::move(object));
+        }
+        std::sort(file.objects.begin(), file.objects.end(),
+                  [](const ObjectDescription& a, const ObjectDescription& b) { return a.pathID < b.pathID; });
+        files.push_back(std::move(file));
+    }
+    return true;
+}
+
+// The object's bytes as the engine writes them into a file.
+bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences& references, BuildMapping& mapping,
+                      std::vector<UInt8>& out, std::string& error)
+{
+    Object* object = CreateObjectFromClassID(description.classID, 0, nullptr, kCreateObjectDefault);
+    object->Reset();
+    TypeTree tree;
+    GenerateTypeTree(*object, tree);
+
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*object, bytes, 0);
+    DefaultReferences defaults;
+    json fields;
+    bool ok = DecodeFields(tree, bytes, defaults, fields, error);
+    if (ok)
+    {
+        MergeFields(fields, description.fields);
+        ok = EncodeFields(tree, fields, references, bytes, error);
+    }
+    if (ok)
+    {
+        // The engine's reader takes the values in and must use every byte.
+        MemoryCacher cache(bytes);
+        BinaryReadTransfer reader;
+        reader.SetupRead(cache, 0, bytes.size(), 0);
+        object->VirtualTransfer(reader);
+        const size_t consumed = reader.EndReading();
+        if (consumed != bytes.size())
+        {
+            error = "the class read " + std::to_string(consumed) + " of " + std::to_string(bytes.size()) + " bytes";
+            ok = false;
+        }
+    }
+    if (ok)
+    {
+        PersistentIDMapping* previous = GetPersistentIDMapping();
+        SetPersistentIDMapping(&mapping);
+        WriteObjectToVector(*object, out, kReadWriteFromSerializedFile);
+        SetPersistentIDMapping(previous);
+    }
+    DestroyObject(object);
+    return ok;
+}
+} // namespace
+
+bool BuildDataFiles(const json& description, const std::string& outFolder, std::string& error)
+{
+    std::vector<FileDescription> files;
+    if (!ParseDescription(description, files, error))
+        return false;
+    std::map<std::string, FileDescription*> byName;
+    for (FileDescription& file : files)
+        byName[file.name] = &file;
+
+    BuildMapping mapping;
+    for (FileDescription& file : files)
+    {
+        mapping.BeginFile(file);
+        DescribedReferences references(mapping, byName, file.name);
+        SerializedFileWriter writer;
+        for (const ObjectDescription& object : file.objects)
+        {
+            std::vector<UInt8> bytes;
+            std::string objectError;
+            if (!BuildObjectBytes(object, references, mapping, bytes, objectError))
+            {
+                error = "'" + file.name + "', object '" + object.name + "' (" + object.className + "): " + objectError;
+                return false;
+            }
+            writer.AddObject({object.pathID, SInt16(object.classID), std::move(bytes)});
+        }
+        for (const std::string& external : file.externals)
+        {
+            SerializedFile::FileIdentifier identifier;
+            identifier.pathName = external;
+            writer.AddExternal(identifier);
+        }
+        const std::vector<UInt8> bytes = writer.Write({});
+        const std::string path = AppendPathName(outFolder, file.name);
+        CreateDirectoryRecursive(DeleteLastPathNameComponent(path));
+        if (!WriteBytesToFile(bytes.data(), static_cast<int>(bytes.size()), path))
+        {
+            error = "cannot write '" + path + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace
+{
+// References of a stored file: same file by path ID, other files by name.
+class StoredReferences : public ReferenceCodec
+{
+public:
+    explicit StoredReferences(const std::vector<SerializedFile::FileIdentifier>& externals) : m_Externals(externals) {}
+    json Decode(SInt32 fileID, SInt32 pathID) override
+    {
+        if (pathID == 0)
+            return json();
+        json reference = {{"ref", "#" + std::to_string(pathID)}};
+        if (fileID > 0 && size_t(fileID) <= m_Externals.size())
+            reference["file"] = m_Externals[fileID - 1].pathName;
+        else if (fileID != 0)
+            reference["file"] = "<missing external " + std::to_string(fileID) + ">";
+        return reference;
+    }
+    bool Encode(const json&, SInt32&, SInt32&, std::string& error) override
+    {
+        error = "cannot be written here";
+        return false;
+    }
+
+private:
+    const std::vector<SerializedFile::FileIdentifier>& m_Externals;
+};
+} // namespace
+
+bool DumpDataFile(const std::string& path, const std::string& name, json& out, std::string& error)
+{
+    SerializedFile file;
+    const int options = name == "library/zorva default resources" ? SerializedFile::kBuiltinResourcesOption : 0;
+    if (!file.InitializeRead(path, 16384, 2, nullptr, options))
+    {
+        error = "'" + path + "' is not a readable serialized file";
+        return false;
+    }
+    std::string data;
+    if (!ReadWholeFile(data, path))
+    {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    out = json::object();
+    out["name"] = name;
+    out["externals"] = json::array();
+    for (const SerializedFile::FileIdentifier& external : file.GetExternalRefs())
+        out["externals"].push_back(external.pathName);
+    out["objects"] = json::array();
+    StoredReferences references(file.GetExternalRefs());
+    for (const SerializedFile::ObjectInfo& info : file.GetObjects())
+    {
+        if (info.isDestroyed)
+            continue;
+        json object = {{"name", "#" + std::to_string(info.pathID)},
+                       {"pathID", info.pathID},
+                       {"class", ClassIDToName(info.classID)}};
+        Object* sample = CreateObjectFromClassID(info.classID, 0, nullptr, kCreateObjectDefault);
+        if (sample == nullptr)
+        {
+            object["class"] = info.classID;
+            object["error"] = "class not in this build";
+            out["objects"].push_back(std::move(object));
+            continue;
+        }
+        TypeTree tree;
+        GenerateTypeTree(*sample, tree);
+        DestroyObject(sample);
+        const std::vector<UInt8> bytes(data.begin() + info.byteStart, data.begin() + info.byteStart + info.byteSize);
+        json fields;
+        std::string fieldError;
+        if (DecodeFields(tree, bytes, references, fields, fieldError))
+            object["fields"] = std::move(fields);
+        else
+            object["error"] = fieldError;
+        out["objects"].push_back(std::move(object));
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Builds serialized files from a JSON description and dumps them back to the
+// same form. A description:
+//
+//   { "files": [ { "name": "mainData",
+//                  "externals": ["library/zorva default resources"],   (optional, kept in order)
+//                  "objects": [ { "name": "player", "class": "GameObject", "pathID": 1,
+//                                 "fields": { "m_Name": "Player", ... } } ] } ] }
+//
+// Fields left out keep the class's defaults (its state after Reset). A
+// reference is null, { "ref": "player" } (an object of the same file, by name
+// or "#<path ID>") or { "file": "sharedassets0.assets", "ref": "#3" }. Path IDs
+// not given follow the highest one so far. Each object's bytes are written by
+// the engine's own BinaryWriteTransfer after the engine's reader has taken the
+// described values in, so a description the class cannot read is refused.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// Writes every file of the description under the folder. False with a message.
+bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder, std::string& error);
+
+// The description of one file; name is how the file is called in it.
+bool DumpDataFile(const std::string& path, const std::string& name, nlohmann::json& file, std::string& error);
