@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Threads/JobScheduler.h"
 
 namespace

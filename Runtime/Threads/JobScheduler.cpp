@@ -1,6 +1,6 @@
 #include "Runtime/Threads/JobScheduler.h"
 
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

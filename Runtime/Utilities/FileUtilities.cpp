@@ -1,6 +1,6 @@
 #include "Runtime/Utilities/FileUtilities.h"
 
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"

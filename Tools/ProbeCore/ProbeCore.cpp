@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Tests/Support/LogCapture.h"
 

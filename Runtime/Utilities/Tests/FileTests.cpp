@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/DeviceProfile.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 

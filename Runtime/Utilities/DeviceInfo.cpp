@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 
 #include "Platform/Clock.h"
 #include "Platform/DeviceProfile.h"

@@ -3,7 +3,7 @@
 #include "Platform/Clock.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/NetworkReachability.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 
 #include <chrono>
 #include <filesystem>
