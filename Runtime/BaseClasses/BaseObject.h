@@ -94,15 +94,15 @@ public:
     // The persistent manager is the only writer.
     void SetPersistentFlag(bool persistent) { m_IsPersistent = persistent; }
 
-    // The 4-bit flag field; value 8 (its bit 3) protects the object from
-    // level unloading and from the unused-asset collection.
+    // The 4-bit flag field. Its bit of value 4 protects the object from level
+    // unloading and from the unused-asset collection.
     int GetFlagBits() const { return m_FlagField; }
     enum
     {
-        kDontUnloadFlagBits = 8,
-        kEngineOwnedFlagBits = 13,
-        kTemporaryRenderTextureFlagBits = 4,
+        kDontUnloadFlagBits = 4,
+        kEngineOwnedFlagBits = 13, // objects the engine makes for its own use
     };
+    bool IsProtectedFromUnloading() const { return (m_FlagField & kDontUnloadFlagBits) != 0; }
 
     // Eight bits owned by the unused-asset collection.
     int GetCollectorMarks() const { return m_CollectorMarks; }

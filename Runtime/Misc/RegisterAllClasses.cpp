@@ -8,6 +8,8 @@ void RegisterClass_LevelGameManager();
 void RegisterClass_GameManager();
 void RegisterClass_EditorExtension();
 void RegisterClass_NamedObject();
+void RegisterClass_ResourceManager();
+void RegisterClass_AssetBundle();
 
 void RegisterAllClasses()
 {
@@ -19,4 +21,6 @@ void RegisterAllClasses()
     RegisterClass_GameManager();      // 9
     RegisterClass_EditorExtension();  // 18
     RegisterClass_NamedObject();      // 130
+    RegisterClass_ResourceManager(); // 147
+    RegisterClass_AssetBundle(); // 142
 }

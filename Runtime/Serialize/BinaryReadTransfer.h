@@ -74,6 +74,23 @@ public:
             Align();
     }
 
+    template<class Map>
+    void TransferSTLStyleMap(Map& data)
+    {
+        typedef std::pair<typename Map::key_type, typename Map::mapped_type> Element;
+        SInt32 size = 0;
+        m_Reader.Read(size);
+        if (!CountFitsInRange(size, SerializeTraits<Element>::kMinimumStreamSize))
+            size = 0;
+        data.clear();
+        for (SInt32 i = 0; i < size; ++i)
+        {
+            Element element{};
+            Transfer(element, "data");
+            data.insert(data.end(), std::move(element));
+        }
+    }
+
     void TransferPPtr(SInt32& instanceID)
     {
         SInt32 fileID = 0;

@@ -61,6 +61,18 @@ public:
             Align();
     }
 
+    template<class Map>
+    void TransferSTLStyleMap(Map& data)
+    {
+        SInt32 size = static_cast<SInt32>(data.size());
+        m_Writer.Write(size);
+        for (const auto& entry : data)
+        {
+            std::pair<typename Map::key_type, typename Map::mapped_type> element(entry.first, entry.second);
+            Transfer(element, "data");
+        }
+    }
+
     void TransferPPtr(SInt32& instanceID)
     {
         SInt32 fileID = instanceID;

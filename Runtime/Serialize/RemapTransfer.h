@@ -61,6 +61,17 @@ public:
         }
     }
 
+    // Keys hold no references; values are visited in place.
+    template<class Map>
+    void TransferSTLStyleMap(Map& data)
+    {
+        if constexpr (!SerializeTraits<typename Map::mapped_type>::kIsBasicType)
+        {
+            for (auto& entry : data)
+                Transfer(entry.second, "second");
+        }
+    }
+
     void TransferPPtr(SInt32& instanceID)
     {
         const SInt32 newID = m_Functor.GenerateInstanceID(instanceID, GetMetaFlags());

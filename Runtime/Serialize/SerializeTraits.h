@@ -5,11 +5,13 @@
 // SerializeTraits<T> for the field's type name and lets the traits hand the
 // value back to the visitor in the form it understands:
 //   - basic values (numbers, bool, char)   -> transfer.TransferBasicData(data)
-//   - std::string and std::vector<T>       -> transfer.TransferSTLStyleArray(data, flags)
+//   - std::string and std::vector<T>       -> transfer.TransferSTLStyleArray(data)
+//   - std::map and std::multimap           -> transfer.TransferSTLStyleMap(data)
 //   - anything else (structs, references)  -> data.Transfer(transfer)
 // A struct therefore needs one member template
 //     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 // and a static GetTypeString() naming its type in the type tree.
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -79,6 +81,43 @@ template <class T> struct SerializeTraits<std::vector<T>>
     }
     static constexpr bool kIsBasicType = false;
     static constexpr int kMinimumStreamSize = 4;
+};
+
+// A map stores its entries as "pair" elements of "first" and "second".
+template<class First, class Second>
+struct SerializeTraits<std::pair<First, Second>>
+{
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    static void Transfer(std::pair<First, Second>& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.first, "first");
+        transfer.Transfer(data.second, "second");
+    }
+    static constexpr bool kIsBasicType = false;
+    static constexpr int kMinimumStreamSize = SerializeTraits<First>::kMinimumStreamSize;
+};
+
+template<class Map>
+struct MapSerializeTraits
+{
+    static const char* GetTypeString() { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(Map& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+    static constexpr bool kIsBasicType = false;
+    static constexpr int kMinimumStreamSize = 4;
+};
+template<class Key, class Value>
+struct SerializeTraits<std::map<Key, Value>> : MapSerializeTraits<std::map<Key, Value>>
+{
+};
+// Equal keys keep their stored order.
+template<class Key, class Value>
+struct SerializeTraits<std::multimap<Key, Value>> : MapSerializeTraits<std::multimap<Key, Value>>
+{
 };
 
 // Containers whose elements are one byte are padded to 4 bytes after them.

@@ -54,6 +54,15 @@ public:
             AlignTypeTreeNode();
     }
 
+    template<class Map>
+    void TransferSTLStyleMap(Map& data)
+    {
+        std::pair<typename Map::key_type, typename Map::mapped_type> element{};
+        BeginTypeTreeArray("Array", "Array", &data, kNoTransferFlags);
+        Transfer(element, "data");
+        EndTypeTreeNodeVariable();
+    }
+
     // A reference: the "PPtr<...>" node is open; its stored form is two SInt32.
     void TransferPPtr(SInt32& instanceID);
 

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -26,6 +27,24 @@ struct ActiveFileScope
     ~ActiveFileScope() { m_Stack.pop_back(); }
     std::vector<int>& m_Stack;
 };
+
+// The player's own data files: a downloaded stream may not take their names.
+bool IsPlayerDataFileName(const std::string& pathName)
+{
+    const std::string name = ToLowerString(pathName);
+    auto numbered = [&name](const char* prefix, const char* suffix) {
+        const size_t prefixLength = strlen(prefix), suffixLength = strlen(suffix);
+        if (name.size() <= prefixLength + suffixLength || name.compare(0, prefixLength, prefix) != 0 ||
+            name.compare(name.size() - suffixLength, suffixLength, suffix) != 0)
+            return false;
+        for (size_t i = prefixLength; i < name.size() - suffixLength; ++i)
+            if (name[i] < '0' || name[i] > '9')
+                return false;
+        return true;
+    };
+    return name == "maindata" || name == "library/zorva default resources" || numbered("level", "") ||
+           numbered("sharedassets", ".assets");
+}
 
 bool PathLess(const std::pair<std::string, std::string>& entry, const std::string& path)
 {
@@ -302,6 +321,14 @@ bool PersistentManager::AddMemoryStream(const std::string& pathName, UInt8* cons
                                         size_t startOffset)
 {
     Mutex::AutoLock lock(m_MainLock);
+    const int known = PathNameToFileIndex(pathName, false);
+    if (IsPlayerDataFileName(pathName) || (known != -1 && m_Streams[known].file && !m_Streams[known].file->IsMemoryBacked()))
+    {
+        ErrorString(FormatString("The downloaded file '%s' would take the place of a file of the player and is not "
+                                 "loaded.",
+                                 pathName.c_str()));
+        return false;
+    }
     const int fileIndex = InsertPathName(pathName, true);
     auto file = std::make_unique<SerializedFile>();
     if (!file->InitializeMemory(blocks, size, startOffset, kSerializedFileOpen))

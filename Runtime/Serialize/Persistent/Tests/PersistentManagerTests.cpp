@@ -255,6 +255,41 @@ TEST_F(PersistentManagerTest, DestroyingAPersistentObjectMarksItsEntryAndKeepsTh
     EXPECT_EQ(m_Manager->GetClassIDFromPathAndFileID(path, 1), -1);
 }
 
+TEST_F(PersistentManagerTest, MemoryStreamsLoadButMayNotShadowThePlayersFiles)
+{
+    auto scratch = Scratch<TestBaseAsset>();
+    scratch->m_Value = 3;
+    SerializedFileWriter writer;
+    std::vector<UInt8> objectBytes;
+    WriteObjectToVector(*scratch, objectBytes, 0);
+    writer.AddObject({1, SInt16(ClassID_TestBaseAsset), objectBytes});
+    std::vector<UInt8> file = writer.Write({});
+    scratch.reset();
+    // One decompressed block holding the whole file.
+    std::vector<UInt8> block(102400, 0);
+    std::copy(file.begin(), file.end(), block.begin());
+    UInt8* blocks[] = {block.data()};
+
+    ASSERT_TRUE(m_Manager->AddMemoryStream("CAB-download", blocks, file.size(), 0));
+    EXPECT_TRUE(m_Manager->IsMemoryStream("CAB-download"));
+    auto* asset = dynamic_zorva_cast<TestBaseAsset>(
+        LoadPersistentObject(m_Manager->GetInstanceIDFromPathAndFileID("CAB-download", 1)));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->m_Value, 3);
+
+    const std::string onDisk = WriteAssets("disk.assets", {});
+    ASSERT_NE(m_Manager->GetClassIDFromPathAndFileID(onDisk, 1), 0); // opens the disk file
+    for (const std::string& name : {std::string("mainData"), std::string("sharedassets0.assets"),
+                                    std::string("level3"), std::string("Library/Zorva Default Resources"), onDisk})
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Manager->AddMemoryStream(name, blocks, file.size(), 0)) << name;
+        EXPECT_TRUE(log.Contains("would take the place of a file of the player")) << name;
+    }
+    // Names that only look alike are fine.
+    EXPECT_TRUE(m_Manager->AddMemoryStream("level3b", blocks, file.size(), 0));
+}
+
 TEST_F(PersistentManagerTest, ReloadAssetFromDisk)
 {
     auto scratch = Scratch<TestBaseAsset>();
