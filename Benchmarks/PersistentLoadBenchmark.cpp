@@ -1,0 +1,129 @@
+// Objects per second loading a 20,000-object file through the persistent
+// manager (open, read every object, register and awaken), against reading the
+// same file's bytes raw in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
+namespace
+{
+enum
+{
+    ClassID_BenchmarkAsset = 195
+};
+
+// A small asset: a name, a few numbers, a vector and a reference.
+class BenchmarkAsset : public NamedObject
+{
+    REGISTER_DERIVED_CLASS(BenchmarkAsset, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    BenchmarkAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
+    SInt32 m_Count = 0;
+    Vector3f m_Position;
+    std::vector<SInt32> m_Values;
+    PPtr<Object> m_Next;
+};
+
+template<class TransferFunction>
+void BenchmarkAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Count, "m_Count");
+    transfer.Transfer(m_Position, "m_Position");
+    transfer.Transfer(m_Values, "m_Values");
+    transfer.Transfer(m_Next, "m_Next");
+}
+IMPLEMENT_CLASS(BenchmarkAsset)
+IMPLEMENT_OBJECT_SERIALIZE(BenchmarkAsset)
+
+constexpr int kObjects = 20000;
+
+struct BenchmarkFile
+{
+    BenchmarkFile()
+    {
+        RegisterAllClasses();
+        RegisterClass_BenchmarkAsset();
+        InitializeClassRegistry();
+        char pattern[] = "/tmp/zorva-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        path = folder + "/bench.assets";
+        BenchmarkAsset* sample = static_cast<BenchmarkAsset*>(
+            CreateObjectFromClassID(ClassID_BenchmarkAsset, 0, nullptr, kCreateObjectDefault));
+        SerializedFileWriter writer;
+        for (int i = 1; i <= kObjects; ++i)
+        {
+            sample->SetName(("asset" + std::to_string(i)).c_str());
+            sample->m_Count = i;
+            sample->m_Values.assign(i % 8, i);
+            std::vector<UInt8> bytes;
+            WriteObjectToVector(*sample, bytes, 0);
+            writer.AddObject({i, SInt16(ClassID_BenchmarkAsset), bytes});
+        }
+        DestroyObject(sample);
+        const std::vector<UInt8> file = writer.Write({});
+        WriteBytesToFile(file.data(), static_cast<int>(file.size()), path);
+    }
+    ~BenchmarkFile() { DeleteFileOrDirectory(folder); }
+    std::string folder;
+    std::string path;
+};
+
+BenchmarkFile& GetFile()
+{
+    static BenchmarkFile file;
+    return file;
+}
+
+double LoadThroughEngine(const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        PathNamePersistentManager manager(2);
+        manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+        manager.IntegrateAllThreadedObjects();
+        const auto loaded = std::chrono::steady_clock::now();
+        std::vector<Object*> objects;
+        ForEachLiveObject([&](Object* object) { objects.push_back(object); });
+        for (Object* object : objects)
+            DestroyObject(object);
+        return std::chrono::duration<double>(loaded - start).count();
+    }
+}
+
+double ReadRaw(const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string bytes;
+    ReadWholeFile(bytes, path);
+    benchmark::DoNotOptimize(bytes.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LoadTwentyThousandObjects(benchmark::State& state)
+{
+    const std::string& path = GetFile().path;
+    double engine = 0, raw = 0;
+    for (auto _ : state)
+    {
+        engine += LoadThroughEngine(path);
+        raw += ReadRaw(path);
+    }
+    state.counters["objects_per_second"] = engine > 0 ? kObjects * state.iterations() / engine : 0;
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+}
+BENCHMARK(BM_LoadTwentyThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
+} // namespace
