@@ -34,7 +34,7 @@ int MessageForwarder::GetParameterClassID(int messageID) const
     return static_cast<size_t>(messageID) < m_ParameterClassIDs.size() ? m_ParameterClassIDs[messageID] : 0;
 }
 
-void MessageForwarder::HandleMessage(Object* receiver, int messageID, MessageData& data) const
+void MessageForwarder::HandleMessage(Object* receiver, int messageID, const MessageData& data) const
 {
     if (MessageCallback* callback = GetCallback(messageID))
         callback(receiver, messageID, data);
@@ -100,6 +100,7 @@ void MessageHandler::InitializeMessageIdentifiers()
         if (found != m_NameToID.end())
             identifier->messageID = found->second;
     }
+    m_MessageCount = counter;
 }
 
 void MessageHandler::Initialize(const std::vector<MessageForwarder>& forwarders)
@@ -117,9 +118,10 @@ void MessageHandler::Initialize(const std::vector<MessageForwarder>& forwarders)
             const int parameter = m_Forwarders[c].GetParameterClassID(m);
             if (supported && parameter != 0 && parameter != identifier.parameterClassID)
             {
-                ErrorString(FormatString("The message: %s in the class with classID: %d uses a parameter type that "
-                                         "is different from the message's parameter type: %d != %d.",
-                                         identifier.messageName, c, parameter, identifier.parameterClassID));
+                ErrorString(
+                    FormatString("The message: %s in the class with classID: %d uses a parameter type that "
+                                 "is different from the message's parameter type: %d != %d.",
+                                 identifier.messageName, c, parameter, identifier.parameterClassID));
                 supported = false;
             }
             m_SupportedMessages.Assign(m * m_ClassCount + c, supported);
@@ -191,7 +193,8 @@ void RegisterMessageCallback(int classID, const MessageIdentifier& identifier, M
 {
     if (classID < 0)
         return;
-    ForwarderForRegistration(classID).RegisterMessageCallback(identifier.messageID, callback, parameterClassID);
+    ForwarderForRegistration(classID).RegisterMessageCallback(identifier.messageID, callback,
+                                                              parameterClassID);
 }
 
 void RegisterCatchAllMessageHandler(int classID, MessageCallback* handle, CanHandleMessageCallback* canHandle)
@@ -225,7 +228,7 @@ void BuildMessageHandlers()
     table.largestComponentClassID = 0;
 }
 
-void SendMessageToObject(Object& object, const MessageIdentifier& identifier, MessageData& data)
+void SendMessageToObject(Object& object, const MessageIdentifier& identifier, const MessageData& data)
 {
     const int classID = object.GetClassID();
     MessageHandler& handler = GetMessageHandler();

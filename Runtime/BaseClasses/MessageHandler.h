@@ -15,8 +15,8 @@
 #include "Runtime/BaseClasses/DynamicBitSet.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 
-typedef void MessageCallback(Object* receiver, int messageID, MessageData& data);
-typedef bool CanHandleMessageCallback(Object* receiver, int messageID, MessageData& data);
+typedef void MessageCallback(Object* receiver, int messageID, const MessageData& data);
+typedef bool CanHandleMessageCallback(Object* receiver, int messageID, const MessageData& data);
 
 class MessageForwarder
 {
@@ -26,7 +26,7 @@ public:
     void SetCatchAll(MessageCallback* handle, CanHandleMessageCallback* canHandle);
 
     // The stored callback, else the catch-all handle function.
-    void HandleMessage(Object* receiver, int messageID, MessageData& data) const;
+    void HandleMessage(Object* receiver, int messageID, const MessageData& data) const;
     // A callback is stored; else a catch-all exists and scripts receive the message.
     bool HasMessage(const MessageIdentifier& identifier) const;
     // As HasMessage, asking the catch-all's can-handle function about this receiver.
@@ -62,7 +62,7 @@ public:
         return m_SupportedMessages.Test(messageID * m_ClassCount + classID);
     }
     bool CanHandleMessage(Object* receiver, int classID, int messageID) const;
-    void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const
+    void HandleMessage(Object* receiver, int classID, int messageID, const MessageData& data) const
     {
         m_Forwarders[classID].HandleMessage(receiver, messageID, data);
     }
@@ -88,7 +88,8 @@ MessageHandler& GetMessageHandler();
 // Registration, from the classes' initialisation callbacks (component classes).
 void RegisterMessageCallback(int classID, const MessageIdentifier& identifier, MessageCallback* callback,
                              int parameterClassID = 0);
-void RegisterCatchAllMessageHandler(int classID, MessageCallback* handle, CanHandleMessageCallback* canHandle);
+void RegisterCatchAllMessageHandler(int classID, MessageCallback* handle,
+                                    CanHandleMessageCallback* canHandle);
 
 // Start-up: after every class registered (engine initialisation) ...
 void BuildMessageIdentifiers();
@@ -96,4 +97,4 @@ void BuildMessageIdentifiers();
 void BuildMessageHandlers();
 
 // Dispatches to the object when its class supports the message; any object, not only components.
-void SendMessageToObject(Object& object, const MessageIdentifier& identifier, MessageData& data);
+void SendMessageToObject(Object& object, const MessageIdentifier& identifier, const MessageData& data);

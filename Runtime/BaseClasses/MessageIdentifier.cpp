@@ -26,17 +26,20 @@ void CheckConflicts(const MessageIdentifier& stored, const MessageIdentifier& ot
 {
     const std::string name = stored.messageName;
     if (stored.parameterClassID != other.parameterClassID)
-        ErrorString("There are conflicting definitions of the message: " + name +
-                    ". The parameter of one message has to be the same across all definitions of that message.");
+        ErrorString(
+            "There are conflicting definitions of the message: " + name +
+            ". The parameter of one message has to be the same across all definitions of that message.");
     if (!SameText(stored.scriptParameterName, other.scriptParameterName))
-        ErrorString("There are conflicting definitions of the message: " + name +
-                    ". The parameter of one message has to be the same across all definitions of that message.");
+        ErrorString(
+            "There are conflicting definitions of the message: " + name +
+            ". The parameter of one message has to be the same across all definitions of that message.");
     if (stored.options != other.options)
         ErrorString("There are conflicting options of the message: " + name);
 }
 } // namespace
 
-MessageIdentifier::MessageIdentifier(const char* name, int inOptions, int parameter, const char* scriptParameter)
+MessageIdentifier::MessageIdentifier(const char* name, int inOptions, int parameter,
+                                     const char* scriptParameter)
     : messageName(name), scriptParameterName(scriptParameter), messageID(-1), parameterClassID(parameter),
       options(inOptions), notificationID(-1)
 {
@@ -47,8 +50,9 @@ MessageIdentifier::MessageIdentifier(const char* name, int inOptions, int parame
 }
 
 MessageIdentifier::MessageIdentifier(const MessageIdentifier& other)
-    : messageName(other.messageName), scriptParameterName(other.scriptParameterName), messageID(other.messageID),
-      parameterClassID(other.parameterClassID), options(other.options), notificationID(other.notificationID)
+    : messageName(other.messageName), scriptParameterName(other.scriptParameterName),
+      messageID(other.messageID), parameterClassID(other.parameterClassID), options(other.options),
+      notificationID(other.notificationID)
 {
 }
 
@@ -86,7 +90,8 @@ void CleanupRegisteredMessageIdentifiers()
     RegisteredList() = nullptr;
 }
 
-MessageRegistry BuildMessageRegistry(const std::vector<MessageIdentifier*>& identifiers, bool notificationFilter)
+MessageRegistry BuildMessageRegistry(const std::vector<MessageIdentifier*>& identifiers,
+                                     bool notificationFilter)
 {
     MessageRegistry registry;
     for (MessageIdentifier* identifier : identifiers)
@@ -116,7 +121,8 @@ MessageIdentifier kOnCollisionExit("OnCollisionExit", MessageIdentifier::kSendTo
 MessageIdentifier kOnCollisionStay("OnCollisionStay", MessageIdentifier::kSendToScripts, ClassID_Collision);
 MessageIdentifier kOnJointBreak("OnJointBreak", MessageIdentifier::kSendToScripts, ClassID_float);
 MessageIdentifier kTransformChanged("OnTransformChanged", MessageIdentifier::kNoOptions, ClassID_int);
-MessageIdentifier kOnParticleCollision("OnParticleCollision", MessageIdentifier::kSendToScripts, ClassID_GameObject);
+MessageIdentifier kOnParticleCollision("OnParticleCollision", MessageIdentifier::kSendToScripts,
+                                       ClassID_GameObject);
 MessageIdentifier kDidModifyMeshValidity("OnDidModifyMeshValidity", MessageIdentifier::kNoOptions);
 MessageIdentifier kDidModifyMeshDelete("OnDidModifyMeshDelete", MessageIdentifier::kNoOptions);
 MessageIdentifier kDidModifyMeshBounds("OnDidModifyMeshBounds", MessageIdentifier::kNoOptions);
@@ -126,9 +132,10 @@ MessageIdentifier kDestroyedComponent("OnDestroyedComponent", MessageIdentifier:
 MessageIdentifier kDidAddComponent("OnDidAddComponent", MessageIdentifier::kNoOptions, ClassID_Component);
 MessageIdentifier kOnBecameVisible("OnBecameVisible", MessageIdentifier::kSendToScripts);
 MessageIdentifier kOnBecameInvisible("OnBecameInvisible", MessageIdentifier::kSendToScripts);
-MessageIdentifier kOnWillRenderObject("OnWillRenderObject",
-                                      MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
-MessageIdentifier kOnPreCull("OnPreCull", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
+MessageIdentifier kOnWillRenderObject("OnWillRenderObject", MessageIdentifier::kSendToScripts |
+                                                                MessageIdentifier::kDontSendToDisabled);
+MessageIdentifier kOnPreCull("OnPreCull",
+                             MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
 MessageIdentifier kOnPostRender("OnPostRender",
                                 MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);
 MessageIdentifier kOnPreRender("OnPreRender",
@@ -142,8 +149,8 @@ MessageIdentifier kOnServerInitialized("OnServerInitialized", MessageIdentifier:
 MessageIdentifier kOnPlayerConnected("OnPlayerConnected", MessageIdentifier::kSendToScripts, ClassID_int,
                                      "NetworkPlayer");
 MessageIdentifier kOnConnectedToServer("OnConnectedToServer", MessageIdentifier::kSendToScripts);
-MessageIdentifier kOnPlayerDisconnected("OnPlayerDisconnected", MessageIdentifier::kSendToScripts, ClassID_int,
-                                        "NetworkPlayer");
+MessageIdentifier kOnPlayerDisconnected("OnPlayerDisconnected", MessageIdentifier::kSendToScripts,
+                                        ClassID_int, "NetworkPlayer");
 MessageIdentifier kOnDisconnectedFromServer("OnDisconnectedFromServer", MessageIdentifier::kSendToScripts,
                                             ClassID_int, "NetworkDisconnection");
 MessageIdentifier kOnFailedToConnect("OnFailedToConnect", MessageIdentifier::kSendToScripts, ClassID_int,

@@ -65,9 +65,9 @@ public:
     enum Options
     {
         kNoOptions = 0,
-        kSendToScripts = 1,           // script behaviours may receive it through the catch-all handler
-        kUseNotificationManager = 2,  // a notification, left out of the numbering
-        kDontSendToDisabled = 4,      // not delivered to script behaviours that are not enabled
+        kSendToScripts = 1,          // script behaviours may receive it through the catch-all handler
+        kUseNotificationManager = 2, // a notification, left out of the numbering
+        kDontSendToDisabled = 4,     // not delivered to script behaviours that are not enabled
     };
 
     // Appends itself to the registered-identifier list.
@@ -100,7 +100,8 @@ typedef std::map<std::string, MessageIdentifier, CStringByteLess> MessageRegistr
 // options is reported and keeps its first definition.
 MessageRegistry BuildMessageRegistry(bool notificationFilter);
 // The same over a given list, in its order.
-MessageRegistry BuildMessageRegistry(const std::vector<MessageIdentifier*>& identifiers, bool notificationFilter);
+MessageRegistry BuildMessageRegistry(const std::vector<MessageIdentifier*>& identifiers,
+                                     bool notificationFilter);
 
 // Every registered identifier, in construction order.
 const std::vector<MessageIdentifier*>& GetRegisteredMessageIdentifiers();

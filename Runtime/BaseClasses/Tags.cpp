@@ -91,3 +91,13 @@ const std::string& LayerToString(int layer)
 {
     return layer >= 0 && layer < kNumLayers ? GetTables().layers[layer] : kEmpty;
 }
+
+std::vector<std::string> GetUserTagNames()
+{
+    const TagTables& tables = GetTables();
+    std::vector<std::string> names;
+    for (auto it = tables.tagNumbers.lower_bound(kFirstUserTag);
+         it != tables.tagNumbers.end() && it->first <= kLastUserTag; ++it)
+        names.push_back(it->second);
+    return names;
+}

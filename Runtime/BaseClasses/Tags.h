@@ -5,6 +5,7 @@
 // engine initialisation and again whenever the tag manager is read. Main
 // thread only.
 #include <string>
+#include <vector>
 
 #include "Runtime/Utilities/BaseTypes.h"
 
@@ -30,3 +31,5 @@ const std::string& TagToString(UInt32 tag);
 UInt32 StringToTag(const std::string& name);
 // The name of a layer (empty when unnamed or out of range); the tag manager writes these.
 const std::string& LayerToString(int layer);
+// The names of the registered tag numbers 20000 to 30000, in number order.
+std::vector<std::string> GetUserTagNames();

@@ -8,8 +8,47 @@ void RegisterClass_LevelGameManager();
 void RegisterClass_GameManager();
 void RegisterClass_EditorExtension();
 void RegisterClass_NamedObject();
+void RegisterClass_Transform();
+void RegisterClass_Behaviour();
+void RegisterClass_ParticleAnimator();
+void RegisterClass_EllipsoidParticleEmitter();
+void RegisterClass_Camera();
+void RegisterClass_MeshRenderer();
+void RegisterClass_Renderer();
+void RegisterClass_ParticleRenderer();
+void RegisterClass_MeshFilter();
+void RegisterClass_Collider();
+void RegisterClass_MeshCollider();
+void RegisterClass_BoxCollider();
+void RegisterClass_AudioListener();
+void RegisterClass_AudioSource();
+void RegisterClass_ParticleEmitter();
+void RegisterClass_GUILayer();
+void RegisterClass_Light();
+void RegisterClass_Animation();
+void RegisterClass_MonoBehaviour();
+void RegisterClass_FlareLayer();
+void RegisterClass_CapsuleCollider();
+void RegisterClass_SkinnedMeshRenderer();
+void RegisterClass_AudioBehaviour();
+void RegisterClass_Rigidbody();
+void RegisterClass_NotificationManager();
+void RegisterClass_TagManager();
 void RegisterClass_ResourceManager();
 void RegisterClass_AssetBundle();
+void RegisterClass_CharacterController();
+void RegisterClass_ConstantForce();
+void RegisterClass_GUIElement();
+void RegisterClass_GUIText();
+void RegisterClass_GUITexture();
+void RegisterClass_NetworkView();
+namespace Zorva
+{
+void RegisterClass_GameObject();
+void RegisterClass_Component();
+void RegisterClass_HingeJoint();
+void RegisterClass_Joint();
+} // namespace Zorva
 
 void RegisterAllClasses()
 {
@@ -17,10 +56,46 @@ void RegisterAllClasses()
     // The build's order. Classes whose subsystems have not landed yet are
     // added here, in their place in this order, as they arrive; Object and
     // GlobalGameManager get their records as bases of the others.
+    Zorva::RegisterClass_GameObject(); // 1
+    Zorva::RegisterClass_Component(); // 2
     RegisterClass_LevelGameManager(); // 3
+    RegisterClass_Transform(); // 4
+    RegisterClass_Behaviour(); // 8
     RegisterClass_GameManager();      // 9
+    RegisterClass_ParticleAnimator(); // 12
+    RegisterClass_EllipsoidParticleEmitter(); // 15
     RegisterClass_EditorExtension();  // 18
+    RegisterClass_Camera(); // 20
+    RegisterClass_MeshRenderer(); // 23
+    RegisterClass_Renderer(); // 25
+    RegisterClass_ParticleRenderer(); // 26
+    RegisterClass_MeshFilter(); // 33
+    RegisterClass_Collider(); // 56
+    RegisterClass_MeshCollider(); // 64
+    RegisterClass_BoxCollider(); // 65
+    RegisterClass_AudioListener(); // 81
+    RegisterClass_AudioSource(); // 82
+    RegisterClass_ParticleEmitter(); // 88
+    RegisterClass_GUILayer(); // 92
+    RegisterClass_Light(); // 108
+    RegisterClass_Animation(); // 111
+    RegisterClass_MonoBehaviour(); // 114
+    RegisterClass_FlareLayer(); // 124
     RegisterClass_NamedObject();      // 130
+    RegisterClass_CapsuleCollider(); // 136
+    RegisterClass_SkinnedMeshRenderer(); // 137
+    RegisterClass_AudioBehaviour(); // 180
+    RegisterClass_Rigidbody(); // 54
+    RegisterClass_NotificationManager(); // 52
+    RegisterClass_TagManager(); // 78
     RegisterClass_ResourceManager(); // 147
     RegisterClass_AssetBundle(); // 142
+    RegisterClass_CharacterController(); // 143
+    RegisterClass_ConstantForce(); // 75
+    RegisterClass_GUIElement(); // 133
+    RegisterClass_GUIText(); // 132
+    RegisterClass_GUITexture(); // 131
+    Zorva::RegisterClass_HingeJoint(); // 59
+    Zorva::RegisterClass_Joint(); // 57
+    RegisterClass_NetworkView(); // 148
 }

@@ -10,11 +10,9 @@
 // takes its next pointer first. No locks: a list belongs to one thread.
 #include "Runtime/Utilities/BaseTypes.h"
 
-template<class T>
-class List;
+template <class T> class List;
 
-template<class T>
-class ListNode
+template <class T> class ListNode
 {
 public:
     explicit ListNode(T* data = nullptr) : m_Prev(nullptr), m_Next(nullptr), m_Data(data) {}
@@ -57,8 +55,7 @@ private:
     T* m_Data;
 };
 
-template<class T>
-class List
+template <class T> class List
 {
 public:
     typedef ListNode<T> Node;

@@ -130,8 +130,10 @@ TEST_F(ResourceTest, BuiltinResourcesNeedTheExactClassAndName)
     }
     // Each entry is mapped to (the resource file, its path ID).
     for (const auto& entry : entries)
+    {
         if (strcmp(entry.name, "Internal-Halo.shader") == 0)
             EXPECT_EQ(persistent.GetPathName(entry.instanceID), "Library/zorva default resources");
+    }
 
     LogCapture log;
     EXPECT_EQ(builtin.GetResource(ClassID_TestBaseAsset, "Cube.fbx"), nullptr); // the class differs

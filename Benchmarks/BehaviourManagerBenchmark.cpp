@@ -1,0 +1,150 @@
+// An Update pass of the behaviour manager over 10,000 behaviours (on active
+// game objects, spread over four keys), against the raw operation: a loop
+// calling the same behaviours' Update through a plain vector, in the same run.
+// After a warm-up pass the manager's passes must not touch the heap: every
+// global operator new in this binary is counted, and a pass that allocates
+// fails the benchmark.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+
+namespace
+{
+std::atomic<long> gHeapAllocations{0};
+
+void* CountedAllocate(std::size_t size)
+{
+    gHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+} // namespace
+
+// The counting shim for the whole benchmark binary.
+void* operator new(std::size_t size)
+{
+    return CountedAllocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return CountedAllocate(size);
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+enum
+{
+    ClassID_BenchBehaviour = 199,
+};
+
+class BenchBehaviour : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(BenchBehaviour, Behaviour)
+public:
+    BenchBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
+        : Behaviour(allocator, mode), m_UpdateNode(this)
+    {
+    }
+    void Update() override { ++m_Updates; }
+    void RegisterWithManager() override { GetBehaviourManager()->AddBehaviour(m_UpdateNode, m_Key); }
+    void UnregisterFromManager() override { GetBehaviourManager()->RemoveBehaviour(m_UpdateNode); }
+
+    int m_Key = 0;
+    int m_Updates = 0;
+    BehaviourListNode m_UpdateNode;
+};
+
+IMPLEMENT_CLASS(BenchBehaviour)
+
+namespace
+{
+constexpr int kBehaviours = 10000;
+const int kKeys[] = {-1, 0, 1, 100};
+
+struct Scene
+{
+    Scene()
+    {
+        // Another benchmark's scene may have registered the build's classes already.
+        if (FindClassRecord(ClassID_Transform) == nullptr)
+            RegisterAllClasses();
+        RegisterClass_BenchBehaviour();
+        InitializeClassRegistry();
+        BuildMessageIdentifiers();
+        InitializeAllClasses();
+        BuildMessageHandlers();
+        for (int i = 0; i < kBehaviours; ++i)
+        {
+            auto* gameObject = static_cast<Zorva::GameObject*>(
+                CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+            gameObject->Reset();
+            gameObject->AwakeAfterLoad(kCreatedOrCopiedAwakeFromLoad);
+            gameObject->Activate();
+            auto* behaviour = static_cast<BenchBehaviour*>(
+                CreateObjectFromClassID(ClassID_BenchBehaviour, 0, nullptr, kCreateObjectDefault));
+            behaviour->m_Key = kKeys[i % 4];
+            gameObject->AttachComponent(*behaviour);
+            behaviours.push_back(behaviour);
+        }
+        GetBehaviourManager()->RunPass(); // warm-up: integrates the pending members
+    }
+    std::vector<Behaviour*> behaviours;
+};
+
+Scene& GetScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_BehaviourManagerPass(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    BehaviourManager& manager = *GetBehaviourManager();
+    double engine = 0, raw = 0;
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        const long before = gHeapAllocations.load(std::memory_order_relaxed);
+        auto t0 = std::chrono::steady_clock::now();
+        manager.RunPass();
+        auto t1 = std::chrono::steady_clock::now();
+        allocations += gHeapAllocations.load(std::memory_order_relaxed) - before;
+        for (Behaviour* behaviour : scene.behaviours)
+            behaviour->Update();
+        auto t2 = std::chrono::steady_clock::now();
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (allocations != 0)
+        state.SkipWithError("the behaviour manager's pass allocated after warm-up");
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_BehaviourManagerPass);
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Registered stand-ins for component classes whose subsystems come later
+// (particles, rendering, physics, audio, GUI, animation, scripts, networking).
+// They carry each class's ID, base and abstract flag, so that the component
+// requirements, the uniqueness rules and the removal checks work now; they have
+// no fields and no behaviour. Each subsystem replaces its classes here with the
+// real ones when it lands.
+#include "Runtime/BaseClasses/Behaviour.h"
+
+// clang-format off
+#define ZORVA_LATER_COMPONENT(klass, base, registerMacro)                          \
+    class klass : public base                                                      \
+    {                                                                              \
+        registerMacro(klass, base)                                                 \
+    public:                                                                        \
+        klass(BaseAllocator* allocator, ObjectCreationMode mode)                   \
+            : base(allocator, mode) {}                                             \
+    };
+
+// The behaviours join no manager until their subsystems give them one.
+#define ZORVA_LATER_BEHAVIOUR(klass, base, registerMacro)                          \
+    class klass : public base                                                      \
+    {                                                                              \
+        registerMacro(klass, base)                                                 \
+    public:                                                                        \
+        klass(BaseAllocator* allocator, ObjectCreationMode mode)                   \
+            : base(allocator, mode) {}                                             \
+        void RegisterWithManager() override {}                                     \
+        void UnregisterFromManager() override {}                                   \
+    };
+// clang-format on
+
+ZORVA_LATER_COMPONENT(ParticleAnimator, Zorva::Component, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(ParticleEmitter, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
+ZORVA_LATER_COMPONENT(EllipsoidParticleEmitter, ParticleEmitter, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(Renderer, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
+ZORVA_LATER_COMPONENT(MeshRenderer, Renderer, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(ParticleRenderer, Renderer, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(SkinnedMeshRenderer, Renderer, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(MeshFilter, Zorva::Component, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(Rigidbody, Zorva::Component, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(Collider, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
+ZORVA_LATER_COMPONENT(MeshCollider, Collider, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(BoxCollider, Collider, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(CapsuleCollider, Collider, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(CharacterController, Collider, REGISTER_DERIVED_CLASS)
+
+namespace Zorva
+{
+ZORVA_LATER_COMPONENT(Joint, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
+ZORVA_LATER_COMPONENT(HingeJoint, Joint, REGISTER_DERIVED_CLASS)
+} // namespace Zorva
+
+ZORVA_LATER_BEHAVIOUR(Camera, Behaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(Light, Behaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(FlareLayer, Behaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(ConstantForce, Behaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(Animation, Behaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(AudioBehaviour, Behaviour, REGISTER_DERIVED_ABSTRACT_CLASS)
+ZORVA_LATER_COMPONENT(AudioListener, AudioBehaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(AudioSource, AudioBehaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(GUILayer, Behaviour, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(GUIElement, Behaviour, REGISTER_DERIVED_ABSTRACT_CLASS)
+ZORVA_LATER_COMPONENT(GUIText, GUIElement, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_COMPONENT(GUITexture, GUIElement, REGISTER_DERIVED_CLASS)
+ZORVA_LATER_BEHAVIOUR(NetworkView, Behaviour, REGISTER_DERIVED_CLASS)
+
+// The script behaviour: its script, managed instance and calls are the script
+// host's (see ComponentScriptHost.h).
+class MonoBehaviour : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
+public:
+    MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode) : Behaviour(allocator, mode) {}
+    bool IsScriptBehaviour() const override { return true; }
+    void RegisterWithManager() override {}
+    void UnregisterFromManager() override {}
+};
+
+#undef ZORVA_LATER_COMPONENT
+#undef ZORVA_LATER_BEHAVIOUR

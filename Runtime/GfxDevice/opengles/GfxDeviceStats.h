@@ -1,0 +1,55 @@
+#pragma once
+// Frame counters of the graphics device: reset by the player loop every frame,
+// handed to the shell when a frame is presented. Draw time is in clock ticks
+// (Platform/Clock.h).
+#include <algorithm>
+
+#include "Runtime/Utilities/BaseTypes.h"
+
+struct GfxDeviceStats
+{
+    int drawCalls = 0;
+    // As the caller reports them.
+    int triangles = 0;
+    // As drawn; the caller's triangle count when a draw supplies none.
+    int primitives = 0;
+    int vertices = 0;
+    UInt64 drawTime = 0;
+    int textureBinds = 0;
+    int textureBindsSkipped = 0;
+    int renderTargetSwitches = 0;
+    int vboUploads = 0;
+    int vboUploadBytes = 0;
+
+    // Screen-memory estimate.
+    int screenWidth = 64;
+    int screenHeight = 64;
+    int colorBytes = 4;
+    int depthBytes = 4;
+    int stencilBytes = 0;
+    int antiAliasing = 0;
+
+    // primitives < 0: none supplied, the triangle count stands for it.
+    void AddDrawCall(int tris, int verts, int prims, UInt64 ticks)
+    {
+        ++drawCalls;
+        triangles += tris;
+        vertices += verts;
+        primitives += prims < 0 ? tris : prims;
+        drawTime += ticks;
+    }
+
+    int GetScreenBytes() const
+    {
+        return screenWidth * screenHeight *
+               (colorBytes + (depthBytes + stencilBytes) * std::max(1, antiAliasing));
+    }
+
+    // Clears the counters; the screen estimate stays.
+    void ResetCounters()
+    {
+        drawCalls = triangles = primitives = vertices = 0;
+        drawTime = 0;
+        textureBinds = textureBindsSkipped = renderTargetSwitches = vboUploads = vboUploadBytes = 0;
+    }
+};
