@@ -400,14 +400,17 @@ bool UserDefaults::Get(const std::string& key, UserDefaultsValue& value) const
     return true;
 }
 
-void UserDefaults::Set(const std::string& key, const UserDefaultsValue& value)
+bool UserDefaults::Set(const std::string& key, const UserDefaultsValue& value)
 {
+    if (value.kind == UserDefaultsValue::kNumber && !IsNumberEncoding(value.typeEncoding))
+        return false;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Values[key] = value;
         m_Dirty = true;
     }
     Notify(key);
+    return true;
 }
 
 void UserDefaults::Remove(const std::string& key)

@@ -68,7 +68,8 @@ public:
 
     // False when nothing is stored under the key.
     bool Get(const std::string& key, UserDefaultsValue& value) const;
-    void Set(const std::string& key, const UserDefaultsValue& value);
+    // False, and nothing stored, for a number whose type encoding is not one of the platform's.
+    bool Set(const std::string& key, const UserDefaultsValue& value);
     void SetInteger(const std::string& key, int64_t value) { Set(key, UserDefaultsValue::Integer(value)); }
     void SetText(const std::string& key, const std::string& value) { Set(key, UserDefaultsValue::Text(value)); }
     void Remove(const std::string& key);

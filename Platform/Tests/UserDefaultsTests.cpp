@@ -78,12 +78,16 @@ TEST_F(UserDefaultsTest, KindsAndEncodingsSurviveAWriteAndARead)
     UserDefaults reread(m_Path);
     EXPECT_EQ(reread.TakeLoadProblem(), "");
     EXPECT_EQ(reread.GetCount(), values.size());
+    UserDefaultsValue unused;
     for (const auto& [key, value] : values)
     {
         UserDefaultsValue got;
         ASSERT_TRUE(reread.Get(key, got)) << key;
         EXPECT_TRUE(got == value) << key;
     }
+    // A number of an encoding the platform does not have would make the file unreadable.
+    EXPECT_FALSE(reread.Set("odd", UserDefaultsValue::Integer(1, 'B')));
+    EXPECT_FALSE(reread.Get("odd", unused));
     // One file for the whole store, whatever the keys say.
     EXPECT_EQ(FilesUnder(m_Folder), std::vector<std::string>{"Library/Preferences/app.defaults"});
 }

@@ -132,6 +132,8 @@ public:
     void Activate();
     void Deactivate(int mode);
     bool IsActive() const { return m_IsActive; }
+    // The stored flag only, for a copy that is activated when it is awakened.
+    void SetIsActiveFlag(bool active) { m_IsActive = active; }
     // Marks the game object as being destroyed, deactivates it (mode 3) and calls WillBeDestroyed.
     void PrepareForDestruction();
     bool IsDestroying() const { return m_IsDestroying; }

@@ -3,6 +3,7 @@
 //
 //   zorva-data build <description.json> <out-folder>
 //   zorva-data dump <file> [name]
+//   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -19,8 +28,53 @@
 static int Usage()
 {
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder>\n"
-                    "       zorva-data dump <file> [name-in-description]\n");
+                    "       zorva-data dump <file> [name-in-description]\n"
+                    "       zorva-data probe <data-folder> <file>\n");
     return 2;
+}
+
+// Opens the file through the persistent manager and loads every object by its path ID.
+static int Probe(const std::string& folder, const std::string& file)
+{
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(folder);
+    manager.Lock();
+    SerializedFile* serialized = manager.GetSerializedFile(file);
+    std::vector<SInt32> pathIDs;
+    if (serialized != nullptr)
+        serialized->GetAllFileIDs(pathIDs);
+    manager.Unlock();
+    if (serialized == nullptr)
+    {
+        fprintf(stderr, "zorva-data: cannot open %s in %s\n", file.c_str(), folder.c_str());
+        return 1;
+    }
+    std::vector<Object*> loaded;
+    for (SInt32 pathID : pathIDs)
+    {
+        const SInt32 instanceID = manager.GetInstanceIDFromPathAndFileID(file, pathID);
+        Object* object = PPtr<Object>::FromInstanceID(instanceID).Resolve();
+        if (object == nullptr)
+        {
+            printf("path ID %d: not loaded\n", pathID);
+            continue;
+        }
+        loaded.push_back(object);
+        printf("path ID %d: %s \"%s\" (instance ID %d)", pathID, object->GetClassName(), object->GetName(),
+               instanceID);
+        if (Transform* transform = dynamic_zorva_cast<Transform>(object))
+        {
+            const Vector3f position = transform->GetPosition();
+            Transform* parent = transform->GetParent();
+            printf(" position (%g, %g, %g) parent %s", position.x, position.y, position.z,
+                   parent && parent->GetGameObject() ? parent->GetGameObject()->GetName() : "none");
+        }
+        if (Zorva::GameObject* gameObject = dynamic_zorva_cast<Zorva::GameObject>(object))
+            printf(" layer %u tag %u components %d", gameObject->GetLayer(), gameObject->GetTag(),
+                   gameObject->GetComponentCount());
+        printf("\n");
+    }
+    return 0;
 }
 
 int main(int argc, char** argv)
@@ -28,8 +82,13 @@ int main(int argc, char** argv)
     ThreadIdentity::RecordMainThread();
     if (argc < 3)
         return Usage();
+    // The engine's class and message start-up, enough to load and awaken objects.
     RegisterAllClasses();
     InitializeClassRegistry();
+    BuildMessageIdentifiers();
+    InitializeAllClasses();
+    BuildMessageHandlers();
+    RegisterDefaultTagsAndLayers();
 
     const std::string command = argv[1];
     std::string error;
@@ -66,5 +125,7 @@ int main(int argc, char** argv)
         std::cout << nlohmann::json{{"files", nlohmann::json::array({file})}}.dump(2) << "\n";
         return 0;
     }
+    if (command == "probe" && argc == 4)
+        return Probe(argv[2], argv[3]);
     return Usage();
 }

@@ -25,7 +25,7 @@ struct GLESProfileDescription
     int maxRenderbufferSize;
 };
 
-// The engine's original target: a PowerVR MBX-class device with OpenGL ES 1.1.
+// The device the engine was made for: a PowerVR MBX-class renderer with OpenGL ES 1.1.
 const GLESProfileDescription& GetPowerVRProfileDescription();
 
 class GLESCapabilityProfile

@@ -1,5 +1,5 @@
 // Immediate mode of GfxDeviceGLES: vertices collected one by one and drawn as
-// client arrays from the collection. Long collections are drawn in pieces.
+// client arrays from the collection. Long collections are drawn in segments.
 #include <algorithm>
 
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
@@ -8,7 +8,7 @@
 
 namespace
 {
-// A piece is drawn once more than this many vertices are collected and the
+// A segment is drawn once more than this many vertices are collected and the
 // count ends a whole primitive.
 const size_t kImmediateFlushThreshold = 251;
 

@@ -63,7 +63,7 @@ class PowerVRCapsProbe : public PowerVRDeviceTest
 {
 };
 
-TEST_F(PowerVRCapsProbe, ProfileReportsTheOriginalDevice)
+TEST_F(PowerVRCapsProbe, ProfileReportsThePowerVRDevice)
 {
     const GraphicsCaps& caps = gGraphicsCaps;
     EXPECT_EQ("PowerVR MBX", caps.rendererString);

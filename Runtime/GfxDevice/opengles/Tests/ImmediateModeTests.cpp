@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(ImmediateMode, LongCollectionsAreDrawnInPieces)
+TEST_F(ImmediateMode, LongCollectionsAreDrawnInSegments)
 {
     struct Case
     {
@@ -31,7 +31,7 @@ TEST_F(ImmediateMode, LongCollectionsAreDrawnInPieces)
         int primitives;
     };
     const Case cases[] = {
-        // The 253rd triangle vertex starts a new piece after the first 252 are drawn.
+        // The 253rd triangle vertex starts a new segment after the first 252 are drawn.
         {kPrimitiveTriangles,
          255,
          {GL("glDrawArrays", GL_TRIANGLES, 0, 252), GL("glDrawArrays", GL_TRIANGLES, 0, 3)},
@@ -104,8 +104,8 @@ TEST_F(ImmediateMode, ColoursAreClampedToBytes)
 }
 
 // A strip whose only visible triangles are numbers 250 and 251, which span the
-// piece boundary; with back faces culled they also show that the winding is kept.
-void DrawStripAcrossThePieceBoundary(GfxDeviceGLES& device)
+// segment boundary; with back faces culled they also show that the winding is kept.
+void DrawStripAcrossTheSegmentBoundary(GfxDeviceGLES& device)
 {
     GfxRasterState cullBack;
     cullBack.cullMode = kCullBack;
@@ -124,10 +124,10 @@ void DrawStripAcrossThePieceBoundary(GfxDeviceGLES& device)
     device.ImmediateEnd();
 }
 
-TEST_F(ImmediateMode, StripPiecesKeepTheirJoiningTriangles)
+TEST_F(ImmediateMode, StripSegmentsKeepTheirJoiningTriangles)
 {
     SetUpPixelCamera();
-    DrawStripAcrossThePieceBoundary(Device());
+    DrawStripAcrossTheSegmentBoundary(Device());
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), ReadPixel(24, 30)); // triangle 250
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), ReadPixel(36, 30)); // triangle 251
 }
@@ -136,10 +136,10 @@ class PowerVRImmediateMode : public PowerVRDeviceTest
 {
 };
 
-TEST_F(PowerVRImmediateMode, StripPiecesKeepTheirJoiningTriangles)
+TEST_F(PowerVRImmediateMode, StripSegmentsKeepTheirJoiningTriangles)
 {
     SetUpPixelCamera();
-    DrawStripAcrossThePieceBoundary(Device());
+    DrawStripAcrossTheSegmentBoundary(Device());
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), ReadPixel(24, 30));
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), ReadPixel(36, 30));
 }

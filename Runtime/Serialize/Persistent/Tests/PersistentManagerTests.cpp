@@ -312,7 +312,7 @@ namespace
 {
 enum
 {
-    ClassID_AwakeRecorder = 194
+    ClassID_AwakeRecorder = 198
 };
 std::vector<SInt32> gAwakeOrder;
 
