@@ -31,6 +31,7 @@ void RegisterClass_FlareLayer();
 void RegisterClass_CapsuleCollider();
 void RegisterClass_SkinnedMeshRenderer();
 void RegisterClass_AudioBehaviour();
+void RegisterClass_PreloadData();
 void RegisterClass_Rigidbody();
 void RegisterClass_NotificationManager();
 void RegisterClass_TagManager();
@@ -85,6 +86,7 @@ void RegisterAllClasses()
     RegisterClass_CapsuleCollider(); // 136
     RegisterClass_SkinnedMeshRenderer(); // 137
     RegisterClass_AudioBehaviour(); // 180
+    RegisterClass_PreloadData(); // 150
     RegisterClass_Rigidbody(); // 54
     RegisterClass_NotificationManager(); // 52
     RegisterClass_TagManager(); // 78
