@@ -5,8 +5,7 @@
 // that remain before anything is allocated for it.
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentIDMapping.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
-#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/BinaryTransferBase.h"
 
 class ResourceImage;
 
@@ -19,13 +18,11 @@ enum ActiveResourceImage
     kResourceImageCount = 3,
 };
 
-class BinaryReadTransfer
+class BinaryReadTransfer : public BinaryTransferBase<BinaryReadTransfer>
 {
 public:
     static constexpr bool kIsReading = true;
     static constexpr bool kIsWriting = false;
-    static constexpr bool kIsRemapPPtrTransfer = false;
-    static constexpr bool kIsTypeTreeBuilder = false;
 
     void SetupRead(CacheBase& cache, size_t position, size_t length, int options)
     {
@@ -36,19 +33,10 @@ public:
     size_t EndReading() { return m_Reader.End(); }
     CachedReader& GetCachedReader() { return m_Reader; }
 
-    int GetFlags() const { return m_Options; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
 
-    template <class T> void Transfer(T& data, const char*, int = kNoTransferFlags)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
-    template <class T>
-    void TransferWithTypeString(T& data, const char* name, const char*, int metaFlags = kNoTransferFlags)
-    {
-        Transfer(data, name, metaFlags);
-    }
+    using BinaryTransferBase::Transfer;
 
     template <class T> void TransferBasicData(T& data) { m_Reader.Read(data); }
 
@@ -121,8 +109,6 @@ public:
     }
 
     void Align() { m_Reader.CachedReaderAlign(); }
-    void SetVersion(int) {}
-    void AddMetaFlag(int) {}
 
     // Resource images: the side files of the file being read. A class selects
     // one before a byte array stored there; see ReadResourceImageArray.
@@ -140,7 +126,6 @@ public:
 
 private:
     CachedReader m_Reader;
-    int m_Options = 0;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     ActiveResourceImage m_ActiveResourceImage = kNoResourceImage;
 };

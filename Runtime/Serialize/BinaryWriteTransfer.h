@@ -5,16 +5,13 @@
 // elements, 1-byte element runs padded to 4 from the start of the cache.
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentIDMapping.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
-#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/BinaryTransferBase.h"
 
-class BinaryWriteTransfer
+class BinaryWriteTransfer : public BinaryTransferBase<BinaryWriteTransfer>
 {
 public:
     static constexpr bool kIsReading = false;
     static constexpr bool kIsWriting = true;
-    static constexpr bool kIsRemapPPtrTransfer = false;
-    static constexpr bool kIsTypeTreeBuilder = false;
 
     void SetupWrite(CacheBase& cache, int options, int targetPlatform = -2)
     {
@@ -25,20 +22,11 @@ public:
     bool CompleteWriting() { return m_Writer.CompleteWriting(); }
     CachedWriter& GetCachedWriter() { return m_Writer; }
 
-    int GetFlags() const { return m_Options; }
     int GetTargetPlatform() const { return m_TargetPlatform; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
 
-    template <class T> void Transfer(T& data, const char*, int = kNoTransferFlags)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
-    template <class T>
-    void TransferWithTypeString(T& data, const char* name, const char*, int metaFlags = kNoTransferFlags)
-    {
-        Transfer(data, name, metaFlags);
-    }
+    using BinaryTransferBase::Transfer;
 
     template <class T> void TransferBasicData(T& data) { m_Writer.Write(data); }
 
@@ -96,11 +84,8 @@ public:
     }
 
     void Align() { m_Writer.CachedWriterAlign(); }
-    void SetVersion(int) {}
-    void AddMetaFlag(int) {}
 
 private:
     CachedWriter m_Writer;
-    int m_Options = 0;
     int m_TargetPlatform = -2;
 };
