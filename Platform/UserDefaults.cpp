@@ -383,8 +383,8 @@ void UserDefaults::Load()
     m_Values.clear();
     const std::string aside = m_FilePath + ".corrupt";
     if (rename(m_FilePath.c_str(), aside.c_str()) == 0)
-        m_LoadProblem = "The preferences file " + m_FilePath + " is corrupt; its bytes were moved to " + aside +
-                        " and the preferences start empty.";
+        m_LoadProblem = "The preferences file " + m_FilePath + " is corrupt; its bytes were moved to " +
+                        aside + " and the preferences start empty.";
     else
         m_LoadProblem = "The preferences file " + m_FilePath + " is corrupt and could not be moved aside (" +
                         strerror(errno) + "); the preferences start empty.";

@@ -71,7 +71,10 @@ public:
     // False, and nothing stored, for a number whose type encoding is not one of the platform's.
     bool Set(const std::string& key, const UserDefaultsValue& value);
     void SetInteger(const std::string& key, int64_t value) { Set(key, UserDefaultsValue::Integer(value)); }
-    void SetText(const std::string& key, const std::string& value) { Set(key, UserDefaultsValue::Text(value)); }
+    void SetText(const std::string& key, const std::string& value)
+    {
+        Set(key, UserDefaultsValue::Text(value));
+    }
     void Remove(const std::string& key);
     size_t GetCount() const;
 
@@ -126,7 +129,8 @@ UserDefaults* InstallStandardUserDefaults(UserDefaults* defaults);
 class ScopedStandardUserDefaults
 {
 public:
-    explicit ScopedStandardUserDefaults(UserDefaults& defaults) : m_Previous(InstallStandardUserDefaults(&defaults))
+    explicit ScopedStandardUserDefaults(UserDefaults& defaults)
+        : m_Previous(InstallStandardUserDefaults(&defaults))
     {
     }
     ~ScopedStandardUserDefaults() { InstallStandardUserDefaults(m_Previous); }

@@ -129,8 +129,8 @@ TEST(UserDefaultsFormatTest, AnythingButAnIntactFileIsRefused)
     flipped[20] ^= 0x01;
     std::string badMagic = good;
     badMagic[0] = 'X';
-    const std::string cases[] = {"", good.substr(0, 15), good.substr(0, good.size() - 1), flipped, badMagic,
-                                 good + "x", "not a store at all, just text"};
+    const std::string cases[] = {"",       good.substr(0, 15), good.substr(0, good.size() - 1), flipped,
+                                 badMagic, good + "x",         "not a store at all, just text"};
     for (const std::string& bytes : cases)
     {
         EXPECT_FALSE(UserDefaults::Decode(bytes, decoded)) << bytes.size();

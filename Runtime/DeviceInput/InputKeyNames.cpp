@@ -43,14 +43,16 @@ void BuildKeyNameTables(KeyNameTables& tables)
         tables.byCode[code] = FormatString("world %d", code - 160);
     for (int code = 256; code <= 265; ++code)
         tables.byCode[code] = FormatString("[%d]", code - 256);
-    NameRange(tables, 266, {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up", "down", "right", "left",
-                            "insert", "home", "end", "page up", "page down"});
+    NameRange(tables, 266,
+              {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up", "down", "right", "left", "insert",
+               "home", "end", "page up", "page down"});
     for (int code = 282; code <= 296; ++code)
         tables.byCode[code] = FormatString("f%d", code - 281);
     NameRange(tables, 300,
-              {"numlock", "caps lock", "scroll lock", "right shift", "left shift", "right ctrl", "left ctrl",
-               "right alt", "left alt", "right cmd", "left cmd", "left super", "right super", "alt gr", "compose",
-               "help", "print screen", "sys req", "break", "menu", "power", "euro", "undo"});
+              {"numlock",     "caps lock", "scroll lock", "right shift", "left shift",   "right ctrl",
+               "left ctrl",   "right alt", "left alt",    "right cmd",   "left cmd",     "left super",
+               "right super", "alt gr",    "compose",     "help",        "print screen", "sys req",
+               "break",       "menu",      "power",       "euro",        "undo"});
     for (int button = 0; button <= 6; ++button)
         tables.byCode[kFirstMouseButtonKeyCode + button] = FormatString("mouse %d", button);
 

@@ -58,8 +58,10 @@ const DefaultAxis kDefaultAxes[] = {
 
 void InputAxis::UpdateKeyAxis(const InputManager& input, float dt)
 {
-    const bool positive = input.IsKeyHeldOrPressed(m_PositiveButton) || input.IsKeyHeldOrPressed(m_AltPositiveButton);
-    const bool negative = input.IsKeyHeldOrPressed(m_NegativeButton) || input.IsKeyHeldOrPressed(m_AltNegativeButton);
+    const bool positive =
+        input.IsKeyHeldOrPressed(m_PositiveButton) || input.IsKeyHeldOrPressed(m_AltPositiveButton);
+    const bool negative =
+        input.IsKeyHeldOrPressed(m_NegativeButton) || input.IsKeyHeldOrPressed(m_AltNegativeButton);
     m_RawValue = 0.0f;
     if (positive && negative)
         return;

@@ -53,8 +53,7 @@ public:
     virtual void Update(const InputManager& input, float deltaTime);
 
     static const char* GetTypeString() { return "InputAxis"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     std::string m_Name;
     std::string m_DescriptiveName;
@@ -144,8 +143,7 @@ private:
 // Null until the manager exists.
 InputManager* GetInputManager();
 
-template<class TransferFunction>
-void InputAxis::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void InputAxis::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
     transfer.Transfer(m_Name, "m_Name");
@@ -183,8 +181,7 @@ void InputAxis::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_JoyNum, "joyNum");
 }
 
-template<class TransferFunction>
-void InputManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void InputManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Axes, "m_Axes", 2048);

@@ -32,7 +32,8 @@ float CalcInvDeltaTime(float delta)
     return delta > kMinimumDelta ? 1.0f / delta : 1.0f;
 }
 
-TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
+TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GlobalGameManager(allocator, mode)
 {
     m_FixedTime.m_DeltaTime = kDefaultFixedTimestep;
     ResetTime();
@@ -51,7 +52,8 @@ void TimeManager::CheckConsistency()
     Super::CheckConsistency();
     // Also catches NaN, which would stall the fixed-step loop.
     float& fixed = m_FixedTime.m_DeltaTime;
-    fixed = !(fixed >= kMinimumFixedTimestep) ? kMinimumFixedTimestep : std::min(fixed, kMaximumFixedTimestep);
+    fixed =
+        !(fixed >= kMinimumFixedTimestep) ? kMinimumFixedTimestep : std::min(fixed, kMaximumFixedTimestep);
     if (fixed > m_MaximumTimestep)
         m_MaximumTimestep = fixed;
 }
@@ -130,8 +132,7 @@ void TimeManager::SetTime(double time)
 {
     m_DynamicTime.m_LastFrameTime = m_DynamicTime.m_CurFrameTime;
     m_DynamicTime.m_CurFrameTime = time;
-    SetDynamicDelta(time == 0.0 ? kNominalDelta
-                                : static_cast<float>(time - m_DynamicTime.m_LastFrameTime));
+    SetDynamicDelta(time == 0.0 ? kNominalDelta : static_cast<float>(time - m_DynamicTime.m_LastFrameTime));
     m_ActiveTime = m_DynamicTime;
     // The next real-time frame continues from here.
     m_ZeroTime = RealClock() - time;
@@ -140,7 +141,8 @@ void TimeManager::SetTime(double time)
 bool TimeManager::StepFixedTime()
 {
     // Written so that a clock that became NaN (a NaN time scale in the data) ends the loop.
-    const bool stepFits = m_FixedTime.m_CurFrameTime + m_FixedTime.m_DeltaTime <= m_DynamicTime.m_CurFrameTime;
+    const bool stepFits =
+        m_FixedTime.m_CurFrameTime + m_FixedTime.m_DeltaTime <= m_DynamicTime.m_CurFrameTime;
     if (!stepFits && !m_FirstFixedStep)
     {
         m_ActiveTime = m_DynamicTime;

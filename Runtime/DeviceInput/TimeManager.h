@@ -96,8 +96,7 @@ TimeManager* GetTimeManager();
 // 1 / delta, or 1 for deltas too small to invert meaningfully.
 float CalcInvDeltaTime(float delta);
 
-template<class TransferFunction>
-void TimeManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TimeManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", 2048);

@@ -69,13 +69,14 @@ int VersionStringToNumber(const std::string& version)
 
     // Out-of-range parts of odd strings stay inside their own nibbles.
     auto nibble = [](int value, int shift) { return static_cast<unsigned>(value & 0xF) << shift; };
-    const unsigned packed = nibble(major / 10, 28) | nibble(major % 10, 24) | nibble(minor, 20) | nibble(fix, 16) |
-                            nibble(ReleaseLetterCode(letter), 12) | nibble(build / 100 % 10, 8) |
-                            nibble(build / 10 % 10, 4) | nibble(build % 10, 0);
+    const unsigned packed = nibble(major / 10, 28) | nibble(major % 10, 24) | nibble(minor, 20) |
+                            nibble(fix, 16) | nibble(ReleaseLetterCode(letter), 12) |
+                            nibble(build / 100 % 10, 8) | nibble(build / 10 % 10, 4) | nibble(build % 10, 0);
     return static_cast<int>(packed);
 }
 
-BuildSettings::BuildSettings(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
+BuildSettings::BuildSettings(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GlobalGameManager(allocator, mode)
 {
     Reset();
 }

@@ -50,8 +50,7 @@ BuildSettings* GetBuildSettings();
 // others 0; none counts as r) and three digits of build. "3.4.0f5" is 0x03408005.
 int VersionStringToNumber(const std::string& version);
 
-template<class TransferFunction>
-void BuildSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BuildSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);

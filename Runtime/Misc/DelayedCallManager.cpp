@@ -59,9 +59,10 @@ bool DelayedCallManager::ScheduleCall(DelayedCall* callback, PPtr<Object> object
     const bool repeat = repeatRate != 0.0f;
     if (repeat && !(repeatRate > 0.0f) && (mode & kWaitForNextFrame) == 0)
     {
-        ErrorString(FormatString("A repeating delayed call needs a repeat rate above 0 or to wait for the next "
-                                 "frame (rate %g, mode %d); it was not scheduled.",
-                                 repeatRate, mode));
+        ErrorString(
+            FormatString("A repeating delayed call needs a repeat rate above 0 or to wait for the next "
+                         "frame (rate %g, mode %d); it was not scheduled.",
+                         repeatRate, mode));
         if (cleanup != nullptr && userData != nullptr)
             cleanup(userData);
         return false;
@@ -137,8 +138,7 @@ void DelayedCallManager::RunDueCalls(int modeMask)
     m_NextIterator = m_Calls.end();
 }
 
-template<class Match>
-void DelayedCallManager::CancelWhere(SInt32 instanceID, Match match)
+template <class Match> void DelayedCallManager::CancelWhere(SInt32 instanceID, Match match)
 {
     // Cleanups run after the removals, so that one that touches the queue cannot upset the walk.
     std::vector<Call> removed;
@@ -163,18 +163,16 @@ void DelayedCallManager::CancelAllForObject(PPtr<Object> object)
 
 void DelayedCallManager::CancelForObjectAndCallback(PPtr<Object> object, DelayedCall* a, DelayedCall* b)
 {
-    CancelWhere(object.GetInstanceID(), [=](const Call& call) { return call.callback == a || call.callback == b; });
+    CancelWhere(object.GetInstanceID(),
+                [=](const Call& call) { return call.callback == a || call.callback == b; });
 }
 
 void DelayedCallManager::CancelMatching(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* compare,
                                         void* cancelData)
 {
-    CancelWhere(object.GetInstanceID(),
-                [=](const Call& call)
-                {
-                    return call.callback == callback &&
-                           (compare == nullptr || compare(call.userData, cancelData));
-                });
+    CancelWhere(
+        object.GetInstanceID(), [=](const Call& call)
+        { return call.callback == callback && (compare == nullptr || compare(call.userData, cancelData)); });
 }
 
 void DelayedCallManager::RemoveAll()

@@ -26,16 +26,12 @@ typedef bool ShouldCancelCall(void* userData, void* cancelData);
 
 // Allocates single nodes from one process-wide pool per node type; made on
 // first use, released at exit.
-template<class T>
-class DelayedCallPoolAllocator
+template <class T> class DelayedCallPoolAllocator
 {
 public:
     typedef T value_type;
     DelayedCallPoolAllocator() = default;
-    template<class U>
-    DelayedCallPoolAllocator(const DelayedCallPoolAllocator<U>&)
-    {
-    }
+    template <class U> DelayedCallPoolAllocator(const DelayedCallPoolAllocator<U>&) {}
     T* allocate(size_t count)
     {
         if (count != 1)
@@ -52,11 +48,7 @@ public:
         else
             Pool().Deallocate(block);
     }
-    template<class U>
-    bool operator==(const DelayedCallPoolAllocator<U>&) const
-    {
-        return true;
-    }
+    template <class U> bool operator==(const DelayedCallPoolAllocator<U>&) const { return true; }
 
 private:
     static MemoryPool& Pool()
@@ -89,14 +81,15 @@ public:
     // now is due at the next run). A repeating call (rate not 0) must move
     // forward (rate above 0) or wait for the next frame (mode 8); otherwise it
     // would never stop being due: it is refused with an error and its cleanup runs.
-    bool ScheduleCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
-                      CleanupUserData* cleanup, int mode);
+    bool ScheduleCall(DelayedCall* callback, PPtr<Object> object, float delay, void* userData,
+                      float repeatRate, CleanupUserData* cleanup, int mode);
     // Runs the due calls whose mode shares a bit with the mask.
     virtual void RunDueCalls(int modeMask);
     void CancelAllForObject(PPtr<Object> object);
     void CancelForObjectAndCallback(PPtr<Object> object, DelayedCall* a, DelayedCall* b);
     // With a compare function, only the calls for which it answers true.
-    void CancelMatching(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* compare, void* cancelData);
+    void CancelMatching(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* compare,
+                        void* cancelData);
     // Runs every cleanup and empties the queue.
     void RemoveAll();
 
@@ -121,11 +114,11 @@ private:
     {
         bool operator()(float a, float b) const { return a < b || (a == a && b != b); }
     };
-    typedef std::multimap<float, Call, TimeOrder, DelayedCallPoolAllocator<std::pair<const float, Call>>> Queue;
+    typedef std::multimap<float, Call, TimeOrder, DelayedCallPoolAllocator<std::pair<const float, Call>>>
+        Queue;
 
     Queue::iterator Remove(Queue::iterator it);
-    template<class Match>
-    void CancelWhere(SInt32 instanceID, Match match);
+    template <class Match> void CancelWhere(SInt32 instanceID, Match match);
     static void RunCleanup(const Call& call);
 
     Queue m_Calls;
@@ -136,8 +129,7 @@ private:
 // Null until the manager exists.
 DelayedCallManager* GetDelayedCallManager();
 
-template<class TransferFunction>
-void DelayedCallManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void DelayedCallManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

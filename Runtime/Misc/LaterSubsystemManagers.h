@@ -14,8 +14,7 @@ public:
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 };
 
-template<class TransferFunction>
-void NetworkManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

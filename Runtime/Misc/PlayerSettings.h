@@ -18,8 +18,7 @@ struct AspectRatios
     bool m_Others = true;
 
     static const char* GetTypeString() { return "AspectRatios"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_4_3, "4:3");
         transfer.Transfer(m_5_4, "5:4");
@@ -92,8 +91,7 @@ private:
 // Null until the manager exists.
 PlayerSettings* GetPlayerSettings();
 
-template<class TransferFunction>
-void PlayerSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);

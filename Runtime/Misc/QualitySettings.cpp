@@ -17,9 +17,9 @@ const char* const kQualityPreferenceKey = "ZorvaGraphicsQuality";
 
 QualityTextureHooks gTextureHooks;
 
-QualitySetting MakeLevel(int lights, int shadows, int shadowResolution, int cascades, float distance, int weights,
-                         int textureQuality, int anisotropic, int antiAliasing, int vSync, bool softParticles,
-                         bool softVegetation)
+QualitySetting MakeLevel(int lights, int shadows, int shadowResolution, int cascades, float distance,
+                         int weights, int textureQuality, int anisotropic, int antiAliasing, int vSync,
+                         bool softParticles, bool softVegetation)
 {
     QualitySetting s;
     s.pixelLightCount = lights;
@@ -99,7 +99,8 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
-    m_CurrentQuality = std::clamp(PlayerPrefs::GetInt(kQualityPreferenceKey, m_CurrentQuality), 0, kLevelCount - 1);
+    m_CurrentQuality =
+        std::clamp(PlayerPrefs::GetInt(kQualityPreferenceKey, m_CurrentQuality), 0, kLevelCount - 1);
     ApplySettings(-1, false);
 }
 

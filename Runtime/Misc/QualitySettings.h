@@ -29,8 +29,7 @@ struct QualitySetting
     void Clamp();
 
     static const char* GetTypeString() { return "QualitySetting"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(pixelLightCount, "pixelLightCount", 2048);
@@ -105,8 +104,7 @@ struct QualityTextureHooks
 };
 void SetQualityTextureHooks(const QualityTextureHooks& hooks);
 
-template<class TransferFunction>
-void QualitySettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void QualitySettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);

@@ -33,8 +33,14 @@ void RegisterClass_SkinnedMeshRenderer();
 void RegisterClass_AudioBehaviour();
 void RegisterClass_PreloadData();
 void RegisterClass_Rigidbody();
+void RegisterClass_TimeManager();
+void RegisterClass_InputManager();
+void RegisterClass_QualitySettings();
 void RegisterClass_NotificationManager();
 void RegisterClass_TagManager();
+void RegisterClass_DelayedCallManager();
+void RegisterClass_PlayerSettings();
+void RegisterClass_BuildSettings();
 void RegisterClass_ResourceManager();
 void RegisterClass_AssetBundle();
 void RegisterClass_CharacterController();
@@ -43,6 +49,7 @@ void RegisterClass_GUIElement();
 void RegisterClass_GUIText();
 void RegisterClass_GUITexture();
 void RegisterClass_NetworkView();
+void RegisterClass_NetworkManager();
 namespace Zorva
 {
 void RegisterClass_GameObject();
@@ -88,8 +95,14 @@ void RegisterAllClasses()
     RegisterClass_AudioBehaviour(); // 180
     RegisterClass_PreloadData(); // 150
     RegisterClass_Rigidbody(); // 54
+    RegisterClass_TimeManager(); // 5
+    RegisterClass_InputManager(); // 13
+    RegisterClass_QualitySettings(); // 47
     RegisterClass_NotificationManager(); // 52
     RegisterClass_TagManager(); // 78
+    RegisterClass_DelayedCallManager(); // 98
+    RegisterClass_PlayerSettings(); // 129
+    RegisterClass_BuildSettings(); // 141
     RegisterClass_ResourceManager(); // 147
     RegisterClass_AssetBundle(); // 142
     RegisterClass_CharacterController(); // 143
@@ -100,4 +113,5 @@ void RegisterAllClasses()
     Zorva::RegisterClass_HingeJoint(); // 59
     Zorva::RegisterClass_Joint(); // 57
     RegisterClass_NetworkView(); // 148
+    RegisterClass_NetworkManager(); // 149
 }

@@ -19,14 +19,18 @@
 //   enum <Name>                         a managed enumeration: crosses as a 32-bit int
 //   class <Name>                        opens a managed class: its calls follow
 //   struct <Name> = <NativeType>        opens a value type crossing in the native type's layout:
-//       field <type> <name> = <native member>   its fields in order, then any calls
+//       field [access] <type> <name> = <native member>   its fields in order (public by default),
+//                                               then any calls
 //   calls, inside a class or struct:
 //       [static] <type> <Name>(<params>)        params: [ref|out] <type> <name>, ...
 //       [static] <type> <Name> { get; set; }    a property: get_<Name> and/or set_<Name>
 //       .ctor(<params>)                         a constructor
 //   A call may start with an access word (public, internal, private, protected); public by default.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -58,6 +62,7 @@ struct Call
 
 struct Field
 {
+    std::string access;
     std::string type;
     std::string name;
     std::string nativeMember;
@@ -247,9 +252,15 @@ Table ParseTable(const std::string& file)
         {
             if (table.types.empty() || !table.types.back().isStruct)
                 Fail(file, line, "fields belong to a struct");
+            std::string access = "public";
+            if (words.size() > 1 && IsAccessWord(words[1]))
+            {
+                access = words[1];
+                words.erase(words.begin() + 1);
+            }
             if (words.size() != 5 || words[3] != "=")
-                Fail(file, line, "a field is: field <type> <name> = <native member>");
-            table.types.back().fields.push_back(Field{words[1], words[2], words[4]});
+                Fail(file, line, "a field is: field [access] <type> <name> = <native member>");
+            table.types.back().fields.push_back(Field{access, words[1], words[2], words[4]});
         }
         else
         {
@@ -320,7 +331,7 @@ std::string NativeParamType(const Table& table, const Param& param, const std::s
 }
 
 // C++ type of a field in the managed mirror struct.
-std::string MirrorFieldType(const Table& table, const std::string& type, const std::string& file, int line)
+std::string MirrorFieldType(const Table& table, const std::string& type)
 {
     auto structNative = table.structNatives.find(type);
     if (structNative != table.structNatives.end())
@@ -343,8 +354,7 @@ std::string BodyName(const TypeBlock& block, const Call& call)
     return block.name + "_" + method;
 }
 
-std::string NativeSignature(const Table& table, const TypeBlock& block, const Call& call, const std::string& file,
-                            bool withNames)
+std::string NativeSignature(const Table& table, const Call& call, const std::string& file, bool withNames)
 {
     std::vector<std::string> params;
     if (!call.isStatic)
@@ -370,8 +380,293 @@ std::string ArgumentList(const Call& call)
     return joined;
 }
 
+
 // ---------------------------------------------------------------------------
 // Fingerprint: FNV-1a over every managed name, signature and field, in table order.
 
-UInt64Fnv(const std::string&);
+struct Fingerprint
+{
+    uint64_t value = 14695981039346656037ull;
+    void Add(const std::string& text)
+    {
+        for (unsigned char c : text + "\n")
+        {
+            value ^= c;
+            value *= 1099511628211ull;
+        }
+    }
+};
+
+uint64_t ComputeFingerprint(const Table& table)
+{
+    Fingerprint fingerprint;
+    for (const TypeBlock& block : table.types)
+    {
+        fingerprint.Add((block.isStruct ? "struct " : "class ") + block.nameSpace + "." + block.name);
+        for (const Field& field : block.fields)
+            fingerprint.Add("field " + field.type + " " + field.name);
+        for (const Call& call : block.calls)
+        {
+            std::string text = std::string(call.isStatic ? "static " : "") + call.returnType + " " +
+                               call.managedName + "(";
+            for (const Param& param : call.params)
+                text += param.modifier + " " + param.type + ",";
+            fingerprint.Add(text + ")");
+        }
+    }
+    return fingerprint.value;
+}
+
+int CallCount(const Table& table)
+{
+    int count = 0;
+    for (const TypeBlock& block : table.types)
+        count += static_cast<int>(block.calls.size());
+    return count;
+}
+
+std::string Hex(uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// C++ output.
+
+void WriteHeader(std::ostream& out, const Table& table, const std::string& tableFile, const std::string& prefix)
+{
+    out << "// Generated by zorva-bindgen from " << tableFile << "; do not edit.\n"
+        << "// The native bodies of the table's internal calls, written by hand under Runtime/Export.\n"
+        << "#pragma once\n"
+        << "#include \"Runtime/Scripting/InternalCallFrame.h\"\n";
+    for (const std::string& include : table.includes)
+        out << "#include " << include << "\n";
+    out << "\n";
+    for (const TypeBlock& block : table.types)
+        for (const Call& call : block.calls)
+            out << NativeValueType(table, call.returnType, tableFile, call.line, true) << " "
+                << BodyName(block, call) << "(" << NativeSignature(table, call, tableFile, true) << ");\n";
+    out << "\n// Registers every call of the table with the runtime.\n"
+        << "void Register" << prefix << "InternalCalls();\n"
+        << "extern const UInt64 k" << prefix << "InternalCallFingerprint;\n"
+        << "extern const int k" << prefix << "InternalCallCount;\n"
+        << "extern const BoundaryFieldLayout k" << prefix << "BoundaryLayouts[];\n"
+        << "extern const int k" << prefix << "BoundaryLayoutCount;\n";
+}
+
+void WriteWrapper(std::ostream& out, const Table& table, const TypeBlock& block, const Call& call,
+                  const std::string& tableFile)
+{
+    const std::string result = NativeValueType(table, call.returnType, tableFile, call.line, true);
+    const std::string body = BodyName(block, call);
+    out << "static " << result << " Wrap_" << body << "(" << NativeSignature(table, call, tableFile, true)
+        << ")\n{\n    try\n    {\n        return " << body << "(" << ArgumentList(call) << ");\n    }\n"
+        << "    catch (const ScriptingExceptionPending&)\n    {\n"
+        << (result == "void" ? "        return;\n" : "        return {};\n") << "    }\n}\n\n"
+        << "void Register_" << body << "()\n{\n    mono_add_internal_call(\"" << block.nameSpace << "."
+        << block.name << "::" << call.managedName << "\", reinterpret_cast<const void*>(&Wrap_" << body
+        << "));\n}\n\n";
+}
+
+void WriteLayouts(std::ostream& out, const Table& table, const std::string& prefix)
+{
+    std::vector<std::string> rows;
+    for (const TypeBlock& block : table.types)
+    {
+        if (!block.isStruct)
+            continue;
+        const std::string mirror = "ManagedLayout_" + block.name;
+        out << "// " << block.nameSpace << "." << block.name << " as the C# declaration lays it out.\n"
+            << "struct " << mirror << "\n{\n";
+        for (const Field& field : block.fields)
+            out << "    " << MirrorFieldType(table, field.type) << " " << field.name << ";\n";
+        out << "};\n"
+            << "static_assert(std::is_trivially_copyable_v<" << block.nativeType << ">, \"" << block.nativeType
+            << " crosses the boundary as raw memory\");\n"
+            << "static_assert(sizeof(" << mirror << ") == sizeof(" << block.nativeType << "), \"" << block.name
+            << " and " << block.nativeType << " differ in size\");\n";
+        rows.push_back("{\"" + block.nameSpace + "\", \"" + block.name + "\", nullptr, sizeof(" + block.nativeType +
+                       "), 0}");
+        for (const Field& field : block.fields)
+        {
+            out << "static_assert(offsetof(" << mirror << ", " << field.name << ") == offsetof(" << block.nativeType
+                << ", " << field.nativeMember << "), \"" << block.name << "." << field.name << " lies elsewhere in "
+                << block.nativeType << "\");\n";
+            rows.push_back("{\"" + block.nameSpace + "\", \"" + block.name + "\", \"" + field.name + "\", sizeof(" +
+                           block.nativeType + "), offsetof(" + block.nativeType + ", " + field.nativeMember + ")}");
+        }
+        out << "\n";
+    }
+    out << "const BoundaryFieldLayout k" << prefix << "BoundaryLayouts[] = {\n";
+    for (const std::string& row : rows)
+        out << "    " << row << ",\n";
+    if (rows.empty())
+        out << "    {nullptr, nullptr, nullptr, 0, 0},\n";
+    out << "};\nconst int k" << prefix << "BoundaryLayoutCount = " << rows.size() << ";\n\n";
+}
+
+void WriteSource(std::ostream& out, const Table& table, const std::string& tableFile, const std::string& header,
+                 const std::string& prefix)
+{
+    out << "// Generated by zorva-bindgen from " << tableFile << "; do not edit.\n"
+        << "#include \"" << header << "\"\n\n#include <cstddef>\n#include <type_traits>\n\n";
+    WriteLayouts(out, table, prefix);
+
+    std::vector<const TypeBlock*> ordered;
+    for (const TypeBlock& block : table.types)
+        if (!block.calls.empty())
+            ordered.push_back(&block);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TypeBlock* a, const TypeBlock* b) { return Lower(a->name) < Lower(b->name); });
+    for (const TypeBlock* block : ordered)
+        for (const Call& call : block->calls)
+            WriteWrapper(out, table, *block, call, tableFile);
+
+    out << "// Classes in alphabetical order, each class's calls in declaration order.\n"
+        << "void Register" << prefix << "InternalCalls()\n{\n";
+    for (const TypeBlock* block : ordered)
+        for (const Call& call : block->calls)
+            out << "    Register_" << BodyName(*block, call) << "();\n";
+    out << "}\n\nconst UInt64 k" << prefix << "InternalCallFingerprint = " << Hex(ComputeFingerprint(table))
+        << "ull;\nconst int k" << prefix << "InternalCallCount = " << CallCount(table) << ";\n";
+}
+
+// ---------------------------------------------------------------------------
+// C# output.
+
+std::string CSharpParams(const std::vector<Param>& params)
+{
+    std::string text;
+    for (size_t i = 0; i < params.size(); ++i)
+        text += (i ? ", " : "") + (params[i].modifier.empty() ? "" : params[i].modifier + " ") + params[i].type +
+                " " + params[i].name;
+    return text;
+}
+
+void WriteCSharpCalls(std::ostream& out, const TypeBlock& block)
+{
+    const char* attribute = "[MethodImpl(MethodImplOptions.InternalCall)]";
+    std::set<std::string> propertiesDone;
+    for (const Call& call : block.calls)
+    {
+        const std::string modifiers = call.access + (call.isStatic ? " static" : "") + " extern ";
+        if (call.isConstructor)
+        {
+            out << "        " << attribute << "\n        " << call.access << " extern " << block.name << "("
+                << CSharpParams(call.params) << ");\n";
+        }
+        else if (!call.property.empty())
+        {
+            if (!propertiesDone.insert(call.property).second)
+                continue;
+            std::string type;
+            bool hasGet = false, hasSet = false;
+            for (const Call& accessor : block.calls)
+            {
+                if (accessor.property != call.property)
+                    continue;
+                if (accessor.managedName.compare(0, 4, "get_") == 0)
+                {
+                    hasGet = true;
+                    type = accessor.returnType;
+                }
+                else
+                {
+                    hasSet = true;
+                    type = accessor.params.back().type;
+                }
+            }
+            out << "        " << modifiers << type << " " << call.property << "\n        {\n";
+            if (hasGet)
+                out << "            " << attribute << "\n            get;\n";
+            if (hasSet)
+                out << "            " << attribute << "\n            set;\n";
+            out << "        }\n";
+        }
+        else
+        {
+            out << "        " << attribute << "\n        " << modifiers << call.returnType << " " << call.managedName
+                << "(" << CSharpParams(call.params) << ");\n";
+        }
+    }
+}
+
+void WriteCSharp(std::ostream& out, const Table& table, const std::string& tableFile)
+{
+    out << "// Generated by zorva-bindgen from " << tableFile << "; do not edit.\n"
+        << "using System;\nusing System.Runtime.CompilerServices;\nusing System.Runtime.InteropServices;\n\n";
+    std::string tableNamespace;
+    for (const TypeBlock& block : table.types)
+    {
+        if (tableNamespace.empty())
+            tableNamespace = block.nameSpace;
+        out << "namespace " << block.nameSpace << "\n{\n";
+        if (block.isStruct)
+        {
+            out << "    [StructLayout(LayoutKind.Sequential)]\n    partial struct " << block.name << "\n    {\n";
+            for (const Field& field : block.fields)
+                out << "        " << field.access << " " << field.type << " " << field.name << ";\n";
+        }
+        else
+            out << "    partial class " << block.name << "\n    {\n";
+        WriteCSharpCalls(out, block);
+        out << "    }\n}\n\n";
+    }
+    if (tableNamespace.empty())
+        tableNamespace = "ZorvaEngine";
+    out << "namespace " << tableNamespace << "\n{\n"
+        << "    // Compared at start-up with the engine's copy: a stale assembly shows at once.\n"
+        << "    internal static class InternalCallTable\n    {\n"
+        << "        public const ulong Fingerprint = " << Hex(ComputeFingerprint(table)) << "UL;\n"
+        << "        public const int Count = " << CallCount(table) << ";\n"
+        << "        static ulong GetFingerprint() { return Fingerprint; }\n    }\n}\n";
+}
+
+// Writes only when the text changed, so unchanged outputs do not rebuild their users.
+void WriteIfChanged(const std::string& path, const std::string& text)
+{
+    std::ifstream existing(path, std::ios::binary);
+    if (existing)
+    {
+        std::ostringstream old;
+        old << existing.rdbuf();
+        if (old.str() == text)
+            return;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        Fail(path, 0, "cannot write");
+}
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6)
+    {
+        std::cerr << "usage: zorva-bindgen <table> <header> <source> <csharp> <prefix>\n";
+        return 2;
+    }
+    const std::string tableFile = argv[1];
+    Table table = ParseTable(tableFile);
+    std::string shownTable = tableFile.substr(tableFile.find_last_of('/') + 1);
+
+    std::ostringstream header, source, csharp;
+    WriteHeader(header, table, shownTable, argv[5]);
+    std::string headerPath = argv[2];
+    WriteSource(source, table, shownTable, headerPath.substr(headerPath.find_last_of('/') + 1), argv[5]);
+    WriteCSharp(csharp, table, shownTable);
+    WriteIfChanged(argv[2], header.str());
+    WriteIfChanged(argv[3], source.str());
+    WriteIfChanged(argv[4], csharp.str());
+    return 0;
+}

@@ -1,6 +1,8 @@
 // A short run through the engine's core services, printed to the console:
 // device information, a job group, text conversion, the log formats, and the
-// class registry with the manager table's slots.
+// class registry with the manager table's slots. Given a data folder
+// (zorva-probe <folder>), it then loads the global managers from the
+// folder's "mainData" as the player's start-up does and prints the table.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,10 +11,13 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/UTF8.h"
 
 static void* SquareJob(void* data)
@@ -22,7 +27,38 @@ static void* SquareJob(void* data)
     return nullptr;
 }
 
-int main()
+// The player's global-manager loading against a built "mainData"; 0 on success.
+static int LoadGlobalManagers(const std::string& dataFolder)
+{
+    PathNamePersistentManager persistent(2);
+    const std::string mainData = AppendPathName(dataFolder, "mainData");
+    std::string error = PreloadGlobalManagers(mainData);
+    if (error.empty())
+        error = PlayerLoadGlobalManagers(mainData);
+    if (!error.empty())
+    {
+        ConsolePrintf("global managers of %s: %s\n", mainData.c_str(), error.c_str());
+        CleanupAllObjects();
+        return 1;
+    }
+    ConsolePrintf("global managers of %s:\n", mainData.c_str());
+    for (int slot = 0; slot < kManagerCount; ++slot)
+    {
+        const GameManager* manager = GetGameManager(slot);
+        if (manager == nullptr)
+        {
+            ConsolePrintf("  slot %2d %-22s -\n", slot, GetManagerSlotClassName(slot));
+            continue;
+        }
+        ConsolePrintf("  slot %2d %-22s class %3d  instance %6d  %s\n", slot, manager->GetClassName(),
+                      manager->GetClassID(), int(manager->GetInstanceID()),
+                      manager->IsPersistent() ? "from mainData" : "default");
+    }
+    CleanupAllObjects();
+    return 0;
+}
+
+int main(int argc, char** argv)
 {
     ThreadIdentity::RecordMainThread();
     // The player opens the console once its settings exist; the probe has none.
@@ -64,6 +100,7 @@ int main()
     for (int slot = 0; slot < kManagerCount; ++slot)
         ConsolePrintf("  slot %2d %-22s %s\n", slot, GetManagerSlotClassName(slot),
                       GetManagerTable().classIDs[slot] < 0 ? "(not in this build yet)" : "registered");
+    const int status = argc > 1 ? LoadGlobalManagers(argv[1]) : 0;
     CleanupAllClasses();
-    return 0;
+    return status;
 }

@@ -44,18 +44,14 @@ TEST_F(PlayerPrefsTest, EachKindReadsOnlyAsItself)
     struct Case
     {
         const char* key;
-        int asInt;     // default -1
-        float asFloat; // default 1.5
+        int asInt;          // default -1
+        float asFloat;      // default 1.5
         const char* asText; // default "none"
     } cases[] = {
-        {"int", 5, 1.5f, "none"},
-        {"text", -1, 1.5f, "12"},
-        {"bool", 1, 1.5f, "none"},
-        {"float", -1, 2.5f, "none"},
-        {"double", -1, 0.25f, "none"},
-        {"unsigned", 7, 1.5f, "none"},
-        {"short", -3, 1.5f, "none"},
-        {"never written", -1, 1.5f, "none"},
+        {"int", 5, 1.5f, "none"},      {"text", -1, 1.5f, "12"},
+        {"bool", 1, 1.5f, "none"},     {"float", -1, 2.5f, "none"},
+        {"double", -1, 0.25f, "none"}, {"unsigned", 7, 1.5f, "none"},
+        {"short", -3, 1.5f, "none"},   {"never written", -1, 1.5f, "none"},
     };
     for (const Case& c : cases)
     {

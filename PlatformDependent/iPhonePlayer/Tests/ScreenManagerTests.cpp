@@ -57,7 +57,7 @@ TEST_F(ScreenManagerTest, OrientationChangesOrderWidthAndHeight)
         {kLandscapeLeft, 480, 320, false}, // the current one: nothing happens
         {6, 480, 320, false},              // not an orientation
         {kPortraitUpsideDown, 320, 480, true},
-        {kAutoRotation, 320, 480, true},   // stored; the size stays
+        {kAutoRotation, 320, 480, true}, // stored; the size stays
         {kLandscapeRight, 480, 320, true},
     };
     for (const Case& c : cases)

@@ -109,7 +109,8 @@ TEST(KeyNamesTest, CodesAndNames)
     }
     EXPECT_EQ(below330, 238);
     EXPECT_EQ(joystick, 200);
-    for (const char* unknown : {"", "Right", "LEFT CTRL", "Joystick 9 button 19", "joystick 10 button 0", "%"})
+    for (const char* unknown :
+         {"", "Right", "LEFT CTRL", "Joystick 9 button 19", "joystick 10 button 0", "%"})
         EXPECT_EQ(KeyNameToCode(unknown), 0) << unknown;
 }
 
@@ -204,11 +205,11 @@ TEST_F(InputManagerTest, JoystickAxesWithDeadZone)
         float stored;
         float expected;
     } cases[] = {
-        {kHorizontalJoystick, 0, 0.1f, 0.0f},                     // inside the dead zone
+        {kHorizontalJoystick, 0, 0.1f, 0.0f}, // inside the dead zone
         {kHorizontalJoystick, 0, -0.18f, 0.0f},
-        {kHorizontalJoystick, 0, 2.0f, 1.0f},                     // clamped before the dead zone
+        {kHorizontalJoystick, 0, 2.0f, 1.0f}, // clamped before the dead zone
         {kHorizontalJoystick, 0, -0.5f, -(0.5f - 0.19f) / 0.81f},
-        {kVerticalJoystick, 1, 0.5f, -(0.5f - 0.19f) / 0.81f},    // inverted
+        {kVerticalJoystick, 1, 0.5f, -(0.5f - 0.19f) / 0.81f}, // inverted
         {kVerticalJoystick, 1, 2.0f, -1.0f},
         {kVerticalJoystick, 1, 0.1f, 0.0f},
     };
@@ -307,9 +308,23 @@ TEST_F(InputManagerTest, ResetRestoresTheDefaultAxes)
     EXPECT_EQ(m_Input->GetCompositionString(), "");
     const std::vector<InputAxis>& axes = m_Input->GetAxes();
     ASSERT_EQ(axes.size(), 17u);
-    const char* names[] = {"Horizontal", "Vertical",       "Fire1",          "Fire2",      "Fire3",    "Jump",
-                           "Mouse X",    "Mouse Y",        "Mouse ScrollWheel", "Window Shake X", "Window Shake Y",
-                           "Horizontal", "Vertical",       "Fire1",          "Fire2",      "Fire3",    "Jump"};
+    const char* names[] = {"Horizontal",
+                           "Vertical",
+                           "Fire1",
+                           "Fire2",
+                           "Fire3",
+                           "Jump",
+                           "Mouse X",
+                           "Mouse Y",
+                           "Mouse ScrollWheel",
+                           "Window Shake X",
+                           "Window Shake Y",
+                           "Horizontal",
+                           "Vertical",
+                           "Fire1",
+                           "Fire2",
+                           "Fire3",
+                           "Jump"};
     for (size_t i = 0; i < axes.size(); ++i)
         EXPECT_EQ(axes[i].m_Name, names[i]) << i;
     EXPECT_EQ(axes[0].m_AltNegativeButton, KeyNameToCode("a"));

@@ -37,8 +37,7 @@ inline void DestroyAllLiveObjectsForTests()
             DestroyObject(object);
 }
 
-template<class T>
-T* CreateForTests()
+template <class T> T* CreateForTests()
 {
     return static_cast<T*>(CreateObjectFromClassID(T::kClassID, 0, nullptr, kCreateObjectDefault));
 }
@@ -82,8 +81,7 @@ struct ManagerBytes
 
 // Writes the object, reads the bytes into a fresh object of its class,
 // writes that again and expects the same bytes. Answers the first bytes.
-template<class T>
-std::vector<UInt8> ExpectRoundTrip(T& object)
+template <class T> std::vector<UInt8> ExpectRoundTrip(T& object)
 {
     std::vector<UInt8> first;
     WriteObjectToVector(object, first, 0);

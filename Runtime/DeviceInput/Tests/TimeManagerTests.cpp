@@ -31,7 +31,8 @@ protected:
     // The settings as "mainData" stores them.
     void Load(float fixedTimestep, float maximumTimestep, float timeScale)
     {
-        std::vector<UInt8> bytes = ManagerBytes().Float(fixedTimestep).Float(maximumTimestep).Float(timeScale).bytes;
+        std::vector<UInt8> bytes =
+            ManagerBytes().Float(fixedTimestep).Float(maximumTimestep).Float(timeScale).bytes;
         ReadObjectFromVector(*m_Time, bytes, 0);
         m_Time->AwakeAfterLoad(1);
         m_Time->ResetTime();

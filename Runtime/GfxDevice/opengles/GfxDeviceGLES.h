@@ -133,6 +133,34 @@ public:
     void ImmediateVertex(float x, float y, float z);
     void ImmediateEnd();
 
+    // Texture upload (TexturesGLES.cpp): every mip level, consecutive in the
+    // source in the engine's format, converted or decoded where GL lacks the
+    // format; the top skipLevels levels are left out and the rest shift down.
+    void UploadTexture2D(int textureID, int dimension, const UInt8* pixels, int width, int height, int format,
+                         int mipCount, bool newTexture, int skipLevels);
+    void UploadTextureSubData2D(int textureID, const UInt8* pixels, int mipLevel, int x, int y, int width,
+                                int height, int format);
+    void UploadTextureCube(int textureID, const UInt8* pixels, int faceBytes, int size, int format, int mipCount,
+                           bool newTexture);
+    void UploadTexture3D(int textureID, const UInt8* pixels, int width, int height, int depth, int format,
+                         int mipCount, bool newTexture);
+
+    // Render surfaces of render textures (RenderTextureGLES.cpp); null when the
+    // device cannot make one, with 0 bytes.
+    RenderSurfaceGLES* CreateRenderColorSurface(int textureID, int width, int height, int format, bool isPOT,
+                                                bool isCube, bool mipMaps, int& bytes);
+    RenderSurfaceGLES* CreateRenderDepthSurface(int textureID, int width, int height, int depthFormat,
+                                                bool isPOT, bool shadowMap, int& bytes);
+    void DestroyRenderSurface(RenderSurfaceGLES*& surface, int bytes);
+    // True when the targets changed; both null means the surface's framebuffer.
+    bool SetRenderTargets(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int face);
+    // Render textures and the back buffer share one orientation here.
+    void SetRenderTargetFlip(bool) {}
+    bool ResolveColorSurface(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int x, int y, int width,
+                             int height);
+    int GetDefaultRenderTextureFormat();
+    int GetRenderSurfaceBytes() const { return m_RenderSurfaceBytes; }
+
     // Render targets: none active means the surface's framebuffer.
     RenderSurfaceGLES* GetActiveRenderColorSurface() const { return m_ActiveColorSurface; }
     RenderSurfaceGLES* GetActiveRenderDepthSurface() const { return m_ActiveDepthSurface; }
@@ -159,6 +187,14 @@ private:
     UInt32 m_ClientArrayMask;
     RenderSurfaceGLES* m_ActiveColorSurface;
     RenderSurfaceGLES* m_ActiveDepthSurface;
+    int m_ActiveCubeFace = -1;
+    // The shell's framebuffer, read from GL the first time a target switch needs it.
+    int m_ShellFramebuffer = -1;
+    int m_RenderSurfaceBytes = 0;
+
+    // RenderTextureGLES.cpp
+    void EnsureRenderTextureFramebuffer();
+    bool SwitchRenderTargets(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int face);
 };
 
 extern GfxDeviceGLES* gGfxDevice;

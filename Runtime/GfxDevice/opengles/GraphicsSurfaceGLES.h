@@ -22,6 +22,13 @@ public:
     virtual bool MakeCurrent() = 0;
     // Takes the frame's statistics and shows the colour buffer.
     virtual void Present(const GfxDeviceStats& stats) = 0;
+    // Copies a multisampled frame into a render texture's attachments when the
+    // shell renders multisampled; false when there is nothing to resolve.
+    virtual bool ResolveMultisampleSurface(GLuint framebuffer, GLuint colorTexture, GLuint colorRenderbuffer,
+                                           GLuint depthTexture, GLuint depthRenderbuffer)
+    {
+        return false;
+    }
 };
 
 // The shell's surface creation; answers null when no surface can be made.

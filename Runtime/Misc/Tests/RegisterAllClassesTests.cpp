@@ -22,6 +22,16 @@ TEST(RegisterAllClassesTest, BuildsTheRegistryWithItsBases)
     EXPECT_TRUE(IsDerivedFromClassID(ClassID_AudioSource, ClassID_Behaviour));
     EXPECT_TRUE(IsDerivedFromClassID(ClassID_TagManager, ClassID_GlobalGameManager));
     EXPECT_TRUE(FindClassRecord(ClassID_Joint)->isAbstract);
+    // The settings and service managers, each under its registered name.
+    for (const char* name : {"TimeManager", "InputManager", "QualitySettings", "DelayedCallManager",
+                             "PlayerSettings", "BuildSettings", "NetworkManager"})
+    {
+        const int id = ClassNameToID(name);
+        EXPECT_TRUE(IsDerivedFromClassID(id, ClassID_GlobalGameManager)) << name;
+        EXPECT_FALSE(FindClassRecord(id)->isAbstract) << name;
+    }
+    EXPECT_EQ(ClassNameToID("TimeManager"), int(ClassID_TimeManager));
+    EXPECT_EQ(ClassNameToID("DelayedCallManager"), int(ClassID_DelayedCallManager));
     // A class absent from the list has no record and cannot be created.
     EXPECT_EQ(FindClassRecord(7), nullptr);
     EXPECT_EQ(CreateObjectFromClassID(7, 0, nullptr, kCreateObjectDefault), nullptr);

@@ -1,0 +1,221 @@
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/RemapTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+enum
+{
+    kSeen = 0x20 >> 5,
+    kDone = 0x40 >> 5,
+    kScriptLost = 0x80 >> 5,
+};
+constexpr int kCollectorTransferOptions = 0x2002000;
+
+bool IsMarked(const Object& object, int mark)
+{
+    return (object.GetCollectorMarks() & mark) != 0;
+}
+void AddMark(Object& object, int mark)
+{
+    object.SetCollectorMarks(object.GetCollectorMarks() | mark);
+}
+void MarkDone(Object& object)
+{
+    AddMark(object, kSeen | kDone);
+}
+
+class GarbageCollector : public GenerateIDFunctor
+{
+public:
+    SInt32 GenerateInstanceID(SInt32 instanceID, int) override
+    {
+        if (instanceID == 0)
+            return instanceID;
+        Object* object = InstanceIDToObject(instanceID);
+        if (object != nullptr && !IsMarked(*object, kSeen))
+            Mark(*object);
+        return instanceID;
+    }
+
+    void Mark(Object& object)
+    {
+        if (object.IgnoreInReferenceTracking())
+            MarkDone(object);
+        else
+        {
+            AddMark(object, kSeen);
+            m_Pending.push_back(&object);
+        }
+    }
+
+    void MarkFromRoots(const std::vector<Object*>& roots, bool markHierarchies)
+    {
+        for (Object* root : roots)
+        {
+            auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(root);
+            if (gameObject != nullptr && markHierarchies && !gameObject->IsPersistent())
+            {
+                MarkDone(*gameObject);
+                for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                {
+                    Zorva::Component* component = gameObject->GetComponentAtIndex(i);
+                    if (component == nullptr || IsMarked(*component, kSeen))
+                        continue;
+                    if (gameObject->GetComponentClassIDAtIndex(i) == ClassID_Transform)
+                        MarkDone(*component);
+                    else
+                        Mark(*component);
+                }
+            }
+            else if (!IsMarked(*root, kSeen))
+                Mark(*root);
+        }
+        RemapTransfer transfer(*this, kCollectorTransferOptions, false);
+        while (!m_Pending.empty())
+        {
+            Object* object = m_Pending.back();
+            m_Pending.pop_back();
+            object->VirtualTransfer(transfer);
+            MarkDone(*object);
+        }
+    }
+
+private:
+    std::vector<Object*> m_Pending;
+};
+
+std::vector<Object*> AllLiveObjects()
+{
+    std::vector<Object*> objects;
+    objects.reserve(GetLiveObjectCount());
+    ForEachLiveObject([&objects](Object* object) { objects.push_back(object); });
+    return objects;
+}
+
+bool IsScriptBehaviour(const Object& object)
+{
+    return object.GetClassID() == ClassID_MonoBehaviour;
+}
+} // namespace
+
+GarbageCollectionScriptHooks& GetGarbageCollectionScriptHooks()
+{
+    static GarbageCollectionScriptHooks hooks;
+    return hooks;
+}
+
+void GarbageCollectSharedAssets(bool includeScriptReferences)
+{
+    GarbageCollectionScriptHooks& hooks = GetGarbageCollectionScriptHooks();
+    const size_t countBefore = GetLiveObjectCount();
+
+    std::vector<Object*> wrapped, gameObjects, roots;
+    for (Object* object : AllLiveObjects())
+    {
+        object->SetCollectorMarks(0);
+        if (object->GetManagedWrapper() != nullptr)
+            wrapped.push_back(object);
+        if (object->GetClassID() == ClassID_GameObject)
+        {
+            gameObjects.push_back(object);
+            if (!object->IsPersistent() || object->IsProtectedFromUnloading())
+                roots.push_back(object);
+        }
+        else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
+            roots.push_back(object);
+    }
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        if (GameManager* manager = GetGameManager(slot))
+            roots.push_back(manager);
+
+    GarbageCollector collector;
+    collector.MarkFromRoots(roots, true);
+
+    auto keepsWrapper = [](Object& object) { return IsScriptBehaviour(object) && IsMarked(object, kDone); };
+    for (Object* object : wrapped)
+        if (!keepsWrapper(*object))
+            object->WeakenManagedWrapper();
+    if (hooks.collectScriptHeap)
+        hooks.collectScriptHeap();
+    for (Object* object : wrapped)
+    {
+        if (keepsWrapper(*object))
+            continue;
+        if (object->StrengthenManagedWrapper() && includeScriptReferences && !IsMarked(*object, kSeen))
+            collector.Mark(*object);
+        if (IsScriptBehaviour(*object) && object->GetManagedWrapper() == nullptr)
+            AddMark(*object, kScriptLost);
+    }
+    collector.MarkFromRoots({}, false);
+
+    ObjectRegistryLock registryLock;
+    for (Object* object : gameObjects)
+        if (!IsMarked(*object, kDone))
+            DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(object));
+
+    std::vector<SInt32> assets, detachedBehaviours, lostScripts;
+    for (Object* object : AllLiveObjects())
+    {
+        if (!IsScriptBehaviour(*object))
+        {
+            if (IsMarked(*object, kDone))
+                continue;
+            if (object->GetClassID() == ClassID_GameObject)
+                ErrorString("Marking game object for unloading BUG");
+            else
+                assets.push_back(object->GetInstanceID());
+            continue;
+        }
+        auto* behaviour = static_cast<Zorva::Component*>(object);
+        if (behaviour->GetGameObject() == nullptr && !IsMarked(*object, kDone))
+            detachedBehaviours.push_back(object->GetInstanceID());
+        else if (IsMarked(*object, kScriptLost))
+        {
+            if (behaviour->GetGameObject() != nullptr && hooks.resetScriptInstance)
+                hooks.resetScriptInstance(*behaviour);
+            lostScripts.push_back(object->GetInstanceID());
+        }
+    }
+
+    for (SInt32 id : detachedBehaviours)
+    {
+        auto* behaviour = static_cast<Zorva::Component*>(InstanceIDToObject(id));
+        if (behaviour != nullptr && (hooks.prepareForDelete == nullptr || hooks.prepareForDelete(*behaviour)))
+            DeleteObjectWithAllocator(behaviour);
+    }
+    PersistentManager* persistent = GetGlobalPersistentManager();
+    for (SInt32 id : lostScripts)
+    {
+        Object* object = InstanceIDToObject(id);
+        if (object == nullptr)
+            object = LoadPersistentObject(id);
+        if (object == nullptr)
+            continue;
+        if (static_cast<Zorva::Component*>(object)->GetGameObject() != nullptr && persistent != nullptr)
+            persistent->ReloadAssetFromDisk(*object);
+        else
+            DeleteObjectWithAllocator(object);
+    }
+    for (SInt32 id : assets)
+    {
+        Object* object = InstanceIDToObject(id);
+        if (object != nullptr && !IsMarked(*object, kDone) && !object->IsProtectedFromUnloading())
+            DeleteObjectWithAllocator(object);
+    }
+
+    const size_t countAfter = GetLiveObjectCount();
+    ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                  static_cast<int>(countBefore - countAfter), static_cast<int>(countAfter));
+    if (persistent != nullptr)
+        persistent->UnloadNonDirtyStreams();
+}

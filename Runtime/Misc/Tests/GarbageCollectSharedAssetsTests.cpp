@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/Tests/TestClasses.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tools/ZorvaData/DataBuilder.h"
+
+namespace
+{
+enum
+{
+    ClassID_TestMaterialUser = 199
+};
+
+// A scene component that refers to an asset.
+class TestMaterialUser : public Zorva::Component
+{
+    REGISTER_DERIVED_CLASS(TestMaterialUser, Zorva::Component)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    TestMaterialUser(BaseAllocator* allocator, ObjectCreationMode mode) : Zorva::Component(allocator, mode) {}
+    PPtr<Object> m_Material;
+};
+template<class TransferFunction>
+void TestMaterialUser::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Material, "m_Material");
+}
+IMPLEMENT_CLASS(TestMaterialUser)
+IMPLEMENT_OBJECT_SERIALIZE(TestMaterialUser)
+
+class GarbageCollectTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        RegisterClass_TestBaseAsset();
+        RegisterClass_TestLateDerived();
+        RegisterClass_TestFieldsObject();
+        RegisterClass_TestMaterialUser();
+        InitializeClassRegistry();
+        char pattern[] = "/tmp/zorva-gc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        m_Persistent = std::make_unique<PathNamePersistentManager>(2);
+        // "texture" is used by "material"; "lonely" by nothing.
+        const nlohmann::json description = nlohmann::json::parse(R"({"files": [{"name": "assets", "objects": [
+            {"name": "texture", "class": "TestBaseAsset", "fields": {"m_Value": 1}},
+            {"name": "lonely", "class": "TestBaseAsset", "fields": {"m_Value": 2}},
+            {"name": "material", "class": "TestFieldsObject", "fields": {"m_Strong": {"ref": "texture"}}}]}]})");
+        std::string error;
+        ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+        m_Path = m_Folder + "/assets";
+    }
+    void TearDown() override
+    {
+        // By ID: deleting a game object takes its components with it.
+        std::vector<SInt32> live;
+        ForEachLiveObject([&](Object* object) {
+            if (!dynamic_zorva_cast<GameManager>(object) && !dynamic_zorva_cast<Zorva::Component>(object))
+                live.push_back(object->GetInstanceID());
+        });
+        for (SInt32 id : live)
+        {
+            Object* object = InstanceIDToObject(id);
+            if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(object))
+                DeleteGameObjectAndComponents(*gameObject);
+            else if (object != nullptr)
+                DestroyObject(object);
+        }
+        m_GameObjects.clear();
+        ObjectModelTest::TearDown();
+        m_Persistent.reset();
+        DeleteFileOrDirectory(m_Folder);
+    }
+    Object* Load(SInt32 pathID)
+    {
+        return PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID(m_Path, pathID)).Resolve();
+    }
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+    std::string m_Folder, m_Path;
+};
+} // namespace
+
+TEST_F(GarbageCollectTest, KeepsWhatTheSceneReachesAndDeletesTheRest)
+{
+    Object* texture = Load(1);
+    Object* lonely = Load(2);
+    Object* material = Load(3);
+    ASSERT_TRUE(texture && lonely && material);
+    const SInt32 lonelyID = lonely->GetInstanceID();
+
+    Zorva::GameObject& scene = NewGameObject("Scene");
+    Attach<TestMaterialUser>(scene).m_Material = PPtr<Object>(material);
+
+    auto* guarded = static_cast<TestBaseAsset*>(CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault));
+    guarded->SetFlagBits(Object::kDontUnloadFlagBits);
+    const SInt32 guardedID = guarded->GetInstanceID();
+
+    // A prefab: persistent and referenced by nothing, deleted without callbacks.
+    Zorva::GameObject& prefab = NewGameObject("Prefab");
+    TestRecorder& recorder = Attach<TestRecorder>(prefab);
+    bool destroyedWithCallback = false;
+    recorder.onWillBeDestroyed = [&destroyedWithCallback](TestRecorder&) { destroyedWithCallback = true; };
+    prefab.SetPersistentFlag(true);
+    const SInt32 prefabID = prefab.GetInstanceID();
+
+    LogCapture log;
+    const size_t before = GetLiveObjectCount();
+    GarbageCollectSharedAssets(true);
+    EXPECT_EQ(InstanceIDToObject(texture->GetInstanceID()), texture);
+    EXPECT_EQ(InstanceIDToObject(material->GetInstanceID()), material);
+    EXPECT_EQ(InstanceIDToObject(guardedID), guarded);
+    EXPECT_EQ(InstanceIDToObject(lonelyID), nullptr);
+    EXPECT_EQ(InstanceIDToObject(prefabID), nullptr);
+    EXPECT_FALSE(destroyedWithCallback);
+    const size_t after = GetLiveObjectCount();
+    EXPECT_EQ(before - after, 3u); // lonely, the prefab and its recorder
+    EXPECT_NE(log.ConsoleText().find(FormatString("\nUnloading %d unused Assets to reduce memory usage. Loaded "
+                                                  "Objects now: %d.\n",
+                                                  int(before - after), int(after))),
+              std::string::npos);
+
+    // The deleted asset keeps its file mapping and loads again.
+    auto* again = dynamic_zorva_cast<TestBaseAsset>(PPtr<Object>::FromInstanceID(lonelyID).Resolve());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_Value, 2);
+}

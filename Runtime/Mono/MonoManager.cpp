@@ -1,0 +1,245 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Mono/ScriptBehaviourHost.h"
+#include "Runtime/Mono/ScriptRuntime.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+IMPLEMENT_CLASS(MonoManager)
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+namespace
+{
+// Live objects derived from the class, in the registry's order.
+std::vector<Object*> FindLiveObjectsOfClass(int classID)
+{
+    std::vector<Object*> found;
+    ForEachLiveObject([&](Object* object) {
+        if (IsObjectDerivedFrom(object, classID))
+            found.push_back(object);
+    });
+    return found;
+}
+} // namespace
+
+MonoManager::MonoManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GlobalGameManager(allocator, mode), m_CommonClasses()
+{
+    SetGameManager(kMonoManager, this);
+    SetLogMessageHook(nullptr);
+    RebuildEngineClassTable(nullptr);
+}
+
+MonoManager::~MonoManager()
+{
+    SetScriptingClassTables(nullptr, nullptr, 0);
+    SetScriptingEngineImage(nullptr);
+    SetLogMessageHook(nullptr);
+}
+
+MonoManager& GetMonoManager()
+{
+    return *static_cast<MonoManager*>(GetGameManager(kMonoManager));
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return static_cast<MonoManager*>(GetGameManager(kMonoManager));
+}
+
+void MonoManager::AwakeAfterLoad(int mode)
+{
+    Super::AwakeAfterLoad(mode);
+    AssemblyMask mask(m_AssemblyNames.size(), false);
+    if (!mask.empty())
+        mask[0] = true; // the engine assembly, never tested for existence
+    // Entry 1 stays clear: the player never loads it.
+    for (size_t i = 2; i < m_AssemblyNames.size(); ++i)
+        mask[i] = FileExists(MakeAbsolutePath(GetAssemblyPath(int(i))));
+    LoadScriptAssemblies(mask);
+}
+
+int MonoManager::LoadScriptAssemblies(const AssemblyMask& mask)
+{
+    // No preload manager runs in this build yet, so no loading thread can be creating objects here.
+    if (!m_ScriptImages.empty())
+        ErrorStringObject("Reload Assembly may not be called multiple times in the player", GetInstanceID());
+
+    for (Object* behaviour : FindLiveObjectsOfClass(ClassID_MonoBehaviour))
+        GetScriptBehaviourHost().ReleaseScriptInstance(*behaviour);
+    {
+        std::vector<Object*> wrapped;
+        ForEachLiveObject([&](Object* object) {
+            if (object->GetManagedWrapper() != nullptr || object->GetGCHandle() != 0)
+                wrapped.push_back(object);
+        });
+        for (Object* object : wrapped)
+            object->BindManagedWrapper(nullptr);
+    }
+
+    ConfigureRuntimeSecurity();
+    OpenAssemblyImages(mask);
+
+    bool failed = false;
+    for (size_t i = 0; i < mask.size(); ++i)
+    {
+        if (!mask[i] || (i < m_ScriptImages.size() && m_ScriptImages[i] != nullptr))
+            continue;
+        std::string message = "Loading script assembly \"" + GetAssemblyPath(int(i)) + "\" failed!";
+        LogMessageString(message, 0, __FILE__, __LINE__, kAssetImportError | kLog, GetInstanceID(), 0);
+        failed = true;
+    }
+
+    mono_gc_collect(mono_gc_max_generation());
+
+    if (!m_ScriptImages.empty() && m_ScriptImages[0] != nullptr)
+    {
+        RebuildEngineClassTable(m_ScriptImages[0]);
+        CacheCommonClasses();
+        CheckEngineAssemblyBoundary(m_ScriptImages[0]);
+        if (!FindLiveObjectsOfClass(ClassID_MonoBehaviour).empty())
+            ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+        if (!FindLiveObjectsOfClass(ClassID_MonoScript).empty())
+            ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
+        return failed ? kSomeAssemblyFailed : kLoadSucceeded;
+    }
+
+    for (MonoImage*& image : m_ScriptImages)
+        image = nullptr;
+    RebuildEngineClassTable(nullptr);
+    m_CommonClasses = CommonScriptingClasses();
+    return kEngineAssemblyFailed;
+}
+
+void MonoManager::OpenAssemblyImages(const AssemblyMask& mask)
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        const std::string path = GetAssemblyPath(int(i));
+        if (i >= mask.size() || !mask[i])
+        {
+            if (i < m_ScriptImages.size())
+                m_ScriptImages[i] = nullptr;
+            continue;
+        }
+        if (m_ScriptImages.size() < i + 1)
+            m_ScriptImages.resize(i + 1, nullptr);
+        m_ScriptImages[i] = nullptr;
+
+        std::string bytes;
+        const std::string absolutePath = MakeAbsolutePath(path);
+        // A missing or unreadable file leaves the entry empty; the caller reports it.
+        if (!FileExists(absolutePath) || !ReadWholeFile(bytes, absolutePath))
+            continue;
+
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), true,
+                                                          &status, false);
+        if (image == nullptr || status != MONO_IMAGE_OK)
+        {
+            ConsolePrintf("Failed loading assembly %s\n", path.c_str());
+            continue;
+        }
+        MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, false);
+        if (assembly == nullptr)
+        {
+            ConsolePrintf("Failed loading assembly '%s'\n", path.c_str());
+            continue;
+        }
+        m_ScriptImages[i] = mono_assembly_get_image(assembly);
+    }
+}
+
+void MonoManager::RebuildEngineClassTable(MonoImage* engineImage)
+{
+    std::vector<SInt32> classIDs;
+    FindAllDerivedClasses(ClassID_Object, classIDs, false);
+    int highest = -1;
+    for (SInt32 classID : classIDs)
+        highest = std::max(highest, int(classID));
+    m_ClassesByClassID.assign(highest + 1, nullptr);
+    m_VTablesByClassID.assign(highest + 1, nullptr);
+
+    if (engineImage != nullptr)
+    {
+        MonoClass* objectClass = mono_class_from_name(engineImage, "ZorvaEngine", "Object");
+        for (SInt32 classID : classIDs)
+        {
+            MonoClass* klass = FindManagedClassForClassID(classID, engineImage, objectClass);
+            m_ClassesByClassID[classID] = klass;
+            m_VTablesByClassID[classID] = klass ? mono_class_vtable(mono_get_root_domain(), klass) : nullptr;
+        }
+    }
+    PublishTables();
+    SetScriptingEngineImage(engineImage);
+}
+
+void MonoManager::PublishTables()
+{
+    SetScriptingClassTables(m_ClassesByClassID.data(), m_VTablesByClassID.data(), int(m_ClassesByClassID.size()));
+}
+
+void MonoManager::CacheCommonClasses()
+{
+    FillCommonScriptingClasses(*this, m_CommonClasses);
+
+    MonoClass* utility = FindClassInScriptImages("ZorvaEngine", "StackTraceUtility");
+    MonoMethod* setProjectFolder = utility ? mono_class_get_method_from_name(utility, "SetProjectFolder", 1) : nullptr;
+    if (setProjectFolder == nullptr)
+        return;
+    std::string folder = GetCurrentDirectory();
+    if (!folder.empty())
+        folder += "/";
+    void* arguments[] = {NewMonoStringFromStdString(folder)};
+    InvokeStaticMethod(setProjectFolder, arguments);
+}
+
+std::string MonoManager::GetAssemblyPath(int index) const
+{
+    return AppendPathName("Managed", m_AssemblyNames[index]);
+}
+
+MonoClass* MonoManager::GetClassForClassID(int classID) const
+{
+    if (classID < 0 || classID >= int(m_ClassesByClassID.size()))
+        return nullptr;
+    return m_ClassesByClassID[classID];
+}
+
+int MonoManager::GetImageIndex(MonoImage* image) const
+{
+    for (size_t i = 0; i < m_ScriptImages.size(); ++i)
+        if (m_ScriptImages[i] == image)
+            return int(i);
+    return -1;
+}
+
+int MonoManager::GetAssemblyIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+        if (m_AssemblyNames[i] == name)
+            return int(i);
+    return -1;
+}
+
+MonoClass* FindManagedClassForClassID(int classID, MonoImage* engineImage, MonoClass* objectClass)
+{
+    for (;;)
+    {
+        const std::string& name = ClassIDToName(classID);
+        MonoClass* klass = name.empty() ? nullptr : mono_class_from_name(engineImage, "ZorvaEngine", name.c_str());
+        if (klass != nullptr && objectClass != nullptr &&
+            (klass == objectClass || mono_class_is_subclass_of(klass, objectClass, false)))
+            return klass;
+        if (classID == ClassID_Object)
+            return nullptr;
+        classID = GetSuperClassID(classID);
+    }
+}

@@ -1,0 +1,108 @@
+#include "Runtime/Mono/ScriptRuntime.h"
+
+#include <cstdlib>
+
+#include "Runtime/Mono/MonoComponentScriptHost.h"
+#include "Runtime/Mono/RuntimeAdditions.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+std::vector<std::string> gPlatformAssemblyFolders;
+bool gInitialized = false;
+
+// The runtime version this runtime ships; older requests fall back to it with a warning.
+const char* const kRuntimeVersion = "v4.0.30319";
+
+mono_bool PlatformAssemblyCallback(const char* imageName)
+{
+    return IsPlatformAssembly(imageName ? imageName : "");
+}
+} // namespace
+
+bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
+{
+    if (gInitialized)
+    {
+        ErrorString("The script runtime can be initialized only once per process");
+        return false;
+    }
+    for (size_t i = 0; i < assemblyFolders.size(); ++i)
+        ConsolePrintf("Mono path[%d] = '%s'\n", int(i), assemblyFolders[i].c_str());
+
+    // The default thread suspension aborts inside exception formatting and slows internal calls down.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // The class library and the runtime's configuration come from the system; the
+    // configuration maps the class library's native libraries.
+    mono_set_dirs(nullptr, nullptr);
+    mono_config_parse(nullptr);
+
+    std::string searchPath;
+    for (size_t i = 0; i < assemblyFolders.size(); ++i)
+        searchPath += (i ? ":" : "") + assemblyFolders[i];
+    mono_set_assemblies_path(searchPath.c_str());
+    gPlatformAssemblyFolders = assemblyFolders;
+
+    // Managed math computes in double precision: single-precision intermediates are switched off.
+    mono_set_defaults(0, mono_parse_default_optimizations("-float32"));
+
+    MonoDomain* domain = mono_jit_init_version("Zorva Root Domain", kRuntimeVersion);
+    if (domain == nullptr)
+        return false;
+    gInitialized = true;
+
+    mono_thread_set_main(mono_thread_current());
+    RegisterRuntimeAdditions();
+    RegisterAllInternalCalls();
+    InstallScriptingWrapperHost(true);
+    InstallMonoComponentScriptHost(true);
+    return true;
+}
+
+void ShutdownScriptRuntime()
+{
+    if (!gInitialized)
+        return;
+    InstallMonoComponentScriptHost(false);
+    InstallScriptingWrapperHost(false);
+    SetLogMessageHook(nullptr);
+    mono_runtime_set_shutting_down();
+    mono_jit_cleanup(mono_get_root_domain());
+}
+
+bool IsScriptRuntimeInitialized()
+{
+    return gInitialized;
+}
+
+void ConfigureRuntimeSecurity()
+{
+    // The platform-assembly test is the runtime's security callback; with the
+    // security manager off (this runtime's default, which the engine keeps) and
+    // the verifier off (likewise) it decides nothing.
+    mono_security_set_core_clr_platform_callback(&PlatformAssemblyCallback);
+    SetSocketSecurityEnabled(0);
+}
+
+bool IsPlatformAssembly(const std::string& path)
+{
+    std::string folder = path;
+    ConvertBackslashesToSlashes(folder);
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    bool platform = false;
+    for (const std::string& entry : gPlatformAssemblyFolders)
+        platform = platform || entry == folder;
+    ConsolePrintf(platform ? "Platform assembly: %s (this message is harmless)\n"
+                           : "Non platform assembly: %s (this message is harmless)\n",
+                  path.c_str());
+    return platform;
+}
+
+const std::vector<std::string>& GetPlatformAssemblyFolders()
+{
+    return gPlatformAssemblyFolders;
+}

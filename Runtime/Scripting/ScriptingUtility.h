@@ -1,0 +1,46 @@
+#pragma once
+// Conversions between engine values and managed strings, arrays and classes,
+// used by every binding and by the script host. Main thread, runtime started.
+#include <string>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+// Null gives the empty text. Short ASCII strings are copied without the runtime's conversion.
+std::string MonoStringToStdString(MonoString* string);
+// The empty managed string (never null) when the text is not valid UTF-8.
+MonoString* NewMonoStringOrEmpty(const char* text);
+MonoString* NewMonoStringFromStdString(const std::string& text);
+// Well-formed UTF-8 (what a managed string may be made from).
+bool IsValidManagedStringText(const char* text, size_t length);
+
+int GetMonoArrayLength(MonoArray* array);
+int GetMonoArrayLengthOrZero(MonoArray* array);
+// count elements copied in (none when data is null).
+MonoArray* NewManagedArrayFromData(const void* data, int count, MonoClass* elementClass);
+
+// Null gives null.
+MonoClass* ClassFromReflectionType(MonoReflectionType* type);
+MonoReflectionType* ReflectionTypeForClass(MonoClass* klass);
+std::string GetManagedClassName(MonoClass* klass);
+// Equal, or derived from base (interfaces considered).
+bool IsSubclassOrSame(MonoClass* klass, MonoClass* base);
+
+bool IsBoxedTrue(MonoObject* object);
+
+// The backing-array field of a List<T> of the core library (a generic instance), else null.
+MonoClassField* GetListBackingArrayField(int typeCode, MonoType* type);
+
+// Set before the runtime starts when the scripts run ahead of time only: the
+// compiled code of script methods is then taken directly from the modules.
+extern bool gDirectScriptCallsEnabled;
+// The method's ahead-of-time compiled code; null when direct calls are off or the method is null.
+void* GetCompiledCode(MonoMethod* method);
+
+// Runs the object's own parameterless ".ctor", when it has one; the exception
+// it throws is handed out.
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+
+// The object held by a handle kept in a native record. When the handle is
+// empty or its target is gone, a new object of the class is made, held by a
+// pinned handle, and the record's address stored in its first field.
+MonoObject* GetOrCreateHeldObject(UInt32& handle, void* record, MonoClass* klass);
