@@ -14,6 +14,7 @@
 // reads of the main and the loading thread never interleave. Lock order: main
 // lock, then the integration lock, the memory-stream lock or the registry lock;
 // the integration lock, then the registry lock.
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -148,7 +149,7 @@ private:
     Mutex m_MainLock;
     Mutex m_IntegrationLock;
     Mutex m_MemoryStreamLock;
-    bool m_IntegrationAllowed = false;
+    std::atomic<bool> m_IntegrationAllowed{false};
     std::list<ThreadLoadedEntry> m_ThreadLoaded;
     std::set<SInt32> m_BatchSet;
 };
