@@ -24,12 +24,18 @@ struct BuiltinShaderParamValues
     // positions (1, 0, 0, 0); environments without texture.
     void Reset();
 
-    const Vector4f* GetVector(int slot) const { return slot >= 0 && slot < kShaderVecCount ? &vectors[slot] : nullptr; }
+    const Vector4f* GetVector(int slot) const
+    {
+        return slot >= 0 && slot < kShaderVecCount ? &vectors[slot] : nullptr;
+    }
     const Matrix4x4f* GetMatrix(int slot) const
     {
         return slot >= 0 && slot < kShaderMatCount ? &matrices[slot] : nullptr;
     }
-    Tintlore::TexEnv* GetTexEnv(int slot) { return slot >= 0 && slot < kShaderTexEnvCount ? &texEnvs[slot] : nullptr; }
+    Tintlore::TexEnv* GetTexEnv(int slot)
+    {
+        return slot >= 0 && slot < kShaderTexEnvCount ? &texEnvs[slot] : nullptr;
+    }
 
     Vector4f vectors[kShaderVecCount];
     Matrix4x4f matrices[kShaderMatCount];

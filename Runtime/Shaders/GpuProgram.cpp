@@ -8,8 +8,8 @@
 namespace
 {
 const char* const kKnownProgramKinds[] = {
-    "!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL", "!!GLES", "!!ATIfs1.0",
-    "vs_1_1",     "vs_2_0",         "vs_3_0",     "ps_2_0",         "ps_3_0", "vs_dx11", "ps_dx11",
+    "!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL",  "!!GLES",  "!!ATIfs1.0",
+    "vs_1_1",     "vs_2_0",         "vs_3_0",     "ps_2_0",         "ps_3_0",  "vs_dx11", "ps_dx11",
     "vs_360",     "ps_360",         "sce_vp_rsx", "sce_fp_rsx",     "agal_vs", "agal_ps",
 };
 const char kATIfsKind[] = "!!ATIfs1.0";
@@ -89,8 +89,9 @@ GpuProgram* GetGpuProgram(const std::string& text, ShaderErrors& errors)
     }
     else
     {
-        errors.AddError(FormatString("Unrecognized program string: %s ...", text.substr(0, kShownCharacters).c_str()),
-                        -1, false, false);
+        errors.AddError(
+            FormatString("Unrecognized program string: %s ...", text.substr(0, kShownCharacters).c_str()), -1,
+            false, false);
     }
     return nullptr;
 }

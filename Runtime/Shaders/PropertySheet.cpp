@@ -150,8 +150,9 @@ TexEnv* PropertySheet::BindTexture(FastPropertyName name, TexEnvTexture* texture
         env.SetPivot(placement[4], placement[5]);
         env.SetRotation(placement[6]);
     }
-    *property.scaleOffsetValue = Vector4f(env.GetScaleX() * env.GetUVScaleX(), env.GetScaleY() * env.GetUVScaleY(),
-                                          env.GetOffsetX(), env.GetOffsetY());
+    *property.scaleOffsetValue =
+        Vector4f(env.GetScaleX() * env.GetUVScaleX(), env.GetScaleY() * env.GetUVScaleY(), env.GetOffsetX(),
+                 env.GetOffsetY());
     TexEnvTextureInfo info;
     texture->GetTexEnvInfo(info);
     *property.texelSizeValue = Vector4f(info.texelSizeX, info.texelSizeY, static_cast<float>(info.glWidth),
@@ -159,9 +160,10 @@ TexEnv* PropertySheet::BindTexture(FastPropertyName name, TexEnvTexture* texture
 
     if (env.GetDeclaredDimension() != kTexDimAny && env.GetDeclaredDimension() != info.dimension)
     {
-        ErrorString(FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                                 GetTextureDimensionName(info.dimension),
-                                 GetTextureDimensionName(env.GetDeclaredDimension()), name.GetName()));
+        ErrorString(
+            FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                         GetTextureDimensionName(info.dimension),
+                         GetTextureDimensionName(env.GetDeclaredDimension()), name.GetName()));
     }
     return &env;
 }

@@ -38,7 +38,8 @@ int BuiltinSlot(int property)
 
 bool Qualifies(const Tintlore::TexEnv* env, int dimension)
 {
-    return env && env->HasTexture() && (dimension == Tintlore::kTexDimAny || env->GetDimension() == dimension);
+    return env && env->HasTexture() &&
+           (dimension == Tintlore::kTexDimAny || env->GetDimension() == dimension);
 }
 
 Tintlore::TexEnv* BuiltinTexEnv(int property)

@@ -40,9 +40,9 @@ int DefaultTextureDrawingID(int property)
 namespace Tintlore
 {
 TexEnv::TexEnv()
-    : m_Dimension(kTexDimNone), m_DeclaredDimension(kTexDimAny), m_AssignedTextureID(0), m_DrawingTextureID(0),
-      m_UserLink(this), m_LODBias(0.0f), m_IsIdentity(true), m_TexGen(0), m_DefaultTextureProperty(-1),
-      m_ScaleOffsetValue(nullptr)
+    : m_Dimension(kTexDimNone), m_DeclaredDimension(kTexDimAny), m_AssignedTextureID(0),
+      m_DrawingTextureID(0), m_UserLink(this), m_LODBias(0.0f), m_IsIdentity(true), m_TexGen(0),
+      m_DefaultTextureProperty(-1), m_ScaleOffsetValue(nullptr)
 {
     m_UVScale[0] = m_UVScale[1] = 1.0f;
     ResetTransform();
@@ -91,7 +91,8 @@ void TexEnv::CopyFrom(const TexEnv& other)
 
 void TexEnv::InitFromParsed(const ParserTexEnv& parsed)
 {
-    m_DefaultTextureProperty = Property(parsed.m_DefaultTexture.c_str());
+    m_DefaultTextureProperty =
+        parsed.m_DefaultTexture.empty() ? -1 : Property(parsed.m_DefaultTexture.c_str());
     m_AssignedTextureID = 0;
     m_DrawingTextureID = 0;
     ResetTransform();
@@ -305,7 +306,8 @@ void TexEnv::UpdateScaleOffsetValue()
         Vector4f(m_Scale[0] * m_UVScale[0], m_Scale[1] * m_UVScale[1], m_Offset[0], m_Offset[1]);
 }
 
-void TexEnv::PrepareStage(int stage, const PropertySheet* sheet, TextureStageRecord& record)
+void TexEnv::PrepareStage(int stage, const PropertySheet* sheet, TextureStageRecord& record,
+                          int stageMatrixProperty)
 {
     if (m_DrawingTextureID == 0)
     {
@@ -319,9 +321,10 @@ void TexEnv::PrepareStage(int stage, const PropertySheet* sheet, TextureStageRec
     record.bias = m_LODBias;
 
     bool identity = m_IsIdentity;
-    if (m_MatrixProperty != -1)
+    const int matrixProperty = stageMatrixProperty != -1 ? stageMatrixProperty : m_MatrixProperty;
+    if (matrixProperty != -1)
     {
-        record.matrix = GetMatrix(sheet, m_MatrixProperty);
+        record.matrix = Tintlore::GetMatrix(sheet, matrixProperty);
         identity = false;
     }
     else

@@ -68,7 +68,10 @@ public:
     // The "_ST" value that follows this environment's placement and UV scale, or null.
     void SetScaleOffsetValue(Vector4f* value) { m_ScaleOffsetValue = value; }
 
-    void PrepareStage(int stage, const PropertySheet* sheet, TextureStageRecord& record);
+    // A stage's own matrix property (-1 none) takes the place of the environment's
+    // matrix for this stage only: environments are shared between stages.
+    void PrepareStage(int stage, const PropertySheet* sheet, TextureStageRecord& record,
+                      int stageMatrixProperty = -1);
     static void ApplyStage(int stage, const TextureStageRecord& record, GfxDeviceGLES& device);
     static bool IsDimensionSupported(int dimension);
 
