@@ -30,6 +30,12 @@ void* CountedAllocate(std::size_t size)
 }
 } // namespace
 
+// Heap allocations counted by the replaced operator new, for the other benchmarks of this binary.
+long ZorvaCountedHeapAllocations()
+{
+    return gHeapAllocations.load(std::memory_order_relaxed);
+}
+
 // The counting shim for the whole benchmark binary.
 void* operator new(std::size_t size)
 {

@@ -94,6 +94,26 @@ private:
     std::vector<Object*> m_Pending;
 };
 
+class PersistentManagerLock
+{
+public:
+    explicit PersistentManagerLock(PersistentManager* manager) : m_Manager(manager)
+    {
+        if (m_Manager != nullptr)
+            m_Manager->Lock();
+    }
+    ~PersistentManagerLock()
+    {
+        if (m_Manager != nullptr)
+            m_Manager->Unlock();
+    }
+    PersistentManagerLock(const PersistentManagerLock&) = delete;
+    PersistentManagerLock& operator=(const PersistentManagerLock&) = delete;
+
+private:
+    PersistentManager* m_Manager;
+};
+
 std::vector<Object*> AllLiveObjects()
 {
     std::vector<Object*> objects;
@@ -158,6 +178,10 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     }
     collector.MarkFromRoots({}, false);
 
+    // Reloading lost scripts and closing files below take the persistent
+    // manager's lock, which comes before the registry's.
+    PersistentManager* persistent = GetGlobalPersistentManager();
+    PersistentManagerLock persistentLock(persistent);
     ObjectRegistryLock registryLock;
     for (Object* object : gameObjects)
         if (!IsMarked(*object, kDone))
@@ -193,7 +217,6 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
         if (behaviour != nullptr && (hooks.prepareForDelete == nullptr || hooks.prepareForDelete(*behaviour)))
             DeleteObjectWithAllocator(behaviour);
     }
-    PersistentManager* persistent = GetGlobalPersistentManager();
     for (SInt32 id : lostScripts)
     {
         Object* object = InstanceIDToObject(id);

@@ -2,6 +2,9 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 // Each class's registration function, defined next to the class by IMPLEMENT_CLASS.
 void RegisterClass_LevelGameManager();
@@ -16,6 +19,9 @@ void RegisterClass_Camera();
 void RegisterClass_MeshRenderer();
 void RegisterClass_Renderer();
 void RegisterClass_ParticleRenderer();
+void RegisterClass_Texture();
+void RegisterClass_Texture2D();
+void RegisterClass_Cubemap();
 void RegisterClass_MeshFilter();
 void RegisterClass_Collider();
 void RegisterClass_MeshCollider();
@@ -27,6 +33,9 @@ void RegisterClass_GUILayer();
 void RegisterClass_Light();
 void RegisterClass_Animation();
 void RegisterClass_MonoBehaviour();
+void RegisterClass_TextAsset();
+void RegisterClass_MonoScript();
+void RegisterClass_MonoManager();
 void RegisterClass_FlareLayer();
 void RegisterClass_CapsuleCollider();
 void RegisterClass_SkinnedMeshRenderer();
@@ -77,7 +86,10 @@ void RegisterAllClasses()
     RegisterClass_MeshRenderer(); // 23
     RegisterClass_Renderer(); // 25
     RegisterClass_ParticleRenderer(); // 26
+    RegisterClass_Texture(); // 27
+    RegisterClass_Texture2D(); // 28
     RegisterClass_MeshFilter(); // 33
+    RegisterClass_TextAsset(); // 49
     RegisterClass_Collider(); // 56
     RegisterClass_MeshCollider(); // 64
     RegisterClass_BoxCollider(); // 65
@@ -88,12 +100,14 @@ void RegisterAllClasses()
     RegisterClass_Light(); // 108
     RegisterClass_Animation(); // 111
     RegisterClass_MonoBehaviour(); // 114
+    RegisterClass_MonoScript(); // 115
     RegisterClass_FlareLayer(); // 124
     RegisterClass_NamedObject();      // 130
     RegisterClass_CapsuleCollider(); // 136
     RegisterClass_SkinnedMeshRenderer(); // 137
     RegisterClass_AudioBehaviour(); // 180
     RegisterClass_PreloadData(); // 150
+    RegisterClass_Cubemap(); // 89
     RegisterClass_Rigidbody(); // 54
     RegisterClass_TimeManager(); // 5
     RegisterClass_InputManager(); // 13
@@ -101,6 +115,7 @@ void RegisterAllClasses()
     RegisterClass_NotificationManager(); // 52
     RegisterClass_TagManager(); // 78
     RegisterClass_DelayedCallManager(); // 98
+    RegisterClass_MonoManager(); // 116
     RegisterClass_PlayerSettings(); // 129
     RegisterClass_BuildSettings(); // 141
     RegisterClass_ResourceManager(); // 147
@@ -114,4 +129,10 @@ void RegisterAllClasses()
     Zorva::RegisterClass_Joint(); // 57
     RegisterClass_NetworkView(); // 148
     RegisterClass_NetworkManager(); // 149
+    // The texture classes' parts of loading and of the quality settings (ZorvaGraphics sits below this library).
+    GetPreloadManagerHooks().uploadPendingTextures = &Texture2D::UploadPendingTextures;
+    QualityTextureHooks textureHooks;
+    textureHooks.setAnisotropicFilteringLevel = &Texture::SetAnisotropicFilteringMode;
+    textureHooks.setTextureMipLimit = &Texture::SetMasterTextureLimit;
+    SetQualityTextureHooks(textureHooks);
 }

@@ -64,6 +64,11 @@ void SetEngineCleanupHooks(const EngineCleanupHooks& hooks)
     gHooks = hooks;
 }
 
+EngineCleanupHooks& GetEngineCleanupHooks()
+{
+    return gHooks;
+}
+
 std::string PreloadGlobalManagers(const std::string& path)
 {
     PersistentManager* persistent = GetGlobalPersistentManager();

@@ -46,3 +46,5 @@ struct EngineCleanupHooks
     void (*cleanupGUIClipState)() = nullptr;
 };
 void SetEngineCleanupHooks(const EngineCleanupHooks& hooks);
+// For subsystems that install their own entries only.
+EngineCleanupHooks& GetEngineCleanupHooks();

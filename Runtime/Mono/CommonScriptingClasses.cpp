@@ -27,13 +27,13 @@ struct Entry
     bool quiet;
 };
 
+// clang-format off
 #define ENGINE(member, name) {offsetof(CommonScriptingClasses, member), kEngineClass, "ZorvaEngine", name, nullptr, false}
 #define ENGINE_QUIET(member, name) {offsetof(CommonScriptingClasses, member), kEngineClass, "ZorvaEngine", name, nullptr, true}
 #define CORE(member, ns, name) {offsetof(CommonScriptingClasses, member), kCoreClass, ns, name, nullptr, false}
 #define METHOD(member, klass, method) {offsetof(CommonScriptingClasses, member), kEngineMethod, "ZorvaEngine", klass, method, false}
 #define METHOD_QUIET(member, klass, method) {offsetof(CommonScriptingClasses, member), kEngineMethod, "ZorvaEngine", klass, method, true}
 
-// clang-format off
 const Entry kEntries[] = {
     {offsetof(CommonScriptingClasses, monoBehaviour), kBehaviourClass, "ZorvaEngine", "MonoBehaviour", nullptr, false},
     ENGINE(component, "Component"),
@@ -129,7 +129,8 @@ const Entry kEntries[] = {
 #undef METHOD
 #undef METHOD_QUIET
 
-static_assert(sizeof(kEntries) / sizeof(kEntries[0]) == kCommonScriptingClassCount, "one entry per cache slot");
+static_assert(sizeof(kEntries) / sizeof(kEntries[0]) == kCommonScriptingClassCount,
+              "one entry per cache slot");
 
 void* Lookup(const MonoManager& manager, const Entry& entry)
 {

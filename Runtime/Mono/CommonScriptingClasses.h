@@ -91,7 +91,7 @@ struct CommonScriptingClasses
     MonoClass* cacheIndex;
     MonoClass* cachedFile;
     MonoClass* idList;
-    MonoClass* guiEvent; // "Event" once more
+    MonoClass* guiEvent;                      // "Event" once more
     MonoClass* proceduralPropertyDescription; // 85
 };
 

@@ -33,14 +33,16 @@ bool NextPosition(const std::string& trace, size_t& position, std::string& file,
 }
 } // namespace
 
-void FindSourcePosition(const std::string& trace, const std::string& projectFolder, std::string& file, int& line)
+void FindSourcePosition(const std::string& trace, const std::string& projectFolder, std::string& file,
+                        int& line)
 {
     file.clear();
     line = -1;
     size_t position = 0;
     if (!NextPosition(trace, position, file, line))
         return;
-    const bool insideProject = !projectFolder.empty() && file.compare(0, projectFolder.size(), projectFolder) == 0;
+    const bool insideProject =
+        !projectFolder.empty() && file.compare(0, projectFolder.size(), projectFolder) == 0;
     if (insideProject || !IsAbsolutePath(file))
         return;
     std::string nextFile;
@@ -69,9 +71,11 @@ void LogMonoException(MonoException* exception, int instanceID, const char* pref
         mono_runtime_invoke(extract, nullptr, arguments, &second);
         if (second != nullptr)
         {
-            ErrorString(std::string("Couldn't extract exception string from exception (another exception of class '") +
-                        mono_class_get_name(mono_object_get_class(second)) +
-                        "' was thrown while processing the stack trace)");
+            ErrorString(
+                std::string(
+                    "Couldn't extract exception string from exception (another exception of class '") +
+                mono_class_get_name(mono_object_get_class(second)) +
+                "' was thrown while processing the stack trace)");
             return;
         }
     }

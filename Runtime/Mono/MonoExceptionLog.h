@@ -14,4 +14,5 @@ void RunDefaultConstructorLogged(MonoObject* object, int instanceID);
 // The first "(at file:line)" of a processed trace, preferring a file inside
 // the project: one neither under projectFolder nor relative is replaced by the
 // next entry with a relative file. Line -1 and an empty file when there is none.
-void FindSourcePosition(const std::string& trace, const std::string& projectFolder, std::string& file, int& line);
+void FindSourcePosition(const std::string& trace, const std::string& projectFolder, std::string& file,
+                        int& line);

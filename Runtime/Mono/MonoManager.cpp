@@ -4,9 +4,12 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/BoundaryChecks.h"
 #include "Runtime/Mono/ScriptBehaviourHost.h"
 #include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -21,10 +24,12 @@ namespace
 std::vector<Object*> FindLiveObjectsOfClass(int classID)
 {
     std::vector<Object*> found;
-    ForEachLiveObject([&](Object* object) {
-        if (IsObjectDerivedFrom(object, classID))
-            found.push_back(object);
-    });
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (IsObjectDerivedFrom(object, classID))
+                found.push_back(object);
+        });
     return found;
 }
 } // namespace
@@ -33,7 +38,6 @@ MonoManager::MonoManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : GlobalGameManager(allocator, mode), m_CommonClasses()
 {
     SetGameManager(kMonoManager, this);
-    SetLogMessageHook(nullptr);
     RebuildEngineClassTable(nullptr);
 }
 
@@ -41,7 +45,6 @@ MonoManager::~MonoManager()
 {
     SetScriptingClassTables(nullptr, nullptr, 0);
     SetScriptingEngineImage(nullptr);
-    SetLogMessageHook(nullptr);
 }
 
 MonoManager& GetMonoManager()
@@ -57,29 +60,47 @@ MonoManager* GetMonoManagerPtr()
 void MonoManager::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    LoadScriptAssemblies(ComputeAssemblyMask());
+}
+
+MonoManager::AssemblyMask MonoManager::ComputeAssemblyMask() const
+{
     AssemblyMask mask(m_AssemblyNames.size(), false);
     if (!mask.empty())
         mask[0] = true; // the engine assembly, never tested for existence
     // Entry 1 stays clear: the player never loads it.
     for (size_t i = 2; i < m_AssemblyNames.size(); ++i)
         mask[i] = FileExists(MakeAbsolutePath(GetAssemblyPath(int(i))));
-    LoadScriptAssemblies(mask);
+    return mask;
 }
 
 int MonoManager::LoadScriptAssemblies(const AssemblyMask& mask)
 {
-    // No preload manager runs in this build yet, so no loading thread can be creating objects here.
     if (!m_ScriptImages.empty())
         ErrorStringObject("Reload Assembly may not be called multiple times in the player", GetInstanceID());
+    if (!IsScriptRuntimeInitialized())
+    {
+        // Tools and tests that run no scripts read the manager as data only.
+        m_ScriptImages.assign(m_AssemblyNames.size(), nullptr);
+        ReportMissingImages(mask);
+        RebuildEngineClassTable(nullptr);
+        m_CommonClasses = CommonScriptingClasses();
+        return kEngineAssemblyFailed;
+    }
+    // No object may be made on the loading thread while the assemblies change. Its thread is left
+    // idle rather than stopped: a stopped preload manager does not start its thread again.
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
 
     for (Object* behaviour : FindLiveObjectsOfClass(ClassID_MonoBehaviour))
         GetScriptBehaviourHost().ReleaseScriptInstance(*behaviour);
     {
         std::vector<Object*> wrapped;
-        ForEachLiveObject([&](Object* object) {
-            if (object->GetManagedWrapper() != nullptr || object->GetGCHandle() != 0)
-                wrapped.push_back(object);
-        });
+        ForEachLiveObject(
+            [&](Object* object)
+            {
+                if (object->GetManagedWrapper() != nullptr || object->GetGCHandle() != 0)
+                    wrapped.push_back(object);
+            });
         for (Object* object : wrapped)
             object->BindManagedWrapper(nullptr);
     }
@@ -87,15 +108,7 @@ int MonoManager::LoadScriptAssemblies(const AssemblyMask& mask)
     ConfigureRuntimeSecurity();
     OpenAssemblyImages(mask);
 
-    bool failed = false;
-    for (size_t i = 0; i < mask.size(); ++i)
-    {
-        if (!mask[i] || (i < m_ScriptImages.size() && m_ScriptImages[i] != nullptr))
-            continue;
-        std::string message = "Loading script assembly \"" + GetAssemblyPath(int(i)) + "\" failed!";
-        LogMessageString(message, 0, __FILE__, __LINE__, kAssetImportError | kLog, GetInstanceID(), 0);
-        failed = true;
-    }
+    const bool failed = ReportMissingImages(mask);
 
     mono_gc_collect(mono_gc_max_generation());
 
@@ -116,6 +129,20 @@ int MonoManager::LoadScriptAssemblies(const AssemblyMask& mask)
     RebuildEngineClassTable(nullptr);
     m_CommonClasses = CommonScriptingClasses();
     return kEngineAssemblyFailed;
+}
+
+bool MonoManager::ReportMissingImages(const AssemblyMask& mask)
+{
+    bool missing = false;
+    for (size_t i = 0; i < mask.size() && i < m_AssemblyNames.size(); ++i)
+    {
+        if (!mask[i] || (i < m_ScriptImages.size() && m_ScriptImages[i] != nullptr))
+            continue;
+        std::string message = "Loading script assembly \"" + GetAssemblyPath(int(i)) + "\" failed!";
+        LogMessageString(message, 0, __FILE__, __LINE__, kAssetImportError | kLog, GetInstanceID(), 0);
+        missing = true;
+    }
+    return missing;
 }
 
 void MonoManager::OpenAssemblyImages(const AssemblyMask& mask)
@@ -140,8 +167,8 @@ void MonoManager::OpenAssemblyImages(const AssemblyMask& mask)
             continue;
 
         MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), true,
-                                                          &status, false);
+        MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                                          true, &status, false);
         if (image == nullptr || status != MONO_IMAGE_OK)
         {
             ConsolePrintf("Failed loading assembly %s\n", path.c_str());
@@ -183,7 +210,8 @@ void MonoManager::RebuildEngineClassTable(MonoImage* engineImage)
 
 void MonoManager::PublishTables()
 {
-    SetScriptingClassTables(m_ClassesByClassID.data(), m_VTablesByClassID.data(), int(m_ClassesByClassID.size()));
+    SetScriptingClassTables(m_ClassesByClassID.data(), m_VTablesByClassID.data(),
+                            int(m_ClassesByClassID.size()));
 }
 
 void MonoManager::CacheCommonClasses()
@@ -191,7 +219,8 @@ void MonoManager::CacheCommonClasses()
     FillCommonScriptingClasses(*this, m_CommonClasses);
 
     MonoClass* utility = FindClassInScriptImages("ZorvaEngine", "StackTraceUtility");
-    MonoMethod* setProjectFolder = utility ? mono_class_get_method_from_name(utility, "SetProjectFolder", 1) : nullptr;
+    MonoMethod* setProjectFolder =
+        utility ? mono_class_get_method_from_name(utility, "SetProjectFolder", 1) : nullptr;
     if (setProjectFolder == nullptr)
         return;
     std::string folder = GetCurrentDirectory();
@@ -234,7 +263,8 @@ MonoClass* FindManagedClassForClassID(int classID, MonoImage* engineImage, MonoC
     for (;;)
     {
         const std::string& name = ClassIDToName(classID);
-        MonoClass* klass = name.empty() ? nullptr : mono_class_from_name(engineImage, "ZorvaEngine", name.c_str());
+        MonoClass* klass =
+            name.empty() ? nullptr : mono_class_from_name(engineImage, "ZorvaEngine", name.c_str());
         if (klass != nullptr && objectClass != nullptr &&
             (klass == objectClass || mono_class_is_subclass_of(klass, objectClass, false)))
             return klass;

@@ -35,8 +35,11 @@ public:
     MonoManager(BaseAllocator* allocator, ObjectCreationMode mode);
     ~MonoManager() override;
 
-    // Loads the engine assembly and every game assembly whose file exists.
+    // Loads the assemblies of ComputeAssemblyMask.
     void AwakeAfterLoad(int mode) override;
+    // The engine assembly, and every game assembly (entries 2 on) whose file exists.
+    AssemblyMask ComputeAssemblyMask() const;
+    // 0 when every masked assembly loaded, 1 when some failed, 2 without the engine assembly.
     int LoadScriptAssemblies(const AssemblyMask& mask);
 
     // "Managed/" + the assembly name, relative to the engine's current directory.
@@ -72,10 +75,13 @@ public:
     MonoObject* CallMethod(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
                            Object* context);
     // The instance method of exactly that name on the instance's class or a base.
-    MonoObject* CallMethodByName(MonoObject* instance, const char* name, MonoObject* argument, Object* context);
+    MonoObject* CallMethodByName(MonoObject* instance, const char* name, MonoObject* argument,
+                                 Object* context);
 
 private:
     void OpenAssemblyImages(const AssemblyMask& mask);
+    // Logs each masked entry without an image; true when there was one.
+    bool ReportMissingImages(const AssemblyMask& mask);
     void RebuildEngineClassTable(MonoImage* engineImage);
     void CacheCommonClasses();
     void PublishTables();
@@ -98,7 +104,8 @@ MonoManager* GetMonoManagerPtr();
 // its name) when that derives from objectClass, else its nearest base's; null
 // past the root.
 MonoClass* FindManagedClassForClassID(int classID, MonoImage* engineImage, MonoClass* objectClass);
-// The class under "ZorvaEngine", "ZorvaEditor", "ZorvaEditorInternal" in turn, then its method (any parameter count).
+// The class under "ZorvaEngine", "ZorvaEditor", "ZorvaEditorInternal" in turn, then its method (any parameter
+// count).
 MonoMethod* FindApiMethod(const char* className, const char* methodName);
 
 // A static method; an exception is logged (no object), handed out, and gives null.
@@ -113,13 +120,7 @@ MonoObject* NewManagedObject(MonoClass* klass);
 // StackTraceUtility.PostprocessStacktrace of the text; result untouched when it cannot run.
 void PostprocessStackTrace(const char* text, std::string& result);
 
-// The native side of the engine's managed boundary checks: the table
-// fingerprint and every crossing layout against the loaded engine assembly.
-// Logs each mismatch; true when all agree.
-bool CheckEngineAssemblyBoundary(MonoImage* engineImage);
-
-template<class TransferFunction>
-void MonoManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);

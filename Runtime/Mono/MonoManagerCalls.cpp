@@ -43,7 +43,8 @@ MonoClass* MonoManager::GetEngineClassChecked(const char* name, bool optional) c
     MonoImage* engineImage = GetEngineImage();
     MonoClass* klass = engineImage ? mono_class_from_name(engineImage, "ZorvaEngine", name) : nullptr;
     if (klass == nullptr && !optional)
-        ErrorString(FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
+        ErrorString(FormatString(
+            "Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
     return klass;
 }
 
@@ -57,9 +58,10 @@ MonoMethod* MonoManager::GetEngineMethodChecked(const char* className, const cha
 {
     MonoMethod* method = FindEngineMethod(className, methodName);
     if (method == nullptr)
-        ErrorString(FormatString("Mono Class %s and method %s couldn't be found! This might lead to random crashes "
-                                 "later on!",
-                                 className, methodName));
+        ErrorString(
+            FormatString("Mono Class %s and method %s couldn't be found! This might lead to random crashes "
+                         "later on!",
+                         className, methodName));
     return method;
 }
 
@@ -84,9 +86,11 @@ bool MonoManager::IsDirectArgument(MonoType* parameter, MonoObject* argument)
     {
     case MONO_TYPE_VALUETYPE:
         return argumentClass == mono_class_from_mono_type(parameter);
-    case MONO_TYPE_CLASS: {
+    case MONO_TYPE_CLASS:
+    {
         MonoClass* parameterClass = mono_class_from_mono_type(parameter);
-        return argumentClass == parameterClass || mono_class_is_subclass_of(argumentClass, parameterClass, false);
+        return argumentClass == parameterClass ||
+               mono_class_is_subclass_of(argumentClass, parameterClass, false);
     }
     case MONO_TYPE_STRING:
         return argumentClass == mono_get_string_class();
@@ -111,8 +115,8 @@ MonoObject* MonoManager::CallMethod(MonoClass* klass, MonoObject* instance, Mono
     const bool isInstanceMethod = mono_signature_is_instance(signature);
     if (isInstanceMethod && instance == nullptr)
     {
-        ErrorStringObject(FormatString("Failed to call function %s because the instance was null", methodName),
-                          contextID);
+        ErrorStringObject(
+            FormatString("Failed to call function %s because the instance was null", methodName), contextID);
         return nullptr;
     }
     if (!isInstanceMethod && klass == nullptr)
@@ -130,8 +134,9 @@ MonoObject* MonoManager::CallMethod(MonoClass* klass, MonoObject* instance, Mono
     {
         ErrorStringObject(
             FormatString("Failed to call function %s of class %s\n", methodName, mono_class_get_name(klass)) +
-                FormatString(hasArgument ? "Calling function %s with 1 parameter but the function requires %d."
-                                         : "Calling function %s with no parameters but the function requires %d.",
+                FormatString(hasArgument
+                                 ? "Calling function %s with 1 parameter but the function requires %d."
+                                 : "Calling function %s with no parameters but the function requires %d.",
                              methodName, parameterCount),
             contextID);
         return nullptr;
@@ -146,7 +151,8 @@ MonoObject* MonoManager::CallMethod(MonoClass* klass, MonoObject* instance, Mono
     else if (IsDirectArgument(parameter, argument))
     {
         const int code = mono_type_get_type(parameter);
-        const bool unboxed = (code >= MONO_TYPE_BOOLEAN && code <= MONO_TYPE_R8) || code == MONO_TYPE_VALUETYPE;
+        const bool unboxed =
+            (code >= MONO_TYPE_BOOLEAN && code <= MONO_TYPE_R8) || code == MONO_TYPE_VALUETYPE;
         void* arguments[] = {unboxed ? mono_object_unbox(argument) : static_cast<void*>(argument)};
         result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, arguments, &exception);
     }
@@ -155,8 +161,8 @@ MonoObject* MonoManager::CallMethod(MonoClass* klass, MonoObject* instance, Mono
         MonoMethod* invoker = isInstanceMethod ? m_CommonClasses.invokeMember : m_CommonClasses.invokeStatic;
         if (invoker == nullptr)
         {
-            ErrorStringObject(FormatString("Failed to call function %s because the class was null", methodName),
-                              contextID);
+            ErrorStringObject(
+                FormatString("Failed to call function %s because the class was null", methodName), contextID);
             return nullptr;
         }
         void* target = isInstanceMethod ? static_cast<void*>(instance) : ReflectionTypeForClass(klass);
@@ -188,7 +194,8 @@ MonoObject* MonoManager::CallMethodByName(MonoObject* instance, const char* name
         return nullptr;
     }
     MonoMethod* method = nullptr;
-    for (MonoClass* klass = mono_object_get_class(instance); klass && !method; klass = mono_class_get_parent(klass))
+    for (MonoClass* klass = mono_object_get_class(instance); klass && !method;
+         klass = mono_class_get_parent(klass))
     {
         void* iterator = nullptr;
         while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
@@ -222,8 +229,8 @@ MonoObject* InvokeStaticMethodByName(const char* className, const char* methodNa
     MonoMethod* method = FindApiMethod(className, methodName);
     if (method == nullptr)
     {
-        ErrorString(
-            FormatString("Couldn't call method %s because the class %s couldn't be found.", methodName, className));
+        ErrorString(FormatString("Couldn't call method %s because the class %s couldn't be found.",
+                                 methodName, className));
         return nullptr;
     }
     return InvokeStaticMethod(method, parameters, exceptionOut);
@@ -258,8 +265,8 @@ void PostprocessStackTrace(const char* text, std::string& result)
     MonoBoolean strip = true;
     void* arguments[] = {mono_string_new(mono_domain_get(), text ? text : ""), &strip};
     MonoObject* exception = nullptr;
-    MonoObject* processed =
-        mono_runtime_invoke(manager->GetCommonClasses().postprocessStacktrace, nullptr, arguments, &exception);
+    MonoObject* processed = mono_runtime_invoke(manager->GetCommonClasses().postprocessStacktrace, nullptr,
+                                                arguments, &exception);
     if (exception != nullptr)
     {
         ConsolePrintf("Failed to postprocess stacktrace\n");

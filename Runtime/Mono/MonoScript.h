@@ -139,13 +139,11 @@ public:
     void Clear() { m_Scripts.clear(); }
 
 private:
-    template<class Predicate>
-    MonoScript* Find(Predicate predicate);
+    template <class Predicate> MonoScript* Find(Predicate predicate);
     std::set<SInt32> m_Scripts;
 };
 
-template<class TransferFunction>
-void MonoScript::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void MonoScript::Transfer(TransferFunction& transfer)
 {
     // A script's record carries its name, not the text asset's text.
     NamedObject::Transfer(transfer);

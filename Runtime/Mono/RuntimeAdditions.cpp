@@ -73,12 +73,13 @@ bool ClassIsGeneric(MonoClass* klass)
     MonoReflectionType* type = ReflectionTypeForClass(klass);
     MonoObject* typeObject = reinterpret_cast<MonoObject*>(type);
     MonoMethod* getter = nullptr;
-    for (MonoClass* walk = mono_object_get_class(typeObject); walk && !getter; walk = mono_class_get_parent(walk))
+    for (MonoClass* walk = mono_object_get_class(typeObject); walk && !getter;
+         walk = mono_class_get_parent(walk))
         getter = mono_class_get_method_from_name(walk, "get_IsGenericTypeDefinition", 0);
     if (getter == nullptr)
         return false;
     MonoObject* exception = nullptr;
-    MonoObject* result =
-        mono_runtime_invoke(mono_object_get_virtual_method(typeObject, getter), typeObject, nullptr, &exception);
+    MonoObject* result = mono_runtime_invoke(mono_object_get_virtual_method(typeObject, getter), typeObject,
+                                             nullptr, &exception);
     return exception == nullptr && IsBoxedTrue(result);
 }

@@ -23,7 +23,10 @@ public:
         if (instance != nullptr)
             BindManagedInstance(instance, &behaviour);
     }
-    MonoObject* GetInstance(Object& behaviour) override { return ToMonoObject(behaviour.GetManagedWrapper()); }
+    MonoObject* GetInstance(Object& behaviour) override
+    {
+        return ToMonoObject(behaviour.GetManagedWrapper());
+    }
     MonoClass* GetClass(Object& behaviour) override
     {
         MonoScript* script = GetScript(behaviour);

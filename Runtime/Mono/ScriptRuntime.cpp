@@ -4,6 +4,7 @@
 
 #include "Runtime/Mono/MonoComponentScriptHost.h"
 #include "Runtime/Mono/RuntimeAdditions.h"
+#include "Runtime/Mono/ScriptHostHooks.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -59,6 +60,7 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
     RegisterAllInternalCalls();
     InstallScriptingWrapperHost(true);
     InstallMonoComponentScriptHost(true);
+    InstallScriptHostHooks(true);
     return true;
 }
 
@@ -66,6 +68,7 @@ void ShutdownScriptRuntime()
 {
     if (!gInitialized)
         return;
+    InstallScriptHostHooks(false);
     InstallMonoComponentScriptHost(false);
     InstallScriptingWrapperHost(false);
     SetLogMessageHook(nullptr);

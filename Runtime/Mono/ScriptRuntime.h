@@ -5,8 +5,9 @@
 // any script assembly is loaded: it creates the root domain "Zorva Root
 // Domain", registers the runtime additions and every internal call of the
 // engine, and installs the script host behind the object model's seams
-// (wrapper handles, script components). A second runtime cannot be started in
-// the same process, even after ShutdownScriptRuntime.
+// (wrapper handles, script components) and the hooks the data path and the
+// player keep for it. A second runtime cannot be started in the same process,
+// even after ShutdownScriptRuntime.
 //
 // The class library comes from the system's assembly folders; the given
 // folders (the data folder's "Managed") are searched for the engine's and the
@@ -17,7 +18,8 @@
 #include "Runtime/Utilities/BaseTypes.h"
 
 // Prints "Mono path[i] = '...'" per folder; false when the root domain was not created.
-bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
+bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders,
+                             const std::string& configFolder);
 // At quit, when the scripts are to be released.
 void ShutdownScriptRuntime();
 bool IsScriptRuntimeInitialized();
@@ -33,7 +35,7 @@ const std::vector<std::string>& GetPlatformAssemblyFolders();
 // internal call, the table's fingerprint and the crossing value types' layouts.
 struct BoundaryFieldLayout;
 void RegisterAllInternalCalls();
-extern const UInt64 kInternalCallFingerprint;
-extern const int kInternalCallCount;
-extern const BoundaryFieldLayout kBoundaryLayouts[];
-extern const int kBoundaryLayoutCount;
+extern const UInt64 kAllInternalCallFingerprint;
+extern const int kAllInternalCallCount;
+extern const BoundaryFieldLayout kAllBoundaryLayouts[];
+extern const int kAllBoundaryLayoutCount;

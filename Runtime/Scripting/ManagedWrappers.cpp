@@ -16,7 +16,10 @@ MonoImage* gEngineImage = nullptr;
 class MonoManagedWrapperHost : public ManagedWrapperHost
 {
 public:
-    UInt32 NewStrongHandle(ManagedObject* object) override { return mono_gchandle_new(ToMonoObject(object), true); }
+    UInt32 NewStrongHandle(ManagedObject* object) override
+    {
+        return mono_gchandle_new(ToMonoObject(object), true);
+    }
     UInt32 NewWeakHandle(ManagedObject* object, bool trackResurrection) override
     {
         return mono_gchandle_new_weakref(ToMonoObject(object), trackResurrection);

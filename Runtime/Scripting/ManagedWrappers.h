@@ -41,8 +41,7 @@ MonoObject* ScriptingWrapperForInstanceIDThreaded(SInt32 instanceID, bool thread
 Object* ManagedWrapperToObject(MonoObject* wrapper);
 // The same, refusing an object resolved by instance ID whose class does not
 // derive from T (a cached pointer is taken without a class test).
-template<class T>
-T* ManagedWrapperToObject(MonoObject* wrapper)
+template <class T> T* ManagedWrapperToObject(MonoObject* wrapper)
 {
     if (wrapper == nullptr)
         return nullptr;

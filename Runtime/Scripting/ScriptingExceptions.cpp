@@ -84,7 +84,8 @@ void RaiseZorvaException(const char* format, ...)
     const char* message = FormatMessage(format, args);
     va_end(args);
     MonoImage* engineImage = GetScriptingEngineImage();
-    // Internal calls run only with the engine assembly loaded; without it the class library's base class stands in.
+    // Internal calls run only with the engine assembly loaded; without it the class library's base class
+    // stands in.
     if (engineImage == nullptr)
         Raise(mono_get_corlib(), "System", "Exception", message);
     Raise(engineImage, "ZorvaEngine", "ZorvaException", message);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/ClassRegistry.h"
+
 bool gDirectScriptCallsEnabled = false;
 
 std::string MonoStringToStdString(MonoString* string)
@@ -121,7 +123,23 @@ std::string GetManagedClassName(MonoClass* klass)
 
 bool IsSubclassOrSame(MonoClass* klass, MonoClass* base)
 {
-    return klass != nullptr && base != nullptr && (klass == base || mono_class_is_subclass_of(klass, base, true));
+    return klass != nullptr && base != nullptr &&
+           (klass == base || mono_class_is_subclass_of(klass, base, true));
+}
+
+int GetClassIDForManagedClass(MonoClass* klass)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        if (std::strcmp(mono_class_get_namespace(klass), "ZorvaEngine") != 0)
+            continue;
+        const char* name = mono_class_get_name(klass);
+        const int classID =
+            ClassNameToID(std::strcmp(name, "ScriptableObject") == 0 ? "MonoBehaviour" : name);
+        if (classID != -1)
+            return classID;
+    }
+    return -1;
 }
 
 bool IsBoxedTrue(MonoObject* object)

@@ -25,6 +25,11 @@ std::string GetManagedClassName(MonoClass* klass);
 // Equal, or derived from base (interfaces considered).
 bool IsSubclassOrSame(MonoClass* klass, MonoClass* base);
 
+// The engine class a managed class stands for: the first class, walking up its
+// bases, of the namespace "ZorvaEngine" whose name is a registered engine class
+// ("ScriptableObject" read as "MonoBehaviour"); -1 when none is.
+int GetClassIDForManagedClass(MonoClass* klass);
+
 bool IsBoxedTrue(MonoObject* object);
 
 // The backing-array field of a List<T> of the core library (a generic instance), else null.

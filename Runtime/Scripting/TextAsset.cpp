@@ -6,9 +6,7 @@
 IMPLEMENT_CLASS(TextAsset)
 IMPLEMENT_OBJECT_SERIALIZE(TextAsset)
 
-TextAsset::TextAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode)
-{
-}
+TextAsset::TextAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
 
 bool TextAsset::SetScriptText(const std::string& text, bool keepRaw)
 {

@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Graphics/ImageDecoding.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -221,12 +223,54 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
     return true;
 }
 
+// Image sources: a Texture2D's "image data" given as {"png": "path"} is decoded
+// into the texture (ARGB32, with mip maps when "m_MipMap" is true), and the
+// generic path below then writes the texture's own fields.
+bool ApplyImageSource(Object& object, json& fields, std::string& error)
+{
+    if (!fields.is_object() || !fields.contains("image data") || !fields["image data"].is_object())
+        return true;
+    const json& source = fields["image data"];
+    Texture2D* texture = dynamic_zorva_cast<Texture2D>(&object);
+    if (texture == nullptr || !source.contains("png") || !source["png"].is_string())
+    {
+        error = "\"image data\" as an object must be {\"png\": \"path\"} of a Texture2D";
+        return false;
+    }
+    const std::string path = source["png"].get<std::string>();
+    std::string bytes;
+    if (!ReadWholeFile(bytes, path))
+    {
+        error = "cannot read the PNG file '" + path + "'";
+        return false;
+    }
+    const json mipMap = fields.value("m_MipMap", json(false));
+    const bool mipMaps =
+        mipMap.is_boolean() ? mipMap.get<bool>() : (mipMap.is_number() && mipMap.get<int>() != 0);
+    if (mipMaps)
+        texture->InitTexture(1, 1, kTexFormatARGB32, Texture2D::kMipmapMask, 1);
+    if (!DecodePNGIntoTexture(*texture, reinterpret_cast<const UInt8*>(bytes.data()), bytes.size()))
+    {
+        error = "'" + path + "' is not a PNG image this build can decode";
+        return false;
+    }
+    texture->RebuildMipMaps();
+    fields.erase("image data");
+    return true;
+}
+
 // The object's bytes as the engine writes them into a file.
 bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences& references, BuildMapping& mapping,
                       std::vector<UInt8>& out, std::string& error)
 {
     Object* object = CreateObjectFromClassID(description.classID, 0, nullptr, kCreateObjectDefault);
     object->Reset();
+    json described = description.fields;
+    if (!ApplyImageSource(*object, described, error))
+    {
+        DestroyObject(object);
+        return false;
+    }
     TypeTree tree;
     GenerateTypeTree(*object, tree);
 
@@ -237,7 +281,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     bool ok = DecodeFields(tree, bytes, defaults, fields, error);
     if (ok)
     {
-        MergeFields(fields, description.fields);
+        MergeFields(fields, described);
         ok = EncodeFields(tree, fields, references, bytes, error);
     }
     if (ok)

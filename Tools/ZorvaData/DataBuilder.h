@@ -13,6 +13,11 @@
 // not given follow the highest one so far. Each object's bytes are written by
 // the engine's own BinaryWriteTransfer after the engine's reader has taken the
 // described values in, so a description the class cannot read is refused.
+//
+// A Texture2D's "image data" may be given as { "png": "path" } (a relative
+// path resolves against the engine's current directory): the PNG is decoded
+// into the texture as ARGB32, its size and format fields follow from the
+// image, and "m_MipMap": true builds the mip chain.
 #include <string>
 
 #include <nlohmann/json.hpp>

@@ -4,6 +4,7 @@
 //   zorva-data build <description.json> <out-folder>
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
+//   zorva-data pack <container> <file>...   packs files into a web-stream container
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -24,12 +25,14 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
 {
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder>\n"
                     "       zorva-data dump <file> [name-in-description]\n"
-                    "       zorva-data probe <data-folder> <file>\n");
+                    "       zorva-data probe <data-folder> <file>\n"
+                    "       zorva-data pack <container> <file>...\n");
     return 2;
 }
 
@@ -127,5 +130,7 @@ int main(int argc, char** argv)
     }
     if (command == "probe" && argc == 4)
         return Probe(argv[2], argv[3]);
+    if (command == "pack")
+        return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }

@@ -88,7 +88,6 @@ struct DeviceStateGLES
     void Invalidate();
 
     UInt32 renderTextureFramebuffer = 0;
-    std::atomic<int> textureIDCounter{0};
 
     int depthFunc;
     int depthWrite;

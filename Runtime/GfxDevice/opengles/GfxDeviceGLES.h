@@ -110,7 +110,9 @@ public:
     void ApplyTextureMatrices();
     bool HasTexGenPosition() const { return m_State.texGenPositionMask != 0; }
     bool HasTexGenNormal() const { return m_State.texGenNormalMask != 0; }
-    int CreateTextureID();
+    // Texture names come from one process-wide counter (from 1), so they stay
+    // unique across devices and for textures made before any device exists.
+    static int CreateTextureID();
     void DeleteTexture(int textureID);
     bool IsValidTextureID(int textureID) const;
 
@@ -140,8 +142,8 @@ public:
                          int mipCount, bool newTexture, int skipLevels);
     void UploadTextureSubData2D(int textureID, const UInt8* pixels, int mipLevel, int x, int y, int width,
                                 int height, int format);
-    void UploadTextureCube(int textureID, const UInt8* pixels, int faceBytes, int size, int format, int mipCount,
-                           bool newTexture);
+    void UploadTextureCube(int textureID, const UInt8* pixels, int faceBytes, int size, int format,
+                           int mipCount, bool newTexture);
     void UploadTexture3D(int textureID, const UInt8* pixels, int width, int height, int depth, int format,
                          int mipCount, bool newTexture);
 

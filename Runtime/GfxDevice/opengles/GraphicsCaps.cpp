@@ -103,6 +103,27 @@ bool CanMakeVertexArrayObject()
     return true;
 }
 
+// Mesa 22 lists DXT1 (and the S3TC formats among its compressed formats) for
+// OpenGL ES 1.1 contexts but refuses their uploads there: a format counts only
+// when a block of it really uploads.
+bool CanUploadCompressed(GLenum internalFormat, int blockBytes)
+{
+    const UInt8 block[16] = {};
+    GLint oldTexture = 0;
+    gGL->glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+    GLuint texture = 0;
+    gGL->glGenTextures(1, &texture);
+    gGL->glBindTexture(GL_TEXTURE_2D, texture);
+    while (gGL->glGetError() != GL_NO_ERROR)
+    {
+    }
+    gGL->glCompressedTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 4, 4, 0, blockBytes, block);
+    const bool accepted = gGL->glGetError() == GL_NO_ERROR;
+    gGL->glBindTexture(GL_TEXTURE_2D, oldTexture);
+    gGL->glDeleteTextures(1, &texture);
+    return accepted;
+}
+
 void ProbeTextureFormats(GraphicsCaps& caps)
 {
     const bool s3tc = HasGLExtension("GL_EXT_texture_compression_s3tc");
@@ -113,9 +134,10 @@ void ProbeTextureFormats(GraphicsCaps& caps)
     caps.supportsTextureFormat[5] = false;
     caps.supportsTextureFormat[8] = false;
     caps.supportsTextureFormat[9] = false;
-    caps.supportsTextureFormat[10] = s3tc || HasGLExtension("GL_EXT_texture_compression_dxt1");
-    caps.supportsTextureFormat[11] = s3tc;
-    caps.supportsTextureFormat[12] = s3tc;
+    caps.supportsTextureFormat[10] = (s3tc || HasGLExtension("GL_EXT_texture_compression_dxt1")) &&
+                                     CanUploadCompressed(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8);
+    caps.supportsTextureFormat[11] = s3tc && CanUploadCompressed(0x83F2 /* DXT3 */, 16);
+    caps.supportsTextureFormat[12] = s3tc && CanUploadCompressed(0x83F3 /* DXT5 */, 16);
     for (int code = 30; code <= 33; ++code)
         caps.supportsTextureFormat[code] = pvrtc;
     caps.supportsTextureFormat[34] = HasGLExtension("GL_OES_compressed_ETC1_RGB8_texture");

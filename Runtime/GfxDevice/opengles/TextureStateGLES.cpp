@@ -2,6 +2,7 @@
 // matrices and the texgen emulation (positions or normals fed as texture
 // coordinates through the unit's texture matrix).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
@@ -210,7 +211,8 @@ void GfxDeviceGLES::ApplyTextureMatrices()
 
 int GfxDeviceGLES::CreateTextureID()
 {
-    return ++m_State.textureIDCounter;
+    static std::atomic<int> counter{0};
+    return ++counter;
 }
 
 void GfxDeviceGLES::DeleteTexture(int textureID)

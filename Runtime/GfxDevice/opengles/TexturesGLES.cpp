@@ -46,8 +46,22 @@ const GLFormatRow kFormatTable[kTextureFormatCount] = {
     {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, -1, -1, 0},
     {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, -1, -1, 0},
     {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, -1, -1, 0},
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
     {0, 0, 0, 0},
     {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, -1, -1, 0},
     {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, -1, -1, 0},
@@ -85,7 +99,8 @@ void WarnDecompressing(int format)
 UploadFormat ChooseUploadFormat(int format)
 {
     UploadFormat choice = {format, IsCompressedTextureFormat(format), false};
-    const bool supported = format >= 0 && format < kTextureFormatCount && gGraphicsCaps.supportsTextureFormat[format];
+    const bool supported =
+        format >= 0 && format < kTextureFormatCount && gGraphicsCaps.supportsTextureFormat[format];
     if (FormatRow(format).internalFormat > 0 && supported)
         return choice;
     if (choice.compressedUpload)
@@ -127,7 +142,8 @@ void ConvertLevel(const UInt8* source, int width, int height, int sourceFormat, 
     }
     const int sourceBytes = GetBytesFromTextureFormat(sourceFormat);
     const ImageReference from(width, height, width * sourceBytes, sourceFormat, const_cast<UInt8*>(source));
-    ImageReference to(width, height, width * GetBytesFromTextureFormat(uploadFormat), uploadFormat, scratch.data());
+    ImageReference to(width, height, width * GetBytesFromTextureFormat(uploadFormat), uploadFormat,
+                      scratch.data());
     to.BlitImage(from, kImageBlitCopy);
 }
 
@@ -139,8 +155,8 @@ void DecodeLevel(const UInt8* source, int width, int height, int format, std::ve
     scratch.assign(static_cast<size_t>(pitch) * rows * 4, 0);
     DecodeCompressedImage(format, width, height, source, pitch, rows, scratch.data());
     for (int y = 1; y < height && pitch != width; ++y)
-        std::memmove(&scratch[static_cast<size_t>(y) * width * 4], &scratch[static_cast<size_t>(y) * pitch * 4],
-                     static_cast<size_t>(width) * 4);
+        std::memmove(&scratch[static_cast<size_t>(y) * width * 4],
+                     &scratch[static_cast<size_t>(y) * pitch * 4], static_cast<size_t>(width) * 4);
 }
 
 int HighestLevelFor(int maxTextureSize)
@@ -166,7 +182,8 @@ void GfxDeviceGLES::UploadTexture2D(int textureID, int dimension, const UInt8* p
 
     const int maxSize = gGraphicsCaps.maxTextureSize;
     int first = std::clamp(skipLevels, 0, std::max(mipCount - 1, 0));
-    while (first < mipCount - 1 && (std::max(width >> first, 1) > maxSize || std::max(height >> first, 1) > maxSize))
+    while (first < mipCount - 1 &&
+           (std::max(width >> first, 1) > maxSize || std::max(height >> first, 1) > maxSize))
         ++first;
     if (gGraphicsCaps.hasMipMaxLevel)
         gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, std::max(mipCount - 1 - first, 0));
@@ -199,9 +216,11 @@ void GfxDeviceGLES::UploadTexture2D(int textureID, int dimension, const UInt8* p
                 return;
             }
             if (upload.compressedUpload)
-                gGL->glCompressedTexImage2D(GL_TEXTURE_2D, glLevel, row.internalFormat, w, h, 0, levelBytes, data);
+                gGL->glCompressedTexImage2D(GL_TEXTURE_2D, glLevel, row.internalFormat, w, h, 0, levelBytes,
+                                            data);
             else
-                gGL->glTexImage2D(GL_TEXTURE_2D, glLevel, row.internalFormat, w, h, 0, row.format, row.type, data);
+                gGL->glTexImage2D(GL_TEXTURE_2D, glLevel, row.internalFormat, w, h, 0, row.format, row.type,
+                                  data);
         }
         if (source)
             source += levelBytes;

@@ -7,16 +7,16 @@
 
 namespace
 {
-const int kETC1Modifiers[8][4] = {{-8, -2, 2, 8},      {-17, -5, 5, 17},    {-29, -9, 9, 29},
-                                  {-42, -13, 13, 42},  {-60, -18, 18, 60},  {-80, -24, 24, 80},
+const int kETC1Modifiers[8][4] = {{-8, -2, 2, 8},       {-17, -5, 5, 17},    {-29, -9, 9, 29},
+                                  {-42, -13, 13, 42},   {-60, -18, 18, 60},  {-80, -24, 24, 80},
                                   {-106, -33, 33, 106}, {-183, -47, 47, 183}};
 // Index (msb, lsb) to a position in a modifier row.
 const int kETC1IndexToPosition[4] = {2, 3, 1, 0};
 
 UInt32 ReadBigEndian32(const UInt8* p)
 {
-    return static_cast<UInt32>(p[0]) << 24 | static_cast<UInt32>(p[1]) << 16 | static_cast<UInt32>(p[2]) << 8 |
-           static_cast<UInt32>(p[3]);
+    return static_cast<UInt32>(p[0]) << 24 | static_cast<UInt32>(p[1]) << 16 |
+           static_cast<UInt32>(p[2]) << 8 | static_cast<UInt32>(p[3]);
 }
 
 int Expand5(int v)
@@ -72,8 +72,9 @@ void DecodeETC1Block(const UInt8* block, UInt8* destination, int destinationWidt
             const int bit = x * 4 + y;
             const int index = ((indices >> (bit + 16)) & 1) << 1 | ((indices >> bit) & 1);
             const int modifier = kETC1Modifiers[codewords[sub]][kETC1IndexToPosition[index]];
-            StorePixel(destination, destinationWidth, blockX + x, blockY + y, Clamp255(base[sub][0] + modifier),
-                       Clamp255(base[sub][1] + modifier), Clamp255(base[sub][2] + modifier), 255);
+            StorePixel(destination, destinationWidth, blockX + x, blockY + y,
+                       Clamp255(base[sub][0] + modifier), Clamp255(base[sub][1] + modifier),
+                       Clamp255(base[sub][2] + modifier), 255);
         }
 }
 
@@ -150,7 +151,8 @@ void DecodeS3TCBlock(int format, const UInt8* block, UInt8* destination, int des
     }
     int colors[4][4];
     DecodeColorBlock(colorBlock, format != kTexFormatDXT1, colors);
-    const UInt32 indices = colorBlock[4] | colorBlock[5] << 8 | colorBlock[6] << 16 | static_cast<UInt32>(colorBlock[7]) << 24;
+    const UInt32 indices =
+        colorBlock[4] | colorBlock[5] << 8 | colorBlock[6] << 16 | static_cast<UInt32>(colorBlock[7]) << 24;
     for (int i = 0; i < 16; ++i)
     {
         const int* c = colors[(indices >> (2 * i)) & 3];
@@ -163,7 +165,8 @@ void FillColor(UInt8* destination, int destinationWidth, int width, int height)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            std::memcpy(destination + (static_cast<size_t>(y) * destinationWidth + x) * 4, kUndecodableTextureColor, 4);
+            std::memcpy(destination + (static_cast<size_t>(y) * destinationWidth + x) * 4,
+                        kUndecodableTextureColor, 4);
 }
 } // namespace
 
@@ -172,8 +175,8 @@ void DecompressETC1(const UInt8* source, int width, int height, UInt8* destinati
     const int columns = (width + 3) / 4, rows = (height + 3) / 4;
     for (int by = 0; by < rows; ++by)
         for (int bx = 0; bx < columns; ++bx)
-            DecodeETC1Block(source + (static_cast<size_t>(by) * columns + bx) * 8, destination, destinationWidth,
-                            bx * 4, by * 4);
+            DecodeETC1Block(source + (static_cast<size_t>(by) * columns + bx) * 8, destination,
+                            destinationWidth, bx * 4, by * 4);
 }
 
 void DecompressS3TC(int format, const UInt8* source, int width, int height, UInt8* destination,
@@ -183,12 +186,12 @@ void DecompressS3TC(int format, const UInt8* source, int width, int height, UInt
     const int columns = (width + 3) / 4, rows = (height + 3) / 4;
     for (int by = 0; by < rows; ++by)
         for (int bx = 0; bx < columns; ++bx)
-            DecodeS3TCBlock(format, source + (static_cast<size_t>(by) * columns + bx) * blockBytes, destination,
-                            destinationWidth, bx * 4, by * 4);
+            DecodeS3TCBlock(format, source + (static_cast<size_t>(by) * columns + bx) * blockBytes,
+                            destination, destinationWidth, bx * 4, by * 4);
 }
 
-bool DecompressNativeTextureFormat(int format, int width, int height, const UInt8* source, int destinationWidth,
-                                   int destinationHeight, UInt8* destination)
+bool DecompressNativeTextureFormat(int format, int width, int height, const UInt8* source,
+                                   int destinationWidth, int destinationHeight, UInt8* destination)
 {
     if (IsPVRTCFormat(format))
     {
@@ -223,6 +226,7 @@ bool DecodeCompressedImage(int format, int width, int height, const UInt8* sourc
     else if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
         DecompressS3TC(format, source, width, height, destination, destinationWidth);
     else
-        FillColor(destination, destinationWidth, std::min(width, destinationWidth), std::min(height, destinationHeight));
+        FillColor(destination, destinationWidth, std::min(width, destinationWidth),
+                  std::min(height, destinationHeight));
     return true;
 }

@@ -78,4 +78,5 @@ void DownsampleMipChain(UInt8* pixels, int width, int height, int format);
 // Copies the source's blocks into the top-left of a larger block image; with
 // zeroFill the rest of the destination is cleared.
 void CopyCompressedWithPadding(int format, const UInt8* source, int sourceWidth, int sourceHeight,
-                               UInt8* destination, int destinationWidth, int destinationHeight, bool zeroFill);
+                               UInt8* destination, int destinationWidth, int destinationHeight,
+                               bool zeroFill);

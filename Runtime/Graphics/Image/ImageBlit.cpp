@@ -173,7 +173,8 @@ struct Tap
 
 Tap MakeTap(int d, int dstSize, int srcSize)
 {
-    const SInt64 fixed = ((2 * static_cast<SInt64>(d) + 1) * srcSize * 256) / (2 * static_cast<SInt64>(dstSize)) - 128;
+    const SInt64 fixed =
+        ((2 * static_cast<SInt64>(d) + 1) * srcSize * 256) / (2 * static_cast<SInt64>(dstSize)) - 128;
     const SInt64 clamped = std::clamp<SInt64>(fixed, 0, static_cast<SInt64>(srcSize - 1) * 256);
     const int i0 = static_cast<int>(clamped >> 8);
     return {i0, std::min(i0 + 1, srcSize - 1), static_cast<int>(clamped & 255)};

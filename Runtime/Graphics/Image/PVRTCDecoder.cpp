@@ -1,9 +1,11 @@
 // PVRTC 2 and 4 bits per pixel. Each output pixel blends two colours, each
 // interpolated bilinearly from the four blocks around the pixel, by the
-// pixel's modulation value. Consecutive pixels usually share their four
-// blocks, so the unpacked neighbourhood is kept while it stays the same.
+// pixel's modulation value. Every block is unpacked once up front; the 2 x 2
+// neighbourhood and its colour differences are kept while consecutive pixels
+// fall into the same four blocks.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Graphics/Image/TextureDecoders.h"
 
@@ -18,28 +20,38 @@ UInt32 ReadWord(const UInt8* p)
            static_cast<UInt32>(p[3]) << 24;
 }
 
-// Morton order of the block grid; the longer side's remaining bits go on top.
-UInt32 TwiddleBlockIndex(UInt32 by, UInt32 bx, UInt32 xBlocks, UInt32 yBlocks)
+// Morton order of the block grid: bit k of the row goes to bit 2k, bit k of
+// the column to bit 2k + 1, for the bits below the shorter side's count; the
+// longer side's remaining bits go on top. Row and column parts never overlap,
+// so each is tabulated once and the index is their OR.
+std::vector<UInt32> TwiddleParts(UInt32 count, UInt32 xBlocks, UInt32 yBlocks, bool column)
 {
     const UInt32 minimum = std::min(xBlocks, yBlocks);
-    UInt32 longer = yBlocks >= xBlocks ? by : bx;
-    UInt32 result = 0;
-    UInt32 destinationBit = 1;
-    int shift = 0;
-    for (UInt32 s = 1; s < minimum; s <<= 1)
+    const bool longer = column ? xBlocks > yBlocks : yBlocks >= xBlocks;
+    std::vector<UInt32> parts(count);
+    for (UInt32 coordinate = 0; coordinate < count; ++coordinate)
     {
-        if (by & s)
-            result |= destinationBit;
-        if (bx & s)
-            result |= destinationBit << 1;
-        destinationBit <<= 2;
-        ++shift;
+        UInt32 part = 0;
+        int shift = 0;
+        for (UInt32 s = 1; s < minimum; s <<= 1, ++shift)
+            if (coordinate & s)
+                part |= 1u << (2 * shift + (column ? 1 : 0));
+        if (longer)
+            part |= (coordinate >> shift) << (2 * shift);
+        parts[coordinate] = part;
     }
-    longer >>= shift;
-    return result | (longer << (2 * shift));
+    return parts;
 }
 
-// Colours A and B of a block as 5-5-5-4 (R, G, B, A).
+// One block: colours A and B as 5-5-5-4 (R, G, B, A), its mode bit and its
+// modulation values (4 x 4 at 4 bpp, 8 x 4 at 2 bpp; unstored 2-bpp values 0).
+struct Block
+{
+    int colors[2][4];
+    int mode;
+    UInt8 values[4][8];
+};
+
 void UnpackColors(UInt32 colorWord, int colors[2][4])
 {
     const UInt32 raw[2] = {colorWord & 0xFFFE, colorWord >> 16};
@@ -69,91 +81,99 @@ void UnpackColors(UInt32 colorWord, int colors[2][4])
     }
 }
 
-struct Neighbourhood
+void UnpackModulation(UInt32 modulation, bool twoBit, Block& block)
 {
-    int colorA[4][4]; // P, Q, R, S
-    int colorB[4][4];
-    int deltaA[2][4]; // Q - P, S - R
-    int deltaB[2][4];
-    int values[8][16];
-    int modes[8][16];
-};
-
-void UnpackModulation(UInt32 modulation, int mode, bool twoBit, int startX, int startY, Neighbourhood& n)
-{
-    if (!twoBit)
-    {
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
+    const int width = twoBit ? 8 : 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            UInt8& value = block.values[y][x];
+            if (!twoBit)
             {
-                n.modes[startY + y][startX + x] = mode;
-                n.values[startY + y][startX + x] = modulation & 3;
+                value = modulation & 3;
                 modulation >>= 2;
             }
-        return;
-    }
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-        {
-            n.modes[startY + y][startX + x] = mode;
-            if (mode == 1)
+            else if (block.mode == 0)
             {
-                n.values[startY + y][startX + x] = 0;
-                if (((x ^ y) & 1) == 0)
-                {
-                    n.values[startY + y][startX + x] = modulation & 3;
-                    modulation >>= 2;
-                }
-            }
-            else
-            {
-                n.values[startY + y][startX + x] = (modulation & 1) ? 3 : 0;
+                value = (modulation & 1) ? 3 : 0;
                 modulation >>= 1;
             }
+            else if (((x ^ y) & 1) == 0)
+            {
+                value = modulation & 3;
+                modulation >>= 2;
+            }
+            else
+                value = 0;
         }
 }
 
-void UnpackNeighbourhood(const UInt8* source, const UInt32 blocks[4], bool twoBit, Neighbourhood& n)
+std::vector<Block> UnpackBlocks(const UInt8* source, UInt32 count, bool twoBit)
 {
-    const int blockWidth = twoBit ? 8 : 4;
-    for (int i = 0; i < 4; ++i)
+    std::vector<Block> blocks(count);
+    for (UInt32 i = 0; i < count; ++i)
     {
-        const UInt8* block = source + static_cast<size_t>(blocks[i]) * 8;
-        const UInt32 modulation = ReadWord(block);
-        const UInt32 color = ReadWord(block + 4);
-        int colors[2][4];
-        UnpackColors(color, colors);
-        std::memcpy(n.colorA[i], colors[0], sizeof(colors[0]));
-        std::memcpy(n.colorB[i], colors[1], sizeof(colors[1]));
-        UnpackModulation(modulation, color & 1, twoBit, (i & 1) * blockWidth, (i >> 1) * 4, n);
+        const UInt32 modulation = ReadWord(source + i * 8);
+        const UInt32 color = ReadWord(source + i * 8 + 4);
+        UnpackColors(color, blocks[i].colors);
+        blocks[i].mode = color & 1;
+        UnpackModulation(modulation, twoBit, blocks[i]);
     }
-    for (int k = 0; k < 4; ++k)
-    {
-        n.deltaA[0][k] = n.colorA[1][k] - n.colorA[0][k];
-        n.deltaA[1][k] = n.colorA[3][k] - n.colorA[2][k];
-        n.deltaB[0][k] = n.colorB[1][k] - n.colorB[0][k];
-        n.deltaB[1][k] = n.colorB[3][k] - n.colorB[2][k];
-    }
+    return blocks;
 }
 
-void Interpolate(const int colors[4][4], const int deltas[2][4], int u, int v, bool twoBit, int out[4])
+// The four blocks around a pixel: P, Q (right of P), R (below P), S.
+struct Neighbourhood
+{
+    const Block* blocks[4];
+    int blockWidth;
+
+    // A value of the 2 x 2 working area (x in 0 .. 2 x block width, y in 0 .. 8).
+    int Value(int x, int y) const
+    {
+        const Block& block = *blocks[(x >= blockWidth ? 1 : 0) | (y >= 4 ? 2 : 0)];
+        return block.values[y & 3][x & (blockWidth - 1)];
+    }
+    int Mode(int x, int y) const { return blocks[(x >= blockWidth ? 1 : 0) | (y >= 4 ? 2 : 0)]->mode; }
+};
+
+// Along one row of one neighbourhood a colour channel is base + u x slope
+// (before the final shifts): t1 = P x scale + u (Q - P), t2 = R x scale +
+// u (S - R), t = 4 t1 + v (t2 - t1) with v fixed.
+struct RowBlend
+{
+    int base[2][4]; // colour A, colour B
+    int slope[2][4];
+};
+
+void PrepareRowBlend(const Neighbourhood& n, int v, bool twoBit, RowBlend& blend)
 {
     const int scale = twoBit ? 8 : 4;
-    for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+        {
+            const int p = n.blocks[0]->colors[c][k], q = n.blocks[1]->colors[c][k];
+            const int r = n.blocks[2]->colors[c][k], s = n.blocks[3]->colors[c][k];
+            const int dPQ = q - p, dRS = s - r;
+            blend.base[c][k] = 4 * scale * p + v * scale * (r - p);
+            blend.slope[c][k] = 4 * dPQ + v * (dRS - dPQ);
+        }
+}
+
+// Colours A and B at u, widened from 5.5.5.4 to 8 bits a channel.
+inline void BlendAt(const RowBlend& blend, int u, bool twoBit, int out[2][4])
+{
+    const int colorShift = twoBit ? 2 : 1, alphaShift = twoBit ? 1 : 0;
+    for (int c = 0; c < 2; ++c)
     {
-        const int t1 = colors[0][k] * scale + u * deltas[0][k];
-        const int t2 = colors[2][k] * scale + u * deltas[1][k];
-        out[k] = t1 * 4 + v * (t2 - t1);
+        for (int k = 0; k < 3; ++k)
+        {
+            const int value = (blend.base[c][k] + u * blend.slope[c][k]) >> colorShift;
+            out[c][k] = value + (value >> 5);
+        }
+        const int alpha = (blend.base[c][3] + u * blend.slope[c][3]) >> alphaShift;
+        out[c][3] = alpha + (alpha >> 4);
     }
-    const int colorShift = twoBit ? 2 : 1;
-    for (int k = 0; k < 3; ++k)
-    {
-        out[k] >>= colorShift;
-        out[k] += out[k] >> 5;
-    }
-    if (twoBit)
-        out[3] >>= 1;
-    out[3] += out[3] >> 4;
 }
 
 int ModulationAt(const Neighbourhood& n, int x, int y, bool twoBit, bool& punchThrough)
@@ -161,8 +181,8 @@ int ModulationAt(const Neighbourhood& n, int x, int y, bool twoBit, bool& punchT
     const int ly = (y & 3) | ((~y & 2) << 1);
     const int lx = twoBit ? (x & 7) | ((~x & 4) << 1) : (x & 3) | ((~x & 2) << 1);
     punchThrough = false;
-    const int value = n.values[ly][lx];
-    if (n.modes[ly][lx] == 0)
+    const int value = n.Value(lx, ly);
+    if (n.Mode(lx, ly) == 0)
         return kModulationTable0[value];
     if (!twoBit)
     {
@@ -171,40 +191,55 @@ int ModulationAt(const Neighbourhood& n, int x, int y, bool twoBit, bool& punchT
     }
     if (((lx ^ ly) & 1) == 0)
         return kModulationTable0[value];
-    return (kModulationTable0[n.values[ly - 1][lx]] + kModulationTable0[n.values[ly + 1][lx]] +
-            kModulationTable0[n.values[ly][lx - 1]] + kModulationTable0[n.values[ly][lx + 1]] + 2) /
+    return (kModulationTable0[n.Value(lx, ly - 1)] + kModulationTable0[n.Value(lx, ly + 1)] +
+            kModulationTable0[n.Value(lx - 1, ly)] + kModulationTable0[n.Value(lx + 1, ly)] + 2) /
            4;
 }
 } // namespace
 
 void DecompressPVRTC(const UInt8* source, int width, int height, bool twoBit, UInt8* destination)
 {
+    if (width <= 0 || height <= 0)
+        return;
+    // The block order is only defined for power-of-two sides; other sizes (bad data) get the fixed colour.
+    if ((width & (width - 1)) != 0 || (height & (height - 1)) != 0)
+    {
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+            std::memcpy(destination + i * 4, kUndecodableTextureColor, 4);
+        return;
+    }
     const int blockWidth = twoBit ? 8 : 4;
     const UInt32 xBlocks = std::max(width / blockWidth, 2);
     const UInt32 yBlocks = std::max(height / 4, 2);
-    Neighbourhood n;
-    UInt32 current[4] = {~0u, ~0u, ~0u, ~0u};
+    const std::vector<Block> blocks = UnpackBlocks(source, xBlocks * yBlocks, twoBit);
+    const std::vector<UInt32> rowParts = TwiddleParts(yBlocks, xBlocks, yBlocks, false);
+    const std::vector<UInt32> columnParts = TwiddleParts(xBlocks, xBlocks, yBlocks, true);
+    Neighbourhood n = {{nullptr, nullptr, nullptr, nullptr}, blockWidth};
+    RowBlend blend;
     for (int y = 0; y < height; ++y)
     {
         const UInt32 by = static_cast<UInt32>(((y - 2) & (height - 1)) / 4);
         const UInt32 by1 = (by + 1) & (yBlocks - 1);
         const int v = (y + 2) & 3;
+        UInt32 lastBx = ~0u;
         for (int x = 0; x < width; ++x)
         {
             const UInt32 bx = static_cast<UInt32>(((x - blockWidth / 2) & (width - 1)) / blockWidth);
-            const UInt32 bx1 = (bx + 1) & (xBlocks - 1);
-            const UInt32 blocks[4] = {
-                TwiddleBlockIndex(by, bx, xBlocks, yBlocks), TwiddleBlockIndex(by, bx1, xBlocks, yBlocks),
-                TwiddleBlockIndex(by1, bx, xBlocks, yBlocks), TwiddleBlockIndex(by1, bx1, xBlocks, yBlocks)};
-            if (std::memcmp(blocks, current, sizeof(blocks)) != 0)
+            if (bx != lastBx)
             {
-                UnpackNeighbourhood(source, blocks, twoBit, n);
-                std::memcpy(current, blocks, sizeof(blocks));
+                lastBx = bx;
+                const UInt32 bx1 = (bx + 1) & (xBlocks - 1);
+                n.blocks[0] = &blocks[rowParts[by] | columnParts[bx]];
+                n.blocks[1] = &blocks[rowParts[by] | columnParts[bx1]];
+                n.blocks[2] = &blocks[rowParts[by1] | columnParts[bx]];
+                n.blocks[3] = &blocks[rowParts[by1] | columnParts[bx1]];
+                PrepareRowBlend(n, v, twoBit, blend);
             }
             const int u = twoBit ? (x + 4) & 7 : (x + 2) & 3;
-            int a[4], b[4];
-            Interpolate(n.colorA, n.deltaA, u, v, twoBit, a);
-            Interpolate(n.colorB, n.deltaB, u, v, twoBit, b);
+            int colors[2][4];
+            BlendAt(blend, u, twoBit, colors);
+            const int* a = colors[0];
+            const int* b = colors[1];
             bool punchThrough;
             const int modulation = ModulationAt(n, x, y, twoBit, punchThrough);
             UInt8* out = destination + (static_cast<size_t>(y) * width + x) * 4;

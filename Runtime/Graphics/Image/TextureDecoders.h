@@ -7,19 +7,20 @@
 // sizes are those of ComputeCompressedImageSize.
 #include "Runtime/Utilities/BaseTypes.h"
 
+// The colour that stands for what cannot be decoded here (ATC, the tiled formats, malformed PVRTC).
+const UInt8 kUndecodableTextureColor[4] = {255, 0, 255, 255};
+
 // PVRTC (30 to 33; power-of-two sides) into rows of width pixels, or ETC1 (34)
 // into rows of destinationWidth pixels. False, writing nothing, for any other format.
-bool DecompressNativeTextureFormat(int format, int width, int height, const UInt8* source, int destinationWidth,
-                                   int destinationHeight, UInt8* destination);
+bool DecompressNativeTextureFormat(int format, int width, int height, const UInt8* source,
+                                   int destinationWidth, int destinationHeight, UInt8* destination);
 
+// Sides that are not powers of two have no block order: such images get kUndecodableTextureColor.
 void DecompressPVRTC(const UInt8* source, int width, int height, bool twoBitsPerPixel, UInt8* destination);
 void DecompressETC1(const UInt8* source, int width, int height, UInt8* destination, int destinationWidth);
 // DXT1 (opaque: the fourth colour of three-colour blocks is black), DXT3 and DXT5.
 void DecompressS3TC(int format, const UInt8* source, int width, int height, UInt8* destination,
                     int destinationWidth);
-
-// The colour that stands for formats without a decoder here (ATC and the tiled formats).
-const UInt8 kUndecodableTextureColor[4] = {255, 0, 255, 255};
 
 // Any compressed format into rows of destinationWidth pixels: the decoders
 // above, and a fill with kUndecodableTextureColor for the rest, so the

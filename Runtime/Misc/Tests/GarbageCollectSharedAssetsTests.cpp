@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Platform/UserDefaults.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PlayerLevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -132,4 +136,75 @@ TEST_F(GarbageCollectTest, KeepsWhatTheSceneReachesAndDeletesTheRest)
     auto* again = dynamic_zorva_cast<TestBaseAsset>(PPtr<Object>::FromInstanceID(lonelyID).Resolve());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->m_Value, 2);
+}
+
+namespace
+{
+// A level switch in the fixture's folder: a level file with one game object.
+class GarbageCollectAfterSwitchTest : public GarbageCollectTest
+{
+protected:
+    void SetUp() override
+    {
+        GarbageCollectTest::SetUp();
+        GetManagerTable().FillClassIDs();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            SetGameManager(slot, nullptr);
+        const nlohmann::json level = nlohmann::json::parse(R"({"files": [{"name": "level", "objects": [
+            {"name": "arrival", "class": "GameObject", "fields": {"m_Name": "Arrival", "m_IsActive": 1}}]}]})");
+        std::string error;
+        ASSERT_TRUE(BuildDataFiles(level, m_Folder, error)) << error;
+        GetPreloadManagerHooks() = PreloadManagerHooks();
+        InstallLevelLoadingHooks();
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        GetPreloadManagerHooks() = PreloadManagerHooks();
+        SetEngineCleanupHooks(EngineCleanupHooks());
+        ResetLevelStateForFirstLevel();
+        // The switch made default managers for the empty slots.
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            if (GameManager* manager = GetGameManager(slot))
+                DestroyObject(manager);
+        GarbageCollectTest::TearDown();
+    }
+    Zorva::GameObject& SceneObjectUsing(const char* name, Object* asset)
+    {
+        Zorva::GameObject& gameObject = NewGameObject(name);
+        Attach<TestMaterialUser>(gameObject).m_Material = PPtr<Object>(asset);
+        return gameObject;
+    }
+    UserDefaults m_Store{""};
+    ScopedStandardUserDefaults m_StoreScope{m_Store};
+};
+} // namespace
+
+TEST_F(GarbageCollectAfterSwitchTest, AssetsOfSurvivorsAreKeptAndThoseOfTheOldLevelGo)
+{
+    Object* texture = Load(1);
+    Object* lonely = Load(2);
+    Object* material = Load(3);
+    ASSERT_TRUE(texture && lonely && material);
+    const SInt32 textureID = texture->GetInstanceID(), lonelyID = lonely->GetInstanceID();
+    const SInt32 materialID = material->GetInstanceID();
+    Zorva::GameObject& survivor = SceneObjectUsing("Survivor", material);
+    const SInt32 litterID = SceneObjectUsing("Litter", lonely).GetInstanceID();
+    Player::DontDestroyOnLoad(&survivor);
+
+    LogCapture log;
+    PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(
+        m_Folder + "/level", "", 1, PreloadLevelOperation::kLoadLevel, true);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(operation->IsDone());
+    operation->Release();
+
+    EXPECT_TRUE(log.ConsoleText().find("Unloading 1 unused Assets") != std::string::npos)
+        << log.ConsoleText();
+    EXPECT_EQ(InstanceIDToObject(survivor.GetInstanceID()), &survivor);
+    EXPECT_EQ(InstanceIDToObject(materialID), material);
+    EXPECT_EQ(InstanceIDToObject(textureID), texture); // reached through the material only
+    EXPECT_EQ(InstanceIDToObject(litterID), nullptr);
+    EXPECT_EQ(InstanceIDToObject(lonelyID), nullptr);
+    EXPECT_EQ(GetLoadedLevel(), 1);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
+#include "Platform/Clock.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tools/ZorvaData/DataBuilder.h"
 
 void RegisterClass_PreloadData();
 
@@ -165,4 +168,116 @@ TEST_F(PreloadManagerTest, AdditiveLevelKeepsOnlyLightmapSettingsAmongLevelManag
     for (SInt32 id : additiveObjects)
         EXPECT_NE(InstanceIDToObject(id), nullptr);
     additive->Release();
+}
+
+namespace
+{
+enum
+{
+    ClassID_SlowAwakeAsset = 190
+};
+
+FakeTimeSource* gAwakeClock = nullptr;
+int gAwakened = 0;
+
+// Each awakening takes 0.7 ms of the test's clock.
+class SlowAwakeAsset : public NamedObject
+{
+    REGISTER_DERIVED_CLASS(SlowAwakeAsset, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    SlowAwakeAsset(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
+    void AwakeAfterLoad(int mode) override
+    {
+        Super::AwakeAfterLoad(mode);
+        ++gAwakened;
+        gAwakeClock->AdvanceSeconds(0.0007);
+    }
+};
+template <class TransferFunction> void SlowAwakeAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+IMPLEMENT_CLASS(SlowAwakeAsset)
+IMPLEMENT_OBJECT_SERIALIZE(SlowAwakeAsset)
+
+constexpr int kSlowAssets = 40;
+
+class PreloadBudgetTest : public PreloadManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        PreloadManagerTest::SetUp();
+        RegisterClass_SlowAwakeAsset();
+        InitializeClassRegistry();
+        gAwakeClock = &m_Clock;
+    }
+    void TearDown() override
+    {
+        PreloadManagerTest::TearDown();
+        gAwakeClock = nullptr;
+    }
+    // A shared-assets file whose preload data lists all its assets.
+    std::string BuildSharedAssets(const std::string& name)
+    {
+        nlohmann::json objects = nlohmann::json::array();
+        nlohmann::json listed = nlohmann::json::array();
+        for (int i = 0; i < kSlowAssets; ++i)
+        {
+            objects.push_back({{"class", "SlowAwakeAsset"}, {"pathID", i + 2}});
+            listed.push_back({{"ref", "#" + std::to_string(i + 2)}});
+        }
+        objects.push_back({{"class", "PreloadData"}, {"pathID", 1}, {"fields", {{"m_Assets", listed}}}});
+        std::string error;
+        EXPECT_TRUE(BuildDataFiles({{"files", {{{"name", name}, {"objects", objects}}}}}, m_Folder, error))
+            << error;
+        return PathOf(name);
+    }
+
+    FakeTimeSource m_Clock;
+    ScopedTimeSource m_ClockScope{m_Clock};
+};
+} // namespace
+
+TEST_F(PreloadBudgetTest, EachFrameIntegratesWithinTheBudgetOfThePriority)
+{
+    struct Case
+    {
+        int priority;
+        int budgetMilliseconds;
+        int perFrame; // 0.7 ms each: the first one past the budget is the last of the frame
+    } cases[] = {{0, 2, 3}, {1, 4, 6}, {2, 10, 15}, {3, 4, 6}, {4, 50, kSlowAssets}, {-1, 4, 6}};
+    PreloadManager& manager = GetPreloadManager();
+    // The loading thread starts with the first operation, at priority 1; it then stays.
+    RecordingOperation* starter = new RecordingOperation(0);
+    manager.QueueOperation(*starter);
+    manager.WaitForAllAsyncOperationsToComplete();
+    starter->Release();
+
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(PreloadManager::IntegrationBudgetMilliseconds(c.priority), c.budgetMilliseconds);
+        manager.SetBackgroundPriority(c.priority);
+        gAwakened = 0;
+        PreloadLevelOperation* preload = manager.LoadLevelAsync(
+            "", BuildSharedAssets("shared" + std::to_string(c.priority + 1)), -1, 0, false);
+        std::vector<int> perFrame;
+        for (int frame = 0; frame < 100000 && !preload->IsDone(); ++frame)
+        {
+            const int before = gAwakened;
+            manager.UpdatePreloadingSingleStep();
+            if (gAwakened > before)
+                perFrame.push_back(gAwakened - before);
+            else
+                Thread::Sleep(0.001);
+        }
+        ASSERT_TRUE(preload->IsDone()) << c.priority;
+        EXPECT_EQ(gAwakened, kSlowAssets);
+        // A frame may end early when the loading thread holds the lock for a moment; never late.
+        ASSERT_FALSE(perFrame.empty());
+        EXPECT_EQ(*std::max_element(perFrame.begin(), perFrame.end()), c.perFrame) << c.priority;
+        manager.WaitForAllAsyncOperationsToComplete();
+        preload->Release();
+    }
 }

@@ -1,0 +1,273 @@
+// The player loop in its steady state and the level switch.
+//
+// BM_PlayerLoop: whole frames (PlayerLoop, with the managers a loaded game
+// has) over 1,000 and 10,000 behaviours on active game objects, against the
+// raw operation: a loop calling the same behaviours' Update through a plain
+// vector, in the same run. After warm-up frames a frame must not touch the
+// heap; the allocations are read from the binary's counting operator new
+// (ZorvaCountedHeapAllocations, defined beside it), and reported as -1 while
+// that counter is not there.
+//
+// BM_LevelSwitch: objects per second switching to a level of 20,000 game
+// objects (reading on the calling thread, then the main-thread integration
+// with the level switch and the unused-asset collection), against reading the
+// level file's bytes raw. The loading thread's pick-up latency (it polls its
+// queue every 0.1 s when idle) is left out.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Platform/Clock.h"
+#include "Platform/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLevelLoading.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+// The heap allocations counted so far by the benchmark binary's operator new.
+long ZorvaCountedHeapAllocations() __attribute__((weak));
+
+enum
+{
+    ClassID_LoopBenchBehaviour = 188,
+};
+
+class LoopBenchBehaviour : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(LoopBenchBehaviour, Behaviour)
+public:
+    LoopBenchBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
+        : Behaviour(allocator, mode), m_UpdateNode(this)
+    {
+    }
+    void Update() override { ++m_Updates; }
+    void RegisterWithManager() override { GetBehaviourManager()->AddBehaviour(m_UpdateNode, 0); }
+    void UnregisterFromManager() override { GetBehaviourManager()->RemoveBehaviour(m_UpdateNode); }
+
+    int m_Updates = 0;
+    BehaviourListNode m_UpdateNode;
+};
+IMPLEMENT_CLASS(LoopBenchBehaviour)
+
+namespace
+{
+const int kLoadedManagerSlots[] = {kPlayerSettings,     kInputManager,  kTimeManager,
+                                   kDelayedCallManager, kBuildSettings, kQualitySettings};
+
+void SetUpEngineOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    // Another benchmark may have registered the build's classes already.
+    if (FindClassRecord(ClassID_Transform) == nullptr)
+        RegisterAllClasses();
+    RegisterClass_LoopBenchBehaviour();
+    InitializeClassRegistry();
+    BuildMessageIdentifiers();
+    InitializeAllClasses();
+    BuildMessageHandlers();
+    GetManagerTable().FillClassIDs();
+    done = true;
+}
+
+long CountedAllocations()
+{
+    return ZorvaCountedHeapAllocations != nullptr ? ZorvaCountedHeapAllocations() : 0;
+}
+
+// The global managers of a loaded game, in their slots while it lives; the
+// slots' earlier occupants come back afterwards.
+class EngineScope
+{
+public:
+    EngineScope()
+    {
+        SetUpEngineOnce();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+        {
+            m_Previous[slot] = GetGameManager(slot);
+            SetGameManager(slot, nullptr);
+        }
+        for (int slot : kLoadedManagerSlots)
+            SetGameManager(slot, CreateDefaultGameManager(GetManagerTable().classIDs[slot]));
+        InitScreenManager();
+        ResetPlayerForTests();
+    }
+    ~EngineScope()
+    {
+        DestroyPreloadManager();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+        {
+            if (GameManager* manager = GetGameManager(slot))
+                DestroyObject(manager);
+            SetGameManager(slot, m_Previous[slot]);
+        }
+        ReleaseScreenManager();
+    }
+
+private:
+    GameManager* m_Previous[kManagerCount];
+    UserDefaults m_Store{""};
+    ScopedStandardUserDefaults m_StoreScope{m_Store};
+};
+
+void DestroyGameObjects(const std::vector<SInt32>& ids)
+{
+    for (SInt32 id : ids)
+        if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(id)))
+            DeleteGameObjectAndComponents(*gameObject);
+}
+
+void BM_PlayerLoop(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    FakeTimeSource clock;
+    ScopedTimeSource clockScope(clock);
+    EngineScope engine;
+    // Only this benchmark's behaviours take part.
+    CleanupBehaviourManagers();
+    InitializeBehaviourManagers();
+
+    std::vector<SInt32> gameObjects;
+    std::vector<Behaviour*> behaviours;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* gameObject = static_cast<Zorva::GameObject*>(
+            CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+        gameObject->Reset();
+        gameObject->AwakeAfterLoad(kCreatedOrCopiedAwakeFromLoad);
+        gameObject->Activate();
+        auto* behaviour = static_cast<LoopBenchBehaviour*>(
+            CreateObjectFromClassID(ClassID_LoopBenchBehaviour, 0, nullptr, kCreateObjectDefault));
+        gameObject->AttachComponent(*behaviour);
+        gameObjects.push_back(gameObject->GetInstanceID());
+        behaviours.push_back(behaviour);
+    }
+    for (int warmUp = 0; warmUp < 3; ++warmUp)
+    {
+        clock.AdvanceSeconds(1.0 / 30.0);
+        PlayerLoop();
+    }
+
+    double loop = 0, raw = 0;
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        clock.AdvanceSeconds(1.0 / 30.0);
+        const long before = CountedAllocations();
+        const auto t0 = std::chrono::steady_clock::now();
+        PlayerLoop();
+        const auto t1 = std::chrono::steady_clock::now();
+        allocations += CountedAllocations() - before;
+        for (Behaviour* behaviour : behaviours)
+            behaviour->Update();
+        const auto t2 = std::chrono::steady_clock::now();
+        loop += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (allocations != 0)
+        state.SkipWithError("a steady-state frame allocated");
+    state.counters["ratio"] = raw > 0 ? loop / raw : 0;
+    state.counters["frame_us"] = state.iterations() > 0 ? loop * 1e6 / state.iterations() : 0;
+    state.counters["allocations_per_frame"] =
+        ZorvaCountedHeapAllocations != nullptr ? static_cast<double>(allocations) / state.iterations() : -1.0;
+    DestroyGameObjects(gameObjects);
+}
+BENCHMARK(BM_PlayerLoop)->Arg(1000)->Arg(10000);
+
+constexpr int kLevelObjects = 20000;
+
+struct LevelFile
+{
+    LevelFile()
+    {
+        SetUpEngineOnce();
+        char pattern[] = "/tmp/zorva-level-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        path = folder + "/level0";
+        auto* sample = static_cast<Zorva::GameObject*>(
+            CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+        sample->Reset();
+        sample->SetIsActiveFlag(true);
+        SerializedFileWriter writer;
+        for (int i = 1; i <= kLevelObjects; ++i)
+        {
+            sample->SetName(("object" + std::to_string(i)).c_str());
+            std::vector<UInt8> bytes;
+            WriteObjectToVector(*sample, bytes, 0);
+            writer.AddObject({i, SInt16(ClassID_GameObject), bytes});
+        }
+        DestroyObject(sample);
+        const std::vector<UInt8> file = writer.Write({});
+        WriteBytesToFile(file.data(), static_cast<int>(file.size()), path);
+    }
+    ~LevelFile() { DeleteFileOrDirectory(folder); }
+    std::string folder;
+    std::string path;
+};
+
+void BM_LevelSwitch(benchmark::State& state)
+{
+    static LevelFile level;
+    EngineScope engine;
+    PathNamePersistentManager persistent(2);
+    InstallLevelLoadingHooks();
+    // Each switch reports its collection on the console.
+    FILE* quiet = fopen("/dev/null", "w");
+    SetConsoleStreams(quiet, quiet);
+    ResetLevelStateForFirstLevel();
+
+    double load = 0, raw = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        PreloadLevelOperation operation;
+        operation.m_LevelPath = level.path;
+        operation.m_LevelIndex = 1;
+        operation.Perform();
+        operation.IntegrateMainThread();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::string bytes;
+        ReadWholeFile(bytes, level.path);
+        benchmark::DoNotOptimize(bytes.data());
+        const auto t2 = std::chrono::steady_clock::now();
+        load += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
+    state.counters["ratio"] = raw > 0 ? load / raw : 0;
+
+    std::vector<SInt32> gameObjects;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (object->GetClassID() == ClassID_GameObject)
+                gameObjects.push_back(object->GetInstanceID());
+        });
+    DestroyGameObjects(gameObjects);
+    GetPreloadManagerHooks() = PreloadManagerHooks();
+    SetEngineCleanupHooks(EngineCleanupHooks());
+    SetConsoleStreams(nullptr, nullptr);
+    if (quiet != nullptr)
+        fclose(quiet);
+}
+BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(5);
+} // namespace

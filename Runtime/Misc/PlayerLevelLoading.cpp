@@ -1,0 +1,420 @@
+#include "Runtime/Misc/PlayerLevelLoading.h"
+
+#include <algorithm>
+#include <set>
+
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/BaseClasses/ComponentScriptHost.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerSubsystemHooks.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+int gLoadedLevel = -1;
+std::vector<SInt32> gKeptObjects; // ascending, each once
+int gPauseState = 0;
+
+PersistentManager* Persistent()
+{
+    return GetGlobalPersistentManager();
+}
+
+void CloseLevelFile(const std::string& path)
+{
+    PersistentManager* persistent = Persistent();
+    if (persistent != nullptr && !persistent->IsMemoryStream(path))
+        persistent->UnloadStream(path);
+}
+
+void PhysicsAfterLoad()
+{
+    if (GameManager* physics = GetGameManager(kPhysicsManager))
+        physics->AwakeAfterLoad(kDefaultAwakeFromLoad);
+}
+
+void RunAfterLoadingDelayedCalls()
+{
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->RunDueCalls(DelayedCallManager::kAfterLoadingCompleted);
+}
+
+void ApplyQualityAgain()
+{
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
+}
+
+// Instance IDs of the live objects passing the filter, ascending.
+template <class Filter> std::vector<SInt32> LiveObjectIDs(Filter filter)
+{
+    std::vector<SInt32> ids;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (filter(*object))
+                ids.push_back(object->GetInstanceID());
+        });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void DestroyByID(const std::vector<SInt32>& ids)
+{
+    for (SInt32 id : ids)
+        if (Object* object = InstanceIDToObject(id))
+            DestroyObjectAndComponents(object, false);
+}
+
+void DestroyLevelManagersInTable()
+{
+    std::vector<SInt32> managers;
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        if (GameManager* manager = GetGameManager(slot))
+            if (IsObjectDerivedFrom(manager, ClassID_LevelGameManager))
+                managers.push_back(manager->GetInstanceID());
+    DestroyByID(managers);
+}
+
+void DestroyLevelObjects()
+{
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    if (hooks.flushCuller)
+        hooks.flushCuller();
+    DestroyByID(LiveObjectIDs(
+        [](Object& object)
+        {
+            return object.GetClassID() == ClassID_GameObject && !object.IsPersistent() &&
+                   !object.IsProtectedFromUnloading();
+        }));
+    DestroyLevelManagersInTable();
+    if (GameManager* physics = GetGameManager(kPhysicsManager))
+        physics->OnLevelUnload();
+}
+
+void ResetAfterLevelLoad()
+{
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    for (void (*step)() : {hooks.flushTextMeshes, hooks.releaseAllRenderTextures, hooks.resetDeviceFogState,
+                           GetGarbageCollectionScriptHooks().collectScriptHeap, hooks.updateParticleSystems,
+                           hooks.updateDirtyRenderers})
+        if (step != nullptr)
+            step();
+    PhysicsAfterLoad();
+    RunAfterLoadingDelayedCalls();
+}
+
+void CompleteLevelLoad(const std::string& levelPath, const std::vector<SInt32>& levelManagers)
+{
+    RebuildGameManagerTable(levelManagers);
+    if (PersistentManager* persistent = Persistent())
+        persistent->IntegrateAllThreadedObjects();
+    CloseLevelFile(levelPath);
+    VerifyGlobalManagers();
+    GarbageCollectSharedAssets(true);
+    ResetAfterLevelLoad();
+    ApplyQualityAgain();
+}
+
+// The kept objects and everything they reference.
+std::set<SInt32> CollectSurvivors()
+{
+    std::set<SInt32> survivors;
+    for (SInt32 id : gKeptObjects)
+        if (Object* object = InstanceIDToObject(id))
+            CollectPPtrs(*object, survivors);
+    return survivors;
+}
+
+// The script class is only declared here; a MonoScript is an Object through
+// single inheritance, so the two addresses of one object are equal.
+bool IsSameObject(const MonoScript* script, const Object* object)
+{
+    return static_cast<const void*>(script) == static_cast<const void*>(object);
+}
+
+// Lightmap indexes of an additive level's renderers move past the current
+// level's lightmaps; terrains are told by message.
+void ShiftLightmapIndexes(const std::vector<SInt32>& loadedObjects, int shift)
+{
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    Object* terrainScript = GetBuiltinResourceManager().GetResource(ClassID_MonoScript, "Terrain");
+    for (SInt32 id : loadedObjects)
+    {
+        Object* object = InstanceIDToObject(id);
+        if (object == nullptr)
+            continue;
+        if (IsObjectDerivedFrom(object, ClassID_Renderer) && hooks.shiftRendererLightmapIndex)
+            hooks.shiftRendererLightmapIndex(*object, shift);
+        else if (object->GetClassID() == ClassID_MonoBehaviour && terrainScript != nullptr &&
+                 IsSameObject(
+                     GetComponentScriptHost().GetBehaviourScript(*static_cast<Zorva::Component*>(object)),
+                     terrainScript))
+            SendMessageToObject(*object, kShiftLightmapIndex, MessageData::FromInt(shift));
+    }
+}
+
+void MergeLightmaps(const std::vector<SInt32>& loadedObjects)
+{
+    Object* loaded = nullptr;
+    for (SInt32 id : loadedObjects)
+    {
+        Object* object = InstanceIDToObject(id);
+        if (object != nullptr && IsObjectDerivedFrom(object, ClassID_LightmapSettings))
+        {
+            loaded = object;
+            break;
+        }
+    }
+    if (loaded == nullptr)
+        return;
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    Object* current = GetGameManager(kLightmapSettings);
+    const int loadedCount = hooks.getLightmapCount ? hooks.getLightmapCount(*loaded) : 0;
+    if (loadedCount > 0)
+    {
+        const int shift = current != nullptr && hooks.getLightmapCount ? hooks.getLightmapCount(*current) : 0;
+        if (shift > 0)
+            ShiftLightmapIndexes(loadedObjects, shift);
+        if (hooks.appendLightmaps)
+            hooks.appendLightmaps(*loaded);
+    }
+    DestroyObjectAndComponents(loaded, false);
+}
+} // namespace
+
+bool Player::CanStreamedLevelBeLoaded(const std::string& name)
+{
+    PersistentManager* persistent = Persistent();
+    return persistent != nullptr && persistent->IsMemoryStream(FormatString("BuildPlayer-%s", name.c_str()));
+}
+
+bool Player::LoadLevel(const std::string& name, int index, std::string& levelPath,
+                       std::string& sharedAssetsPath, int& resolvedIndex)
+{
+    levelPath.clear();
+    sharedAssetsPath.clear();
+    resolvedIndex = -1;
+    BuildSettings* build = GetBuildSettings();
+    if (index == -1)
+    {
+        if (CanStreamedLevelBeLoaded(name))
+        {
+            levelPath = FormatString("BuildPlayer-%s", name.c_str());
+            sharedAssetsPath = FormatString("BuildPlayer-%s.sharedAssets", name.c_str());
+            return true;
+        }
+        index = build != nullptr ? build->GetLevelIndex(name) : -1;
+    }
+    const std::string fileName = build != nullptr ? build->GetLevelFileName(index) : std::string();
+    if (!fileName.empty() && FileExists(fileName))
+    {
+        levelPath = fileName;
+        resolvedIndex = index;
+        sharedAssetsPath = FormatString("sharedassets%d.assets", index);
+        return true;
+    }
+    ErrorString(
+        FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build "
+                     "settings.\nTo add a level to the build settings use the menu File->Build Settings...",
+                     name.c_str(), index));
+    return false;
+}
+
+std::string Player::GetLoadedLevelName()
+{
+    BuildSettings* build = GetBuildSettings();
+    return build != nullptr ? build->GetLevelName(gLoadedLevel) : std::string();
+}
+
+void Player::DontDestroyOnLoad(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const SInt32 id = object->GetInstanceID();
+    auto it = std::lower_bound(gKeptObjects.begin(), gKeptObjects.end(), id);
+    if (it == gKeptObjects.end() || *it != id)
+        gKeptObjects.insert(it, id);
+}
+
+void Player::KeepObjectAlive(Object* object)
+{
+    if (object != nullptr && IsInPlayMode())
+        DontDestroyOnLoad(object);
+}
+
+bool Player::IsKeptObject(SInt32 instanceID)
+{
+    return std::binary_search(gKeptObjects.begin(), gKeptObjects.end(), instanceID);
+}
+
+void Player::SwitchToLoadedLevel(int levelIndex, const std::string& levelPath,
+                                 const std::vector<SInt32>& levelManagers)
+{
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    if (hooks.hideKeyboard)
+        hooks.hideKeyboard();
+
+    std::vector<SInt32> temporarilyKept, deactivated;
+    for (SInt32 id : CollectSurvivors())
+    {
+        Object* object = InstanceIDToObject(id);
+        if (object == nullptr)
+            continue;
+        if (!object->IsProtectedFromUnloading())
+        {
+            object->SetFlagBits(object->GetFlagBits() | Object::kDontUnloadFlagBits);
+            temporarilyKept.push_back(id);
+        }
+        auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(object);
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            gameObject->Deactivate(kDeactivateForLevelLoad);
+            deactivated.push_back(id);
+        }
+    }
+
+    DestroyLevelObjects();
+    for (SInt32 id : temporarilyKept)
+        if (Object* object = InstanceIDToObject(id))
+            object->SetFlagBits(object->GetFlagBits() & ~Object::kDontUnloadFlagBits);
+
+    gLoadedLevel = levelIndex;
+    CompleteLevelLoad(levelPath, levelManagers);
+
+    for (SInt32 id : deactivated)
+    {
+        auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(id));
+        if (gameObject != nullptr && !gameObject->IsActive())
+            gameObject->Activate();
+    }
+    SendMessageToEveryActiveGameObject(kLevelWasLoaded, MessageData::FromInt(levelIndex));
+    if (hooks.seedParticleRandom)
+        for (int generator = 0; generator < 4; ++generator)
+            hooks.seedParticleRandom(generator, static_cast<UInt32>(generator + 2));
+}
+
+int GetLoadedLevel()
+{
+    return gLoadedLevel;
+}
+
+void CompleteFirstLevelLoad(const std::vector<SInt32>& levelManagers)
+{
+    DestroyLevelManagersInTable();
+    RebuildGameManagerTable(levelManagers);
+    if (PersistentManager* persistent = Persistent())
+        persistent->IntegrateAllThreadedObjects();
+    CloseLevelFile("mainData");
+    PhysicsAfterLoad();
+    RunAfterLoadingDelayedCalls();
+    ApplyQualityAgain();
+}
+
+void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<SInt32>& loadedObjects)
+{
+    MergeLightmaps(loadedObjects);
+    CloseLevelFile(levelPath);
+}
+
+void ResetLevelStateForFirstLevel()
+{
+    gKeptObjects.clear();
+    gLoadedLevel = 0;
+}
+
+void InstallLevelLoadingHooks()
+{
+    PreloadManagerHooks& hooks = GetPreloadManagerHooks();
+    hooks.switchLevel = &Player::SwitchToLoadedLevel;
+    hooks.integrateAdditiveLevel = &CompleteAdditiveLevelLoad;
+    hooks.integrateFirstLevel = &CompleteFirstLevelLoad;
+    GetEngineCleanupHooks().isKeptObject = &Player::IsKeptObject;
+}
+
+PreloadLevelOperation* QueueLevelLoad(const std::string& name, int index, bool additive,
+                                      bool completeNextFrame)
+{
+    std::string levelPath, sharedAssetsPath;
+    int resolvedIndex = -1;
+    if (!Player::LoadLevel(name, index, levelPath, sharedAssetsPath, resolvedIndex))
+        return nullptr;
+    const int mode = additive ? PreloadLevelOperation::kLoadAdditiveLevel : PreloadLevelOperation::kLoadLevel;
+    return GetPreloadManager().LoadLevelAsync(levelPath, sharedAssetsPath, resolvedIndex, mode,
+                                              completeNextFrame);
+}
+
+// ---------------------------------------------------------------------------
+// Pause
+
+void SetPlayerPause(int state)
+{
+    if (state == gPauseState || (gPauseState == 2 && state == 1))
+        return;
+    if (state < 0 || state > 2 || GetGameManager(kBuildSettings) == nullptr)
+        return;
+    if (PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks(); hooks.setAudioPause)
+        hooks.setAudioPause(state != 0);
+    if (TimeManager* time = GetTimeManager())
+        time->MarkPauseChange();
+
+    if (state == 2)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorInsideWindow(false);
+            screen->SetCursorLockAllowed(false);
+        }
+        gPauseState = 2;
+        SendMessageToEveryActiveGameObject(kOnApplicationPause, MessageData::FromBool(true));
+    }
+    else if (state == 1)
+        gPauseState = 1;
+    else
+    {
+        gPauseState = 0;
+        SendMessageToEveryActiveGameObject(kOnApplicationPause, MessageData::FromBool(false));
+    }
+}
+
+int GetPlayerPauseState()
+{
+    return gPauseState;
+}
+
+void SetPlayerPauseStateDirectly(int state)
+{
+    gPauseState = state;
+}
+
+void SetRunInBackground(bool run)
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || settings->GetRunInBackground() == run)
+        return;
+    settings->SetRunInBackground(run);
+    if (run)
+        SetPlayerPause(0);
+}
+
+bool GetRunInBackground()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetRunInBackground();
+}

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLevelLoading.h"
+#include "Runtime/Misc/PlayerSubsystemHooks.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/ZorvaData/DataBuilder.h"
+
+using nlohmann::json;
+
+namespace
+{
+void RecordOnRecorder(Object* receiver, int messageID, const MessageData& data)
+{
+    TestRecorder& recorder = *static_cast<TestRecorder*>(receiver);
+    ReceivedMessage message{messageID, data, false};
+    recorder.messages.push_back(message);
+    if (recorder.onMessage)
+        recorder.onMessage(recorder, message);
+}
+
+// A game object with a Transform, as a level file holds it.
+json LevelObject(const std::string& name)
+{
+    return json::array(
+        {{{"name", name},
+          {"class", "GameObject"},
+          {"fields",
+           {{"m_Name", name},
+            {"m_IsActive", 1},
+            {"m_Component", {{{"first", 4}, {"second", {{"ref", name + "T"}}}}}}}}},
+         {{"name", name + "T"}, {"class", "Transform"}, {"fields", {{"m_GameObject", {{"ref", name}}}}}}});
+}
+
+// Three levels: "Main" in mainData (after the global managers), "Arena" in
+// level0, "Cave" in level1. The current quality level syncs to every second refresh.
+json GameDescription()
+{
+    json main = json::array();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const int classID = GetManagerTable().classIDs[slot];
+        if (classID != -1)
+            main.push_back({{"class", ClassIDToName(classID)}, {"pathID", slot + 1}});
+    }
+    for (json& manager : main)
+    {
+        if (manager["class"] == "BuildSettings")
+            manager["fields"] = {
+                {"levels", {"Assets/Main.scene", "Assets/Arena.scene", "Assets/Cave.scene"}}};
+        if (manager["class"] == "QualitySettings")
+            manager["fields"] = {{"m_DefaultMobileQuality", 2}, {"Simple", {{"vSyncCount", 2}}}};
+    }
+    for (const json& object : LevelObject("Ground"))
+        main.push_back(object);
+    return {{"files",
+             {{{"name", "mainData"}, {"objects", main}},
+              {{"name", "level0"}, {"objects", LevelObject("Tower")}},
+              {{"name", "level1"}, {"objects", LevelObject("Bat")}}}}};
+}
+
+class PlayerLevelTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        SetUpObjectModel(
+            [] { RegisterMessageCallback(ClassID_TestRecorder, kLevelWasLoaded, &RecordOnRecorder); });
+        GetManagerTable().FillClassIDs();
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            SetGameManager(slot, nullptr);
+        std::string error;
+        ASSERT_TRUE(BuildDataFiles(GameDescription(), m_Folder, error)) << error;
+
+        m_PreviousDirectory = GetCurrentDirectory();
+        SetCurrentDirectory(m_Folder);
+        m_Persistent = std::make_unique<PathNamePersistentManager>(2);
+        InitScreenManager();
+        ResetPlayerForTests();
+        GetPreloadManagerHooks() = PreloadManagerHooks();
+        InstallLevelLoadingHooks();
+        ASSERT_EQ(PreloadGlobalManagers("mainData"), "");
+        ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+        PlayerLoadFirstLevel();
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        GetPreloadManagerHooks() = PreloadManagerHooks();
+        SetEngineCleanupHooks(EngineCleanupHooks());
+        ResetLevelStateForFirstLevel();
+        ResetPlayerForTests();
+        std::vector<SInt32> gameObjects;
+        ForEachLiveObject(
+            [&](Object* object)
+            {
+                if (object->GetClassID() == ClassID_GameObject)
+                    gameObjects.push_back(object->GetInstanceID());
+            });
+        for (SInt32 id : gameObjects)
+            if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(id)))
+                DeleteGameObjectAndComponents(*gameObject);
+        DestroyAllLiveObjectsForTests();
+        ReleaseScreenManager();
+        m_Persistent.reset();
+        SetCurrentDirectory(m_PreviousDirectory);
+        TearDownObjectModel();
+        TempFolderTest::TearDown();
+    }
+
+    static Zorva::GameObject& NewGameObject(const char* name)
+    {
+        static const char* const kTransform[] = {"Transform", nullptr};
+        return *CreateGameObjectWithComponents(name, kTransform);
+    }
+    static Zorva::GameObject* Find(const char* name)
+    {
+        Transform* transform = Zorva::GameObject::Find(name);
+        return transform != nullptr ? transform->GetGameObject() : nullptr;
+    }
+    // A script's level load, completed in the next frame's preloading step.
+    static void LoadLevel(const char* name, bool additive)
+    {
+        PreloadLevelOperation* operation = QueueLevelLoad(name, -1, additive, true);
+        ASSERT_NE(operation, nullptr) << name;
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+
+    std::string m_PreviousDirectory;
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+    UserDefaults m_Store{""};
+    ScopedStandardUserDefaults m_StoreScope{m_Store};
+};
+} // namespace
+
+TEST_F(PlayerLevelTest, LevelsResolveToTheirFilesOrAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        bool exists;
+        const char* levelPath;
+        const char* sharedAssetsPath;
+        int resolvedIndex;
+        const char* error;
+    } cases[] = {
+        {"", 2, true, "level1", "sharedassets2.assets", 2, nullptr},
+        {"cave", -1, true, "level1", "sharedassets2.assets", 2, nullptr},
+        {"Main", -1, true, "mainData", "sharedassets0.assets", 0, nullptr},
+        {"Nowhere", -1, false, "", "", -1, "Level 'Nowhere' (-1) couldn't be loaded"},
+        {"", 5, false, "", "", -1, "Level '' (5) couldn't be loaded"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        std::string levelPath = "stale", sharedAssetsPath = "stale";
+        int resolvedIndex = 99;
+        EXPECT_EQ(Player::LoadLevel(c.name, c.index, levelPath, sharedAssetsPath, resolvedIndex), c.exists)
+            << c.name << c.index;
+        EXPECT_EQ(levelPath, c.levelPath);
+        EXPECT_EQ(sharedAssetsPath, c.sharedAssetsPath);
+        EXPECT_EQ(resolvedIndex, c.resolvedIndex);
+        EXPECT_EQ(log.Contains("couldn't be loaded"), c.error != nullptr);
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error)) << c.error;
+        }
+    }
+    EXPECT_EQ(QueueLevelLoad("Nowhere", -1, false, true), nullptr);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
+TEST_F(PlayerLevelTest, ASwitchKeepsMarkedObjectsWithTheirChildrenAndReplacesTheRest)
+{
+    ASSERT_EQ(GetLoadedLevel(), 0);
+    ASSERT_NE(Find("Ground"), nullptr);
+    Zorva::GameObject& keeper = NewGameObject("Keeper");
+    Zorva::GameObject& hat = NewGameObject("Hat");
+    hat.QueryComponent<Transform>()->SetParent(keeper.QueryComponent<Transform>(),
+                                               Transform::kWorldPositionStays);
+    auto& recorder =
+        *static_cast<TestRecorder*>(ProduceComponent(keeper, ClassID_TestRecorder, nullptr, nullptr));
+    Zorva::GameObject& sleeper = NewGameObject("Sleeper");
+    sleeper.Deactivate(kDeactivateFromScript);
+    const SInt32 litterID = NewGameObject("Litter").GetInstanceID();
+    const SInt32 hatID = hat.GetInstanceID(), sleeperID = sleeper.GetInstanceID();
+    Player::DontDestroyOnLoad(&keeper);
+    Player::DontDestroyOnLoad(&sleeper);
+
+    bool activeWhenLoaded = false;
+    recorder.onMessage = [&](TestRecorder& self, const ReceivedMessage& message)
+    {
+        if (message.messageID == kLevelWasLoaded.messageID)
+            activeWhenLoaded = self.GetGameObject()->IsActive();
+    };
+    LoadLevel("Arena", false);
+
+    EXPECT_EQ(GetLoadedLevel(), 1);
+    EXPECT_EQ(Player::GetLoadedLevelName(), "Arena");
+    EXPECT_EQ(Find("Ground"), nullptr);
+    EXPECT_NE(Find("Tower"), nullptr);
+    EXPECT_EQ(InstanceIDToObject(litterID), nullptr);
+    EXPECT_EQ(Find("Keeper"), &keeper);
+    EXPECT_EQ(InstanceIDToObject(hatID), &hat);
+    EXPECT_TRUE(hat.IsActive());
+    EXPECT_FALSE(keeper.IsProtectedFromUnloading()); // the keep mark was only for the switch
+    EXPECT_EQ(recorder.deactivateModes, std::vector<int>{kDeactivateForLevelLoad});
+    ASSERT_EQ(recorder.MessagesOf(kLevelWasLoaded).size(), 1u);
+    EXPECT_EQ(recorder.MessagesOf(kLevelWasLoaded)[0].GetInt(), 1);
+    EXPECT_TRUE(activeWhenLoaded);
+    auto* stillSleeping = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(sleeperID));
+    ASSERT_NE(stillSleeping, nullptr);
+    EXPECT_FALSE(stillSleeping->IsActive());
+}
+
+TEST_F(PlayerLevelTest, AnAdditiveLoadAddsObjectsWithoutALevelLoadedMessage)
+{
+    Zorva::GameObject& listener = NewGameObject("Listener");
+    auto& recorder =
+        *static_cast<TestRecorder*>(ProduceComponent(listener, ClassID_TestRecorder, nullptr, nullptr));
+    LoadLevel("Cave", true);
+
+    EXPECT_EQ(GetLoadedLevel(), 0);
+    EXPECT_NE(Find("Bat"), nullptr);
+    EXPECT_NE(Find("Ground"), nullptr);
+    EXPECT_EQ(Find("Listener"), &listener);
+    EXPECT_TRUE(recorder.MessagesOf(kLevelWasLoaded).empty());
+
+    // The same listener hears a replacing load, with the new index.
+    Player::DontDestroyOnLoad(&listener);
+    LoadLevel("Cave", false);
+    EXPECT_EQ(GetLoadedLevel(), 2);
+    ASSERT_EQ(recorder.MessagesOf(kLevelWasLoaded).size(), 1u);
+    EXPECT_EQ(recorder.MessagesOf(kLevelWasLoaded)[0].GetInt(), 2);
+}
+
+TEST_F(PlayerLevelTest, PauseRequestsFollowTheStateRules)
+{
+    struct Case
+    {
+        std::vector<int> requests;
+        int finalState;
+        std::vector<bool> pauseMessages;
+    } cases[] = {
+        {{1, 2}, 2, {true}},
+        {{2, 1}, 2, {true}},
+        {{2, 0}, 0, {true, false}},
+        {{0}, 0, {}},
+        {{2, 2, 0, 0}, 0, {true, false}},
+    };
+    for (const Case& c : cases)
+    {
+        Zorva::GameObject& listener = NewGameObject("Listener");
+        auto& recorder =
+            *static_cast<TestRecorder*>(ProduceComponent(listener, ClassID_TestRecorder, nullptr, nullptr));
+        for (int request : c.requests)
+            SetPlayerPause(request);
+        EXPECT_EQ(GetPlayerPauseState(), c.finalState);
+        std::vector<bool> received;
+        for (const MessageData& data : recorder.MessagesOf(kOnApplicationPause))
+            received.push_back(data.GetBool());
+        EXPECT_EQ(received, c.pauseMessages) << c.requests.size();
+        SetPlayerPauseStateDirectly(0);
+        DeleteGameObjectAndComponents(listener);
+    }
+}
+
+TEST_F(PlayerLevelTest, VerticalSyncSetsTheFrameRate)
+{
+    SetTargetFrameRate(2000);
+    EXPECT_EQ(ComputeTargetFrameRate(), 30); // a 60 Hz screen, every second refresh
+}

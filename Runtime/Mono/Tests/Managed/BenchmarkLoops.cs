@@ -1,0 +1,30 @@
+// Loops for the scripting benchmark: the same comparison through the engine's
+// generated binding frame and through a bare internal call registered by hand.
+using System.Runtime.CompilerServices;
+
+namespace ZorvaTests
+{
+    public static class BenchmarkLoops
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool BareCompare(ZorvaEngine.Object a, ZorvaEngine.Object b);
+
+        public static int EngineLoop(ZorvaEngine.Object a, ZorvaEngine.Object b, int count)
+        {
+            int equal = 0;
+            for (int i = 0; i < count; i++)
+                if (a == b)
+                    equal++;
+            return equal;
+        }
+
+        public static int BareLoop(ZorvaEngine.Object a, ZorvaEngine.Object b, int count)
+        {
+            int equal = 0;
+            for (int i = 0; i < count; i++)
+                if (BareCompare(a, b))
+                    equal++;
+            return equal;
+        }
+    }
+}

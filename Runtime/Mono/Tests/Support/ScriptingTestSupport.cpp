@@ -1,0 +1,181 @@
+#include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+
+#include <cstdlib>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Mono/ScriptRuntime.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "TestInternalCalls.h"
+
+namespace
+{
+LogRecorder* gRecorder = nullptr;
+
+void RecordLog(const std::string& message, const std::string& strippedTrace, int logType)
+{
+    if (gRecorder != nullptr)
+        gRecorder->entries.push_back({message, strippedTrace, logType});
+}
+
+std::vector<UInt8> ReadBytes(const std::string& path)
+{
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(text, path)) << path;
+    return std::vector<UInt8>(text.begin(), text.end());
+}
+} // namespace
+
+LogRecorder::LogRecorder()
+{
+    gRecorder = this;
+    SetScriptLogCallback(&RecordLog, false);
+}
+
+LogRecorder::~LogRecorder()
+{
+    SetScriptLogCallback(nullptr, false);
+    gRecorder = nullptr;
+}
+
+const RecordedLog* LogRecorder::Find(const std::string& fragment) const
+{
+    for (const RecordedLog& entry : entries)
+        if (entry.message.find(fragment) != std::string::npos)
+            return &entry;
+    return nullptr;
+}
+
+const char* GetBuiltEngineAssemblyPath()
+{
+    return ZORVA_ENGINE_ASSEMBLY_PATH;
+}
+
+const char* GetBuiltTestAssemblyPath()
+{
+    return ZORVA_TEST_ASSEMBLY_PATH;
+}
+
+bool EnsureScriptRuntime()
+{
+    static const bool started = []
+    {
+        const std::string folder = DeleteLastPathNameComponent(GetBuiltEngineAssemblyPath());
+        if (!InitializeScriptRuntime({folder}, folder))
+            return false;
+        RegisterTestInternalCalls();
+        return true;
+    }();
+    return started;
+}
+
+void SetUpScriptingObjectModel()
+{
+    ResetClassRegistryForTests();
+    RegisterAllClasses();
+    InitializeClassRegistry();
+    GetManagerTable().FillClassIDs();
+    BuildMessageIdentifiers();
+    InitializeAllClasses();
+    BuildMessageHandlers();
+    ResetComponentRequirementsForTests();
+    RegisterDefaultTagsAndLayers();
+}
+
+void TearDownScriptingObjectModel()
+{
+    CleanupAllClasses();
+}
+
+void ScriptingTest::SetUp()
+{
+    ASSERT_TRUE(EnsureScriptRuntime());
+    SetUpScriptingObjectModel();
+    char pattern[] = "/tmp/zorva-scripting-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Folder = pattern;
+    ASSERT_TRUE(CreateDirectory(m_Folder + "/Managed"));
+    WriteManagedFile("ZorvaEngine.dll", ReadBytes(GetBuiltEngineAssemblyPath()));
+    WriteManagedFile("Assembly-CSharp.dll", ReadBytes(GetBuiltTestAssemblyPath()));
+    m_PreviousDirectory = GetCurrentDirectory();
+    SetCurrentDirectory(m_Folder);
+}
+
+void ScriptingTest::TearDown()
+{
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        DestroyObject(InstanceIDToObject(*it));
+    TearDownScriptingObjectModel();
+    SetCurrentDirectory(m_PreviousDirectory);
+    DeleteFileOrDirectory(m_Folder);
+}
+
+std::vector<std::string> ScriptingTest::DefaultAssemblyNames()
+{
+    return {"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Assembly-CSharp.dll"};
+}
+
+MonoManager& ScriptingTest::CreateIdleManager(const std::vector<std::string>& names)
+{
+    Object* object = CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault);
+    m_Objects.push_back(object->GetInstanceID());
+    MonoManager& manager = *static_cast<MonoManager*>(object);
+    manager.SetAssemblyNames(names);
+    return manager;
+}
+
+MonoManager& ScriptingTest::CreateManager(const std::vector<std::string>& names)
+{
+    MonoManager& manager = CreateIdleManager(names);
+    manager.AwakeAfterLoad(0);
+    return manager;
+}
+
+void ScriptingTest::WriteManagedFile(const std::string& name, const std::vector<UInt8>& bytes)
+{
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), m_Folder + "/Managed/" + name));
+}
+
+MonoClass* ScriptingTest::ScriptClass(const char* name, const char* nameSpace)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager ? manager->FindClassInScriptImages(nameSpace, name) : nullptr;
+    EXPECT_NE(klass, nullptr) << nameSpace << "." << name;
+    return klass;
+}
+
+MonoObject* ScriptingTest::CallStatic(MonoClass* klass, const char* method, void** arguments, int count)
+{
+    MonoMethod* found = klass ? mono_class_get_method_from_name(klass, method, count) : nullptr;
+    EXPECT_NE(found, nullptr) << method;
+    if (found == nullptr)
+        return nullptr;
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(found, nullptr, arguments, &exception);
+    EXPECT_EQ(exception, nullptr) << method << " threw";
+    return result;
+}
+
+std::string ScriptingTest::CallStaticString(MonoClass* klass, const char* method, void** arguments, int count)
+{
+    return MonoStringToStdString(reinterpret_cast<MonoString*>(CallStatic(klass, method, arguments, count)));
+}
+
+MonoScript& ScriptingTest::CreateScript(const char* className, const char* nameSpace)
+{
+    MonoScript* script = static_cast<MonoScript*>(
+        CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+    m_Objects.push_back(script->GetInstanceID());
+    script->SetNames(className, nameSpace, "Assembly-CSharp.dll", false);
+    GetMonoManager().GetScriptCache().Register(script);
+    script->AwakeAfterLoad(0);
+    return *script;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Fixtures for the script host's tests and benchmark. The runtime starts once
+// per process (it cannot start twice) and stays up; each test gets a fresh
+// object model, a data folder of its own holding "Managed/ZorvaEngine.dll" and
+// "Managed/Assembly-CSharp.dll" (the test scripts) as the engine's current
+// directory, and script managers made over that folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/MonoManager.h"
+
+// Starts the runtime with the test internal calls on first use; true while it is up.
+bool EnsureScriptRuntime();
+// The object model as start-up sets it up, with the script host's classes.
+void SetUpScriptingObjectModel();
+void TearDownScriptingObjectModel();
+
+const char* GetBuiltEngineAssemblyPath();
+const char* GetBuiltTestAssemblyPath();
+
+// Raised by the test internal calls: how many of their guard objects were destroyed.
+extern int gTestGuardDestructions;
+
+// Records every logged message with its processed stack trace and log type
+// while it lives, through the scripts' log callback (which also sees the
+// managed exceptions that the log hook of the shared LogCapture does not).
+struct RecordedLog
+{
+    std::string message;
+    std::string strippedTrace;
+    int logType;
+};
+class LogRecorder
+{
+public:
+    LogRecorder();
+    ~LogRecorder();
+    // The first entry whose message contains the fragment, or null.
+    const RecordedLog* Find(const std::string& fragment) const;
+    std::vector<RecordedLog> entries;
+};
+
+class ScriptingTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The engine assembly, an entry the player never loads, the test scripts.
+    static std::vector<std::string> DefaultAssemblyNames();
+    // A script manager with those names, awoken as after loading (which loads the assemblies).
+    MonoManager& CreateManager(const std::vector<std::string>& names = DefaultAssemblyNames());
+    // A manager with the names that is not awoken.
+    MonoManager& CreateIdleManager(const std::vector<std::string>& names);
+    // Writes bytes as Managed/<name> of the data folder.
+    void WriteManagedFile(const std::string& name, const std::vector<UInt8>& bytes);
+
+    // A class of the test scripts (global namespace unless given).
+    MonoClass* ScriptClass(const char* name, const char* nameSpace = "");
+    // A static method of a test class called with the arguments; a managed exception fails the test.
+    MonoObject* CallStatic(MonoClass* klass, const char* method, void** arguments, int count);
+    std::string CallStaticString(MonoClass* klass, const char* method, void** arguments, int count);
+    // A script asset for a class of the test scripts, registered and built.
+    MonoScript& CreateScript(const char* className, const char* nameSpace = "");
+
+    std::string m_Folder;
+    std::string m_PreviousDirectory;
+    std::vector<SInt32> m_Objects; // destroyed at tear-down when still alive, last first
+};

@@ -1,0 +1,137 @@
+// Texture2D objects built from PNG files by the data build tool, loaded and
+// uploaded by the engine.
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Tests/TextureTestSupport.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/DataBuilder.h"
+
+using nlohmann::json;
+
+namespace
+{
+class TextureDataTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        char pattern[] = "/tmp/zorva-texdata-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        // 4 x 2 RGB: the top file row red, red, green, green; the bottom row blue, blue, white, white.
+        PngDescription png;
+        png.width = 4;
+        png.height = 2;
+        png.colorType = 2;                                                // RGB
+        png.rows = {255, 0, 0,   255, 0, 0,   0,   255, 0,   0,   255, 0, //
+                    0,   0, 255, 0,   0, 255, 255, 255, 255, 255, 255, 255};
+        const std::vector<UInt8> bytes = WritePng(png);
+        m_Png = m_Folder + "/logo.png";
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), m_Png));
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectory("");
+        DeleteFileOrDirectory(m_Folder);
+        TextureTest::TearDown();
+    }
+    static json Textures(const json& objects)
+    {
+        return {{"files", json::array({{{"name", "textures.assets"}, {"objects", objects}}})}};
+    }
+
+    std::string m_Folder;
+    std::string m_Png;
+};
+} // namespace
+
+TEST_F(TextureDataTest, PngBuiltTextureLoadsAndUploads)
+{
+    std::string error;
+    const json description = Textures(
+        json::array({{{"name", "logo"},
+                      {"class", "Texture2D"},
+                      {"pathID", 1},
+                      {"fields", {{"m_Name", "logo"}, {"m_MipMap", true}, {"image data", {{"png", m_Png}}}}}},
+                     {{"name", "dropped"},
+                      {"class", "Texture2D"},
+                      {"pathID", 2},
+                      {"fields", {{"m_IsReadable", false}, {"image data", {{"png", m_Png}}}}}}}));
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+
+    CreateDevice();
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(m_Folder);
+    auto load = [&](SInt32 pathID)
+    {
+        return dynamic_zorva_cast<Texture2D>(
+            PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID("textures.assets", pathID))
+                .Resolve());
+    };
+    Texture2D* logo = load(1);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_STREQ(logo->GetName(), "logo");
+    EXPECT_EQ(logo->GetDataWidth(), 4);
+    EXPECT_EQ(logo->GetDataHeight(), 2);
+    EXPECT_EQ(logo->GetTextureFormat(), kTexFormatARGB32);
+    EXPECT_TRUE(logo->HasMipMap());
+    EXPECT_EQ(logo->GetCompleteImageSize(), ComputeMipChainSize(4, 2, kTexFormatARGB32));
+    ASSERT_TRUE(logo->IsUploaded());
+    // Texture row 0 is the file's bottom row (blue, blue, white, white); row 1 starts red.
+    const std::vector<UInt8> level0 = ReadBack(logo->GetTextureID(), 4, 2);
+    EXPECT_EQ(std::vector<UInt8>(level0.begin(), level0.begin() + 12),
+              (std::vector<UInt8>{0, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(std::vector<UInt8>(level0.begin() + 16, level0.begin() + 20),
+              (std::vector<UInt8>{255, 0, 0, 255}));
+    ImageReference smallest;
+    ASSERT_TRUE(logo->GetImageReference(smallest, 0, 2));
+    EXPECT_EQ(smallest.GetWidth(), 1);
+
+    // Unreadable: the pixels go after the upload, and a master texture limit
+    // change reads them from the file again, keeping the filter set at run time.
+    Texture2D* dropped = load(2);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_TRUE(dropped->IsUploaded());
+    EXPECT_EQ(dropped->GetRawImageData(), nullptr);
+    dropped->SetFilterMode(kTexFilterNearest);
+    const std::vector<std::string> uploads =
+        RecordCalls("glTexImage2D", [&] { Texture::SetMasterTextureLimit(1, true); });
+    EXPECT_FALSE(uploads.empty());
+    EXPECT_TRUE(dropped->IsUploaded());
+    EXPECT_EQ(dropped->GetRawImageData(), nullptr);
+    EXPECT_EQ(dropped->GetSettings().m_FilterMode, kTexFilterNearest);
+    EXPECT_EQ(dropped->GetDataWidth(), 4);
+
+    DestroyObject(logo);
+    DestroyObject(dropped);
+}
+
+TEST_F(TextureDataTest, BadImageSourcesAreRefused)
+{
+    const std::string notPng = m_Folder + "/text.png";
+    const std::string text = "not an image";
+    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), notPng));
+    const struct
+    {
+        const char* className;
+        json imageData;
+        const char* error;
+    } cases[] = {
+        {"Texture2D", {{"png", m_Folder + "/missing.png"}}, "cannot read the PNG file"},
+        {"Texture2D", {{"png", notPng}}, "is not a PNG image this build can decode"},
+        {"Texture2D", {{"jpeg", m_Png}}, "must be {\"png\": \"path\"}"},
+        {"Transform", {{"png", m_Png}}, "must be {\"png\": \"path\"}"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const json description =
+            Textures(json::array({{{"class", c.className}, {"fields", {{"image data", c.imageData}}}}}));
+        EXPECT_FALSE(BuildDataFiles(description, m_Folder, error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
