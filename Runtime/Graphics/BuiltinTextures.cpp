@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Utilities/BlockAllocator.h"
 
 namespace

@@ -1,12 +1,8 @@
 #pragma once
-// Cube maps and 3D textures: Texture2Ds whose images are the six faces of a
-// cube (+X, -X, +Y, -Y, +Z, -Z) or the slices of a volume. They keep
-// Texture2D's image data, serialization and pixel access and differ in their
-// dimension, their size rules and their upload; the OpenGL ES 1.1 device
-// takes neither (its uploads only report that).
-//
-// Texture3D has no class record: it answers class ID 117 but exists only when
-// made in code (the built-in default 3D texture).
+// Cube maps: Texture2Ds whose six images are the faces of a cube (+X, -X,
+// +Y, -Y, +Z, -Z). They keep Texture2D's image data, serialization and pixel
+// access and differ in their dimension, their size rules and their upload;
+// the OpenGL ES 1.1 device takes none (its cube upload only reports that).
 #include "Runtime/Graphics/Texture2D.h"
 
 class Cubemap : public Texture2D
@@ -27,20 +23,3 @@ template <class TransferFunction> void Cubemap::Transfer(TransferFunction& trans
 {
     Super::Transfer(transfer);
 }
-
-class Texture3D : public Texture2D
-{
-public:
-    enum
-    {
-        kTexture3DClassID = 117
-    };
-    Texture3D(BaseAllocator* allocator, ObjectCreationMode mode) : Texture2D(allocator, mode) {}
-
-    int GetClassID() const override { return kTexture3DClassID; }
-    int GetDimension() const override { return kTexDim3D; }
-    // Power-of-two width, height and depth (0 counts as one); depth images.
-    bool InitTexture(int width, int height, int format, unsigned flags, int depth) override;
-    void UploadTexture(bool forceNew) override;
-    int GetDepth() const { return m_ImageCount; }
-};

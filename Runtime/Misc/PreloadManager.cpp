@@ -265,7 +265,7 @@ void PreloadManager::UpdatePreloadingSingleStep()
         queued = !m_Queue.empty();
     }
     PreloadManagerHooks& hooks = GetPreloadManagerHooks();
-    if (!m_Thread.IsRunning() && queued && !m_Thread.IsQuitSignaled())
+    if (!m_Thread.IsRunning() && queued)
     {
         m_Thread.WaitForExit(false); // a finished earlier run leaves its handle
         m_ScriptDomain = hooks.getScriptDomain ? hooks.getScriptDomain() : nullptr;

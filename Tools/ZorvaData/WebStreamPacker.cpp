@@ -20,6 +20,15 @@ void PutString(std::vector<UInt8>& out, const std::string& text)
     out.push_back(0);
 }
 
+// Readers align positions relative to the start of the payload that holds a
+// file, so every file starts at a multiple of this.
+const UInt32 kFileAlignment = 16;
+
+UInt32 Aligned(UInt32 offset)
+{
+    return (offset + kFileAlignment - 1) & ~(kFileAlignment - 1);
+}
+
 // The directory and the files; ends[i] is where file i ends.
 std::vector<UInt8> BuildPayload(const std::vector<WebStreamPackFile>& files, std::vector<UInt32>& ends,
                                 UInt32& directorySizeOut)
@@ -27,20 +36,26 @@ std::vector<UInt8> BuildPayload(const std::vector<WebStreamPackFile>& files, std
     size_t directorySize = 4;
     for (const WebStreamPackFile& file : files)
         directorySize += file.name.size() + 1 + 8;
+    directorySizeOut = UInt32(directorySize);
     std::vector<UInt8> payload;
     PutNumber(payload, UInt32(files.size()));
-    directorySizeOut = UInt32(directorySize);
+    std::vector<UInt32> starts;
     UInt32 offset = UInt32(directorySize);
     for (const WebStreamPackFile& file : files)
     {
+        offset = Aligned(offset);
         PutString(payload, file.name);
         PutNumber(payload, offset);
         PutNumber(payload, UInt32(file.bytes.size()));
+        starts.push_back(offset);
         offset += UInt32(file.bytes.size());
         ends.push_back(offset);
     }
-    for (const WebStreamPackFile& file : files)
-        payload.insert(payload.end(), file.bytes.begin(), file.bytes.end());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        payload.resize(starts[i], 0);
+        payload.insert(payload.end(), files[i].bytes.begin(), files[i].bytes.end());
+    }
     return payload;
 }
 } // namespace

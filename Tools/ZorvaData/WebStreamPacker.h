@@ -2,7 +2,8 @@
 // Packs files into a web-stream container, the download format that
 // ZorvaWebStream reads (Runtime/Misc/WebStream.h): the big-endian header with
 // the magic "ZorvaWeb" and the level table, then one LZMA payload (stand-alone
-// format) holding the directory and the files one after the other.
+// format) holding the directory and the files one after the other, each
+// starting at a multiple of 16 (readers align relative to the payload start).
 //
 //   zorva-data pack <container> <file>...   every file under its last path
 //                                           component, in one level

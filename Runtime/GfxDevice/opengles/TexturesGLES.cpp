@@ -32,45 +32,34 @@ struct GLFormatRow
     int fallback; // what the format becomes when GL cannot take it; 0 decodes to RGBA32
 };
 
+// clang-format off
 const GLFormatRow kFormatTable[kTextureFormatCount] = {
     {0, 0, 0, 0},
-    {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 0},
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 0},
-    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 0},
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 0},
-    {-1, -1, -1, kTexFormatRGBA32},
-    {0, 0, 0, kTexFormatRGBA32},
-    {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0},
-    {-1, -1, -1, kTexFormatRGB24},
-    {-1, -1, -1, kTexFormatAlpha8},
-    {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, -1, -1, 0},
-    {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, -1, -1, 0},
-    {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, -1, -1, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, -1, -1, 0},
-    {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, -1, -1, 0},
-    {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, -1, -1, 0},
-    {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, -1, -1, 0},
-    {GL_ETC1_RGB8_OES, -1, -1, 0},
-    {-1, -1, -1, 0},
-    {-1, -1, -1, 0},
+    {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 0},                  // 1 Alpha8
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 0},           // 2 ARGB4444 (nibbles rotated on upload)
+    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 0},                      // 3 RGB24
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 0},                    // 4 RGBA32
+    {-1, -1, -1, kTexFormatRGBA32},                             // 5 ARGB32
+    {0, 0, 0, kTexFormatRGBA32},                                // 6 ARGBFloat
+    {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0},               // 7 RGB565
+    {-1, -1, -1, kTexFormatRGB24},                              // 8 RGB24Alt
+    {-1, -1, -1, kTexFormatAlpha8},                             // 9 Alpha16
+    {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, -1, -1, 0},               // 10 DXT1
+    {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, -1, -1, 0},              // 11 DXT3
+    {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, -1, -1, 0},              // 12 DXT5
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},     // 13 - 16 tiled
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},     // 17 - 20 tiled
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},     // 21 - 29 unused
+    {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, -1, -1, 0},            // 30 PVRTC_RGB2
+    {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, -1, -1, 0},           // 31 PVRTC_RGBA2
+    {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, -1, -1, 0},            // 32 PVRTC_RGB4
+    {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, -1, -1, 0},           // 33 PVRTC_RGBA4
+    {GL_ETC1_RGB8_OES, -1, -1, 0},                              // 34 ETC_RGB4
+    {-1, -1, -1, 0},                                            // 35 ATC_RGB4
+    {-1, -1, -1, 0},                                            // 36 ATC_RGBA8
 };
+// clang-format on
 
 const GLFormatRow& FormatRow(int format)
 {

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Utilities/BlockAllocator.h"
 

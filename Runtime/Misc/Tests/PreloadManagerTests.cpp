@@ -281,3 +281,19 @@ TEST_F(PreloadBudgetTest, EachFrameIntegratesWithinTheBudgetOfThePriority)
         preload->Release();
     }
 }
+
+TEST_F(PreloadManagerTest, AStoppedManagerStartsItsThreadAgainForNewWork)
+{
+    PreloadManager& manager = GetPreloadManager();
+    RecordingOperation* first = new RecordingOperation(1);
+    manager.QueueOperation(*first);
+    manager.WaitForAllAsyncOperationsToComplete();
+    manager.Stop();
+    RecordingOperation* second = new RecordingOperation(2);
+    manager.QueueOperation(*second);
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(gPerformOrder, (std::vector<int>{1, 2}));
+    first->Release();
+    second->Release();
+}

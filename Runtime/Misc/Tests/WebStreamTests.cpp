@@ -115,7 +115,8 @@ TEST(WebStreamHeader, OldFormatHasNoCompleteSizeAndHugeLevelCountsWaitForTheirBy
 TEST_F(WebStreamTest, ContainerBecomesReadyRegistersItsFilesAndObjectsLoad)
 {
     const int liveBefore = GetLiveWebStreamCount();
-    const std::vector<UInt8> container = Pack({{"CAB-one", AssetFile(m_Folder, 7)}});
+    const std::vector<UInt8> container =
+        Pack({{"CAB-one", AssetFile(m_Folder, 7)}, {"CAB-two-longer-name", AssetFile(m_Folder, 8)}});
     {
         StreamHandle stream;
         stream->SetRegisterFiles(true);
@@ -125,10 +126,12 @@ TEST_F(WebStreamTest, ContainerBecomesReadyRegistersItsFilesAndObjectsLoad)
         EXPECT_EQ(stream->GetLevelsDone(), 1);
         EXPECT_TRUE(m_Manager->IsMemoryStream("CAB-one"));
         EXPECT_EQ(LoadedValue("CAB-one", 1), 7);
+        EXPECT_EQ(LoadedValue("CAB-two-longer-name", 1), 8);
         EXPECT_EQ(GetLiveWebStreamCount(), liveBefore); // all levels done: no more updates
     }
     // The last release takes the files whose bytes it held.
     EXPECT_FALSE(m_Manager->IsMemoryStream("CAB-one"));
+    EXPECT_FALSE(m_Manager->IsMemoryStream("CAB-two-longer-name"));
 }
 
 TEST_F(WebStreamTest, WithoutTheSwitchNothingIsRegistered)
@@ -146,10 +149,12 @@ TEST_F(WebStreamTest, FirstLevelIsPublishedBeforeTheDownloadEnds)
     WebStreamPackOptions options;
     options.levelEnds = {1, 3};
     options.levelsForReady = 1;
+    options.compressionLevel = 0;
     const std::vector<UInt8> container = Pack({{"CAB-first", AssetFile(m_Folder, 5)},
                                                {"CAB-second", AssetFile(m_Folder, 6)},
-                                               {"noise", NoiseBytes(1 << 20, 3)}},
+                                               {"noise", NoiseBytes(600000, 3)}},
                                               options);
+    LogCapture log; // the noise is no serialized file: its registration is refused
     StreamHandle stream;
     stream->SetRegisterFiles(true);
     const size_t early = 2 * ZorvaWebStream::kChunkSize;
@@ -159,13 +164,13 @@ TEST_F(WebStreamTest, FirstLevelIsPublishedBeforeTheDownloadEnds)
     EXPECT_EQ(stream->GetLevelsDone(), 1);
     EXPECT_TRUE(m_Manager->IsMemoryStream("CAB-first"));
     EXPECT_EQ(LoadedValue("CAB-first", 1), 5);
-    EXPECT_FALSE(m_Manager->IsMemoryStream("noise")); // its end is not decompressed yet
+    EXPECT_EQ(stream->GetStorage().GetFiles().size(), 2u); // the noise's end is not decompressed yet
 
     stream->FeedData(container.data() + early, container.size() - early, true);
     ASSERT_TRUE(UpdateUntil([&] { return stream->GetLevelsDone() == 2 || stream->GetError() != nullptr; }));
     EXPECT_EQ(stream->GetError(), nullptr);
-    EXPECT_TRUE(m_Manager->IsMemoryStream("CAB-second"));
-    EXPECT_TRUE(m_Manager->IsMemoryStream("noise"));
+    EXPECT_EQ(LoadedValue("CAB-second", 1), 6);
+    EXPECT_EQ(stream->GetStorage().GetFiles().size(), 3u);
     EXPECT_EQ(stream->GetBytesConsumed(), container.size());
 }
 
@@ -248,7 +253,9 @@ TEST_F(WebStreamTest, FileNamesThatReachElsewhereAreNotRegistered)
 
 TEST_F(WebStreamTest, ReleasingWhileTheDownloadRunsStopsTheThread)
 {
-    const std::vector<UInt8> container = Pack({{"noise", NoiseBytes(600000, 9)}});
+    WebStreamPackOptions fast;
+    fast.compressionLevel = 0;
+    const std::vector<UInt8> container = Pack({{"noise", NoiseBytes(300000, 9)}}, fast);
     const int liveBefore = GetLiveWebStreamCount();
     auto* stream = new ZorvaWebStream(nullptr, 0);
     stream->Retain();
@@ -286,14 +293,4 @@ TEST(CompressedFileStreamMemory, ReadsTheDirectoryOnlyFromWhatIsDecompressed)
     const UInt32 last = UInt32(payload.size() - 1);
     EXPECT_EQ(storage.GetBlocks()[last / 102400][last % 102400], payload.back());
     EXPECT_EQ(memcmp(storage.GetBlocks()[1], payload.data() + 102400, 102400), 0);
-}
-TEST_F(WebStreamTest, DebugTwoFiles)
-{
-    const std::vector<UInt8> container = Pack({{"CAB-first", AssetFile(m_Folder, 5)}, {"CAB-second", AssetFile(m_Folder, 6)}});
-    StreamHandle stream;
-    stream->SetRegisterFiles(true);
-    FeedInPieces(stream.stream, container, 1000);
-    ASSERT_TRUE(Settled(stream));
-    EXPECT_EQ(LoadedValue("CAB-first", 1), 5);
-    EXPECT_EQ(LoadedValue("CAB-second", 1), 6);
 }
