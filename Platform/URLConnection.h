@@ -1,0 +1,92 @@
+#pragma once
+// The platform's URL connection: one HTTP(S) request carried out over
+// libcurl's multi interface and serviced on the main thread by the run loop
+// (PollURLConnections), which delivers the delegate's callbacks in order:
+// the response, its bytes, then finished or failed. Never blocks.
+//
+// Redirects are followed (http and https only, at most 10); a credential goes
+// only to the host, port and scheme of the requested URL. Server certificates
+// are checked against the system's trust store and the requested host name;
+// a failed check fails the request. When the server answers 401 the delegate
+// is asked once for a credential: with one, the request is made again and
+// answered to the server's challenge; a second 401 fails the request rather
+// than offering the credential again. Without one, the 401 is the response.
+//
+// Header lines with a line break in their name or value are not sent.
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/PlatformString.h"
+
+struct URLRequest
+{
+    std::string url;
+    std::string method = "GET"; // "GET", or "POST" with the body
+    std::vector<uint8_t> body;
+    std::vector<std::pair<PlatformString, PlatformString>> headers; // sent in this order
+};
+
+struct URLCredential
+{
+    std::string user;
+    std::string password;
+};
+
+class URLConnection;
+
+class URLConnectionDelegate
+{
+public:
+    virtual ~URLConnectionDelegate() = default;
+    // expectedLength -1 when the server announced none.
+    virtual void DidReceiveResponse(URLConnection& connection, int64_t expectedLength, int statusCode) {}
+    virtual void DidReceiveData(URLConnection& connection, const uint8_t* bytes, size_t count) {}
+    virtual void DidFinishLoading(URLConnection& connection) {}
+    virtual void DidFailWithError(URLConnection& connection, const std::string& description) {}
+    // False to go on without a credential.
+    virtual bool CredentialForChallenge(URLConnection& connection, URLCredential& credential) { return false; }
+};
+
+class URLConnection
+{
+public:
+    static const char* const kCredentialRefusedError;
+
+    // Starts at once. The run loop holds the connection and its delegate until
+    // it has finished, failed or been cancelled. Null when the request cannot be made.
+    static std::shared_ptr<URLConnection> Start(const URLRequest& request,
+                                                std::shared_ptr<URLConnectionDelegate> delegate);
+    ~URLConnection();
+    URLConnection(const URLConnection&) = delete;
+    URLConnection& operator=(const URLConnection&) = delete;
+
+    // No callback comes after this; the delegate is let go.
+    void Cancel();
+    bool IsRunning() const { return m_Running; }
+    const std::string& GetURL() const { return m_Request.url; }
+
+    struct Transfer; // the libcurl side
+
+private:
+    URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate);
+    bool Begin(bool withCredential);
+    void Stop();
+    void Dispatch();
+    void Complete();
+    friend void PollURLConnections();
+
+    URLRequest m_Request;
+    std::shared_ptr<URLConnectionDelegate> m_Delegate;
+    std::unique_ptr<Transfer> m_Transfer;
+    URLCredential m_Credential;
+    bool m_CredentialOffered;
+    bool m_Running;
+};
+
+// Moves the bytes of every running connection and delivers their callbacks.
+void PollURLConnections();
+int GetRunningURLConnectionCount();
