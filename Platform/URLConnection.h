@@ -48,7 +48,10 @@ public:
     virtual void DidFinishLoading(URLConnection& connection) {}
     virtual void DidFailWithError(URLConnection& connection, const std::string& description) {}
     // False to go on without a credential.
-    virtual bool CredentialForChallenge(URLConnection& connection, URLCredential& credential) { return false; }
+    virtual bool CredentialForChallenge(URLConnection& connection, URLCredential& credential)
+    {
+        return false;
+    }
 };
 
 class URLConnection

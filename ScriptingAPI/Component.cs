@@ -10,11 +10,6 @@ namespace ZorvaEngine
     {
     }
 
-    // The base of script behaviours; the engine creates their instances and binds them.
-    public partial class MonoBehaviour : Behaviour
-    {
-    }
-
     // The base of colliders; ray-cast hits refer to one.
     public partial class Collider : Component
     {

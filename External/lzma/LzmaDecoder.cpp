@@ -28,9 +28,7 @@ struct LzmaDecoder::State
     CLzmaDec decoder;
 };
 
-LzmaDecoder::LzmaDecoder() : m_State(nullptr)
-{
-}
+LzmaDecoder::LzmaDecoder() : m_State(nullptr) {}
 
 LzmaDecoder::~LzmaDecoder()
 {
@@ -74,8 +72,8 @@ void LzmaDecoder::Free()
     m_State = nullptr;
 }
 
-bool LzmaDecoder::Decode(uint8_t* output, size_t& outputSize, const uint8_t* input, size_t& inputSize, bool finish,
-                         Status* status)
+bool LzmaDecoder::Decode(uint8_t* output, size_t& outputSize, const uint8_t* input, size_t& inputSize,
+                         bool finish, Status* status)
 {
     if (m_State == nullptr)
     {

@@ -31,8 +31,8 @@ bool LzmaEncodeStandalone(const uint8_t* data, size_t size, int level, std::vect
     out.assign(headerSize + size + size / 2 + 1024, 0); // room for incompressible data
     SizeT propsSize = LZMA_PROPS_SIZE;
     SizeT destLen = out.size() - headerSize;
-    const SRes result = LzmaEncode(out.data() + headerSize, &destLen, data, size, &props, out.data(), &propsSize, 0,
-                                   nullptr, &gAllocator, &gAllocator);
+    const SRes result = LzmaEncode(out.data() + headerSize, &destLen, data, size, &props, out.data(),
+                                   &propsSize, 0, nullptr, &gAllocator, &gAllocator);
     if (result != SZ_OK || propsSize != LZMA_PROPS_SIZE)
         return false;
     for (int i = 0; i < 8; ++i)

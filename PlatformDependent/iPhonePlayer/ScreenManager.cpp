@@ -11,28 +11,38 @@ std::unique_ptr<ScreenManager> gScreenManager;
 
 void ScreenManager::Update()
 {
-    const int refreshRate = m_RequestedRefreshRate;
     if (m_RequestedWidth != -1 && m_RequestedHeight != -1)
     {
-        const bool fullScreen = m_RequestedFullScreen != -1 ? m_RequestedFullScreen != 0 : IsFullScreen();
-        RequestResolution(m_RequestedWidth, m_RequestedHeight, fullScreen, refreshRate);
+        SetResolution(m_RequestedWidth, m_RequestedHeight, m_RequestedResolutionFullScreen,
+                      m_RequestedRefreshRate);
+        m_RequestedWidth = m_RequestedHeight = -1;
     }
-    else if (m_RequestedFullScreen != -1)
-        RequestResolution(GetWidth(), GetHeight(), m_RequestedFullScreen != 0, refreshRate);
-    m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1;
+    if (m_RequestedFullScreen != -1)
+    {
+        const bool fullScreen = m_RequestedFullScreen != 0;
+        m_RequestedFullScreen = -1;
+        SetFullScreen(fullScreen);
+    }
 }
 
-void ScreenManager::RequestSetResolution(int width, int height, bool fullScreen, int refreshRate)
+void ScreenManager::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
 {
     m_RequestedWidth = width;
     m_RequestedHeight = height;
-    m_RequestedFullScreen = fullScreen ? 1 : 0;
+    m_RequestedResolutionFullScreen = fullScreen;
     m_RequestedRefreshRate = refreshRate;
 }
 
 void ScreenManager::RequestSetFullScreen(bool fullScreen)
 {
     m_RequestedFullScreen = fullScreen ? 1 : 0;
+}
+
+void ScreenManager::SetFullScreen(bool fullScreen)
+{
+    if (fullScreen == IsFullScreen())
+        return;
+    SetResolution(GetWidth(), GetHeight(), fullScreen, 0);
 }
 
 void ScreenManager::SetAllowedOrientation(int orientationBit, bool allowed)

@@ -1,6 +1,8 @@
 #pragma once
 // The screen: its size in pixels, full-screen flag, orientations and cursor
-// state, with a queue of resolution requests applied once a frame by Update.
+// state, with a queue of resolution and full-screen requests applied once a
+// frame by Update. The base class answers the defaults of a screen that
+// cannot change; the platform's subclass applies resolutions and orientations.
 // One instance exists for the process (GetScreenManager); the engine's
 // initialisation makes it as the device's ScreenManagerIPhone.
 //
@@ -35,31 +37,42 @@ public:
     ScreenManager(const ScreenManager&) = delete;
     ScreenManager& operator=(const ScreenManager&) = delete;
 
-    // Once a frame: applies a pending resolution or full-screen request through
-    // RequestResolution, then forgets it.
+    // Once a frame: applies a pending resolution request (both sides given)
+    // through SetResolution, then a pending full-screen request through
+    // SetFullScreen, and forgets them.
     virtual void Update();
-    virtual bool RequestResolution(int width, int height, bool fullScreen, int preferredRefreshRate) = 0;
-    virtual std::vector<Resolution> GetResolutions() const = 0;
-    virtual Resolution GetCurrentResolution() const = 0;
-    virtual bool GetShowCursor() const = 0;
-    virtual void SetShowCursor(bool show) = 0;
-    virtual bool GetLockCursor() const = 0;
-    virtual void SetLockCursor(bool lock) = 0;
-    virtual bool GetCursorHidingAllowed() const = 0;
-    virtual void SetCursorHidingAllowed(bool allowed) = 0;
-    virtual float GetSleepTimeout() const = 0;
-    virtual void SetSleepTimeout(float seconds) = 0;
-    virtual bool GetCursorConfined() const = 0;
-    virtual void SetCursorConfined(bool confined) = 0;
+    // Applies a resolution at once; the base does nothing.
+    virtual bool SetResolution(int width, int height, bool fullScreen, int refreshRate) { return false; }
+    virtual std::vector<Resolution> GetResolutions() const { return {}; }
+    virtual Resolution GetCurrentResolution() const { return {GetWidth(), GetHeight(), 0}; }
+    virtual bool GetShowCursor() const { return true; }
+    virtual void SetShowCursor(bool show) {}
+    virtual bool GetLockCursor() const { return false; }
+    virtual void SetLockCursor(bool lock) {}
+    virtual bool GetCursorHidingAllowed() const { return true; }
+    virtual void SetCursorHidingAllowed(bool allowed) {}
+    virtual float GetSleepTimeout() const { return 0.0f; }
+    virtual void SetSleepTimeout(float seconds) {}
+    virtual bool GetCursorConfined() const { return true; }
+    virtual void SetCursorConfined(bool confined) {}
     virtual int GetWidth() const { return m_Width; }
     virtual int GetHeight() const { return m_Height; }
     virtual bool IsFullScreen() const { return m_FullScreen; }
     virtual int GetScreenOrientation() const { return m_CurrentOrientation; }
-    virtual void SetScreenOrientation(int orientation) = 0;
+    virtual void SetScreenOrientation(int orientation) { m_CurrentOrientation = orientation; }
+    // Stores the size without further effect.
+    virtual void SetScreenSize(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
 
-    // Queued for the next Update; -1 leaves a value as it is.
-    void RequestSetResolution(int width, int height, bool fullScreen, int refreshRate);
+    // Queued for the next Update; the last request of a frame wins. A request
+    // with a side of -1 is never applied.
+    void RequestResolution(int width, int height, bool fullScreen, int refreshRate);
     void RequestSetFullScreen(bool fullScreen);
+    // Nothing when the state is already that; otherwise the current size again with the flag.
+    void SetFullScreen(bool fullScreen);
 
     int GetAllowedOrientations() const { return m_AllowedOrientations; }
     // orientationBit: 1, 2, 4 or 8.
@@ -85,8 +98,9 @@ protected:
 private:
     int m_RequestedWidth = -1;
     int m_RequestedHeight = -1;
-    int m_RequestedFullScreen = -1;
+    int m_RequestedFullScreen = -1; // -1 none, 0 windowed, other full screen
     int m_RequestedRefreshRate = -1;
+    bool m_RequestedResolutionFullScreen = false;
     bool m_CursorInWindow = false;
     bool m_CursorLockAllowed = true;
 };

@@ -16,13 +16,7 @@ void SetScreenWindowRectSetter(WindowRectSetter* setter)
     gWindowRectSetter = setter;
 }
 
-void ScreenManagerIPhone::SetScreenSize(int width, int height)
-{
-    m_Width = width;
-    m_Height = height;
-}
-
-bool ScreenManagerIPhone::RequestResolution(int width, int height, bool, int)
+bool ScreenManagerIPhone::SetResolution(int width, int height, bool, int)
 {
     if (m_CurrentOrientation == kPortrait || m_CurrentOrientation == kPortraitUpsideDown)
     {
@@ -57,5 +51,5 @@ void ScreenManagerIPhone::SetScreenOrientation(int orientation)
     if (orientation == m_CurrentOrientation || orientation > kAutoRotation)
         return;
     m_CurrentOrientation = orientation;
-    RequestResolution(GetWidth(), GetHeight(), true, 60);
+    SetResolution(GetWidth(), GetHeight(), true, 60);
 }

@@ -12,22 +12,12 @@
 class ScreenManagerIPhone : public ScreenManager
 {
 public:
-    // Stores the surface's size without further effect.
-    void SetScreenSize(int width, int height);
-
-    bool RequestResolution(int width, int height, bool fullScreen, int preferredRefreshRate) override;
-    std::vector<Resolution> GetResolutions() const override { return {}; }
+    // Orders the sides for the current orientation; the full-screen flag and
+    // the refresh rate are not used on this device.
+    bool SetResolution(int width, int height, bool fullScreen, int preferredRefreshRate) override;
     Resolution GetCurrentResolution() const override { return {m_Width, m_Height, 60}; }
-    bool GetShowCursor() const override { return true; }
-    void SetShowCursor(bool) override {}
-    bool GetLockCursor() const override { return false; }
-    void SetLockCursor(bool) override {}
-    bool GetCursorHidingAllowed() const override { return true; }
-    void SetCursorHidingAllowed(bool) override {}
     float GetSleepTimeout() const override;
     void SetSleepTimeout(float seconds) override;
-    bool GetCursorConfined() const override { return true; }
-    void SetCursorConfined(bool) override {}
     void SetScreenOrientation(int orientation) override;
 };
 

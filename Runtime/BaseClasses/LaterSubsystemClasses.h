@@ -1,6 +1,6 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (particles, rendering, physics, audio, GUI, animation, scripts, networking).
+// (particles, rendering, physics, audio, GUI, animation, networking).
 // They carry each class's ID, base and abstract flag, so that the component
 // requirements, the uniqueness rules and the removal checks work now; they have
 // no fields and no behaviour. Each subsystem replaces its classes here with the
@@ -64,18 +64,6 @@ ZORVA_LATER_BEHAVIOUR(GUIElement, Behaviour, REGISTER_DERIVED_ABSTRACT_CLASS)
 ZORVA_LATER_COMPONENT(GUIText, GUIElement, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(GUITexture, GUIElement, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(NetworkView, Behaviour, REGISTER_DERIVED_CLASS)
-
-// The script behaviour: its script, managed instance and calls are the script
-// host's (see ComponentScriptHost.h).
-class MonoBehaviour : public Behaviour
-{
-    REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
-public:
-    MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode) : Behaviour(allocator, mode) {}
-    bool IsScriptBehaviour() const override { return true; }
-    void RegisterWithManager() override {}
-    void UnregisterFromManager() override {}
-};
 
 #undef ZORVA_LATER_COMPONENT
 #undef ZORVA_LATER_BEHAVIOUR

@@ -1,4 +1,5 @@
-// Native bodies of ZorvaEngine.Object, ZorvaEngine.MonoBehaviour and ZorvaEngine.ScriptableObject.
+// Native bodies of ZorvaEngine.Object, ZorvaEngine.MonoBehaviour's constructor and
+// ZorvaEngine.ScriptableObject.
 #include "Runtime/ExportGenerated/InternalCalls.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ManagedWrappers.h"

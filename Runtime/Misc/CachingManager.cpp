@@ -59,8 +59,9 @@ SInt64 ReadEntryWriteTime(const std::string& folder)
 {
     const std::vector<std::string> lines = ReadLines(AppendPathName(folder, kInfoFileName));
     SInt64 marker = 0, writeTime = 0, count = 0;
-    if (lines.size() < 3 || !ParseInteger(lines[0], marker) || marker >= 0 || !ParseInteger(lines[1], writeTime) ||
-        !ParseInteger(lines[2], count) || count < 0 || UInt64(count) != lines.size() - 3)
+    if (lines.size() < 3 || !ParseInteger(lines[0], marker) || marker >= 0 ||
+        !ParseInteger(lines[1], writeTime) || !ParseInteger(lines[2], count) || count < 0 ||
+        UInt64(count) != lines.size() - 3)
         return 0;
     return writeTime;
 }
@@ -126,8 +127,8 @@ void CleanTemporaryFolders()
 }
 
 BundleCache::BundleCache(const std::string& name)
-    : m_Name(name), m_ExpiryTime(INT64_MAX), m_UsedBytes(0), m_MaximumBytes(INT64_MAX), m_Expiration(kExpirationSeconds),
-      m_ScanFinished(true)
+    : m_Name(name), m_ExpiryTime(INT64_MAX), m_UsedBytes(0), m_MaximumBytes(INT64_MAX),
+      m_Expiration(kExpirationSeconds), m_ScanFinished(true)
 {
 }
 
@@ -160,7 +161,8 @@ void BundleCache::RefreshInfo()
 
 void BundleCache::ReadInfo()
 {
-    const std::vector<std::string> lines = ReadLines(AppendPathName(GetCachePath(m_Name, false), kInfoFileName));
+    const std::vector<std::string> lines =
+        ReadLines(AppendPathName(GetCachePath(m_Name, false), kInfoFileName));
     SInt64 expiry = 0;
     if (!lines.empty() && ParseInteger(lines[0], expiry))
         m_ExpiryTime = expiry;
@@ -178,8 +180,9 @@ void BundleCache::WriteInfo()
         if (!m_Entries.empty())
             oldest = m_Entries.begin()->first;
     }
-    WriteTextFile(AppendPathName(folder, kInfoFileName),
-                  FormatString("%llu\n%d\n%llu\n", (unsigned long long)m_ExpiryTime, 1, (unsigned long long)oldest));
+    WriteTextFile(
+        AppendPathName(folder, kInfoFileName),
+        FormatString("%llu\n%d\n%llu\n", (unsigned long long)m_ExpiryTime, 1, (unsigned long long)oldest));
 }
 
 std::string BundleCache::GetEntryPath(const std::string& entryName, bool create) const

@@ -48,7 +48,7 @@ public:
     {
         std::string path;
         SInt64 size;
-        int version;     // the number after the last "@" of the folder's name; 0 without
+        int version;      // the number after the last "@" of the folder's name; 0 without
         SInt64 writeTime; // 0 when the entry has no readable information file
     };
 

@@ -6,10 +6,13 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 
-const char* const CompressedFileStream::kPropertiesError = "Invalid Zorva Web File (Couldn't Decode Properties).";
-const char* const CompressedFileStream::kDecompressionError = "Invalid Zorva Web File (Decompression Failure).";
+const char* const CompressedFileStream::kPropertiesError =
+    "Invalid Zorva Web File (Couldn't Decode Properties).";
+const char* const CompressedFileStream::kDecompressionError =
+    "Invalid Zorva Web File (Decompression Failure).";
 const char* const CompressedFileStream::kDirectoryError = "Invalid Zorva Web File (Can't read Directory).";
-const char* const CompressedFileStream::kOutOfMemoryError = "Out of memory while decompressing the Zorva Web File.";
+const char* const CompressedFileStream::kOutOfMemoryError =
+    "Out of memory while decompressing the Zorva Web File.";
 
 namespace
 {
@@ -61,7 +64,8 @@ bool CompressedFileStream::ReadHeader(const UInt8*& bytes, size_t& count)
     }
     // Only the low 32 bits of the 64-bit size count.
     const UInt8* size = bytes + LzmaDecoder::kPropertiesSize;
-    m_UncompressedSize = UInt32(size[0]) | UInt32(size[1]) << 8 | UInt32(size[2]) << 16 | UInt32(size[3]) << 24;
+    m_UncompressedSize =
+        UInt32(size[0]) | UInt32(size[1]) << 8 | UInt32(size[2]) << 16 | UInt32(size[3]) << 24;
     if (!m_Decoder.Allocate(bytes, m_UncompressedSize))
     {
         SetError(kPropertiesError);
@@ -117,7 +121,8 @@ void CompressedFileStream::Feed(const UInt8* bytes, size_t count)
 bool CompressedFileStream::ReadDirectory(const UInt8* bytes, size_t available)
 {
     m_Files.clear();
-    auto fail = [this]() {
+    auto fail = [this]()
+    {
         SetError(kDirectoryError);
         return false;
     };
@@ -147,9 +152,7 @@ bool CompressedFileStream::ReadDirectory(const UInt8* bytes, size_t available)
     return true;
 }
 
-CompressedFileStreamMemory::CompressedFileStreamMemory() : m_Blocks(nullptr), m_BlockCount(0)
-{
-}
+CompressedFileStreamMemory::CompressedFileStreamMemory() : m_Blocks(nullptr), m_BlockCount(0) {}
 
 CompressedFileStreamMemory::~CompressedFileStreamMemory()
 {
@@ -166,7 +169,8 @@ void CompressedFileStreamMemory::WriteDecompressed(UInt32 count)
         m_Blocks = static_cast<UInt8**>(calloc(blockCount, sizeof(UInt8*)));
         if (m_Blocks == nullptr)
         {
-            ConsolePrintf("Could not allocate decompress buffer blocks array (size %d)\n", int(m_UncompressedSize));
+            ConsolePrintf("Could not allocate decompress buffer blocks array (size %d)\n",
+                          int(m_UncompressedSize));
             SetError(kOutOfMemoryError);
             return;
         }
@@ -185,7 +189,8 @@ void CompressedFileStreamMemory::WriteDecompressed(UInt32 count)
             m_Blocks[block] = static_cast<UInt8*>(malloc(kBlockSize));
             if (m_Blocks[block] == nullptr)
             {
-                ConsolePrintf("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
+                ConsolePrintf("Could not allocate small decompress buffer block (size %d)\n",
+                              int(kBlockSize));
                 SetError(kOutOfMemoryError);
                 return;
             }

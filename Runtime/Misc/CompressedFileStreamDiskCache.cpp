@@ -45,7 +45,8 @@ CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(const std::string& 
     m_TemporaryFolder = GetCachingManager().NewTemporaryFolder();
     // The held lock is what marks the folder in use for the cache's clean-up.
     if (m_TemporaryFolder.empty() ||
-        !m_LockFile.Open(AppendPathName(m_TemporaryFolder, kLockFileName), kWritePermission, kSilentReturnOnOpenFail) ||
+        !m_LockFile.Open(AppendPathName(m_TemporaryFolder, kLockFileName), kWritePermission,
+                         kSilentReturnOnOpenFail) ||
         !m_LockFile.Lock(File::kExclusive, false))
         SetError(kWriteError);
 }
@@ -114,7 +115,8 @@ bool CompressedFileStreamDiskCache::WriteFilePart(size_t index, UInt32 before, U
     {
         // Files in offset order that do not overlap close before the next one starts.
         if (m_HasCurrent || !IsAcceptableCacheFileName(file.name) ||
-            !m_DataFile.Open(AppendPathName(m_TemporaryFolder, file.name), kWritePermission, kSilentReturnOnOpenFail))
+            !m_DataFile.Open(AppendPathName(m_TemporaryFolder, file.name), kWritePermission,
+                             kSilentReturnOnOpenFail))
         {
             SetError(kWriteError);
             return false;

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/WebStream.h"
 
 #include <algorithm>
 #include <memory>
@@ -92,6 +93,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     }
     gPersistentManager = std::make_unique<PathNamePersistentManager>(kPlayerCacheBlockCount);
     SetCurrentDirectory(dataFolder);
+    // Downloads advance once a frame at the loop's web-stream step.
+    GetPlayerSubsystemHooks().updateWebStreams = &UpdateWebStreams;
     gPersistentManager->SetPathRemap(PersistentManager::kBuiltinResourcesPath,
                                      AppendPathName(applicationFolder, "Data/zorva default resources"));
     if (!InitializeEngine())

@@ -118,8 +118,8 @@ void QualitySettings::ApplySettings(int previousLevel, bool expensiveChangesAllo
     if (previous.antiAliasing == current.antiAliasing && previous.vSyncCount == current.vSyncCount)
         return;
     if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->RequestSetResolution(screen->GetWidth(), screen->GetHeight(), screen->IsFullScreen(),
-                                     screen->GetCurrentResolution().refreshRate);
+        screen->RequestResolution(screen->GetWidth(), screen->GetHeight(), screen->IsFullScreen(),
+                                  screen->GetCurrentResolution().refreshRate);
 }
 
 void SetQualityTextureHooks(const QualityTextureHooks& hooks)

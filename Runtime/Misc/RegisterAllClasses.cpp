@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 
@@ -59,8 +60,13 @@ void RegisterClass_GUIText();
 void RegisterClass_GUITexture();
 void RegisterClass_NetworkView();
 void RegisterClass_NetworkManager();
+void RegisterClass_Shader();
+void RegisterClass_ScriptMapper();
+void RegisterClass_RenderTexture();
+void RegisterClass_LightmapSettings();
 namespace Zorva
 {
+void RegisterClass_Material();
 void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_HingeJoint();
@@ -83,12 +89,14 @@ void RegisterAllClasses()
     RegisterClass_EllipsoidParticleEmitter(); // 15
     RegisterClass_EditorExtension();  // 18
     RegisterClass_Camera(); // 20
+    Zorva::RegisterClass_Material(); // 21
     RegisterClass_MeshRenderer(); // 23
     RegisterClass_Renderer(); // 25
     RegisterClass_ParticleRenderer(); // 26
     RegisterClass_Texture(); // 27
     RegisterClass_Texture2D(); // 28
     RegisterClass_MeshFilter(); // 33
+    RegisterClass_Shader(); // 48
     RegisterClass_TextAsset(); // 49
     RegisterClass_Collider(); // 56
     RegisterClass_MeshCollider(); // 64
@@ -105,15 +113,18 @@ void RegisterAllClasses()
     RegisterClass_NamedObject();      // 130
     RegisterClass_CapsuleCollider(); // 136
     RegisterClass_SkinnedMeshRenderer(); // 137
+    RegisterClass_LightmapSettings(); // 157
     RegisterClass_AudioBehaviour(); // 180
     RegisterClass_PreloadData(); // 150
     RegisterClass_Cubemap(); // 89
     RegisterClass_Rigidbody(); // 54
+    RegisterClass_RenderTexture(); // 84
     RegisterClass_TimeManager(); // 5
     RegisterClass_InputManager(); // 13
     RegisterClass_QualitySettings(); // 47
     RegisterClass_NotificationManager(); // 52
     RegisterClass_TagManager(); // 78
+    RegisterClass_ScriptMapper(); // 94
     RegisterClass_DelayedCallManager(); // 98
     RegisterClass_MonoManager(); // 116
     RegisterClass_PlayerSettings(); // 129
@@ -135,4 +146,5 @@ void RegisterAllClasses()
     textureHooks.setAnisotropicFilteringLevel = &Texture::SetAnisotropicFilteringMode;
     textureHooks.setTextureMipLimit = &Texture::SetMasterTextureLimit;
     SetQualityTextureHooks(textureHooks);
+    InstallGraphicsAssetHooks();
 }

@@ -131,8 +131,8 @@ void ZorvaWebStream::ReturnSpareChunk(Chunk* chunk)
 
 ZorvaWebStream::ZorvaWebStream(const char* cacheName, int cacheVersion)
     : m_LevelsDone(0), m_References(0), m_BytesConsumed(0), m_RegisterFiles(false), m_Ready(false),
-      m_AllLevelsDone(false), m_HeaderParsed(false), m_Abort(false), m_DownloadComplete(false), m_Finished(false),
-      m_Error(nullptr), m_WakePending(false), m_ListNode(this)
+      m_AllLevelsDone(false), m_HeaderParsed(false), m_Abort(false), m_DownloadComplete(false),
+      m_Finished(false), m_Error(nullptr), m_WakePending(false), m_ListNode(this)
 {
     if (cacheName != nullptr)
         m_Storage = std::make_unique<CompressedFileStreamDiskCache>(cacheName, cacheVersion);
@@ -206,8 +206,18 @@ void ZorvaWebStream::FeedData(const UInt8* bytes, size_t count, bool last)
 
 std::vector<ZorvaWebStream::Chunk*>& ZorvaWebStream::SpareChunks()
 {
-    static std::vector<Chunk*> spares;
-    return spares;
+    // Frees what it holds at exit.
+    struct Spares
+    {
+        ~Spares()
+        {
+            for (Chunk* chunk : chunks)
+                delete chunk;
+        }
+        std::vector<Chunk*> chunks;
+    };
+    static Spares spares;
+    return spares.chunks;
 }
 
 void ZorvaWebStream::WakeThread()
@@ -368,8 +378,9 @@ void ZorvaWebStream::PublishMemoryFiles()
             continue;
         if (!IsAcceptableContainedFileName(file.name))
         {
-            ErrorString(FormatString("The downloaded file '%s' has a name that may not be used and is not loaded.",
-                                     file.name.c_str()));
+            ErrorString(
+                FormatString("The downloaded file '%s' has a name that may not be used and is not loaded.",
+                             file.name.c_str()));
             continue;
         }
         if (manager->AddMemoryStream(file.name, file.blocks, file.end, file.start))

@@ -57,6 +57,13 @@ MonoManager* GetMonoManagerPtr()
     return static_cast<MonoManager*>(GetGameManager(kMonoManager));
 }
 
+void MonoManager::MakeActive()
+{
+    SetGameManager(kMonoManager, this);
+    PublishTables();
+    SetScriptingEngineImage(GetEngineImage());
+}
+
 void MonoManager::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);

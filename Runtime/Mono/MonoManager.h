@@ -37,6 +37,10 @@ public:
 
     // Loads the assemblies of ComputeAssemblyMask.
     void AwakeAfterLoad(int mode) override;
+    // Takes slot 5 back and publishes its class tables again: a tool that
+    // makes further script managers as plain data (each takes the slot when
+    // made) keeps its loaded one this way.
+    void MakeActive();
     // The engine assembly, and every game assembly (entries 2 on) whose file exists.
     AssemblyMask ComputeAssemblyMask() const;
     // 0 when every masked assembly loaded, 1 when some failed, 2 without the engine assembly.

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -298,7 +299,7 @@ bool BuildMethodCache(MonoScript& script, MonoClass* klass)
         MonoMethod* method = script.FindMethod(kFixedMethodNames[entry]);
         method = method ? CheckFixedEntry(context, entry, method) : nullptr;
         script.m_Methods[entry] = method;
-        script.m_CompiledCode[entry] = GetCompiledCode(method);
+        script.m_CompiledCode[entry] = GetDirectCallThunk(method);
     }
     for (int i = 0; i < messageCount; ++i)
     {
@@ -309,7 +310,7 @@ bool BuildMethodCache(MonoScript& script, MonoClass* klass)
         if (method != nullptr && !PassesMessageRule(context, message, method))
             method = nullptr;
         script.m_Methods[kMethodMessageBase + i] = method;
-        script.m_CompiledCode[kMethodMessageBase + i] = GetCompiledCode(method);
+        script.m_CompiledCode[kMethodMessageBase + i] = GetDirectCallThunk(method);
     }
     return true;
 }

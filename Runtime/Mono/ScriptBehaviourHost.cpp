@@ -1,65 +1,48 @@
 #include "Runtime/Mono/ScriptBehaviourHost.h"
 
-#include <map>
-
-#include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 namespace
 {
-class InterimScriptBehaviourHost : public ScriptBehaviourHost
+MonoBehaviour& AsBehaviour(Object& object)
+{
+    return static_cast<MonoBehaviour&>(object);
+}
+
+class MonoBehaviourHost : public ScriptBehaviourHost
 {
 public:
-    MonoScript* GetScript(Object& behaviour) override
-    {
-        auto found = m_Scripts.find(behaviour.GetInstanceID());
-        return found == m_Scripts.end() ? nullptr : PPtr<MonoScript>::FromInstanceID(found->second).Resolve();
-    }
+    MonoScript* GetScript(Object& behaviour) override { return AsBehaviour(behaviour).GetScript().Resolve(); }
     void SetScript(Object& behaviour, MonoScript* script, MonoObject* instance) override
     {
-        m_Scripts[behaviour.GetInstanceID()] = script ? script->GetInstanceID() : 0;
-        if (instance != nullptr)
-            BindManagedInstance(instance, &behaviour);
+        AsBehaviour(behaviour).SetScript(PPtr<MonoScript>(script), instance);
     }
-    MonoObject* GetInstance(Object& behaviour) override
-    {
-        return ToMonoObject(behaviour.GetManagedWrapper());
-    }
-    MonoClass* GetClass(Object& behaviour) override
-    {
-        MonoScript* script = GetScript(behaviour);
-        return script ? script->GetClass() : nullptr;
-    }
+    MonoObject* GetInstance(Object& behaviour) override { return AsBehaviour(behaviour).GetInstance(); }
+    MonoClass* GetClass(Object& behaviour) override { return AsBehaviour(behaviour).GetScriptClass(); }
     MonoMethod* FindMethod(Object& behaviour, const char* name) override
     {
-        MonoScript* script = GetScript(behaviour);
-        return script ? script->FindMethod(name) : nullptr;
+        return AsBehaviour(behaviour).FindMethod(name);
     }
-    MonoObject* InvokeMethod(Object& behaviour, MonoMethod* method, void*, MonoObject* argument) override
+    MonoObject* InvokeMethod(Object& behaviour, MonoMethod* method, void* compiledCode,
+                             MonoObject* argument) override
     {
-        MonoManager* manager = GetMonoManagerPtr();
-        MonoObject* instance = GetInstance(behaviour);
-        if (manager == nullptr || instance == nullptr)
-            return nullptr;
-        return manager->CallMethod(nullptr, instance, method, argument, &behaviour);
+        return AsBehaviour(behaviour).InvokeMethod(method, compiledCode, argument);
     }
-    void ReleaseScriptInstance(Object& behaviour) override { behaviour.BindManagedWrapper(nullptr); }
-    void ReleaseForUnloadedScript(Object& behaviour) override { ReleaseScriptInstance(behaviour); }
-    bool IsBeingDestroyed(Object&) override { return false; }
-
-private:
-    std::map<SInt32, SInt32> m_Scripts; // behaviour -> script instance IDs
+    void ReleaseScriptInstance(Object& behaviour) override { AsBehaviour(behaviour).ReleaseScriptInstance(); }
+    void ReleaseForUnloadedScript(Object& behaviour) override
+    {
+        AsBehaviour(behaviour).ReleaseForUnloadedScript();
+    }
+    bool IsBeingDestroyed(Object& behaviour) override { return AsBehaviour(behaviour).IsBeingDestroyed(); }
 };
 
-InterimScriptBehaviourHost gInterimHost;
-ScriptBehaviourHost* gHost = &gInterimHost;
+MonoBehaviourHost gBehaviourHost;
+ScriptBehaviourHost* gHost = &gBehaviourHost;
 } // namespace
 
 void SetScriptBehaviourHost(ScriptBehaviourHost* host)
 {
-    gHost = host ? host : &gInterimHost;
+    gHost = host ? host : &gBehaviourHost;
 }
 
 ScriptBehaviourHost& GetScriptBehaviourHost()

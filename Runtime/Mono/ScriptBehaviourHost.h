@@ -1,11 +1,9 @@
 #pragma once
-// What the script host needs of a script behaviour (class 114) before the
-// behaviour class itself lands: its script, its managed instance (the
+// The script behaviour (class 114) as the rest of the script host reaches it
+// without depending on its class: its script, its managed instance (the
 // behaviour's managed wrapper), method look-up and calls, and the release of
-// its instance. The object model's MonoBehaviour is still a stand-in without
-// fields; until the real behaviour installs itself here, the interim host
-// keeps each behaviour's script in a table of its own and calls methods
-// through the script manager. Main thread only.
+// its instance. MonoBehaviour answers by default; tests may install another
+// host. Main thread only.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -32,6 +30,6 @@ public:
     virtual bool IsBeingDestroyed(Object& behaviour) = 0;
 };
 
-// Null restores the interim host.
+// Null restores the script behaviour's own host.
 void SetScriptBehaviourHost(ScriptBehaviourHost* host);
 ScriptBehaviourHost& GetScriptBehaviourHost();

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SendMessageQueue.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
@@ -73,6 +74,18 @@ void AttachLoadingThread(void* domain)
     mono_thread_attach(static_cast<MonoDomain*>(domain));
 }
 
+void ResetBehaviourScriptInstance(Zorva::Component& behaviour)
+{
+    if (MonoBehaviour* script = dynamic_zorva_cast<MonoBehaviour>(&behaviour))
+        script->ResetScriptInstance(nullptr);
+}
+
+bool PrepareBehaviourForDelete(Zorva::Component& behaviour)
+{
+    MonoBehaviour* script = dynamic_zorva_cast<MonoBehaviour>(&behaviour);
+    return script == nullptr || script->DisableBeforeUnload();
+}
+
 void DetachLoadingThread()
 {
     mono_thread_detach(mono_thread_current());
@@ -94,8 +107,10 @@ void InstallScriptHostHooks(bool install)
     gameObjects.createScriptForClass = install ? &CreateScriptForClass : nullptr;
     gameObjects.scriptFullClassName = install ? &ScriptFullClassName : nullptr;
 
-    // The behaviour entries of the collection belong with the script behaviour itself.
-    GetGarbageCollectionScriptHooks().collectScriptHeap = install ? &CollectScriptHeap : nullptr;
+    GarbageCollectionScriptHooks& collection = GetGarbageCollectionScriptHooks();
+    collection.collectScriptHeap = install ? &CollectScriptHeap : nullptr;
+    collection.resetScriptInstance = install ? &ResetBehaviourScriptInstance : nullptr;
+    collection.prepareForDelete = install ? &PrepareBehaviourForDelete : nullptr;
 
     PreloadManagerHooks& preload = GetPreloadManagerHooks();
     preload.getScriptDomain = install ? &GetScriptDomain : nullptr;

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBehaviourHost.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
@@ -170,7 +171,7 @@ bool SendMessageToGameObject(Zorva::GameObject& gameObject, const char* name, Mo
             continue;
         if (MonoMethod* method = host.FindMethod(*behaviour, name))
         {
-            host.InvokeMethod(*behaviour, method, GetCompiledCode(method), argument);
+            host.InvokeMethod(*behaviour, method, GetDirectCallThunk(method), argument);
             found = true;
         }
     }

@@ -9,10 +9,11 @@
 //                would
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
-// "sharedassets<n>.assets"); the built-in resources are looked for in the
-// folder above it. After N frames the player quits as a script's quit would:
-// the clean-up runs and the process exits with status 0. A failed start-up
-// prints its line and exits with status 1.
+// "sharedassets<n>.assets", the script assemblies in "Managed"); the built-in
+// resources are looked for in the folder above it. The script runtime starts
+// first, with that "Managed" folder. After N frames the player quits as a
+// script's quit would: the clean-up runs and the process exits with status 0.
+// A failed start-up prints its line and exits with status 1.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -184,6 +186,12 @@ int Run(const Options& options)
     if (options.frameTime > 0.0)
         fixedClockScope.emplace(fixedClock);
     const std::string dataFolder = AbsoluteFolder(options.dataFolder);
+    const std::string managedFolder = AppendPathName(dataFolder, "Managed");
+    if (!InitializeScriptRuntime({managedFolder}, managedFolder))
+    {
+        ConsolePrintf("   mono intialization failed\n");
+        return 1;
+    }
     if (!PlayerInitEngineNoGraphics(dataFolder, DeleteLastPathNameComponent(dataFolder)))
     {
         ConsolePrintf("   engine intialization failed\n");

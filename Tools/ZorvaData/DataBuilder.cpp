@@ -15,6 +15,8 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
 using nlohmann::json;
@@ -117,11 +119,8 @@ public:
         const std::string file = reference.value("file", m_CurrentFile);
         const std::string name = reference["ref"].get<std::string>();
         SInt32 target = 0;
-        auto described = m_Files.find(file);
-        if (described != m_Files.end())
-            for (const ObjectDescription& object : described->second->objects)
-                if (object.name == name)
-                    target = object.pathID;
+        if (const ObjectDescription* object = Find(reference))
+            target = object->pathID;
         if (target == 0 && name.size() > 1 && name[0] == '#')
             target = static_cast<SInt32>(std::strtol(name.c_str() + 1, nullptr, 10));
         if (target == 0)
@@ -131,6 +130,21 @@ public:
         }
         fileID = m_Mapping.IDFor(file, target);
         return true;
+    }
+
+    // The described object a reference names (by name or "#<path ID>"), or null.
+    const ObjectDescription* Find(const json& reference) const
+    {
+        if (!reference.is_object() || !reference.contains("ref") || !reference["ref"].is_string())
+            return nullptr;
+        auto described = m_Files.find(reference.value("file", m_CurrentFile));
+        if (described == m_Files.end())
+            return nullptr;
+        const std::string name = reference["ref"].get<std::string>();
+        for (const ObjectDescription& object : described->second->objects)
+            if (object.name == name || name == "#" + std::to_string(object.pathID))
+                return &object;
+        return nullptr;
     }
 
 private:
@@ -259,14 +273,73 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
     return true;
 }
 
+// A script behaviour's fields follow its script's class: it gets its script
+// and instance before its type tree is made. Without "m_Script" it has its header only.
+bool PrepareScriptBehaviour(Object& object, const json& fields, DescribedReferences& references,
+                            ScriptBehaviourSupport* scripts, std::string& error)
+{
+    MonoBehaviour* behaviour = dynamic_zorva_cast<MonoBehaviour>(&object);
+    const json reference = fields.is_object() ? fields.value("m_Script", json()) : json();
+    if (behaviour == nullptr || reference.is_null())
+        return true;
+    if (scripts == nullptr || !scripts->IsRunning())
+    {
+        error = "a script behaviour needs the game's assemblies (--managed <assembly>)";
+        return false;
+    }
+    DescribedScript script;
+    SInt32 pathID;
+    if (!references.Encode(reference, script.instanceID, pathID, error))
+    {
+        error = "\"m_Script\" " + error;
+        return false;
+    }
+    const ObjectDescription* described = references.Find(reference);
+    if (described == nullptr || described->className != "MonoScript")
+    {
+        error = "\"m_Script\" must refer to a described MonoScript";
+        return false;
+    }
+    script.className = described->fields.value("m_ClassName", "");
+    script.nameSpace = described->fields.value("m_Namespace", "");
+    script.assemblyName = described->fields.value("m_AssemblyName", "");
+    return scripts->Prepare(*behaviour, script, error);
+}
+
+// Text sources: the "m_Script" of a text asset (shaders included) given as
+// {"text": "path"} is the file's bytes, unchanged.
+bool ApplyTextSource(Object& object, json& fields, std::string& error)
+{
+    if (!IsObjectDerivedFrom(&object, ClassID_TextAsset) || !fields.is_object() || !fields.contains("m_Script") ||
+        !fields["m_Script"].is_object())
+        return true;
+    const json& source = fields["m_Script"];
+    if (!source.contains("text") || !source["text"].is_string())
+    {
+        error = "\"m_Script\" as an object must be {\"text\": \"path\"} of a text asset";
+        return false;
+    }
+    const std::string path = source["text"].get<std::string>();
+    std::string text;
+    if (!ReadWholeFile(text, path))
+    {
+        error = "cannot read the text file '" + path + "'";
+        return false;
+    }
+    fields["m_Script"] = text;
+    return true;
+}
+
 // The object's bytes as the engine writes them into a file.
 bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences& references, BuildMapping& mapping,
-                      std::vector<UInt8>& out, std::string& error)
+                      ScriptBehaviourSupport* scripts, std::vector<UInt8>& out, std::string& error)
 {
     Object* object = CreateObjectFromClassID(description.classID, 0, nullptr, kCreateObjectDefault);
     object->Reset();
     json described = description.fields;
-    if (!ApplyImageSource(*object, described, error))
+    if (!ApplyImageSource(*object, described, error) ||
+        !PrepareScriptBehaviour(*object, described, references, scripts, error) ||
+        !ApplyTextSource(*object, described, error))
     {
         DestroyObject(object);
         return false;
@@ -312,8 +385,17 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
 
 bool BuildDataFiles(const json& description, const std::string& outFolder, std::string& error)
 {
+    return BuildDataFiles(description, outFolder, {}, error);
+}
+
+bool BuildDataFiles(const json& description, const std::string& outFolder,
+                    const std::vector<std::string>& assemblies, std::string& error)
+{
     std::vector<FileDescription> files;
     if (!ParseDescription(description, files, error))
+        return false;
+    ScriptBehaviourSupport scripts;
+    if (!assemblies.empty() && !scripts.Start(assemblies, outFolder, description, error))
         return false;
     std::map<std::string, FileDescription*> byName;
     for (FileDescription& file : files)
@@ -329,7 +411,9 @@ bool BuildDataFiles(const json& description, const std::string& outFolder, std::
         {
             std::vector<UInt8> bytes;
             std::string objectError;
-            if (!BuildObjectBytes(object, references, mapping, bytes, objectError))
+            const bool built = BuildObjectBytes(object, references, mapping, &scripts, bytes, objectError);
+            scripts.AfterObject();
+            if (!built)
             {
                 error = "'" + file.name + "', object '" + object.name + "' (" + object.className + "): " + objectError;
                 return false;

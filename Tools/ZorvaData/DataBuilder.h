@@ -18,12 +18,23 @@
 // path resolves against the engine's current directory): the PNG is decoded
 // into the texture as ARGB32, its size and format fields follow from the
 // image, and "m_MipMap": true builds the mip chain.
+//
+// The "m_Script" of a text asset (a shader's Tintlore text among them) may be
+// given as { "text": "path" } (resolved the same way): the file's bytes as they are.
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 // Writes every file of the description under the folder. False with a message.
 bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder, std::string& error);
+// The same with the game's assemblies, which script behaviours need (see
+// ScriptBehaviourSupport.h): they are copied into the folder's "Managed". A
+// behaviour's "m_Script" refers to a described MonoScript, whose
+// "m_ClassName", "m_Namespace" and "m_AssemblyName" name its class; its
+// script fields are described by their managed names.
+bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder,
+                    const std::vector<std::string>& assemblies, std::string& error);
 
 // The description of one file; name is how the file is called in it.
 bool DumpDataFile(const std::string& path, const std::string& name, nlohmann::json& file, std::string& error);

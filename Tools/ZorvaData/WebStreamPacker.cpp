@@ -136,7 +136,8 @@ int RunPackCommand(const std::vector<std::string>& arguments)
             fprintf(stderr, "zorva-data: cannot read %s\n", arguments[i].c_str());
             return 1;
         }
-        files.push_back({GetLastPathNameComponent(arguments[i]), std::vector<UInt8>(bytes.begin(), bytes.end())});
+        files.push_back(
+            {GetLastPathNameComponent(arguments[i]), std::vector<UInt8>(bytes.begin(), bytes.end())});
     }
     std::vector<UInt8> container;
     std::string error;

@@ -1,7 +1,8 @@
 // zorva-data: builds the engine's data files from a JSON description, and
 // dumps a data file back to that form.
 //
-//   zorva-data build <description.json> <out-folder>
+//   zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...
+//                                           script behaviours need the game's assemblies
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
@@ -29,7 +30,7 @@
 
 static int Usage()
 {
-    fprintf(stderr, "usage: zorva-data build <description.json> <out-folder>\n"
+    fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n");
@@ -95,8 +96,15 @@ int main(int argc, char** argv)
 
     const std::string command = argv[1];
     std::string error;
-    if (command == "build" && argc == 4)
+    if (command == "build" && argc >= 4)
     {
+        std::vector<std::string> assemblies;
+        for (int i = 4; i < argc; i += 2)
+        {
+            if (std::string(argv[i]) != "--managed" || i + 1 >= argc)
+                return Usage();
+            assemblies.push_back(argv[i + 1]);
+        }
         std::ifstream input(argv[2]);
         if (!input)
         {
@@ -109,7 +117,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);
             return 1;
         }
-        if (!BuildDataFiles(description, argv[3], error))
+        if (!BuildDataFiles(description, argv[3], assemblies, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
             return 1;

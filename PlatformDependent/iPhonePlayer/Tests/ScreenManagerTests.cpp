@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "Platform/DeviceProfile.h"
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -87,7 +90,7 @@ TEST_F(ScreenManagerTest, OrientationChangesOrderWidthAndHeight)
 TEST_F(ScreenManagerTest, QueuedRequestsApplyAtTheNextUpdate)
 {
     m_Screen->SetScreenOrientation(kLandscapeLeft);
-    m_Screen->RequestSetResolution(100, 200, false, 30);
+    m_Screen->RequestResolution(100, 200, false, 30);
     EXPECT_EQ(m_Screen->GetWidth(), 480);
     m_Screen->Update();
     EXPECT_EQ(m_Screen->GetWidth(), 200);
@@ -114,4 +117,83 @@ TEST_F(ScreenManagerTest, OrientationMaskSleepTimeoutAndCursor)
     m_Screen->SetCursorLockAllowed(false);
     EXPECT_FALSE(m_Screen->GetLockCursor());
     EXPECT_TRUE(m_Screen->GetShowCursor());
+}
+
+namespace
+{
+// The base class with its resolution changes recorded.
+class RecordingScreen : public ScreenManager
+{
+public:
+    struct Call
+    {
+        int width, height;
+        bool fullScreen;
+        int refreshRate;
+        bool operator==(const Call&) const = default;
+    };
+    bool SetResolution(int width, int height, bool fullScreen, int refreshRate) override
+    {
+        calls.push_back({width, height, fullScreen, refreshRate});
+        m_FullScreen = fullScreen;
+        return true;
+    }
+    std::vector<Call> calls;
+};
+} // namespace
+
+TEST(ScreenManagerBase, DefaultsOfAScreenThatCannotChange)
+{
+    ScreenManager screen;
+    screen.SetScreenSize(480, 320);
+    EXPECT_EQ(screen.GetCurrentResolution(), (Resolution{480, 320, 0}));
+    EXPECT_TRUE(screen.GetResolutions().empty());
+    EXPECT_FALSE(screen.SetResolution(1, 2, true, 60));
+    EXPECT_EQ(screen.GetWidth(), 480);
+    EXPECT_EQ(screen.GetScreenOrientation(), kPortrait);
+    screen.SetScreenOrientation(kLandscapeLeft);
+    EXPECT_EQ(screen.GetScreenOrientation(), kLandscapeLeft);
+    EXPECT_EQ(screen.GetSleepTimeout(), 0.0f);
+    EXPECT_TRUE(screen.GetShowCursor());
+    EXPECT_FALSE(screen.GetLockCursor());
+}
+
+TEST(ScreenManagerBase, PendingRequestsApplyOnceAtTheNextUpdate)
+{
+    RecordingScreen screen;
+    screen.SetScreenSize(480, 320);
+    typedef RecordingScreen::Call Call;
+    struct Case
+    {
+        std::function<void()> request;
+        std::vector<Call> applied;
+    } cases[] = {
+        // Two requests in one frame: only the last.
+        {[&]
+         {
+             screen.RequestResolution(100, 200, false, 30);
+             screen.RequestResolution(300, 400, true, 60);
+         },
+         {{300, 400, true, 60}}},
+        // A side of -1 is never applied.
+        {[&] { screen.RequestResolution(-1, 200, false, 30); }, {}},
+        // Full screen: the current size again with the flag, refresh rate 0.
+        {[&] { screen.RequestSetFullScreen(false); }, {{480, 320, false, 0}}},
+        // Already in that state: nothing.
+        {[&] { screen.RequestSetFullScreen(false); }, {}},
+        {[] {}, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        screen.calls.clear();
+        cases[i].request();
+        EXPECT_TRUE(screen.calls.empty()) << i; // nothing before the update
+        screen.Update();
+        EXPECT_EQ(screen.calls, cases[i].applied) << i;
+        screen.calls.clear();
+        screen.Update();
+        EXPECT_TRUE(screen.calls.empty()) << i; // forgotten once applied
+    }
+    screen.SetFullScreen(false);
+    EXPECT_TRUE(screen.calls.empty());
 }

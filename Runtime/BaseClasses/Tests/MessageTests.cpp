@@ -216,7 +216,7 @@ TEST_F(MessageDispatchTest, AComponentAttachedDuringASendReceivesTheSameMessage)
 TEST_F(MessageDispatchTest, CatchAllReceivesScriptMessagesAndAnswersThroughItsCanHandleFunction)
 {
     GameObject& gameObject = NewGameObject("Scripted");
-    Component& script = Attach<MonoBehaviour>(gameObject);
+    Component& script = AttachClass(gameObject, ClassID_MonoBehaviour);
     s_CatchAllCalls.clear();
 
     gameObject.SendMessageToComponents(kOnCollisionEnter, MessageData());

@@ -89,7 +89,8 @@ TEST(BundleCacheEntryName, LastComponentBeforeTheQueryAndTheVersion)
         {"file.bundle", -2, "file.bundle@-2"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BundleCache::GetEntryName(c.cacheName, c.version), Sha1HexString(c.hashed, strlen(c.hashed)))
+        EXPECT_EQ(BundleCache::GetEntryName(c.cacheName, c.version),
+                  Sha1HexString(c.hashed, strlen(c.hashed)))
             << c.cacheName;
 }
 
@@ -111,7 +112,8 @@ TEST_F(BundleCacheTest, ScanDeletesExpiredEntriesAndCountsTheRestOldestFirst)
     EXPECT_EQ(entries[1].version, 7);
     EXPECT_EQ(entries[2].path, late);
     EXPECT_EQ(entries[2].writeTime, SInt64(5000000000));
-    EXPECT_EQ(cache.GetUsedBytes(), 10 + 20 + GetFileLength(fresh + "/__info") + 30 + GetFileLength(late + "/__info"));
+    EXPECT_EQ(cache.GetUsedBytes(),
+              10 + 20 + GetFileLength(fresh + "/__info") + 30 + GetFileLength(late + "/__info"));
 
     // The cache's own information file: expiry, 1, the oldest write time.
     unsigned long long expiry = 0, oldest = 1;
@@ -231,7 +233,8 @@ TEST_F(BundleCacheTest, DiskCacheFailuresLeaveNoTrace)
          ContainerFromPayload(Payload({{"one", start, 40}, {"two", start + 20, 40}}, body), {start + 60}, 1),
          INT64_MAX, CompressedFileStream::kDirectoryError},
         {"the lock's name", Pack({{"__lock", body}}), INT64_MAX, CompressedFileStreamDiskCache::kWriteError},
-        {"a name leaving the folder", Pack({{"../up", body}}), INT64_MAX, CompressedFileStreamDiskCache::kWriteError},
+        {"a name leaving the folder", Pack({{"../up", body}}), INT64_MAX,
+         CompressedFileStreamDiskCache::kWriteError},
         {"truncated", std::vector<UInt8>(), INT64_MAX, ZorvaWebStream::kBadFileLengthError},
     };
     for (const auto& c : cases)

@@ -25,10 +25,13 @@ namespace webstream_test
 // by the data build tool into the folder.
 inline std::vector<UInt8> AssetFile(const std::string& folder, int value)
 {
-    const nlohmann::json description = {
-        {"files",
-         {{{"name", "asset.assets"},
-           {"objects", {{{"name", "a"}, {"class", "TestBaseAsset"}, {"pathID", 1}, {"fields", {{"m_Value", value}}}}}}}}}};
+    const nlohmann::json description = {{"files",
+                                         {{{"name", "asset.assets"},
+                                           {"objects",
+                                            {{{"name", "a"},
+                                              {"class", "TestBaseAsset"},
+                                              {"pathID", 1},
+                                              {"fields", {{"m_Value", value}}}}}}}}}};
     std::string error;
     EXPECT_TRUE(BuildDataFiles(description, folder, error)) << error;
     std::string bytes;
@@ -48,7 +51,8 @@ inline std::vector<UInt8> NoiseBytes(size_t size, UInt32 seed)
     return bytes;
 }
 
-inline std::vector<UInt8> Pack(const std::vector<WebStreamPackFile>& files, const WebStreamPackOptions& options = {})
+inline std::vector<UInt8> Pack(const std::vector<WebStreamPackFile>& files,
+                               const WebStreamPackOptions& options = {})
 {
     std::vector<UInt8> container;
     std::string error;
@@ -64,8 +68,8 @@ inline void PutNumber(std::vector<UInt8>& out, UInt32 value)
 
 // A container around a payload given as it is (directory included), with the
 // levels' uncompressed ends as given.
-inline std::vector<UInt8> ContainerFromPayload(const std::vector<UInt8>& payload, const std::vector<UInt32>& levelEnds,
-                                               UInt32 levelsForReady)
+inline std::vector<UInt8> ContainerFromPayload(const std::vector<UInt8>& payload,
+                                               const std::vector<UInt32>& levelEnds, UInt32 levelsForReady)
 {
     std::vector<UInt8> compressed;
     EXPECT_TRUE(LzmaEncodeStandalone(payload.data(), payload.size(), 1, compressed));

@@ -34,7 +34,8 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    static void FeedInPieces(ZorvaWebStream* stream, const std::vector<UInt8>& bytes, size_t piece, bool last = true)
+    static void FeedInPieces(ZorvaWebStream* stream, const std::vector<UInt8>& bytes, size_t piece,
+                             bool last = true)
     {
         for (size_t at = 0; at < bytes.size(); at += piece)
         {
@@ -75,7 +76,8 @@ TEST(WebStreamHeader, AnswersByWhatTheBytesHold)
     for (size_t cut = 0; cut < header.headerSize; ++cut)
     {
         WebStreamHeader partial;
-        EXPECT_EQ(ReadWebStreamHeader(partial, whole.data(), whole.data() + cut), kWebStreamHeaderNeedsMoreBytes)
+        EXPECT_EQ(ReadWebStreamHeader(partial, whole.data(), whole.data() + cut),
+                  kWebStreamHeaderNeedsMoreBytes)
             << cut;
     }
 
@@ -84,10 +86,11 @@ TEST(WebStreamHeader, AnswersByWhatTheBytesHold)
         std::vector<UInt8> bytes;
         int expected;
     } cases[] = {
-        {Bytes("ZorvaWe", 7), kWebStreamHeaderNeedsMoreBytes},           // no NUL yet: undecided
-        {Bytes("<html>\0", 7), kWebStreamHeaderInvalid},                 // another string: a plain download
+        {Bytes("ZorvaWe", 7), kWebStreamHeaderNeedsMoreBytes}, // no NUL yet: undecided
+        {Bytes("<html>\0", 7), kWebStreamHeaderInvalid},       // another string: a plain download
         {Bytes("ZorvaWebX\0", 10), kWebStreamHeaderInvalid},
-        {ContainerFromPayload(Payload({}, {}), {4, 4}, 3), kWebStreamHeaderInvalid}, // 3 of 2 levels for ready
+        {ContainerFromPayload(Payload({}, {}), {4, 4}, 3),
+         kWebStreamHeaderInvalid}, // 3 of 2 levels for ready
     };
     for (const auto& c : cases)
     {
@@ -106,10 +109,11 @@ TEST(WebStreamHeader, OldFormatHasNoCompleteSizeAndHugeLevelCountsWaitForTheirBy
     EXPECT_EQ(header.completeSize, 0u);
 
     // A level count of 2^32 - 1 and a header size that claims it all: no table is made for it.
-    std::vector<UInt8> bytes = {'Z', 'o', 'r', 'v', 'a', 'W', 'e', 'b', 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 40,
-                                0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<UInt8> bytes = {'Z', 'o', 'r', 'v', 'a', 'W', 'e', 'b', 0, 0, 0, 0,    2,    0,    0,
+                                0,   0,   0,   0,   0,   0,   40,  0,   0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     bytes.resize(40, 0);
-    EXPECT_EQ(ReadWebStreamHeader(header, bytes.data(), bytes.data() + bytes.size()), kWebStreamHeaderNeedsMoreBytes);
+    EXPECT_EQ(ReadWebStreamHeader(header, bytes.data(), bytes.data() + bytes.size()),
+              kWebStreamHeaderNeedsMoreBytes);
 }
 
 TEST_F(WebStreamTest, ContainerBecomesReadyRegistersItsFilesAndObjectsLoad)
@@ -187,7 +191,8 @@ TEST_F(WebStreamTest, FailuresAreKeptAsTheStreamsError)
     badProperties[header.headerSize] = 225; // lc/lp/pb beyond the format's range
     std::vector<UInt8> headerOnly(good.begin(), good.begin() + header.headerSize);
     // A directory count far beyond the payload.
-    const std::vector<UInt8> hugeDirectory = ContainerFromPayload({0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, {8}, 1);
+    const std::vector<UInt8> hugeDirectory =
+        ContainerFromPayload({0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, {8}, 1);
     // A file whose offset and size wrap around 32 bits.
     std::vector<UInt8> wrapping = ContainerFromPayload(Payload({{"w", 0xFFFFFFF0u, 0x20}}, {}), {13}, 1);
     // A level that ends past the payload can never complete.
@@ -260,7 +265,8 @@ TEST_F(WebStreamTest, ReleasingWhileTheDownloadRunsStopsTheThread)
     auto* stream = new ZorvaWebStream(nullptr, 0);
     stream->Retain();
     stream->Retain();
-    stream->FeedData(container.data(), ZorvaWebStream::kChunkSize + 100, false); // one full chunk, one partial
+    stream->FeedData(container.data(), ZorvaWebStream::kChunkSize + 100,
+                     false); // one full chunk, one partial
     EXPECT_EQ(GetLiveWebStreamCount(), liveBefore + 1);
     stream->Release();
     EXPECT_EQ(GetLiveWebStreamCount(), liveBefore + 1);
@@ -271,8 +277,10 @@ TEST_F(WebStreamTest, ReleasingWhileTheDownloadRunsStopsTheThread)
 TEST(CompressedFileStreamMemory, ReadsTheDirectoryOnlyFromWhatIsDecompressed)
 {
     const std::vector<UInt8> body = NoiseBytes(300000, 1);
-    const std::vector<UInt8> payload = Payload(
-        {{"a", DirectorySize({"a", "b"}), 10}, {"b", DirectorySize({"a", "b"}) + 10, UInt32(body.size() - 10)}}, body);
+    const std::vector<UInt8> payload =
+        Payload({{"a", DirectorySize({"a", "b"}), 10},
+                 {"b", DirectorySize({"a", "b"}) + 10, UInt32(body.size() - 10)}},
+                body);
     std::vector<UInt8> compressed;
     ASSERT_TRUE(LzmaEncodeStandalone(payload.data(), payload.size(), 1, compressed));
 

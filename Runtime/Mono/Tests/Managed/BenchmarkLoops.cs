@@ -28,3 +28,24 @@ namespace ZorvaTests
         }
     }
 }
+
+// Script behaviours for the behaviour benchmark: an Update that counts, and
+// coroutines that yield null for ever.
+public class BenchUpdate : ZorvaEngine.MonoBehaviour
+{
+    public static int calls;
+
+    void Update()
+    {
+        ++calls;
+    }
+}
+
+public static class BenchCoroutines
+{
+    public static System.Collections.IEnumerator Loop()
+    {
+        while (true)
+            yield return null;
+    }
+}

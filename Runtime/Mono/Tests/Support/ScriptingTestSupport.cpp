@@ -2,13 +2,20 @@
 
 #include <cstdlib>
 
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSubsystemHooks.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -178,4 +185,66 @@ MonoScript& ScriptingTest::CreateScript(const char* className, const char* nameS
     GetMonoManager().GetScriptCache().Register(script);
     script->AwakeAfterLoad(0);
     return *script;
+}
+
+void ScriptedFrameTest::SetUp()
+{
+    ScriptingTest::SetUp();
+    CreateManager();
+    m_ClockScope = std::make_unique<ScopedTimeSource>(m_Clock);
+    for (int slot : {kPlayerSettings, kInputManager, kTimeManager, kDelayedCallManager, kQualitySettings})
+        SetGameManager(slot, CreateDefaultGameManager(GetManagerTable().classIDs[slot]));
+    InitScreenManager();
+    ResetPlayerForTests();
+    GetPlayerSubsystemHooks() = PlayerSubsystemHooks();
+    GetTimeManager()->ResetTime();
+    TakeCallLog();
+}
+
+void ScriptedFrameTest::TearDown()
+{
+    for (SInt32 instanceID : m_GameObjects)
+        if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(instanceID)))
+            DestroyObjectAndComponents(gameObject, true);
+    DestroyPreloadManager();
+    ReleaseScreenManager();
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        if (slot != kMonoManager)
+            if (GameManager* manager = GetGameManager(slot))
+            {
+                DestroyObject(manager);
+                SetGameManager(slot, nullptr);
+            }
+    ResetPlayerForTests();
+    m_ClockScope.reset();
+    ScriptingTest::TearDown();
+}
+
+void ScriptedFrameTest::Frame(double seconds)
+{
+    m_Clock.AdvanceSeconds(seconds);
+    EXPECT_TRUE(PlayerLoop());
+}
+
+Zorva::GameObject& ScriptedFrameTest::NewGameObject(const char* name)
+{
+    const char* components[] = {"Transform", nullptr};
+    Zorva::GameObject* gameObject = CreateGameObjectWithComponents(name, components);
+    m_GameObjects.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+MonoBehaviour& ScriptedFrameTest::AddBehaviour(Zorva::GameObject& gameObject, const char* className)
+{
+    MonoScript& script = CreateScript(className);
+    std::string error;
+    Zorva::Component* behaviour =
+        AddComponentToGameObject(gameObject, ClassID_MonoBehaviour, &script, &error);
+    EXPECT_NE(behaviour, nullptr) << error;
+    return *static_cast<MonoBehaviour*>(behaviour);
+}
+
+std::string ScriptedFrameTest::TakeCallLog()
+{
+    return CallStaticString(ScriptClass("CallLog"), "Take", nullptr, 0);
 }

@@ -6,10 +6,15 @@
 // directory, and script managers made over that folder.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/Clock.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
+
+class MonoBehaviour;
 
 // Starts the runtime with the test internal calls on first use; true while it is up.
 bool EnsureScriptRuntime();
@@ -68,4 +73,26 @@ protected:
     std::string m_Folder;
     std::string m_PreviousDirectory;
     std::vector<SInt32> m_Objects; // destroyed at tear-down when still alive, last first
+};
+
+// Script behaviours played frame by frame through the player loop on a fixed
+// clock, with the global managers a frame needs and a loaded script manager.
+class ScriptedFrameTest : public ScriptingTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // One player-loop frame after the clock moved by the seconds.
+    void Frame(double seconds = 0.02);
+    // An active game object with a Transform, destroyed at tear-down when still alive.
+    Zorva::GameObject& NewGameObject(const char* name);
+    // A script behaviour of the test class, added as a script's AddComponent would.
+    MonoBehaviour& AddBehaviour(Zorva::GameObject& gameObject, const char* className);
+    // What the test scripts recorded in CallLog since the last call, comma-separated.
+    std::string TakeCallLog();
+
+    FakeTimeSource m_Clock;
+    std::unique_ptr<ScopedTimeSource> m_ClockScope;
+    std::vector<SInt32> m_GameObjects;
 };

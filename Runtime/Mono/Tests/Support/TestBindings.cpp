@@ -1,5 +1,8 @@
 // Native bodies of the test assembly's internal calls.
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "TestInternalCalls.h"
@@ -50,4 +53,31 @@ void NativeProbe_INTERNAL_get_unitY(Vector3f* value)
 SInt32 NativeProbe_ResolveTag(MonoString* name)
 {
     return SInt32(ResolveTagOrRaise(name));
+}
+
+void BehaviourProbe_DestroyGameObjectNow(MonoObject* component)
+{
+    auto* native = ManagedWrapperToObject<Zorva::Component>(component);
+    if (native == nullptr || native->GetGameObject() == nullptr)
+        RaiseNullExceptionObject(component);
+    DestroyObjectAndComponents(native->GetGameObject(), true);
+}
+
+void BehaviourProbe_SetEnabled(MonoObject* behaviour, ScriptingBool enabled)
+{
+    auto* native = ManagedWrapperToObject<Behaviour>(behaviour);
+    if (native == nullptr)
+        RaiseNullExceptionObject(behaviour);
+    native->SetEnabled(enabled != 0);
+}
+
+void BehaviourProbe_SetGameObjectActive(MonoObject* component, ScriptingBool active)
+{
+    auto* native = ManagedWrapperToObject<Zorva::Component>(component);
+    if (native == nullptr || native->GetGameObject() == nullptr)
+        RaiseNullExceptionObject(component);
+    if (active)
+        native->GetGameObject()->Activate();
+    else
+        native->GetGameObject()->Deactivate(kDeactivateFromScript);
 }

@@ -1,0 +1,192 @@
+// Script behaviours measured against the bare runtime in the same run:
+//   - one Update pass of 1,000 script behaviours through the behaviour manager
+//     and each behaviour's cached method, against 1,000 bare mono_runtime_invoke
+//     calls of the same methods on the same instances;
+//   - one frame of 1,000 coroutines yielding null (the delayed-call queue runs
+//     each continuation, which steps its enumerator), against 1,000 bare
+//     MoveNext and get_Current invokes on as many enumerators.
+// Each takes the best of its repetitions; "ratio" is engine time over bare time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "Platform/Clock.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
+namespace
+{
+constexpr int kBehaviours = 1000;
+constexpr int kRepetitions = 20;
+
+void CopyFile(const std::string& from, const std::string& to)
+{
+    std::string bytes;
+    ReadWholeFile(bytes, from);
+    WriteBytesToFile(bytes.data(), int(bytes.size()), to);
+}
+
+// The object model, a loaded script manager, a clock and the time and delayed-call managers.
+struct BehaviourScene
+{
+    BehaviourScene() : clockScope(clock)
+    {
+        EnsureScriptRuntime();
+        SetUpScriptingObjectModel();
+        char pattern[] = "/tmp/zorva-behaviour-benchmark-XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        CreateDirectory(folder + "/Managed");
+        CopyFile(GetBuiltEngineAssemblyPath(), folder + "/Managed/ZorvaEngine.dll");
+        CopyFile(GetBuiltTestAssemblyPath(), folder + "/Managed/Assembly-CSharp.dll");
+        SetCurrentDirectory(folder);
+        manager = static_cast<MonoManager*>(
+            CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
+        manager->SetAssemblyNames({"ZorvaEngine.dll", "", "Assembly-CSharp.dll"});
+        manager->LoadScriptAssemblies(manager->ComputeAssemblyMask());
+        DeleteFileOrDirectory(folder);
+        for (int slot : {kTimeManager, kDelayedCallManager})
+            SetGameManager(slot, CreateDefaultGameManager(GetManagerTable().classIDs[slot]));
+        GetTimeManager()->ResetTime();
+    }
+
+    MonoScript& Script(const char* className)
+    {
+        MonoScript* script = static_cast<MonoScript*>(
+            CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+        script->SetNames(className, "", "Assembly-CSharp.dll", false);
+        manager->GetScriptCache().Register(script);
+        script->AwakeAfterLoad(0);
+        return *script;
+    }
+
+    MonoBehaviour& AddBehaviour(MonoScript& script)
+    {
+        const char* components[] = {"Transform", nullptr};
+        Zorva::GameObject* gameObject = CreateGameObjectWithComponents("Bench", components);
+        return *static_cast<MonoBehaviour*>(
+            AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, &script, nullptr));
+    }
+
+    // The next frame's time and frame count.
+    void NextFrame()
+    {
+        clock.AdvanceSeconds(0.02);
+        GetTimeManager()->Update();
+    }
+
+    FakeTimeSource clock;
+    ScopedTimeSource clockScope;
+    MonoManager* manager = nullptr;
+};
+
+BehaviourScene& GetBehaviourScene()
+{
+    static BehaviourScene scene;
+    return scene;
+}
+
+template <class Work> double Seconds(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+void BM_BehaviourUpdatePass(benchmark::State& state)
+{
+    BehaviourScene& scene = GetBehaviourScene();
+    MonoScript& script = scene.Script("BenchUpdate");
+    std::vector<MonoObject*> instances;
+    for (int i = 0; i < kBehaviours; ++i)
+        instances.push_back(scene.AddBehaviour(script).GetInstance());
+    MonoMethod* update = script.GetMethod(kMethodUpdate);
+    scene.NextFrame();
+    GetBehaviourManager()->RunPass(); // the queued Start steps and pending members settle
+
+    double engine = 1e9, bare = 1e9;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRepetitions; ++i)
+        {
+            engine = std::min(engine, Seconds([] { GetBehaviourManager()->RunPass(); }));
+            bare = std::min(bare, Seconds(
+                                      [&]
+                                      {
+                                          for (MonoObject* instance : instances)
+                                          {
+                                              MonoObject* exception = nullptr;
+                                              mono_runtime_invoke(update, instance, nullptr, &exception);
+                                          }
+                                      }));
+        }
+        state.SetIterationTime(engine);
+    }
+    state.counters["engine_updates_per_s"] = kBehaviours / engine;
+    state.counters["bare_invokes_per_s"] = kBehaviours / bare;
+    state.counters["ratio"] = engine / bare;
+}
+BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1);
+
+void BM_CoroutinesYieldingNull(benchmark::State& state)
+{
+    BehaviourScene& scene = GetBehaviourScene();
+    MonoBehaviour& owner = scene.AddBehaviour(scene.Script("CallTarget"));
+    MonoClass* coroutines = scene.manager->FindClassInScriptImages("", "BenchCoroutines");
+    MonoMethod* loop = mono_class_get_method_from_name(coroutines, "Loop", 0);
+    std::vector<UInt32> handles; // the coroutines' managed objects and the bare enumerators stay alive
+    for (int i = 0; i < kBehaviours; ++i)
+        handles.push_back(mono_gchandle_new(
+            owner.StartCoroutineManaged(mono_runtime_invoke(loop, nullptr, nullptr, nullptr)), false));
+    std::vector<MonoObject*> enumerators;
+    for (int i = 0; i < kBehaviours; ++i)
+    {
+        enumerators.push_back(mono_runtime_invoke(loop, nullptr, nullptr, nullptr));
+        handles.push_back(mono_gchandle_new(enumerators.back(), true));
+    }
+    MonoMethod* moveNext;
+    MonoMethod* current;
+    Coroutine::FindEnumeratorMethods(mono_object_get_class(enumerators[0]), moveNext, current);
+    DelayedCallManager& calls = *GetDelayedCallManager();
+
+    double engine = 1e9, bare = 1e9;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRepetitions; ++i)
+        {
+            scene.NextFrame();
+            engine = std::min(engine,
+                              Seconds([&] { calls.RunDueCalls(DelayedCallManager::kRunDynamicFrameRate); }));
+            bare = std::min(bare, Seconds(
+                                      [&]
+                                      {
+                                          for (MonoObject* enumerator : enumerators)
+                                          {
+                                              MonoObject* exception = nullptr;
+                                              mono_runtime_invoke(moveNext, enumerator, nullptr, &exception);
+                                              mono_runtime_invoke(current, enumerator, nullptr, &exception);
+                                          }
+                                      }));
+        }
+        state.SetIterationTime(engine);
+    }
+    state.counters["pending_continuations"] = double(calls.GetPendingCount());
+    state.counters["engine_steps_per_s"] = kBehaviours / engine;
+    state.counters["bare_steps_per_s"] = kBehaviours / bare;
+    state.counters["ratio"] = engine / bare;
+    owner.StopAllCoroutines();
+    for (UInt32 handle : handles)
+        mono_gchandle_free(handle);
+}
+BENCHMARK(BM_CoroutinesYieldingNull)->UseManualTime()->Iterations(1);
+} // namespace

@@ -1,0 +1,8 @@
+// Drawn here as its simpler transparent counterpart (no per-pixel lighting on this device).
+Shader "Transparent/Diffuse" {
+Properties {
+	_Color ("Main Color", Color) = (1,1,1,1)
+	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
+}
+Fallback "Transparent/VertexLit"
+}

@@ -1,0 +1,27 @@
+// Particles that darken by their alpha and brighten by their colour.
+Shader "Particles/~Additive-Multiply" {
+Properties {
+	_MainTex ("Particle Texture", 2D) = "white" {}
+	_TintColor ("Tint Color", Color) = (0.5,0.5,0.5,0.5)
+}
+Category {
+	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+	Blend One OneMinusSrcAlpha
+	ColorMask RGB
+	Cull Off Lighting Off ZWrite Off
+	BindChannels {
+		Bind "Color", color
+		Bind "Vertex", vertex
+		Bind "TexCoord", texcoord
+	}
+	SubShader {
+		Pass {
+			SetTexture [_MainTex] {
+				constantColor [_TintColor]
+				combine constant * primary
+			}
+			SetTexture [_MainTex] { combine texture * previous QUAD, texture * primary alpha }
+		}
+	}
+}
+}

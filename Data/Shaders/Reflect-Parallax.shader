@@ -1,0 +1,13 @@
+// Drawn here as its simpler reflective counterpart (no per-pixel lighting on this device).
+Shader "Reflective/Parallax Diffuse" {
+Properties {
+	_Color ("Main Color", Color) = (1,1,1,1)
+	_MainTex ("Base (RGB)", 2D) = "white" {}
+	_Parallax ("Height", Range (0.005, 0.08)) = 0.02
+	_ParallaxMap ("Heightmap (A)", 2D) = "black" {}
+	_ReflectColor ("Reflection Color", Color) = (1,1,1,0.5)
+	_Cube ("Reflection Cubemap", Cube) = "_Skybox" { TexGen CubeReflect }
+	_BumpMap ("Normalmap", 2D) = "bump" {}
+}
+Fallback "Reflective/Bumped Diffuse"
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The platform's notification centre: observers register a handler for a
+// notification name, from one object or (object null) from any; a post calls
+// the handlers registered when it started that are still registered when
+// their turn comes. Main thread only.
+#include <functional>
+#include <map>
+#include <string>
+
+struct PlatformNotification
+{
+    std::string name;
+    const void* object = nullptr;
+    std::map<std::string, std::string> userInfo;
+};
+
+typedef std::function<void(const PlatformNotification&)> NotificationHandler;
+
+void AddNotificationObserver(const void* observer, const std::string& name, const void* object,
+                             NotificationHandler handler);
+// Every registration of the observer for the name and object (object null: any object).
+void RemoveNotificationObserver(const void* observer, const std::string& name, const void* object);
+void PostNotification(const PlatformNotification& notification);
+int GetNotificationObserverCount();

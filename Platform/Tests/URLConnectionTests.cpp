@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "Platform/Clock.h"
+#include "Platform/RunLoop.h"
+#include "Platform/Tests/LocalHttpServer.h"
+#include "Platform/URLConnection.h"
+
+namespace
+{
+// Records every callback as a line, the bytes apart.
+class RecordingDelegate : public URLConnectionDelegate
+{
+public:
+    void DidReceiveResponse(URLConnection&, int64_t expectedLength, int statusCode) override
+    {
+        events.push_back("response " + std::to_string(statusCode) + " " + std::to_string(expectedLength));
+    }
+    void DidReceiveData(URLConnection& connection, const uint8_t* bytes, size_t count) override
+    {
+        if (events.empty() || events.back() != "data")
+            events.push_back("data");
+        body.append(reinterpret_cast<const char*>(bytes), count);
+        if (cancelOnData)
+            connection.Cancel();
+    }
+    void DidFinishLoading(URLConnection&) override
+    {
+        events.push_back("finished");
+        ended = true;
+    }
+    void DidFailWithError(URLConnection&, const std::string& description) override
+    {
+        events.push_back("failed");
+        error = description;
+        ended = true;
+    }
+    bool CredentialForChallenge(URLConnection&, URLCredential& answer) override
+    {
+        ++challenges;
+        if (credential.user.empty())
+            return false;
+        answer = credential;
+        return true;
+    }
+
+    std::vector<std::string> events;
+    std::string body;
+    std::string error;
+    URLCredential credential;
+    int challenges = 0;
+    bool ended = false;
+    bool cancelOnData = false;
+};
+
+// Runs the run loop until the delegate has ended or the time is up.
+bool RunUntilEnded(const RecordingDelegate& delegate, double seconds = 10.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!delegate.ended && std::chrono::steady_clock::now() < deadline)
+    {
+        RunMainRunLoopOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return delegate.ended;
+}
+
+PlatformString Text(const char* text)
+{
+    return *PlatformString::FromUTF8(text);
+}
+
+// Answers 401 until it gets the expected Basic credential ("user:secret").
+HttpTestResponse Protected(const HttpTestRequest& request)
+{
+    HttpTestResponse response;
+    if (request.Header("Authorization") == "Basic dXNlcjpzZWNyZXQ=")
+        response.body = "welcome";
+    else
+    {
+        response.status = 401;
+        response.headers = {{"WWW-Authenticate", "Basic realm=\"test\""}};
+        response.body = "denied";
+    }
+    return response;
+}
+} // namespace
+
+TEST(URLConnection, GetDeliversResponseBytesAndFinishInOrder)
+{
+    LocalHttpServer server(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.body = std::string(100000, 'x');
+            response.chunkSize = 30000;
+            response.chunkDelayMs = 5;
+            return response;
+        });
+    ASSERT_TRUE(server.IsListening());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/file");
+    request.headers = {{Text("X-First"), Text("1")}, {Text("X-Bad"), Text("a\r\nInjected: yes")}};
+    auto connection = URLConnection::Start(request, delegate);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(RunUntilEnded(*delegate));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"response 200 100000", "data", "finished"}));
+    EXPECT_EQ(delegate->body.size(), 100000u);
+    EXPECT_FALSE(connection->IsRunning());
+
+    const std::vector<HttpTestRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/file");
+    EXPECT_EQ(requests[0].Header("X-First"), "1");
+    EXPECT_FALSE(requests[0].HasHeader("X-Bad"));
+    EXPECT_FALSE(requests[0].HasHeader("Injected"));
+}
+
+TEST(URLConnection, PostSendsTheBodyAndTheHeadersInOrder)
+{
+    LocalHttpServer server(
+        [](const HttpTestRequest& request)
+        {
+            HttpTestResponse response;
+            response.body = request.body;
+            response.sendLength = false; // the end is the connection's end
+            return response;
+        });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/post");
+    request.method = "POST";
+    request.body = {'a', 'b', 'c'};
+    request.headers = {
+        {Text("Content-Length"), Text("3")}, {Text("X-A"), Text("1")}, {Text("X-B"), Text("")}};
+    URLConnection::Start(request, delegate);
+    ASSERT_TRUE(RunUntilEnded(*delegate));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"response 200 -1", "data", "finished"}));
+    EXPECT_EQ(delegate->body, "abc");
+
+    const HttpTestRequest received = server.Requests().at(0);
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_FALSE(received.HasHeader("Expect"));
+    std::vector<std::string> names;
+    for (const auto& [name, value] : received.headers)
+        if (name == "Content-Length" || name == "X-A" || name == "X-B")
+            names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Content-Length", "X-A", "X-B"}));
+}
+
+TEST(URLConnection, FailuresReachTheDelegate)
+{
+    int closedPort = 0;
+    {
+        LocalHttpServer gone([](const HttpTestRequest&) { return HttpTestResponse(); });
+        closedPort = gone.Port();
+    }
+    for (const std::string& url :
+         {"http://127.0.0.1:" + std::to_string(closedPort) + "/", std::string("file:///nonexistent/zorva"),
+          std::string("gopher://127.0.0.1/")})
+    {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        URLRequest request;
+        request.url = url;
+        auto connection = URLConnection::Start(request, delegate);
+        if (connection == nullptr)
+            continue; // refused before it started
+        ASSERT_TRUE(RunUntilEnded(*delegate)) << url;
+        EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"}) << url;
+        EXPECT_FALSE(delegate->error.empty()) << url;
+    }
+}
+
+TEST(URLConnection, CredentialIsAnsweredToTheChallengeOnceOnly)
+{
+    LocalHttpServer server(Protected);
+    const struct
+    {
+        const char* user;
+        const char* password;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"user", "secret", {"response 200 7", "data", "finished"}},
+        {"user", "wrong", {"failed"}},                    // refused: not offered again
+        {"", "", {"response 401 6", "data", "finished"}}, // none: the challenge is the answer
+    };
+    for (const auto& c : cases)
+    {
+        const size_t before = server.Requests().size();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        delegate->credential = {c.user, c.password};
+        URLRequest request;
+        request.url = server.Url("/private");
+        URLConnection::Start(request, delegate);
+        ASSERT_TRUE(RunUntilEnded(*delegate)) << c.password;
+        EXPECT_EQ(delegate->events, c.events) << c.password;
+        EXPECT_EQ(delegate->challenges, 1) << c.password;
+        const std::vector<HttpTestRequest> requests = server.Requests();
+        EXPECT_FALSE(requests.at(before).HasHeader("Authorization"))
+            << "the first request carries no credential";
+        EXPECT_LE(requests.size() - before, 3u) << c.password;
+    }
+    auto refused = std::make_shared<RecordingDelegate>();
+    refused->credential = {"user", "wrong"};
+    URLRequest request;
+    request.url = server.Url("/private");
+    URLConnection::Start(request, refused);
+    ASSERT_TRUE(RunUntilEnded(*refused));
+    EXPECT_EQ(refused->error, URLConnection::kCredentialRefusedError);
+}
+
+TEST(URLConnection, CredentialStaysWithTheRequestedHost)
+{
+    LocalHttpServer elsewhere(Protected);
+    LocalHttpServer origin(
+        [&](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.status = 302;
+            response.headers = {{"Location", elsewhere.Url("/private")}};
+            return response;
+        });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->credential = {"user", "secret"};
+    URLRequest request;
+    request.url = origin.Url("/start");
+    URLConnection::Start(request, delegate);
+    ASSERT_TRUE(RunUntilEnded(*delegate));
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"});
+    ASSERT_FALSE(elsewhere.Requests().empty());
+    for (const HttpTestRequest& received : elsewhere.Requests())
+        EXPECT_FALSE(received.HasHeader("Authorization"));
+}
+
+TEST(URLConnection, CancelInACallbackEndsTheCallbacks)
+{
+    LocalHttpServer server(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.body = std::string(300000, 'y');
+            response.chunkSize = 1000;
+            response.chunkDelayMs = 2;
+            return response;
+        });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->cancelOnData = true;
+    URLRequest request;
+    request.url = server.Url("/slow");
+    const int runningBefore = GetRunningURLConnectionCount();
+    auto connection = URLConnection::Start(request, delegate);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (delegate->body.empty() && std::chrono::steady_clock::now() < deadline)
+        RunMainRunLoopOnce();
+    EXPECT_FALSE(connection->IsRunning());
+    EXPECT_EQ(GetRunningURLConnectionCount(), runningBefore);
+    const size_t received = delegate->body.size();
+    for (int i = 0; i < 20; ++i)
+    {
+        RunMainRunLoopOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(delegate->body.size(), received);
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"response 200 300000", "data"}));
+    EXPECT_EQ(delegate.use_count(), 1); // let go by the connection
+}
+
+TEST(RunLoop, PerformsRunWhenDueAndCanBeCancelled)
+{
+    FakeTimeSource clock;
+    ScopedTimeSource scoped(clock);
+    std::vector<std::string> ran;
+    int owner = 0, other = 0;
+    PerformAfterDelay(&owner, 0.5, [&] { ran.push_back("late"); });
+    PerformAfterDelay(&owner, 0.2, [&] { ran.push_back("early"); });
+    PerformAfterDelay(&other, 0.2, [&] { ran.push_back("cancelled"); });
+    PerformAfterDelay(&owner, 0.0,
+                      [&]
+                      {
+                          ran.push_back("now");
+                          CancelPerforms(&other);
+                          PerformAfterDelay(&owner, 0.0, [&] { ran.push_back("next run"); });
+                      });
+    RunMainRunLoopOnce();
+    EXPECT_EQ(ran, std::vector<std::string>{"now"});
+    clock.AdvanceSeconds(0.3);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "next run", "early"}));
+    CancelPerforms(&owner);
+    clock.AdvanceSeconds(1.0);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(GetPendingPerformCount(), 0);
+}
+
+namespace
+{
+// openssl's test server with a fresh self-signed certificate, on a free port of
+// 127.0.0.1; it serves one connection and ends. Ended at once when destroyed.
+class SelfSignedTlsServer
+{
+public:
+    SelfSignedTlsServer()
+    {
+        char pattern[] = "/tmp/zorva-tls-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        m_Folder = pattern;
+        const std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+            "-subj /CN=127.0.0.1 -keyout " +
+            m_Folder + "/key.pem -out " + m_Folder + "/cert.pem >/dev/null 2>&1";
+        if (system(command.c_str()) != 0)
+            return;
+        m_Port = FreePort();
+        int output[2];
+        if (m_Port == 0 || pipe(output) != 0)
+            return;
+        m_Child = fork();
+        if (m_Child == 0)
+        {
+            dup2(output[1], 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            const std::string accept = "127.0.0.1:" + std::to_string(m_Port);
+            const std::string cert = m_Folder + "/cert.pem", key = m_Folder + "/key.pem";
+            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+                   key.c_str(), "-naccept", "1", "-www", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        m_Ready = WaitForLine(output[0], "ACCEPT");
+        close(output[0]);
+    }
+    ~SelfSignedTlsServer()
+    {
+        if (m_Child > 0)
+        {
+            kill(m_Child, SIGTERM);
+            waitpid(m_Child, nullptr, 0);
+        }
+        if (!m_Folder.empty())
+            system(("rm -rf " + m_Folder).c_str());
+    }
+    bool IsReady() const { return m_Ready; }
+    int Port() const { return m_Port; }
+
+private:
+    static int FreePort()
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        int port = 0;
+        if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        close(probe);
+        return port;
+    }
+    static bool WaitForLine(int fd, const std::string& text)
+    {
+        std::string seen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd waiting{fd, POLLIN, 0};
+            if (poll(&waiting, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t got = read(fd, buffer, sizeof(buffer));
+            if (got <= 0)
+                return false;
+            seen.append(buffer, size_t(got));
+        }
+        return seen.find(text) != std::string::npos;
+    }
+
+    std::string m_Folder;
+    int m_Port = 0;
+    pid_t m_Child = -1;
+    bool m_Ready = false;
+};
+} // namespace
+
+TEST(URLConnection, AnUntrustedCertificateFailsTheRequest)
+{
+    SelfSignedTlsServer server;
+    if (!server.IsReady())
+        GTEST_SKIP() << "openssl's test server could not be started";
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    URLConnection::Start(request, delegate);
+    ASSERT_TRUE(RunUntilEnded(*delegate));
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"});
+    EXPECT_NE(delegate->error.find("certificate"), std::string::npos) << delegate->error;
+}

@@ -1,0 +1,297 @@
+#include "Platform/URLConnection.h"
+
+#include <algorithm>
+#include <curl/curl.h>
+#include <mutex>
+
+const char* const URLConnection::kCredentialRefusedError = "The server did not accept the credential.";
+
+namespace
+{
+const long kMaximumRedirects = 10;
+const long kConnectTimeoutSeconds = 60;
+const long kIdleTimeoutSeconds = 60; // the platform's request timeout: no byte for this long
+const size_t kChallengeBodyLimit = 64 * 1024;
+
+struct Connections
+{
+    CURLM* multi = nullptr;
+    std::vector<std::shared_ptr<URLConnection>> running;
+};
+
+Connections& GetConnections()
+{
+    static Connections connections;
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       curl_global_init(CURL_GLOBAL_DEFAULT);
+                       connections.multi = curl_multi_init();
+                   });
+    return connections;
+}
+
+bool HasLineBreak(const char* text)
+{
+    for (; *text != 0; ++text)
+        if (*text == '\r' || *text == '\n')
+            return true;
+    return false;
+}
+} // namespace
+
+struct URLConnection::Transfer
+{
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    bool responseSeen = false;
+    bool responsePending = false;
+    long status = 0;
+    int64_t expected = -1;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> challengeBody; // a 401's body, held until we know whether it is the answer
+
+    ~Transfer()
+    {
+        if (easy != nullptr)
+        {
+            curl_multi_remove_handle(GetConnections().multi, easy);
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headers);
+    }
+
+    void NoteResponse()
+    {
+        responseSeen = true;
+        responsePending = true;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        expected = length;
+    }
+
+    static size_t Write(char* bytes, size_t size, size_t count, void* self)
+    {
+        Transfer& transfer = *static_cast<Transfer*>(self);
+        const size_t length = size * count;
+        long code = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code == 401)
+        {
+            const size_t room =
+                kChallengeBodyLimit - std::min(kChallengeBodyLimit, transfer.challengeBody.size());
+            transfer.challengeBody.insert(transfer.challengeBody.end(), bytes,
+                                          bytes + std::min(room, length));
+            return length;
+        }
+        if (!transfer.responseSeen)
+            transfer.NoteResponse();
+        transfer.data.insert(transfer.data.end(), bytes, bytes + length);
+        return length;
+    }
+};
+
+URLConnection::URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate)
+    : m_Request(request), m_Delegate(std::move(delegate)), m_CredentialOffered(false), m_Running(false)
+{
+}
+
+URLConnection::~URLConnection() = default;
+
+std::shared_ptr<URLConnection> URLConnection::Start(const URLRequest& request,
+                                                    std::shared_ptr<URLConnectionDelegate> delegate)
+{
+    std::shared_ptr<URLConnection> connection(new URLConnection(request, std::move(delegate)));
+    if (!connection->Begin(false))
+        return nullptr;
+    connection->m_Running = true;
+    GetConnections().running.push_back(connection);
+    return connection;
+}
+
+bool URLConnection::Begin(bool withCredential)
+{
+    Connections& connections = GetConnections();
+    m_Transfer = std::make_unique<Transfer>();
+    Transfer& transfer = *m_Transfer;
+    transfer.easy = curl_easy_init();
+    if (connections.multi == nullptr || transfer.easy == nullptr)
+        return false;
+    CURL* easy = transfer.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, m_Request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kIdleTimeoutSeconds);
+
+    for (const auto& [name, value] : m_Request.headers)
+    {
+        if (name.IsEmpty() || HasLineBreak(name.UTF8String()) || HasLineBreak(value.UTF8String()))
+            continue;
+        // "Name;" is how libcurl sends a header with an empty value.
+        const std::string line =
+            std::string(name.UTF8String()) + (value.IsEmpty() ? ";" : ": ") + value.UTF8String();
+        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+    }
+    if (m_Request.method == "POST")
+    {
+        transfer.headers = curl_slist_append(transfer.headers, "Expect:"); // no 100-continue round trip
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_Request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_Request.body.data());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    if (withCredential)
+    {
+        // Any scheme the server offers, answered to its challenge; never sent to another host.
+        curl_easy_setopt(easy, CURLOPT_USERNAME, m_Credential.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, m_Credential.password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
+    return curl_multi_add_handle(connections.multi, easy) == CURLM_OK;
+}
+
+void URLConnection::Stop()
+{
+    m_Running = false;
+    m_Transfer.reset();
+    m_Delegate.reset();
+    std::vector<std::shared_ptr<URLConnection>>& running = GetConnections().running;
+    running.erase(std::remove_if(running.begin(), running.end(),
+                                 [this](const std::shared_ptr<URLConnection>& c) { return c.get() == this; }),
+                  running.end());
+}
+
+void URLConnection::Cancel()
+{
+    if (m_Running)
+        Stop();
+}
+
+void URLConnection::Dispatch()
+{
+    // Held here: a callback may cancel, which lets the delegate go.
+    std::shared_ptr<URLConnectionDelegate> delegate = m_Delegate;
+    if (!m_Running || delegate == nullptr)
+        return;
+    if (m_Transfer->responsePending)
+    {
+        m_Transfer->responsePending = false;
+        delegate->DidReceiveResponse(*this, m_Transfer->expected, int(m_Transfer->status));
+        if (!m_Running)
+            return;
+    }
+    if (!m_Transfer->data.empty())
+    {
+        std::vector<uint8_t> bytes;
+        bytes.swap(m_Transfer->data);
+        delegate->DidReceiveData(*this, bytes.data(), bytes.size());
+        if (!m_Running)
+            return;
+    }
+    if (m_Transfer->done)
+        Complete();
+}
+
+void URLConnection::Complete()
+{
+    std::shared_ptr<URLConnectionDelegate> delegate = m_Delegate;
+    Transfer& transfer = *m_Transfer;
+    if (transfer.result != CURLE_OK)
+    {
+        const std::string text =
+            transfer.errorText[0] != 0 ? transfer.errorText : curl_easy_strerror(transfer.result);
+        Stop();
+        delegate->DidFailWithError(*this, text);
+        return;
+    }
+    long code = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+    std::vector<uint8_t> body;
+    if (code == 401)
+    {
+        if (m_CredentialOffered)
+        {
+            Stop();
+            delegate->DidFailWithError(*this, kCredentialRefusedError);
+            return;
+        }
+        URLCredential credential;
+        const bool answered = delegate->CredentialForChallenge(*this, credential);
+        if (!m_Running)
+            return;
+        if (answered)
+        {
+            m_Credential = credential;
+            m_CredentialOffered = true;
+            if (Begin(true))
+                return;
+            Stop();
+            delegate->DidFailWithError(*this, "The request could not be made again with the credential.");
+            return;
+        }
+        // Without a credential the challenge is the answer.
+        transfer.NoteResponse();
+        body.swap(transfer.challengeBody);
+    }
+    else if (!transfer.responseSeen)
+        transfer.NoteResponse();
+    const int64_t expected = transfer.expected;
+    const int status = int(transfer.status);
+    const bool responsePending = transfer.responsePending;
+    Stop();
+    if (responsePending)
+        delegate->DidReceiveResponse(*this, expected, status);
+    if (!body.empty())
+        delegate->DidReceiveData(*this, body.data(), body.size());
+    delegate->DidFinishLoading(*this);
+}
+
+void PollURLConnections()
+{
+    Connections& connections = GetConnections();
+    if (connections.running.empty())
+        return;
+    int active = 0;
+    curl_multi_perform(connections.multi, &active);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(connections.multi, &left))
+    {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        URLConnection* connection = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &connection);
+        for (const std::shared_ptr<URLConnection>& running : connections.running)
+            if (running.get() == connection && running->m_Transfer != nullptr &&
+                running->m_Transfer->easy == message->easy_handle)
+            {
+                running->m_Transfer->done = true;
+                running->m_Transfer->result = message->data.result;
+            }
+    }
+    // A copy: callbacks start, finish and cancel connections.
+    const std::vector<std::shared_ptr<URLConnection>> snapshot = connections.running;
+    for (const std::shared_ptr<URLConnection>& connection : snapshot)
+        connection->Dispatch();
+}
+
+int GetRunningURLConnectionCount()
+{
+    return int(GetConnections().running.size());
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The engine's download: what every platform's download offers scripts and
+// asset bundles (the bytes so far, size, progress, error, done), with a
+// reference count; the script's managed object holds one reference. While
+// bytes arrive (FeedWebStream) the download checks whether they start a
+// web-stream container; if so a ZorvaWebStream decompresses them as they come,
+// and the download counts as done when the stream is ready or has failed.
+//
+// A download ends with an error when its connection fails, when its web
+// stream cannot be decompressed, or when its bytes cannot be held.
+// Main thread, except Retain and Release.
+#include <string>
+
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Utilities/BaseTypes.h"
+
+class ZorvaWebStream;
+
+class WWW
+{
+public:
+    enum
+    {
+        kSecurityPolicyAllowed = 1,
+        kPlainDownload = 1,
+        kCachedDownload = 2,
+    };
+
+    WWW(bool cached, int cacheVersion);
+    virtual ~WWW();
+    WWW(const WWW&) = delete;
+    WWW& operator=(const WWW&) = delete;
+
+    virtual void Retain() = 0;
+    // Destroys the download when the count falls below 1.
+    virtual void Release() = 0;
+    virtual const UInt8* GetData() = 0;
+    virtual const UInt8* GetPartialData() = 0;
+    virtual size_t GetSize() = 0;
+    virtual size_t GetPartialSize() = 0;
+    // Seconds until complete; 0 once finished.
+    virtual double GetETA() = 0;
+    virtual void LockPartialData() = 0;
+    virtual void UnlockPartialData() = 0;
+    virtual void Cancel() = 0;
+    virtual bool IsDone() = 0;
+    virtual float GetProgress() = 0;
+    virtual float GetUploadProgress() = 0;
+    // Null when there is none.
+    virtual const char* GetError() = 0;
+    virtual const char* GetUrl() = 0;
+    virtual const char* GetResponseHeaders() { return m_ResponseHeaders.c_str(); }
+    // The connection has finished or failed.
+    virtual bool IsDownloadingDone() = 0;
+    virtual void WaitForWebStream() = 0;
+    virtual int GetSecurityPolicy() { return kSecurityPolicyAllowed; }
+    virtual int GetType() = 0;
+    virtual ZorvaWebStream* GetWebStream() { return m_WebStream; }
+    // Passed on to the web stream's decompression thread, now and when one is made.
+    virtual void SetThreadPriority(int priority);
+    // The server's announced size, else the container's complete size, else 0.
+    virtual UInt32 GetEstimatedSize() = 0;
+
+    bool IsCached() const { return m_Cached; }
+    int GetCacheVersion() const { return m_CacheVersion; }
+    int GetThreadPriority() const { return m_ThreadPriority; }
+
+protected:
+    friend void FeedWebStream(WWW& download, bool last);
+
+    ZorvaWebStream* m_WebStream;
+    bool m_ContainerDecided;
+    size_t m_BytesFed;
+    bool m_Cached;
+    int m_CacheVersion;
+    int m_ThreadPriority;
+    std::string m_ResponseHeaders; // this platform never fills it
+};
+
+// After bytes arrived (last: the download has ended): decides whether they
+// start a container, and feeds the stream the bytes it has not had yet.
+void FeedWebStream(WWW& download, bool last);
+
+// Waiting for a download from a coroutine: from the next frame on, after each
+// Update pass, checks IsDone; once done calls the continuation with the object
+// and the user data and stops. The cleanup (also when the object goes first)
+// releases the download and calls cleanup with the user data. The download is
+// retained here. False, with the cleanup run, when no delayed-call manager exists.
+bool CallWhenDone(WWW& download, DelayedCall* continuation, Object* object, void* userData,
+                  CleanupUserData* cleanup);

@@ -1,0 +1,31 @@
+// Native bodies of ZorvaEngine.MonoBehaviour's coroutine calls and ZorvaEngine.Coroutine.
+#include "Runtime/ExportGenerated/InternalCalls.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+MonoObject* MonoBehaviour_StartCoroutine_Auto(MonoObject* self, MonoObject* routine)
+{
+    if (routine == nullptr)
+        RaiseNullExceptionObject(nullptr);
+    MonoBehaviour* behaviour = ManagedWrapperToObject<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        RaiseNullExceptionObject(self);
+    return behaviour->StartCoroutineManaged(routine);
+}
+
+void MonoBehaviour_StopAllCoroutines(MonoObject* self)
+{
+    MonoBehaviour* behaviour = ManagedWrapperToObject<MonoBehaviour>(self);
+    if (behaviour == nullptr)
+        RaiseNullExceptionObject(self);
+    behaviour->StopAllCoroutines();
+}
+
+// The finaliser of the managed handle, on the runtime's finaliser thread.
+void Coroutine_ReleaseCoroutine(MonoObject* self)
+{
+    Coroutine* coroutine = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(self) + sizeof(MonoObject));
+    Coroutine::ReleaseFromManaged(coroutine);
+}

@@ -1,0 +1,136 @@
+// The script behaviour's part of the immediate-mode GUI: one event for
+// "OnGUI" between GUIUtility.BeginGUI and EndGUI, and the behaviour's managed
+// ID list. The layouts of the native event and ID list are the GUI's, reached
+// through MonoBehaviourSubsystemHooks.
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoExceptionLog.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Script methods called without a behaviour (window functions) log under this ID.
+const int kStaticGUIInstanceID = -16789;
+
+template <class T> T& FirstField(MonoObject* object)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+}
+
+MonoMethod* EndGUIFromExceptionMethod()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->FindEngineMethod("GUIUtility", "EndGUIFromException") : nullptr;
+}
+} // namespace
+
+bool MonoBehaviour::DoGUI(const void* nativeEvent, bool useLayout, int endFlag1, int endFlag2, int skinMode)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr || GetMethod(kMethodGUI) == nullptr)
+        return false;
+    CallStartIfNeeded();
+    if (GetManagedCachedPointer(instance) == nullptr)
+        return false;
+    return CallGUIMethod(this, GetMethod(kMethodGUI), nativeEvent, skinMode, nullptr, useLayout, endFlag1,
+                         endFlag2);
+}
+
+bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, const void* nativeEvent,
+                                  int skinMode, void** parameters, bool useLayout, int endFlag1, int endFlag2)
+{
+    if (method == nullptr)
+        return false;
+    if (parameters == nullptr && mono_signature_get_param_count(mono_method_signature(method)) != 0)
+    {
+        ErrorString("Trying to call input method with no parameters but method requires parameters");
+        return false;
+    }
+    MonoObject* instance = nullptr;
+    int instanceID = kStaticGUIInstanceID;
+    MonoObject* idList = nullptr;
+    MonoBehaviourSubsystemHooks& hooks = GetMonoBehaviourSubsystemHooks();
+    if (behaviour != nullptr)
+    {
+        instance = behaviour->GetInstance();
+        if (instance == nullptr)
+            return false;
+        instanceID = behaviour->GetInstanceID();
+        idList = behaviour->GetGUIIDList();
+    }
+    else if (hooks.getWindowIDList != nullptr)
+        idList = hooks.getWindowIDList();
+
+    MonoManager* manager = GetMonoManagerPtr();
+    const CommonScriptingClasses* classes = manager ? &manager->GetCommonClasses() : nullptr;
+    if (classes == nullptr || classes->guiEvent == nullptr || classes->beginGUI == nullptr ||
+        classes->endGUI == nullptr)
+        return false;
+    MonoObject* managedEvent = mono_object_new(mono_domain_get(), classes->guiEvent);
+    if (hooks.copyEventToManaged != nullptr)
+        hooks.copyEventToManaged(nativeEvent, managedEvent);
+
+    MonoBoolean layout = useLayout;
+    void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &layout, idList};
+    InvokeStaticMethod(classes->beginGUI, beginArguments);
+
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, parameters, &exception);
+    if (exception != nullptr)
+    {
+        MonoMethod* endFromException = EndGUIFromExceptionMethod();
+        void* arguments[] = {exception};
+        MonoObject* handled = endFromException ? InvokeStaticMethod(endFromException, arguments) : nullptr;
+        if (!IsBoxedTrue(handled))
+        {
+            LogMonoException(reinterpret_cast<MonoException*>(exception), instanceID, "");
+            return false;
+        }
+    }
+    else
+    {
+        void* endArguments[] = {&endFlag1, &endFlag2, idList};
+        InvokeStaticMethod(classes->endGUI, endArguments);
+    }
+    return hooks.getManagedEventType != nullptr && hooks.getManagedEventType(managedEvent) == 12;
+}
+
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new GUIState();
+    MonoObject* held = m_GUIState->handle != 0 ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
+    if (held != nullptr && FirstField<void*>(held) != nullptr)
+        return held;
+    if (m_GUIState->handle != 0)
+    {
+        mono_gchandle_free(m_GUIState->handle);
+        m_GUIState->handle = 0;
+        if (dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(GetInstanceID())) != this)
+            ErrorString("dynamic_instanceID_cast<MonoBehaviour*> (GetInstanceID()) != this");
+        ErrorString(FormatString("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
+                                 GetScriptClassName().c_str()));
+    }
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* idListClass = manager ? manager->GetCommonClasses().idList : nullptr;
+    if (idListClass == nullptr)
+        return nullptr;
+    m_GUIState->handle = CreateNativeBackedObject(m_GUIState, idListClass);
+    return m_GUIState->handle ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
+}
+
+void MonoBehaviour::DestroyGUIState()
+{
+    if (m_GUIState == nullptr)
+        return;
+    if (m_GUIState->handle != 0)
+    {
+        if (MonoObject* held = mono_gchandle_get_target(m_GUIState->handle))
+            FirstField<void*>(held) = nullptr;
+        mono_gchandle_free(m_GUIState->handle);
+    }
+    delete m_GUIState;
+    m_GUIState = nullptr;
+}

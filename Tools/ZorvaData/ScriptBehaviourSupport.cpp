@@ -1,0 +1,178 @@
+#include "Tools/ZorvaData/ScriptBehaviourSupport.h"
+
+#include <filesystem>
+
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptRuntime.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+using nlohmann::json;
+
+namespace
+{
+// Runs with the output folder as the engine's current directory, where the
+// script manager finds "Managed/<name>".
+class ScopedCurrentDirectory
+{
+public:
+    explicit ScopedCurrentDirectory(const std::string& folder) : m_Previous(GetCurrentDirectory())
+    {
+        SetCurrentDirectory(folder);
+    }
+    ~ScopedCurrentDirectory() { SetCurrentDirectory(m_Previous); }
+
+private:
+    std::string m_Previous;
+};
+
+bool CopyAssemblies(const std::vector<std::string>& assemblies, const std::string& managedFolder,
+                    std::string& error)
+{
+    if (!CreateDirectoryRecursive(managedFolder))
+    {
+        error = "cannot make '" + managedFolder + "'";
+        return false;
+    }
+    for (const std::string& assembly : assemblies)
+    {
+        std::string bytes;
+        const std::string target = AppendPathName(managedFolder, GetLastPathNameComponent(assembly));
+        if (!ReadWholeFile(bytes, assembly) ||
+            !WriteBytesToFile(bytes.data(), static_cast<int>(bytes.size()), target))
+        {
+            error = "cannot copy the assembly '" + assembly + "' to '" + target + "'";
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::vector<std::string> DescribedAssemblyNames(const json& description)
+{
+    for (const json& file : description.value("files", json::array()))
+        for (const json& object : file.value("objects", json::array()))
+            if (object.value("class", "") == "MonoManager")
+            {
+                const json names = object.value("fields", json::object()).value("m_AssemblyNames", json());
+                if (!names.is_array())
+                    return {};
+                std::vector<std::string> result;
+                for (const json& name : names)
+                    result.push_back(name.is_string() ? name.get<std::string>() : std::string());
+                return result;
+            }
+    return {};
+}
+
+ScriptBehaviourSupport::~ScriptBehaviourSupport()
+{
+    Stop();
+}
+
+bool ScriptBehaviourSupport::Start(const std::vector<std::string>& assemblies, const std::string& outFolder,
+                                   const json& description, std::string& error)
+{
+    // The process's working directory, not the engine's, places a relative output folder.
+    const std::string folder =
+        std::filesystem::absolute(MakeAbsolutePath(outFolder)).lexically_normal().string();
+    const std::string managedFolder = AppendPathName(folder, "Managed");
+    if (!CopyAssemblies(assemblies, managedFolder, error))
+        return false;
+    if (!IsScriptRuntimeInitialized() && !InitializeScriptRuntime({managedFolder}, managedFolder))
+    {
+        error = "the script runtime did not start";
+        return false;
+    }
+    MonoManager* existing = GetMonoManagerPtr();
+    if (existing != nullptr && existing->GetEngineImage() != nullptr)
+    {
+        m_Manager = existing;
+        return true;
+    }
+    std::vector<std::string> names = DescribedAssemblyNames(description);
+    if (names.empty())
+    {
+        error = "script behaviours need a MonoManager with \"m_AssemblyNames\" in the description";
+        return false;
+    }
+    m_Manager = static_cast<MonoManager*>(
+        CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
+    m_OwnsManager = true;
+    m_Manager->SetAssemblyNames(names);
+    {
+        ScopedCurrentDirectory directory(folder);
+        m_Manager->AwakeAfterLoad(0);
+    }
+    if (m_Manager->GetEngineImage() == nullptr)
+    {
+        error = "the engine assembly '" + names[0] + "' did not load from '" + managedFolder + "'";
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+MonoScript* ScriptBehaviourSupport::LiveScript(const DescribedScript& described, std::string& error)
+{
+    MonoScript* script = dynamic_zorva_cast<MonoScript>(InstanceIDToObject(described.instanceID));
+    if (script == nullptr)
+    {
+        script = static_cast<MonoScript*>(
+            CreateObjectFromClassID(ClassID_MonoScript, described.instanceID, nullptr, kCreateObjectDefault));
+        if (script == nullptr)
+        {
+            error = "the script object cannot be made";
+            return nullptr;
+        }
+        m_Scripts.push_back(script->GetInstanceID());
+        script->Reset();
+        script->SetNames(described.className, described.nameSpace, described.assemblyName, false);
+        m_Manager->GetScriptCache().Register(script);
+        script->AwakeAfterLoad(0);
+    }
+    const int type = script->GetScriptType();
+    if (script->GetClass() == nullptr ||
+        (type != kScriptTypeMonoBehaviourDerived && type != kScriptTypeScriptableObjectDerived))
+    {
+        error = "the script class '" + script->GetFullClassName() + "' of '" + described.assemblyName +
+                "' is not a usable script class (state " + std::to_string(type) + ")";
+        return nullptr;
+    }
+    return script;
+}
+
+bool ScriptBehaviourSupport::Prepare(MonoBehaviour& behaviour, const DescribedScript& described,
+                                     std::string& error)
+{
+    MonoScript* script = LiveScript(described, error);
+    if (script == nullptr)
+        return false;
+    behaviour.SetScript(PPtr<MonoScript>(script));
+    if (behaviour.GetInstance() == nullptr)
+    {
+        error = "no instance of the script class '" + script->GetFullClassName() + "' could be made";
+        return false;
+    }
+    return true;
+}
+
+void ScriptBehaviourSupport::AfterObject()
+{
+    if (m_Manager != nullptr)
+        m_Manager->MakeActive();
+}
+
+void ScriptBehaviourSupport::Stop()
+{
+    for (SInt32 instanceID : m_Scripts)
+        DestroyObject(InstanceIDToObject(instanceID));
+    m_Scripts.clear();
+    if (m_OwnsManager && m_Manager != nullptr)
+        DestroyObject(m_Manager);
+    m_Manager = nullptr;
+    m_OwnsManager = false;
+}
