@@ -2,7 +2,7 @@
 Shader "Transparent/Cutout/VertexLit" {
 Properties {
 	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecColor ("Spec Color", Color) = (1,1,1,0)
+	_SpecularColor ("Specular Color", Color) = (1,1,1,0)
 	_Emission ("Emissive Color", Color) = (0,0,0,0)
 	_Shininess ("Shininess", Range (0.1, 1)) = 0.7
 	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
@@ -20,7 +20,7 @@ SubShader {
 			Diffuse [_Color]
 			Ambient [_Color]
 			Shininess [_Shininess]
-			Specular [_SpecColor]
+			Specular [_SpecularColor]
 			Emission [_Emission]
 		}
 		Lighting On

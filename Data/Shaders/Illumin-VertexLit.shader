@@ -3,7 +3,7 @@
 Shader "Self-Illumin/VertexLit" {
 Properties {
 	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecColor ("Spec Color", Color) = (1,1,1,1)
+	_SpecularColor ("Specular Color", Color) = (1,1,1,1)
 	_Shininess ("Shininess", Range (0.1, 1)) = 0.7
 	_MainTex ("Base (RGB)", 2D) = "white" {}
 	_Illum ("Illumin (A)", 2D) = "white" {}
@@ -18,7 +18,7 @@ SubShader {
 			Diffuse [_Color]
 			Ambient [_Color]
 			Shininess [_Shininess]
-			Specular [_SpecColor]
+			Specular [_SpecularColor]
 		}
 		Lighting On
 		SeparateSpecular On

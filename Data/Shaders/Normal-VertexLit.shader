@@ -2,7 +2,7 @@
 Shader "VertexLit" {
 Properties {
 	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecColor ("Spec Color", Color) = (1,1,1,1)
+	_SpecularColor ("Specular Color", Color) = (1,1,1,1)
 	_Emission ("Emissive Color", Color) = (0,0,0,0)
 	_Shininess ("Shininess", Range (0.01, 1)) = 0.7
 	_MainTex ("Base (RGB)", 2D) = "white" {}
@@ -16,7 +16,7 @@ SubShader {
 			Diffuse [_Color]
 			Ambient [_Color]
 			Shininess [_Shininess]
-			Specular [_SpecColor]
+			Specular [_SpecularColor]
 			Emission [_Emission]
 		}
 		Lighting On

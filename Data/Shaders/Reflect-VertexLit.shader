@@ -3,7 +3,7 @@
 Shader "Reflective/VertexLit" {
 Properties {
 	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecColor ("Spec Color", Color) = (1,1,1,1)
+	_SpecularColor ("Specular Color", Color) = (1,1,1,1)
 	_Shininess ("Shininess", Range (0.03, 1)) = 0.7
 	_ReflectColor ("Reflection Color", Color) = (1,1,1,0.5)
 	_MainTex ("Base (RGB) RefStrength (A)", 2D) = "white" {}
@@ -19,7 +19,7 @@ SubShader {
 			Diffuse [_Color]
 			Ambient [_Color]
 			Shininess [_Shininess]
-			Specular [_SpecColor]
+			Specular [_SpecularColor]
 		}
 		Lighting On
 		SeparateSpecular On
