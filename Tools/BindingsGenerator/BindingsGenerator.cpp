@@ -14,6 +14,7 @@
 // k<prefix>InternalCallFingerprint, k<prefix>BoundaryLayouts.
 //
 // Table syntax (one item per line, '#' starts a comment):
+//   import "<table>"                    reads another table (relative to this one) in place
 //   namespace <Name>                    managed namespace of what follows (also the call-name prefix)
 //   include "<header>"                  a header the generated C++ needs for native types
 //   enum <Name>                         a managed enumeration: crosses as a 32-bit int

@@ -180,12 +180,17 @@ std::string NativeParamType(const Table& table, const Param& param, const std::s
 // C++ type of a field in the managed mirror struct.
 } // namespace
 
-Table ParseTable(const std::string& file)
+namespace
+{
+// Reads one table file into the table; "import" lines read further files,
+// named relative to the importing one, in place.
+void ParseTableFile(const std::string& file, Table& table, std::set<std::string>& visiting)
 {
     std::ifstream input(file);
     if (!input)
         Fail(file, 0, "cannot open the table");
-    Table table;
+    if (!visiting.insert(file).second)
+        Fail(file, 0, "the table imports itself");
     std::string nameSpace = "ZorvaEngine";
     std::string text;
     int line = 0;
@@ -201,17 +206,31 @@ Table ParseTable(const std::string& file)
         std::vector<std::string> words = Words(text);
         if (words[0] == "namespace" && words.size() == 2)
             nameSpace = words[1];
+        else if (words[0] == "import" && words.size() == 2)
+        {
+            std::string name = words[1];
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+                name = name.substr(1, name.size() - 2);
+            size_t slash = file.find_last_of('/');
+            std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+            ParseTableFile(folder + name, table, visiting);
+            table.files.push_back(folder + name);
+        }
         else if (words[0] == "include" && words.size() == 2)
             table.includes.push_back(words[1]);
         else if (words[0] == "enum" && words.size() == 2)
             table.enums.insert(words[1]);
         else if (words[0] == "class" && words.size() == 2)
+        {
             table.types.push_back(TypeBlock{nameSpace, words[1], false, "", {}, {}});
+            table.types.back().file = file;
+        }
         else if (words[0] == "extern" && words.size() == 5 && words[1] == "struct" && words[3] == "=")
             table.structNatives[words[2]] = words[4];
         else if (words[0] == "struct" && words.size() == 4 && words[2] == "=")
         {
             table.types.push_back(TypeBlock{nameSpace, words[1], true, words[3], {}, {}});
+            table.types.back().file = file;
             table.structNatives[words[1]] = words[3];
         }
         else if (words[0] == "field")
@@ -235,12 +254,21 @@ Table ParseTable(const std::string& file)
             ParseCall(text, table.types.back(), file, line);
         }
     }
+    visiting.erase(file);
+}
+} // namespace
+
+Table ParseTable(const std::string& file)
+{
+    Table table;
+    std::set<std::string> visiting;
+    ParseTableFile(file, table, visiting);
 
     std::set<std::string> names;
     for (const TypeBlock& block : table.types)
         for (const Call& call : block.calls)
             if (!names.insert(block.nameSpace + "." + block.name + "::" + call.managedName).second)
-                Fail(file, call.line,
+                Fail(block.file, call.line,
                      "two calls named " + block.name + "::" + call.managedName +
                          " (overloads take distinct managed names)");
     return table;

@@ -43,11 +43,13 @@ struct TypeBlock
     std::string nativeType; // structs only
     std::vector<Field> fields;
     std::vector<Call> calls;
+    std::string file; // the table file the block is written in
 };
 
 struct Table
 {
     std::vector<std::string> includes;
+    std::vector<std::string> files; // the imported tables, in import order
     std::set<std::string> enums;
     std::vector<TypeBlock> types;
     std::map<std::string, std::string> structNatives; // managed struct name -> native type

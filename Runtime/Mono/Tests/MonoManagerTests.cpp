@@ -117,10 +117,10 @@ TEST_F(MonoManagerTest, EngineClassesMapToTheirNearestManagedClass)
         const char* managedName;
     } cases[] = {
         {ClassID_Object, "Object"},        {ClassID_MonoBehaviour, "MonoBehaviour"},
-        {ClassID_Camera, "Behaviour"},     {ClassID_Transform, "Component"},
+        {ClassID_Camera, "Camera"},        {ClassID_Transform, "Transform"},
         {ClassID_TagManager, "Object"},    {ClassID_TextAsset, "TextAsset"},
         {ClassID_MonoScript, "TextAsset"}, {ClassID_MeshCollider, "Collider"},
-        {ClassID_GameObject, "Object"},    {ClassID_MonoManager, "Object"},
+        {ClassID_GameObject, "GameObject"}, {ClassID_MonoManager, "Object"},
     };
     for (const auto& c : cases)
     {

@@ -58,7 +58,7 @@ TEST_F(ScriptingObjectOperationsTest, FindsComponentsByManagedTypeAndByName)
     MonoObject* plainInstance = GetScriptBehaviourHost().GetInstance(plain);
     MonoObject* derivedInstance = GetScriptBehaviourHost().GetInstance(derived);
     const CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
-    MonoClass* transformClass = GetMonoManager().GetClassForClassID(ClassID_Transform); // "Component"
+    MonoClass* transformClass = GetMonoManager().GetClassForClassID(ClassID_Transform);
 
     EXPECT_EQ(FindComponentByManagedClass(gameObject, TypeOf(ScriptClass("PlainStart"))), plainInstance);
     EXPECT_EQ(FindComponentByManagedClass(gameObject, TypeOf(ScriptClass("DerivedStart"))), derivedInstance);
@@ -66,7 +66,9 @@ TEST_F(ScriptingObjectOperationsTest, FindsComponentsByManagedTypeAndByName)
     EXPECT_EQ(FindComponentByManagedClass(gameObject, TypeOf(classes.component)),
               ScriptingWrapperFor(gameObject.QueryComponent<Transform>()));
     EXPECT_EQ(FindComponentByManagedClass(gameObject, nullptr), nullptr);
-    EXPECT_EQ(transformClass, classes.component);
+    EXPECT_STREQ(mono_class_get_name(transformClass), "Transform");
+    EXPECT_EQ(FindComponentByManagedClass(gameObject, TypeOf(transformClass)),
+              ScriptingWrapperFor(gameObject.QueryComponent<Transform>()));
 
     MonoArray* all = FindComponentsByManagedClass(gameObject, TypeOf(ScriptClass("PlainStart")), true);
     ASSERT_EQ(GetMonoArrayLength(all), 2);
