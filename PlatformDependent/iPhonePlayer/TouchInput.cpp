@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/DeviceOrientation.h"
 #include "PlatformDependent/iPhonePlayer/MouseEmulation.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -223,6 +224,8 @@ void ShutdownPlatformInput()
 {
     ResetTouches();
     ClearAccelerationQueue();
+    if (AreDeviceOrientationNotificationsRunning())
+        EndDeviceOrientationNotifications();
 }
 
 void SetTouchContentScale(float scale)

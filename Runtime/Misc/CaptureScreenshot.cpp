@@ -75,6 +75,12 @@ void QueueScreenshot(const std::string& fileName)
     gRequested = true;
 }
 
+void QueueScreenshotAtPath(const std::string& path)
+{
+    gPendingPath = path;
+    gRequested = true;
+}
+
 bool IsScreenshotRequested()
 {
     return gRequested;

@@ -20,6 +20,8 @@ typedef Rectf ScreenshotWindowRectQuery();
 void SetScreenshotWindowRectQuery(ScreenshotWindowRectQuery* query);
 
 void QueueScreenshot(const std::string& fileName);
+// The same with the full path of the file (the player's own screenshots).
+void QueueScreenshotAtPath(const std::string& path);
 bool IsScreenshotRequested();
 // The GL surface calls this before presenting a frame.
 void CaptureScreenshotIfRequested();

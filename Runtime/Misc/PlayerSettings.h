@@ -45,6 +45,10 @@ public:
     // 0 portrait, 1 portrait upside down, 2 landscape right, 3 landscape left, 4 automatic rotation.
     int GetDefaultScreenOrientation() const { return m_DefaultScreenOrientation; }
     int GetRenderingPath() const { return m_RenderingPath; }
+    // 0 or 2: the screen's full resolution; 1: one pixel per point.
+    int GetTargetResolution() const { return m_TargetResolution; }
+    bool GetUseOSAutorotation() const { return m_UseOSAutorotation; }
+    bool GetUse32BitDisplayBuffer() const { return m_Use32BitDisplayBuffer; }
     bool GetRunInBackground() const { return m_RunInBackground; }
     void SetRunInBackground(bool run) { m_RunInBackground = run; }
     bool GetOverrideIPodMusic() const { return m_OverrideIPodMusic; }

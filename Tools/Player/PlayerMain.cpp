@@ -1,40 +1,64 @@
-// zorva-player: the engine's player. Until the device shell gives it a window
-// and a GL surface it runs headless only:
+// zorva-player: the engine's player, run by the device shell.
 //
-//   zorva-player --data <folder> --headless --frames N
-//                [--frame-time <seconds>]   a fixed clock: each frame is exactly that long
-//                [--trace]                  prints every step of every frame
-//                [--keep <name>]            marks a game object of the first level to survive level loads
-//                [--load-level <name or index> --at-frame K]   loads a level before frame K, as a script
-//                would
+//   zorva-player --data <folder> [--headless] [--frames N] [--frame-time <seconds>] [--trace]
+//                [--keep <name>] [--load-level <name or index> --at-frame K]
+//                [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]
+//                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
+//                [--system-version <version>] [--print-input]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
-// "sharedassets<n>.assets", the script assemblies in "Managed"); the built-in
-// resources are looked for in the folder above it. The script runtime starts
-// first, with that "Managed" folder. After N frames the player quits as a
-// script's quit would: the clean-up runs and the process exits with status 0.
-// A failed start-up prints its line and exits with status 1.
+// "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
+// above it is the application bundle, where the built-in resources are looked
+// for. The player shows a window when a display exists (DISPLAY or
+// WAYLAND_DISPLAY) unless --headless is given; headless it renders into an
+// off-screen surface. Frames come at 30 a second, or back to back on a fixed
+// clock with --frame-time (each frame exactly that long).
+//
+//   --frames N          quit after N frames, as a script's quit would: the
+//                       clean-up runs and the process exits with status 0
+//   --trace             prints every step of every frame
+//   --keep <name>       marks a game object of the first level to survive level loads
+//   --load-level L --at-frame K   loads a level before frame K, as a script would
+//   --screenshot <file> writes the last frame presented before the quit (frame
+//                       N - 1) as an RGB PNG of the surface's size; needs --frames 2 or more
+//   --replay <file>     touches, accelerometer readings and device orientations
+//                       by frame (format in Platform/InputReplay.h); the first
+//                       frames are drawn during start-up, so events of those
+//                       frames arrive before the first frame after it
+//   --print-input       prints, before each frame, the touches and the emulated
+//                       mouse that the frame's scripts will see
+//   --device-orientation  the device's physical orientation at start (default 1, portrait)
+//   --acceleration      what the accelerometer reads, in g (default 0,0,-1); none: no readings
+//   --screen            the main screen in points, portrait, and its scale (default 320x480@1)
+//   --system-version    the device's system version (default 4.3; below 3.1 a
+//                       pacing thread drives the frames instead of the display link)
+//
+// At the quit the player prints "quit after N frames" and how many frames it presented.
+// A failed start-up prints its line and exits with status 1; bad options exit with 2.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "Platform/Clock.h"
-#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Platform/Application.h"
+#include "Platform/DeviceOrientation.h"
+#include "Platform/InputReplay.h"
+#include "PlatformDependent/iPhonePlayer/AppController.h"
+#include "PlatformDependent/iPhonePlayer/RegisterMonoModules.h"
+#include "PlatformDependent/iPhonePlayer/ShellState.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "PlatformDependent/iPhonePlayer/iPhonePlayerInit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Mono/ScriptRuntime.h"
-#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -50,24 +74,64 @@ struct Options
     std::vector<std::string> keep;
     std::string loadLevel;
     int loadAtFrame = -1;
+    std::string screenshot;
+    std::string replay;
+    int deviceOrientation = 1;
+    bool hasAccelerometer = true;
+    float acceleration[3] = {0.0f, 0.0f, -1.0f};
+    int screenWidth = 320;
+    int screenHeight = 480;
+    float screenScale = 1.0f;
+    std::string systemVersion = "4.3";
+    bool printInput = false;
 };
+
+Options gOptions;
 
 int Usage()
 {
-    fprintf(stderr,
-            "usage: zorva-player --data <folder> --headless --frames N [--frame-time <seconds>] [--trace]\n"
-            "                    [--keep <name>] [--load-level <name or index> --at-frame K]\n");
+    fprintf(
+        stderr,
+        "usage: zorva-player --data <folder> [--headless] [--frames N] [--frame-time <seconds>] [--trace]\n"
+        "                    [--keep <name>] [--load-level <name or index> --at-frame K]\n"
+        "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
+        "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
+        "                    [--system-version <version>] [--print-input]\n");
     return 2;
 }
 
-bool ParseInt(const char* text, int& value)
+bool ParseInt(const char* text, int& value, int minimum = 0, int maximum = INT_MAX)
 {
     char* end = nullptr;
     const long parsed = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < 0 || parsed > INT_MAX)
+    if (end == text || *end != '\0' || parsed < minimum || parsed > maximum)
         return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+bool ParseAcceleration(const char* text, Options& options)
+{
+    if (strcmp(text, "none") == 0)
+    {
+        options.hasAccelerometer = false;
+        return true;
+    }
+    float* a = options.acceleration;
+    char extra = 0;
+    return sscanf(text, "%f,%f,%f%c", &a[0], &a[1], &a[2], &extra) == 3;
+}
+
+bool ParseScreen(const char* text, Options& options)
+{
+    char extra = 0;
+    float scale = 1.0f;
+    const int read = sscanf(text, "%dx%d@%f%c", &options.screenWidth, &options.screenHeight, &scale, &extra);
+    if (read != 2 && read != 3)
+        return false;
+    options.screenScale = scale;
+    return options.screenWidth > 0 && options.screenHeight > 0 && options.screenWidth <= 8192 &&
+           options.screenHeight <= 8192 && scale >= 1.0f && scale <= 4.0f;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -80,34 +144,60 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.headless = true;
         else if (option == "--trace")
             options.trace = true;
-        else if (option == "--data" && hasValue)
+        else if (option == "--print-input")
+            options.printInput = true;
+        else if (!hasValue)
+            return false;
+        else if (option == "--data")
             options.dataFolder = argv[++i];
-        else if (option == "--frames" && hasValue)
+        else if (option == "--frames")
         {
-            if (!ParseInt(argv[++i], options.frames))
+            if (!ParseInt(argv[++i], options.frames, 1))
                 return false;
         }
-        else if (option == "--frame-time" && hasValue)
+        else if (option == "--frame-time")
         {
             char* end = nullptr;
             options.frameTime = strtod(argv[++i], &end);
             if (*end != '\0' || !(options.frameTime > 0.0 && options.frameTime < 10.0))
                 return false;
         }
-        else if (option == "--keep" && hasValue)
+        else if (option == "--keep")
             options.keep.push_back(argv[++i]);
-        else if (option == "--load-level" && hasValue)
+        else if (option == "--load-level")
             options.loadLevel = argv[++i];
-        else if (option == "--at-frame" && hasValue)
+        else if (option == "--at-frame")
         {
-            if (!ParseInt(argv[++i], options.loadAtFrame))
+            if (!ParseInt(argv[++i], options.loadAtFrame, 1))
                 return false;
         }
+        else if (option == "--screenshot")
+            options.screenshot = argv[++i];
+        else if (option == "--replay")
+            options.replay = argv[++i];
+        else if (option == "--device-orientation")
+        {
+            if (!ParseInt(argv[++i], options.deviceOrientation, 0, 6))
+                return false;
+        }
+        else if (option == "--acceleration")
+        {
+            if (!ParseAcceleration(argv[++i], options))
+                return false;
+        }
+        else if (option == "--screen")
+        {
+            if (!ParseScreen(argv[++i], options))
+                return false;
+        }
+        else if (option == "--system-version")
+            options.systemVersion = argv[++i];
         else
             return false;
     }
     const bool levelOptionsAgree = options.loadLevel.empty() == (options.loadAtFrame < 0);
-    return !options.dataFolder.empty() && options.frames >= 0 && levelOptionsAgree;
+    const bool screenshotHasFrame = options.screenshot.empty() || options.frames >= 2;
+    return !options.dataFolder.empty() && levelOptionsAgree && screenshotHasFrame;
 }
 
 void PrintTraceStep(const char* step)
@@ -135,21 +225,6 @@ void PrintLoadedLevel()
            Player::GetLoadedLevelName().c_str(), ActiveGameObjectNames().c_str());
 }
 
-// The screen manager's allowed and requested orientations from the player settings.
-void ApplyOrientationSettings()
-{
-    PlayerSettings* settings = GetPlayerSettings();
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (settings == nullptr || screen == nullptr)
-        return;
-    const int maskBits[] = {1, 2, 8, 4};
-    for (int i = 0; i < 4; ++i)
-        screen->SetAllowedOrientation(maskBits[i], settings->IsOrientationAllowed(i));
-    const int requested[] = {kPortrait, kPortraitUpsideDown, kLandscapeRight, kLandscapeLeft, kAutoRotation};
-    const int index = settings->GetDefaultScreenOrientation();
-    screen->SetRequestedOrientation(index >= 0 && index < 5 ? requested[index] : kOrientationUnknown);
-}
-
 bool KeepGameObject(const std::string& name)
 {
     Transform* transform = Zorva::GameObject::Find(name.c_str());
@@ -173,86 +248,110 @@ void RequestLevelLoad(const std::string& level)
         operation->Release();
 }
 
+int gLevelBefore = -1;
+
+void PrintInput(int frame)
+{
+    const InputManager* input = GetInputManager();
+    if (input == nullptr)
+        return;
+    const Vector2f& mouse = input->GetMousePosition();
+    printf("input frame %d: touches %d, mouse (%g, %g), held", frame, GetTouchCount(), mouse.x, mouse.y);
+    for (int code = kFirstMouseButtonKeyCode; code <= kFirstMouseButtonKeyCode + 2; ++code)
+        if (input->IsKeyHeldOrPressed(code))
+            printf(" %d", code);
+    printf("\n");
+}
+
+void BeforeFrame(int frame)
+{
+    if (frame == 1)
+    {
+        PrintLoadedLevel();
+        for (const std::string& name : gOptions.keep)
+            if (!KeepGameObject(name))
+                std::exit(1);
+        if (gOptions.trace)
+            SetPlayerLoopTrace(&PrintTraceStep);
+    }
+    if (frame == gOptions.loadAtFrame)
+        RequestLevelLoad(gOptions.loadLevel);
+    if (gOptions.printInput)
+        PrintInput(frame);
+    if (gOptions.trace)
+        printf("frame %d\n", frame);
+    gLevelBefore = GetLoadedLevel();
+}
+
+void AfterFrame(int frame)
+{
+    if (gOptions.trace)
+        printf("  fixed steps: %d\n", GetPlayerFrameStats().fixedStepCount);
+    if (GetLoadedLevel() != gLevelBefore)
+        PrintLoadedLevel();
+    // Captured when the next step presents this frame.
+    if (!gOptions.screenshot.empty() && frame == gOptions.frames - 1)
+        QueueScreenshotAtPath(gOptions.screenshot);
+    if (gOptions.frames > 0 && frame >= gOptions.frames)
+    {
+        if (InputManager* input = GetInputManager())
+        {
+            SetPlayerLoopTrace(nullptr);
+            printf("quit after %d frames\n", frame);
+            const GLContext* context = GetShellGLContext();
+            printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+            fflush(stdout);
+            input->SetShouldQuit(true); // as a script's quit request
+        }
+    }
+}
+
 std::string AbsoluteFolder(const std::string& folder)
 {
     char resolved[PATH_MAX];
     return realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder;
 }
 
-int Run(const Options& options)
+bool HasDisplay()
 {
-    FakeTimeSource fixedClock;
-    std::optional<ScopedTimeSource> fixedClockScope;
-    if (options.frameTime > 0.0)
-        fixedClockScope.emplace(fixedClock);
-    const std::string dataFolder = AbsoluteFolder(options.dataFolder);
-    const std::string managedFolder = AppendPathName(dataFolder, "Managed");
-    if (!InitializeScriptRuntime({managedFolder}, managedFolder))
-    {
-        ConsolePrintf("   mono intialization failed\n");
-        return 1;
-    }
-    if (!PlayerInitEngineNoGraphics(dataFolder, DeleteLastPathNameComponent(dataFolder)))
-    {
-        ConsolePrintf("   engine intialization failed\n");
-        return 1;
-    }
-    ApplyOrientationSettings();
-    if (!PlayerInitEngineGraphics())
-    {
-        ConsolePrintf("   gfx intialization failed\n");
-        return 1;
-    }
-    PlayerLoadFirstLevel();
-    PrintLoadedLevel();
-    for (const std::string& name : options.keep)
-        if (!KeepGameObject(name))
-            return 1;
-
-    if (options.trace)
-        SetPlayerLoopTrace(&PrintTraceStep);
-
-    for (int frame = 1;; ++frame)
-    {
-        if (frame == options.loadAtFrame)
-            RequestLevelLoad(options.loadLevel);
-        InputManager* input = GetInputManager();
-        if (frame > options.frames && input != nullptr)
-            input->SetShouldQuit(true); // as a script's quit request
-        else if (GetPlayerPauseState() == 0)
-        {
-            if (options.trace)
-                printf("frame %d\n", frame);
-            const int levelBefore = GetLoadedLevel();
-            if (options.frameTime > 0.0)
-                fixedClock.AdvanceSeconds(options.frameTime);
-            PlayerLoop();
-            if (options.trace)
-                printf("  fixed steps: %d\n", GetPlayerFrameStats().fixedStepCount);
-            if (GetLoadedLevel() != levelBefore)
-                PrintLoadedLevel();
-        }
-        input = GetInputManager();
-        if (input != nullptr && input->ShouldQuit())
-        {
-            SetPlayerLoopTrace(nullptr);
-            PlayerCleanup(true, true);
-            printf("quit after %d frames\n", frame - 1);
-            return 0;
-        }
-    }
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!ParseOptions(argc, argv, options))
+    if (!ParseOptions(argc, argv, gOptions))
         return Usage();
-    if (!options.headless)
+    if (!gOptions.headless && !HasDisplay())
     {
-        fprintf(stderr, "zorva-player: a window needs the device shell; run with --headless\n");
-        return 2;
+        fprintf(stderr, "zorva-player: no display (DISPLAY or WAYLAND_DISPLAY); playing headless\n");
+        gOptions.headless = true;
     }
-    return Run(options);
+
+    ApplicationSettings settings;
+    settings.headless = gOptions.headless;
+    settings.fixedFrameTime = gOptions.frameTime;
+    settings.hasAccelerometer = gOptions.hasAccelerometer;
+    std::copy(gOptions.acceleration, gOptions.acceleration + 3, settings.acceleration);
+    if (!gOptions.replay.empty())
+    {
+        std::string error;
+        if (!LoadInputReplay(gOptions.replay, settings.replay, error))
+        {
+            fprintf(stderr, "zorva-player: replay %s: %s\n", gOptions.replay.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
+    RegisterMonoModules();
+    ShellLog("-> registered mono modules %p\n", static_cast<void*>(&gOptions));
+
+    SetDeviceOrientation(gOptions.deviceOrientation);
+    SetMainScreen(gOptions.screenWidth, gOptions.screenHeight, gOptions.screenScale);
+    const std::string dataFolder = AbsoluteFolder(gOptions.dataFolder);
+    AppController controller(DeleteLastPathNameComponent(dataFolder), dataFolder, gOptions.systemVersion);
+    SetPlayerLoopStepObservers(&BeforeFrame, &AfterFrame);
+    return ApplicationMain(settings, controller);
 }

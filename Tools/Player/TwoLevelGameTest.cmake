@@ -4,7 +4,9 @@
 # Level 0 loads, Player is kept, level 1 ("Arena") replaces level 0 before frame 3;
 # each frame is 0.06 s on a fixed clock with the 0.02 s fixed timestep.
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/Data)
+# The game has no scripts, but an application's data folder always holds the
+# script assemblies' folder: the player refuses to start without it.
+file(MAKE_DIRECTORY ${WORK}/Data/Managed)
 execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")

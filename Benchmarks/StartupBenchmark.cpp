@@ -1,0 +1,123 @@
+// Start-up of the device shell to its first presented frame (window, GL view,
+// OpenGL ES context, render surface, graphics device, one cleared frame
+// presented), against the bare start of the same runtime in the same run: an
+// SDL window and context with one framebuffer object, cleared and read back.
+// Both on SDL's offscreen driver. "ratio" is the shell's best time over the
+// bare best time. The script runtime and the data files start once per
+// process and are not part of this measure.
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "Platform/Application.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESDispatch.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool BareStartToFirstFrame()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, 320, 480, SDL_WINDOW_OPENGL);
+    if (window == nullptr)
+        return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr)
+    {
+        SDL_DestroyWindow(window);
+        return false;
+    }
+    auto genRenderbuffers =
+        reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenRenderbuffersOES"));
+    auto bindRenderbuffer =
+        reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindRenderbufferOES"));
+    auto storage =
+        reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(SDL_GL_GetProcAddress("glRenderbufferStorageOES"));
+    auto genFramebuffers =
+        reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenFramebuffersOES"));
+    auto bindFramebuffer =
+        reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
+    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(
+        SDL_GL_GetProcAddress("glFramebufferRenderbufferOES"));
+    GLuint renderbuffer = 0, framebuffer = 0;
+    genRenderbuffers(1, &renderbuffer);
+    bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
+    storage(GL_RENDERBUFFER_OES, GL_RGB565_OES, 320, 480);
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+    attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    return true;
+}
+
+bool ShellStartToFirstFrame()
+{
+    InstallShellGraphicsSurface();
+    if (!InitializeGfxDevice())
+        return false;
+    gGL->glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    gGL->glClear(GL_COLOR_BUFFER_BIT);
+    gGfxDevice->PresentFrame();
+    gGfxDevice->Finish();
+    ShutdownGfxDevice();
+    DestroyWindowAndGLView();
+    return true;
+}
+
+void BM_StartupToFirstPresentedFrame(benchmark::State& state)
+{
+    // The device's start-up lines go nowhere.
+    SetConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
+    if (!InitPlatformVideo(true))
+    {
+        state.SkipWithError("no SDL video");
+        return;
+    }
+    double bestShell = 1e30, bestBare = 1e30;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        if (!BareStartToFirstFrame())
+        {
+            state.SkipWithError("the bare context could not start");
+            return;
+        }
+        bestBare = std::min(bestBare, SecondsSince(start));
+
+        start = Clock::now();
+        if (!ShellStartToFirstFrame())
+        {
+            state.SkipWithError("the shell could not start");
+            return;
+        }
+        const double elapsed = SecondsSince(start);
+        bestShell = std::min(bestShell, elapsed);
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["ratio"] = bestShell / bestBare;
+    state.counters["shell_ms"] = bestShell * 1000.0;
+    state.counters["bare_ms"] = bestBare * 1000.0;
+}
+BENCHMARK(BM_StartupToFirstPresentedFrame)->UseManualTime()->Iterations(20);
+} // namespace

@@ -1,0 +1,211 @@
+#include "Platform/GLContext.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Platform/Application.h"
+
+namespace
+{
+GLContext* gCurrent = nullptr;
+
+PFNGLRENDERBUFFERSTORAGEOESPROC RenderbufferStorage()
+{
+    static auto function =
+        reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(SDL_GL_GetProcAddress("glRenderbufferStorageOES"));
+    return function;
+}
+
+void SetContextAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+} // namespace
+
+GLWindow* GLWindow::Create(int widthPoints, int heightPoints, float pixelsPerPoint)
+{
+    if (!InitPlatformVideo(IsPlatformVideoHeadless()))
+        return nullptr;
+    SetContextAttributes();
+    const float scale = pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f;
+    // The window is sized in pixels: a desktop has no points.
+    SDL_Window* window = SDL_CreateWindow("Dravenmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          static_cast<int>(widthPoints * scale),
+                                          static_cast<int>(heightPoints * scale), SDL_WINDOW_OPENGL);
+    if (window == nullptr)
+    {
+        fprintf(stderr, "SDL could not make the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    GLWindow* result = new GLWindow();
+    result->m_Window = window;
+    result->m_Width = widthPoints;
+    result->m_Height = heightPoints;
+    result->m_Scale = scale;
+    return result;
+}
+
+GLWindow::~GLWindow()
+{
+    SDL_DestroyWindow(static_cast<SDL_Window*>(m_Window));
+}
+
+void GLWindow::SetSize(int widthPoints, int heightPoints)
+{
+    if (widthPoints == m_Width && heightPoints == m_Height)
+        return;
+    m_Width = widthPoints;
+    m_Height = heightPoints;
+    SDL_SetWindowSize(static_cast<SDL_Window*>(m_Window), static_cast<int>(widthPoints * m_Scale),
+                      static_cast<int>(heightPoints * m_Scale));
+}
+
+GLContext* GLContext::Create(int apiVersion, GLWindow& window)
+{
+    if (apiVersion != 1)
+        return nullptr;
+    SetContextAttributes();
+    SDL_Window* sdlWindow = static_cast<SDL_Window*>(window.GetNativeWindow());
+    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    if (context == nullptr)
+    {
+        fprintf(stderr, "SDL could not make an OpenGL ES 1.1 context: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    GLContext* result = new GLContext();
+    result->m_Window = &window;
+    result->m_Context = context;
+    result->m_API = 1;
+    // SDL made the new context current; the caller decides what is current.
+    SDL_GL_MakeCurrent(sdlWindow, gCurrent != nullptr ? gCurrent->m_Context : nullptr);
+    return result;
+}
+
+GLContext::~GLContext()
+{
+    if (gCurrent == this)
+        SetCurrent(nullptr);
+    if (m_PresenterContext != nullptr)
+        SDL_GL_DeleteContext(m_PresenterContext);
+    SDL_GL_DeleteContext(m_Context);
+    free(m_Pixels);
+}
+
+bool GLContext::SetCurrent(GLContext* context)
+{
+    SDL_Window* window = context != nullptr ? static_cast<SDL_Window*>(context->m_Window->GetNativeWindow())
+                                            : SDL_GL_GetCurrentWindow();
+    if (SDL_GL_MakeCurrent(window, context != nullptr ? context->m_Context : nullptr) != 0)
+        return false;
+    gCurrent = context;
+    return true;
+}
+
+GLContext* GLContext::GetCurrent()
+{
+    return gCurrent;
+}
+
+bool GLContext::RenderbufferStorageFromDrawable(int width, int height, bool rgba8)
+{
+    if (width <= 0 || height <= 0 || RenderbufferStorage() == nullptr)
+        return false;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    RenderbufferStorage()(GL_RENDERBUFFER_OES, rgba8 ? GL_RGBA8_OES : GL_RGB565_OES, width, height);
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    m_DrawableWidth = width;
+    m_DrawableHeight = height;
+    return true;
+}
+
+bool GLContext::PresentRenderbuffer()
+{
+    if (m_DrawableWidth <= 0 || m_DrawableHeight <= 0)
+        return false;
+    if (IsPlatformVideoHeadless())
+        glFlush();
+    else if (!ShowOnWindow())
+        return false;
+    ++m_PresentCount;
+    return true;
+}
+
+bool GLContext::ShowOnWindow()
+{
+    const int bytes = m_DrawableWidth * m_DrawableHeight * 4;
+    if (bytes > m_PixelBytes)
+    {
+        unsigned char* grown = static_cast<unsigned char*>(realloc(m_Pixels, bytes));
+        if (grown == nullptr)
+            return false;
+        m_Pixels = grown;
+        m_PixelBytes = bytes;
+    }
+    // What is shown is the bound renderbuffer, whichever framebuffer holds it:
+    // read it through a private framebuffer and leave the caller's binding as it was.
+    static auto genFramebuffers =
+        reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenFramebuffersOES"));
+    static auto bindFramebuffer =
+        reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
+    static auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(
+        SDL_GL_GetProcAddress("glFramebufferRenderbufferOES"));
+    if (genFramebuffers == nullptr || bindFramebuffer == nullptr || attach == nullptr)
+        return false;
+    GLint renderbuffer = 0, framebuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING_OES, &renderbuffer);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+    if (m_ReadFramebuffer == 0)
+        genFramebuffers(1, &m_ReadFramebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_OES, m_ReadFramebuffer);
+    attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+           static_cast<GLuint>(renderbuffer));
+    glReadPixels(0, 0, m_DrawableWidth, m_DrawableHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels);
+    bindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<GLuint>(framebuffer));
+
+    SDL_Window* window = static_cast<SDL_Window*>(m_Window->GetNativeWindow());
+    if (m_PresenterContext == nullptr)
+    {
+        SetContextAttributes();
+        m_PresenterContext = SDL_GL_CreateContext(window);
+        if (m_PresenterContext == nullptr)
+        {
+            SDL_GL_MakeCurrent(window, m_Context);
+            return false;
+        }
+        glGenTextures(1, &m_PresenterTexture);
+        glBindTexture(GL_TEXTURE_2D, m_PresenterTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glEnable(GL_TEXTURE_2D);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    else
+        SDL_GL_MakeCurrent(window, m_PresenterContext);
+
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_DrawableWidth, m_DrawableHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 m_Pixels);
+    static const GLfloat kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static const GLfloat kTexels[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glVertexPointer(2, GL_FLOAT, 0, kCorners);
+    glTexCoordPointer(2, GL_FLOAT, 0, kTexels);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    SDL_GL_SwapWindow(window);
+    SDL_GL_MakeCurrent(window, m_Context);
+    return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The window, the GL view's drawable and the OpenGL ES context, as the
+// phone's platform gave them, over SDL2 (InitPlatformVideo first; headless
+// that is SDL's offscreen driver). The window shows the GL view's bounds
+// upright: when the view turns to landscape the window takes the landscape
+// size. A context renders into framebuffer objects; presenting copies the
+// bound renderbuffer to the window through a second, private context (so the
+// engine's GL state is left as it was), or, headless, only flushes. Main
+// thread only.
+
+// The application's window; one per process.
+class GLWindow
+{
+public:
+    // widthPoints x heightPoints, pixelsPerPoint pixels each. Null with the
+    // reason on stderr when SDL cannot make it.
+    static GLWindow* Create(int widthPoints, int heightPoints, float pixelsPerPoint);
+    ~GLWindow();
+    GLWindow(const GLWindow&) = delete;
+    GLWindow& operator=(const GLWindow&) = delete;
+
+    // The size the window shows, in points.
+    void SetSize(int widthPoints, int heightPoints);
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    float GetScale() const { return m_Scale; }
+    void* GetNativeWindow() const { return m_Window; }
+
+private:
+    GLWindow() = default;
+    void* m_Window = nullptr;
+    int m_Width = 0;
+    int m_Height = 0;
+    float m_Scale = 1.0f;
+};
+
+class GLContext
+{
+public:
+    // Only API version 1 (OpenGL ES 1.x) is offered; null for any other or
+    // when the driver refuses.
+    static GLContext* Create(int apiVersion, GLWindow& window);
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    int GetAPI() const { return m_API; }
+    // Makes the context current (null: none); false when the driver refuses.
+    static bool SetCurrent(GLContext* context);
+    static GLContext* GetCurrent();
+
+    // Gives the bound renderbuffer storage for a drawable of width x height
+    // pixels, 8-bit RGBA or else RGB565. False when the size is empty or GL refuses.
+    bool RenderbufferStorageFromDrawable(int width, int height, bool rgba8);
+    // Shows the bound renderbuffer (of the size last given to
+    // RenderbufferStorageFromDrawable). False when there is nothing to show.
+    bool PresentRenderbuffer();
+    int GetPresentCount() const { return m_PresentCount; }
+
+private:
+    GLContext() = default;
+    bool ShowOnWindow();
+
+    GLWindow* m_Window = nullptr;
+    void* m_Context = nullptr;
+    void* m_PresenterContext = nullptr;
+    unsigned m_PresenterTexture = 0;
+    unsigned m_ReadFramebuffer = 0;
+    int m_API = 0;
+    int m_DrawableWidth = 0;
+    int m_DrawableHeight = 0;
+    int m_PresentCount = 0;
+    unsigned char* m_Pixels = nullptr;
+    int m_PixelBytes = 0;
+};

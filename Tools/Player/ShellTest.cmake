@@ -1,0 +1,113 @@
+# End-to-end run of the device shell on the behaviour fixture: start-up in
+# order, the C# behaviours run, frames are presented, a replayed two-finger
+# touch drives the emulated mouse, the last presented frame is written as a
+# PNG; and start-ups that must fail do, with status 1 and their reasons.
+#   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
+#         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
+#         -P ShellTest.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/Data)
+execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data
+                        --managed ${ENGINE_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
+endif()
+
+# Surface pixels, y up. Frame 6 is the first one after the start-up's frames.
+file(WRITE ${WORK}/replay.txt
+     "# two fingers, one moves, both lift\n"
+     "6 began 0 100 200\n6 began 1 300 400\n"
+     "7 moved 0 110 200\n"
+     "8 ended 0 110 200\n8 ended 1 300 400\n")
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 9 --frame-time 0.02
+                        --replay ${WORK}/replay.txt --print-input --screenshot ${WORK}/last.png
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
+endif()
+
+# Lines that must appear in this order on standard output.
+set(previous -1)
+foreach(line
+        "-> registered mono modules 0x"
+        "-> applicationDidFinishLaunching()\n"
+        "Creating OpenGLES1.x graphics device\n"
+        "level 0 \"Fixture\" loaded; active game objects: Probe\n"
+        "input frame 1: touches 0, mouse (0, 0), held\n"
+        "script: Update 1\n"
+        "-> force accelerometer registration\n"
+        "input frame 6: touches 2, mouse (200, 300), held 323 324\n"
+        "input frame 7: touches 2, mouse (205, 300), held 323 324\n"
+        "input frame 8: touches 2, mouse (205, 300), held\n"
+        "input frame 9: touches 0, mouse (205, 300), held\n"
+        "quit after 9 frames\n"
+        # Frame 1 presents nothing, frames 2 and 3 redraw for the landscape
+        # surface unseen and the third is shown once; frames 4 to 9 each show the one before.
+        "frames presented: 7\n")
+  string(FIND "${out}" "${line}" at)
+  if(at LESS_EQUAL previous)
+    message(FATAL_ERROR "\"${line}\" missing or out of order:\n${out}\n${errors}")
+  endif()
+  set(previous ${at})
+endforeach()
+string(FIND "${errors}" "Mono path[0] = '${WORK}/Data/Managed'" monoPath)
+if(monoPath EQUAL -1)
+  message(FATAL_ERROR "the script runtime did not start on the data's Managed folder:\n${errors}")
+endif()
+
+# An RGB PNG of the landscape surface (480 x 320).
+file(READ ${WORK}/last.png header LIMIT 26 HEX)
+string(SUBSTRING "${header}" 0 16 signature)
+string(SUBSTRING "${header}" 32 16 size)
+string(SUBSTRING "${header}" 48 4 format)
+if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "000001e000000140" OR NOT format STREQUAL "0802")
+  message(FATAL_ERROR "the screenshot is not an 8-bit RGB PNG of 480 x 320: ${header}")
+endif()
+
+# Without a display link (system 3.0) a pacing thread drives the frames; in a
+# window (under a virtual X server, when scripts/setup installed one) frames
+# are shown through SDL's X11 driver.
+set(runs "pacing thread|--system-version|3.0")
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+  list(APPEND runs "window|--print-input")
+else()
+  message(STATUS "xvfb-run not installed: the windowed run is skipped")
+endif()
+foreach(run ${runs})
+  string(REPLACE "|" ";" arguments "${run}")
+  list(POP_FRONT arguments name)
+  set(command ${PLAYER} --data ${WORK}/Data --frames 6 --frame-time 0.02 ${arguments})
+  if(name STREQUAL "window")
+    set(command ${XVFB_RUN} -a -s "-screen 0 1024x768x24" ${command})
+  else()
+    list(APPEND command --headless)
+  endif()
+  execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status
+                  TIMEOUT 60)
+  string(FIND "${out}" "quit after 6 frames\nframes presented: 4\n" finished)
+  string(FIND "${errors}" "playing headless" headless)
+  if(NOT status EQUAL 0 OR finished EQUAL -1 OR (name STREQUAL "window" AND NOT headless EQUAL -1))
+    message(FATAL_ERROR "${name}: exited with ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
+
+# Start-ups that fail: the step's line and status 1.
+file(MAKE_DIRECTORY ${WORK}/NoScripts/Data ${WORK}/NoMainData/Data/Managed)
+file(COPY ${WORK}/Data/mainData DESTINATION ${WORK}/NoScripts/Data)
+foreach(case "NoScripts|   mono intialization failed\n|Managed\" does not exist"
+             "NoMainData|   engine intialization failed\n|mainData")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 folder)
+  list(GET fields 1 failure)
+  list(GET fields 2 reason)
+  execute_process(COMMAND ${PLAYER} --data ${WORK}/${folder}/Data --headless --frames 2 --frame-time 0.02
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(FIND "${errors}" "${failure}" failed)
+  string(FIND "${errors}${out}" "${reason}" why)
+  if(NOT status EQUAL 1 OR failed EQUAL -1 OR why EQUAL -1)
+    message(FATAL_ERROR "${folder}: expected status 1, \"${failure}\" and \"${reason}\"; "
+                        "got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
