@@ -11,5 +11,10 @@ namespace ZorvaEngine
         {
             return StartCoroutine_Auto(routine);
         }
+
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
     }
 }

@@ -45,5 +45,37 @@ namespace ZorvaEngine
         {
             return !CompareBaseObjects(exists, null);
         }
+
+        // A copy of the object (a game object with its hierarchy, or a component's
+        // whole game object), placed at the position and rotation.
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            if (original == null)
+                throw new ArgumentException("Instantiate needs an object to copy, and the source is null.");
+            return Internal_InstantiateSingle(original, position, rotation);
+        }
+
+        static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+        {
+            return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
+        }
+
+        // Destroyed later in the frame, never inside the call.
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        public static void DestroyObject(Object obj)
+        {
+            DestroyObject(obj, 0.0f);
+        }
+
+        // Null when nothing of the type belongs to the running scene.
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] objects = FindObjectsOfType(type);
+            return objects != null && objects.Length > 0 ? objects[0] : null;
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "PlatformDependent/iPhonePlayer/WWW.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExceptionLog.h"
@@ -103,6 +105,41 @@ void WaitForCoroutine(Coroutine* coroutine, Coroutine* awaited)
     ++coroutine->m_RefCount;
 }
 
+// The download calls the continuation once done and releases the reference taken here.
+void WaitForDownload(Coroutine* coroutine, WWW& download)
+{
+    ++coroutine->m_RefCount;
+    CallWhenDone(download, &Coroutine::Continue, coroutine->m_Behaviour, coroutine, &Coroutine::Release);
+}
+
+void WaitForOperation(Coroutine* coroutine, AsyncOperation* operation)
+{
+    if (operation->IsDone())
+    {
+        Schedule(coroutine, 0.0f, kNextFrameMask);
+        return;
+    }
+    if (operation->HasCoroutineCallback())
+    {
+        LogMessage(
+            "This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+            "operation can only be yielded once.",
+            0, __FILE__, __LINE__, kError, OwnerInstanceID(*coroutine), 0);
+        Schedule(coroutine, 0.0f, kNextFrameMask);
+        return;
+    }
+    ++coroutine->m_RefCount;
+    operation->SetCoroutineCallback(&Coroutine::Continue, coroutine->m_Behaviour->GetInstanceID(), coroutine,
+                                    &Coroutine::Release);
+    if (coroutine->m_AsyncOperation != operation)
+    {
+        operation->AddRef();
+        if (coroutine->m_AsyncOperation != nullptr)
+            coroutine->m_AsyncOperation->Release();
+        coroutine->m_AsyncOperation = operation;
+    }
+}
+
 // Step 6: when the next step runs, by the value the step yielded.
 void HandleYield(Coroutine* coroutine, MonoObject* value)
 {
@@ -121,6 +158,10 @@ void HandleYield(Coroutine* coroutine, MonoObject* value)
         Schedule(coroutine, 0.0f, DelayedCallManager::kEndOfFrame);
     else if (IsInstanceOf(value, classes.coroutine) && FirstField<Coroutine*>(value) != nullptr)
         WaitForCoroutine(coroutine, FirstField<Coroutine*>(value));
+    else if (IsInstanceOf(value, classes.www) && FirstField<WWW*>(value) != nullptr)
+        WaitForDownload(coroutine, *FirstField<WWW*>(value));
+    else if (IsInstanceOf(value, classes.asyncOperation) && FirstField<AsyncOperation*>(value) != nullptr)
+        WaitForOperation(coroutine, FirstField<AsyncOperation*>(value));
     else
         Schedule(coroutine, 0.0f, kNextFrameMask);
 }
@@ -130,7 +171,8 @@ Coroutine::Coroutine()
     : m_CoroutineEnumerator(nullptr), m_CoroutineEnumeratorGCHandle(0), m_CoroutineMethod(nullptr),
       m_MoveNext(nullptr), m_Current(nullptr), m_CoroutineMethodCode(nullptr), m_MoveNextCode(nullptr),
       m_CurrentCode(nullptr), m_Behaviour(nullptr), m_RefCount(1), m_IsReferencedByMono(false),
-      m_DoneRunning(false), m_ContinueWhenFinished(nullptr), m_WaitingFor(nullptr), m_Node(this)
+      m_DoneRunning(false), m_ContinueWhenFinished(nullptr), m_WaitingFor(nullptr), m_AsyncOperation(nullptr),
+      m_Node(this)
 {
 }
 
@@ -231,6 +273,11 @@ void Coroutine::Release(void* userData)
         coroutine->m_WaitingFor = nullptr;
     }
     coroutine->m_Node.RemoveFromList();
+    if (coroutine->m_AsyncOperation != nullptr)
+    {
+        coroutine->m_AsyncOperation->Release();
+        coroutine->m_AsyncOperation = nullptr;
+    }
     if (coroutine->m_CoroutineEnumeratorGCHandle != 0)
     {
         mono_gchandle_free(coroutine->m_CoroutineEnumeratorGCHandle);

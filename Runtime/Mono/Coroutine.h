@@ -3,9 +3,11 @@
 // engine advances step by step. The value each step yields decides when the
 // next one runs: null the next frame, "WaitForSeconds" after its seconds,
 // "WaitForFixedUpdate" at the next fixed step, "WaitForEndOfFrame" at the end
-// of this frame, another coroutine when that one has finished; anything else
-// the next frame. Waits are entries of the delayed-call manager keyed by the
-// owner, or a link to the awaited coroutine; nothing polls.
+// of this frame, another coroutine when that one has finished, a "WWW" or an
+// "AsyncOperation" when its download or load is done; anything else the next
+// frame. Waits are entries of the delayed-call manager keyed by the
+// owner (a download's wait checks its completion once a frame), a link to the
+// awaited coroutine, or the load operation's callback.
 //
 // A record is reference counted: it starts at 1 (the start's reference), each
 // pending resumption holds one (a queued call, a wait on another coroutine)
@@ -17,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+class AsyncOperation;
 class MonoBehaviour;
 class Object;
 
@@ -55,5 +58,6 @@ public:
     bool m_DoneRunning;
     Coroutine* m_ContinueWhenFinished; // the one coroutine waiting for this one
     Coroutine* m_WaitingFor;
+    AsyncOperation* m_AsyncOperation; // the last operation yielded, with a reference on it
     ListNode<Coroutine> m_Node;
 };

@@ -3,6 +3,7 @@
 // ID list. The layouts of the native event and ID list are the GUI's, reached
 // through MonoBehaviourSubsystemHooks.
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Export/GUIScriptingHooks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -131,6 +132,7 @@ void MonoBehaviour::DestroyGUIState()
             FirstField<void*>(held) = nullptr;
         mono_gchandle_free(m_GUIState->handle);
     }
+    ReleaseGUIIDList(*reinterpret_cast<GUIIDList*>(m_GUIState->idList));
     delete m_GUIState;
     m_GUIState = nullptr;
 }

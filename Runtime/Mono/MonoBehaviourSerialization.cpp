@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -141,6 +142,41 @@ void TransferNestedObject(TransferFunction& transfer, ScriptFieldContext& nested
         transfer.EndTypeTreeNode();
 }
 
+// The native curve a managed curve holds in its first field; a null field
+// first gets a new curve. Nothing without a containing object.
+AnimationCurve* GetOrCreateCurveField(MonoObject* container, MonoClassField* field, MonoClass* curveClass)
+{
+    if (container == nullptr)
+        return nullptr;
+    MonoObject* curve = GetFieldObject(container, field);
+    if (curve == nullptr)
+    {
+        curve = NewConstructedObject(curveClass);
+        SetFieldObject(container, field, curve);
+    }
+    if (curve == nullptr)
+        return nullptr;
+    return *reinterpret_cast<AnimationCurve**>(reinterpret_cast<char*>(curve) + sizeof(MonoObject));
+}
+
+template <class TransferFunction>
+void TransferCurveField(TransferFunction& transfer, MonoObject* object, MonoClassField* field, MonoClass* curveClass,
+                        const char* name)
+{
+    if constexpr (TransferFunction::kIsRemapPPtrTransfer)
+        return;
+    AnimationCurve* curve = GetOrCreateCurveField(object, field, curveClass);
+    if constexpr (TransferFunction::kIsTypeTreeBuilder)
+    {
+        // Array elements have no containing object; their node has the same shape.
+        AnimationCurve shape;
+        transfer.Transfer(curve != nullptr ? *curve : shape, name, kScriptFieldMetaFlags);
+        return;
+    }
+    if (curve != nullptr)
+        transfer.Transfer(*curve, name, kScriptFieldMetaFlags);
+}
+
 template <class TransferFunction>
 void TransferValueType(TransferFunction& transfer, const ScriptFieldContext& context, MonoClass* klass,
                        void* storage, const char* name)
@@ -242,8 +278,12 @@ bool TransferField(TransferFunction& transfer, ScriptFieldContext& context, Mono
         TransferReference(transfer, object, field, klass, name);
         return true;
     }
-    // Curves need the native curve of the animation subsystem; until then they are not stored.
-    if (klass == context.classes->animationCurve || klass == context.klass)
+    if (klass == context.classes->animationCurve)
+    {
+        TransferCurveField(transfer, object, field, klass, name);
+        return true;
+    }
+    if (klass == context.klass)
         return true;
     if (context.depth > kScriptFieldMaxDepth)
         return false;

@@ -5,11 +5,46 @@
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/Data)
-execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data
+
+# Scripts find shaders by name through the shader name map of "mainData": the
+# scene gets the game's map (unless it has one) and the built-in resources it names.
+get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+file(READ ${DESCRIPTION} description)
+file(READ ${root}/Data/Descriptions/mainData.json game)
+string(JSON count LENGTH "${description}" files 0 objects)
+set(has_map FALSE)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON class ERROR_VARIABLE missing GET "${description}" files 0 objects ${i} class)
+  if(class STREQUAL "ScriptMapper")
+    set(has_map TRUE)
+  endif()
+endforeach()
+if(NOT has_map)
+  string(JSON game_count LENGTH "${game}" files 0 objects)
+  math(EXPR game_last "${game_count} - 1")
+  foreach(i RANGE ${game_last})
+    string(JSON class GET "${game}" files 0 objects ${i} class)
+    if(class STREQUAL "ScriptMapper")
+      string(JSON map GET "${game}" files 0 objects ${i})
+      string(JSON description SET "${description}" files 0 objects ${count} "${map}")
+    endif()
+  endforeach()
+endif()
+file(WRITE ${WORK}/SelfTest.json "${description}")
+
+execute_process(COMMAND ${DATA_TOOL} build ${WORK}/SelfTest.json ${WORK}/Data
                         --managed ${ENGINE_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
+endif()
+# Their shader texts are named relative to the repository.
+execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data
+                WORKING_DIRECTORY ${root}
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
 endif()
 execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 60 --frame-time 0.02
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)

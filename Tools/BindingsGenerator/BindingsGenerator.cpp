@@ -28,6 +28,7 @@
 //       [static] <type> <Name> { get; set; }    a property: get_<Name> and/or set_<Name>
 //       .ctor(<params>)                         a constructor
 //   A call may start with an access word (public, internal, private, protected); public by default.
+//   "override" before the type marks a call that overrides an inherited virtual method.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -168,7 +169,8 @@ void WriteCSharpCalls(std::ostream& out, const TypeBlock& block)
     std::set<std::string> propertiesDone;
     for (const Call& call : block.calls)
     {
-        const std::string modifiers = call.access + (call.isStatic ? " static" : "") + " extern ";
+        const std::string modifiers = call.access + (call.isStatic ? " static" : "") +
+                                      (call.isOverride ? " override" : "") + " extern ";
         if (call.isConstructor)
         {
             out << "        " << attribute << "\n        " << call.access << " extern " << block.name << "("

@@ -77,6 +77,8 @@ void ParseCall(const std::string& text, TypeBlock& block, const std::string& fil
             call.access = words[0];
         else if (words[0] == "static")
             call.isStatic = true;
+        else if (words[0] == "override")
+            call.isOverride = true;
         else
             break;
         rest = Trim(rest.substr(rest.find(words[0]) + words[0].size()));

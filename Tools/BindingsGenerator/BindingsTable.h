@@ -20,6 +20,7 @@ struct Call
     std::string access = "public";
     bool isStatic = false;
     bool isConstructor = false;
+    bool isOverride = false; // overrides an inherited virtual method (ToString)
     std::string property;    // the property name for accessors, else empty
     std::string managedName; // as registered: get_text, .ctor, CompareBaseObjects
     std::string returnType;  // C# spelling

@@ -119,7 +119,8 @@ TEST_F(MonoManagerTest, EngineClassesMapToTheirNearestManagedClass)
         {ClassID_Object, "Object"},        {ClassID_MonoBehaviour, "MonoBehaviour"},
         {ClassID_Camera, "Camera"},        {ClassID_Transform, "Transform"},
         {ClassID_TagManager, "Object"},    {ClassID_TextAsset, "TextAsset"},
-        {ClassID_MonoScript, "TextAsset"}, {ClassID_MeshCollider, "Collider"},
+        {ClassID_MonoScript, "TextAsset"}, {ClassID_CharacterController, "Collider"},
+        {ClassID_MeshCollider, "MeshCollider"},
         {ClassID_GameObject, "GameObject"}, {ClassID_MonoManager, "Object"},
     };
     for (const auto& c : cases)
@@ -150,10 +151,10 @@ TEST_F(MonoManagerTest, CommonClassCacheIsFilledAndMissingEntriesAreLoggedUnless
                  "ExtractStringFromExceptionInternal");
     EXPECT_NE(classes.vector3, nullptr);
     EXPECT_NE(classes.raycastHit, nullptr);
-    EXPECT_EQ(classes.event, nullptr); // not part of this engine assembly
+    EXPECT_EQ(classes.cacheIndex, nullptr); // not part of this engine assembly
     EXPECT_TRUE(
-        log.Contains("Mono Class Event couldn't be found! This might lead to random crashes later on!"));
-    EXPECT_TRUE(log.Contains("Mono Class Application and method CallLogCallback couldn't be found!"));
+        log.Contains("Mono Class CacheIndex couldn't be found! This might lead to random crashes later on!"));
+    EXPECT_TRUE(log.Contains("Mono Class GUIUtility and method Internal_GetKeyboardControl couldn't be found!"));
     EXPECT_FALSE(log.Contains("Mono Class WWW")); // quiet
     EXPECT_FALSE(log.Contains("GUIUtility and method BeginGUI"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -329,4 +330,37 @@ TEST_F(ScriptFieldSerializationTest, ReferencePassRemapsScriptReferences)
     std::sort(table.begin(), table.end());
     RemapObjectIDs(behaviour, table, 0);
     EXPECT_EQ(Call(behaviour, "Describe"), "after [after;null;] items empty 0");
+}
+
+// A curve field is stored as the native curve: its keys, then both modes;
+// a null curve field becomes an empty curve.
+TEST_F(ScriptFieldSerializationTest, CurveFieldsStoreTheirNativeCurve)
+{
+    MonoBehaviour& source = NewBehaviour("CurveHolder");
+    Call(source, "Loop");
+    TypeTree tree;
+    EXPECT_EQ(FieldNodes(source, tree), (std::vector<std::string>{"curve:AnimationCurve", "unset:AnimationCurve"}));
+    const TypeTree& curveNode = *std::next(tree.m_Children.begin(), 4);
+    EXPECT_EQ(ChildNames(curveNode),
+              (std::vector<std::string>{"m_Curve:vector", "m_PreInfinity:int", "m_PostInfinity:int"}));
+    EXPECT_EQ(curveNode.m_Version, 2);
+    EXPECT_EQ(curveNode.m_MetaFlag & 0x800, 0x800);
+
+    std::vector<UInt8> written;
+    WriteObjectToVector(source, written, 0);
+    Bytes expected;
+    expected.Int(0).Int(0).Byte(1).Int(Script("CurveHolder").GetInstanceID()).Int(0).Int(0); // header
+    expected.Int(2).Float(0).Float(1).Float(0).Float(0).Float(2).Float(3).Float(1).Float(1);
+    expected.Int(2).Int(1);         // clamp before, repeat after
+    expected.Int(0).Int(2).Int(2); // the null field: an empty clamped curve
+    EXPECT_EQ(written, expected.data);
+
+    MonoBehaviour& target = NewBehaviour("CurveHolder");
+    EXPECT_EQ(Call(target, "Describe"), "2 3 1 ClampForever null");
+    ReadObjectFromVector(target, written, 0);
+    EXPECT_EQ(Call(target, "Describe"), "2 3 1 Loop 0");
+
+    std::vector<UInt8> again;
+    WriteObjectToVector(target, again, 0);
+    EXPECT_EQ(again, written);
 }

@@ -61,6 +61,20 @@ TEST_F(BindingsTableTest, ClassesMaySpanTablesButCallsStayUnique)
                 "Twice.table:2: error: two calls named Object::CompareBaseObjects");
 }
 
+TEST_F(BindingsTableTest, OverrideMarksOnlyItsCall)
+{
+    std::string root =
+        Write("Root.table", "class Object\n    override string ToString()\n    string name { get; }\n");
+    Table table = ParseTable(root);
+    ASSERT_EQ(CallCount(table), 2);
+    const Call& toString = table.types[0].calls[0];
+    EXPECT_EQ(toString.managedName, "ToString");
+    EXPECT_EQ(toString.returnType, "string");
+    EXPECT_EQ(toString.access, "public");
+    EXPECT_TRUE(toString.isOverride);
+    EXPECT_FALSE(table.types[0].calls[1].isOverride);
+}
+
 TEST_F(BindingsTableTest, MissingAndCircularImportsFail)
 {
     std::string missing = Write("Missing.table", "import \"Nowhere.table\"\n");

@@ -131,3 +131,17 @@ public class ReferenceHolder : MonoBehaviour
         items = new Nested[count];
     }
 }
+
+// A stored curve and a null one, which the first transfer fills with an empty curve.
+public class CurveHolder : MonoBehaviour
+{
+    public AnimationCurve curve = new AnimationCurve(new Keyframe(0f, 1f, 0f, 0f), new Keyframe(2f, 3f, 1f, 1f));
+    public AnimationCurve unset;
+
+    public void Loop() { curve.postWrapMode = WrapMode.Loop; }
+    public string Describe()
+    {
+        return curve.length + " " + curve[1].value + " " + curve[1].inTangent + " " + curve.postWrapMode + " " +
+               (unset == null ? "null" : unset.length.ToString());
+    }
+}

@@ -1,0 +1,455 @@
+// The GUI bindings' own state: the clip stack, control-ID lists, the style
+// record as scripts fill it, and what happens before the GUI subsystem
+// installs its hooks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Export/GUIClipStack.h"
+#include "Runtime/ExportGenerated/InternalCalls.h"
+#include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+GUIEventRecord MouseEvent(int type, Vector2f position, Vector2f delta = Vector2f())
+{
+    GUIEventRecord event = {};
+    event.type = type;
+    event.mousePosition = position;
+    event.delta = delta;
+    return event;
+}
+
+void ExpectRect(const Rectf& actual, const Rectf& expected, const char* what)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
+    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+    EXPECT_FLOAT_EQ(actual.width, expected.width) << what;
+    EXPECT_FLOAT_EQ(actual.height, expected.height) << what;
+}
+} // namespace
+
+TEST(ApplicationGUIClip, PushCutsChildrenToTheirParentAndKeepsContentInPlace)
+{
+    const struct
+    {
+        const char* what;
+        Rectf child;
+        Rectf clip;
+        Vector2f scroll;
+    } cases[] = {
+        {"inside", Rectf(10, 20, 30, 40), Rectf(110, 120, 30, 40), Vector2f(0, 0)},
+        {"left of the parent", Rectf(-10, 0, 50, 10), Rectf(100, 100, 40, 10), Vector2f(-10, 0)},
+        {"above the parent", Rectf(0, -5, 10, 10), Rectf(100, 100, 10, 5), Vector2f(0, -5)},
+        {"past the right edge", Rectf(150, 0, 100, 10), Rectf(250, 100, 50, 10), Vector2f(0, 0)},
+        {"entirely outside", Rectf(300, 300, 10, 10), Rectf(400, 400, 0, 0), Vector2f(0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        GUIClipStack stack;
+        GUIEventRecord event = MouseEvent(kGUIEventMouseMove, Vector2f(105, 105));
+        stack.Begin(event);
+        stack.Push(event, Rectf(100, 100, 200, 100), Vector2f(), Vector2f(), false);
+        stack.Push(event, c.child, Vector2f(), Vector2f(), false);
+        ASSERT_EQ(stack.GetEntries().size(), 3u);
+        ExpectRect(stack.GetEntries().back().clipRect, c.clip, c.what);
+        EXPECT_FLOAT_EQ(stack.GetEntries().back().scrollOffset.x, c.scroll.x) << c.what;
+        EXPECT_FLOAT_EQ(stack.GetEntries().back().scrollOffset.y, c.scroll.y) << c.what;
+    }
+}
+
+TEST(ApplicationGUIClip, TheEventFollowsTheTopClip)
+{
+    GUIClipStack stack;
+    GUIEventRecord event = MouseEvent(kGUIEventMouseDrag, Vector2f(150, 130), Vector2f(5, 5));
+    stack.Begin(event);
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 150);
+    EXPECT_TRUE(stack.GetEnabled());
+
+    stack.Push(event, Rectf(100, 100, 100, 50), Vector2f(), Vector2f(), false);
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 50);
+    EXPECT_FLOAT_EQ(event.mousePosition.y, 30);
+    EXPECT_FLOAT_EQ(event.delta.x, 5);
+    EXPECT_TRUE(stack.GetEnabled());
+    stack.Push(event, Rectf(0, 0, 10, 10), Vector2f(), Vector2f(), false);
+    EXPECT_FALSE(stack.GetEnabled());
+    stack.Pop(event);
+    EXPECT_TRUE(stack.GetEnabled());
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 50);
+    ExpectRect(stack.GetVisibleRect(), Rectf(0, 0, 100, 50), "visible");
+
+    for (Vector2f p : {Vector2f(0, 0), Vector2f(-30, 7.5f), Vector2f(123, 456)})
+    {
+        const Vector2f back = stack.Unclip(stack.Clip(p));
+        EXPECT_FLOAT_EQ(back.x, p.x);
+        EXPECT_FLOAT_EQ(back.y, p.y);
+    }
+    ExpectRect(stack.Unclip(Rectf(1, 2, 3, 4)), Rectf(101, 102, 3, 4), "unclipped rect");
+    EXPECT_FLOAT_EQ(stack.GetAbsoluteMousePosition().x, 150);
+}
+
+TEST(ApplicationGUIClip, AScrollWheelKeepsItsDelta)
+{
+    GUIClipStack stack;
+    GUIEventRecord event = MouseEvent(kGUIEventScrollWheel, Vector2f(150, 130), Vector2f(0, 3));
+    stack.Begin(event);
+    stack.Push(event, Rectf(100, 100, 100, 50), Vector2f(), Vector2f(), false);
+    EXPECT_FLOAT_EQ(event.delta.y, 3);
+}
+
+TEST(ApplicationGUIClip, UnbalancedPassesAreReportedAtTheEnd)
+{
+    const struct
+    {
+        const char* what;
+        int pushes;
+        int endType;
+        const char* error; // null: silent
+        size_t left;
+    } cases[] = {
+        {"balanced", 0, kGUIEventRepaint, nullptr, 0},
+        {"one push too many", 1, kGUIEventRepaint,
+         "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced "
+         "(type:Repaint)",
+         1},
+        {"used event", 2, kGUIEventUsed, nullptr, 2},
+        {"ignored event", 1, kGUIEventIgnore, nullptr, 1},
+    };
+    for (const auto& c : cases)
+    {
+        GUIClipStack stack;
+        GUIEventRecord event = MouseEvent(kGUIEventRepaint, Vector2f());
+        stack.Begin(event);
+        for (int i = 0; i < c.pushes; ++i)
+            stack.Push(event, Rectf(0, 0, 10, 10), Vector2f(), Vector2f(), false);
+        LogCapture log;
+        stack.End(c.endType);
+        EXPECT_EQ(stack.GetEntries().size(), c.left) << c.what;
+        if (c.error == nullptr)
+            EXPECT_EQ(log.Count(), 0u) << c.what;
+        else
+        {
+            ASSERT_EQ(log.Count(), 1u) << c.what;
+            EXPECT_EQ(log.Messages()[0].message, c.error);
+            EXPECT_EQ(log.Messages()[0].mode, kError);
+        }
+    }
+}
+
+TEST(ApplicationGUIClip, MisuseIsLoggedAndLeavesTheStack)
+{
+    GUIClipStack stack;
+    GUIEventRecord event = MouseEvent(kGUIEventLayout, Vector2f());
+    LogCapture log;
+    stack.End(kGUIEventLayout);
+    EXPECT_TRUE(log.Contains("GUI Error: You are popping more GUIClips than you are pushing. Make sure they "
+                             "are balanced (type:Layout)"));
+    stack.Push(event, Rectf(0, 0, 1, 1), Vector2f(), Vector2f(), false);
+    EXPECT_TRUE(log.Contains("GUIClip pushing empty stack not allowed."));
+    EXPECT_TRUE(stack.GetEntries().empty());
+
+    stack.Begin(event);
+    stack.Pop(event);
+    EXPECT_TRUE(log.Contains("Invalid GUIClip stack popping"));
+    EXPECT_EQ(stack.GetEntries().size(), 1u);
+
+    Matrix4x4f flat;
+    flat.SetScale(Vector3f(2, 2, 0));
+    stack.SetMatrix(event, flat);
+    EXPECT_TRUE(log.Contains("Ignoring invalid matrix assinged to GUI.matrix"));
+    EXPECT_TRUE(stack.GetMatrix().NearlyEqual(Matrix4x4f::identity, 1e-6f));
+    EXPECT_EQ(log.Count(), 4u);
+
+    stack.EndThroughException();
+    EXPECT_TRUE(stack.GetEntries().empty());
+    EXPECT_EQ(log.Count(), 4u);
+    const Vector2f zero = stack.Clip(Vector2f(5, 5));
+    EXPECT_EQ(zero.x, 0.0f);
+    ExpectRect(stack.Unclip(Rectf(1, 2, 3, 4)), Rectf(), "empty stack");
+}
+
+TEST(ApplicationGUIClip, AScaledMatrixMapsPointsBothWays)
+{
+    GUIClipStack stack;
+    GUIEventRecord event = MouseEvent(kGUIEventMouseMove, Vector2f(40, 20));
+    stack.Begin(event);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 1));
+    stack.SetMatrix(event, scale);
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 20);
+    EXPECT_FLOAT_EQ(stack.Clip(Vector2f(40, 20)).y, 10);
+    EXPECT_FLOAT_EQ(stack.Unclip(Vector2f(20, 10)).x, 40);
+}
+
+TEST(ApplicationGUIIDList, HintsKeepTheirIDsAcrossPasses)
+{
+    GUIIDList list = {};
+    const int first = CalculateNextFromHintList(list, 7);
+    const int second = CalculateNextFromHintList(list, 7);
+    const int other = CalculateNextFromHintList(list, 9);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(list.count, 3);
+
+    ResetGUIIDList(list);
+    EXPECT_EQ(CalculateNextFromHintList(list, 7), first);
+    EXPECT_EQ(CalculateNextFromHintList(list, 7), second);
+    EXPECT_EQ(CalculateNextFromHintList(list, 9), other);
+    const int fresh = PeekNextGUIControlID();
+    EXPECT_EQ(CalculateNextFromHintList(list, 11), fresh);
+    EXPECT_EQ(list.index, 4);
+
+    ResetGUIIDList(list);
+    SkipToControlID(list, other);
+    EXPECT_EQ(list.index, 2);
+    SkipToControlID(list, 12345);
+    EXPECT_EQ(list.index, 2);
+
+    // An entry found with ID 0 gets a new one appended.
+    list.entries[0].id = 0;
+    ResetGUIIDList(list);
+    const int next = PeekNextGUIControlID();
+    EXPECT_EQ(CalculateNextFromHintList(list, 7), next);
+    EXPECT_EQ(list.count, 5);
+    ReleaseGUIIDList(list);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.entries, nullptr);
+}
+
+TEST(ApplicationGUIState, ConstantsAndTheMouseUsedGuard)
+{
+    EXPECT_TRUE(GUI_get_usePageScrollbars());
+    EXPECT_EQ(GUISettings_Internal_GetCursorFlashSpeed(), 2.0f);
+    EXPECT_EQ(GUISettings_Internal_GetCursorFlashSpeed(), 2.0f);
+
+    GUIScriptingState& state = GetGUIScriptingState();
+    state.mouseUsedGuard = false;
+    EXPECT_TRUE(GUIUtility_SetMouseUsed(true));
+    EXPECT_FALSE(GUIUtility_GetMouseUsed());
+    state.mouseUsedGuard = true;
+    GUIUtility_SetMouseUsed(true);
+    EXPECT_TRUE(GUIUtility_GetMouseUsed());
+
+    EXPECT_FALSE(GUIUtility_CurrentScriptHasKeyboardFocus());
+    GUIUtility_SetKeyboardScriptInstanceID(42);
+    EXPECT_FALSE(GUIUtility_CurrentScriptHasKeyboardFocus());
+    state.currentScriptInstanceID = 42;
+    EXPECT_TRUE(GUIUtility_CurrentScriptHasKeyboardFocus());
+
+    ColorRGBAf color(1, 0, 0, 1), background(0, 1, 0, 1), content(0, 0, 1, 1);
+    GUI_INTERNAL_CALL_Internal_UpdateColors(&color, &background, &content);
+    EXPECT_EQ(state.color.r, 1.0f);
+    EXPECT_EQ(state.backgroundColor.g, 1.0f);
+    EXPECT_EQ(state.contentColor.b, 1.0f);
+}
+
+class ApplicationGUIStyleTest : public ScriptingTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingTest::SetUp();
+        CreateManager();
+        m_Class = mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "GUIStyle");
+        ASSERT_NE(m_Class, nullptr);
+    }
+    void TearDown() override
+    {
+        GetGUIScriptingHooks() = GUIScriptingHooks();
+        ScriptingTest::TearDown();
+    }
+
+    MonoObject* NewStyle()
+    {
+        MonoObject* style = mono_object_new(mono_domain_get(), m_Class);
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(style, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return style;
+    }
+    static GUIStyleRecord& Record(MonoObject* style)
+    {
+        return **reinterpret_cast<GUIStyleRecord**>(reinterpret_cast<char*>(style) + sizeof(MonoObject));
+    }
+    static MonoObject* Field(MonoObject* object, const char* name)
+    {
+        MonoObject* value = nullptr;
+        mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), name),
+                             &value);
+        return value;
+    }
+    static void SetInt(MonoObject* object, const char* property, int value)
+    {
+        MonoMethod* setter = mono_class_get_method_from_name(mono_object_get_class(object), property, 1);
+        ASSERT_NE(setter, nullptr) << property;
+        void* arguments[] = {&value};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(setter, object, arguments, &exception);
+        EXPECT_EQ(exception, nullptr);
+    }
+
+    MonoClass* m_Class = nullptr;
+};
+
+TEST_F(ApplicationGUIStyleTest, ANewRecordHasBlackStatesAndNoOffsets)
+{
+    MonoObject* style = NewStyle();
+    GUIStyleRecord& record = Record(style);
+    for (const GUIStyleStateRecord& state : record.states)
+    {
+        EXPECT_EQ(state.background, 0);
+        EXPECT_EQ(state.textColor.r, 0.0f);
+        EXPECT_EQ(state.textColor.a, 1.0f);
+    }
+    EXPECT_EQ(record.border.left, 0);
+    EXPECT_EQ(record.font, 0);
+    GUIStyle_Cleanup(style);
+    EXPECT_EQ(*reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(MonoObject)), nullptr);
+    GUIStyle_Cleanup(style);
+}
+
+TEST_F(ApplicationGUIStyleTest, EdgeOffsetsOfAStyleReachTheRecordAtOnce)
+{
+    MonoObject* style = NewStyle();
+    GUIStyleRecord& record = Record(style);
+    SetInt(Field(style, "m_Border"), "set_left", 3);
+    SetInt(Field(style, "m_Padding"), "set_top", 5);
+    SetInt(Field(style, "m_Margin"), "set_right", 7);
+    SetInt(Field(style, "m_Overflow"), "set_bottom", 9);
+    EXPECT_EQ(record.border.left, 3);
+    // The managed style keeps padding second and margin third; the record the other way.
+    EXPECT_EQ(record.padding.top, 5);
+    EXPECT_EQ(record.margin.right, 7);
+    EXPECT_EQ(record.overflow.bottom, 9);
+
+    // Settings reach the record only through ApplyToCache.
+    int alignment = 4;
+    MonoBoolean wrap = 1;
+    mono_field_set_value(style, mono_class_get_field_from_name(m_Class, "m_Alignment"), &alignment);
+    mono_field_set_value(style, mono_class_get_field_from_name(m_Class, "m_WordWrap"), &wrap);
+    EXPECT_EQ(record.alignment, 0);
+    GUIStyle_Internal_ApplyToCache(style);
+    EXPECT_EQ(record.alignment, 4);
+    EXPECT_EQ(record.wordWrap, 1);
+    GUIStyle_Cleanup(style);
+}
+
+TEST_F(ApplicationGUIStyleTest, WithoutHooksDrawingDoesNothingAndMeasuresAreZero)
+{
+    MonoObject* style = NewStyle();
+    void* record = &Record(style);
+    Rectf rect(0, 0, 100, 20);
+    Vector2f size(9, 9), position(3, 3);
+    MonoString* text = NewMonoStringOrEmpty("Play");
+    GUIStyle_Internal_Draw(record, &rect, text, nullptr, true, false, false, false);
+    GUIStyle_Internal_CalcSize(record, text, nullptr, &size);
+    EXPECT_EQ(size.x, 0.0f);
+    EXPECT_EQ(size.y, 0.0f);
+    EXPECT_EQ(GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(record, &rect, text, nullptr, &position),
+              0);
+    EXPECT_EQ(GUIStyle_Internal_GetLineHeight(record), 0.0f);
+    GUI_InitializeGUIClipTexture();
+    GUIStyle_Cleanup(style);
+}
+
+namespace
+{
+std::u16string gDrawnText;
+GUIStyleDrawFlags gDrawnFlags;
+int gDrawnAlignment;
+} // namespace
+
+TEST_F(ApplicationGUIStyleTest, InstalledHooksGetTheStyleTextAndFlags)
+{
+    GUIScriptingHooks& hooks = GetGUIScriptingHooks();
+    hooks.drawStyle = [](const GUIStyleRecord& style, const Rectf&, const Utf16Text& text, Object*,
+                         const GUIStyleDrawFlags& flags)
+    {
+        gDrawnText.assign(reinterpret_cast<const char16_t*>(text.GetCharacters()), text.GetLength());
+        gDrawnFlags = flags;
+        gDrawnAlignment = style.alignment;
+    };
+    hooks.calcSize = [](const GUIStyleRecord&, const Utf16Text& text, Object*)
+    { return Vector2f(float(text.GetLength()) * 8.0f, 16.0f); };
+
+    MonoObject* style = NewStyle();
+    GUIStyleRecord& record = Record(style);
+    record.alignment = 4;
+    Rectf rect(0, 0, 100, 20);
+    GUIStyle_Internal_Draw(&record, &rect, NewMonoStringOrEmpty("Play"), nullptr, false, true, false, true);
+    EXPECT_EQ(gDrawnText, u"Play");
+    EXPECT_FALSE(gDrawnFlags.isHover);
+    EXPECT_TRUE(gDrawnFlags.isActive);
+    EXPECT_TRUE(gDrawnFlags.hasKeyboardFocus);
+    EXPECT_EQ(gDrawnAlignment, 4);
+
+    Vector2f size;
+    GUIStyle_Internal_CalcSize(&record, nullptr, nullptr, &size);
+    EXPECT_EQ(size.x, 0.0f);
+    EXPECT_EQ(size.y, 16.0f);
+    GUIStyle_Cleanup(style);
+}
+
+TEST_F(ApplicationGUIStyleTest, EventRecordMatchesTheManagedEvent)
+{
+    MonoClass* eventClass = mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "Event");
+    ASSERT_NE(eventClass, nullptr);
+    const struct
+    {
+        const char* field;
+        size_t offset;
+    } cases[] = {
+        {"m_Type", offsetof(GUIEventRecord, type)},
+        {"m_MousePosition", offsetof(GUIEventRecord, mousePosition)},
+        {"m_Delta", offsetof(GUIEventRecord, delta)},
+        {"m_Button", offsetof(GUIEventRecord, button)},
+        {"m_Modifiers", offsetof(GUIEventRecord, modifiers)},
+        {"m_Pressure", offsetof(GUIEventRecord, pressure)},
+        {"m_ClickCount", offsetof(GUIEventRecord, clickCount)},
+        {"m_Character", offsetof(GUIEventRecord, character)},
+        {"m_KeyCode", offsetof(GUIEventRecord, keyCode)},
+        {"m_CommandName", offsetof(GUIEventRecord, commandName)},
+    };
+    for (const auto& c : cases)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(eventClass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_EQ(mono_field_get_offset(field) - sizeof(MonoObject), c.offset) << c.field;
+    }
+}
+
+TEST_F(ApplicationGUIStyleTest, IDListCallsOnADestroyedBehaviourRaise)
+{
+    MonoClass* probe = mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "IDList");
+    ASSERT_NE(probe, nullptr);
+    const struct
+    {
+        const char* method;
+        int arguments;
+        const char* message;
+    } cases[] = {
+        {"ResetIdx", 1, "ResetIDx accessing GUI state from destroyed monobehaviour"},
+        {"CalculateNextFromHintList", 2,
+         "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour"},
+        {"Internal_SkipToControlID", 2, "SkipToControlID accessing GUI state from destroyed monobehaviour"},
+    };
+    for (const auto& c : cases)
+    {
+        MonoMethod* method = mono_class_get_method_from_name(probe, c.method, c.arguments);
+        ASSERT_NE(method, nullptr) << c.method;
+        void* list = nullptr;
+        int value = 1;
+        void* arguments[] = {&list, &value};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, nullptr, arguments, &exception);
+        ASSERT_NE(exception, nullptr) << c.method;
+        EXPECT_EQ(GetManagedClassName(mono_object_get_class(exception)), "NullReferenceException");
+        MonoMethod* getMessage = mono_property_get_get_method(
+            mono_class_get_property_from_name(mono_get_exception_class(), "Message"));
+        MonoObject* message = mono_runtime_invoke(getMessage, exception, nullptr, nullptr);
+        EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(message)), c.message);
+    }
+}

@@ -1,0 +1,89 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace ZorvaEngine
+{
+    // The GUI's clip stack, kept natively.
+    public sealed partial class GUIClip
+    {
+        public static void Push(Event evt, Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset,
+                                bool resetOffset)
+        {
+            INTERNAL_CALL_Push(evt, ref screenRect, ref scrollOffset, ref renderOffset, resetOffset);
+        }
+
+        public static Matrix4x4 matrix
+        {
+            get { return GetMatrix(); }
+        }
+
+        public static void SetMatrix(Event evt, Matrix4x4 m)
+        {
+            INTERNAL_CALL_SetMatrix(evt, ref m);
+        }
+
+        public static Vector2 Clip(Vector2 absolutePos)
+        {
+            INTERNAL_CALL_Clip_Vector2(ref absolutePos);
+            return absolutePos;
+        }
+
+        public static Vector2 Unclip(Vector2 pos)
+        {
+            INTERNAL_CALL_Unclip_Vector2(ref pos);
+            return pos;
+        }
+
+        public static Rect Unclip(Rect rect)
+        {
+            INTERNAL_CALL_Unclip_Rect(ref rect);
+            return rect;
+        }
+
+        public static Vector2 GetAbsoluteMousePosition()
+        {
+            Vector2 output;
+            INTERNAL_GetAbsoluteMousePosition(out output);
+            return output;
+        }
+    }
+
+    // A behaviour's control-ID list; the engine makes one per behaviour with
+    // the address of its native list, which is cleared when the behaviour goes.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class IDList
+    {
+        internal IntPtr m_Ptr;
+
+        IDList(IntPtr ptr)
+        {
+            m_Ptr = ptr;
+        }
+    }
+
+    public sealed partial class GUI
+    {
+    }
+
+    public sealed partial class GUIUtility
+    {
+        public static Vector2 textFieldCursorPos
+        {
+            get
+            {
+                Vector2 value;
+                INTERNAL_get_textFieldCursorPos(out value);
+                return value;
+            }
+            set { INTERNAL_set_textFieldCursorPos(ref value); }
+        }
+    }
+
+    public sealed partial class GUISettings
+    {
+        public float cursorFlashSpeed
+        {
+            get { return Internal_GetCursorFlashSpeed(); }
+        }
+    }
+}
