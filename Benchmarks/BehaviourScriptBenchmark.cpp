@@ -29,31 +29,12 @@ namespace
 constexpr int kBehaviours = 1000;
 constexpr int kRepetitions = 20;
 
-void CopyFile(const std::string& from, const std::string& to)
-{
-    std::string bytes;
-    ReadWholeFile(bytes, from);
-    WriteBytesToFile(bytes.data(), int(bytes.size()), to);
-}
-
 // The object model, a loaded script manager, a clock and the time and delayed-call managers.
 struct BehaviourScene
 {
     BehaviourScene() : clockScope(clock)
     {
-        EnsureScriptRuntime();
-        SetUpScriptingObjectModel();
-        char pattern[] = "/tmp/zorva-behaviour-benchmark-XXXXXX";
-        const std::string folder = mkdtemp(pattern);
-        CreateDirectory(folder + "/Managed");
-        CopyFile(GetBuiltEngineAssemblyPath(), folder + "/Managed/ZorvaEngine.dll");
-        CopyFile(GetBuiltTestAssemblyPath(), folder + "/Managed/Assembly-CSharp.dll");
-        SetCurrentDirectory(folder);
-        manager = static_cast<MonoManager*>(
-            CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
-        manager->SetAssemblyNames({"ZorvaEngine.dll", "", "Assembly-CSharp.dll"});
-        manager->LoadScriptAssemblies(manager->ComputeAssemblyMask());
-        DeleteFileOrDirectory(folder);
+        manager = &GetBenchmarkScriptManager();
         for (int slot : {kTimeManager, kDelayedCallManager})
             SetGameManager(slot, CreateDefaultGameManager(GetManagerTable().classIDs[slot]));
         GetTimeManager()->ResetTime();

@@ -31,13 +31,6 @@ MonoObject* BareGetComponent(MonoObject* gameObject, MonoReflectionType* type)
                                        type);
 }
 
-void CopyFile(const std::string& from, const std::string& to)
-{
-    std::string bytes;
-    ReadWholeFile(bytes, from);
-    WriteBytesToFile(bytes.data(), int(bytes.size()), to);
-}
-
 struct GetComponentScene
 {
     GetComponentScene()
@@ -45,18 +38,7 @@ struct GetComponentScene
         EnsureScriptRuntime();
         mono_add_internal_call("ZorvaTests.ObjectBenchmarkLoops::BareGetComponent",
                                reinterpret_cast<const void*>(&BareGetComponent));
-        SetUpScriptingObjectModel();
-        char pattern[] = "/tmp/zorva-getcomponent-benchmark-XXXXXX";
-        const std::string folder = mkdtemp(pattern);
-        CreateDirectory(folder + "/Managed");
-        CopyFile(GetBuiltEngineAssemblyPath(), folder + "/Managed/ZorvaEngine.dll");
-        CopyFile(GetBuiltTestAssemblyPath(), folder + "/Managed/Assembly-CSharp.dll");
-        SetCurrentDirectory(folder);
-        manager = static_cast<MonoManager*>(
-            CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
-        manager->SetAssemblyNames({"ZorvaEngine.dll", "", "Assembly-CSharp.dll"});
-        manager->AwakeAfterLoad(0);
-        DeleteFileOrDirectory(folder);
+        manager = &GetBenchmarkScriptManager();
 
         const char* components[] = {"Transform", nullptr};
         gameObject = CreateGameObjectWithComponents("Searched", components);

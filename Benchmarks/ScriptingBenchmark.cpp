@@ -29,13 +29,6 @@ MonoBoolean BareCompare(MonoObject* a, MonoObject* b)
     return CompareBaseObjects(a, b);
 }
 
-void CopyFile(const std::string& from, const std::string& to)
-{
-    std::string bytes;
-    ReadWholeFile(bytes, from);
-    WriteBytesToFile(bytes.data(), int(bytes.size()), to);
-}
-
 struct ScriptingScene
 {
     ScriptingScene()
@@ -43,22 +36,7 @@ struct ScriptingScene
         EnsureScriptRuntime();
         mono_add_internal_call("ZorvaTests.BenchmarkLoops::BareCompare",
                                reinterpret_cast<const void*>(&BareCompare));
-        if (FindClassRecord(ClassID_MonoManager) == nullptr)
-        {
-            RegisterAllClasses();
-            InitializeClassRegistry();
-        }
-        char pattern[] = "/tmp/zorva-scripting-benchmark-XXXXXX";
-        folder = mkdtemp(pattern);
-        CreateDirectory(folder + "/Managed");
-        CopyFile(GetBuiltEngineAssemblyPath(), folder + "/Managed/ZorvaEngine.dll");
-        CopyFile(GetBuiltTestAssemblyPath(), folder + "/Managed/Assembly-CSharp.dll");
-        SetCurrentDirectory(folder);
-        manager = static_cast<MonoManager*>(
-            CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
-        manager->SetAssemblyNames({"ZorvaEngine.dll", "", "Assembly-CSharp.dll"});
-        manager->LoadScriptAssemblies(manager->ComputeAssemblyMask());
-        DeleteFileOrDirectory(folder);
+        manager = &GetBenchmarkScriptManager();
 
         asset = static_cast<TextAsset*>(
             CreateObjectFromClassID(ClassID_TextAsset, 0, nullptr, kCreateObjectDefault));
@@ -82,7 +60,6 @@ struct ScriptingScene
         return elapsed.count() / kCallsPerLoop;
     }
 
-    std::string folder;
     MonoManager* manager = nullptr;
     TextAsset* asset = nullptr;
     MonoObject* wrapper = nullptr;

@@ -32,13 +32,6 @@ void BareSetPosition(Transform* transform, Vector3f* value)
     transform->SetPosition(*value);
 }
 
-void CopyFile(const std::string& from, const std::string& to)
-{
-    std::string bytes;
-    ReadWholeFile(bytes, from);
-    WriteBytesToFile(bytes.data(), int(bytes.size()), to);
-}
-
 struct TransformScene
 {
     TransformScene()
@@ -48,26 +41,7 @@ struct TransformScene
                                reinterpret_cast<const void*>(&BareGetPosition));
         mono_add_internal_call("ZorvaTests.TransformBenchmarkLoops::BareSetPosition",
                                reinterpret_cast<const void*>(&BareSetPosition));
-        if (FindClassRecord(ClassID_MonoManager) == nullptr)
-        {
-            RegisterAllClasses();
-            InitializeClassRegistry();
-        }
-        MonoManager* manager = GetMonoManagerPtr();
-        if (manager == nullptr)
-        {
-            char pattern[] = "/tmp/zorva-transform-benchmark-XXXXXX";
-            std::string folder = mkdtemp(pattern);
-            CreateDirectory(folder + "/Managed");
-            CopyFile(GetBuiltEngineAssemblyPath(), folder + "/Managed/ZorvaEngine.dll");
-            CopyFile(GetBuiltTestAssemblyPath(), folder + "/Managed/Assembly-CSharp.dll");
-            SetCurrentDirectory(folder);
-            manager = static_cast<MonoManager*>(
-                CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
-            manager->SetAssemblyNames({"ZorvaEngine.dll", "", "Assembly-CSharp.dll"});
-            manager->LoadScriptAssemblies(manager->ComputeAssemblyMask());
-            DeleteFileOrDirectory(folder);
-        }
+        MonoManager* manager = &GetBenchmarkScriptManager();
         const char* components[] = {"Transform", nullptr};
         Zorva::GameObject* parentObject = CreateGameObjectWithComponents("parent", components);
         Zorva::GameObject* childObject = CreateGameObjectWithComponents("child", components);

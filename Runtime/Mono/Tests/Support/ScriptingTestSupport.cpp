@@ -102,6 +102,32 @@ void TearDownScriptingObjectModel()
     CleanupAllClasses();
 }
 
+MonoManager& GetBenchmarkScriptManager()
+{
+    if (MonoManager* existing = GetMonoManagerPtr())
+        return *existing;
+    EnsureScriptRuntime();
+    SetUpScriptingObjectModel();
+    char pattern[] = "/tmp/zorva-benchmark-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    CreateDirectory(folder + "/Managed");
+    for (const auto& [from, name] : {std::pair{GetBuiltEngineAssemblyPath(), "ZorvaEngine.dll"},
+                                     std::pair{GetBuiltTestAssemblyPath(), "Assembly-CSharp.dll"}})
+    {
+        std::vector<UInt8> bytes = ReadBytes(from);
+        WriteBytesToFile(bytes.data(), int(bytes.size()), folder + "/Managed/" + name);
+    }
+    const std::string previous = GetCurrentDirectory();
+    SetCurrentDirectory(folder);
+    MonoManager* manager =
+        static_cast<MonoManager*>(CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
+    manager->SetAssemblyNames({"ZorvaEngine.dll", "", "Assembly-CSharp.dll"});
+    manager->LoadScriptAssemblies(manager->ComputeAssemblyMask());
+    SetCurrentDirectory(previous);
+    DeleteFileOrDirectory(folder);
+    return *manager;
+}
+
 void ScriptingTest::SetUp()
 {
     ASSERT_TRUE(EnsureScriptRuntime());

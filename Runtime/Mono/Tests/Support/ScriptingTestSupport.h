@@ -25,6 +25,12 @@ void TearDownScriptingObjectModel();
 const char* GetBuiltEngineAssemblyPath();
 const char* GetBuiltTestAssemblyPath();
 
+// For the benchmarks, which all run in one process: the one script manager,
+// made on first use over the engine assembly and the test scripts (loaded from
+// a temporary data folder that is gone again afterwards), over a fresh object
+// model with the script host's classes.
+MonoManager& GetBenchmarkScriptManager();
+
 // Raised by the test internal calls: how many of their guard objects were destroyed.
 extern int gTestGuardDestructions;
 
