@@ -213,17 +213,27 @@ uint32_t GetInputFrameCount()
     return gInputFrame;
 }
 
+namespace
+{
+// A reset forgets the last reading too: the next one has no predecessor.
+void ResetAccelerometer()
+{
+    ClearAccelerationQueue();
+    gLastAccelerationTime = 0.0;
+}
+} // namespace
+
 void InitPlatformInput()
 {
     gInputFrame = 1;
     ResetTouches();
-    ClearAccelerationQueue();
+    ResetAccelerometer();
 }
 
 void ShutdownPlatformInput()
 {
     ResetTouches();
-    ClearAccelerationQueue();
+    ResetAccelerometer();
     if (AreDeviceOrientationNotificationsRunning())
         EndDeviceOrientationNotifications();
 }

@@ -224,15 +224,13 @@ void ParseTableFile(const std::string& file, Table& table, std::set<std::string>
             table.enums.insert(words[1]);
         else if (words[0] == "class" && words.size() == 2)
         {
-            table.types.push_back(TypeBlock{nameSpace, words[1], false, "", {}, {}});
-            table.types.back().file = file;
+            table.types.push_back(TypeBlock{nameSpace, words[1], false, "", {}, {}, file});
         }
         else if (words[0] == "extern" && words.size() == 5 && words[1] == "struct" && words[3] == "=")
             table.structNatives[words[2]] = words[4];
         else if (words[0] == "struct" && words.size() == 4 && words[2] == "=")
         {
-            table.types.push_back(TypeBlock{nameSpace, words[1], true, words[3], {}, {}});
-            table.types.back().file = file;
+            table.types.push_back(TypeBlock{nameSpace, words[1], true, words[3], {}, {}, file});
             table.structNatives[words[1]] = words[3];
         }
         else if (words[0] == "field")

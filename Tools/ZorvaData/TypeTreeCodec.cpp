@@ -106,7 +106,7 @@ private:
 #define ZORVA_DECODE(kindName, type) \
     case Basic::kindName: \
     { \
-        type v; \
+        type v{}; \
         if (!Read(v)) \
             return false; \
         out = v; \
@@ -126,7 +126,7 @@ private:
 #undef ZORVA_DECODE
         case Basic::Bool:
         {
-            UInt8 v;
+            UInt8 v = 0;
             if (!Read(v))
                 return false;
             out = v != 0;
@@ -166,7 +166,7 @@ private:
             return Basic(kind, out);
         if (IsReference(node))
         {
-            SInt32 fileID, pathID;
+            SInt32 fileID = 0, pathID = 0;
             if (!Read(fileID) || !Read(pathID))
                 return false;
             out = m_References.Decode(fileID, pathID);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
 #include "Runtime/GfxDevice/opengles/VBO.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -81,24 +82,8 @@ Texture2D* ShaderAssetTest::NewRGBATexture(int width, int height, const std::vec
 
 void ShaderAssetTest::SetUpPixelCamera()
 {
-    GfxDeviceGLES& device = *m_Device;
-    device.SetViewport(0, 0, 64, 64);
-    Matrix4x4f projection;
-    projection.SetOrtho(0.0f, 64.0f, 0.0f, 64.0f, -1.0f, 1.0f);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    GfxBlendState blend;
-    device.SetBlendState(device.CreateBlendState(blend), 0.0f);
-    GfxDepthState depth;
-    depth.depthFunc = kFuncDisabled;
-    depth.depthWrite = false;
-    device.SetDepthState(device.CreateDepthState(depth));
-    GfxRasterState raster;
-    raster.cullMode = kCullOff;
-    device.SetRasterState(device.CreateRasterState(raster));
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    m_Device->SetWorldMatrix(Matrix4x4f::identity);
+    ::SetUpPixelCamera(*m_Device);
 }
 
 bool ShaderAssetTest::DrawQuad(Zorva::Material& material, int pass, float x0, float y0, float x1, float y1)

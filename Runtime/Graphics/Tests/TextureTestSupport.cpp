@@ -7,23 +7,11 @@
 #include <png.h>
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/HeadlessSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/TextureReadback.h"
 
 namespace
 {
-HeadlessSurfaceGLES& GetTextureTestSurface()
-{
-    static HeadlessSurfaceGLES* surface = HeadlessSurfaceGLES::Create(64, 64);
-    if (!surface)
-    {
-        ADD_FAILURE() << "no headless OpenGL ES 1.1 surface";
-        std::abort();
-    }
-    return *surface;
-}
-
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t count)
 {
     auto* out = static_cast<std::vector<UInt8>*>(png_get_io_ptr(png));
@@ -44,15 +32,7 @@ void TextureTest::TearDown()
         if (Object* object = InstanceIDToObject(id))
             DestroyObject(object);
     if (m_Device)
-    {
-        EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
-        delete m_Device;
-        m_Device = nullptr;
-        gGfxDevice = nullptr;
-        m_Recorder.End();
-        if (m_Profile)
-            m_Profile->End();
-    }
+        DestroyTestDevice(m_Device, m_Recorder, m_Profile);
     gGraphicsCaps = GraphicsCaps();
     Texture::SetMasterTextureLimit(0, false);
     TearDownObjectModel();
@@ -60,24 +40,7 @@ void TextureTest::TearDown()
 
 void TextureTest::CreateDevice(const GLESProfileDescription* profile)
 {
-    HeadlessSurfaceGLES& surface = GetTextureTestSurface();
-    surface.MakeCurrent();
-    while (gGL && gGL->glGetError() != GL_NO_ERROR)
-    {
-    }
-    if (!gGL)
-        SetGLESDispatch(nullptr);
-    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, surface.GetFramebuffer());
-    if (profile)
-    {
-        m_Profile = std::make_unique<GLESCapabilityProfile>(*profile);
-        m_Profile->Begin();
-    }
-    m_Recorder.Begin();
-    gGraphicsCaps = GraphicsCaps();
-    m_Device = CreateGfxDeviceGLES(&surface);
-    gGfxDevice = m_Device;
-    m_Recorder.Reset();
+    m_Device = CreateTestDevice(profile, m_Recorder, m_Profile);
 }
 
 std::vector<std::string> TextureTest::RecordCalls(const char* function, const std::function<void()>& action)

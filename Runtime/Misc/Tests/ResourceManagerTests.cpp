@@ -132,7 +132,9 @@ TEST_F(ResourceTest, BuiltinResourcesNeedTheExactClassAndName)
     for (const auto& entry : entries)
     {
         if (strcmp(entry.name, "Internal-Halo.shader") == 0)
+        {
             EXPECT_EQ(persistent.GetPathName(entry.instanceID), "Library/zorva default resources");
+        }
     }
 
     LogCapture log;

@@ -10,20 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/GLESCallRecorder.h"
-#include "Runtime/GfxDevice/opengles/GLESCapabilityProfile.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/HeadlessSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
 #include "Runtime/GfxDevice/opengles/TextureStageSource.h"
 #include "Tests/Support/LogCapture.h"
-
-enum
-{
-    kTestSurfaceSize = 64
-};
-
-HeadlessSurfaceGLES& GetTestSurface();
 
 class GfxDeviceTest : public ::testing::Test
 {
