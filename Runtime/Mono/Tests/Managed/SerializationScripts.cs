@@ -58,6 +58,7 @@ public class FieldSelection : SelectionBase
     public double number;
     public Vector3 position;
     public Color32 tint;
+    public LayerMask layers;
     public Matrix4x4 matrix;
     public Bounds bounds;
     public TextAsset asset;
