@@ -6,7 +6,7 @@ namespace ZorvaEngine
     // The handle of a background load; it holds one reference on the engine's
     // operation until it is collected.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed partial class AsyncOperation : YieldInstruction
+    public partial class AsyncOperation : YieldInstruction
     {
 #pragma warning disable 649
         internal IntPtr m_Ptr;

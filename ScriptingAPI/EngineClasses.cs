@@ -29,4 +29,5 @@ namespace ZorvaEngine
     public partial class Texture2D : Texture { }
     public partial class RenderTexture : Texture { }
     public partial class Font : Object { }
+    public partial class AssetBundle : Object { }
 }

@@ -27,7 +27,7 @@ namespace
 // in the first field after the object header.
 template <class T> T*& ManagedRecord(MonoObject* object)
 {
-    return *reinterpret_cast<T**>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+    return ManagedFirstField<T*>(object);
 }
 
 Animation& ResolveAnimation(MonoObject* self)

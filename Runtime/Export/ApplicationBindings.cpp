@@ -25,11 +25,6 @@ namespace
 const int kPlatformIPhonePlayer = 8;
 const char* const kEngineVersion = "3.4.0f5";
 
-template <class T> T& FirstField(MonoObject* object)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
-}
-
 int LevelCount()
 {
     const BuildSettings* settings = GetBuildSettings();
@@ -134,7 +129,7 @@ MonoObject* Application_LoadLevelAsync(MonoString* monoLevelName, SInt32 index, 
         return nullptr;
     }
     // The managed object takes over the reference the queue handed out.
-    FirstField<AsyncOperation*>(managed) = operation;
+    ManagedFirstField<AsyncOperation*>(managed) = operation;
     return managed;
 }
 
@@ -334,7 +329,7 @@ void AsyncOperation_InternalDestroy(MonoObject* self)
 {
     if (self == nullptr)
         return;
-    AsyncOperation*& operation = FirstField<AsyncOperation*>(self);
+    AsyncOperation*& operation = ManagedFirstField<AsyncOperation*>(self);
     if (AsyncOperation* held = operation)
     {
         operation = nullptr;

@@ -22,16 +22,11 @@ namespace
 // Shared built-in objects carry this object-flag value.
 const int kBuiltinObjectFlags = 13;
 
-template <class T> T& FirstField(MonoObject* object)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
-}
-
 GUIEventRecord& EventOf(MonoObject* event)
 {
     if (event == nullptr)
         RaiseNullExceptionObject(nullptr);
-    return FirstField<GUIEventRecord>(event);
+    return ManagedFirstField<GUIEventRecord>(event);
 }
 
 // A managed string's characters, borrowed for the call.
@@ -313,7 +308,7 @@ void GUIStyle_Init(MonoObject* self)
 {
     if (self == nullptr)
         RaiseNullExceptionObject(nullptr);
-    void*& pointer = FirstField<void*>(self);
+    void*& pointer = ManagedFirstField<void*>(self);
     if (pointer == nullptr)
         pointer = new GUIStyleRecord();
 }
@@ -322,7 +317,7 @@ void GUIStyle_Cleanup(MonoObject* self)
 {
     if (self == nullptr)
         return;
-    void*& pointer = FirstField<void*>(self);
+    void*& pointer = ManagedFirstField<void*>(self);
     delete static_cast<GUIStyleRecord*>(pointer);
     pointer = nullptr;
 }
@@ -331,7 +326,7 @@ void GUIStyle_Internal_ApplyToCache(MonoObject* self)
 {
     if (self == nullptr)
         RaiseNullExceptionObject(nullptr);
-    GUIStyleRecord& record = StyleOf(FirstField<void*>(self));
+    GUIStyleRecord& record = StyleOf(ManagedFirstField<void*>(self));
     static const char* const kStates[GUIStyleRecord::kStateCount] = {"m_Normal",   "m_Hover",    "m_Active",
                                                                      "m_Focused",  "m_OnNormal", "m_OnHover",
                                                                      "m_OnActive", "m_OnFocused"};

@@ -12,7 +12,7 @@ KeyboardOnScreen*& RecordOf(MonoObject* self)
 {
     if (self == nullptr)
         RaiseNullExceptionObject(nullptr);
-    return *reinterpret_cast<KeyboardOnScreen**>(reinterpret_cast<char*>(self) + sizeof(MonoObject));
+    return ManagedFirstField<KeyboardOnScreen*>(self);
 }
 
 // The orientation values of the autorotation table.

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 
 MonoObject* MonoBehaviour_StartCoroutine_Auto(MonoObject* self, MonoObject* routine)
 {
@@ -26,6 +27,6 @@ void MonoBehaviour_StopAllCoroutines(MonoObject* self)
 // The finaliser of the managed handle, on the runtime's finaliser thread.
 void Coroutine_ReleaseCoroutine(MonoObject* self)
 {
-    Coroutine* coroutine = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(self) + sizeof(MonoObject));
+    Coroutine* coroutine = ManagedFirstField<Coroutine*>(self);
     Coroutine::ReleaseFromManaged(coroutine);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
 #include "Runtime/Export/AudioScriptingHooks.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
+#include "Runtime/Misc/AssetBundleCreateRequest.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
@@ -46,6 +47,18 @@ Object* ResolveAudioClip(MonoObject* clip)
     return object != nullptr && IsObjectDerivedFrom(object, ClassID_AudioClip) ? object : nullptr;
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// AssetBundleCreateRequest
+
+// Only the engine makes these handles, always over a bundle-load operation.
+MonoObject* AssetBundleCreateRequest_get_assetBundle(MonoObject* self)
+{
+    if (self == nullptr)
+        RaiseNullExceptionObject(nullptr);
+    auto* request = static_cast<AssetBundleCreateRequest*>(ManagedFirstField<AsyncOperation*>(self));
+    return request != nullptr ? ScriptingWrapperFor(request->GetAssetBundle()) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Resources

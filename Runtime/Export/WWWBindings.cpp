@@ -24,7 +24,7 @@ WWW*& FieldOf(MonoObject* self)
 {
     if (self == nullptr)
         RaiseNullExceptionObject(nullptr);
-    return *reinterpret_cast<WWW**>(reinterpret_cast<char*>(self) + sizeof(MonoObject));
+    return ManagedFirstField<WWW*>(self);
 }
 
 WWW& DownloadOf(MonoObject* self)

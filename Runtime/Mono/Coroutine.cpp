@@ -27,12 +27,6 @@ enum
     kNextFrameMask = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame, // 0xA
 };
 
-// The first field after the object header.
-template <class T> T& FirstField(MonoObject* object)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
-}
-
 bool IsInstanceOf(MonoObject* object, MonoClass* klass)
 {
     return klass != nullptr && IsSubclassOrSame(mono_object_get_class(object), klass);
@@ -151,17 +145,17 @@ void HandleYield(Coroutine* coroutine, MonoObject* value)
     }
     const CommonScriptingClasses& classes = manager->GetCommonClasses();
     if (IsInstanceOf(value, classes.waitForSeconds))
-        Schedule(coroutine, FirstField<float>(value), kNextFrameMask);
+        Schedule(coroutine, ManagedFirstField<float>(value), kNextFrameMask);
     else if (IsInstanceOf(value, classes.waitForFixedUpdate))
         Schedule(coroutine, 0.0f, DelayedCallManager::kRunFixedFrameRate);
     else if (IsInstanceOf(value, classes.waitForEndOfFrame))
         Schedule(coroutine, 0.0f, DelayedCallManager::kEndOfFrame);
-    else if (IsInstanceOf(value, classes.coroutine) && FirstField<Coroutine*>(value) != nullptr)
-        WaitForCoroutine(coroutine, FirstField<Coroutine*>(value));
-    else if (IsInstanceOf(value, classes.www) && FirstField<WWW*>(value) != nullptr)
-        WaitForDownload(coroutine, *FirstField<WWW*>(value));
-    else if (IsInstanceOf(value, classes.asyncOperation) && FirstField<AsyncOperation*>(value) != nullptr)
-        WaitForOperation(coroutine, FirstField<AsyncOperation*>(value));
+    else if (IsInstanceOf(value, classes.coroutine) && ManagedFirstField<Coroutine*>(value) != nullptr)
+        WaitForCoroutine(coroutine, ManagedFirstField<Coroutine*>(value));
+    else if (IsInstanceOf(value, classes.www) && ManagedFirstField<WWW*>(value) != nullptr)
+        WaitForDownload(coroutine, *ManagedFirstField<WWW*>(value));
+    else if (IsInstanceOf(value, classes.asyncOperation) && ManagedFirstField<AsyncOperation*>(value) != nullptr)
+        WaitForOperation(coroutine, ManagedFirstField<AsyncOperation*>(value));
     else
         Schedule(coroutine, 0.0f, kNextFrameMask);
 }
@@ -384,7 +378,7 @@ MonoObject* MonoBehaviour::StartCoroutineManaged(MonoObject* enumerator)
     Coroutine::Release(coroutine);
     coroutine->m_IsReferencedByMono = true;
     MonoObject* handle = mono_object_new(mono_domain_get(), coroutineClass);
-    FirstField<Coroutine*>(handle) = coroutine;
+    ManagedFirstField<Coroutine*>(handle) = coroutine;
     return handle;
 }
 

@@ -15,11 +15,6 @@ namespace
 // Script methods called without a behaviour (window functions) log under this ID.
 const int kStaticGUIInstanceID = -16789;
 
-template <class T> T& FirstField(MonoObject* object)
-{
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
-}
-
 MonoMethod* EndGUIFromExceptionMethod()
 {
     MonoManager* manager = GetMonoManagerPtr();
@@ -103,7 +98,7 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     if (m_GUIState == nullptr)
         m_GUIState = new GUIState();
     MonoObject* held = m_GUIState->handle != 0 ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
-    if (held != nullptr && FirstField<void*>(held) != nullptr)
+    if (held != nullptr && ManagedFirstField<void*>(held) != nullptr)
         return held;
     if (m_GUIState->handle != 0)
     {
@@ -129,7 +124,7 @@ void MonoBehaviour::DestroyGUIState()
     if (m_GUIState->handle != 0)
     {
         if (MonoObject* held = mono_gchandle_get_target(m_GUIState->handle))
-            FirstField<void*>(held) = nullptr;
+            ManagedFirstField<void*>(held) = nullptr;
         mono_gchandle_free(m_GUIState->handle);
     }
     ReleaseGUIIDList(*reinterpret_cast<GUIIDList*>(m_GUIState->idList));

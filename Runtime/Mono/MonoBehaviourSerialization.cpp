@@ -156,7 +156,7 @@ AnimationCurve* GetOrCreateCurveField(MonoObject* container, MonoClassField* fie
     }
     if (curve == nullptr)
         return nullptr;
-    return *reinterpret_cast<AnimationCurve**>(reinterpret_cast<char*>(curve) + sizeof(MonoObject));
+    return ManagedFirstField<AnimationCurve*>(curve);
 }
 
 template <class TransferFunction>

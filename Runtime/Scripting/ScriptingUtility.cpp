@@ -191,8 +191,7 @@ MonoObject* GetOrCreateHeldObject(UInt32& handle, void* record, MonoClass* klass
     if (handle != 0)
         mono_gchandle_free(handle);
     object = mono_object_new(mono_domain_get(), klass);
-    // The first field after the header holds the record's address.
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + sizeof(MonoObject)) = record;
+    ManagedFirstField<void*>(object) = record;
     handle = mono_gchandle_new(object, true);
     return object;
 }

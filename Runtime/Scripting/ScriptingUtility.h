@@ -5,6 +5,14 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+// The first field after a managed object's header: where the managed classes
+// that stand for a native record (coroutines, curves, downloads, keyboards,
+// operations) keep the record's address.
+template <class T> T& ManagedFirstField(MonoObject* object)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+}
+
 // Null gives the empty text. Short ASCII strings are copied without the runtime's conversion.
 std::string MonoStringToStdString(MonoString* string);
 // The empty managed string (never null) when the text is not valid UTF-8.

@@ -15,6 +15,7 @@
 #include "Runtime/Export/AudioScriptingHooks.h"
 #include "Runtime/Export/PhysicsScriptingHooks.h"
 #include "Runtime/MathTypes/Ray.h"
+#include "Runtime/Misc/AssetBundleCreateRequest.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
@@ -731,4 +732,34 @@ TEST_F(AnimationPhysicsBindingsTest, HitTextureCoordinateAsksThePhysicsWithChann
     EXPECT_EQ(gRecorded.origin, Vector3f(1, 2, 3));
     EXPECT_EQ(gRecorded.layerMask, 7);
     EXPECT_EQ(gRecorded.mode, 0);
+}
+
+// ---------------------------------------------------------------------------
+// AssetBundleCreateRequest
+
+TEST_F(AnimationPhysicsBindingsTest, BundleRequestAnswersItsBundleOnceLoadedWhileItLives)
+{
+    MonoClass* requestClass =
+        mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "AssetBundleCreateRequest");
+    ASSERT_NE(requestClass, nullptr);
+    MonoObject* managed = mono_object_new(mono_domain_get(), requestClass);
+    auto* request = new AssetBundleCreateRequest;
+    ManagedFirstField<AsyncOperation*>(managed) = request; // the handle holds the one reference
+    uint32_t handle = mono_gchandle_new(managed, false);
+
+    MonoObject* result = nullptr;
+    ASSERT_EQ(Invoke("AssetBundleCreateRequest", "get_assetBundle()", managed, nullptr, &result), "");
+    EXPECT_EQ(result, nullptr) << "nothing before the load ends";
+    EXPECT_FALSE(request->IsDone());
+
+    Object* bundle = CreateObjectFromClassID(ClassID_AssetBundle, 0, nullptr, kCreateObjectDefault);
+    request->Complete(static_cast<AssetBundle*>(bundle));
+    EXPECT_TRUE(request->IsDone());
+    ASSERT_EQ(Invoke("AssetBundleCreateRequest", "get_assetBundle()", managed, nullptr, &result), "");
+    EXPECT_EQ(result, ScriptingWrapperFor(bundle));
+
+    DestroyObject(bundle);
+    ASSERT_EQ(Invoke("AssetBundleCreateRequest", "get_assetBundle()", managed, nullptr, &result), "");
+    EXPECT_EQ(result, nullptr) << "a destroyed bundle";
+    mono_gchandle_free(handle);
 }

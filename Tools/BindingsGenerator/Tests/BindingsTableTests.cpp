@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "Tests/Support/TempFolder.h"
 #include "Tools/BindingsGenerator/BindingsTable.h"
@@ -85,3 +86,15 @@ TEST_F(BindingsTableTest, MissingAndCircularImportsFail)
     EXPECT_EXIT(ParseTable(PathOf("A.table")), testing::ExitedWithCode(1), "A.table:0: error: the table imports itself");
 }
 } // namespace
+
+// The engine's own table: the scripting API registers 352 calls in 52 classes.
+TEST(EngineBindingsTable, RegistersEveryCallOfTheScriptingApi)
+{
+    Table table = ParseTable(ZORVA_SOURCE_DIR "/Runtime/Export/InternalCalls.table");
+    std::set<std::string> classes;
+    for (const TypeBlock& block : table.types)
+        if (!block.calls.empty())
+            classes.insert(block.nameSpace + "." + block.name);
+    EXPECT_EQ(CallCount(table), 352);
+    EXPECT_EQ(classes.size(), 52u);
+}
