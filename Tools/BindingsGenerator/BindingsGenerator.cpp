@@ -145,11 +145,23 @@ void WriteSource(std::ostream& out, const Table& table, const std::string& table
         for (const Call& call : block->calls)
             WriteWrapper(out, table, *block, call, tableFile);
 
-    out << "// Classes in alphabetical order, each class's calls in declaration order.\n"
+    out << "// Classes in alphabetical order (letter case ignored), each class's calls\n"
+        << "// (over all its blocks) in the reverse of their declaration order.\n"
         << "void Register" << prefix << "InternalCalls()\n{\n";
-    for (const TypeBlock* block : ordered)
-        for (const Call& call : block->calls)
-            out << "    Register_" << BodyName(*block, call) << "();\n";
+    for (size_t first = 0; first < ordered.size();)
+    {
+        size_t end = first;
+        std::vector<std::string> names;
+        while (end < ordered.size() && Lower(ordered[end]->name) == Lower(ordered[first]->name))
+        {
+            for (const Call& call : ordered[end]->calls)
+                names.push_back(BodyName(*ordered[end], call));
+            ++end;
+        }
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            out << "    Register_" << *name << "();\n";
+        first = end;
+    }
     out << "}\n\nconst UInt64 k" << prefix << "InternalCallFingerprint = " << Hex(ComputeFingerprint(table))
         << "ull;\nconst int k" << prefix << "InternalCallCount = " << CallCount(table) << ";\n";
 }
