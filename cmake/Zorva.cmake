@@ -31,6 +31,9 @@ function(zorva_test_binary name)
     return()
   endif()
   add_executable(${name} ${all} ${ARG_SOURCES})
+  # The tests' own code is compiled without optimisation: it runs for moments,
+  # and optimising the expanded test macros is most of a test build's time.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   # Tests that read files kept in the repository find them from here.
   target_compile_definitions(${name} PRIVATE ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
