@@ -15,7 +15,8 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 
 namespace
 {
@@ -97,6 +98,7 @@ struct Scene
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_Transform) == nullptr)
+            InstallAllSubsystemHooks();
             RegisterAllClasses();
         RegisterClass_BenchBehaviour();
         InitializeClassRegistry();

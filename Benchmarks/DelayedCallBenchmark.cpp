@@ -10,8 +10,9 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/DelayedCallManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ struct Scene
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_TimeManager) == nullptr)
+            InstallAllSubsystemHooks();
             RegisterAllClasses();
         InitializeClassRegistry();
         GetManagerTable().FillClassIDs();

@@ -10,7 +10,8 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/InstanceID.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ struct Scene
 {
     Scene()
     {
+        InstallAllSubsystemHooks();
         RegisterAllClasses();
         InitializeClassRegistry();
         raw.set_empty_key(-1);

@@ -10,7 +10,8 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -55,6 +56,7 @@ struct BenchmarkFile
 {
     BenchmarkFile()
     {
+        InstallAllSubsystemHooks();
         RegisterAllClasses();
         RegisterClass_BenchmarkAsset();
         InitializeClassRegistry();

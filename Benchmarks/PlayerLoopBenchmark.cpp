@@ -32,7 +32,8 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -78,6 +79,7 @@ void SetUpEngineOnce()
         return;
     // Another benchmark may have registered the build's classes already.
     if (FindClassRecord(ClassID_Transform) == nullptr)
+        InstallAllSubsystemHooks();
         RegisterAllClasses();
     RegisterClass_LoopBenchBehaviour();
     InitializeClassRegistry();

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "Platform/Application.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "Classes/iPhoneGlesSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -21,7 +21,8 @@
 #include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -165,6 +166,7 @@ void BM_PNGDecodeAgainstLibpng(benchmark::State& state)
 {
     if (FindClassRecord(ClassID_Texture2D) == nullptr)
     {
+        InstallAllSubsystemHooks();
         RegisterAllClasses();
         InitializeClassRegistry();
     }

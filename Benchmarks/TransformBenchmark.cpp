@@ -12,7 +12,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ struct Scenes
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_Transform) == nullptr)
+            InstallAllSubsystemHooks();
             RegisterAllClasses();
         InitializeClassRegistry();
         BuildMessageIdentifiers();

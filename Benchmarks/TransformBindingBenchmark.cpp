@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Utilities/FileUtilities.h"

@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 
 int main(int argc, char** argv)
 {

@@ -1,3 +1,20 @@
+# zorva_layer(<folder>)
+# Adds the folder as the next layer up: its libraries may link and include the
+# layers added before it, never those after.
+macro(zorva_layer folder)
+  set_property(GLOBAL APPEND PROPERTY ZORVA_LAYERS ${folder})
+  add_subdirectory(${folder})
+endmacro()
+
+# zorva_register_library(<target>)
+# Records a library of the current folder for the layering check (zorva_library
+# does it; libraries made with add_library directly call it themselves).
+function(zorva_register_library target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY ZORVA_LIBRARIES ${target})
+  set_property(TARGET ${target} PROPERTY ZORVA_FOLDER ${folder})
+endfunction()
+
 # zorva_library(<target> [DEPS <targets>...] [SYSTEM <libs>...] [SOURCES <extra files>...])
 # One static library per folder, made of the folder's own .cpp/.c files
 # (tests live in the folder's Tests/ and are collected by Tests/CMakeLists.txt).
@@ -16,6 +33,7 @@ function(zorva_library target)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM})
   endif()
+  zorva_register_library(${target})
 endfunction()
 
 # zorva_test_binary(<name> FOLDERS <folders>... LIBS <targets>...)
@@ -38,4 +56,50 @@ function(zorva_test_binary name)
   # Tests that read files kept in the repository find them from here.
   target_compile_definitions(${name} PRIVATE ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# zorva_layering_tests()
+# After every folder is added: writes the layers and the libraries' direct
+# links to Layering.txt, and adds the tests that check them and every source
+# file's includes against the layer order (cmake/CheckLayering.cmake).
+function(zorva_layering_tests)
+  get_property(layers GLOBAL PROPERTY ZORVA_LAYERS)
+  get_property(libraries GLOBAL PROPERTY ZORVA_LIBRARIES)
+  set(text "")
+  foreach(folder ${layers})
+    string(APPEND text "layer ${folder}\n")
+  endforeach()
+  # Generated sources are part of the layer that generates them.
+  string(APPEND text "alias Runtime/ExportGenerated Runtime/Export\n")
+  foreach(target ${libraries})
+    get_target_property(folder ${target} ZORVA_FOLDER)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    foreach(link ${links})
+      if(link AND TARGET ${link} AND link IN_LIST libraries)
+        get_target_property(link_folder ${link} ZORVA_FOLDER)
+        string(APPEND text "link ${target} ${folder} ${link} ${link_folder}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/Layering.txt "${text}")
+
+  add_test(NAME Layering.Project
+           COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/Layering.txt -DROOT=${PROJECT_SOURCE_DIR}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+  # The check itself, on a small tree with one include and one link that point upwards.
+  set(fixture ${PROJECT_SOURCE_DIR}/cmake/Tests/LayeringFixture)
+  add_test(NAME Layering.FindsUpwardIncludeAndLink
+           COMMAND ${CMAKE_COMMAND} -DLAYERS=${fixture}/Layering.txt -DROOT=${fixture}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+  set_tests_properties(Layering.FindsUpwardIncludeAndLink PROPERTIES
+      WILL_FAIL FALSE
+      PASS_REGULAR_EXPRESSION "LowLib \\(Low\\) links HighLib \\(High\\) from a higher layer.*Low/Low.cpp includes High/High.h from a higher layer.*2 layering faults")
+  add_test(NAME Layering.AcceptsDownwardOnly
+           COMMAND ${CMAKE_COMMAND} -DLAYERS=${fixture}/LayeringClean.txt -DROOT=${fixture}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
 endfunction()

@@ -1,6 +1,16 @@
 #include "PlatformDependent/iPhonePlayer/WWW.h"
 
-#include "Runtime/Misc/WebStream.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+WebStreamHooks gWebStreamHooks;
+}
+
+void SetWebStreamHooks(const WebStreamHooks& hooks)
+{
+    gWebStreamHooks = hooks;
+}
 
 WWW::WWW(bool cached, int cacheVersion)
     : m_WebStream(nullptr), m_ContainerDecided(false), m_BytesFed(0), m_Cached(cached),
@@ -28,19 +38,20 @@ void FeedWebStream(WWW& download, bool last)
         download.LockPartialData();
         const UInt8* bytes = download.GetPartialData();
         const size_t size = download.GetPartialSize();
-        WebStreamHeader header;
-        const int answer = ReadWebStreamHeader(header, bytes, bytes + size);
+        const int answer = gWebStreamHooks.detectContainer != nullptr
+                               ? gWebStreamHooks.detectContainer(bytes, bytes + size)
+                               : int(WebStreamHooks::kNotContainer);
         download.UnlockPartialData();
-        if (answer == kWebStreamHeaderParsed)
+        if (answer == WebStreamHooks::kContainer && gWebStreamHooks.createStream != nullptr)
         {
             download.m_WebStream = download.m_Cached
-                                       ? new ZorvaWebStream(download.GetUrl(), download.m_CacheVersion)
-                                       : new ZorvaWebStream(nullptr, 0);
+                                       ? gWebStreamHooks.createStream(download.GetUrl(), download.m_CacheVersion)
+                                       : gWebStreamHooks.createStream(nullptr, 0);
             download.m_WebStream->SetThreadPriority(download.m_ThreadPriority);
             download.m_WebStream->Retain();
             download.m_ContainerDecided = true;
         }
-        else if (answer == kWebStreamHeaderInvalid)
+        else if (answer != WebStreamHooks::kNeedsMoreBytes)
             download.m_ContainerDecided = true;
     }
     if (download.m_WebStream == nullptr)

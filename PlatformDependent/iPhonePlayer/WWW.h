@@ -3,18 +3,56 @@
 // asset bundles (the bytes so far, size, progress, error, done), with a
 // reference count; the script's managed object holds one reference. While
 // bytes arrive (FeedWebStream) the download checks whether they start a
-// web-stream container; if so a ZorvaWebStream decompresses them as they come,
+// web-stream container; if so a web stream decompresses them as they come,
 // and the download counts as done when the stream is ready or has failed.
+// The web streams sit above this layer and install themselves through
+// SetWebStreamHooks; without them every download stays plain.
 //
 // A download ends with an error when its connection fails, when its web
 // stream cannot be decompressed, or when its bytes cannot be held.
 // Main thread, except Retain and Release.
 #include <string>
 
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Utilities/BaseTypes.h"
 
-class ZorvaWebStream;
+// What a download needs of the web stream that decompresses its bytes.
+class WebStreamReceiver
+{
+public:
+    virtual void Retain() = 0;
+    // The release that brings the count to 0 or below destroys the stream.
+    virtual void Release() = 0;
+    // last marks the end of the download.
+    virtual void FeedData(const UInt8* bytes, size_t count, bool last) = 0;
+    // Waits until the decompression has ended, then publishes what it made.
+    virtual void WaitAndUpdate() = 0;
+    virtual void SetThreadPriority(int priority) = 0;
+    virtual bool IsReady() const = 0;
+    // Null while there is none.
+    virtual const char* GetError() const = 0;
+    // The container's announced complete size; 0 until its header is read.
+    virtual UInt32 GetAnnouncedSize() const = 0;
+
+protected:
+    ~WebStreamReceiver() = default;
+};
+
+struct WebStreamHooks
+{
+    enum
+    {
+        kContainer = 0,
+        kNeedsMoreBytes = 1,
+        kNotContainer = 2,
+    };
+    // Whether the first bytes of a download start a web-stream container.
+    int (*detectContainer)(const UInt8* begin, const UInt8* end) = nullptr;
+    // A new stream with a reference count of 0; cacheName null keeps the payload in memory.
+    WebStreamReceiver* (*createStream)(const char* cacheName, int cacheVersion) = nullptr;
+};
+// Installed once at start-up, before the first download; main thread.
+void SetWebStreamHooks(const WebStreamHooks& hooks);
 
 class WWW
 {
@@ -55,7 +93,7 @@ public:
     virtual void WaitForWebStream() = 0;
     virtual int GetSecurityPolicy() { return kSecurityPolicyAllowed; }
     virtual int GetType() = 0;
-    virtual ZorvaWebStream* GetWebStream() { return m_WebStream; }
+    virtual WebStreamReceiver* GetWebStream() { return m_WebStream; }
     // Passed on to the web stream's decompression thread, now and when one is made.
     virtual void SetThreadPriority(int priority);
     // The server's announced size, else the container's complete size, else 0.
@@ -68,7 +106,7 @@ public:
 protected:
     friend void FeedWebStream(WWW& download, bool last);
 
-    ZorvaWebStream* m_WebStream;
+    WebStreamReceiver* m_WebStream;
     bool m_ContainerDecided;
     size_t m_BytesFed;
     bool m_Cached;

@@ -1,6 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/WebViewController.h"
 
-#include "Runtime/Misc/PlayerLevelLoading.h"
+#include "PlatformDependent/iPhonePlayer/PlatformPlayerHooks.h"
 
 const char* const WebViewController::kErrorPageFormat =
     "<html><center><font size=+5 color='red'>An error occurred:<br>%@</font></center></html>";
@@ -38,7 +38,7 @@ void WebViewController::Action()
     m_WebView.RemoveFromSuperview();
     m_CloseButton.RemoveFromSuperview();
     SetStatusBarHidden(true);
-    SetPlayerPause(0);
+    RequestPlayerPause(0);
 }
 
 void WebViewController::WebViewDidFailLoadWithError(PlatformWebView& webView, const std::string& description)

@@ -2,7 +2,7 @@
 
 #include "Platform/RunLoop.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
-#include "Runtime/Misc/PlayerLevelLoading.h"
+#include "PlatformDependent/iPhonePlayer/PlatformPlayerHooks.h"
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -73,7 +73,7 @@ void MoviePlayerContext::Begin(const ColorRGBAf& backgroundColor, int movieContr
                                bool cancelOnTouch)
 {
     gMoviePlaying = true;
-    SetPlayerPause(2);
+    RequestPlayerPause(2);
     m_MoviePlayer = nullptr;
     m_BackgroundColor = backgroundColor;
     m_MovieControlMode = movieControlMode;
@@ -83,7 +83,7 @@ void MoviePlayerContext::Begin(const ColorRGBAf& backgroundColor, int movieContr
 
 void MoviePlayerContext::End()
 {
-    SetPlayerPause(0);
+    RequestPlayerPause(0);
     gLastMovieEnded = GetTimeSinceStartup();
     gMoviePlaying = false;
 }

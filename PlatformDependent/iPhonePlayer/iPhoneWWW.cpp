@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include "Platform/URLConnection.h"
-#include "Runtime/Misc/WebStream.h"
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Utf16Text.h"
@@ -268,9 +267,7 @@ UInt32 iPhoneWWW::GetEstimatedSize()
 {
     if (m_Delegate->estimatedSize != 0)
         return m_Delegate->estimatedSize;
-    if (m_WebStream != nullptr && m_WebStream->IsHeaderParsed())
-        return m_WebStream->GetHeader().completeSize;
-    return 0;
+    return m_WebStream != nullptr ? m_WebStream->GetAnnouncedSize() : 0;
 }
 
 void iPhoneWWW::SetMaximumReceiveSize(size_t bytes)

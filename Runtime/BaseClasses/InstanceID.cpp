@@ -6,7 +6,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 
 namespace
 {

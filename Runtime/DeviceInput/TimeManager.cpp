@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/DeviceInfo.h"
@@ -37,6 +38,19 @@ TimeManager::TimeManager(BaseAllocator* allocator, ObjectCreationMode mode)
 {
     m_FixedTime.m_DeltaTime = kDefaultFixedTimestep;
     ResetTime();
+    // The delayed-call queue runs on this manager's clock (whichever time manager is current).
+    DelayedCallClock clock;
+    clock.activeTime = []
+    {
+        const TimeManager* time = GetTimeManager();
+        return time != nullptr ? time->GetCurTime() : 0.0;
+    };
+    clock.frameCount = []
+    {
+        const TimeManager* time = GetTimeManager();
+        return time != nullptr ? time->GetFrameCount() : 0;
+    };
+    SetDelayedCallClock(clock);
 }
 
 void TimeManager::Reset()

@@ -12,6 +12,7 @@
 #include "Runtime/MathTypes/Color.h"
 #include "Runtime/MathTypes/Rect.h"
 #include "Runtime/MathTypes/Vector2.h"
+#include "Runtime/Mono/GUIIDList.h"
 #include "Runtime/Utilities/BaseTypes.h"
 #include "Runtime/Utilities/Utf16Text.h"
 
@@ -156,25 +157,3 @@ struct GUIScriptingHooks
 };
 GUIScriptingHooks& GetGUIScriptingHooks();
 
-// A behaviour's control-ID list: (hint, control ID) pairs and a current index,
-// kept in four words of the behaviour's GUI state (zeroed storage is an empty
-// list). The process-wide counter hands out new control IDs.
-struct GUIIDList
-{
-    struct Entry
-    {
-        int hint;
-        int id;
-    };
-    Entry* entries;
-    int count;
-    int capacity;
-    int index;
-};
-void ResetGUIIDList(GUIIDList& list);
-int CalculateNextFromHintList(GUIIDList& list, int hint);
-void SkipToControlID(GUIIDList& list, int id);
-// Frees the entries; the list is empty afterwards.
-void ReleaseGUIIDList(GUIIDList& list);
-// The next ID the counter gives.
-int PeekNextGUIControlID();

@@ -5,7 +5,10 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Shader.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Shaders/ShaderGlobals.h"
@@ -43,6 +46,13 @@ void InstallGraphicsAssetHooks()
     };
     cleanup.cleanupDefaultShader = &Shader::CleanupShaderLibrary;
     cleanup.cleanupRenderBufferManager = &CleanupRenderBufferManager;
+
+    // Textures upload on the main thread after loading and follow the quality settings.
+    GetPreloadManagerHooks().uploadPendingTextures = &Texture2D::UploadPendingTextures;
+    QualityTextureHooks textureHooks;
+    textureHooks.setAnisotropicFilteringLevel = &Texture::SetAnisotropicFilteringMode;
+    textureHooks.setTextureMipLimit = &Texture::SetMasterTextureLimit;
+    SetQualityTextureHooks(textureHooks);
 
     SetBuiltinResourceLookup([](int classID, const std::string& name)
                              { return GetBuiltinResourceManager().GetResource(classID, name); });

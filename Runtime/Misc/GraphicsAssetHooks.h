@@ -1,5 +1,5 @@
 #pragma once
-// The player's and the engine clean-up's entries for shader assets, materials,
-// render textures and their pool, and lightmap settings (ZorvaGraphics, below
-// this library). Installed with the build's class list.
+// The player's, the loader's and the engine clean-up's entries for textures,
+// shader assets, materials, render textures and their pool, and lightmap
+// settings (ZorvaGraphics, below this library).
 void InstallGraphicsAssetHooks();

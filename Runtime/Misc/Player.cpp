@@ -18,12 +18,11 @@
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Threads/JobScheduler.h"
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -55,12 +54,17 @@ PlayerSubsystemHooks& GetPlayerSubsystemHooks()
 bool InitializeEngine()
 {
     ThreadIdentity::RecordMainThread();
-    RegisterAllClasses();
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    if (hooks.registerAllClasses == nullptr)
+    {
+        ErrorString("The engine cannot start without the build's class list");
+        return false;
+    }
+    hooks.registerAllClasses();
     InitializeClassRegistry();
     BuildMessageIdentifiers();
     GetManagerTable().FillClassIDs();
     RegisterDefaultTagsAndLayers();
-    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     RunHook(hooks.initializeRenderBufferManager);
     InitScreenManager();
     RunHook(hooks.initializeGUIManager);

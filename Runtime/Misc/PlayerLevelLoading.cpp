@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "PlatformDependent/iPhonePlayer/PlatformPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -13,7 +14,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -346,6 +347,7 @@ void InstallLevelLoadingHooks()
     hooks.integrateAdditiveLevel = &CompleteAdditiveLevelLoad;
     hooks.integrateFirstLevel = &CompleteFirstLevelLoad;
     GetEngineCleanupHooks().isKeptObject = &Player::IsKeptObject;
+    SetPlayerPauseHook(&SetPlayerPause);
 }
 
 PreloadLevelOperation* QueueLevelLoad(const std::string& name, int index, bool additive,

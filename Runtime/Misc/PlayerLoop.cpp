@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/DeviceInput/TimeManager.h"
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLocal.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"

@@ -14,6 +14,9 @@ class Object;
 
 struct PlayerSubsystemHooks
 {
+    // The build's class list, registered first thing at engine start-up.
+    void (*registerAllClasses)() = nullptr;
+
     // Graphics device. Without a device installed the frame counts as renderable.
     bool (*isDeviceValidState)() = nullptr;
     void (*presentFrame)() = nullptr;

@@ -418,3 +418,24 @@ int GetLiveWebStreamCount()
     Mutex::AutoLock lock(StreamListMutex());
     return StreamList().Size();
 }
+
+void InstallWebStreamHooks()
+{
+    WebStreamHooks hooks;
+    hooks.detectContainer = [](const UInt8* begin, const UInt8* end)
+    {
+        WebStreamHeader header;
+        switch (ReadWebStreamHeader(header, begin, end))
+        {
+        case kWebStreamHeaderParsed:
+            return int(WebStreamHooks::kContainer);
+        case kWebStreamHeaderNeedsMoreBytes:
+            return int(WebStreamHooks::kNeedsMoreBytes);
+        default:
+            return int(WebStreamHooks::kNotContainer);
+        }
+    };
+    hooks.createStream = [](const char* cacheName, int cacheVersion) -> WebStreamReceiver*
+    { return new ZorvaWebStream(cacheName, cacheVersion); };
+    SetWebStreamHooks(hooks);
+}

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "PlatformDependent/iPhonePlayer/WWW.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BaseTypes.h"
@@ -70,7 +71,7 @@ enum WebStreamHeaderResult
 // Numbers are big-endian; the magic is "ZorvaWeb" and its NUL.
 int ReadWebStreamHeader(WebStreamHeader& header, const UInt8* begin, const UInt8* end);
 
-class ZorvaWebStream
+class ZorvaWebStream final : public WebStreamReceiver
 {
 public:
     enum
@@ -86,26 +87,27 @@ public:
     ZorvaWebStream(const ZorvaWebStream&) = delete;
     ZorvaWebStream& operator=(const ZorvaWebStream&) = delete;
 
-    void Retain();
+    void Retain() override;
     // The release that brings the count to 0 or below destroys the stream.
-    void Release();
+    void Release() override;
 
     // last marks the end of the download.
-    void FeedData(const UInt8* bytes, size_t count, bool last);
+    void FeedData(const UInt8* bytes, size_t count, bool last) override;
     // Main thread: publishes the levels completed since the last update.
     void Update();
     // Waits until the decompression thread has ended, then updates.
-    void WaitAndUpdate();
-    void SetThreadPriority(int priority);
+    void WaitAndUpdate() override;
+    void SetThreadPriority(int priority) override;
 
     void SetRegisterFiles(bool on) { m_RegisterFiles = on; }
-    bool IsReady() const { return m_Ready; }
+    bool IsReady() const override { return m_Ready; }
     // Null while there is none.
-    const char* GetError() const { return m_Error.load(std::memory_order_acquire); }
+    const char* GetError() const override { return m_Error.load(std::memory_order_acquire); }
     bool IsFinished() const { return m_Finished.load(std::memory_order_acquire); }
     bool IsHeaderParsed() const { return m_HeaderParsed.load(std::memory_order_acquire); }
     // Valid once IsHeaderParsed answers true.
     const WebStreamHeader& GetHeader() const { return m_Header; }
+    UInt32 GetAnnouncedSize() const override { return IsHeaderParsed() ? m_Header.completeSize : 0; }
     int GetLevelsDone() const { return m_LevelsDone; }
     size_t GetBytesConsumed() const { return m_BytesConsumed.load(std::memory_order_relaxed); }
     CompressedFileStream& GetStorage() { return *m_Storage; }
@@ -160,3 +162,5 @@ private:
 void UpdateWebStreams();
 // How many streams are in the list of live streams.
 int GetLiveWebStreamCount();
+// Lets downloads recognise web-stream containers and decompress them.
+void InstallWebStreamHooks();

@@ -68,7 +68,8 @@ bool CheckBoundaryLayouts(MonoImage* image, const BoundaryFieldLayout* rows, int
 
 bool CheckEngineAssemblyBoundary(MonoImage* engineImage)
 {
-    bool agrees = CheckInternalCallFingerprint(engineImage, "ZorvaEngine", kAllInternalCallFingerprint);
+    const InternalCallTable& table = GetEngineInternalCallTable();
+    bool agrees = CheckInternalCallFingerprint(engineImage, "ZorvaEngine", table.fingerprint);
     if (MonoClass* objectClass = mono_class_from_name(engineImage, "ZorvaEngine", "Object"))
     {
         agrees &= CheckField(objectClass, "Object", "m_InstanceID", 0,
@@ -76,5 +77,5 @@ bool CheckEngineAssemblyBoundary(MonoImage* engineImage)
         agrees &= CheckField(objectClass, "Object", "m_CachedPointer", 0,
                              int(offsetof(ManagedEngineObjectLayout, m_CachedPointer)));
     }
-    return CheckBoundaryLayouts(engineImage, kAllBoundaryLayouts, kAllBoundaryLayoutCount) && agrees;
+    return CheckBoundaryLayouts(engineImage, table.layouts, table.layoutCount) && agrees;
 }

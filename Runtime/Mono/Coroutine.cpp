@@ -4,7 +4,7 @@
 
 #include "PlatformDependent/iPhonePlayer/WWW.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"

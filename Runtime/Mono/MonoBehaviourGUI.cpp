@@ -3,7 +3,7 @@
 // ID list. The layouts of the native event and ID list are the GUI's, reached
 // through MonoBehaviourSubsystemHooks.
 #include "Runtime/BaseClasses/InstanceID.h"
-#include "Runtime/Export/GUIScriptingHooks.h"
+#include "Runtime/Mono/GUIIDList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -14,6 +14,7 @@ namespace
 {
 std::vector<std::string> gPlatformAssemblyFolders;
 bool gInitialized = false;
+InternalCallTable gEngineTable;
 
 // The runtime version this runtime ships; older requests fall back to it with a warning.
 const char* const kRuntimeVersion = "v4.0.30319";
@@ -24,11 +25,26 @@ mono_bool PlatformAssemblyCallback(const char* imageName)
 }
 } // namespace
 
+void SetEngineInternalCallTable(const InternalCallTable& table)
+{
+    gEngineTable = table;
+}
+
+const InternalCallTable& GetEngineInternalCallTable()
+{
+    return gEngineTable;
+}
+
 bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
 {
     if (gInitialized)
     {
         ErrorString("The script runtime can be initialized only once per process");
+        return false;
+    }
+    if (gEngineTable.registerAll == nullptr)
+    {
+        ErrorString("The script runtime cannot start without the engine's internal-call table");
         return false;
     }
     for (size_t i = 0; i < assemblyFolders.size(); ++i)
@@ -57,7 +73,7 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
 
     mono_thread_set_main(mono_thread_current());
     RegisterRuntimeAdditions();
-    RegisterAllInternalCalls();
+    gEngineTable.registerAll();
     InstallScriptingWrapperHost(true);
     InstallMonoComponentScriptHost(true);
     InstallScriptHostHooks(true);

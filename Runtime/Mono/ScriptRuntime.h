@@ -17,7 +17,8 @@
 
 #include "Runtime/Utilities/BaseTypes.h"
 
-// Prints "Mono path[i] = '...'" per folder; false when the root domain was not created.
+// Prints "Mono path[i] = '...'" per folder; false when the root domain was not
+// created or no internal-call table was handed over.
 bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders,
                              const std::string& configFolder);
 // At quit, when the scripts are to be released.
@@ -31,11 +32,18 @@ void ConfigureRuntimeSecurity();
 bool IsPlatformAssembly(const std::string& path);
 const std::vector<std::string>& GetPlatformAssemblyFolders();
 
-// Defined by the generated table of Runtime/Export: the registration of every
-// internal call, the table's fingerprint and the crossing value types' layouts.
+// The native half of the managed engine API: the registration of every
+// internal call, the table's fingerprint and the crossing value types'
+// layouts. The bindings are generated above this library and hand their table
+// over at start-up (InstallEngineBindings), before the runtime starts.
 struct BoundaryFieldLayout;
-void RegisterAllInternalCalls();
-extern const UInt64 kAllInternalCallFingerprint;
-extern const int kAllInternalCallCount;
-extern const BoundaryFieldLayout kAllBoundaryLayouts[];
-extern const int kAllBoundaryLayoutCount;
+struct InternalCallTable
+{
+    void (*registerAll)() = nullptr;
+    UInt64 fingerprint = 0;
+    int callCount = 0;
+    const BoundaryFieldLayout* layouts = nullptr;
+    int layoutCount = 0;
+};
+void SetEngineInternalCallTable(const InternalCallTable& table);
+const InternalCallTable& GetEngineInternalCallTable();

@@ -15,7 +15,7 @@
 #include <ctime>
 #include <pthread.h>
 
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 
 class Thread : public ThreadIdentity
 {

@@ -3,8 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "Runtime/Threads/ThreadIdentity.h"
-#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 
 namespace
 {
@@ -21,13 +20,9 @@ std::atomic<FILE*> gConsole{nullptr};
 std::atomic<FILE*> gOpenStream{nullptr};
 std::atomic<FILE*> gBeforeOpenStream{nullptr};
 
-ThreadSpecificValue& ReentrancyFlag()
-{
-    static ThreadSpecificValue flag;
-    return flag;
-}
-// Make the key during static initialisation, before main runs.
-[[maybe_unused]] ThreadSpecificValue& gReentrancyFlagAtStartup = ReentrancyFlag();
+// Set while this thread is inside the sink: a message logged from a hook or
+// callback of the sink itself is dropped instead of recursing.
+thread_local bool tInsideSink = false;
 
 FILE* OpenStream()
 {
@@ -126,12 +121,11 @@ void LogMessageWithStackTrace(const char* message, const char* strippedStackTrac
                               int errorNum, const char* file, int line, int mode, int instanceID,
                               int identifier)
 {
-    ThreadSpecificValue& reentrancy = ReentrancyFlag();
-    if (reentrancy.GetValue() != nullptr)
+    if (tInsideSink)
         return;
 
     const int logType = LogTypeFromMode(mode);
-    reentrancy.SetValue(reinterpret_cast<void*>(1));
+    tInsideSink = true;
 
     if (ScriptLogCallback* callback = gScriptLogCallback.load())
     {
@@ -166,7 +160,7 @@ void LogMessageWithStackTrace(const char* message, const char* strippedStackTrac
             ConsoleWrite("%s (Filename: %s Line: %li)\n", text.c_str(), fileName, lineNumber);
     }
 
-    reentrancy.SetValue(nullptr);
+    tInsideSink = false;
 }
 
 void SetLogMessageHook(LogMessageHook* hook)

@@ -10,11 +10,12 @@
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Threads/JobScheduler.h"
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv)
                   GUIDToString(GUID::Generate()).c_str());
 
     LogMessage("A log line from the probe", 0, __FILE__, __LINE__, kLog, 0, 0);
+
+    InstallAllSubsystemHooks();
 
     RegisterAllClasses();
     InitializeClassRegistry();

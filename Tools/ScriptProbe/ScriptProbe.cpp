@@ -17,10 +17,11 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptRuntime.h"
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -47,6 +48,7 @@ std::string MakeCorruptCopy(const std::string& data)
 
 void SetUpObjectModel()
 {
+    InstallAllSubsystemHooks();
     RegisterAllClasses();
     InitializeClassRegistry();
     GetManagerTable().FillClassIDs();

@@ -21,8 +21,9 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
+#include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/ZorvaData/DataBuilder.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     // The engine's class and message start-up, enough to load and awaken objects.
+    InstallAllSubsystemHooks();
     RegisterAllClasses();
     InitializeClassRegistry();
     BuildMessageIdentifiers();

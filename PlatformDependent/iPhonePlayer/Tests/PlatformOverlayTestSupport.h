@@ -6,6 +6,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/PlatformViews.h"
+#include "PlatformDependent/iPhonePlayer/PlatformPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -34,6 +35,7 @@ protected:
         GetApplicationWindow().ResignKey();
         InitScreenManager();
         SetPlayerPauseStateDirectly(0);
+        SetPlayerPauseHook(&SetPlayerPause);
     }
     void TearDown() override
     {

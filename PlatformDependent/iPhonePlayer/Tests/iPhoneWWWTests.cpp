@@ -37,6 +37,7 @@ struct Download
     Download(const Download&) = delete;
     Download& operator=(const Download&) = delete;
     iPhoneWWW* operator->() const { return www; }
+    ZorvaWebStream* Stream() const { return static_cast<ZorvaWebStream*>(www->GetWebStream()); }
     std::string Bytes() const
     {
         return std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
@@ -80,6 +81,7 @@ protected:
         TempFolderTest::SetUp();
         RegisterTestClasses();
         ResetRuntimeInstanceIDCounterForTests();
+        InstallWebStreamHooks();
         m_Manager = std::make_unique<PathNamePersistentManager>(2);
     }
     void TearDown() override
@@ -106,7 +108,7 @@ TEST_F(iPhoneWWWTest, ServedContainerBecomesReadyAndItsObjectLoads)
     ASSERT_TRUE(
         RunUntil([&] { return download->GetWebStream() != nullptr || download->IsDownloadingDone(); }));
     ASSERT_NE(download->GetWebStream(), nullptr);
-    download->GetWebStream()->SetRegisterFiles(true);
+    download.Stream()->SetRegisterFiles(true);
 
     ASSERT_TRUE(RunUntil([&] { return download->IsDone(); }));
     EXPECT_EQ(download->GetError(), nullptr);
@@ -171,7 +173,7 @@ TEST_F(iPhoneWWWTest, ConnectionFailureFinishesTheDownloadAndItsStream)
     ASSERT_TRUE(RunUntil([&] { return download->IsDone(); }));
     ASSERT_NE(download->GetError(), nullptr);
     ASSERT_NE(download->GetWebStream(), nullptr);
-    EXPECT_TRUE(RunUntil([&] { return download->GetWebStream()->IsFinished(); }));
+    EXPECT_TRUE(RunUntil([&] { return download.Stream()->IsFinished(); }));
     EXPECT_STREQ(download->GetWebStream()->GetError(), ZorvaWebStream::kBadFileLengthError);
 
     int closedPort;

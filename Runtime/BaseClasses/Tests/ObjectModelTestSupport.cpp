@@ -4,7 +4,8 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 
 namespace
 {
@@ -108,6 +109,7 @@ void TestBehaviour::UnregisterFromManager()
 void SetUpObjectModel(const std::function<void()>& extraMessages)
 {
     ResetClassRegistryForTests();
+    InstallAllSubsystemHooks();
     RegisterAllClasses();
     RegisterClass_TestRecorder();
     RegisterClass_TestDerivedRecorder();

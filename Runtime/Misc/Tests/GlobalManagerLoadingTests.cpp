@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/DeviceInput/TimeManager.h"
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"

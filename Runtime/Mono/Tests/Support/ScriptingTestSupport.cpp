@@ -13,7 +13,8 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptRuntime.h"
@@ -76,6 +77,7 @@ bool EnsureScriptRuntime()
     static const bool started = []
     {
         const std::string folder = DeleteLastPathNameComponent(GetBuiltEngineAssemblyPath());
+        InstallAllSubsystemHooks();
         if (!InitializeScriptRuntime({folder}, folder))
             return false;
         RegisterTestInternalCalls();
@@ -87,6 +89,7 @@ bool EnsureScriptRuntime()
 void SetUpScriptingObjectModel()
 {
     ResetClassRegistryForTests();
+    InstallAllSubsystemHooks();
     RegisterAllClasses();
     InitializeClassRegistry();
     GetManagerTable().FillClassIDs();

@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/ShellState.h"
+#include "Classes/ShellState.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "PlatformDependent/iPhonePlayer/ZorvaViewController.h"
+#include "Classes/ZorvaViewController.h"
 
 #include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
-#include "PlatformDependent/iPhonePlayer/ShellState.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "Classes/ShellState.h"
+#include "Classes/iPhoneGlesSupport.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
-#include "PlatformDependent/iPhonePlayer/iPhonePlayerInit.h"
+#include "Classes/iPhonePlayerInit.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace

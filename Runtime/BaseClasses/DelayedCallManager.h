@@ -19,6 +19,16 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
+// Game time and frame count come from the time manager, which lives above
+// this library and installs itself as the clock when it is made. Without a
+// clock both read 0.
+struct DelayedCallClock
+{
+    double (*activeTime)() = nullptr;
+    int (*frameCount)() = nullptr;
+};
+void SetDelayedCallClock(const DelayedCallClock& clock);
+
 typedef void DelayedCall(Object* object, void* userData);
 typedef void CleanupUserData(void* userData);
 // Answers whether the call with this user data is to be cancelled.

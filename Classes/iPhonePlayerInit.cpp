@@ -1,13 +1,14 @@
-#include "PlatformDependent/iPhonePlayer/iPhonePlayerInit.h"
+#include "Classes/iPhonePlayerInit.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "Classes/InstallSubsystems.h"
 #include "Platform/Application.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "Classes/iPhoneGlesSupport.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -99,6 +100,7 @@ void InitApplication(const std::string& bundlePath, const std::string& dataFolde
 {
     const std::string data = dataFolder.empty() ? AppendPathName(bundlePath, "Data") : dataFolder;
     const std::string managed = AppendPathName(data, "Managed");
+    InstallAllSubsystemHooks();
     if (!SetUpScriptRuntime(managed))
         FailStartup("   mono intialization failed\n");
     if (!PlayerInitEngineNoGraphics(data, bundlePath))

@@ -8,7 +8,7 @@
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Tests/Support/LogCapture.h"
 
 void RegisterClass_TimeManager();

@@ -1,10 +1,9 @@
-#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -13,16 +12,16 @@ IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
 
 namespace
 {
+DelayedCallClock gClock;
+
 double ActiveTime()
 {
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetCurTime() : 0.0;
+    return gClock.activeTime != nullptr ? gClock.activeTime() : 0.0;
 }
 
 int FrameCount()
 {
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetFrameCount() : 0;
+    return gClock.frameCount != nullptr ? gClock.frameCount() : 0;
 }
 
 // The time of a repeating call's next run. Late in a long game a small rate
@@ -36,6 +35,11 @@ float NextRepeatTime(float time, float rate)
     return next;
 }
 } // namespace
+
+void SetDelayedCallClock(const DelayedCallClock& clock)
+{
+    gClock = clock;
+}
 
 DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : GlobalGameManager(allocator, mode), m_NextIterator(m_Calls.end())

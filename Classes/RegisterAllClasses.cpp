@@ -1,11 +1,7 @@
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/RegisterAllClasses.h"
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/GraphicsAssetHooks.h"
-#include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/QualitySettings.h"
 
 // Each class's registration function, defined next to the class by IMPLEMENT_CLASS.
 void RegisterClass_LevelGameManager();
@@ -140,11 +136,4 @@ void RegisterAllClasses()
     Zorva::RegisterClass_Joint(); // 57
     RegisterClass_NetworkView(); // 148
     RegisterClass_NetworkManager(); // 149
-    // The texture classes' parts of loading and of the quality settings (ZorvaGraphics sits below this library).
-    GetPreloadManagerHooks().uploadPendingTextures = &Texture2D::UploadPendingTextures;
-    QualityTextureHooks textureHooks;
-    textureHooks.setAnisotropicFilteringLevel = &Texture::SetAnisotropicFilteringMode;
-    textureHooks.setTextureMipLimit = &Texture::SetMasterTextureLimit;
-    SetQualityTextureHooks(textureHooks);
-    InstallGraphicsAssetHooks();
 }

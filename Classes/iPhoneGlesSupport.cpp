@@ -1,12 +1,12 @@
-#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "Classes/iPhoneGlesSupport.h"
 
 #include <cmath>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
-#include "PlatformDependent/iPhonePlayer/ShellState.h"
+#include "Classes/ShellState.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "PlatformDependent/iPhonePlayer/ZorvaViewController.h"
-#include "PlatformDependent/iPhonePlayer/iPhonePlayerInit.h"
+#include "Classes/ZorvaViewController.h"
+#include "Classes/iPhonePlayerInit.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"

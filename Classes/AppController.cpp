@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/AppController.h"
+#include "Classes/AppController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Platform/DeviceOrientation.h"
-#include "PlatformDependent/iPhonePlayer/ShellState.h"
+#include "Classes/ShellState.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "PlatformDependent/iPhonePlayer/ZorvaViewController.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneGlesSupport.h"
+#include "Classes/ZorvaViewController.h"
+#include "Classes/iPhoneGlesSupport.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
-#include "PlatformDependent/iPhonePlayer/iPhonePlayerInit.h"
+#include "Classes/iPhonePlayerInit.h"
 #include "Runtime/Misc/Player.h"
 
 namespace

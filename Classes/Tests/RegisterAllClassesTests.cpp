@@ -2,11 +2,13 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Classes/InstallSubsystems.h"
+#include "Classes/RegisterAllClasses.h"
 
 TEST(RegisterAllClassesTest, BuildsTheRegistryWithItsBases)
 {
     ResetClassRegistryForTests();
+    InstallAllSubsystemHooks();
     RegisterAllClasses();
     InitializeClassRegistry();
     EXPECT_EQ(GetMaxClassID(), kBuildMaxClassID);

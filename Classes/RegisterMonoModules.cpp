@@ -1,8 +1,8 @@
-#include "PlatformDependent/iPhonePlayer/RegisterMonoModules.h"
+#include "Classes/RegisterMonoModules.h"
 
 #include <mono/jit/jit.h>
 
-#include "PlatformDependent/iPhonePlayer/iPhonePlayerInit.h"
+#include "Classes/iPhonePlayerInit.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 // A module's information record exists only when its compiled module is

@@ -1,0 +1,15 @@
+#include "Classes/InstallSubsystems.h"
+
+#include "Classes/RegisterAllClasses.h"
+#include "Runtime/Export/EngineBindings.h"
+#include "Runtime/Misc/GraphicsAssetHooks.h"
+#include "Runtime/Misc/PlayerSubsystemHooks.h"
+#include "Runtime/Misc/WebStream.h"
+
+void InstallAllSubsystemHooks()
+{
+    GetPlayerSubsystemHooks().registerAllClasses = &RegisterAllClasses;
+    InstallEngineBindings();
+    InstallGraphicsAssetHooks();
+    InstallWebStreamHooks();
+}

@@ -1,0 +1,3 @@
+#include "High/High.h"
+
+int HighValue() { return 1; }

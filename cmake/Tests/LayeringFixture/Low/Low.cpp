@@ -1,0 +1,5 @@
+#include "Low/Low.h"
+
+#include "High/High.h"
+
+int LowValue() { return HighValue() + 1; }
