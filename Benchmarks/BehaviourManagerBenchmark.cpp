@@ -98,8 +98,10 @@ struct Scene
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_Transform) == nullptr)
+        {
             InstallAllSubsystemHooks();
             RegisterAllClasses();
+        }
         RegisterClass_BenchBehaviour();
         InitializeClassRegistry();
         BuildMessageIdentifiers();

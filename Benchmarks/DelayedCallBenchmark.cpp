@@ -37,8 +37,10 @@ struct Scene
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_TimeManager) == nullptr)
+        {
             InstallAllSubsystemHooks();
             RegisterAllClasses();
+        }
         InitializeClassRegistry();
         GetManagerTable().FillClassIDs();
         time = static_cast<TimeManager*>(

@@ -79,8 +79,10 @@ void SetUpEngineOnce()
         return;
     // Another benchmark may have registered the build's classes already.
     if (FindClassRecord(ClassID_Transform) == nullptr)
+    {
         InstallAllSubsystemHooks();
         RegisterAllClasses();
+    }
     RegisterClass_LoopBenchBehaviour();
     InitializeClassRegistry();
     BuildMessageIdentifiers();

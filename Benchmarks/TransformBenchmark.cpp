@@ -60,8 +60,10 @@ struct Scenes
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_Transform) == nullptr)
+        {
             InstallAllSubsystemHooks();
             RegisterAllClasses();
+        }
         InitializeClassRegistry();
         BuildMessageIdentifiers();
         InitializeAllClasses();

@@ -13,6 +13,11 @@ function(zorva_register_library target)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY ZORVA_LIBRARIES ${target})
   set_property(TARGET ${target} PROPERTY ZORVA_FOLDER ${folder})
+  get_target_property(type ${target} TYPE)
+  if(ZORVA_SANITIZE AND folder IN_LIST ZORVA_SANITIZED_FOLDERS AND NOT type STREQUAL "INTERFACE_LIBRARY")
+    # -O1, as the sanitizers are usually run: about half the compile time of -O2.
+    target_compile_options(${target} PRIVATE -O1 ${ZORVA_SANITIZER_FLAGS})
+  endif()
 endfunction()
 
 # zorva_library(<target> [DEPS <targets>...] [SYSTEM <libs>...] [SOURCES <extra files>...])
@@ -52,6 +57,12 @@ function(zorva_test_binary name)
   # The tests' own code is compiled without optimisation: it runs for moments,
   # and optimising the expanded test macros is most of a test build's time.
   target_compile_options(${name} PRIVATE -O0)
+  if(ZORVA_SANITIZE)
+    target_compile_options(${name} PRIVATE ${ZORVA_SANITIZER_FLAGS})
+  endif()
+  # Every test file starts by reading the test framework's headers: once per binary.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>
+                            <functional>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   # Tests that read files kept in the repository find them from here.
   target_compile_definitions(${name} PRIVATE ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -143,3 +143,33 @@ bool IsImmediateDestructionDisabled()
 {
     return gImmediateDestructionDisabled.load();
 }
+
+int Object::FindAllDerivedObjects(int classID, std::vector<Object*>* result)
+{
+    int count = 0;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (!IsObjectDerivedFrom(object, classID))
+                return;
+            ++count;
+            if (result != nullptr)
+                result->push_back(object);
+        });
+    return count;
+}
+
+int FindObjectIDsOfClass(int classID, std::vector<SInt32>* result)
+{
+    int count = 0;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (!IsObjectDerivedFrom(object, classID))
+                return;
+            ++count;
+            if (result != nullptr)
+                result->push_back(object->GetInstanceID());
+        });
+    return count;
+}

@@ -45,6 +45,10 @@ public:
     static const char* GetClassStringStatic() { return "Object"; }
     static void RegisterClass();
 
+    // Counts the live objects whose class derives from the class ID, appending
+    // them (in the live table's order) when a vector is given.
+    static int FindAllDerivedObjects(int classID, std::vector<Object*>* result = nullptr);
+
     Object(BaseAllocator* allocator, ObjectCreationMode mode);
     // Removes the object from the live table and unbinds its wrapper.
     virtual ~Object();
@@ -145,6 +149,9 @@ void DeleteObjectWithAllocator(Object* object);
 // Set while the physics delivers contact callbacks; immediate destruction is refused then.
 void SetImmediateDestructionDisabled(bool disabled);
 bool IsImmediateDestructionDisabled();
+
+// Object::FindAllDerivedObjects by instance ID.
+int FindObjectIDsOfClass(int classID, std::vector<SInt32>* result = nullptr);
 
 inline bool IsObjectDerivedFrom(const Object* object, int classID)
 {

@@ -376,14 +376,12 @@ bool ComponentIsOfManagedClass(Component& component, ManagedClass* klass)
 
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const MessageData& data)
 {
+    std::vector<Object*> gameObjects;
+    Object::FindAllDerivedObjects(ClassID_GameObject, &gameObjects);
     std::set<SInt32> receivers;
-    ForEachLiveObject(
-        [&receivers](Object* object)
-        {
-            GameObject* gameObject = dynamic_zorva_cast<GameObject>(object);
-            if (gameObject != nullptr && gameObject->IsActive())
-                receivers.insert(gameObject->GetInstanceID());
-        });
+    for (Object* object : gameObjects)
+        if (static_cast<GameObject*>(object)->IsActive())
+            receivers.insert(object->GetInstanceID());
     for (SInt32 instanceID : receivers)
     {
         GameObject* gameObject = dynamic_zorva_cast<GameObject>(InstanceIDToObject(instanceID));

@@ -260,16 +260,17 @@ void Shader::CleanupShaderLibrary()
     if (!gLibraryStarted)
         return;
     // Shaders that outlive the library must not keep the shared form they are about to lose.
-    ForEachLiveObject(
-        [](Object* object)
+    std::vector<Object*> shaders;
+    Object::FindAllDerivedObjects(ClassID_Shader, &shaders);
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader->m_Shader == gDefaultIntShader)
         {
-            if (Shader* shader = dynamic_zorva_cast<Shader>(object);
-                shader && shader->m_Shader == gDefaultIntShader)
-            {
-                shader->m_Shader = nullptr;
-                shader->m_ShadowCasterPass = shader->m_ShadowCollectorPass = nullptr;
-            }
-        });
+            shader->m_Shader = nullptr;
+            shader->m_ShadowCasterPass = shader->m_ShadowCollectorPass = nullptr;
+        }
+    }
     delete gDefaultIntShader;
     gDefaultIntShader = nullptr;
     Tintlore::SetIntShaderFinder(nullptr);

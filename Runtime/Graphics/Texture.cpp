@@ -14,12 +14,7 @@ int gMasterTextureLimit = 0;
 std::vector<SInt32> FindTextureIDs()
 {
     std::vector<SInt32> ids;
-    ForEachLiveObject(
-        [&ids](Object* object)
-        {
-            if (IsObjectDerivedFrom(object, ClassID_Texture))
-                ids.push_back(object->GetInstanceID());
-        });
+    FindObjectIDsOfClass(ClassID_Texture, &ids);
     return ids;
 }
 } // namespace

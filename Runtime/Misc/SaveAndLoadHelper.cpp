@@ -55,7 +55,10 @@ template <class Filter> std::vector<SInt32> LiveObjectIDs(Filter filter)
 
 std::vector<SInt32> LiveGameManagerIDs()
 {
-    return LiveObjectIDs([](Object& object) { return IsObjectDerivedFrom(&object, ClassID_GameManager); });
+    std::vector<SInt32> ids;
+    FindObjectIDsOfClass(ClassID_GameManager, &ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 } // namespace
 

@@ -24,12 +24,7 @@ namespace
 std::vector<Object*> FindLiveObjectsOfClass(int classID)
 {
     std::vector<Object*> found;
-    ForEachLiveObject(
-        [&](Object* object)
-        {
-            if (IsObjectDerivedFrom(object, classID))
-                found.push_back(object);
-        });
+    Object::FindAllDerivedObjects(classID, &found);
     return found;
 }
 } // namespace

@@ -18,12 +18,7 @@ MonoScript::MonoScript(BaseAllocator* allocator, ObjectCreationMode mode)
 MonoScript::~MonoScript()
 {
     std::vector<Object*> behaviours;
-    ForEachLiveObject(
-        [&](Object* object)
-        {
-            if (IsObjectDerivedFrom(object, ClassID_MonoBehaviour))
-                behaviours.push_back(object);
-        });
+    Object::FindAllDerivedObjects(ClassID_MonoBehaviour, &behaviours);
     ScriptBehaviourHost& host = GetScriptBehaviourHost();
     for (Object* behaviour : behaviours)
         if (host.GetScript(*behaviour) == this)

@@ -232,12 +232,7 @@ MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int mode)
     }
 
     std::vector<SInt32> instanceIDs;
-    ForEachLiveObject(
-        [&](Object* object)
-        {
-            if (IsObjectDerivedFrom(object, classID))
-                instanceIDs.push_back(object->GetInstanceID());
-        });
+    FindObjectIDsOfClass(classID, &instanceIDs);
     std::sort(instanceIDs.begin(), instanceIDs.end());
 
     std::vector<MonoObject*> found;

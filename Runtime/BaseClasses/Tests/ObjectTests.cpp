@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ManagedWrapperHost.h"
@@ -170,6 +172,30 @@ TEST_F(ObjectTest, ClearLiveInstanceIDsZeroesOnlyLiveOnes)
     EXPECT_EQ(ids[1], 12346);
     EXPECT_EQ(ids[2], 0);
     DestroyObject(live);
+}
+
+TEST_F(ObjectTest, FindingLiveObjectsOfAClassIncludesSubclassesOnly)
+{
+    Object* base = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    Object* derived = CreateObjectFromClassID(ClassID_TestLateDerived, 0, nullptr, kCreateObjectDefault);
+    Object* other = CreateObjectFromClassID(ClassID_TestFieldsObject, 0, nullptr, kCreateObjectDefault);
+
+    EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_TestLateDerived), 1);
+    std::vector<Object*> found{other}; // appended to, not replaced
+    EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_TestBaseAsset, &found), 2);
+    EXPECT_EQ(std::set<Object*>(found.begin(), found.end()), (std::set<Object*>{other, base, derived}));
+    EXPECT_EQ(found.size(), 3u);
+
+    std::vector<SInt32> ids;
+    EXPECT_EQ(FindObjectIDsOfClass(ClassID_NamedObject, &ids), 3);
+    EXPECT_EQ(std::set<SInt32>(ids.begin(), ids.end()),
+              (std::set<SInt32>{base->GetInstanceID(), derived->GetInstanceID(), other->GetInstanceID()}));
+
+    DestroyObject(derived);
+    EXPECT_EQ(FindObjectIDsOfClass(ClassID_TestBaseAsset), 1);
+    DestroyObject(base);
+    DestroyObject(other);
+    EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_TestBaseAsset), 0);
 }
 
 TEST(InstanceIDHashTest, JenkinsHashValues)

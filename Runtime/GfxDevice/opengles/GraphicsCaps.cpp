@@ -10,8 +10,6 @@ GraphicsCaps gGraphicsCaps;
 
 namespace
 {
-const char* gExtensionList = nullptr;
-bool gExtensionListFetched = false;
 
 const char* GetString(GLenum name)
 {
@@ -177,12 +175,9 @@ bool FindGLExtension(const char* list, const char* name)
 
 bool HasGLExtension(const char* name)
 {
-    if (!gExtensionListFetched)
-    {
-        gExtensionList = GetString(GL_EXTENSIONS);
-        gExtensionListFetched = true;
-    }
-    return FindGLExtension(gExtensionList, name);
+    // Asked of the current context each time: a list kept from an earlier
+    // context would point into memory its driver has released.
+    return FindGLExtension(GetString(GL_EXTENSIONS), name);
 }
 
 void ProbeGraphicsCaps(GraphicsCaps& caps)
@@ -191,8 +186,6 @@ void ProbeGraphicsCaps(GraphicsCaps& caps)
     const char* vendor = GetString(GL_VENDOR);
     const char* version = GetString(GL_VERSION);
     const char* extensions = GetString(GL_EXTENSIONS);
-    gExtensionList = extensions;
-    gExtensionListFetched = true;
 
     caps.rendererString = renderer ? renderer : "OpenGLES";
     caps.vendorString = vendor ? vendor : "POWERVR";
