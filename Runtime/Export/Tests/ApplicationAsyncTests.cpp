@@ -125,4 +125,6 @@ TEST_F(ApplicationAsyncTest, StoppedCoroutineIsReleasedAndTheOperationDoesNotCal
     m_Operation->InvokeCoroutine();
     Frame();
     EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Messages()[0].message : "");
+    // The start's managed "Coroutine" object frees the record when it is finalised.
+    CallStatic(ScriptClass("CallLog"), "CollectGarbage", nullptr, 0);
 }

@@ -214,4 +214,7 @@ TEST_F(CoroutineTest, StoppedCoroutineWaitingForADownloadStaysStoppedWhenTheDown
         Frame();
     EXPECT_EQ(TakeCallLog(), "");
     EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Messages()[0].message : "");
+    mono_runtime_invoke(behaviour.FindMethod("Forget"), behaviour.GetInstance(), nullptr, &exception);
+    // The dropped managed "Coroutine" object frees the record when it is finalised.
+    CallStatic(ScriptClass("CallLog"), "CollectGarbage", nullptr, 0);
 }

@@ -232,6 +232,12 @@ public class DownloadProbe : MonoBehaviour
         StopAllCoroutines();
     }
 
+    public void Forget()
+    {
+        download.Dispose();
+        download = null;
+    }
+
     IEnumerator WaitForDownload()
     {
         CallLog.Add("waiting for the download");
