@@ -31,10 +31,10 @@ typedef std::chrono::steady_clock Clock;
 const int kSurfaceSize = 64;
 const int kPasses = 1000;
 
-const char kShaderText[] = R"TL(Shader "Bench/Particles" {
+const char kShaderText[] = R"TL(Shader "Bench/Two Stages" {
 Properties {
-	_TintColor ("Tint Color", Color) = (0.5,0.5,0.5,0.5)
-	_MainTex ("Particle Texture", 2D) = "white" {}
+	_Tint ("Tint", Color) = (0.5,0.5,0.5,0.5)
+	_MainTex ("Texture", 2D) = "white" {}
 	_Detail ("Detail", 2D) = "white" {}
 }
 SubShader {
@@ -43,7 +43,7 @@ SubShader {
 		AlphaTest Greater 0.5
 		Lighting Off
 		Fog { Mode Exp2 Density 0.1 Color (0.5,0.5,0.5,1) }
-		SetTexture [_MainTex] { constantColor [_TintColor] combine texture * primary, texture * constant }
+		SetTexture [_MainTex] { constantColor [_Tint] combine texture * primary, texture * constant }
 		SetTexture [_Detail] { combine previous * texture }
 	}
 }

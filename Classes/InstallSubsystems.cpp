@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Export/EngineBindings.h"
+#include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/WebStream.h"
@@ -10,6 +11,7 @@ void InstallAllSubsystemHooks()
 {
     GetPlayerSubsystemHooks().registerAllClasses = &RegisterAllClasses;
     InstallEngineBindings();
+    InstallGfxDeviceHooks();
     InstallGraphicsAssetHooks();
     InstallWebStreamHooks();
 }

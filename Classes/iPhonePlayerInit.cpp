@@ -12,7 +12,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -63,36 +62,12 @@ void ApplyOrientationSettings()
     screen->SetRequestedOrientation(index >= 0 && index < 5 ? requested[index] : kOrientationUnknown);
 }
 
-// The graphics device's and the shell's places in the player's frame and quit.
+// The shell's places in the player's quit.
 void InstallPlayerHooks()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
-    hooks.isDeviceValidState = [] { return gGfxDevice == nullptr || gGfxDevice->IsValidState(); };
-    hooks.presentFrame = []
-    {
-        if (gGfxDevice != nullptr)
-            gGfxDevice->PresentFrame();
-    };
-    hooks.resetDeviceFrameStats = []
-    {
-        if (gGfxDevice != nullptr)
-            gGfxDevice->ResetFrameStats();
-    };
-    hooks.beginFrame = []
-    {
-        if (gGfxDevice != nullptr)
-            gGfxDevice->BeginFrame();
-    };
-    hooks.endFrame = []
-    {
-        if (gGfxDevice != nullptr)
-            gGfxDevice->EndFrame();
-    };
     hooks.hideKeyboard = &CloseKeyboard;
     hooks.resetPlatformInput = &ShutdownPlatformInput;
-    SetScreenshotFramebufferReader(
-        [](int x, int y, int width, int height, void* pixels)
-        { return gGfxDevice != nullptr && gGfxDevice->ReadPixels(x, y, width, height, pixels); });
 }
 } // namespace
 
@@ -116,6 +91,8 @@ void InitApplication(const std::string& bundlePath, const std::string& dataFolde
         StartGyroscope();
     InitPlatformInput();
     PlayerLoadFirstLevel();
+    if (gGfxDevice != nullptr)
+        gGfxDevice->GetFrameTimer().Start();
     gEngineInitialised = true;
 }
 

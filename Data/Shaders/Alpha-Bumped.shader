@@ -1,9 +1,8 @@
-// Drawn here as its simpler transparent counterpart (no per-pixel lighting on this device).
+// A see-through surface with detail from a normal map. This device lights per vertex only, so it draws as "Transparent/Diffuse".
 Shader "Transparent/Bumped Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Transparent/Diffuse"
 }

@@ -1,8 +1,8 @@
-// Drawn here as its simpler transparent counterpart (no per-pixel lighting on this device).
+// A see-through surface lit per pixel. This device lights per vertex only, so it draws as "Transparent/VertexLit".
 Shader "Transparent/Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Transparent/VertexLit"
 }

@@ -1,10 +1,8 @@
-// Drawn here as its simpler transparent counterpart (no per-pixel lighting on this device).
+// A see-through surface with a per-pixel highlight. This device lights per vertex only, so it draws as "Transparent/VertexLit".
 Shader "Transparent/Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) TransGloss (A)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Transparent/VertexLit"
 }

@@ -1,13 +1,8 @@
-// Drawn here as its simpler transparent counterpart (no per-pixel lighting on this device).
+// A see-through surface with relief from a height map and a highlight. This device lights per vertex only, so it draws as "Transparent/Bumped Specular".
 Shader "Transparent/Parallax Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) TransGloss (A)", 2D) = "white" {}
-	_Parallax ("Height", Range (0.005, 0.08)) = 0.02
-	_ParallaxMap ("Heightmap (A)", 2D) = "black" {}
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Transparent/Bumped Specular"
 }

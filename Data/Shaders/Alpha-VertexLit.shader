@@ -1,29 +1,29 @@
-// VertexLit blended over what is behind it by the texture's alpha times the colour's alpha.
+// Lit per vertex with a highlight and a glow, times the texture, blended over
+// what is behind by the texture's and the colour's alpha; drawn after the
+// opaque geometry without writing depth.
 Shader "Transparent/VertexLit" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (1,1,1,0)
-	_Emission ("Emissive Color", Color) = (0,0,0,0)
-	_Shininess ("Shininess", Range (0.1, 1)) = 0.7
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_SpecularColor ("Highlight colour", Color) = (1,1,1,0)
+	_EmissiveColor ("Glow colour", Color) = (0,0,0,0)
+	_Shine ("Highlight sharpness", Range (0.1, 1)) = 0.7
+	_MainTex ("Texture", 2D) = "white" {}
 }
 SubShader {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
-	LOD 100
+	Tags { "Queue" = "Transparent" }
 	ZWrite Off
-	Blend SrcAlpha OneMinusSrcAlpha
 	ColorMask RGB
+	Blend SrcAlpha OneMinusSrcAlpha
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
+		SeparateSpecular On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
-			Shininess [_Shininess]
 			Specular [_SpecularColor]
-			Emission [_Emission]
+			Shininess [_Shine]
+			Emission [_EmissiveColor]
 		}
-		Lighting On
-		SeparateSpecular On
 		SetTexture [_MainTex] { Combine texture * primary DOUBLE, texture * primary }
 	}
 }

@@ -1,12 +1,9 @@
-// Drawn here as its simpler cutout counterpart (no per-pixel lighting on this device).
-Shader "Transparent/Cutout/Bumped Specular" {
+// A cut-out surface with detail from a normal map and a highlight. This device lights per vertex only, so it draws as "AlphaTest-Glossy".
+Shader "AlphaTest-BumpSpec" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) TransGloss (A)", 2D) = "white" {}
-	_Cutoff ("Alpha cutoff", Range (0,1)) = 0.5
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_AlphaCutoff ("Alpha cut-off", Range (0,1)) = 0.5
 }
-Fallback "Transparent/Cutout/Specular"
+Fallback "AlphaTest-Glossy"
 }

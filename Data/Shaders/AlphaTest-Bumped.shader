@@ -1,10 +1,9 @@
-// Drawn here as its simpler cutout counterpart (no per-pixel lighting on this device).
-Shader "Transparent/Cutout/Bumped Diffuse" {
+// A cut-out surface with detail from a normal map. This device lights per vertex only, so it draws as "AlphaTest-Diffuse".
+Shader "AlphaTest-Bumped" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
-	_Cutoff ("Alpha cutoff", Range (0,1)) = 0.5
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_AlphaCutoff ("Alpha cut-off", Range (0,1)) = 0.5
 }
-Fallback "Transparent/Cutout/Diffuse"
+Fallback "AlphaTest-Diffuse"
 }

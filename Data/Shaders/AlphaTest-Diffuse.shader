@@ -1,9 +1,9 @@
-// Drawn here as its simpler cutout counterpart (no per-pixel lighting on this device).
-Shader "Transparent/Cutout/Diffuse" {
+// A cut-out surface lit per pixel. This device lights per vertex only, so it draws as "AlphaTest-VertexLit".
+Shader "AlphaTest-Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
-	_Cutoff ("Alpha cutoff", Range (0,1)) = 0.5
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_AlphaCutoff ("Alpha cut-off", Range (0,1)) = 0.5
 }
-Fallback "Transparent/Cutout/VertexLit"
+Fallback "AlphaTest-VertexLit"
 }

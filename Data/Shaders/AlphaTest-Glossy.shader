@@ -1,11 +1,9 @@
-// Drawn here as its simpler cutout counterpart (no per-pixel lighting on this device).
-Shader "Transparent/Cutout/Specular" {
+// A cut-out surface with a per-pixel highlight. This device lights per vertex only, so it draws as "AlphaTest-VertexLit".
+Shader "AlphaTest-Glossy" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) TransGloss (A)", 2D) = "white" {}
-	_Cutoff ("Alpha cutoff", Range (0,1)) = 0.5
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_AlphaCutoff ("Alpha cut-off", Range (0,1)) = 0.5
 }
-Fallback "Transparent/Cutout/VertexLit"
+Fallback "AlphaTest-VertexLit"
 }

@@ -1,30 +1,29 @@
-// VertexLit with the pixels whose alpha is not above the cutoff left out.
-Shader "Transparent/Cutout/VertexLit" {
+// Lit per vertex with a highlight and a glow, times the texture; pixels whose
+// alpha is not above the cut-off are left out. Drawn after the opaque geometry.
+Shader "AlphaTest-VertexLit" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (1,1,1,0)
-	_Emission ("Emissive Color", Color) = (0,0,0,0)
-	_Shininess ("Shininess", Range (0.1, 1)) = 0.7
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
-	_Cutoff ("Alpha cutoff", Range (0,1)) = 0.5
+	_Color ("Colour", Color) = (1,1,1,1)
+	_SpecularColor ("Highlight colour", Color) = (1,1,1,0)
+	_EmissiveColor ("Glow colour", Color) = (0,0,0,0)
+	_Shine ("Highlight sharpness", Range (0.1, 1)) = 0.7
+	_MainTex ("Texture", 2D) = "white" {}
+	_AlphaCutoff ("Alpha cut-off", Range (0,1)) = 0.5
 }
 SubShader {
-	Tags { "Queue" = "AlphaTest" "IgnoreProjector" = "True" "RenderType" = "TransparentCutout" }
-	LOD 100
-	Alphatest Greater [_Cutoff]
+	Tags { "Queue" = "AlphaTest" }
+	AlphaTest Greater [_AlphaCutoff]
 	AlphaToMask True
 	ColorMask RGB
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
+		SeparateSpecular On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
-			Shininess [_Shininess]
 			Specular [_SpecularColor]
-			Emission [_Emission]
+			Shininess [_Shine]
+			Emission [_EmissiveColor]
 		}
-		Lighting On
-		SeparateSpecular On
 		SetTexture [_MainTex] { Combine texture * primary DOUBLE, texture * primary }
 	}
 }

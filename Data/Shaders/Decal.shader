@@ -1,22 +1,20 @@
-// Diffuse lighting times the main texture with a decal texture laid over it by the decal's alpha.
+// Lit per vertex: the texture with a second one painted over it where the
+// second one's alpha says, both times the lighting.
 Shader "Decal" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_DecalTex ("Decal (RGBA)", 2D) = "black" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_DecalMap ("Painted over", 2D) = "black" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 250
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
 		}
-		Lighting On
 		SetTexture [_MainTex] { Combine texture }
-		SetTexture [_DecalTex] { Combine texture lerp (texture) previous }
+		SetTexture [_DecalMap] { Combine texture lerp (texture) previous }
 		SetTexture [_MainTex] { Combine previous * primary DOUBLE, previous * primary }
 	}
 }

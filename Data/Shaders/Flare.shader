@@ -1,11 +1,12 @@
-// Lens flare elements: the flare texture times the element colour, added to the screen.
-Shader "FX/Flare" {
+// A flare's pieces: the texture times the vertex colour, added to the screen
+// over everything, after the opaque geometry.
+Shader "Flare" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "black" {}
+	_MainTex ("Texture", 2D) = "black" {}
 }
 SubShader {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Overlay" }
-	Cull Off Lighting Off ZWrite Off Ztest Always Fog { Mode Off }
+	Tags { "Queue" = "Transparent" }
+	Cull Off Lighting Off ZWrite Off ZTest Always Fog { Mode Off }
 	Blend One One
 	BindChannels {
 		Bind "Vertex", vertex

@@ -1,11 +1,12 @@
-// Text meshes: the text colour with the font texture's alpha, drawn over the scene.
-Shader "GUI/Text Shader" {
+// Text meshes: the text colour, with the glyphs' alpha from the font texture,
+// blended over the scene after the opaque geometry.
+Shader "Font" {
 Properties {
-	_MainTex ("Font Texture", 2D) = "white" {}
-	_Color ("Text Color", Color) = (1,1,1,1)
+	_MainTex ("Font texture", 2D) = "white" {}
+	_Color ("Text colour", Color) = (1,1,1,1)
 }
 SubShader {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+	Tags { "Queue" = "Transparent" }
 	Lighting Off Cull Off ZWrite Off Fog { Mode Off }
 	Blend SrcAlpha OneMinusSrcAlpha
 	Pass {

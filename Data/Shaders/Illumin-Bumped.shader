@@ -1,11 +1,9 @@
-// Drawn here as its simpler self-illuminated counterpart (no per-pixel lighting on this device).
+// A glowing surface with detail from a normal map. This device lights per vertex only, so it draws as "Illumin-Diffuse".
 Shader "Self-Illumin/Bumped Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_Illum ("Illumin (A)", 2D) = "white" {}
-	_EmissionLM ("Emission (Lightmapper)", Float) = 0
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_GlowMask ("Glow mask (alpha)", 2D) = "white" {}
 }
-Fallback "Self-Illumin/Diffuse"
+Fallback "Illumin-Diffuse"
 }

@@ -1,10 +1,9 @@
-// Drawn here as its simpler self-illuminated counterpart (no per-pixel lighting on this device).
-Shader "Self-Illumin/Diffuse" {
+// A glowing surface lit per pixel. This device lights per vertex only, so it draws as "Illumin-VertexLit".
+Shader "Illumin-Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_Illum ("Illumin (A)", 2D) = "white" {}
-	_EmissionLM ("Emission (Lightmapper)", Float) = 0
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_GlowMask ("Glow mask (alpha)", 2D) = "white" {}
 }
-Fallback "Self-Illumin/VertexLit"
+Fallback "Illumin-VertexLit"
 }

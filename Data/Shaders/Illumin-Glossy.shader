@@ -1,12 +1,9 @@
-// Drawn here as its simpler self-illuminated counterpart (no per-pixel lighting on this device).
+// A glowing surface with a per-pixel highlight. This device lights per vertex only, so it draws as "Illumin-VertexLit".
 Shader "Self-Illumin/Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) Gloss (A)", 2D) = "white" {}
-	_Illum ("Illumin (A)", 2D) = "white" {}
-	_EmissionLM ("Emission (Lightmapper)", Float) = 0
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_GlowMask ("Glow mask (alpha)", 2D) = "white" {}
 }
-Fallback "Self-Illumin/VertexLit"
+Fallback "Illumin-VertexLit"
 }

@@ -1,28 +1,24 @@
-// Vertex lighting plus self-illumination: where the illumination map's alpha
-// is high, the main texture shows at full brightness without light.
-Shader "Self-Illumin/VertexLit" {
+// Lit per vertex, but glowing in its colour where the glow mask's alpha is
+// high, times the texture.
+Shader "Illumin-VertexLit" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (1,1,1,1)
-	_Shininess ("Shininess", Range (0.1, 1)) = 0.7
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_Illum ("Illumin (A)", 2D) = "white" {}
-	_EmissionLM ("Emission (Lightmapper)", Float) = 0
+	_Color ("Colour", Color) = (1,1,1,1)
+	_SpecularColor ("Highlight colour", Color) = (1,1,1,1)
+	_Shine ("Highlight sharpness", Range (0.1, 1)) = 0.7
+	_MainTex ("Texture", 2D) = "white" {}
+	_GlowMask ("Glow mask (alpha)", 2D) = "white" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 100
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
+		SeparateSpecular On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
-			Shininess [_Shininess]
 			Specular [_SpecularColor]
+			Shininess [_Shine]
 		}
-		Lighting On
-		SeparateSpecular On
-		SetTexture [_Illum] {
+		SetTexture [_GlowMask] {
 			constantColor [_Color]
 			Combine constant lerp (texture) previous
 		}

@@ -1,8 +1,8 @@
-// The lens flares' own material: like FX/Flare, drawn over everything.
+// The lens flares' own material: the global flare texture times the vertex
+// colour, added to the screen over everything.
 Shader "Hidden/Internal-Flare" {
 SubShader {
-	Tags { "ForceSupported" = "True" "RenderType" = "Overlay" }
-	Cull Off Lighting Off ZWrite Off Ztest Always Fog { Mode Off }
+	Cull Off Lighting Off ZWrite Off ZTest Always Fog { Mode Off }
 	Blend One One
 	BindChannels {
 		Bind "Vertex", vertex

@@ -1,18 +1,17 @@
-// Immediate-mode GUI text: the text colour with the glyph texture's alpha,
-// cut by the GUI clip texture.
+// GUI text inside a clip area: the text colour times the vertex colour, the
+// glyphs' alpha from the font texture, cut by the GUI's clip texture.
 Shader "Hidden/Internal-GUITextureClipText" {
 Properties {
-	_MainTex ("Texture", 2D) = "white" {}
-	_Color ("Text Color", Color) = (1,1,1,1)
+	_MainTex ("Font texture", 2D) = "white" {}
+	_Color ("Text colour", Color) = (1,1,1,1)
 }
 SubShader {
-	Tags { "ForceSupported" = "True" "RenderType" = "Overlay" }
-	Lighting Off Cull Off ZWrite Off ZTest Always Fog { Mode Off }
+	Cull Off Lighting Off ZWrite Off ZTest Always Fog { Mode Off }
 	Blend SrcAlpha OneMinusSrcAlpha
 	BindChannels {
 		Bind "Vertex", vertex
-		Bind "Color", color
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
 	Pass {
 		SetTexture [_MainTex] {

@@ -1,8 +1,7 @@
-// Halos: the vertex colour weighted by the global halo falloff texture, added
-// to the screen without washing out what is already bright.
+// Halos: the vertex colour weighted by the global falloff texture, added to
+// the screen so that what is already bright does not wash out.
 Shader "Hidden/Internal-Halo" {
 SubShader {
-	Tags { "ForceSupported" = "True" "RenderType" = "Overlay" }
 	Cull Off Lighting Off ZWrite Off Fog { Mode Off }
 	Blend OneMinusDstColor One
 	BindChannels {

@@ -1,11 +1,8 @@
-// Normal and height maps need per-pixel lighting, which this device lacks: it draws as specular.
+// Surface detail from a normal map needs per-pixel lighting. This device lights per vertex only, so it draws as "Specular".
 Shader "Bumped Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) Gloss (A)", 2D) = "white" {}
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Specular"
 }

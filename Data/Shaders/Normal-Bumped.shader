@@ -1,9 +1,8 @@
-// Normal and height maps need per-pixel lighting, which this device lacks: it draws as diffuse.
+// Surface detail from a normal map needs per-pixel lighting. This device lights per vertex only, so it draws as "Diffuse".
 Shader "Bumped Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Diffuse"
 }

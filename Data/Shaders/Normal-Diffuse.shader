@@ -1,19 +1,16 @@
-// Per-vertex diffuse lighting times the main texture.
+// Lit per vertex, times the texture; the alpha is the texture's times the colour's.
 Shader "Diffuse" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 200
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
 		}
-		Lighting On
 		SetTexture [_MainTex] {
 			constantColor [_Color]
 			Combine texture * primary DOUBLE, texture * constant

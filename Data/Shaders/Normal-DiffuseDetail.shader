@@ -1,22 +1,20 @@
-// Diffuse lighting times the main texture, times a detail texture at twice its brightness.
+// Lit per vertex, times the texture, then times a second, finer texture at
+// double strength, so that its mid grey leaves the surface as it is.
 Shader "Diffuse Detail" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_Detail ("Detail (RGB)", 2D) = "gray" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_DetailMap ("Fine detail", 2D) = "gray" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 250
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
 		}
-		Lighting On
 		SetTexture [_MainTex] { Combine texture * primary DOUBLE, texture * primary }
-		SetTexture [_Detail] { Combine previous * texture DOUBLE, previous }
+		SetTexture [_DetailMap] { Combine previous * texture DOUBLE, previous }
 	}
 }
 Fallback "Diffuse"

@@ -1,19 +1,16 @@
-// The cheapest lit shader: diffuse lighting times the main texture, no colour in the alpha.
+// Lit per vertex, times the texture; the alpha is the texture's alone.
 Shader "Legacy Shaders/Diffuse Fast" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 150
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
 		}
-		Lighting On
 		SetTexture [_MainTex] { Combine texture * primary DOUBLE, texture }
 	}
 }

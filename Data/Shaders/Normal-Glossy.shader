@@ -1,24 +1,21 @@
-// Per-vertex lighting with a specular highlight times the main texture.
+// Lit per vertex with a highlight, times the texture.
 Shader "Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) Gloss (A)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_SpecularColor ("Highlight colour", Color) = (0.5,0.5,0.5,1)
+	_Shine ("Highlight sharpness", Range (0.01, 1)) = 0.078125
+	_MainTex ("Texture", 2D) = "white" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 300
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
+		SeparateSpecular On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
-			Shininess [_Shininess]
 			Specular [_SpecularColor]
+			Shininess [_Shine]
 		}
-		Lighting On
-		SeparateSpecular On
 		SetTexture [_MainTex] {
 			constantColor [_Color]
 			Combine texture * primary DOUBLE, texture * constant

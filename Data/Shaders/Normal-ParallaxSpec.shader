@@ -1,13 +1,8 @@
-// Normal and height maps need per-pixel lighting, which this device lacks: it draws as bumped specular.
+// Surface relief from a height map needs per-pixel lighting. This device lights per vertex only, so it draws as "Bumped Specular".
 Shader "Parallax Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) Gloss (A)", 2D) = "white" {}
-	_Parallax ("Height", Range (0.005, 0.08)) = 0.02
-	_ParallaxMap ("Heightmap (A)", 2D) = "black" {}
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Fallback "Bumped Specular"
 }

@@ -1,26 +1,23 @@
-// Per-vertex lighting with specular highlights, times the main texture.
+// Lit per vertex with a highlight of its own colour and a glow, times the texture.
 Shader "VertexLit" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (1,1,1,1)
-	_Emission ("Emissive Color", Color) = (0,0,0,0)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.7
-	_MainTex ("Base (RGB)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_SpecularColor ("Highlight colour", Color) = (1,1,1,1)
+	_EmissiveColor ("Glow colour", Color) = (0,0,0,0)
+	_Shine ("Highlight sharpness", Range (0.01, 1)) = 0.7
+	_MainTex ("Texture", 2D) = "white" {}
 }
 SubShader {
-	Tags { "RenderType" = "Opaque" }
-	LOD 100
 	Pass {
-		Tags { "LightMode" = "Vertex" }
+		Lighting On
+		SeparateSpecular On
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
-			Shininess [_Shininess]
 			Specular [_SpecularColor]
-			Emission [_Emission]
+			Shininess [_Shine]
+			Emission [_EmissiveColor]
 		}
-		Lighting On
-		SeparateSpecular On
 		SetTexture [_MainTex] {
 			constantColor [_Color]
 			Combine texture * primary DOUBLE, texture * constant

@@ -1,27 +1,27 @@
-// Particles that darken by their alpha and brighten by their colour.
-Shader "Particles/~Additive-Multiply" {
+// Particles that brighten what is behind where they are light and darken it
+// where their alpha is high: colour added, alpha taken away.
+Shader "Particle AddMultiply" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
-	_TintColor ("Tint Color", Color) = (0.5,0.5,0.5,0.5)
+	_MainTex ("Texture", 2D) = "white" {}
+	_Tint ("Tint", Color) = (0.5,0.5,0.5,0.5)
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
-	Blend One OneMinusSrcAlpha
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
 	ColorMask RGB
-	Cull Off Lighting Off ZWrite Off
+	Lighting Off
+	Blend One OneMinusSrcAlpha
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-			SetTexture [_MainTex] {
-				constantColor [_TintColor]
-				combine constant * primary
-			}
-			SetTexture [_MainTex] { combine texture * previous QUAD, texture * primary alpha }
+	Pass {
+		SetTexture [_MainTex] {
+			constantColor [_Tint]
+			combine constant * primary
 		}
+		SetTexture [_MainTex] { combine texture * previous QUAD, texture * primary alpha }
 	}
 }
 }

@@ -1,23 +1,22 @@
-// Particle texture times vertex colour, added softly (bright areas saturate less).
-Shader "Particles/Additive (Soft)" {
+// Particles added to what is behind, fading out where it is already bright.
+Shader "Particle AddSmooth" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
+	_MainTex ("Texture", 2D) = "white" {}
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
-	Blend One OneMinusSrcColor
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
 	ColorMask RGB
-	Cull Off Lighting Off ZWrite Off
+	Lighting Off
+	Blend One OneMinusSrcColor
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-			SetTexture [_MainTex] { combine texture * primary, texture * primary }
-			SetTexture [_MainTex] { combine previous * previous alpha, previous }
-		}
+	Pass {
+		SetTexture [_MainTex] { combine texture * primary, texture * primary }
+		SetTexture [_MainTex] { combine previous * previous alpha, previous }
 	}
 }
 }

@@ -1,28 +1,28 @@
-// Particle texture times vertex colour and tint, blended by alpha.
-Shader "Particles/Alpha Blended" {
+// Particles blended over what is behind by their alpha: the texture times the
+// vertex colour and the tint, the tint's mid grey leaving both as they are.
+Shader "Particle Alpha Blend" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
-	_TintColor ("Tint Color", Color) = (0.5,0.5,0.5,0.5)
+	_MainTex ("Texture", 2D) = "white" {}
+	_Tint ("Tint", Color) = (0.5,0.5,0.5,0.5)
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
+	ColorMask RGB
+	Lighting Off
 	Blend SrcAlpha OneMinusSrcAlpha
 	AlphaTest Greater .01
-	ColorMask RGB
-	Cull Off Lighting Off ZWrite Off
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-			SetTexture [_MainTex] {
-				constantColor [_TintColor]
-				combine constant * primary
-			}
-			SetTexture [_MainTex] { combine texture * previous DOUBLE }
+	Pass {
+		SetTexture [_MainTex] {
+			constantColor [_Tint]
+			combine constant * primary
 		}
+		SetTexture [_MainTex] { combine texture * previous DOUBLE }
 	}
 }
 }

@@ -1,25 +1,25 @@
-// Particle texture times vertex colour, multiplied with what is behind.
-Shader "Particles/Multiply" {
+// Particles that darken what is behind by their colour; where their alpha is
+// low they leave it as it is.
+Shader "Particle Multiply" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
+	_MainTex ("Texture", 2D) = "white" {}
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
-	Blend Zero SrcColor
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
 	ColorMask RGB
-	Cull Off Lighting Off ZWrite Off
+	Lighting Off
+	Blend Zero SrcColor
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-			SetTexture [_MainTex] { combine texture * primary }
-			SetTexture [_MainTex] {
-				constantColor (1,1,1,1)
-				combine previous lerp (previous) constant
-			}
+	Pass {
+		SetTexture [_MainTex] { combine texture * primary }
+		SetTexture [_MainTex] {
+			constantColor (1,1,1,1)
+			combine previous lerp (previous) constant
 		}
 	}
 }

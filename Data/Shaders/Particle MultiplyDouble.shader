@@ -1,25 +1,25 @@
-// Particle texture times vertex colour, multiplied with what is behind at twice its brightness.
-Shader "Particles/Multiply (Double)" {
+// Particles that darken what is behind below their mid grey and brighten it
+// above; where their alpha is low they leave it as it is.
+Shader "Particle MultiplyDouble" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
+	_MainTex ("Texture", 2D) = "white" {}
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
-	Blend DstColor SrcColor
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
 	ColorMask RGB
-	Cull Off Lighting Off ZWrite Off
+	Lighting Off
+	Blend DstColor SrcColor
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-			SetTexture [_MainTex] { combine texture * primary }
-			SetTexture [_MainTex] {
-				constantColor (0.5,0.5,0.5,0.5)
-				combine previous lerp (previous) constant
-			}
+	Pass {
+		SetTexture [_MainTex] { combine texture * primary }
+		SetTexture [_MainTex] {
+			constantColor (0.5,0.5,0.5,0.5)
+			combine previous lerp (previous) constant
 		}
 	}
 }

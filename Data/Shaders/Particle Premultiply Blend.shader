@@ -1,22 +1,22 @@
-// Particles whose texture colour is already multiplied by its alpha.
-Shader "Particles/Alpha Blended Premultiply" {
+// Particles whose texture already holds its colour times its alpha, laid over
+// what is behind.
+Shader "Particle Premultiply Blend" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
+	_MainTex ("Texture", 2D) = "white" {}
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
-	Blend One OneMinusSrcAlpha
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
 	ColorMask RGB
-	Cull Off Lighting Off ZWrite Off
+	Lighting Off
+	Blend One OneMinusSrcAlpha
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-			SetTexture [_MainTex] { combine texture * primary }
-		}
+	Pass {
+		SetTexture [_MainTex] { combine texture * primary }
 	}
 }
 }

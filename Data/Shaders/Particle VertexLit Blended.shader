@@ -1,27 +1,26 @@
-// Lit particles: vertex colour as material colour, blended by alpha.
-Shader "Particles/VertexLit Blended" {
+// Particles lit per vertex, their vertex colour taking the place of the
+// material's, with a glow of their own; blended over what is behind by alpha.
+Shader "Particle VertexLit Blended" {
 Properties {
-	_MainTex ("Particle Texture", 2D) = "white" {}
-	_EmisColor ("Emissive Color", Color) = (.2,.2,.2,0)
+	_MainTex ("Texture", 2D) = "white" {}
+	_Glow ("Glow colour", Color) = (.2,.2,.2,0)
 }
-Category {
-	Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+SubShader {
+	Tags { "Queue" = "Transparent" }
+	Cull Off ZWrite Off
+	ColorMask RGB
 	Blend SrcAlpha OneMinusSrcAlpha
 	AlphaTest Greater .001
-	ColorMask RGB
-	Cull Off ZWrite Off
 	BindChannels {
-		Bind "Color", color
 		Bind "Vertex", vertex
 		Bind "TexCoord", texcoord
+		Bind "Color", color
 	}
-	SubShader {
-		Pass {
-		Material { Emission [_EmisColor] }
-		ColorMaterial AmbientAndDiffuse
+	Pass {
 		Lighting On
-			SetTexture [_MainTex] { combine primary * texture }
-		}
+		Material { Emission [_Glow] }
+		ColorMaterial AmbientAndDiffuse
+		SetTexture [_MainTex] { combine primary * texture }
 	}
 }
 }

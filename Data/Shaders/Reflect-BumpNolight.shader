@@ -1,11 +1,10 @@
-// Drawn here as its simpler reflective counterpart (no per-pixel lighting on this device).
-Shader "Reflective/Bumped Unlit" {
+// An unlit reflecting surface whose reflection a normal map bends. This device lights per vertex only, so it draws as "Reflect-VertexLit".
+Shader "Reflect-BumpNolight" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-	_ReflectColor ("Reflection Color", Color) = (1,1,1,0.5)
-	_Cube ("Reflection Cubemap", Cube) = "_Skybox" { TexGen CubeReflect }
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_ReflectionTint ("Reflection tint", Color) = (1,1,1,0.5)
+	_MainTex ("Texture", 2D) = "white" {}
+	_ReflectionCube ("Surroundings", Cube) = "_Skybox" { TexGen CubeReflect }
 }
-Fallback "Reflective/VertexLit"
+Fallback "Reflect-VertexLit"
 }

@@ -1,15 +1,10 @@
-// Drawn here as its simpler reflective counterpart (no per-pixel lighting on this device).
+// A reflecting surface with relief from a height map and a highlight. This device lights per vertex only, so it draws as "Reflective/Bumped Specular".
 Shader "Reflective/Parallax Specular" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (0.5,0.5,0.5,1)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.078125
-	_MainTex ("Base (RGB) Gloss (A)", 2D) = "white" {}
-	_Parallax ("Height", Range (0.005, 0.08)) = 0.02
-	_ParallaxMap ("Heightmap (A)", 2D) = "black" {}
-	_ReflectColor ("Reflection Color", Color) = (1,1,1,0.5)
-	_Cube ("Reflection Cubemap", Cube) = "_Skybox" { TexGen CubeReflect }
-	_BumpMap ("Normalmap", 2D) = "bump" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_ReflectionTint ("Reflection tint", Color) = (1,1,1,0.5)
+	_MainTex ("Texture", 2D) = "white" {}
+	_ReflectionCube ("Surroundings", Cube) = "_Skybox" { TexGen CubeReflect }
 }
 Fallback "Reflective/Bumped Specular"
 }

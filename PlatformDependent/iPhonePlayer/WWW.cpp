@@ -79,17 +79,6 @@ bool IsSameWait(void* userData, void* cancelData)
     return userData == cancelData;
 }
 
-void CheckDone(Object* object, void* userData)
-{
-    DoneWait* wait = static_cast<DoneWait*>(userData);
-    if (!wait->download->IsDone())
-        return;
-    wait->continuation(object, wait->userData);
-    // Runs the cleanup, which frees the record: nothing of it is touched after this.
-    if (DelayedCallManager* manager = GetDelayedCallManager())
-        manager->CancelMatching(PPtr<Object>(object), CheckDone, IsSameWait, wait);
-}
-
 void EndWait(void* userData)
 {
     DoneWait* wait = static_cast<DoneWait*>(userData);
@@ -99,6 +88,17 @@ void EndWait(void* userData)
     delete wait;
 }
 } // namespace
+
+void WWW::PollCoroutineCallback(Object* object, void* userData)
+{
+    DoneWait* wait = static_cast<DoneWait*>(userData);
+    if (!wait->download->IsDone())
+        return;
+    wait->continuation(object, wait->userData);
+    // Runs the cleanup, which frees the record: nothing of it is touched after this.
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        manager->CancelMatching(PPtr<Object>(object), PollCoroutineCallback, IsSameWait, wait);
+}
 
 bool CallWhenDone(WWW& download, DelayedCall* continuation, Object* object, void* userData,
                   CleanupUserData* cleanup)
@@ -111,7 +111,7 @@ bool CallWhenDone(WWW& download, DelayedCall* continuation, Object* object, void
         EndWait(wait);
         return false;
     }
-    return manager->ScheduleCall(CheckDone, PPtr<Object>(object), 0.0f, wait, -1.0f, EndWait,
+    return manager->ScheduleCall(WWW::PollCoroutineCallback, PPtr<Object>(object), 0.0f, wait, -1.0f, EndWait,
                                  DelayedCallManager::kRunDynamicFrameRate |
                                      DelayedCallManager::kWaitForNextFrame);
 }

@@ -54,6 +54,8 @@ struct WebStreamHooks
 // Installed once at start-up, before the first download; main thread.
 void SetWebStreamHooks(const WebStreamHooks& hooks);
 
+class Object;
+
 class WWW
 {
 public:
@@ -102,6 +104,10 @@ public:
     bool IsCached() const { return m_Cached; }
     int GetCacheVersion() const { return m_CacheVersion; }
     int GetThreadPriority() const { return m_ThreadPriority; }
+
+    // The delayed call through which CallWhenDone polls a download; keyed by
+    // the waiting object, so that its owner can cancel the wait.
+    static void PollCoroutineCallback(Object* object, void* userData);
 
 protected:
     friend void FeedWebStream(WWW& download, bool last);

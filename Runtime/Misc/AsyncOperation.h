@@ -38,6 +38,8 @@ public:
     // Calls only the cleanup; clears both.
     void CancelCoroutine();
     bool HasCoroutineCallback() const { return m_Callback != nullptr; }
+    // The user data of the registered callback; null when none is registered.
+    void* GetCoroutineUserData() const { return m_Callback != nullptr ? m_UserData : nullptr; }
 
 private:
     mutable Mutex m_ReferenceLock;

@@ -214,7 +214,9 @@ void PreloadManager::RunLoadingThread()
         if (m_Queue.empty())
         {
             m_QueueMutex.Unlock();
-            Thread::Sleep(0.1);
+            // Idle for 0.1 s, in short naps, so that a quit is seen at once.
+            for (int nap = 0; nap < 10 && !m_Thread.IsQuitSignaled(); ++nap)
+                Thread::Sleep(0.01);
             continue;
         }
         // The highest priority first; among equals the one queued first.

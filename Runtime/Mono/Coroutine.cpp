@@ -267,9 +267,11 @@ void Coroutine::Release(void* userData)
         coroutine->m_WaitingFor = nullptr;
     }
     coroutine->m_Node.RemoveFromList();
-    if (coroutine->m_AsyncOperation != nullptr)
+    if (AsyncOperation* operation = coroutine->m_AsyncOperation)
     {
-        coroutine->m_AsyncOperation->Release();
+        if (operation->GetCoroutineUserData() == coroutine)
+            operation->SetCoroutineCallback(nullptr, 0, nullptr, nullptr);
+        operation->Release();
         coroutine->m_AsyncOperation = nullptr;
     }
     if (coroutine->m_CoroutineEnumeratorGCHandle != 0)
@@ -386,8 +388,10 @@ void MonoBehaviour::StopAllCoroutines()
 {
     if (m_ActiveCoroutines.empty())
         return;
+    // The cleanups of the cancelled calls release the references they held,
+    // also those of downloads being waited for.
     if (DelayedCallManager* calls = GetDelayedCallManager())
-        calls->CancelForObjectAndCallback(PPtr<Object>(this), &Coroutine::Continue, nullptr);
+        calls->CancelForObjectAndCallback(PPtr<Object>(this), &Coroutine::Continue, &WWW::PollCoroutineCallback);
     while (!m_ActiveCoroutines.empty())
     {
         Coroutine* coroutine = m_ActiveCoroutines.front()->GetData();
@@ -398,6 +402,13 @@ void MonoBehaviour::StopAllCoroutines()
             awaited->m_ContinueWhenFinished = nullptr;
             coroutine->m_WaitingFor = nullptr;
             Coroutine::Release(coroutine);
+        }
+        else if (AsyncOperation* operation = coroutine->m_AsyncOperation)
+        {
+            // The operation's callback holds the wait's reference; its cleanup
+            // releases it, and the operation will not call back.
+            if (operation->GetCoroutineUserData() == coroutine)
+                operation->CancelCoroutine();
         }
     }
 }

@@ -89,12 +89,10 @@ void TransferReference(TransferFunction& transfer, MonoObject* object, MonoClass
         instanceID = GetManagedInstanceID(current);
     if constexpr (TransferFunction::kIsRemapPPtrTransfer)
     {
-        const SInt32 before = instanceID;
         transfer.PushMetaFlag(kScriptFieldMetaFlags);
         transfer.TransferPPtr(instanceID);
         transfer.PopMetaFlag();
-        // The visitor writes back exactly when the functor's answer changes the ID.
-        if (object != nullptr && instanceID != before)
+        if (object != nullptr && transfer.IsWritingBack())
             SetFieldObject(object, field,
                            ReferenceForInstanceID(instanceID, klass, transfer.GetFlags() & kThreadedLoading));
         return;
@@ -325,6 +323,11 @@ bool TransferScriptFields(ScriptFieldContext& context, TransferFunction& transfe
     }
     if constexpr (TransferFunction::kIsReading)
         ApplyAfterTransfer<TransferFunction>(context);
+    else if constexpr (TransferFunction::kIsRemapPPtrTransfer)
+    {
+        if (transfer.IsWritingBack())
+            ApplyAfterTransfer<TransferFunction>(context);
+    }
     return true;
 }
 

@@ -242,18 +242,20 @@ void TransferReferenceArray(TransferFunction& transfer, const ArrayView& view, c
     else
     {
         std::vector<SInt32> ids = CollectInstanceIDs(view);
-        MonoArray* array = GetArray(view);
-        const bool threaded = (transfer.GetFlags() & kThreadedLoading) != 0;
         transfer.PushMetaFlag(metaFlags);
-        for (size_t i = 0; i < ids.size(); ++i)
-        {
-            const SInt32 before = ids[i];
-            transfer.TransferPPtr(ids[i]);
-            // The visitor writes back exactly when the functor's answer changes the ID.
-            if (ids[i] != before)
-                mono_array_setref(array, i, ReferenceForInstanceID(ids[i], view.elementClass, threaded));
-        }
+        for (SInt32& id : ids)
+            transfer.TransferPPtr(id);
         transfer.PopMetaFlag();
+        if (!transfer.IsWritingBack() || view.container == nullptr)
+            return;
+        // A null array comes out empty, as after a read.
+        MonoArray* array = GetArray(view);
+        if (array == nullptr)
+            array = mono_array_new(mono_domain_get(), view.elementClass, 0);
+        const bool threaded = (transfer.GetFlags() & kThreadedLoading) != 0;
+        for (size_t i = 0; i < ids.size(); ++i)
+            mono_array_setref(array, i, ReferenceForInstanceID(ids[i], view.elementClass, threaded));
+        StoreArray(view, array, int(ids.size()));
     }
 }
 

@@ -19,6 +19,9 @@ InternalCallTable gEngineTable;
 // The runtime version this runtime ships; older requests fall back to it with a warning.
 const char* const kRuntimeVersion = "v4.0.30319";
 
+// As long as the runtime's own clean-up waits for the finalisers at exit.
+const UInt32 kFinalizerTimeoutMs = 40000;
+
 mono_bool PlatformAssemblyCallback(const char* imageName)
 {
     return IsPlatformAssembly(imageName ? imageName : "");
@@ -89,7 +92,15 @@ void ShutdownScriptRuntime()
     InstallScriptingWrapperHost(false);
     SetLogMessageHook(nullptr);
     mono_runtime_set_shutting_down();
-    mono_jit_cleanup(mono_get_root_domain());
+    // What the runtime's own clean-up does that the process exit would lose:
+    // wait for the scripts' foreground threads and raise the process-exit
+    // event, then run the finalisers of every object (open files flush there).
+    mono_thread_manage();
+    mono_domain_finalize(mono_get_root_domain(), kFinalizerTimeoutMs);
+    // The rest of it (mono_jit_cleanup) is left to the process exit, which
+    // follows at once: in this runtime build (the Boehm collector) it always
+    // waits two seconds for its finaliser thread to park on the joinable-thread
+    // list, which that thread never does.
 }
 
 bool IsScriptRuntimeInitialized()

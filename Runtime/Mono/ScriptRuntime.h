@@ -21,7 +21,10 @@
 // created or no internal-call table was handed over.
 bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders,
                              const std::string& configFolder);
-// At quit, when the scripts are to be released.
+// At quit, when the scripts are to be released and the process ends next:
+// the runtime is marked as shutting down, waits for the scripts' foreground
+// threads, raises the process-exit event and finalises every managed object;
+// its own threads and heap are left to the process exit. No script may run afterwards.
 void ShutdownScriptRuntime();
 bool IsScriptRuntimeInitialized();
 

@@ -24,6 +24,8 @@ public:
     }
 
     int GetFlags() const { return m_Options; }
+    // The functor's answers replace the visited references.
+    bool IsWritingBack() const { return m_WriteBack; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return false; }
     int GetMetaFlags() const { return m_MetaFlags.back(); }

@@ -107,3 +107,24 @@ TEST_F(ApplicationAsyncTest, ADoneOperationResumesNextFrameAndASecondWaiterIsRef
     Frame();
     EXPECT_EQ(RunningCoroutines(), 0);
 }
+
+// Stopping frees the waiting record at once (it gives back its reference on
+// the operation) and withdraws its callback: the operation's completion later
+// resumes nothing and logs nothing.
+TEST_F(ApplicationAsyncTest, StoppedCoroutineIsReleasedAndTheOperationDoesNotCallItBack)
+{
+    StartYieldingTheHandle();
+    EXPECT_EQ(m_Operation->GetReferenceCount(), 3);
+    LogCapture log;
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_EQ(RunningCoroutines(), 0);
+    EXPECT_FALSE(m_Operation->HasCoroutineCallback());
+    EXPECT_EQ(m_Operation->GetReferenceCount(), 2);
+
+    m_Operation->done = true;
+    m_Operation->InvokeCoroutine();
+    Frame();
+    EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Messages()[0].message : "");
+    // The start's managed "Coroutine" object frees the record when it is finalised.
+    CallStatic(ScriptClass("CallLog"), "CollectGarbage", nullptr, 0);
+}

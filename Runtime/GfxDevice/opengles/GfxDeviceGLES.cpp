@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GraphicsSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 GfxDeviceGLES* gGfxDevice = nullptr;
@@ -106,6 +107,20 @@ void GfxDeviceGLES::PresentFrame()
 {
     if (m_Surface)
         m_Surface->Present(m_Stats);
+}
+
+void GfxDeviceFrameTimer::Start()
+{
+    m_Start = GetTimeSinceStartup();
+    m_Running = true;
+}
+
+void GfxDeviceFrameTimer::Stop()
+{
+    if (!m_Running)
+        return;
+    m_Total += GetTimeSinceStartup() - m_Start;
+    m_Running = false;
 }
 
 void GfxDeviceGLES::Finish()

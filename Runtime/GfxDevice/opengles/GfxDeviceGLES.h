@@ -63,6 +63,7 @@ public:
     int GetRenderer() const { return m_Renderer; }
     GfxDeviceStats& GetFrameStats() { return m_Stats; }
     void ResetFrameStats() { m_Stats.ResetCounters(); }
+    GfxDeviceFrameTimer& GetFrameTimer() { return m_FrameTimer; }
     GraphicsSurfaceGLES* GetSurface() const { return m_Surface; }
     // RGBA bytes, rows bottom-up, from the bound framebuffer.
     bool ReadPixels(int x, int y, int width, int height, void* destination);
@@ -93,6 +94,9 @@ public:
     // Fixed-function lighting, colour and fog.
     void SetFog(const GfxFogParams& fog);
     void DisableFog();
+    // After a level switch: fog off with density 0 in GL, and nothing else of
+    // the cached fog values trusted, so the next SetFog sends them all.
+    void ResetFogState();
     void SetLightingAndColorMaterial(bool lighting, bool unused, int colorMaterialMode);
     void SetMaterial(const ColorRGBAf& ambient, const ColorRGBAf& diffuse, const ColorRGBAf& specular,
                      const ColorRGBAf& emissive, float shininess);
@@ -184,6 +188,7 @@ private:
     DeviceStateGLES m_State;
     GfxFogParams m_FogParams;
     GfxDeviceStats m_Stats;
+    GfxDeviceFrameTimer m_FrameTimer;
     int m_Renderer;
     bool m_TextureCombinerPairCache;
     UInt32 m_ClientArrayMask;

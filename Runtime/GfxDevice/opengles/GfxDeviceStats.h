@@ -53,3 +53,21 @@ struct GfxDeviceStats
         textureBinds = textureBindsSkipped = renderTargetSwitches = vboUploads = vboUploadBytes = 0;
     }
 };
+
+// Accumulated device time over spans the caller marks, read on the startup
+// clock (GetTimeSinceStartup). The player starts it once the engine is up.
+class GfxDeviceFrameTimer
+{
+public:
+    void Start();
+    // Adds the time since Start to the total; nothing when not started.
+    void Stop();
+    bool IsRunning() const { return m_Running; }
+    double GetStartTime() const { return m_Start; }
+    double GetTotalTime() const { return m_Total; }
+
+private:
+    double m_Start = 0.0;
+    double m_Total = 0.0;
+    bool m_Running = false;
+};

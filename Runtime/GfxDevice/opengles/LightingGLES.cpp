@@ -59,6 +59,16 @@ void GfxDeviceGLES::DisableFog()
     }
 }
 
+void GfxDeviceGLES::ResetFogState()
+{
+    m_FogParams.color = kUnknownColor;
+    m_FogParams.start = m_FogParams.end = -1.0f;
+    gGL->glFogf(GL_FOG_DENSITY, 0.0f);
+    gGL->glDisable(GL_FOG);
+    m_FogParams.mode = kFogDisabled;
+    m_FogParams.density = 0.0f;
+}
+
 void GfxDeviceGLES::SetLightingAndColorMaterial(bool lighting, bool, int colorMaterialMode)
 {
     const int lightingValue = lighting ? 1 : 0;

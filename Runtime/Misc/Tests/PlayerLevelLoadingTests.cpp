@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -226,6 +230,37 @@ TEST_F(PlayerLevelTest, ASwitchKeepsMarkedObjectsWithTheirChildrenAndReplacesThe
     auto* stillSleeping = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(sleeperID));
     ASSERT_NE(stillSleeping, nullptr);
     EXPECT_FALSE(stillSleeping->IsActive());
+}
+
+// The device's own reset step of a level switch: whatever fog the last level
+// drew with, the next one starts with fog off in GL.
+TEST_F(PlayerLevelTest, ASwitchLeavesTheDevicesFogOff)
+{
+    GLESCallRecorder recorder;
+    std::unique_ptr<GLESCapabilityProfile> profile;
+    GfxDeviceGLES* device = CreateTestDevice(nullptr, recorder, profile);
+    const PlayerSubsystemHooks before = GetPlayerSubsystemHooks();
+    InstallGfxDeviceHooks();
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    fog.start = 1.0f;
+    fog.end = 10.0f;
+    fog.density = 0.5f;
+    device->SetFog(fog);
+
+    recorder.SetRecording(true);
+    recorder.Reset();
+    LoadLevel("Arena", false);
+    const std::vector<std::string>& calls = recorder.GetCalls();
+    const auto off = std::find(calls.begin(), calls.end(), FormatGLCall("glDisable", GL_FOG));
+    ASSERT_NE(off, calls.end());
+    ASSERT_NE(off, calls.begin());
+    EXPECT_EQ(*(off - 1), FormatGLCall("glFogf", GL_FOG_DENSITY, 0.0f));
+    // Nothing switched it on again before the level was complete.
+    EXPECT_EQ(std::find(off, calls.end(), FormatGLCall("glEnable", GL_FOG)), calls.end());
+
+    GetPlayerSubsystemHooks() = before;
+    DestroyTestDevice(device, recorder, profile);
 }
 
 TEST_F(PlayerLevelTest, AnAdditiveLoadAddsObjectsWithoutALevelLoadedMessage)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "Platform/Clock.h"
@@ -296,4 +297,26 @@ TEST_F(PreloadManagerTest, AStoppedManagerStartsItsThreadAgainForNewWork)
     EXPECT_EQ(gPerformOrder, (std::vector<int>{1, 2}));
     first->Release();
     second->Release();
+}
+
+// An idle loading thread naps in short steps, so stopping it (at quit) takes
+// far less than the rest of its 0.1 s idle period. The fastest of three stops
+// counts, so that a busy machine does not fail the test.
+TEST_F(PreloadManagerTest, StoppingAnIdleLoadingThreadDoesNotWaitOutItsIdlePeriod)
+{
+    PreloadManager& manager = GetPreloadManager();
+    double fastest = 1.0;
+    for (int run = 0; run < 3; ++run)
+    {
+        RecordingOperation* operation = new RecordingOperation(run);
+        manager.QueueOperation(*operation);
+        manager.WaitForAllAsyncOperationsToComplete();
+        Thread::Sleep(0.01); // early in an idle period
+        const auto start = std::chrono::steady_clock::now();
+        manager.Stop();
+        fastest = std::min(fastest,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        operation->Release();
+    }
+    EXPECT_LT(fastest, 0.06);
 }

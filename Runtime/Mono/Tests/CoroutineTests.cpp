@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "Platform/RunLoop.h"
+#include "Platform/Tests/LocalHttpServer.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
@@ -157,4 +163,58 @@ TEST_F(CoroutineTest, StopAllAndDeactivationEndEveryCoroutine)
         Frame();
         EXPECT_EQ(TakeCallLog(), "") << c.how;
     }
+}
+
+// A coroutine waiting for a download is resumed by the download's poll in the
+// delayed-call queue. Stopping the coroutines cancels that poll with the
+// record's last reference, so the download ending later resumes nothing.
+TEST_F(CoroutineTest, StoppedCoroutineWaitingForADownloadStaysStoppedWhenTheDownloadEnds)
+{
+    LocalHttpServer server(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.body = std::string(3000, 'd');
+            response.chunkSize = 1000;
+            response.chunkDelayMs = 100;
+            return response;
+        });
+    MonoBehaviour& behaviour = AddBehaviour(NewGameObject("Probe"), "DownloadProbe");
+    Frame();
+    const size_t idle = GetDelayedCallManager()->GetPendingCount();
+    void* url[] = {mono_string_new(mono_domain_get(), server.Url("/slow").c_str())};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(behaviour.FindMethod("Fetch"), behaviour.GetInstance(), url, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(TakeCallLog(), "waiting for the download");
+    Frame();
+    EXPECT_EQ(behaviour.GetActiveCoroutines().Size(), 1);
+    EXPECT_EQ(GetDelayedCallManager()->GetPendingCount(), idle + 1);
+
+    LogCapture log;
+    mono_runtime_invoke(behaviour.FindMethod("Stop"), behaviour.GetInstance(), nullptr, &exception);
+    EXPECT_TRUE(behaviour.GetActiveCoroutines().empty());
+    EXPECT_EQ(GetDelayedCallManager()->GetPendingCount(), idle);
+
+    auto isDone = [&]
+    {
+        MonoObject* answer =
+            mono_runtime_invoke(behaviour.FindMethod("IsDownloadDone"), behaviour.GetInstance(), nullptr, nullptr);
+        return answer != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(answer)) != 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!isDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        RunMainRunLoopOnce();
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(isDone());
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    EXPECT_EQ(TakeCallLog(), "");
+    EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Messages()[0].message : "");
+    mono_runtime_invoke(behaviour.FindMethod("Forget"), behaviour.GetInstance(), nullptr, &exception);
+    // The dropped managed "Coroutine" object frees the record when it is finalised.
+    CallStatic(ScriptClass("CallLog"), "CollectGarbage", nullptr, 0);
 }

@@ -151,12 +151,18 @@ TEST_F(MonoManagerTest, CommonClassCacheIsFilledAndMissingEntriesAreLoggedUnless
                  "ExtractStringFromExceptionInternal");
     EXPECT_NE(classes.vector3, nullptr);
     EXPECT_NE(classes.raycastHit, nullptr);
-    EXPECT_EQ(classes.cacheIndex, nullptr); // not part of this engine assembly
-    EXPECT_TRUE(
-        log.Contains("Mono Class CacheIndex couldn't be found! This might lead to random crashes later on!"));
-    EXPECT_TRUE(log.Contains("Mono Class GUIUtility and method Internal_GetKeyboardControl couldn't be found!"));
-    EXPECT_FALSE(log.Contains("Mono Class WWW")); // quiet
-    EXPECT_FALSE(log.Contains("GUIUtility and method BeginGUI"));
+    EXPECT_STREQ(mono_class_get_name(classes.assetBundleRequest), "AssetBundleRequest");
+    EXPECT_STREQ(mono_class_get_name(classes.cacheIndex), "CacheIndex");
+    EXPECT_STREQ(mono_class_get_name(classes.resolution), "Resolution");
+    // Only what belongs to the legacy particles and the GUI, which this engine
+    // assembly does not hold yet, is missing; quiet entries are not told.
+    std::vector<std::string> missing;
+    for (const CapturedMessage& message : log.Messages())
+        if (message.message.find("couldn't be found") != std::string::npos)
+            missing.push_back(message.message.substr(0, message.message.find(" couldn't")));
+    EXPECT_EQ(missing, (std::vector<std::string>{"Mono Class Particle",
+                                                 "Mono Class GUIUtility and method Internal_GetKeyboardControl",
+                                                 "Mono Class GUIUtility and method Internal_SetKeyboardControl"}));
 }
 
 TEST_F(MonoManagerTest, EngineAssemblyAgreesWithTheEnginesTableAndLayouts)

@@ -334,6 +334,29 @@ TEST_F(ScriptFieldSerializationTest, ReferencePassRemapsScriptReferences)
     EXPECT_EQ(Call(behaviour, "Describe"), "after [after;null;] items empty 0");
 }
 
+// Only a reference pass that writes back stores arrays: a null reference
+// array then comes out empty, as a read would leave it; a collecting pass
+// (no write-back) leaves the fields as they are.
+TEST_F(ScriptFieldSerializationTest, WritingReferencePassTurnsANullReferenceArrayIntoAnEmptyOne)
+{
+    MonoBehaviour& behaviour = NewBehaviour("ReferenceHolder");
+    MonoObject* exception = nullptr;
+    SInt32 none = 0;
+    void* count[] = {&none};
+    mono_runtime_invoke(behaviour.FindMethod("SetItems"), behaviour.GetInstance(), count, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_EQ(Call(behaviour, "Describe"), "null [none] items empty null");
+
+    RemapFunctorVectorMap::Table noChange;
+    RemapFunctorVectorMap functor(noChange, 0);
+    RemapTransfer collecting(functor, 0, false);
+    behaviour.VirtualTransfer(collecting);
+    EXPECT_EQ(Call(behaviour, "Describe"), "null [none] items empty 0");
+
+    RemapObjectIDs(behaviour, noChange, 0);
+    EXPECT_EQ(Call(behaviour, "Describe"), "null [] items empty 0");
+}
+
 // A curve field is stored as the native curve: its keys, then both modes;
 // a null curve field becomes an empty curve.
 TEST_F(ScriptFieldSerializationTest, CurveFieldsStoreTheirNativeCurve)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
 #include "Runtime/Mono/RuntimeAdditions.h"
 #include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 
 class ScriptRuntimeTest : public ScriptingTest
@@ -136,4 +139,25 @@ TEST_F(ScriptRuntimeTest, ComponentHostAnswersFromTheScriptsAndTheirAttributes)
     MonoScript& script = CreateScript("AbstractBehaviour");
     EXPECT_EQ(host.GetScriptState(script), kScriptTypeClassIsAbstract);
     EXPECT_EQ(host.FindScriptForClassName("AbstractBehaviour"), &script);
+}
+
+// The shut-down does what the process exit would lose (the scripts' process-exit
+// handlers, the finalisers that flush open files) and no more: it returns at
+// once instead of waiting on the runtime's finaliser thread.
+TEST_F(ScriptRuntimeTest, ShutdownRaisesProcessExitAndFlushesOpenFilesWithoutWaiting)
+{
+    void* folder[] = {mono_string_new(mono_domain_get(), m_Folder.c_str())};
+    CallStatic(ScriptClass("ExitProbe", "ZorvaTests"), "Prepare", folder, 1);
+    const std::string open = m_Folder + "/open.txt";
+    const std::string exit = m_Folder + "/exit.txt";
+    EXPECT_EQ(GetFileLength(open), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ShutdownScriptRuntime();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 0.5);
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(text, exit));
+    EXPECT_EQ(text, "process exit");
+    EXPECT_TRUE(ReadWholeFile(text, open));
+    EXPECT_EQ(text, "written, never closed");
 }

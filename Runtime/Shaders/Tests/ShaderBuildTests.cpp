@@ -248,14 +248,14 @@ TEST_F(ShaderBuild, TagsOfTheFirstSubShader)
 {
     ParsedShader parsed =
         ParseText(Shader("T", "SubShader { Tags { \"IgnoreProjector\" = \"True\" } Pass { } } "
-                              "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { } }"));
+                              "SubShader { Tags { \"RenderType\" = \"Solid\" } Pass { } }"));
     ASSERT_TRUE(parsed.shader);
     parsed.shader->PostParse();
     EXPECT_TRUE(parsed.shader->GetIgnoreProjector());
     const int renderType = GetShaderTagID("RenderType");
     EXPECT_EQ(-1, parsed.shader->GetTag(renderType, true));
-    EXPECT_EQ(GetShaderTagID("Opaque"), parsed.shader->GetTag(renderType, false));
-    EXPECT_EQ(1, parsed.shader->FindSubShaderWithTag(renderType, GetShaderTagID("opaque")));
+    EXPECT_EQ(GetShaderTagID("Solid"), parsed.shader->GetTag(renderType, false));
+    EXPECT_EQ(1, parsed.shader->FindSubShaderWithTag(renderType, GetShaderTagID("solid")));
 }
 
 // Keywords past the table's capacity all share bit 31; a program using them

@@ -10,7 +10,7 @@ namespace ZorvaSelfTest
         [Case]
         static void ShaderFindFindsBuiltInShadersByName()
         {
-            string[] names = { "Diffuse", "VertexLit", "Particles/Additive" };
+            string[] names = { "Diffuse", "VertexLit", "Particle Add" };
             foreach (string name in names)
             {
                 Shader shader = Shader.Find(name);

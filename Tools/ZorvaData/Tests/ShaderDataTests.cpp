@@ -66,7 +66,7 @@ TEST_F(ShaderDataTest, EveryMappedShaderLoadsAndAllButTheCubeSkyboxDrawHere)
             ASSERT_NE(nullptr, shader) << name;
             EXPECT_EQ(name, shader->GetName());
             EXPECT_EQ(15, shader->GetFlagBits()) << name; // objects of the built-in resources
-            EXPECT_EQ(name != "RenderFX/Skybox Cubed", shader->IsSupported()) << name;
+            EXPECT_EQ(name != "skybox cubed", shader->IsSupported()) << name;
         }
         Shader* specular = mapper->FindShader(" Glossy");
         ASSERT_NE(nullptr, specular);

@@ -19,26 +19,26 @@ inline const std::vector<std::string>& All()
     static const std::vector<std::string> texts = {
         DefaultShader(),
 
-        R"TL(Shader "VertexLit" {
+        R"TL(Shader "Samples/Lit" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_SpecularColor ("Specular Color", Color) = (1,1,1,1)
-	_Emission ("Emmisive Color", Color) = (0,0,0,0)
-	_Shininess ("Shininess", Range (0.01, 1)) = 0.7
-	_MainTex ("Base (RGB)", 2D) = "white" {}
+	_Color ("Colour", Color) = (1,1,1,1)
+	_SpecularColor ("Highlight colour", Color) = (1,1,1,1)
+	_Glow ("Glow colour", Color) = (0,0,0,0)
+	_Shine ("Highlight sharpness", Range (0.01, 1)) = 0.7
+	_MainTex ("Texture", 2D) = "white" {}
 }
 SubShader {
 	LOD 100
-	Tags { "RenderType"="Opaque" }
-	// Vertex lights
+	Tags { "Kind"="Solid" }
+	// lit per vertex
 	Pass {
 		Tags { "LightMode" = "Vertex" }
 		Material {
 			Diffuse [_Color]
 			Ambient [_Color]
-			Shininess [_Shininess]
+			Shininess [_Shine]
 			Specular [_SpecularColor]
-			Emission [_Emission]
+			Emission [_Glow]
 		}
 		Lighting On
 		SeparateSpecular On
@@ -47,13 +47,13 @@ SubShader {
 			Combine texture * primary DOUBLE, texture * constant
 		}
 	}
-	/* Lightmapped, encoded as RGBM */
+	/* light from a light map instead */
 	Pass {
 		Tags { "LightMode" = "VertexLMRGBM" }
 		BindChannels {
 			Bind "Vertex", vertex
-			Bind "texcoord1", texcoord0 // lightmap uses 2nd uv
-			Bind "texcoord", texcoord1 // main uses 1st uv
+			Bind "texcoord1", texcoord0 // the light map has the second coordinates
+			Bind "texcoord", texcoord1 // the texture the first
 		}
 		SetTexture [zorva_Lightmap] {
 			matrix [zorva_LightmapMatrix]
@@ -65,17 +65,17 @@ SubShader {
 		}
 	}
 }
-Fallback "VertexLit", 1
+Fallback "Samples/Plain", 1
 }
 )TL",
 
-        R"TL(Shader "Particles/Alpha Blended" {
+        R"TL(Shader "Samples/Sparks" {
 Properties {
-	_TintColor ("Tint Color", Color) = (0.5,0.5,0.5,0.5)
-	_MainTex ("Particle Texture", 2D) = "white" {}
+	_Tint ("Tint", Color) = (0.5,0.5,0.5,0.5)
+	_MainTex ("Texture", 2D) = "white" {}
 }
 Category {
-	Tags { "Queue"="Transparent" "IgnoreProjector"="True" "RenderType"="Transparent" }
+	Tags { "Queue"="Transparent" "Kind"="Sparks" }
 	Blend SrcAlpha OneMinusSrcAlpha
 	AlphaTest Greater .01
 	ColorMask RGB
@@ -88,7 +88,7 @@ Category {
 	SubShader {
 		Pass {
 			SetTexture [_MainTex] {
-				constantColor [_TintColor]
+				constantColor [_Tint]
 				combine constant * primary
 			}
 			SetTexture [_MainTex] {
@@ -107,21 +107,21 @@ Category {
 }
 )TL",
 
-        R"TL(Shader "Transparent/Cutout/VertexLit" {
+        R"TL(Shader "Samples/Cut Out" {
 Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB) Trans (A)", 2D) = "white" {}
-	_Cutoff ("Alpha cutoff", Range(0,1)) = 0.5
-	_Reflect ("Reflection", Cube) = "_Skybox" { TexGen CubeReflect }
+	_Color ("Colour", Color) = (1,1,1,1)
+	_MainTex ("Texture", 2D) = "white" {}
+	_AlphaCutoff ("Alpha cut-off", Range(0,1)) = 0.5
+	_Surroundings ("Surroundings", Cube) = "_Skybox" { TexGen CubeReflect }
 }
 SubShader {
-	Tags {"Queue"="AlphaTest" "IgnoreProjector"="True" "RenderType"="TransparentCutout"}
+	Tags {"Queue"="AlphaTest" "Kind"="CutOut"}
 	LOD 100
-	Alphatest Greater [_Cutoff]
+	Alphatest Greater [_AlphaCutoff]
 	AlphaToMask True
 	ColorMask RGB
 	Pass {
-		Name "BASE"
+		Name "FIRST"
 		Material { Diffuse [_Color] Ambient [_Color] }
 		Lighting On
 		ColorMaterial AmbientAndDiffuse
@@ -129,10 +129,10 @@ SubShader {
 		Blend One One, Zero One
 		Fog { Mode Linear Density 0.1 Range 10, 100 }
 		SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary }
-		SetTexture [_Reflect] { combine previous lerp (previous alpha) texture, previous }
+		SetTexture [_Surroundings] { combine previous lerp (previous alpha) texture, previous }
 	}
 	GrabPass { Name "GRAB" "_GrabTexture" }
-	UsePass "VertexLit/BASE"
+	UsePass "Samples/Lit/FIRST"
 }
 Fallback Off
 }
@@ -140,7 +140,7 @@ Fallback Off
 
         R"TL(Shader "Hidden/Compiled Programs" {
 Properties {
-	_MainTex ("Base", 2D) = "white" {}
+	_MainTex ("Texture", 2D) = "white" {}
 	_Params ("Params", Vector) = (1, 0.5, 0.25, 0)
 	_Strength ("Strength", Float) = 2
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceTestSupport.h"
+#include "Platform/Clock.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 
 namespace
 {
@@ -67,3 +69,25 @@ TEST_F(DeviceStartup, HeadlessSurfaceMakesTheDevice)
     EXPECT_EQ(nullptr, gGfxDevice);
 }
 } // namespace
+
+// The timer adds up the spans between its starts and stops on the startup clock.
+TEST(GfxDeviceFrameTimer, AddsTheStartedSpansOnTheStartupClock)
+{
+    FakeTimeSource clock;
+    ScopedTimeSource scope(clock);
+    GfxDeviceFrameTimer timer;
+    timer.Stop(); // not started: nothing to add
+    EXPECT_EQ(timer.GetTotalTime(), 0.0);
+    const double before = GetTimeSinceStartup();
+    timer.Start();
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_DOUBLE_EQ(timer.GetStartTime(), before);
+    clock.AdvanceSeconds(0.25);
+    timer.Stop();
+    EXPECT_FALSE(timer.IsRunning());
+    clock.AdvanceSeconds(1.0); // stopped: not counted
+    timer.Start();
+    clock.AdvanceSeconds(0.5);
+    timer.Stop();
+    EXPECT_NEAR(timer.GetTotalTime(), 0.75, 1e-9);
+}

@@ -162,6 +162,30 @@ TEST_F(StateCache, FogSendsChangedValues)
     EXPECT_EQ(0, CountCalls([&] { Device().DisableFog(); }));
 }
 
+// A level switch leaves fog off in GL whatever the cache believed, and the
+// next fog request sends every value again.
+TEST_F(StateCache, FogResetSwitchesFogOffAndForgetsTheCachedValues)
+{
+    GfxFogParams fog;
+    fog.mode = kFogExp;
+    fog.color = ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f);
+    fog.start = 2.0f;
+    fog.end = 5.0f;
+    fog.density = 0.25f;
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const Lines everything{GL("glFogx", GL_FOG_MODE, GL_EXP),      GL("glEnable", GL_FOG),
+                           GL("glFogf", GL_FOG_START, 2.0f),       GL("glFogf", GL_FOG_END, 5.0f),
+                           GL("glFogf", GL_FOG_DENSITY, 0.25f),    GL("glFogfv", GL_FOG_COLOR, blue)};
+    const Lines off{GL("glFogf", GL_FOG_DENSITY, 0.0f), GL("glDisable", GL_FOG)};
+    EXPECT_EQ(everything, Record([&] { Device().SetFog(fog); }));
+    EXPECT_EQ(off, Record([&] { Device().ResetFogState(); }));
+    EXPECT_EQ(0, CountCalls([&] { Device().DisableFog(); }));
+    EXPECT_EQ(everything, Record([&] { Device().SetFog(fog); }));
+    // Also when the cache already holds fog off: GL may have been changed behind it.
+    Device().DisableFog();
+    EXPECT_EQ(off, Record([&] { Device().ResetFogState(); }));
+}
+
 TEST_F(StateCache, ShininessIsClampedAndScaled)
 {
     const ColorRGBAf gray(0.5f, 0.5f, 0.5f, 0.5f);

@@ -209,3 +209,39 @@ public class Handle : TrackedReference
                (a == none) + " " + (a.GetHashCode() == 64);
     }
 }
+
+// Waits in a coroutine for a download it keeps, so that the test can tell
+// when the download has ended after the coroutine was stopped.
+public class DownloadProbe : MonoBehaviour
+{
+    public WWW download;
+
+    public void Fetch(string url)
+    {
+        download = new WWW(url);
+        StartCoroutine(WaitForDownload());
+    }
+
+    public bool IsDownloadDone()
+    {
+        return download.isDone;
+    }
+
+    public void Stop()
+    {
+        StopAllCoroutines();
+    }
+
+    public void Forget()
+    {
+        download.Dispose();
+        download = null;
+    }
+
+    IEnumerator WaitForDownload()
+    {
+        CallLog.Add("waiting for the download");
+        yield return download;
+        CallLog.Add("download resumed");
+    }
+}
