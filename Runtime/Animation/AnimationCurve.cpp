@@ -456,9 +456,9 @@ template <class T> void AnimationCurveTpl<T>::ReadKeys(BinaryReadTransfer& trans
         reader.Read(count);
         reader.Read(offset);
         const UInt64 bytes = UInt64(count) * sizeof(Key);
-        const UInt8* memory = nullptr;
-        if (count <= 0x7FFFFFFFu && bytes <= 0xFFFFFFFFu)
-            memory = ResourceImageOffset(image, reader, offset, static_cast<UInt32>(bytes));
+        // A count whose bytes do not fit in 32 bits lies outside any image: let the check report it.
+        const UInt8* memory =
+            ResourceImageOffset(image, reader, offset, bytes <= 0x7FFFFFFFu ? static_cast<UInt32>(bytes) : 0xFFFFFFFFu);
         if (memory == nullptr)
         {
             m_Keys.clear();
