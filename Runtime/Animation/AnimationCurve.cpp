@@ -73,6 +73,12 @@ void FlattenSteppedSegment(const KeyframeTpl<float>& lhs, const KeyframeTpl<floa
 
 void FlattenSteppedSegment(const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<Vector3f>& rhs, Vector3f* c)
 {
+    // One test for the common case of no step at all.
+    const bool anyStep = (lhs.outSlope.x == kInfinity) | (lhs.outSlope.y == kInfinity) |
+                         (lhs.outSlope.z == kInfinity) | (rhs.inSlope.x == kInfinity) |
+                         (rhs.inSlope.y == kInfinity) | (rhs.inSlope.z == kInfinity);
+    if (!anyStep)
+        return;
     for (int i = 0; i < 3; ++i)
     {
         if (lhs.outSlope[i] == kInfinity || rhs.inSlope[i] == kInfinity)
@@ -85,16 +91,16 @@ void FlattenSteppedSegment(const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<V
 
 void FlattenSteppedSegment(const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs, Quaternionf* c)
 {
+    bool anyStep = false;
     for (int i = 0; i < 4; ++i)
+        anyStep |= (lhs.outSlope[i] == kInfinity) | (rhs.inSlope[i] == kInfinity);
+    if (anyStep)
     {
-        if (lhs.outSlope[i] == kInfinity || rhs.inSlope[i] == kInfinity)
-        {
-            c[0] = c[1] = c[2] = Zero<Quaternionf>();
-            c[3] = lhs.value;
-            return;
-        }
+        c[0] = c[1] = c[2] = Zero<Quaternionf>();
+        c[3] = lhs.value;
     }
 }
+
 } // namespace
 
 int ScriptWrapModeToInfinity(int scriptWrapMode)
@@ -334,6 +340,7 @@ template <class T> void AnimationCurveTpl<T>::FillSegmentCache(int lhs, int rhs,
     cache.startTime = left.time + offset;
     cache.endTime = right.time + offset;
 
+    // The cubic Hermite segment, slopes in value per second; a degenerate segment still gets finite numbers.
     const float dx = std::max(right.time - left.time, kMinimumSegmentLength);
     const T dy = right.value - left.value;
     const T& m1 = left.outSlope;
@@ -431,6 +438,17 @@ float AnimationCurveTpl<T>::EvaluateSlow(float time)
 template <class T> T AnimationCurveTpl<T>::SampleClampedSlow(float time)
 {
     const int count = GetKeyCount();
+    // Sampling mostly moves on into the next segment: the answer the search below would give, found directly.
+    const int segment = m_ClampCache.segmentIndex;
+    if (segment >= 0 && segment + 2 < count)
+    {
+        const Key* keys = m_Keys.data() + segment;
+        if (keys[0].time < time && keys[1].time <= time && time < keys[2].time)
+        {
+            FillSegmentCache(segment + 1, segment + 2, 0.0f, m_ClampCache);
+            return EvaluateCache(m_ClampCache, time);
+        }
+    }
     if (count == 0)
         return Zero<T>();
     if (time > m_Keys.back().time)
