@@ -264,3 +264,28 @@ TEST(AnimationCurveEvaluate, StepsAndNearKeysStayFinite)
     EXPECT_NEAR(looping.Evaluate(5.5f), 4 * (3 * 0.75f * 0.75f - 2 * 0.75f * 0.75f * 0.75f), 1e-5f);
     EXPECT_NEAR(first, 2.0f, 1e-5f);
 }
+
+TEST(AnimationCurveEvaluate, WrappedTimesMatchTheirTimeInsideTheKeys)
+{
+    // Keys at 0 and 2 with a slope, so every time inside has its own value.
+    const std::vector<Keyframe> keys = {{0, 0, 1, 1}, {2, 4, 3, 3}};
+    const struct
+    {
+        int pre, post;
+        float outside, inside;
+    } cases[] = {
+        {kWrapClampForever, kWrapLoop, 5.0f, 1.0f},
+        {kWrapLoop, kWrapClampForever, -0.5f, 1.5f},
+        {kWrapClampForever, kWrapPingPong, 3.0f, 1.0f},
+        {kWrapPingPong, kWrapClampForever, -0.5f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        AnimationCurve curve = CurveWithKeys(keys);
+        curve.SetPreInfinity(c.pre);
+        curve.SetPostInfinity(c.post);
+        const float outside = curve.Evaluate(c.outside);
+        const float inside = curve.Evaluate(c.inside);
+        EXPECT_NEAR(outside, inside, 1e-5f) << c.outside << " against " << c.inside;
+    }
+}
