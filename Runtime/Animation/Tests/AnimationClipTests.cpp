@@ -168,6 +168,7 @@ TEST_F(AnimationClipTest, CompressedRotationCurvesReadBackInHundredths)
     AddRotationCurve(clip, "a", {Key(0, {0, 0, 0, 1}), Key(0.5f, turn), Key(1.237f, {0, 0, 0, 1})});
     AddRotationCurve(clip, "b", {Key(-0.5f, {0, 0, 0, 1}), Key(0.25f, turn)});
     AddRotationCurve(clip, "c", {});
+    LogCapture log; // curve b's negative time is reported
     std::vector<UInt8> bytes = Bytes(clip);
 
     AnimationClip& read = NewClip();
