@@ -1,6 +1,7 @@
 #include "Classes/InstallSubsystems.h"
 
 #include "Classes/RegisterAllClasses.h"
+#include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
@@ -14,4 +15,5 @@ void InstallAllSubsystemHooks()
     InstallGfxDeviceHooks();
     InstallGraphicsAssetHooks();
     InstallWebStreamHooks();
+    InstallAnimationHooks();
 }

@@ -60,6 +60,7 @@ void RegisterClass_Shader();
 void RegisterClass_ScriptMapper();
 void RegisterClass_RenderTexture();
 void RegisterClass_LightmapSettings();
+void RegisterClass_AnimationClip();
 namespace Zorva
 {
 void RegisterClass_Material();
@@ -97,6 +98,7 @@ void RegisterAllClasses()
     RegisterClass_Collider(); // 56
     RegisterClass_MeshCollider(); // 64
     RegisterClass_BoxCollider(); // 65
+    RegisterClass_AnimationClip(); // 74
     RegisterClass_AudioListener(); // 81
     RegisterClass_AudioSource(); // 82
     RegisterClass_ParticleEmitter(); // 88

@@ -4,60 +4,51 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/ResourceImage.h"
+
 namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Times closer than this count as the same key when a key is moved.
 constexpr float kMoveSnapDistance = 0.00001f;
+// The shortest segment the cubic is built over, so a degenerate one stays finite.
+constexpr float kMinimumSegmentLength = 0.0001f;
 
-void InvalidateSegmentCache(AnimationCurveSegmentCache& cache)
+template <class T> T Zero();
+template <> float Zero<float>()
 {
-    cache = AnimationCurveSegmentCache{0, kInfinity, -kInfinity, {0.0f, 0.0f, 0.0f, 0.0f}};
+    return 0.0f;
+}
+template <> Vector3f Zero<Vector3f>()
+{
+    return Vector3f(0.0f, 0.0f, 0.0f);
+}
+template <> Quaternionf Zero<Quaternionf>()
+{
+    return Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+template <class T> void InvalidateSegmentCache(AnimationCurveSegmentCacheTpl<T>& cache)
+{
+    cache.segmentIndex = 0;
+    cache.startTime = kInfinity;
+    cache.endTime = -kInfinity;
+    for (T& c : cache.coefficients)
+        c = Zero<T>();
+}
+
+template <class T> void SetConstantSegment(AnimationCurveSegmentCacheTpl<T>& cache, float start, float end, const T& value)
+{
+    cache.startTime = start;
+    cache.endTime = end;
+    cache.coefficients[0] = cache.coefficients[1] = cache.coefficients[2] = Zero<T>();
+    cache.coefficients[3] = value;
 }
 
 float SafeDivide(float a, float b)
 {
     return std::fabs(b) > 0.00001f ? a / b : 0.0f;
-}
-
-bool KeyTimeLess(const Keyframe& key, float time)
-{
-    return key.time < time;
-}
-
-bool TimeLessThanKey(float time, const Keyframe& key)
-{
-    return time < key.time;
-}
-
-float Repeat(float time, float length)
-{
-    return time - length * std::floor(time / length);
-}
-
-float PingPong(float time, float length)
-{
-    return length - std::fabs(Repeat(time, length * 2.0f) - length);
-}
-
-bool CacheHolds(const AnimationCurveSegmentCache& cache, float time)
-{
-    return cache.startTime <= time && time < cache.endTime;
-}
-
-float EvaluateCache(const AnimationCurveSegmentCache& cache, float time)
-{
-    const float u = time - cache.startTime;
-    const float* c = cache.coefficients;
-    return ((c[0] * u + c[1]) * u + c[2]) * u + c[3];
-}
-
-void SetConstantSegment(AnimationCurveSegmentCache& cache, float start, float end, float value)
-{
-    cache.startTime = start;
-    cache.endTime = end;
-    cache.coefficients[0] = cache.coefficients[1] = cache.coefficients[2] = 0.0f;
-    cache.coefficients[3] = value;
 }
 
 float HermiteInterpolate(float s, float p0, float m0, float m1, float p1)
@@ -67,9 +58,52 @@ float HermiteInterpolate(float s, float p0, float m0, float m1, float p1)
     return (2.0f * s3 - 3.0f * s2 + 1.0f) * p0 + (s3 - 2.0f * s2 + s) * m0 + (s3 - s2) * m1 +
            (3.0f * s2 - 2.0f * s3) * p1;
 }
+
+// A slope of +infinity marks a step: the segment holds its left value. Only
+// +infinity counts. Floats decide once, vectors per component, and a
+// quaternion steps all four components when any of its eight slopes does.
+void FlattenSteppedSegment(const KeyframeTpl<float>& lhs, const KeyframeTpl<float>& rhs, float* c)
+{
+    if (lhs.outSlope == kInfinity || rhs.inSlope == kInfinity)
+    {
+        c[0] = c[1] = c[2] = 0.0f;
+        c[3] = lhs.value;
+    }
+}
+
+void FlattenSteppedSegment(const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<Vector3f>& rhs, Vector3f* c)
+{
+    // One test for the common case of no step at all.
+    const bool anyStep = (lhs.outSlope.x == kInfinity) | (lhs.outSlope.y == kInfinity) |
+                         (lhs.outSlope.z == kInfinity) | (rhs.inSlope.x == kInfinity) |
+                         (rhs.inSlope.y == kInfinity) | (rhs.inSlope.z == kInfinity);
+    if (!anyStep)
+        return;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (lhs.outSlope[i] == kInfinity || rhs.inSlope[i] == kInfinity)
+        {
+            c[0][i] = c[1][i] = c[2][i] = 0.0f;
+            c[3][i] = lhs.value[i];
+        }
+    }
+}
+
+void FlattenSteppedSegment(const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs, Quaternionf* c)
+{
+    bool anyStep = false;
+    for (int i = 0; i < 4; ++i)
+        anyStep |= (lhs.outSlope[i] == kInfinity) | (rhs.inSlope[i] == kInfinity);
+    if (anyStep)
+    {
+        c[0] = c[1] = c[2] = Zero<Quaternionf>();
+        c[3] = lhs.value;
+    }
+}
+
 } // namespace
 
-AnimationCurve::InfinityMode ScriptWrapModeToInfinity(int scriptWrapMode)
+int ScriptWrapModeToInfinity(int scriptWrapMode)
 {
     switch (scriptWrapMode)
     {
@@ -95,61 +129,73 @@ int InfinityToScriptWrapMode(int infinityMode)
     }
 }
 
-AnimationCurve::AnimationCurve() : m_PreInfinity(kInfinityClamp), m_PostInfinity(kInfinityClamp)
+template <class T> AnimationCurveTpl<T>::AnimationCurveTpl() : m_PreInfinity(kInfinityClamp), m_PostInfinity(kInfinityClamp)
 {
     InvalidateCache();
 }
 
-void AnimationCurve::InvalidateCache()
+template <class T> void AnimationCurveTpl<T>::InvalidateCache()
 {
     InvalidateSegmentCache(m_Cache);
     InvalidateSegmentCache(m_ClampCache);
 }
 
-bool AnimationCurve::IsCacheValid() const
+template <class T> bool AnimationCurveTpl<T>::IsCacheValid() const
 {
     return m_Cache.startTime != kInfinity || m_ClampCache.startTime != kInfinity;
 }
 
-void AnimationCurve::SetKeys(const Keyframe* keys, int count)
+template <class T> void AnimationCurveTpl<T>::SetKeys(const Key* keys, int count)
 {
-    m_Keys.assign(keys, keys + std::max(count, 0));
+    if (count <= 0)
+        m_Keys.assign(nullptr, nullptr);
+    else
+        m_Keys.assign(keys, keys + count);
     InvalidateCache();
 }
 
-int AnimationCurve::AddKey(const Keyframe& key)
+template <class T> void AnimationCurveTpl<T>::SetInfinityRaw(SInt32 pre, SInt32 post)
+{
+    m_PreInfinity = pre;
+    m_PostInfinity = post;
+    InvalidateCache();
+}
+
+template <class T> int AnimationCurveTpl<T>::AddKey(const Key& key)
 {
     InvalidateCache();
-    auto position = std::lower_bound(m_Keys.begin(), m_Keys.end(), key.time, KeyTimeLess);
+    const Key* position = std::lower_bound(m_Keys.begin(), m_Keys.end(), key.time,
+                                           [](const Key& k, float time) { return k.time < time; });
     if (position != m_Keys.end() && position->time == key.time)
         return -1;
     const int index = static_cast<int>(position - m_Keys.begin());
-    m_Keys.insert(position, key);
+    m_Keys.insert(index, key);
     return index;
 }
 
-void AnimationCurve::RemoveKeys(int first, int last)
+template <class T> void AnimationCurveTpl<T>::RemoveKeys(int first, int last)
 {
     InvalidateCache();
-    m_Keys.erase(m_Keys.begin() + first, m_Keys.begin() + last);
+    m_Keys.erase(first, last);
 }
 
-int AnimationCurve::FindSegmentStart(float time) const
+template <class T> int AnimationCurveTpl<T>::FindSegmentStart(float time) const
 {
     const int count = GetKeyCount();
     if (count == 0 || !(m_Keys.front().time < time && time < m_Keys.back().time))
         return -1;
-    int position =
-        static_cast<int>(std::lower_bound(m_Keys.begin(), m_Keys.end(), time, KeyTimeLess) - m_Keys.begin());
+    const int position = static_cast<int>(
+        std::lower_bound(m_Keys.begin(), m_Keys.end(), time, [](const Key& k, float t) { return k.time < t; }) -
+        m_Keys.begin());
     return std::clamp(position - 1, 0, count - 2);
 }
 
-int AnimationCurve::MoveKey(int index, const Keyframe& key)
+template <class T> int AnimationCurveTpl<T>::MoveKey(int index, const Key& key)
 {
-    const float oldTime = m_Keys[index].time;
+    const Key old = m_Keys[index];
     RemoveKeys(index, index + 1);
 
-    Keyframe moved = key;
+    Key moved = key;
     const int count = GetKeyCount();
     const int segment = FindSegmentStart(moved.time);
     if (segment >= 0)
@@ -166,43 +212,53 @@ int AnimationCurve::MoveKey(int index, const Keyframe& key)
         {
             if (std::fabs(m_Keys[std::min(candidates[i], count - 1)].time - moved.time) < kMoveSnapDistance)
             {
-                moved.time = oldTime;
+                moved.time = old.time;
                 break;
             }
         }
     }
-    return AddKey(moved);
+    const int result = AddKey(moved);
+    // A key moved onto the exact time of another key (the remaining first or
+    // last one escapes the snapping above) must not vanish: it goes back.
+    if (result < 0)
+        m_Keys.insert(index, old);
+    return result;
 }
 
-void AnimationCurve::SmoothTangent(int index, float bias)
+template <class T>
+void AnimationCurveTpl<T>::SmoothTangent(int index, float bias)
+    requires std::is_same_v<T, float>
 {
     const int count = GetKeyCount();
     if (count < 2)
         return;
     float slope;
-    // The end keys divide unguarded: two keys at one time there give an infinite or NaN slope.
+    // Equal times give slope 0 at every key, the end keys included.
     if (index == 0)
-        slope = (m_Keys[1].value - m_Keys[0].value) / (m_Keys[1].time - m_Keys[0].time);
+        slope = SafeDivide(m_Keys[1].value - m_Keys[0].value, m_Keys[1].time - m_Keys[0].time);
     else if (index == count - 1)
-        slope = (m_Keys[count - 1].value - m_Keys[count - 2].value) /
-                (m_Keys[count - 1].time - m_Keys[count - 2].time);
+        slope = SafeDivide(m_Keys[count - 1].value - m_Keys[count - 2].value,
+                           m_Keys[count - 1].time - m_Keys[count - 2].time);
     else
     {
-        const Keyframe& previous = m_Keys[index - 1];
-        const Keyframe& current = m_Keys[index];
-        const Keyframe& next = m_Keys[index + 1];
-        float left = SafeDivide(current.value - previous.value, current.time - previous.time);
-        float right = SafeDivide(next.value - current.value, next.time - current.time);
+        const Key& previous = m_Keys[index - 1];
+        const Key& current = m_Keys[index];
+        const Key& next = m_Keys[index + 1];
+        const float left = SafeDivide(current.value - previous.value, current.time - previous.time);
+        const float right = SafeDivide(next.value - current.value, next.time - current.time);
         slope = left * (1.0f + bias) * 0.5f + right * (1.0f - bias) * 0.5f;
     }
-    m_Keys[index].inSlope = slope;
-    m_Keys[index].outSlope = slope;
+    Key& key = m_Keys.mutable_element(index);
+    key.inSlope = slope;
+    key.outSlope = slope;
     InvalidateCache();
 }
 
-int AnimationCurve::AddKeyAndSmooth(float time, float value)
+template <class T>
+int AnimationCurveTpl<T>::AddKeyAndSmooth(float time, float value)
+    requires std::is_same_v<T, float>
 {
-    int index = AddKey(Keyframe{time, value, 0.0f, 0.0f});
+    const int index = AddKey(Key{time, value, 0.0f, 0.0f});
     if (index < 0)
         return -1;
     if (index > 0)
@@ -213,29 +269,30 @@ int AnimationCurve::AddKeyAndSmooth(float time, float value)
     return index;
 }
 
-void AnimationCurve::SetPreInfinity(int scriptWrapMode)
+template <class T> void AnimationCurveTpl<T>::SetPreInfinity(int scriptWrapMode)
 {
     m_PreInfinity = ScriptWrapModeToInfinity(scriptWrapMode);
     InvalidateCache();
 }
 
-void AnimationCurve::SetPostInfinity(int scriptWrapMode)
+template <class T> void AnimationCurveTpl<T>::SetPostInfinity(int scriptWrapMode)
 {
     m_PostInfinity = ScriptWrapModeToInfinity(scriptWrapMode);
     InvalidateCache();
 }
 
-int AnimationCurve::GetPreInfinity() const
+template <class T> int AnimationCurveTpl<T>::GetPreInfinity() const
 {
     return InfinityToScriptWrapMode(m_PreInfinity);
 }
 
-int AnimationCurve::GetPostInfinity() const
+template <class T> int AnimationCurveTpl<T>::GetPostInfinity() const
 {
     return InfinityToScriptWrapMode(m_PostInfinity);
 }
 
-void AnimationCurve::FindSegment(float time, const AnimationCurveSegmentCache& hint, int& lhs, int& rhs) const
+template <class T>
+void AnimationCurveTpl<T>::FindSegment(float time, const Cache& hint, int& lhs, int& rhs) const
 {
     const int count = GetKeyCount();
     int index = hint.segmentIndex;
@@ -269,36 +326,37 @@ void AnimationCurve::FindSegment(float time, const AnimationCurveSegmentCache& h
         }
     }
     const int position = static_cast<int>(
-        std::upper_bound(m_Keys.begin(), m_Keys.end(), time, TimeLessThanKey) - m_Keys.begin());
+        std::upper_bound(m_Keys.begin(), m_Keys.end(), time, [](float t, const Key& k) { return t < k.time; }) -
+        m_Keys.begin());
     lhs = std::max(position - 1, 0);
     rhs = std::min(position, count - 1);
 }
 
-void AnimationCurve::FillSegmentCache(int lhs, int rhs, float offset, AnimationCurveSegmentCache& cache) const
+template <class T> void AnimationCurveTpl<T>::FillSegmentCache(int lhs, int rhs, float offset, Cache& cache) const
 {
-    const Keyframe& left = m_Keys[lhs];
-    const Keyframe& right = m_Keys[rhs];
+    const Key& left = m_Keys[lhs];
+    const Key& right = m_Keys[rhs];
     cache.segmentIndex = lhs;
     cache.startTime = left.time + offset;
     cache.endTime = right.time + offset;
 
-    // A degenerate segment still gets finite coefficients.
-    float dx = std::max(right.time - left.time, 0.0001f);
-    const float dy = right.value - left.value;
-    const float m1 = left.outSlope;
-    const float m2 = right.inSlope;
+    // The cubic Hermite segment, slopes in value per second; a degenerate segment still gets finite numbers.
+    const float dx = std::max(right.time - left.time, kMinimumSegmentLength);
+    const T dy = right.value - left.value;
+    const T& m1 = left.outSlope;
+    const T& m2 = right.inSlope;
     const float inverseSquare = 1.0f / (dx * dx);
-    float* c = cache.coefficients;
-    c[0] = (dx * m1 + dx * m2 - 2.0f * dy) * inverseSquare / dx;
-    c[1] = (3.0f * dy - 2.0f * dx * m1 - dx * m2) * inverseSquare;
+    T* c = cache.coefficients;
+    c[0] = (m1 * dx + m2 * dx - dy * 2.0f) * inverseSquare / dx;
+    c[1] = (dy * 3.0f - m1 * (2.0f * dx) - m2 * dx) * inverseSquare;
     c[2] = m1;
     c[3] = left.value;
-    // A slope of +infinity marks a step: the segment holds its left value.
-    if (m1 == kInfinity || m2 == kInfinity)
-        c[0] = c[1] = c[2] = 0.0f;
+    FlattenSteppedSegment(left, right, c);
 }
 
-float AnimationCurve::MapTimeIntoRange(float time) const
+template <class T>
+float AnimationCurveTpl<T>::MapTimeIntoRange(float time) const
+    requires std::is_same_v<T, float>
 {
     const float begin = m_Keys.front().time;
     const float end = m_Keys.back().time;
@@ -323,13 +381,15 @@ float AnimationCurve::MapTimeIntoRange(float time) const
     return begin + Repeat(time - begin, end - begin);
 }
 
-float AnimationCurve::EvaluateUncached(float time) const
+template <class T>
+float AnimationCurveTpl<T>::EvaluateUncached(float time) const
+    requires std::is_same_v<T, float>
 {
     const float mapped = MapTimeIntoRange(time);
     int lhs, rhs;
     FindSegment(mapped, m_Cache, lhs, rhs);
-    const Keyframe& left = m_Keys[lhs];
-    const Keyframe& right = m_Keys[rhs];
+    const Key& left = m_Keys[lhs];
+    const Key& right = m_Keys[rhs];
     if (left.outSlope == kInfinity || right.inSlope == kInfinity)
         return left.value;
     const float dx = right.time - left.time;
@@ -343,10 +403,10 @@ float AnimationCurve::EvaluateUncached(float time) const
     return HermiteInterpolate(s, left.value, a, c, right.value);
 }
 
-float AnimationCurve::Evaluate(float time)
+template <class T>
+float AnimationCurveTpl<T>::EvaluateSlow(float time)
+    requires std::is_same_v<T, float>
 {
-    if (CacheHolds(m_Cache, time))
-        return EvaluateCache(m_Cache, time);
     const int count = GetKeyCount();
     if (count < 2)
         return count == 1 ? m_Keys[0].value : 0.0f;
@@ -374,3 +434,73 @@ float AnimationCurve::Evaluate(float time)
         return EvaluateUncached(time);
     return EvaluateCache(m_Cache, time);
 }
+
+template <class T> T AnimationCurveTpl<T>::SampleClampedSlow(float time)
+{
+    const int count = GetKeyCount();
+    // Sampling mostly moves on into the next segment: the answer the search below would give, found directly.
+    const int segment = m_ClampCache.segmentIndex;
+    if (segment >= 0 && segment + 2 < count)
+    {
+        const Key* keys = m_Keys.data() + segment;
+        if (keys[0].time < time && keys[1].time <= time && time < keys[2].time)
+        {
+            FillSegmentCache(segment + 1, segment + 2, 0.0f, m_ClampCache);
+            return EvaluateCache(m_ClampCache, time);
+        }
+    }
+    if (count == 0)
+        return Zero<T>();
+    if (time > m_Keys.back().time)
+        SetConstantSegment(m_ClampCache, m_Keys.back().time, kInfinity, m_Keys.back().value);
+    else if (time < m_Keys.front().time)
+        SetConstantSegment(m_ClampCache, time - 1000.0f, m_Keys.front().time, m_Keys.front().value);
+    else
+    {
+        int lhs, rhs;
+        FindSegment(time, m_ClampCache, lhs, rhs);
+        FillSegmentCache(lhs, rhs, 0.0f, m_ClampCache);
+    }
+    return EvaluateCache(m_ClampCache, time);
+}
+
+template <class T> void AnimationCurveTpl<T>::ReadKeys(BinaryReadTransfer& transfer)
+{
+    CachedReader& reader = transfer.GetCachedReader();
+    if (ResourceImage* image = transfer.GetActiveResourceImage())
+    {
+        transfer.SetActiveResourceImage(kNoResourceImage);
+        UInt32 count = 0, offset = 0;
+        reader.Read(count);
+        reader.Read(offset);
+        const UInt64 bytes = UInt64(count) * sizeof(Key);
+        // A count whose bytes do not fit in 32 bits lies outside any image: let the check report it.
+        const UInt8* memory =
+            ResourceImageOffset(image, reader, offset, bytes <= 0x7FFFFFFFu ? static_cast<UInt32>(bytes) : 0xFFFFFFFFu);
+        if (memory == nullptr)
+        {
+            m_Keys.clear();
+            return;
+        }
+        // The keys borrow the image's memory only while they can keep the image
+        // alive; an image nobody shares is copied from at once.
+        std::shared_ptr<const void> owner = image->weak_from_this().lock();
+        if (owner != nullptr)
+            m_Keys.attach_external(reinterpret_cast<const Key*>(memory), static_cast<int>(count), std::move(owner));
+        else
+            m_Keys.assign(reinterpret_cast<const Key*>(memory), reinterpret_cast<const Key*>(memory) + count);
+        return;
+    }
+    SInt32 count = 0;
+    reader.Read(count);
+    if (!transfer.CountFitsInRange(count, sizeof(Key)))
+        count = 0;
+    m_Keys.clear();
+    m_Keys.resize_uninitialized(count);
+    if (count != 0)
+        reader.CachedReaderRead(m_Keys.mutable_data(), sizeof(Key) * size_t(count));
+}
+
+template class AnimationCurveTpl<float>;
+template class AnimationCurveTpl<Vector3f>;
+template class AnimationCurveTpl<Quaternionf>;

@@ -21,6 +21,9 @@ public:
     // Writes null into the wrapper's cached native-object field, so the script
     // side finds the native object again by instance ID.
     virtual void ClearCachedNativePointer(ManagedObject* wrapper) = 0;
+    // Writes null into the first field of a wrapper that stands for a native
+    // record which is not an engine object (an animation state).
+    virtual void ClearRecordField(ManagedObject* wrapper) = 0;
 };
 
 class NullManagedWrapperHost : public ManagedWrapperHost
@@ -31,6 +34,7 @@ public:
     ManagedObject* GetHandleTarget(UInt32) override { return nullptr; }
     void FreeHandle(UInt32) override {}
     void ClearCachedNativePointer(ManagedObject*) override {}
+    void ClearRecordField(ManagedObject*) override {}
 };
 
 // Null restores the do-nothing host.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ManagedWrapperHost.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ public:
     {
         EngineObjectFields(ToMonoObject(wrapper)).m_CachedPointer = nullptr;
     }
+    void ClearRecordField(ManagedObject* wrapper) override { ManagedFirstField<void*>(ToMonoObject(wrapper)) = nullptr; }
 };
 
 MonoManagedWrapperHost gWrapperHost;

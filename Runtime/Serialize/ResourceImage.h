@@ -5,16 +5,21 @@
 // a streamed one keeps only its path, and the objects read their bytes from the
 // file themselves (FillStreamingInfo).
 //
+// The persistent manager owns its images through shared pointers, so that
+// objects which borrow an image's bytes in place (curve keys) can keep it
+// alive after its serialized file is closed.
+//
 // ResourceImageOffset hands out addresses inside an image only for byte ranges
 // that lie within it; anything else is reported and answered with null, so a
 // corrupt offset never turns into a pointer outside the image.
+#include <memory>
 #include <string>
 
 #include "Runtime/Utilities/BaseTypes.h"
 
 class CachedReader;
 
-class ResourceImage
+class ResourceImage : public std::enable_shared_from_this<ResourceImage>
 {
 public:
     // Streamed: keeps only the path. Otherwise reads the whole file; a failed read

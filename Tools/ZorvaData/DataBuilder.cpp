@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Tools/ZorvaData/AnimationClipData.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
@@ -344,6 +345,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
         DestroyObject(object);
         return false;
     }
+    const bool compressClip = TakeCompressedClipDescription(*object, described);
     TypeTree tree;
     GenerateTypeTree(*object, tree);
 
@@ -371,6 +373,8 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
             ok = false;
         }
     }
+    if (ok && compressClip)
+        MarkClipCompressed(*object);
     if (ok)
     {
         PersistentIDMapping* previous = GetPersistentIDMapping();
@@ -510,7 +514,8 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         const std::vector<UInt8> bytes(data.begin() + info.byteStart, data.begin() + info.byteStart + info.byteSize);
         json fields;
         std::string fieldError;
-        if (DecodeFields(tree, bytes, references, fields, fieldError))
+        if (DecodeFields(tree, bytes, references, fields, fieldError) &&
+            ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError))
             object["fields"] = std::move(fields);
         else
             object["error"] = fieldError;

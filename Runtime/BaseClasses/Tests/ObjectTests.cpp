@@ -235,6 +235,7 @@ struct FakeWrapperHost : ManagedWrapperHost
     }
     void FreeHandle(UInt32 handle) override { handles.erase(handle); }
     void ClearCachedNativePointer(ManagedObject* wrapper) override { cleared.push_back(wrapper); }
+    void ClearRecordField(ManagedObject*) override {}
     // The collector took every weakly held object.
     void CollectWeak()
     {

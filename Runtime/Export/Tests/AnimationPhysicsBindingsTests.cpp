@@ -17,6 +17,7 @@
 #include "Runtime/MathTypes/Ray.h"
 #include "Runtime/Misc/AssetBundleCreateRequest.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
@@ -24,14 +25,6 @@
 #include "Runtime/Scripting/ScriptingValueTypes.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Support/LogCapture.h"
-
-// The animation subsystem's state as far as these tests need one.
-class AnimationState
-{
-public:
-    std::string name;
-    UInt32 handle = 0;
-};
 
 namespace
 {
@@ -118,6 +111,8 @@ protected:
         GetPhysicsScriptingHooks() = PhysicsScriptingHooks();
         GetAudioScriptingHooks() = AudioScriptingHooks();
         GetAnimationScriptingHooks() = AnimationScriptingHooks();
+        // The states free their wrappers' handles while the runtime is up.
+        gStates.clear();
         SetGameManager(kResourceManager, nullptr);
         for (SInt32 instanceID : m_GameObjects)
             if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(instanceID)))
@@ -473,8 +468,8 @@ TEST_F(AnimationPhysicsBindingsTest, AnimationWithoutStatesLogsPlayAndRaisesOnIn
 
 TEST_F(AnimationPhysicsBindingsTest, AnimationPlayModesAndTrackedStates)
 {
-    gStates["Walk"].name = "Walk";
-    gStates["Run"].name = "Run";
+    gStates["Walk"].SetName("Walk");
+    gStates["Run"].SetName("Run");
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     hooks.getState = [](Animation&, const std::string& name) -> AnimationState*
     {
@@ -483,7 +478,7 @@ TEST_F(AnimationPhysicsBindingsTest, AnimationPlayModesAndTrackedStates)
     };
     hooks.getStateCount = [](Animation&) { return static_cast<int>(gStates.size()); };
     hooks.getStateAtIndex = [](Animation&, int index) { return &std::next(gStates.begin(), index)->second; };
-    hooks.getStateScriptingHandle = [](AnimationState& state) { return &state.handle; };
+    hooks.getStateScriptingHandle = [](AnimationState& state) { return &state.GetWrapperHandle(); };
     hooks.playQueued = [](Animation&, AnimationState& state, float fadeLength, bool crossFade, int queueMode)
     {
         gRecorded = Recorded();
@@ -559,6 +554,15 @@ TEST_F(AnimationPhysicsBindingsTest, AnimationPlayModesAndTrackedStates)
     void* mixArguments[] = {nullptr, &recursive};
     EXPECT_EQ(Invoke("AnimationState", "AddMixingTransform(ZorvaEngine.Transform,bool)", first, mixArguments),
               "System.NullReferenceException: ");
+
+    // A destroyed state leaves its wrapper without a record: scripts get the null-reference error.
+    UInt32 handle = gStates["Walk"].GetWrapperHandle();
+    ASSERT_NE(handle, 0u);
+    gStates.erase("Walk");
+    EXPECT_EQ(*reinterpret_cast<AnimationState**>(reinterpret_cast<char*>(first) + sizeof(MonoObject)), nullptr);
+    float speed = 2.0f;
+    void* speedArguments[] = {&speed};
+    EXPECT_EQ(Invoke("AnimationState", "set_speed(single)", first, speedArguments), "System.NullReferenceException: ");
 }
 
 TEST_F(AnimationPhysicsBindingsTest, ACurveWithoutItsRecordRaisesInsteadOfCrashing)

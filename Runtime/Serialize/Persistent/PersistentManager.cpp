@@ -262,7 +262,7 @@ SerializedFile* PersistentManager::OpenFile(int fileIndex)
         const std::string imagePath = path + "." + kResourceImageSuffixes[i];
         if (FileExists(imagePath))
         {
-            slot.images[i] = std::make_unique<ResourceImage>(imagePath, i == kStreamingResourceImage);
+            slot.images[i] = std::make_shared<ResourceImage>(imagePath, i == kStreamingResourceImage);
             images[i] = slot.images[i].get();
         }
     }

@@ -118,7 +118,7 @@ private:
     {
         std::unique_ptr<SerializedFile> file;
         SInt32 highestPathID = 0;
-        std::unique_ptr<ResourceImage> images[kResourceImageCount];
+        std::shared_ptr<ResourceImage> images[kResourceImageCount];
     };
     struct ThreadLoadedEntry
     {

@@ -99,8 +99,11 @@ TEST(AnimationCurveKeys, MoveKeyKeepsTheOldTimeNearAnotherKey)
         {1, 2.000005f, 1, {0.0f, 1.0f, 2.0f, 3.0f}},
         // within 1e-05 of the last key, from inside the range
         {1, 2.999995f, 1, {0.0f, 1.0f, 2.0f, 3.0f}},
-        // exactly onto the remaining last key: no snapping, the key is gone
-        {1, 3.0f, -1, {0.0f, 2.0f, 3.0f}},
+        // exactly onto the remaining last or first key: refused, the key stays where it was
+        {1, 3.0f, -1, {0.0f, 1.0f, 2.0f, 3.0f}},
+        {2, 0.0f, -1, {0.0f, 1.0f, 2.0f, 3.0f}},
+        // exactly onto an inner key's time snaps back
+        {1, 2.0f, 1, {0.0f, 1.0f, 2.0f, 3.0f}},
         // outside the range: no snapping needed
         {0, -1.0f, 0, {-1.0f, 1.0f, 2.0f, 3.0f}},
     };
@@ -136,12 +139,14 @@ TEST(AnimationCurveKeys, SmoothTangentUsesTheNeighbours)
         EXPECT_FLOAT_EQ(curve.GetKey(c.index).outSlope, c.slope) << c.index << " " << c.bias;
     }
 
-    // Inner keys guard against a zero time step; the end keys do not.
+    // Keys at one time give slope 0, the end keys included.
     AnimationCurve stacked = CurveWithKeys({{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 3, 0, 0}});
-    stacked.SmoothTangent(1, 0.0f);
-    EXPECT_EQ(stacked.GetKey(1).inSlope, 0.0f);
-    stacked.SmoothTangent(0, 0.0f);
-    EXPECT_TRUE(std::isinf(stacked.GetKey(0).outSlope));
+    for (int index : {0, 1, 2})
+    {
+        stacked.SmoothTangent(index, 0.0f);
+        EXPECT_EQ(stacked.GetKey(index).inSlope, 0.0f) << index;
+        EXPECT_EQ(stacked.GetKey(index).outSlope, 0.0f) << index;
+    }
 
     AnimationCurve single = CurveWithKeys({{1, 4, 7, 7}});
     single.SmoothTangent(0, 0.0f);
@@ -258,4 +263,29 @@ TEST(AnimationCurveEvaluate, StepsAndNearKeysStayFinite)
     EXPECT_EQ(looping.GetEvaluationCache().endTime, 6.0f);
     EXPECT_NEAR(looping.Evaluate(5.5f), 4 * (3 * 0.75f * 0.75f - 2 * 0.75f * 0.75f * 0.75f), 1e-5f);
     EXPECT_NEAR(first, 2.0f, 1e-5f);
+}
+
+TEST(AnimationCurveEvaluate, WrappedTimesMatchTheirTimeInsideTheKeys)
+{
+    // Keys at 0 and 2 with a slope, so every time inside has its own value.
+    const std::vector<Keyframe> keys = {{0, 0, 1, 1}, {2, 4, 3, 3}};
+    const struct
+    {
+        int pre, post;
+        float outside, inside;
+    } cases[] = {
+        {kWrapClampForever, kWrapLoop, 5.0f, 1.0f},
+        {kWrapLoop, kWrapClampForever, -0.5f, 1.5f},
+        {kWrapClampForever, kWrapPingPong, 3.0f, 1.0f},
+        {kWrapPingPong, kWrapClampForever, -0.5f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        AnimationCurve curve = CurveWithKeys(keys);
+        curve.SetPreInfinity(c.pre);
+        curve.SetPostInfinity(c.post);
+        const float outside = curve.Evaluate(c.outside);
+        const float inside = curve.Evaluate(c.inside);
+        EXPECT_NEAR(outside, inside, 1e-5f) << c.outside << " against " << c.inside;
+    }
 }

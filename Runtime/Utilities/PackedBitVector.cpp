@@ -1,0 +1,221 @@
+#include "Runtime/Utilities/PackedBitVector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+UInt32 BitMask(int bitSize)
+{
+    return bitSize >= 32 ? 0xFFFFFFFFu : (1u << bitSize) - 1u;
+}
+
+class BitWriter
+{
+public:
+    explicit BitWriter(std::vector<UInt8>& data) : m_Data(data) {}
+    void Write(UInt32 value, int bitSize)
+    {
+        for (int i = 0; i < bitSize; ++i, ++m_Bit)
+        {
+            if ((value >> i) & 1u)
+                m_Data[m_Bit >> 3] |= UInt8(1u << (m_Bit & 7));
+        }
+    }
+
+private:
+    std::vector<UInt8>& m_Data;
+    size_t m_Bit = 0;
+};
+
+// Reads stop at the end of the data: bits past it read as zero.
+class BitReader
+{
+public:
+    BitReader(const std::vector<UInt8>& data, size_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    UInt32 Read(int bitSize)
+    {
+        UInt32 value = 0;
+        for (int i = 0; i < bitSize; ++i, ++m_Bit)
+        {
+            const size_t byte = m_Bit >> 3;
+            if (byte < m_Data.size() && ((m_Data[byte] >> (m_Bit & 7)) & 1u))
+                value |= 1u << i;
+        }
+        return value;
+    }
+
+private:
+    const std::vector<UInt8>& m_Data;
+    size_t m_Bit;
+};
+
+// A float truncated toward zero to an unsigned integer; negative and NaN give 0.
+UInt32 TruncateToUnsigned(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return static_cast<UInt32>(value);
+}
+} // namespace
+
+size_t PackedBitVectorDataSize(UInt32 count, int bitSize)
+{
+    // The exact ceiling of count * bitSize / 8 (the single-precision form rounds for huge vectors).
+    return static_cast<size_t>((UInt64(count) * UInt64(std::max(bitSize, 0)) + 7) / 8);
+}
+
+void PackedFloatVector::PackFloats(const float* values, int count, int bitSize, bool adjustBitSize)
+{
+    count = std::max(count, 0);
+    float maximum = -std::numeric_limits<float>::infinity();
+    float minimum = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < count; ++i)
+    {
+        maximum = std::max(maximum, values[i]);
+        minimum = std::min(minimum, values[i]);
+    }
+    m_Range = maximum - minimum;
+    m_Start = minimum;
+
+    if (adjustBitSize)
+    {
+        const float adjusted = float(bitSize) + std::ceil(std::log2(m_Range));
+        // A range of zero (or none at all) adds minus infinity: no bits are left.
+        bitSize = std::isfinite(adjusted) && adjusted > 0.0f ? static_cast<int>(std::min(adjusted, 32.0f)) : 0;
+    }
+    bitSize = std::clamp(bitSize, 0, 32);
+    m_BitSize = static_cast<UInt8>(bitSize);
+    m_NumItems = static_cast<UInt32>(count);
+    m_Data.assign(PackedBitVectorDataSize(m_NumItems, bitSize), 0);
+
+    const float inverseRange = 1.0f / m_Range;
+    const float scale = float(static_cast<SInt32>(BitMask(bitSize)));
+    BitWriter writer(m_Data);
+    for (int i = 0; i < count; ++i)
+    {
+        float t = (values[i] - m_Start) * inverseRange;
+        if (t < 0.0f)
+            t = 0.0f;
+        else if (t > 1.0f)
+            t = 1.0f;
+        writer.Write(TruncateToUnsigned(scale * t) & BitMask(bitSize), bitSize);
+    }
+}
+
+void PackedFloatVector::UnpackFloats(float* out, int first, int count) const
+{
+    const int bitSize = m_BitSize;
+    const int available = static_cast<int>(std::min<UInt32>(m_NumItems, 0x7FFFFFFFu));
+    first = std::clamp(first, 0, available);
+    if (count < 0 || count > available - first)
+        count = available - first;
+    const float inverseRange = 1.0f / m_Range;
+    const float divisor = float(static_cast<SInt32>(BitMask(bitSize))) * inverseRange;
+    BitReader reader(m_Data, size_t(first) * size_t(bitSize));
+    for (int i = 0; i < count; ++i)
+    {
+        const UInt32 bits = reader.Read(bitSize);
+        // Without bits the start is all the vector says.
+        out[i] = bitSize == 0 ? m_Start : float(bits) / divisor + m_Start;
+    }
+}
+
+template <class T> void PackedIntVector::Pack(const T* values, int count)
+{
+    count = std::max(count, 0);
+    UInt32 maximum = 0;
+    for (int i = 0; i < count; ++i)
+        maximum = std::max<UInt32>(maximum, values[i]);
+    const float bits = std::ceil(std::log2(float(UInt64(maximum) + 1)));
+    m_BitSize = static_cast<UInt8>(bits);
+    m_NumItems = static_cast<UInt32>(count);
+    m_Data.assign(PackedBitVectorDataSize(m_NumItems, m_BitSize), 0);
+    BitWriter writer(m_Data);
+    for (int i = 0; i < count; ++i)
+        writer.Write(UInt32(values[i]) & BitMask(m_BitSize), m_BitSize);
+}
+
+template <class T> void PackedIntVector::Unpack(T* out) const
+{
+    const int bitSize = std::min<int>(m_BitSize, 32);
+    BitReader reader(m_Data, 0);
+    for (UInt32 i = 0; i < m_NumItems; ++i)
+        out[i] = static_cast<T>(reader.Read(bitSize));
+}
+
+void PackedIntVector::PackInts(const UInt32* values, int count)
+{
+    Pack(values, count);
+}
+void PackedIntVector::PackInts(const UInt16* values, int count)
+{
+    Pack(values, count);
+}
+void PackedIntVector::UnpackInts(UInt32* out) const
+{
+    Unpack(out);
+}
+void PackedIntVector::UnpackInts(UInt16* out) const
+{
+    Unpack(out);
+}
+
+void PackedQuatVector::PackQuats(const float* quaternions, int count)
+{
+    count = std::max(count, 0);
+    m_NumItems = static_cast<UInt32>(count);
+    m_Data.assign(PackedBitVectorDataSize(m_NumItems, 32), 0);
+    BitWriter writer(m_Data);
+    for (int i = 0; i < count; ++i)
+    {
+        const float* q = quaternions + 4 * i;
+        int largest = 0;
+        for (int c = 1; c < 4; ++c)
+        {
+            if (std::fabs(q[c]) > std::fabs(q[largest]))
+                largest = c;
+        }
+        writer.Write(UInt32(largest) | (q[largest] < 0.0f ? 4u : 0u), 3);
+        for (int c = 0; c < 4; ++c)
+        {
+            if (c == largest)
+                continue;
+            const int bitSize = c == (largest + 1) % 4 ? 9 : 10;
+            float m = (q[c] + 1.0f) * 0.5f;
+            if (m < 0.0f)
+                m = 0.0f;
+            else if (m > 1.0f)
+                m = 1.0f;
+            writer.Write(TruncateToUnsigned(float(BitMask(bitSize)) * m), bitSize);
+        }
+    }
+}
+
+void PackedQuatVector::UnpackQuats(float* out) const
+{
+    BitReader reader(m_Data, 0);
+    for (UInt32 i = 0; i < m_NumItems; ++i)
+    {
+        float* q = out + 4 * size_t(i);
+        const UInt32 header = reader.Read(3);
+        const int largest = static_cast<int>(header & 3u);
+        float sum = 0.0f;
+        for (int c = 0; c < 4; ++c)
+        {
+            if (c == largest)
+                continue;
+            const int bitSize = c == (largest + 1) % 4 ? 9 : 10;
+            const UInt32 bits = reader.Read(bitSize);
+            const float value = static_cast<float>(double(bits) / (double(BitMask(bitSize)) * 0.5) - 1.0);
+            q[c] = value;
+            sum += value * value;
+        }
+        q[largest] = std::sqrt(1.0f - sum);
+        if (header & 4u)
+            q[largest] = -q[largest];
+    }
+}
