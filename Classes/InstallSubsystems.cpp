@@ -1,6 +1,7 @@
 #include "Classes/InstallSubsystems.h"
 
 #include "Classes/RegisterAllClasses.h"
+#include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -12,4 +13,5 @@ void InstallAllSubsystemHooks()
     InstallEngineBindings();
     InstallGraphicsAssetHooks();
     InstallWebStreamHooks();
+    InstallCameraHooks();
 }
