@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraHooks.h"
 
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LaterRendererClasses.h"
@@ -24,10 +25,19 @@ IMPLEMENT_CLASS(ParticleRenderer)
 
 namespace
 {
+Rectf SurfaceRect()
+{
+    GraphicsSurfaceGLES* surface = gGfxDevice != nullptr ? gGfxDevice->GetSurface() : nullptr;
+    return surface != nullptr ? Rectf(0.0f, 0.0f, float(surface->GetWidth()), float(surface->GetHeight())) : Rectf();
+}
+
+// Without a render manager the screen manager's size, as before the cameras existed.
 Rectf WindowRect()
 {
-    RenderManager* manager = GetRenderManagerPtr();
-    return manager != nullptr ? manager->GetWindowRect() : Rectf();
+    if (RenderManager* manager = GetRenderManagerPtr())
+        return manager->GetWindowRect();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight())) : Rectf();
 }
 
 void InstallBindingHooks()
@@ -181,11 +191,7 @@ void InstallDeviceQueries()
     {
         RenderManager* manager = GetRenderManagerPtr();
         if (manager == nullptr)
-        {
-            GraphicsSurfaceGLES* surface = gGfxDevice != nullptr ? gGfxDevice->GetSurface() : nullptr;
-            return surface != nullptr ? Rectf(0.0f, 0.0f, float(surface->GetWidth()), float(surface->GetHeight()))
-                                      : Rectf();
-        }
+            return SurfaceRect();
         const RectInt& r = manager->GetCurrentViewport();
         return Rectf(float(r.x), float(r.y), float(r.width), float(r.height));
     });

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Culler.h"
 
+#include <memory>
 #include <set>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -79,16 +80,13 @@ void Culler::Cull(const Vector3f& cameraPosition, const Matrix4x4f& worldToClip,
         LowerRenderNesting();
         return;
     }
-    // Kept from frame to frame: the list only grows while the frame's will-render set does.
-    static thread_local std::vector<VisibleList*> spareLists;
-    VisibleList* willRender;
-    if (spareLists.empty())
-        willRender = new VisibleList;
-    else
-    {
-        willRender = spareLists.back();
-        spareLists.pop_back();
-    }
+    // One will-render list per nesting level (a message may cull another camera), kept from
+    // frame to frame so that a warm cull allocates nothing.
+    static std::vector<std::unique_ptr<VisibleList>> willRenderLists;
+    static size_t willRenderDepth = 0;
+    if (willRenderDepth == willRenderLists.size())
+        willRenderLists.push_back(std::make_unique<VisibleList>());
+    VisibleList* willRender = willRenderLists[willRenderDepth++].get();
     willRender->clear();
     m_Busy = true;
     m_Output = &output;
@@ -116,7 +114,7 @@ void Culler::Cull(const Vector3f& cameraPosition, const Matrix4x4f& worldToClip,
     }
 
     m_WillRenderList = nullptr;
-    spareLists.push_back(willRender);
+    --willRenderDepth;
     m_Busy = false;
     LowerRenderNesting();
 }
