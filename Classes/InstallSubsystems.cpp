@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
+#include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
@@ -16,4 +17,5 @@ void InstallAllSubsystemHooks()
     InstallGraphicsAssetHooks();
     InstallWebStreamHooks();
     InstallAnimationHooks();
+    InstallCameraHooks();
 }

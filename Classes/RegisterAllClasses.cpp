@@ -61,6 +61,7 @@ void RegisterClass_ScriptMapper();
 void RegisterClass_RenderTexture();
 void RegisterClass_LightmapSettings();
 void RegisterClass_AnimationClip();
+void RegisterClass_RenderManager();
 namespace Zorva
 {
 void RegisterClass_Material();
@@ -68,6 +69,7 @@ void RegisterClass_GameObject();
 void RegisterClass_Component();
 void RegisterClass_HingeJoint();
 void RegisterClass_Joint();
+void RegisterClass_Scene();
 } // namespace Zorva
 
 void RegisterAllClasses()
@@ -92,6 +94,8 @@ void RegisterAllClasses()
     RegisterClass_ParticleRenderer(); // 26
     RegisterClass_Texture(); // 27
     RegisterClass_Texture2D(); // 28
+    Zorva::RegisterClass_Scene(); // 29
+    RegisterClass_RenderManager(); // 30
     RegisterClass_MeshFilter(); // 33
     RegisterClass_Shader(); // 48
     RegisterClass_TextAsset(); // 49

@@ -36,6 +36,13 @@ bool ScreenManagerIPhone::SetResolution(int width, int height, bool, int)
     return true;
 }
 
+void ScreenManagerIPhone::SetScreenSize(int width, int height)
+{
+    ScreenManager::SetScreenSize(width, height);
+    if (gWindowRectSetter != nullptr)
+        gWindowRectSetter(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+}
+
 float ScreenManagerIPhone::GetSleepTimeout() const
 {
     return IsIdleTimerDisabled() ? 0.0f : kIdleTimerSleepTimeout;

@@ -19,6 +19,8 @@ public:
     float GetSleepTimeout() const override;
     void SetSleepTimeout(float seconds) override;
     void SetScreenOrientation(int orientation) override;
+    // The shell's surface size: also the render manager's window rectangle.
+    void SetScreenSize(int width, int height) override;
 };
 
 // The render manager's window rectangle lives above this library: the render

@@ -3,10 +3,6 @@
 IMPLEMENT_CLASS(ParticleAnimator)
 IMPLEMENT_CLASS(ParticleEmitter)
 IMPLEMENT_CLASS(EllipsoidParticleEmitter)
-IMPLEMENT_CLASS(Renderer)
-IMPLEMENT_CLASS(MeshRenderer)
-IMPLEMENT_CLASS(ParticleRenderer)
-IMPLEMENT_CLASS(SkinnedMeshRenderer)
 IMPLEMENT_CLASS(MeshFilter)
 IMPLEMENT_CLASS(Rigidbody)
 IMPLEMENT_CLASS(Collider)
@@ -19,7 +15,6 @@ namespace Zorva
 IMPLEMENT_CLASS(Joint)
 IMPLEMENT_CLASS(HingeJoint)
 } // namespace Zorva
-IMPLEMENT_CLASS(Camera)
 IMPLEMENT_CLASS(Light)
 IMPLEMENT_CLASS(FlareLayer)
 IMPLEMENT_CLASS(ConstantForce)

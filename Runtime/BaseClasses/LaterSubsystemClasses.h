@@ -1,6 +1,7 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (particles, rendering, physics, audio, GUI, animation, networking).
+// (particles, rendering, physics, audio, GUI, animation, networking); the
+// camera and the renderers are in Runtime/Camera.
 // They carry each class's ID, base and abstract flag, so that the component
 // requirements, the uniqueness rules and the removal checks work now; they have
 // no fields and no behaviour. Each subsystem replaces its classes here with the
@@ -33,10 +34,6 @@
 ZORVA_LATER_COMPONENT(ParticleAnimator, Zorva::Component, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(ParticleEmitter, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
 ZORVA_LATER_COMPONENT(EllipsoidParticleEmitter, ParticleEmitter, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(Renderer, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
-ZORVA_LATER_COMPONENT(MeshRenderer, Renderer, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(ParticleRenderer, Renderer, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(SkinnedMeshRenderer, Renderer, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(MeshFilter, Zorva::Component, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(Rigidbody, Zorva::Component, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(Collider, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
@@ -51,7 +48,6 @@ ZORVA_LATER_COMPONENT(Joint, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
 ZORVA_LATER_COMPONENT(HingeJoint, Joint, REGISTER_DERIVED_CLASS)
 } // namespace Zorva
 
-ZORVA_LATER_BEHAVIOUR(Camera, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(Light, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(FlareLayer, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(ConstantForce, Behaviour, REGISTER_DERIVED_CLASS)

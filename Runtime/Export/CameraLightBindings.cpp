@@ -22,6 +22,15 @@ template <class Hook> Hook Reach(Hook CameraLightBindingHooks::*member, const ch
     return hook;
 }
 
+// The camera lives above this library: resolved by its class ID, seen as a Behaviour.
+Behaviour& LookupCamera(MonoObject* self)
+{
+    Object* object = ManagedWrapperToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(object, ClassID_Camera))
+        RaiseNullExceptionObject(self);
+    return *static_cast<Behaviour*>(object);
+}
+
 template <class T> T& Lookup(MonoObject* self)
 {
     T* object = ManagedWrapperToObject<T>(self);
@@ -49,42 +58,42 @@ MonoObject* Camera_get_main()
 
 float Camera_get_fieldOfView(MonoObject* self)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     auto hook = Reach(&CameraLightBindingHooks::getFieldOfView, "Camera.fieldOfView");
     return hook != nullptr ? hook(camera) : 0.0f;
 }
 
 void Camera_set_fieldOfView(MonoObject* self, float value)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     if (auto hook = Reach(&CameraLightBindingHooks::setFieldOfView, "Camera.fieldOfView"))
         hook(camera, value);
 }
 
 void Camera_set_nearClipPlane(MonoObject* self, float value)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     if (auto hook = Reach(&CameraLightBindingHooks::setNearClipPlane, "Camera.nearClipPlane"))
         hook(camera, value);
 }
 
 void Camera_set_farClipPlane(MonoObject* self, float value)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     if (auto hook = Reach(&CameraLightBindingHooks::setFarClipPlane, "Camera.farClipPlane"))
         hook(camera, value);
 }
 
 void Camera_set_orthographicSize(MonoObject* self, float value)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     if (auto hook = Reach(&CameraLightBindingHooks::setOrthographicSize, "Camera.orthographicSize"))
         hook(camera, value);
 }
 
 void Camera_set_depth(MonoObject* self, float value)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     auto setDepth = Reach(&CameraLightBindingHooks::setDepth, "Camera.depth");
     if (setDepth == nullptr)
         return;
@@ -97,21 +106,21 @@ void Camera_set_depth(MonoObject* self, float value)
 
 void Camera_set_cullingMask(MonoObject* self, int value)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     if (auto hook = Reach(&CameraLightBindingHooks::setCullingMask, "Camera.cullingMask"))
         hook(camera, static_cast<UInt32>(value));
 }
 
 Ray Camera_INTERNAL_CALL_ScreenPointToRay(MonoObject* self, Vector3f* position)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     auto hook = Reach(&CameraLightBindingHooks::screenPointToRay, "Camera.ScreenPointToRay");
     return hook != nullptr ? hook(camera, Vector2f(position->x, position->y)) : Ray();
 }
 
 Vector3f Camera_INTERNAL_CALL_WorldToScreenPoint(MonoObject* self, Vector3f* position)
 {
-    Camera& camera = Lookup<Camera>(self);
+    Behaviour& camera = LookupCamera(self);
     auto hook = Reach(&CameraLightBindingHooks::worldToScreenPoint, "Camera.WorldToScreenPoint");
     return hook != nullptr ? hook(camera, *position) : Vector3f();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The seam between the Camera and Light bindings and the rendering subsystem.
+// Cameras sit above this library: the hooks see a camera as its Behaviour.
 //
 // The bindings own what scripts see (argument checks, the main-camera search,
 // when a depth change re-sorts the render manager's list, the light range's
@@ -17,21 +18,21 @@
 struct CameraLightBindingHooks
 {
     // Degrees.
-    float (*getFieldOfView)(Camera& camera);
+    float (*getFieldOfView)(Behaviour& camera);
     // These four store the value and mark the projection and its matrices dirty.
-    void (*setFieldOfView)(Camera& camera, float degrees);
-    void (*setNearClipPlane)(Camera& camera, float distance);
-    void (*setFarClipPlane)(Camera& camera, float distance);
-    void (*setOrthographicSize)(Camera& camera, float size);
+    void (*setFieldOfView)(Behaviour& camera, float degrees);
+    void (*setNearClipPlane)(Behaviour& camera, float distance);
+    void (*setFarClipPlane)(Behaviour& camera, float distance);
+    void (*setOrthographicSize)(Behaviour& camera, float size);
     // Stores the depth only; the binding asks for the re-sort below when the camera renders.
-    void (*setDepth)(Camera& camera, float depth);
+    void (*setDepth)(Behaviour& camera, float depth);
     // Removes the camera from the render manager's list and adds it again at its depth's place.
-    void (*reinsertInRenderOrder)(Camera& camera);
-    void (*setCullingMask)(Camera& camera, UInt32 mask);
+    void (*reinsertInRenderOrder)(Behaviour& camera);
+    void (*setCullingMask)(Behaviour& camera, UInt32 mask);
     // The ray through a screen point (pixels).
-    Ray (*screenPointToRay)(Camera& camera, const Vector2f& screenPoint);
+    Ray (*screenPointToRay)(Behaviour& camera, const Vector2f& screenPoint);
     // Pixels, and z the distance from the camera.
-    Vector3f (*worldToScreenPoint)(Camera& camera, const Vector3f& worldPosition);
+    Vector3f (*worldToScreenPoint)(Behaviour& camera, const Vector3f& worldPosition);
 
     // Each setter stores, recomputes the light's derived values and notifies its users;
     // the intensity setter clamps to 0 to 8.

@@ -5,28 +5,32 @@
 // their own part (resolving the wrappers with the class test, raising, making
 // the renderer's own material instances, the wrappers and arrays) and reach
 // the components only through these functions, installed at start-up by the
-// subsystems that own them.
+// subsystems that own them. Renderers sit above this library: the functions
+// see one as its Component.
 //
 // Until a function is installed, the call that needs it reports once per call
 // name that the subsystem is missing; getters answer false, null or an empty
 // array and setters change nothing. Main thread only.
 #include "Runtime/Utilities/BaseTypes.h"
 
-class Renderer;
+namespace Zorva
+{
+class Component;
+}
 class ParticleEmitter;
 
 struct RendererScriptingHooks
 {
-    bool (*getEnabled)(Renderer& renderer) = nullptr;
+    bool (*getEnabled)(Zorva::Component& renderer) = nullptr;
     // Renderer::SetEnabled: stores the flag and updates the scene registration.
-    void (*setEnabled)(Renderer& renderer, bool enabled) = nullptr;
-    int (*getMaterialCount)(Renderer& renderer) = nullptr;
+    void (*setEnabled)(Zorva::Component& renderer, bool enabled) = nullptr;
+    int (*getMaterialCount)(Zorva::Component& renderer) = nullptr;
     // Resizes the material list (new slots empty).
-    void (*setMaterialCount)(Renderer& renderer, int count) = nullptr;
+    void (*setMaterialCount)(Zorva::Component& renderer, int count) = nullptr;
     // The instance ID held by a slot within the count (0 for an empty slot).
-    SInt32 (*getMaterial)(Renderer& renderer, int index) = nullptr;
+    SInt32 (*getMaterial)(Zorva::Component& renderer, int index) = nullptr;
     // Stores an instance ID (0 for none) in a slot within the count.
-    void (*setMaterial)(Renderer& renderer, SInt32 materialInstanceID, int index) = nullptr;
+    void (*setMaterial)(Zorva::Component& renderer, SInt32 materialInstanceID, int index) = nullptr;
 };
 
 struct ParticleEmitterScriptingHooks

@@ -40,6 +40,15 @@ template <class T> T& ThisAs(MonoObject* self)
     return *object;
 }
 
+// A renderer (class 25 or derived) as the Component it is; renderers sit above this library.
+Zorva::Component& ThisRenderer(MonoObject* self)
+{
+    Object* object = ManagedWrapperToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(object, ClassID_Renderer))
+        RaiseNullExceptionObject(self);
+    return *static_cast<Zorva::Component*>(object);
+}
+
 FastPropertyName PropertyName(MonoString* name)
 {
     return FastPropertyName(Tintlore::Property(MonoStringToStdString(name).c_str()));
@@ -57,7 +66,7 @@ bool HasMaterialSlotHooks(const char* call)
 // The renderer's own instance of the material in the slot: the slot's
 // material (none past the count) instantiated for the renderer; when that
 // gives another material, the list grows to hold the index and the slot takes it.
-Material* GetMaterialInstance(Renderer& renderer, int index)
+Material* GetMaterialInstance(Zorva::Component& renderer, int index)
 {
     const RendererScriptingHooks& hooks = gRendererHooks;
     const int count = hooks.getMaterialCount(renderer);
@@ -140,7 +149,7 @@ const GUITextureDrawHooks& GetGUITextureDrawHooks()
 
 ScriptingBool Renderer_get_enabled(MonoObject* self)
 {
-    Renderer& renderer = ThisAs<Renderer>(self);
+    Zorva::Component& renderer = ThisRenderer(self);
     if (gRendererHooks.getEnabled == nullptr)
     {
         ReportMissingSubsystem("Renderer.enabled", "render");
@@ -151,7 +160,7 @@ ScriptingBool Renderer_get_enabled(MonoObject* self)
 
 void Renderer_set_enabled(MonoObject* self, ScriptingBool value)
 {
-    Renderer& renderer = ThisAs<Renderer>(self);
+    Zorva::Component& renderer = ThisRenderer(self);
     if (gRendererHooks.setEnabled == nullptr)
     {
         ReportMissingSubsystem("Renderer.enabled", "render");
@@ -162,7 +171,7 @@ void Renderer_set_enabled(MonoObject* self, ScriptingBool value)
 
 MonoObject* Renderer_get_material(MonoObject* self)
 {
-    Renderer& renderer = ThisAs<Renderer>(self);
+    Zorva::Component& renderer = ThisRenderer(self);
     if (!HasMaterialSlotHooks("Renderer.material"))
         return nullptr;
     return ScriptingWrapperFor(GetMaterialInstance(renderer, 0));
@@ -170,7 +179,7 @@ MonoObject* Renderer_get_material(MonoObject* self)
 
 void Renderer_set_material(MonoObject* self, MonoObject* value)
 {
-    Renderer& renderer = ThisAs<Renderer>(self);
+    Zorva::Component& renderer = ThisRenderer(self);
     if (!HasMaterialSlotHooks("Renderer.material"))
         return;
     // Only the instance ID is taken: the material is not resolved (or loaded) here.
@@ -182,7 +191,7 @@ void Renderer_set_material(MonoObject* self, MonoObject* value)
 
 MonoArray* Renderer_get_materials(MonoObject* self)
 {
-    Renderer& renderer = ThisAs<Renderer>(self);
+    Zorva::Component& renderer = ThisRenderer(self);
     MonoClass* materialClass = EngineAssemblyClass("Material");
     if (!HasMaterialSlotHooks("Renderer.materials"))
         return mono_array_new(mono_domain_get(), materialClass, 0);

@@ -282,7 +282,7 @@ Material* Material::GetDefault()
     return gDefaultMaterial;
 }
 
-Material* Material::InstantiateForRenderer(Material* material, Renderer* renderer, bool allowInEditMode)
+Material* Material::InstantiateForRenderer(Material* material, Object* renderer, bool allowInEditMode)
 {
     if (material == nullptr && gBuiltinResourceLookup != nullptr)
         material =

@@ -149,7 +149,7 @@ public:
     static Material* GetDefault();
     // The renderer's own copy of the material (the built-in "Default-Diffuse.mat"
     // for none); the material itself when the renderer already owns it.
-    static Material* InstantiateForRenderer(Material* material, Renderer* renderer, bool allowInEditMode);
+    static Material* InstantiateForRenderer(Material* material, Object* renderer, bool allowInEditMode);
 
 private:
     void AddShaderDefaults(const Tintlore::PropertySheet& defaults);

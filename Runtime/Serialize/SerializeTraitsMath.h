@@ -7,6 +7,7 @@
 #include "Runtime/MathTypes/Rect.h"
 #include "Runtime/MathTypes/Vector2.h"
 #include "Runtime/MathTypes/Vector3.h"
+#include "Runtime/MathTypes/Vector4.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -35,6 +36,18 @@ template <> struct SerializeTraits<Vector3f> : MathSerializeTraitsBase<Vector3f>
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
+    }
+};
+
+template <> struct SerializeTraits<Vector4f> : MathSerializeTraitsBase<Vector4f>
+{
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction> static void Transfer(Vector4f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
     }
 };
 

@@ -71,8 +71,29 @@ void InitializeGlobals()
         gGlobals->defaultTexEnvs[dimension].SetDimensions(dimension, dimension);
 }
 
+namespace
+{
+UInt32 gGlobalKeywords = 0;
+}
+
+UInt32 GetGlobalKeywords()
+{
+    return gGlobalKeywords;
+}
+
+void SetGlobalKeyword(int index, bool enabled)
+{
+    if (index < 0 || index > 31)
+        return;
+    if (enabled)
+        gGlobalKeywords |= 1u << index;
+    else
+        gGlobalKeywords &= ~(1u << index);
+}
+
 void CleanupGlobals()
 {
+    gGlobalKeywords = 0;
     delete gGlobals;
     gGlobals = nullptr;
     CleanupShaderTags();

@@ -15,6 +15,8 @@
 #include "Runtime/MathTypes/Matrix4x4.h"
 #include "Runtime/MathTypes/Vector4.h"
 
+#include "Runtime/Utilities/BaseTypes.h"
+
 namespace Tintlore
 {
 class PropertySheet;
@@ -26,6 +28,11 @@ void InitializeGlobals();
 void CleanupGlobals();
 
 PropertySheet& GetGlobalProperties();
+
+// The global shader keywords: bit n set while the keyword of index n
+// (ShaderKeywordIndex) is on. All off at start and after CleanupGlobals.
+UInt32 GetGlobalKeywords();
+void SetGlobalKeyword(int index, bool enabled);
 // One per dimension code 0-5, with no texture.
 TexEnv& GetDefaultTexEnv(int dimension);
 // The largest sub-shader LOD any shader may use when it sets no maximum of its own.

@@ -4,7 +4,7 @@
 //                [--keep <name>] [--load-level <name or index> --at-frame K]
 //                [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
-//                [--system-version <version>] [--print-input]
+//                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -32,6 +32,9 @@
 //   --screen            the main screen in points, portrait, and its scale (default 320x480@1)
 //   --system-version    the device's system version (default 4.3; below 3.1 a
 //                       pacing thread drives the frames instead of the display link)
+//   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
+//                       last presented frame (frame N - 1; screen pixels, origin
+//                       bottom left); needs --frames 2 or more
 //
 // At the quit the player prints "quit after N frames" and how many frames it presented.
 // A failed start-up prints its line and exits with status 1; bad options exit with 2.
@@ -54,6 +57,7 @@
 #include "Classes/iPhonePlayerInit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/DeviceInput/InputManager.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
@@ -84,6 +88,8 @@ struct Options
     float screenScale = 1.0f;
     std::string systemVersion = "4.3";
     bool printInput = false;
+    std::vector<std::pair<int, int>> pixels;
+    std::vector<std::string> pixelLines;
 };
 
 Options gOptions;
@@ -96,7 +102,7 @@ int Usage()
         "                    [--keep <name>] [--load-level <name or index> --at-frame K]\n"
         "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
         "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
-        "                    [--system-version <version>] [--print-input]\n");
+        "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n");
     return 2;
 }
 
@@ -132,6 +138,37 @@ bool ParseScreen(const char* text, Options& options)
     options.screenScale = scale;
     return options.screenWidth > 0 && options.screenHeight > 0 && options.screenWidth <= 8192 &&
            options.screenHeight <= 8192 && scale >= 1.0f && scale <= 4.0f;
+}
+
+bool ParsePixels(const char* text, Options& options)
+{
+    std::string list = text;
+    size_t start = 0;
+    while (start <= list.size())
+    {
+        const size_t end = std::min(list.find(';', start), list.size());
+        int x = 0, y = 0;
+        char extra = 0;
+        if (sscanf(list.substr(start, end - start).c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || y < 0)
+            return false;
+        options.pixels.emplace_back(x, y);
+        start = end + 1;
+    }
+    return true;
+}
+
+// The frame just rendered, which the next step presents: read before it can change.
+void ReadPixelsOfFrame()
+{
+    gOptions.pixelLines.clear();
+    for (const auto& [x, y] : gOptions.pixels)
+    {
+        UInt8 rgba[4] = {};
+        if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
+            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
+        else
+            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+    }
 }
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -192,12 +229,18 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
         else if (option == "--system-version")
             options.systemVersion = argv[++i];
+        else if (option == "--pixels")
+        {
+            if (!ParsePixels(argv[++i], options))
+                return false;
+        }
         else
             return false;
     }
     const bool levelOptionsAgree = options.loadLevel.empty() == (options.loadAtFrame < 0);
     const bool screenshotHasFrame = options.screenshot.empty() || options.frames >= 2;
-    return !options.dataFolder.empty() && levelOptionsAgree && screenshotHasFrame;
+    const bool pixelsHaveFrame = options.pixels.empty() || options.frames >= 2;
+    return !options.dataFolder.empty() && levelOptionsAgree && screenshotHasFrame && pixelsHaveFrame;
 }
 
 void PrintTraceStep(const char* step)
@@ -292,6 +335,8 @@ void AfterFrame(int frame)
     // Captured when the next step presents this frame.
     if (!gOptions.screenshot.empty() && frame == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot);
+    if (!gOptions.pixels.empty() && frame == gOptions.frames - 1)
+        ReadPixelsOfFrame();
     if (gOptions.frames > 0 && frame >= gOptions.frames)
     {
         if (InputManager* input = GetInputManager())
@@ -300,6 +345,8 @@ void AfterFrame(int frame)
             printf("quit after %d frames\n", frame);
             const GLContext* context = GetShellGLContext();
             printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+            for (const std::string& line : gOptions.pixelLines)
+                printf("%s\n", line.c_str());
             fflush(stdout);
             input->SetShouldQuit(true); // as a script's quit request
         }

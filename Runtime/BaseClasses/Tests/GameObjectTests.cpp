@@ -189,10 +189,10 @@ TEST_F(GameObjectTest, FindingComponentsAndTheMainCamera)
 
     EXPECT_EQ(FindMainCamera(), nullptr);
     GameObject& disabledCamera = NewGameObject("Disabled");
-    static_cast<Behaviour&>(Attach<Camera>(disabledCamera)).SetEnabled(false);
+    static_cast<Behaviour&>(AttachClass(disabledCamera, ClassID_Camera)).SetEnabled(false);
     disabledCamera.SetTag(kMainCameraTag);
     GameObject& main = NewGameObject("Main");
-    Camera& camera = Attach<Camera>(main);
+    Zorva::Component& camera = AttachClass(main, ClassID_Camera);
     EXPECT_EQ(FindMainCamera(), nullptr); // not tagged yet
     main.SetTag(kMainCameraTag);
     EXPECT_EQ(FindMainCamera(), &camera);

@@ -66,7 +66,7 @@ const int kSetElementSizes[kMeshChannelCount] = {12, 12, 16, 8, 8, 16, 32, 64};
 // What the test hooks were asked, in order.
 std::vector<std::string> gCalls;
 std::vector<CombineInstance> gCombined;
-std::map<const Renderer*, std::vector<SInt32>> gSlots;
+std::map<const Zorva::Component*, std::vector<SInt32>> gSlots;
 Object* gInstantiatedMesh = nullptr;
 
 TestMesh& AsTest(Object& mesh)
@@ -126,14 +126,14 @@ MeshScriptingHooks TestMeshHooks()
 RendererScriptingHooks TestRendererHooks()
 {
     RendererScriptingHooks hooks;
-    hooks.getMaterialCount = [](Renderer& r) { return int(gSlots[&r].size()); };
-    hooks.setMaterialCount = [](Renderer& r, int count)
+    hooks.getMaterialCount = [](Zorva::Component& r) { return int(gSlots[&r].size()); };
+    hooks.setMaterialCount = [](Zorva::Component& r, int count)
     {
         gCalls.push_back("count " + std::to_string(count));
         gSlots[&r].resize(count);
     };
-    hooks.getMaterial = [](Renderer& r, int index) { return gSlots[&r].at(index); };
-    hooks.setMaterial = [](Renderer& r, SInt32 id, int index)
+    hooks.getMaterial = [](Zorva::Component& r, int index) { return gSlots[&r].at(index); };
+    hooks.setMaterial = [](Zorva::Component& r, SInt32 id, int index)
     {
         gCalls.push_back("slot " + std::to_string(index));
         gSlots[&r].at(index) = id;
@@ -552,7 +552,7 @@ TEST_F(RenderingBindingsTest, RendererMaterialSlotsHoldTheRenderersOwnInstances)
     m_Objects.push_back(gDefaultDiffuse->GetInstanceID());
     gDefaultDiffuse->SetName("Default-Diffuse");
     SetBuiltinResourceLookup(&LookUpDefaultDiffuse);
-    MeshRenderer& renderer = Create<MeshRenderer>(ClassID_MeshRenderer);
+    Zorva::Component& renderer = Create<Zorva::Component>(ClassID_MeshRenderer);
     MonoObject* wrapper = ScriptingWrapperFor(&renderer);
     ASSERT_NE(wrapper, nullptr);
 
@@ -591,7 +591,9 @@ TEST_F(RenderingBindingsTest, RendererMaterialSlotsHoldTheRenderersOwnInstances)
 
 TEST_F(RenderingBindingsTest, WithoutTheRenderSubsystemRendererCallsReportAndChangeNothing)
 {
-    MeshRenderer& renderer = Create<MeshRenderer>(ClassID_MeshRenderer);
+    // The seam's own answers, with the render subsystem's hooks taken out.
+    SetRendererScriptingHooks(nullptr);
+    Zorva::Component& renderer = Create<Zorva::Component>(ClassID_MeshRenderer);
     MonoObject* wrapper = ScriptingWrapperFor(&renderer);
     LogCapture log;
     EXPECT_EQ(Call("Renderer", "get_material", wrapper, {}), nullptr);
@@ -772,15 +774,15 @@ TEST_F(RenderingBindingsTest, EnabledAndEmitFlagsReachTheirComponents)
     static std::vector<std::string> flags;
     flags.clear();
     RendererScriptingHooks rendererHooks;
-    rendererHooks.getEnabled = [](Renderer&) { return true; };
-    rendererHooks.setEnabled = [](Renderer&, bool on)
+    rendererHooks.getEnabled = [](Zorva::Component&) { return true; };
+    rendererHooks.setEnabled = [](Zorva::Component&, bool on)
     { flags.push_back(on ? "renderer on" : "renderer off"); };
     SetRendererScriptingHooks(&rendererHooks);
     ParticleEmitterScriptingHooks emitterHooks;
     emitterHooks.setEmit = [](ParticleEmitter&, bool on) { flags.push_back(on ? "emit on" : "emit off"); };
     SetParticleEmitterScriptingHooks(&emitterHooks);
 
-    MonoObject* renderer = ScriptingWrapperFor(&Create<MeshRenderer>(ClassID_MeshRenderer));
+    MonoObject* renderer = ScriptingWrapperFor(&Create<Zorva::Component>(ClassID_MeshRenderer));
     MonoObject* emitter =
         ScriptingWrapperFor(&Create<EllipsoidParticleEmitter>(ClassID_EllipsoidParticleEmitter));
     MonoBoolean on = 1, off = 0;

@@ -30,19 +30,19 @@ std::string Text(const char* name, float value)
 CameraLightBindingHooks RecordingHooks()
 {
     CameraLightBindingHooks hooks;
-    hooks.getFieldOfView = [](Camera&) { return 33.0f; };
-    hooks.setFieldOfView = [](Camera&, float v) { gCalls.push_back(Text("fov", v)); };
-    hooks.setNearClipPlane = [](Camera&, float v) { gCalls.push_back(Text("near", v)); };
-    hooks.setFarClipPlane = [](Camera&, float v) { gCalls.push_back(Text("far", v)); };
-    hooks.setOrthographicSize = [](Camera&, float v) { gCalls.push_back(Text("ortho", v)); };
-    hooks.setDepth = [](Camera&, float v) { gCalls.push_back(Text("depth", v)); };
-    hooks.reinsertInRenderOrder = [](Camera&) { gCalls.push_back("reinsert"); };
-    hooks.setCullingMask = [](Camera&, UInt32 mask) { gCalls.push_back("mask " + std::to_string(mask)); };
-    hooks.screenPointToRay = [](Camera&, const Vector2f& p) {
+    hooks.getFieldOfView = [](Behaviour&) { return 33.0f; };
+    hooks.setFieldOfView = [](Behaviour&, float v) { gCalls.push_back(Text("fov", v)); };
+    hooks.setNearClipPlane = [](Behaviour&, float v) { gCalls.push_back(Text("near", v)); };
+    hooks.setFarClipPlane = [](Behaviour&, float v) { gCalls.push_back(Text("far", v)); };
+    hooks.setOrthographicSize = [](Behaviour&, float v) { gCalls.push_back(Text("ortho", v)); };
+    hooks.setDepth = [](Behaviour&, float v) { gCalls.push_back(Text("depth", v)); };
+    hooks.reinsertInRenderOrder = [](Behaviour&) { gCalls.push_back("reinsert"); };
+    hooks.setCullingMask = [](Behaviour&, UInt32 mask) { gCalls.push_back("mask " + std::to_string(mask)); };
+    hooks.screenPointToRay = [](Behaviour&, const Vector2f& p) {
         gCalls.push_back(Text("ray x", p.x) + Text(" y", p.y));
         return Ray(Vector3f(p.x, p.y, -1), Vector3f(0, 0, 1));
     };
-    hooks.worldToScreenPoint = [](Camera&, const Vector3f& p) { return Vector3f(p.x * 10, p.y * 10, p.z); };
+    hooks.worldToScreenPoint = [](Behaviour&, const Vector3f& p) { return Vector3f(p.x * 10, p.y * 10, p.z); };
     hooks.setLightRange = [](Light&, float v) { gCalls.push_back(Text("range", v)); };
     hooks.setLightIntensity = [](Light&, float v) { gCalls.push_back(Text("intensity", v)); };
     hooks.setLightColor = [](Light&, const ColorRGBAf& c) {
@@ -102,16 +102,16 @@ TEST_F(CameraLightBindingTest, MainCameraIsTheFirstEnabledTaggedCamera)
 {
     EXPECT_EQ(MainCamera(), "null");
 
-    Camera& untagged = NewWith<Camera>("untagged", ClassID_Camera);
+    Behaviour& untagged = NewWith<Behaviour>("untagged", ClassID_Camera);
     EXPECT_EQ(MainCamera(), "null");
 
-    Camera& disabled = NewWith<Camera>("disabled", ClassID_Camera, kMainCameraTag);
+    Behaviour& disabled = NewWith<Behaviour>("disabled", ClassID_Camera, kMainCameraTag);
     disabled.SetEnabled(false);
     EXPECT_EQ(MainCamera(), "null");
 
     NewWith<Light>("tagged without camera", ClassID_Light, kMainCameraTag);
-    Camera& first = NewWith<Camera>("first", ClassID_Camera, kMainCameraTag);
-    Camera& second = NewWith<Camera>("second", ClassID_Camera, kMainCameraTag);
+    Behaviour& first = NewWith<Behaviour>("first", ClassID_Camera, kMainCameraTag);
+    Behaviour& second = NewWith<Behaviour>("second", ClassID_Camera, kMainCameraTag);
     EXPECT_EQ(MainCamera(), Id(first));
 
     first.GetGameObject()->Deactivate(kDeactivateFromScript);
@@ -125,7 +125,7 @@ TEST_F(CameraLightBindingTest, CameraCallsReachTheHooks)
 {
     CameraLightBindingHooks hooks = RecordingHooks();
     SetCameraLightBindingHooks(&hooks);
-    Camera& camera = NewWith<Camera>("camera", ClassID_Camera);
+    Behaviour& camera = NewWith<Behaviour>("camera", ClassID_Camera);
     EXPECT_EQ(Probe("CameraCalls", {ScriptingWrapperFor(&camera)}),
               "none 33 none none none none none 10,20,-1/0,0,1 10,20,3");
     // The screen point's z is not passed; a camera that renders is re-sorted after its depth changes.
@@ -136,15 +136,15 @@ TEST_F(CameraLightBindingTest, DepthOfACameraThatDoesNotRenderIsNotResorted)
 {
     CameraLightBindingHooks hooks = RecordingHooks();
     SetCameraLightBindingHooks(&hooks);
-    Camera& disabled = NewWith<Camera>("disabled", ClassID_Camera);
+    Behaviour& disabled = NewWith<Behaviour>("disabled", ClassID_Camera);
     disabled.SetEnabled(false);
-    Camera& inactive = NewWith<Camera>("inactive", ClassID_Camera);
+    Behaviour& inactive = NewWith<Behaviour>("inactive", ClassID_Camera);
     inactive.GetGameObject()->Deactivate(kDeactivateFromScript);
-    Camera& rendering = NewWith<Camera>("rendering", ClassID_Camera);
+    Behaviour& rendering = NewWith<Behaviour>("rendering", ClassID_Camera);
 
     const struct
     {
-        Camera* camera;
+        Behaviour* camera;
         float depth;
         const char* expected;
     } cases[] = {
@@ -190,7 +190,9 @@ TEST_F(CameraLightBindingTest, LightRangeIsClampedBeforeTheHook)
 
 TEST_F(CameraLightBindingTest, WithoutHooksCallsLogAndChangeNothing)
 {
-    Camera& camera = NewWith<Camera>("camera", ClassID_Camera);
+    // The seam's own answers, with the render subsystem's hooks taken out.
+    SetCameraLightBindingHooks(nullptr);
+    Behaviour& camera = NewWith<Behaviour>("camera", ClassID_Camera);
     Light& light = NewWith<Light>("light", ClassID_Light);
     LogCapture log;
     EXPECT_EQ(Probe("CameraCalls", {ScriptingWrapperFor(&camera)}), "none 0 none none none none none 0,0,0/0,0,0 0,0,0");
@@ -211,7 +213,7 @@ TEST_F(CameraLightBindingTest, MissingComponentsRaiseBeforeAnyHook)
 {
     CameraLightBindingHooks hooks = RecordingHooks();
     SetCameraLightBindingHooks(&hooks);
-    Camera& camera = NewWith<Camera>("camera", ClassID_Camera);
+    Behaviour& camera = NewWith<Behaviour>("camera", ClassID_Camera);
     Light& light = NewWith<Light>("light", ClassID_Light);
     MonoObject* cameraWrapper = ScriptingWrapperFor(&camera);
     MonoObject* lightWrapper = ScriptingWrapperFor(&light);

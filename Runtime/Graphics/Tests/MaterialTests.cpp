@@ -108,7 +108,9 @@ TEST_F(MaterialTest, InstancesForARendererAreMadeOnceAndNamedOnce)
 {
     Material* shared = Material::CreateMaterial(*NewShader(kColored), 0);
     shared->SetColor(Name("_Color"), ColorRGBAf(0, 0, 1, 1));
-    MeshRenderer* renderer = NewTexture<MeshRenderer>();
+    // Any object stands for the renderer: the material records its owner's instance ID only.
+    Object* renderer = CreateObjectFromClassID(ClassID_MeshRenderer, 0, nullptr, kCreateObjectDefault);
+    m_Objects.push_back(renderer->GetInstanceID());
     Material* instance = Material::InstantiateForRenderer(shared, renderer, false);
     ASSERT_NE(shared, instance);
     EXPECT_STREQ("Test/Colored (Instance)", instance->GetName());

@@ -76,7 +76,9 @@ TEST_F(ShaderDataTest, EveryMappedShaderLoadsAndAllButTheCubeSkyboxDrawHere)
 
         // A renderer's material when it has none: a copy of the built-in default material.
         GetBuiltinResourceManager().Initialize();
-        MeshRenderer* renderer = NewTexture<MeshRenderer>();
+        // Any object stands for the renderer: the material records its owner's instance ID only.
+        Object* renderer = CreateObjectFromClassID(ClassID_MeshRenderer, 0, nullptr, kCreateObjectDefault);
+        m_Objects.push_back(renderer->GetInstanceID());
         Zorva::Material* instance = Zorva::Material::InstantiateForRenderer(nullptr, renderer, false);
         ASSERT_NE(nullptr, instance);
         EXPECT_STREQ("Default-Diffuse (Instance)", instance->GetName());

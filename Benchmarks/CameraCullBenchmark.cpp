@@ -1,0 +1,139 @@
+// Camera::Cull over 1,000 and 10,000 registered renderers, half of them in
+// front of the camera, against the bare operation: IntersectAABBFrustum over
+// the same world boxes with the same planes, in the same loop. The culled
+// renderers keep their slots from frame to frame, as in a steady game frame;
+// "allocs" counts the heap allocations per warm cull.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Classes/RegisterAllClasses.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+
+// Counted by the operator new that BehaviourManagerBenchmark.cpp replaces for the whole binary.
+long ZorvaCountedHeapAllocations();
+
+namespace
+{
+enum
+{
+    ClassID_BenchRenderer = 192,
+};
+
+class BenchRenderer : public Renderer
+{
+    REGISTER_DERIVED_CLASS(BenchRenderer, Renderer)
+public:
+    BenchRenderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(allocator, mode, kRendererMesh) {}
+    void Render(int, const Tintlore::Pass*) override {}
+    void GetLocalAABB(AABB& box) override { box = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)); }
+};
+IMPLEMENT_CLASS(BenchRenderer)
+
+struct CullScene
+{
+    GameManager* scene = nullptr;
+    Camera* camera = nullptr;
+    std::vector<AABB> boxes;
+};
+
+Zorva::GameObject& NewGameObject()
+{
+    auto* gameObject = static_cast<Zorva::GameObject*>(
+        CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->AwakeAfterLoad(kCreatedOrCopiedAwakeFromLoad);
+    gameObject->Activate();
+    ProduceComponent(*gameObject, ClassID_Transform, nullptr, nullptr);
+    return *gameObject;
+}
+
+CullScene& GetScene(int count)
+{
+    static bool initialised = false;
+    static CullScene scenes[2];
+    if (!initialised)
+    {
+        initialised = true;
+        if (FindClassRecord(ClassID_Transform) == nullptr)
+            RegisterAllClasses();
+        RegisterClass_BenchRenderer();
+        InitializeClassRegistry();
+        BuildMessageIdentifiers();
+        InitializeAllClasses();
+        BuildMessageHandlers();
+        SetGameManager(kRenderManager, CreateDefaultGameManager(ClassID_RenderManager));
+        GetRenderManagerPtr()->SetWindowRect(Rectf(0, 0, 480, 320));
+    }
+    CullScene& scene = scenes[count == 1000 ? 0 : 1];
+    if (scene.camera == nullptr)
+        scene.scene = CreateDefaultGameManager(ClassID_Scene);
+    // Each count has a scene registry of its own.
+    SetGameManager(kScene, scene.scene);
+    if (scene.camera != nullptr)
+        return scene;
+    const int layer = 8;
+    Zorva::GameObject& cameraObject = NewGameObject();
+    scene.camera = static_cast<Camera*>(ProduceComponent(cameraObject, ClassID_Camera, nullptr, nullptr));
+    scene.camera->SetCullingMask(1u << layer);
+    // A grid in front of the camera (z > 0) and its mirror image behind it.
+    const int side = count == 1000 ? 23 : 71;
+    for (int i = 0; i < count; ++i)
+    {
+        const int cell = i / 2;
+        const float x = float(cell % side - side / 2) * 0.4f;
+        const float y = float(cell / side - side / 2) * 0.25f;
+        const float z = (i % 2 == 0 ? 1.0f : -1.0f) * (30.0f + float(cell % 7));
+        Zorva::GameObject& gameObject = NewGameObject();
+        gameObject.SetLayer(layer);
+        gameObject.QueryComponent<Transform>()->SetPosition(Vector3f(x, y, z));
+        BenchRenderer* renderer =
+            static_cast<BenchRenderer*>(ProduceComponent(gameObject, ClassID_BenchRenderer, nullptr, nullptr));
+        Renderer::UpdateDirtyRenderers();
+        AABB box;
+        renderer->GetWorldAABB(box);
+        scene.boxes.push_back(box);
+    }
+    return scene;
+}
+
+void BM_CameraCull(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CullScene& scene = GetScene(count);
+    Plane planes[6];
+    ExtractProjectionPlanes(scene.camera->GetWorldToClipMatrix(), planes);
+    scene.camera->Cull(); // warm: slots made, lists grown
+    double engine = 0, raw = 0;
+    long allocations = 0;
+    size_t visible = 0;
+    for (auto _ : state)
+    {
+        const long before = ZorvaCountedHeapAllocations();
+        auto t0 = std::chrono::steady_clock::now();
+        scene.camera->Cull();
+        auto t1 = std::chrono::steady_clock::now();
+        allocations += ZorvaCountedHeapAllocations() - before;
+        int passed = 0;
+        for (const AABB& box : scene.boxes)
+            passed += IntersectAABBFrustum(box, planes) ? 1 : 0;
+        benchmark::DoNotOptimize(passed);
+        auto t2 = std::chrono::steady_clock::now();
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+        visible = scene.camera->GetVisibleList().size();
+    }
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["visible"] = double(visible);
+    state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CameraCull)->Arg(1000)->Arg(10000);
+} // namespace
