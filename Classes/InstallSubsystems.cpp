@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Export/EngineBindings.h"
+#include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/WebStream.h"
@@ -12,4 +13,5 @@ void InstallAllSubsystemHooks()
     InstallEngineBindings();
     InstallGraphicsAssetHooks();
     InstallWebStreamHooks();
+    InstallMeshHooks();
 }
