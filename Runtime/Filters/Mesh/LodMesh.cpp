@@ -144,11 +144,6 @@ bool Mesh::IsValidAfterRead(std::string& reason) const
         return false;
     }
     const size_t vertexCount = m_Vertices.size();
-    if (vertexCount > kMaxVertexCount + 1u && m_Use16BitIndices)
-    {
-        reason = "it has more vertices than 16-bit indices address";
-        return false;
-    }
     const size_t indexSize = GetIndexSize();
     if (m_IndexBuffer.size() % indexSize != 0)
     {
