@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Export/EngineBindings.h"
+#include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -18,4 +19,5 @@ void InstallAllSubsystemHooks()
     InstallWebStreamHooks();
     InstallAnimationHooks();
     InstallCameraHooks();
+    InstallMeshHooks();
 }

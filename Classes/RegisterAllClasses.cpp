@@ -20,6 +20,7 @@ void RegisterClass_Texture();
 void RegisterClass_Texture2D();
 void RegisterClass_Cubemap();
 void RegisterClass_MeshFilter();
+void RegisterClass_Mesh();
 void RegisterClass_Collider();
 void RegisterClass_MeshCollider();
 void RegisterClass_BoxCollider();
@@ -97,6 +98,7 @@ void RegisterAllClasses()
     Zorva::RegisterClass_Scene(); // 29
     RegisterClass_RenderManager(); // 30
     RegisterClass_MeshFilter(); // 33
+    RegisterClass_Mesh(); // 43
     RegisterClass_Shader(); // 48
     RegisterClass_TextAsset(); // 49
     RegisterClass_Collider(); // 56

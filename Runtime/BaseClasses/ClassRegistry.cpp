@@ -216,3 +216,16 @@ void ResetClassRegistryForTests()
     registry.derivation = DynamicBitSet();
     registry.registered = DynamicBitSet();
 }
+
+void ForgetClassForTests(int classID)
+{
+    Registry& registry = GetRegistry();
+    auto record = registry.records.find(classID);
+    if (record != registry.records.end())
+    {
+        registry.nameToID.erase(record->second.className);
+        registry.records.erase(record);
+    }
+    if (registry.callbacks && static_cast<size_t>(classID) < registry.callbacks->size())
+        (*registry.callbacks)[classID] = ClassCallbacks();
+}

@@ -67,3 +67,6 @@ void CleanupAllClasses();
 
 // Forgets every record, callback and the derivation table. Tests only.
 void ResetClassRegistryForTests();
+// Forgets one class that no other class derives from, so that a test can
+// register a stand-in under its ID (then InitializeClassRegistry again). Tests only.
+void ForgetClassForTests(int classID);

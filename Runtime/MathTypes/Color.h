@@ -44,5 +44,17 @@ struct ColorRGBAf
     friend constexpr bool operator!=(const ColorRGBAf& x, const ColorRGBAf& y) { return !(x == y); }
 };
 
+// Each channel clamped to 0..1, scaled to 0..255 and rounded half up (a NaN
+// channel becomes 0).
+inline ColorRGBA32 ColorToRGBA32(const ColorRGBAf& c)
+{
+    auto toByte = [](float v)
+    {
+        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<uint8_t>(v * 255.0f + 0.5f);
+    };
+    return ColorRGBA32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+}
+
 static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is four bytes r, g, b, a");
 static_assert(sizeof(ColorRGBAf) == 16, "ColorRGBAf is four packed floats");

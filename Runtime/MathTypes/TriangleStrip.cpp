@@ -29,7 +29,9 @@ int CountTrianglesInStrip(const uint32_t* strip, int count)
     return CountTriangles(strip, count);
 }
 
-void StripToTriangleList(const uint16_t* strip, int count, std::vector<uint32_t>& list)
+namespace
+{
+template <typename Index> void AppendStripTriangles(const Index* strip, int count, std::vector<uint32_t>& list)
 {
     if (count > 0)
         list.reserve(list.size() + 3 * static_cast<size_t>(count));
@@ -43,6 +45,17 @@ void StripToTriangleList(const uint16_t* strip, int count, std::vector<uint32_t>
         else
             list.insert(list.end(), {a, b, c});
     }
+}
+} // namespace
+
+void StripToTriangleList(const uint16_t* strip, int count, std::vector<uint32_t>& list)
+{
+    AppendStripTriangles(strip, count, list);
+}
+
+void Destripify(const uint32_t* strip, int count, std::vector<uint32_t>& list)
+{
+    AppendStripTriangles(strip, count, list);
 }
 
 bool TriangleListToStrip(const uint32_t* indices, int count, std::vector<uint32_t>& strip)

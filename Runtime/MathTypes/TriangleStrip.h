@@ -19,3 +19,17 @@ void StripToTriangleList(const uint16_t* strip, int count, std::vector<uint32_t>
 // and the answer is true; when the triangles cannot be stripped (an edge shared
 // by three triangles, no triangles) strip is left as it was and the answer is false.
 bool TriangleListToStrip(const uint32_t* indices, int count, std::vector<uint32_t>& strip);
+
+// The same two conversions under the names the mesh code uses. Destripify
+// appends the strip's non-degenerate triangles to list; Stripify answers 1 and
+// replaces strip when the count / 3 triangles make exactly one joined strip,
+// else 0 with strip unchanged.
+inline void Destripify(const uint16_t* strip, int count, std::vector<uint32_t>& list)
+{
+    StripToTriangleList(strip, count, list);
+}
+void Destripify(const uint32_t* strip, int count, std::vector<uint32_t>& list);
+inline int Stripify(const uint32_t* indices, int count, std::vector<uint32_t>& strip)
+{
+    return TriangleListToStrip(indices, count, strip) ? 1 : 0;
+}

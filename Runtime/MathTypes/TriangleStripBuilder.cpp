@@ -79,6 +79,84 @@ const uint32_t* RadixSort::Sort(const uint32_t* keys, uint32_t count, bool signe
     return m_Order.data();
 }
 
+GrowableIntArray::Block* GrowableIntArray::NewBlock(uint32_t capacity)
+{
+    Block* block = new Block{nullptr, nullptr, 0, capacity};
+    block->values = new (std::nothrow) uint32_t[capacity / 4];
+    if (block->values == nullptr)
+    {
+        delete block;
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+GrowableIntArray::GrowableIntArray(uint32_t firstBlockBytes)
+{
+    m_First = m_Last = NewBlock(std::max<uint32_t>(firstBlockBytes & ~3u, 4));
+}
+
+GrowableIntArray::~GrowableIntArray()
+{
+    for (Block* block = m_First; block != nullptr;)
+    {
+        Block* next = block->next;
+        delete[] block->values;
+        delete block;
+        block = next;
+    }
+}
+
+void GrowableIntArray::Push(uint32_t value)
+{
+    if (m_Last->used + 4 > m_Last->capacity)
+    {
+        Block* block = m_Last->next;
+        if (block == nullptr)
+            block = m_Last->next = NewBlock(m_Last->capacity * 2);
+        block->used = 0;
+        m_Last = block;
+    }
+    m_Last->values[m_Last->used / 4] = value;
+    m_Last->used += 4;
+}
+
+uint32_t GrowableIntArray::GetSize() const
+{
+    uint32_t bytes = 0;
+    for (const Block* block = m_First; block != m_Last->next; block = block->next)
+        bytes += block->used;
+    return bytes / 4;
+}
+
+uint32_t GrowableIntArray::Back() const
+{
+    return m_Last->values[m_Last->used / 4 - 1];
+}
+
+void GrowableIntArray::Clear()
+{
+    // Blocks after the first stay allocated and are reused by later pushes.
+    m_First->used = 0;
+    m_Last = m_First;
+}
+
+const uint32_t* GrowableIntArray::Flatten()
+{
+    m_Flat.resize(GetSize());
+    Flatten(m_Flat.data());
+    return m_Flat.data();
+}
+
+void GrowableIntArray::Flatten(uint32_t* destination) const
+{
+    for (const Block* block = m_First; block != m_Last->next; block = block->next)
+    {
+        std::memcpy(destination, block->values, block->used);
+        destination += block->used / 4;
+    }
+}
+
 int TriangleStripBuilder::FindEdge(const AdjacentTriangle& triangle, uint32_t a, uint32_t b)
 {
     const uint32_t p = triangle.vertex[0], q = triangle.vertex[1], r = triangle.vertex[2];
@@ -270,8 +348,9 @@ uint32_t TriangleStripBuilder::BuildBestStrip(uint32_t start)
         }
     }
 
-    m_StripIndices.insert(m_StripIndices.end(), v, v + stripLength);
-    m_StripLengths.push_back(stripLength);
+    for (uint32_t i = 0; i < stripLength; ++i)
+        m_StripIndices.Push(v[i]);
+    m_StripLengths.Push(stripLength);
     return covered;
 }
 
@@ -279,11 +358,12 @@ void TriangleStripBuilder::ConnectAllStrips()
 {
     m_JoinedStrip.clear();
     uint32_t total = 0;
-    const uint32_t* strip = m_StripIndices.data();
+    const uint32_t* strip = m_StripIndices.Flatten();
+    const uint32_t* lengths = m_StripLengths.Flatten();
     for (uint32_t s = 0; s < m_StripCount; ++s)
     {
         const uint32_t* begin = strip;
-        uint32_t length = m_StripLengths[s];
+        uint32_t length = lengths[s];
         strip += length;
         if (s > 0)
         {
@@ -329,8 +409,8 @@ bool TriangleStripBuilder::Compute(TriangleStripResult& result)
             m_CandidateVertices[k].assign(triangleCount + 5, 0);
             m_CandidateTriangles[k].assign(triangleCount + 2, 0);
         }
-        m_StripIndices.clear();
-        m_StripLengths.clear();
+        m_StripIndices.Clear();
+        m_StripLengths.Clear();
         m_StripCount = 0;
 
         std::vector<uint32_t> connectivity(triangleCount);

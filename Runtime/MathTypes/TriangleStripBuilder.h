@@ -30,6 +30,46 @@ private:
     uint32_t m_PreviousCount;
 };
 
+// A growable array of 32-bit values held as a chain of blocks: the first block
+// has the capacity given at creation, each further block twice the capacity of
+// the one before. Growing never moves what was pushed; Flatten copies the
+// blocks in order into one buffer.
+class GrowableIntArray
+{
+public:
+    explicit GrowableIntArray(uint32_t firstBlockBytes = 4096);
+    ~GrowableIntArray();
+    GrowableIntArray(const GrowableIntArray&) = delete;
+    GrowableIntArray& operator=(const GrowableIntArray&) = delete;
+
+    // Throws std::bad_alloc when a new block cannot be had.
+    void Push(uint32_t value);
+    // The number of values pushed.
+    uint32_t GetSize() const;
+    // The last value pushed; the array must not be empty.
+    uint32_t Back() const;
+    // Forgets the values, keeping the first block.
+    void Clear();
+    // All values in order, in a buffer of the array's own (replacing one
+    // flattened before), or into the caller's buffer of GetSize() values.
+    const uint32_t* Flatten();
+    void Flatten(uint32_t* destination) const;
+
+private:
+    struct Block
+    {
+        Block* next;
+        uint32_t* values;
+        uint32_t used;     // bytes
+        uint32_t capacity; // bytes
+    };
+    static Block* NewBlock(uint32_t capacity);
+
+    Block* m_First;
+    Block* m_Last;
+    std::vector<uint32_t> m_Flat;
+};
+
 // What Compute hands back; the pointers live as long as the builder.
 struct TriangleStripResult
 {
@@ -88,8 +128,8 @@ private:
     std::vector<uint32_t> m_CandidateVertices[3];
     std::vector<uint32_t> m_CandidateTriangles[3];
 
-    std::vector<uint32_t> m_StripIndices;
-    std::vector<uint32_t> m_StripLengths;
+    GrowableIntArray m_StripIndices;
+    GrowableIntArray m_StripLengths;
     uint32_t m_StripCount;
     std::vector<uint32_t> m_JoinedStrip;
     uint32_t m_JoinedLength = 0;

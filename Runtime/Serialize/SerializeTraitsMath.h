@@ -3,6 +3,7 @@
 // order, with no padding between them.
 #include "Runtime/MathTypes/AABB.h"
 #include "Runtime/MathTypes/Color.h"
+#include "Runtime/MathTypes/Matrix4x4.h"
 #include "Runtime/MathTypes/Quaternion.h"
 #include "Runtime/MathTypes/Rect.h"
 #include "Runtime/MathTypes/Vector2.h"
@@ -95,5 +96,43 @@ template <> struct SerializeTraits<AABB> : MathSerializeTraitsBase<AABB>
     {
         transfer.Transfer(data.m_Center, "m_Center");
         transfer.Transfer(data.m_Extent, "m_Extent");
+    }
+};
+
+template <> struct SerializeTraits<Vector4f> : MathSerializeTraitsBase<Vector4f>
+{
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction> static void Transfer(Vector4f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+// Named e<row><column>, stored row by row from the column-major data.
+template <> struct SerializeTraits<Matrix4x4f> : MathSerializeTraitsBase<Matrix4x4f>
+{
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <class TransferFunction> static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(data.m_Data[column * 4 + row], kNames[row * 4 + column]);
+    }
+};
+
+// One word "rgba": the bytes r, g, b, a in memory order.
+template <> struct SerializeTraits<ColorRGBA32> : MathSerializeTraitsBase<ColorRGBA32>
+{
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction> static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
+    {
+        UInt32 rgba = UInt32(data.r) | UInt32(data.g) << 8 | UInt32(data.b) << 16 | UInt32(data.a) << 24;
+        transfer.TransferWithTypeString(rgba, "rgba", "UInt32");
+        data = ColorRGBA32(UInt8(rgba), UInt8(rgba >> 8), UInt8(rgba >> 16), UInt8(rgba >> 24));
     }
 };

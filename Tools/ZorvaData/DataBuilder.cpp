@@ -1,10 +1,13 @@
 #include "Tools/ZorvaData/DataBuilder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -331,6 +334,190 @@ bool ApplyTextSource(Object& object, json& fields, std::string& error)
     return true;
 }
 
+// Reads a list of fixed-size number tuples ([[x, y, z], ...]) into value records.
+template <class T, int N>
+bool ReadTuples(const json& geometry, const char* key, std::vector<T>& out, std::string& error)
+{
+    out.clear();
+    if (!geometry.contains(key))
+        return true;
+    const json& list = geometry[key];
+    if (!list.is_array())
+    {
+        error = std::string("\"geometry\": \"") + key + "\" must be an array";
+        return false;
+    }
+    static_assert(sizeof(T) == N * sizeof(float), "a record of N floats");
+    for (const json& item : list)
+    {
+        if (!item.is_array() || item.size() != N)
+        {
+            error = std::string("\"geometry\": each entry of \"") + key + "\" must be " + std::to_string(N) +
+                    " numbers";
+            return false;
+        }
+        float values[N];
+        for (int i = 0; i < N; ++i)
+        {
+            if (!item[i].is_number())
+            {
+                error = std::string("\"geometry\": \"") + key + "\" holds something that is not a number";
+                return false;
+            }
+            values[i] = item[i].get<float>();
+        }
+        T value;
+        std::memcpy(&value, values, sizeof(T));
+        out.push_back(value);
+    }
+    return true;
+}
+
+bool ReadIndexList(const json& list, std::vector<UInt32>& out, std::string& error)
+{
+    out.clear();
+    if (!list.is_array())
+    {
+        error = "\"geometry\": a sub-mesh's indices must be an array";
+        return false;
+    }
+    for (const json& index : list)
+    {
+        if (!index.is_number_integer() || index.get<SInt64>() < 0 || index.get<SInt64>() > 0xFFFFFFFFll)
+        {
+            error = "\"geometry\": an index is not a non-negative whole number";
+            return false;
+        }
+        out.push_back(index.get<UInt32>());
+    }
+    return true;
+}
+
+// A Mesh described by its "geometry": the arrays go through the mesh's own
+// setters (which check them) and its bounds are computed; the fields written
+// afterwards are the mesh's own, so described fields still win.
+bool ApplyGeometrySource(Object& object, json& fields, std::string& error)
+{
+    if (!fields.is_object() || !fields.contains("geometry"))
+        return true;
+    Mesh* mesh = dynamic_zorva_cast<Mesh>(&object);
+    const json& geometry = fields["geometry"];
+    if (mesh == nullptr || !geometry.is_object())
+    {
+        error = "\"geometry\" must be an object and describes a Mesh";
+        return false;
+    }
+    static const char* const kKnown[] = {"vertices", "subMeshes", "normals",     "uv",       "uv1",
+                                         "colors",   "tangents",  "boneWeights", "bindPoses"};
+    for (auto it = geometry.begin(); it != geometry.end(); ++it)
+        if (std::find(std::begin(kKnown), std::end(kKnown), it.key()) == std::end(kKnown))
+        {
+            error = "\"geometry\": unknown entry \"" + it.key() + "\"";
+            return false;
+        }
+
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector2f> uv, uv1;
+    std::vector<ColorRGBAf> colors;
+    std::vector<Vector4f> tangents;
+    std::vector<Matrix4x4f> rows;
+    if (!ReadTuples<Vector3f, 3>(geometry, "vertices", vertices, error) ||
+        !ReadTuples<Vector3f, 3>(geometry, "normals", normals, error) ||
+        !ReadTuples<Vector2f, 2>(geometry, "uv", uv, error) || !ReadTuples<Vector2f, 2>(geometry, "uv1", uv1, error) ||
+        !ReadTuples<ColorRGBAf, 4>(geometry, "colors", colors, error) ||
+        !ReadTuples<Vector4f, 4>(geometry, "tangents", tangents, error) ||
+        !ReadTuples<Matrix4x4f, 16>(geometry, "bindPoses", rows, error))
+        return false;
+    // Bind poses are written row by row, as the stored form names their elements.
+    std::vector<Matrix4x4f> bindPoses;
+    for (const Matrix4x4f& byRows : rows)
+    {
+        Matrix4x4f pose;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                pose.Get(row, column) = byRows.m_Data[row * 4 + column];
+        bindPoses.push_back(pose);
+    }
+    std::vector<BoneInfluence> skin;
+    for (const json& entry : geometry.value("boneWeights", json::array()))
+    {
+        const json weights = entry.is_object() ? entry.value("weights", json()) : json();
+        const json bones = entry.is_object() ? entry.value("bones", json()) : json();
+        if (!weights.is_array() || !bones.is_array() || weights.size() != 4 || bones.size() != 4)
+        {
+            error = "\"geometry\": each bone weight must be {\"weights\": [4 numbers], \"bones\": [4 indices]}";
+            return false;
+        }
+        BoneInfluence influence;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (!weights[i].is_number() || !bones[i].is_number_integer())
+            {
+                error = "\"geometry\": a bone weight holds something that is not a number";
+                return false;
+            }
+            influence.weight[i] = weights[i].get<float>();
+            influence.boneIndex[i] = bones[i].get<SInt32>();
+        }
+        skin.push_back(influence);
+    }
+
+    const int count = static_cast<int>(vertices.size());
+    if (!mesh->SetVertices(vertices.data(), count))
+    {
+        error = "\"geometry\": the mesh refused its " + std::to_string(count) + " vertices";
+        return false;
+    }
+    const json subMeshes = geometry.value("subMeshes", json::array());
+    if (!subMeshes.is_array())
+    {
+        error = "\"geometry\": \"subMeshes\" must be an array";
+        return false;
+    }
+    mesh->SetSubMeshCount(static_cast<int>(subMeshes.size()));
+    for (size_t s = 0; s < subMeshes.size(); ++s)
+    {
+        const json& subMesh = subMeshes[s];
+        const bool strip = subMesh.is_object() && subMesh.contains("strip");
+        if (!subMesh.is_object() || strip == subMesh.contains("triangles") || subMesh.size() != 1)
+        {
+            error = "\"geometry\": sub-mesh " + std::to_string(s) + " must be {\"triangles\": [...]} or {\"strip\": [...]}";
+            return false;
+        }
+        std::vector<UInt32> indices;
+        if (!ReadIndexList(subMesh[strip ? "strip" : "triangles"], indices, error))
+            return false;
+        if (!mesh->SetTriangles(indices.data(), static_cast<int>(indices.size()), static_cast<int>(s), strip))
+        {
+            error = "\"geometry\": the mesh refused the indices of sub-mesh " + std::to_string(s);
+            return false;
+        }
+    }
+    struct Channel
+    {
+        const char* name;
+        bool accepted;
+    };
+    const Channel channels[] = {
+        {"normals", mesh->SetNormals(normals.data(), static_cast<int>(normals.size()))},
+        {"uv", mesh->SetUV(uv.data(), static_cast<int>(uv.size()))},
+        {"uv1", mesh->SetUV1(uv1.data(), static_cast<int>(uv1.size()))},
+        {"colors", mesh->SetColors(colors.data(), static_cast<int>(colors.size()))},
+        {"tangents", mesh->SetTangents(tangents.data(), static_cast<int>(tangents.size()))},
+        {"boneWeights", mesh->SetBoneWeights(skin.data(), static_cast<int>(skin.size()))},
+    };
+    for (const Channel& channel : channels)
+        if (!channel.accepted)
+        {
+            error = std::string("\"geometry\": \"") + channel.name + "\" needs one entry per vertex";
+            return false;
+        }
+    mesh->SetBindposes(bindPoses.data(), static_cast<int>(bindPoses.size()));
+    mesh->RecalculateBounds();
+    fields.erase("geometry");
+    return true;
+}
+
 // The object's bytes as the engine writes them into a file.
 bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences& references, BuildMapping& mapping,
                       ScriptBehaviourSupport* scripts, std::vector<UInt8>& out, std::string& error)
@@ -340,7 +527,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     json described = description.fields;
     if (!ApplyImageSource(*object, described, error) ||
         !PrepareScriptBehaviour(*object, described, references, scripts, error) ||
-        !ApplyTextSource(*object, described, error))
+        !ApplyTextSource(*object, described, error) || !ApplyGeometrySource(*object, described, error))
     {
         DestroyObject(object);
         return false;

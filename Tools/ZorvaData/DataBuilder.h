@@ -19,6 +19,19 @@
 // into the texture as ARGB32, its size and format fields follow from the
 // image, and "m_MipMap": true builds the mip chain.
 //
+// A Mesh may be given by its "geometry" instead of its stored fields:
+//
+//   "geometry": { "vertices": [[x, y, z], ...],
+//                 "subMeshes": [ {"triangles": [0, 1, 2, ...]}, {"strip": [...]} ],
+//                 "normals": [[x, y, z], ...], "uv": [[u, v], ...], "uv1": [[u, v], ...],
+//                 "colors": [[r, g, b, a], ...] (0 to 1), "tangents": [[x, y, z, w], ...],
+//                 "boneWeights": [ {"weights": [4 numbers], "bones": [4 indices]}, ... ],
+//                 "bindPoses": [[16 numbers, row by row], ...] }
+//
+// Everything but "vertices" may be left out. The arrays go through the mesh's
+// own setters, which refuse what does not fit (an index past the vertices, a
+// channel of another length), and the bounds are computed from the vertices.
+//
 // The "m_Script" of a text asset (a shader's Tintlore text among them) may be
 // given as { "text": "path" } (resolved the same way): the file's bytes as they are.
 #include <string>

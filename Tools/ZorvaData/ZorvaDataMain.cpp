@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -73,6 +74,16 @@ static int Probe(const std::string& folder, const std::string& file)
             Transform* parent = transform->GetParent();
             printf(" position (%g, %g, %g) parent %s", position.x, position.y, position.z,
                    parent && parent->GetGameObject() ? parent->GetGameObject()->GetName() : "none");
+        }
+        if (Mesh* mesh = dynamic_zorva_cast<Mesh>(object))
+        {
+            std::vector<UInt32> triangles;
+            mesh->GetTriangles(triangles);
+            const AABB& bounds = mesh->GetBounds();
+            printf(" vertices %d sub-meshes %d triangles %zu channels 0x%x bounds (%g, %g, %g) (%g, %g, %g)",
+                   mesh->GetVertexCount(), mesh->GetSubMeshCount(), triangles.size() / 3,
+                   mesh->GetAvailableChannels(), bounds.m_Center.x, bounds.m_Center.y, bounds.m_Center.z,
+                   bounds.m_Extent.x, bounds.m_Extent.y, bounds.m_Extent.z);
         }
         if (Zorva::GameObject* gameObject = dynamic_zorva_cast<Zorva::GameObject>(object))
             printf(" layer %u tag %u components %d", gameObject->GetLayer(), gameObject->GetTag(),

@@ -2,9 +2,9 @@
 // script calls them: the class test on `this`, the managed arrays built from
 // and handed to the mesh's channels, the colour conversion, the index flags,
 // the CombineInstance list, the renderer's material instances and the
-// GUI drawer's arguments. The engine's meshes, renderers and GUI drawer come
-// later; here test hooks stand in for them, over a test Mesh class registered
-// under the mesh's class ID.
+// GUI drawer's arguments. Test hooks stand in for the engine's meshes,
+// renderers and GUI drawer, over a test Mesh class registered under the
+// mesh's class ID in place of the engine's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -162,11 +162,12 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
+        // The bindings alone: the engine's Mesh and its hooks give way to the test stand-ins.
+        SetMeshScriptingHooks(nullptr);
+        ForgetClassForTests(ClassID_Mesh);
         if (RegisterMeshClass())
-        {
             RegisterClassCallbacks(ClassID_Mesh, &TestMesh::RegisterClass, nullptr, nullptr);
-            InitializeClassRegistry();
-        }
+        InitializeClassRegistry();
         CreateManager();
         gCalls.clear();
         gCombined.clear();

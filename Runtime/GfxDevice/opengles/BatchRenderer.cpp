@@ -159,7 +159,7 @@ void FreeBatchIndexBuffer()
 
 int AppendBatchIndices(BatchIndexBuffer& buffer, const SubMesh& subMesh, const void* indexData)
 {
-    const bool strip = subMesh.topology != 0;
+    const bool strip = subMesh.isTriStrip != 0;
     const int count = static_cast<int>(subMesh.indexCount);
     if ((buffer.indexCount + count + 3) * 2 > BatchIndexBuffer::kCapacityBytes)
     {
@@ -197,7 +197,7 @@ void AppendBatchGeometry(UInt8*& vertexCursor, UInt16*& indexCursor, int& baseVe
         reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(streams.indices) + subMesh.firstByte);
     const int delta = baseVertex - static_cast<int>(subMesh.firstVertex);
     const int written = AppendIndices(indexCursor, indices, static_cast<int>(subMesh.indexCount),
-                                      subMesh.topology != 0, baseVertex != 0 && indexCount > 0, delta);
+                                      subMesh.isTriStrip != 0, baseVertex != 0 && indexCount > 0, delta);
 
     ChannelReader sources[kGfxChannelCount];
     int offsets[kGfxChannelCount] = {};

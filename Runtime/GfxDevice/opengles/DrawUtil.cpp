@@ -76,6 +76,6 @@ void DrawVBOSubMesh(VBO& vbo, const Mesh& mesh, const VertexChannelAssigns& chan
     if (count <= 0)
         return;
     const SubMesh& subMesh = gMeshHooks.getSubMesh(mesh, std::clamp(subMeshIndex, 0, count - 1));
-    vbo.DrawVBO(channels, subMesh.firstByte, subMesh.indexCount, subMesh.topology, subMesh.triangleCount,
+    vbo.DrawVBO(channels, subMesh.firstByte, subMesh.indexCount, subMesh.isTriStrip != 0, static_cast<int>(subMesh.triangleCount),
                 subMesh.firstVertex, subMesh.vertexCount, missingChannels);
 }

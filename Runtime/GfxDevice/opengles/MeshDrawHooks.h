@@ -5,6 +5,7 @@
 // (no mesh has a vertex buffer, renderers draw nothing), so the helpers draw
 // nothing rather than fail.
 #include "Runtime/GfxDevice/opengles/VBO.h"
+#include "Runtime/MathTypes/AABB.h"
 #include "Runtime/MathTypes/Matrix4x4.h"
 
 class Mesh;
@@ -14,17 +15,33 @@ namespace Tintlore
 class Pass;
 }
 
-// One sub-mesh as a mesh keeps it. topology 0 is a triangle list, anything
-// else a strip; the triangle count feeds the statistics.
+// One sub-mesh as a mesh keeps and stores it (48 bytes). isTriStrip 0 is a
+// triangle list, anything else one strip; triangleCount counts the strip's
+// non-degenerate triangles. firstVertex and vertexCount span the indices used,
+// localAABB bounds the vertices they reference.
 struct SubMesh
 {
     UInt32 firstByte = 0;
     UInt32 indexCount = 0;
-    int topology = 0;
-    int triangleCount = 0;
+    UInt32 isTriStrip = 0;
+    UInt32 triangleCount = 0;
     UInt32 firstVertex = 0;
     UInt32 vertexCount = 0;
+    AABB localAABB;
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferWithTypeString(firstByte, "firstByte", "UInt32");
+        transfer.TransferWithTypeString(indexCount, "indexCount", "UInt32");
+        transfer.TransferWithTypeString(isTriStrip, "isTriStrip", "UInt32");
+        transfer.TransferWithTypeString(triangleCount, "triangleCount", "UInt32");
+        transfer.TransferWithTypeString(firstVertex, "firstVertex", "UInt32");
+        transfer.TransferWithTypeString(vertexCount, "vertexCount", "UInt32");
+        transfer.Transfer(localAABB, "localAABB");
+    }
 };
+static_assert(sizeof(SubMesh) == 48, "SubMesh is six words and a box");
 
 struct MeshDrawHooks
 {

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/VBO.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 
@@ -28,35 +29,54 @@ int ComputeVertexBufferSize(const VertexStreamData& data)
     return stride * data.vertexCount;
 }
 
+namespace
+{
+// One channel into its place in every interleaved vertex; a fixed size lets
+// the compiler turn each copy into plain loads and stores.
+template <int Size> void CopyChannel(const UInt8* source, UInt8* destination, int count, int stride)
+{
+    for (int vertex = 0; vertex < count; ++vertex)
+    {
+        std::memcpy(destination, source, Size);
+        source += Size;
+        destination += stride;
+    }
+}
+} // namespace
+
 int CopyVertexStream(const VertexStreamData& data, void* destination)
 {
-    const UInt8* sources[kGfxChannelCount];
     int stride = 0;
     for (int channel = 0; channel < kGfxChannelCount; ++channel)
-    {
-        sources[channel] = static_cast<const UInt8*>(data.channels[channel]);
-        if (sources[channel])
+        if (data.channels[channel])
             stride += kChannelSizes[channel];
-    }
     const bool swizzleColors = gGraphicsCaps.needsToSwizzleVertexColors;
     UInt8* out = static_cast<UInt8*>(destination);
-    for (int vertex = 0; vertex < data.vertexCount; ++vertex)
+    const int count = data.vertexCount;
+    for (int channel = 0; channel < kGfxChannelCount; ++channel)
     {
-        for (int channel = 0; channel < kGfxChannelCount; ++channel)
+        const UInt8* source = static_cast<const UInt8*>(data.channels[channel]);
+        if (!source)
+            continue;
+        switch (kChannelSizes[channel])
         {
-            const UInt8* source = sources[channel];
-            if (!source)
-                continue;
-            const int size = kChannelSizes[channel];
-            std::memcpy(out, source, size);
-            if (channel == kGfxChannelColor && swizzleColors)
-            {
-                out[0] = source[2];
-                out[2] = source[0];
-            }
-            sources[channel] += size;
-            out += size;
+        case 4:
+            CopyChannel<4>(source, out, count, stride);
+            break;
+        case 8:
+            CopyChannel<8>(source, out, count, stride);
+            break;
+        case 12:
+            CopyChannel<12>(source, out, count, stride);
+            break;
+        default:
+            CopyChannel<16>(source, out, count, stride);
+            break;
         }
+        if (channel == kGfxChannelColor && swizzleColors)
+            for (int vertex = 0; vertex < count; ++vertex)
+                std::swap(out[vertex * stride], out[vertex * stride + 2]);
+        out += kChannelSizes[channel];
     }
     return stride;
 }

@@ -18,6 +18,7 @@ struct VertexStreamData
     void* indices = nullptr;
     int indexSize = 2;
     int vertexCount = 0;
+    int indexCount = 0;
 };
 
 // Byte size of the interleaved stream for the present channels.

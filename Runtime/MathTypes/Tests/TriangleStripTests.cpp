@@ -240,4 +240,43 @@ TEST(MathRadixSort, SortsBySeveralKeysLeastSignificantFirst)
     order = sorter.Sort(shorter, 3, true);
     EXPECT_EQ(Indices(order, order + 3), (Indices{2, 1, 0}));
 }
+
+TEST(MathGrowableIntArray, BlocksKeepValuesInOrder)
+{
+    // An 8-byte first block: pushes spill into blocks of 16, 32 and 64 bytes.
+    GrowableIntArray array(8);
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        array.Push(i * 7);
+        EXPECT_EQ(array.Back(), i * 7);
+    }
+    ASSERT_EQ(array.GetSize(), 20u);
+    Indices flat(array.Flatten(), array.Flatten() + 20);
+    for (uint32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(flat[i], i * 7) << i;
+
+    Indices copy(20);
+    array.Flatten(copy.data());
+    EXPECT_EQ(copy, flat);
+
+    // Cleared and refilled past its first block again: only the new values count.
+    array.Clear();
+    EXPECT_EQ(array.GetSize(), 0u);
+    for (uint32_t i = 0; i < 5; ++i)
+        array.Push(100 + i);
+    EXPECT_EQ(Indices(array.Flatten(), array.Flatten() + array.GetSize()), (Indices{100, 101, 102, 103, 104}));
+}
+
+TEST(MathTriangleStrip, StripifyAndDestripifyNames)
+{
+    Indices list = {0, 1, 2, 3, 4, 5}, strip = {9};
+    EXPECT_EQ(Stripify(list.data(), 6, strip), 1);
+    EXPECT_EQ(strip, (Indices{2, 0, 1, 1, 5, 5, 5, 3, 4}));
+    Indices triangles;
+    Destripify(strip.data(), int(strip.size()), triangles);
+    EXPECT_EQ(triangles, (Indices{2, 0, 1, 5, 3, 4}));
+    Indices threeOnAnEdge = {0, 1, 2, 1, 0, 3, 0, 1, 4};
+    EXPECT_EQ(Stripify(threeOnAnEdge.data(), 9, strip), 0);
+    EXPECT_EQ(strip, (Indices{2, 0, 1, 1, 5, 5, 5, 3, 4}));
+}
 } // namespace

@@ -1,5 +1,5 @@
-// Shaders found by name, materials made from them, the screen, and what mesh
-// calls do in a player without the mesh subsystem.
+// Shaders found by name, materials made from them, the screen, and meshes
+// made and edited by scripts.
 using System;
 using ZorvaEngine;
 
@@ -53,17 +53,57 @@ namespace ZorvaSelfTest
                        Screen.orientation <= ScreenOrientation.LandscapeRight, "the screen has an orientation");
         }
 
-        // Meshes come with the render subsystem: until then a new mesh stays
-        // unbound, equals null, and every call on it raises.
-        [Case]
-        static void MeshCallsRaiseWithoutTheMeshSubsystem()
+        static Mesh NewQuad()
         {
             Mesh mesh = new Mesh();
-            Check.True(mesh == null, "the mesh is not bound");
-            Check.Throws<NullReferenceException>(() => mesh.vertices = new Vector3[3], "", "vertices");
-            Check.Throws<NullReferenceException>(() => { int[] t = mesh.triangles; }, "", "triangles");
-            Check.Throws<NullReferenceException>(() => mesh.RecalculateBounds(), "", "RecalculateBounds");
-            Check.Throws<NullReferenceException>(() => mesh.CombineMeshes(new CombineInstance[1]), "", "CombineMeshes");
+            mesh.vertices = new Vector3[] { new Vector3(-1, -1, 0), new Vector3(1, -1, 0),
+                                            new Vector3(-1, 1, 0), new Vector3(1, 1, 0) };
+            mesh.uv = new Vector2[] { new Vector2(0, 0), new Vector2(1, 0), new Vector2(0, 1), new Vector2(1, 1) };
+            mesh.triangles = new int[] { 0, 1, 2, 2, 1, 3 };
+            return mesh;
+        }
+
+        [Case]
+        static void ANewMeshTakesVerticesUVAndTriangles()
+        {
+            Mesh mesh = NewQuad();
+            Check.True(mesh != null, "the mesh is bound");
+            Check.Equal(4, mesh.vertexCount, "vertexCount");
+            Check.Equal(4, mesh.uv.Length, "uv");
+            Check.Equal(6, mesh.triangles.Length, "triangles");
+            Check.Equal(3, mesh.triangles[5], "the last index");
+            Check.Equal(1, mesh.subMeshCount, "one sub-mesh after triangles");
+            mesh.subMeshCount = 3;
+            mesh.triangles = new int[] { 0, 1, 2 };
+            Check.Equal(1, mesh.subMeshCount, "triangles leaves one sub-mesh");
+            Check.Equal(0, mesh.normals.Length, "no normals yet");
+        }
+
+        [Case]
+        static void BoundsAndNormalsAreRecalculated()
+        {
+            Mesh mesh = NewQuad();
+            mesh.RecalculateBounds();
+            Check.Near(new Vector3(0, 0, 0), mesh.bounds.center, 1e-6f, "bounds centre");
+            Check.Near(new Vector3(1, 1, 0), mesh.bounds.extents, 1e-6f, "bounds extent");
+            mesh.RecalculateNormals();
+            Vector3[] normals = mesh.normals;
+            Check.Equal(4, normals.Length, "a normal per vertex");
+            foreach (Vector3 normal in normals)
+                Check.Near(new Vector3(0, 0, 1), normal, 1e-6f, "a unit normal along z");
+        }
+
+        [Case]
+        static void MeshSettersRefuseWhatDoesNotFit()
+        {
+            Mesh mesh = NewQuad();
+            mesh.normals = new Vector3[3];
+            Check.Equal(0, mesh.normals.Length, "normals of the wrong length are refused");
+            mesh.triangles = new int[] { 0, 1, 9 };
+            Check.Equal(6, mesh.triangles.Length, "an index past the vertices is refused");
+            mesh.colors = new Color[] { Color.red, Color.red, Color.red, Color.red };
+            Check.Equal(1f, mesh.colors[2].r, "colours read back");
+            Check.Throws<NullReferenceException>(() => mesh.vertices = null, "", "vertices = null");
         }
     }
 }

@@ -11,13 +11,13 @@ namespace
 {
 using Indices = std::vector<UInt16>;
 
-SubMesh MakeSubMesh(UInt32 firstByte, UInt32 indexCount, int topology, UInt32 firstVertex, UInt32 vertexCount)
+SubMesh MakeSubMesh(UInt32 firstByte, UInt32 indexCount, UInt32 isTriStrip, UInt32 firstVertex, UInt32 vertexCount)
 {
     SubMesh subMesh;
     subMesh.firstByte = firstByte;
     subMesh.indexCount = indexCount;
-    subMesh.topology = topology;
-    subMesh.triangleCount = topology ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount) / 3;
+    subMesh.isTriStrip = isTriStrip;
+    subMesh.triangleCount = isTriStrip ? indexCount - 2 : indexCount / 3;
     subMesh.firstVertex = firstVertex;
     subMesh.vertexCount = vertexCount;
     return subMesh;

@@ -1,0 +1,37 @@
+# Builds a mesh described by its geometry and the built-in resources with
+# zorva-data, then loads them back with zorva-data probe.
+#   cmake -DDATA_TOOL=<zorva-data> -DWORK=<folder> -DSOURCE=<repository> -P MeshGeometryTest.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/Data)
+file(WRITE ${WORK}/meshes.json [==[
+{"files": [{"name": "meshes.assets", "objects": [
+  {"name": "strip", "class": "Mesh", "pathID": 1, "fields": {"m_Name": "strip", "geometry": {
+    "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]],
+    "subMeshes": [{"strip": [0, 1, 2, 3]}],
+    "uv": [[0, 0], [1, 0], [0, 1], [1, 1]]}}}]}]}
+]==])
+execute_process(COMMAND ${DATA_TOOL} build ${WORK}/meshes.json ${WORK}/Data
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data build failed (${status}): ${errors}")
+endif()
+execute_process(COMMAND ${DATA_TOOL} probe ${WORK}/Data meshes.assets
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+set(expected "path ID 1: Mesh \"strip\" \\(instance ID [0-9]+\\) vertices 4 sub-meshes 1 triangles 2 channels 0x9 bounds \\(0.5, 0.5, 0\\) \\(0.5, 0.5, 0\\)")
+if(NOT status EQUAL 0 OR NOT out MATCHES "${expected}")
+  message(FATAL_ERROR "zorva-data probe (${status}) did not load the mesh back:\n${out}\n${errors}")
+endif()
+
+execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data
+                WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data build of the built-in resources failed (${status}): ${errors}")
+endif()
+execute_process(COMMAND ${DATA_TOOL} probe ${WORK}/Data "zorva default resources"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+foreach(line "Mesh \"Cube\" \\(instance ID [0-9]+\\) vertices 24 sub-meshes 1 triangles 12 channels 0xb"
+             "Mesh \"New-Plane\"" "Mesh \"New-Sphere\"" "Mesh \"New-Capsule\"" "Mesh \"New-Cylinder\"")
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "zorva-data probe (${status}) misses ${line}:\n${out}\n${errors}")
+  endif()
+endforeach()

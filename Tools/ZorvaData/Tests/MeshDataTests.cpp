@@ -1,0 +1,165 @@
+// Meshes built by the data tool from "geometry" descriptions, and the
+// built-in meshes of the shipped resources, loaded back through the engine.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Filters/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/DataBuilder.h"
+
+using nlohmann::json;
+
+namespace
+{
+class MeshDataTest : public MeshTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshTest::SetUp();
+        char pattern[] = "/tmp/zorva-meshdata-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectory("");
+        DeleteFileOrDirectory(m_Folder);
+        MeshTest::TearDown();
+    }
+    static json OneMesh(const json& fields)
+    {
+        return {{"files",
+                 json::array({{{"name", "meshes.assets"},
+                               {"objects", json::array({{{"name", "m"}, {"class", "Mesh"}, {"pathID", 1},
+                                                         {"fields", fields}}})}}})}};
+    }
+
+    std::string m_Folder;
+};
+
+TEST_F(MeshDataTest, GeometryDescriptionLoadsBack)
+{
+    const json geometry = {
+        {"vertices", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 4}}},
+        {"subMeshes", {{{"triangles", {0, 1, 2}}}, {{"strip", {0, 1, 2, 3}}}}},
+        {"normals", {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
+        {"colors", {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0.5}}},
+        {"bindPoses", {{1, 0, 0, 7, 0, 1, 0, 8, 0, 0, 1, 9, 0, 0, 0, 1}}},
+    };
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(OneMesh({{"m_Name", "quad"}, {"geometry", geometry}}), m_Folder, error)) << error;
+
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(m_Folder);
+    Mesh* mesh = dynamic_zorva_cast<Mesh>(
+        PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID("meshes.assets", 1)).Resolve());
+    ASSERT_NE(mesh, nullptr);
+    m_Objects.push_back(mesh);
+    EXPECT_EQ(m_Log.Count(), 0u);
+    EXPECT_STREQ(mesh->GetName(), "quad");
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
+    ASSERT_EQ(mesh->GetSubMeshCount(), 2);
+    EXPECT_EQ(mesh->GetSubMesh(1).isTriStrip, 2u);
+    EXPECT_EQ(mesh->GetSubMesh(1).triangleCount, 2u);
+    std::vector<UInt32> triangles;
+    mesh->GetTriangles(triangles);
+    EXPECT_EQ(triangles, (std::vector<UInt32>{0, 1, 2, 0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(mesh->GetBounds(), AABB(Vector3f(1, 1, 2), Vector3f(1, 1, 2)));
+    EXPECT_EQ(mesh->GetColors()[3], ColorRGBA32(255, 255, 255, 128));
+    ASSERT_EQ(mesh->GetBindposes().size(), 1u);
+    EXPECT_EQ(mesh->GetBindposes()[0].Get(0, 3), 7.0f) << "written row by row";
+    EXPECT_EQ(mesh->GetCollisionVertexCount(), 4);
+}
+
+TEST_F(MeshDataTest, GeometryTheMeshRefusesFailsTheBuild)
+{
+    struct Case
+    {
+        const char* name;
+        json fields;
+        const char* error;
+    };
+    const json vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const Case cases[] = {
+        {"an index past the vertices",
+         {{"geometry", {{"vertices", vertices}, {"subMeshes", {{{"triangles", {0, 1, 3}}}}}}}},
+         "refused the indices of sub-mesh 0"},
+        {"normals of another length",
+         {{"geometry", {{"vertices", vertices}, {"normals", {{0, 0, 1}}}}}},
+         "\"normals\" needs one entry per vertex"},
+        {"an unknown entry", {{"geometry", {{"vertices", vertices}, {"uv3", json::array()}}}}, "unknown entry \"uv3\""},
+        {"a vertex of two numbers", {{"geometry", {{"vertices", {{0, 0}}}}}}, "must be 3 numbers"},
+        {"a sub-mesh of both kinds",
+         {{"geometry", {{"vertices", vertices}, {"subMeshes", {{{"triangles", {0, 1, 2}}, {"strip", {0}}}}}}}},
+         "must be {\"triangles\""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(BuildDataFiles(OneMesh(c.fields), m_Folder, error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// The primitives' meshes: closed or flat shapes with unit normals, wound
+// counter-clockwise seen from outside.
+TEST_F(MeshDataTest, BuiltinMeshesLoadWithOutwardWinding)
+{
+    SetCurrentDirectory(ZORVA_SOURCE_DIR);
+    std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/Data/Descriptions/builtinResources.json");
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(json::parse(input), m_Folder, error)) << error;
+
+    struct Case
+    {
+        SInt32 pathID;
+        const char* name;
+        int vertexCount;
+        AABB bounds;
+    };
+    const Case cases[] = {
+        {10202, "Cube", 24, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f))},
+        {10209, "New-Plane", 121, AABB(Vector3f(0, 0, 0), Vector3f(5, 0, 5))},
+        {10207, "New-Sphere", 425, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f))},
+        {10208, "New-Capsule", 450, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 1, 0.5f))},
+        {10206, "New-Cylinder", 86, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 1, 0.5f))},
+    };
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(m_Folder);
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = dynamic_zorva_cast<Mesh>(
+            PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID("zorva default resources", c.pathID))
+                .Resolve());
+        ASSERT_NE(mesh, nullptr) << c.name;
+        m_Objects.push_back(mesh);
+        EXPECT_STREQ(mesh->GetName(), c.name);
+        EXPECT_EQ(mesh->GetVertexCount(), c.vertexCount) << c.name;
+        EXPECT_NEAR(mesh->GetBounds().m_Extent.x, c.bounds.m_Extent.x, 1e-4f) << c.name;
+        EXPECT_NEAR(mesh->GetBounds().m_Extent.y, c.bounds.m_Extent.y, 1e-4f) << c.name;
+        EXPECT_NEAR(mesh->GetBounds().m_Extent.z, c.bounds.m_Extent.z, 1e-4f) << c.name;
+        EXPECT_NEAR(Magnitude(mesh->GetBounds().m_Center), 0.0f, 1e-4f) << c.name;
+        ASSERT_EQ(mesh->GetNormals().size(), size_t(c.vertexCount)) << c.name;
+        EXPECT_EQ(mesh->GetUV().size(), size_t(c.vertexCount)) << c.name;
+        std::vector<UInt32> triangles;
+        mesh->GetTriangles(triangles);
+        ASSERT_FALSE(triangles.empty()) << c.name;
+        int inward = 0;
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const Vector3f* v = mesh->GetVertices().data();
+            const Vector3f* n = mesh->GetNormals().data();
+            const Vector3f face = Cross(v[triangles[t + 1]] - v[triangles[t]], v[triangles[t + 2]] - v[triangles[t]]);
+            const Vector3f normal = n[triangles[t]] + n[triangles[t + 1]] + n[triangles[t + 2]];
+            inward += Dot(face, normal) <= 0.0f ? 1 : 0;
+        }
+        EXPECT_EQ(inward, 0) << c.name;
+        for (const Vector3f& normal : mesh->GetNormals())
+            EXPECT_NEAR(Magnitude(normal), 1.0f, 1e-4f) << c.name;
+    }
+}
+} // namespace
