@@ -99,18 +99,6 @@ template <> struct SerializeTraits<AABB> : MathSerializeTraitsBase<AABB>
     }
 };
 
-template <> struct SerializeTraits<Vector4f> : MathSerializeTraitsBase<Vector4f>
-{
-    static const char* GetTypeString() { return "Vector4f"; }
-    template <class TransferFunction> static void Transfer(Vector4f& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
-    }
-};
-
 // Named e<row><column>, stored row by row from the column-major data.
 template <> struct SerializeTraits<Matrix4x4f> : MathSerializeTraitsBase<Matrix4x4f>
 {
