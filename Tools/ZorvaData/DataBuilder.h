@@ -21,6 +21,7 @@
 //
 // The "m_Script" of a text asset (a shader's Tintlore text among them) may be
 // given as { "text": "path" } (resolved the same way): the file's bytes as they are.
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,11 @@ bool BuildDataFiles(const nlohmann::json& description, const std::string& outFol
 bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder,
                     const std::vector<std::string>& assemblies, std::string& error);
 
-// The description of one file; name is how the file is called in it.
+// The description of one file; name is how the file is called in it. An
+// object that cannot be decoded is described with an "error" in place of its
+// fields; the rest of the file is still described.
 bool DumpDataFile(const std::string& path, const std::string& name, nlohmann::json& file, std::string& error);
+
+// The dump command's work: the description to out, problems to err. Answers
+// the exit status: 1 when the file cannot be read or any object failed to decode.
+int RunDumpCommand(const std::string& path, const std::string& name, std::ostream& out, std::ostream& err);
