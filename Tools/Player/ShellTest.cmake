@@ -6,6 +6,7 @@
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         -P ShellTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
 execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data
                         --managed ${ENGINE_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
@@ -152,3 +153,4 @@ foreach(case "NoData|zorva-player: the data folder|NoData/Data\" does not exist"
                         "got ${status}:\n${out}\n${errors}")
   endif()
 endforeach()
+remove_temporary_home()

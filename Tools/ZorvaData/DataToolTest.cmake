@@ -2,6 +2,7 @@
 # exit status of its failures and the messages a person reads.
 #   cmake -DDATA_TOOL=<zorva-data> -DDESCRIPTION=<json> -DWORK=<folder> -P DataToolTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK})
 
 function(run expected_status expected_text)
@@ -37,3 +38,4 @@ file(WRITE ${WORK}/big.json
      [[{"files": [{"name": "a", "objects": [{"name": "clock", "class": "TimeManager", "fields": {"m_TimeScale": 1e39}}]}]}]])
 run(1 "zorva-data: 'a', object 'clock' (TimeManager): field 'm_TimeScale' value 1e+39 does not fit its type float"
     build big.json out/Big)
+remove_temporary_home()
