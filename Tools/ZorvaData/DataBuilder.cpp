@@ -630,7 +630,8 @@ int RunDumpCommand(const std::string& path, const std::string& name, std::ostrea
         err << "zorva-data: " << error << "\n";
         return 1;
     }
-    out << json{{"files", json::array({file})}}.dump(2) << "\n";
+    // Stored strings are already escaped (TextToJson); replacing is only the last guard against an abort.
+    out << json{{"files", json::array({file})}}.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
     int failed = 0;
     for (const json& object : file["objects"])
         failed += object.contains("error") ? 1 : 0;

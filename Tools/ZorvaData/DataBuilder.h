@@ -7,7 +7,11 @@
 //                  "objects": [ { "name": "player", "class": "GameObject", "pathID": 1,
 //                                 "fields": { "m_Name": "Player", ... } } ] } ] }
 //
-// Fields left out keep the class's defaults (its state after Reset). A
+// Fields left out keep the class's defaults (its state after Reset). Keys the
+// description does not know, values of the wrong kind and numbers that do not
+// fit their field's type (an int of 3.7, a UInt8 of 256, a bool of 2) are
+// refused, naming the file, object, field and value. A string that is not
+// valid UTF-8 is given as {"bytes": "<hex>"}, as the dump writes it. A
 // reference is null, { "ref": "player" } (an object of the same file, by name
 // or "#<path ID>") or { "file": "sharedassets0.assets", "ref": "#3" }. Path IDs
 // not given follow the highest one so far. Each object's bytes are written by
