@@ -15,7 +15,12 @@ using namespace webstream_test;
 namespace
 {
 const unsigned kSeed = 20261217;
+// Each stream has a thread of its own and a 128 KB chunk: far slower under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+const int kIterations = 80;
+#else
 const int kIterations = 400;
+#endif
 
 class WebStreamFuzz : public TempFolderTest
 {
@@ -50,13 +55,30 @@ TEST_F(WebStreamFuzz, MutatedContainersSettleWithAnErrorOrTheirLevels)
         ContainerFromPayload(Payload({{"a", 32, 3}, {"b", 48, 2}}, std::vector<UInt8>(40, 1)), {20, 50}, 1),
     };
     const std::vector<std::string> dictionary = {"ZorvaWeb", std::string("\0", 1), "CAB-one", "../x", "/abs"};
+    // The uncompressed payload (directory and files), for mutants that reach
+    // the directory and the registered files instead of the LZMA decoder.
+    const std::vector<UInt8> one = AssetFile(m_Folder, 5), two = AssetFile(m_Folder, 6);
+    const UInt32 oneAt = (DirectorySize({"CAB-one", "CAB-two"}) + 15) & ~15u;
+    const UInt32 twoAt = (oneAt + UInt32(one.size()) + 15) & ~15u;
+    std::vector<UInt8> body(twoAt + two.size() - DirectorySize({"CAB-one", "CAB-two"}), 0);
+    std::copy(one.begin(), one.end(), body.begin() + (oneAt - DirectorySize({"CAB-one", "CAB-two"})));
+    std::copy(two.begin(), two.end(), body.begin() + (twoAt - DirectorySize({"CAB-one", "CAB-two"})));
+    const std::vector<UInt8> payload =
+        Payload({{"CAB-one", oneAt, UInt32(one.size())}, {"CAB-two", twoAt, UInt32(two.size())}}, body);
 
     std::mt19937 random(kSeed);
     int errors = 0;
     LogCapture log; // loading mutated files logs their problems
     for (int i = 0; i < kIterations; ++i)
     {
-        const std::vector<UInt8> bytes = mutation::Mutate(corpus[random() % corpus.size()], random, dictionary);
+        std::vector<UInt8> bytes;
+        if (random() % 2 == 0)
+            bytes = mutation::Mutate(corpus[random() % corpus.size()], random, dictionary);
+        else
+        {
+            const std::vector<UInt8> mutated = mutation::Mutate(payload, random, dictionary);
+            bytes = ContainerFromPayload(mutated, {UInt32(mutated.size())}, 1);
+        }
         const size_t piece = 1 + random() % 3000;
         StreamHandle stream;
         stream->SetRegisterFiles(true);
@@ -77,12 +99,13 @@ TEST_F(WebStreamFuzz, MutatedContainersSettleWithAnErrorOrTheirLevels)
             ASSERT_GT(strlen(stream->GetError()), 0u);
             continue;
         }
-        // What was registered loads, or fails through the log.
+        // What was registered loads, or fails through the log; it goes with its stream.
         for (const char* name : {"CAB-one", "CAB-two"})
             if (m_Manager->IsMemoryStream(name))
-                LoadPersistentObject(m_Manager->GetInstanceIDFromPathAndFileID(name, 1));
+                if (Object* object = PPtr<Object>::FromInstanceID(m_Manager->GetInstanceIDFromPathAndFileID(name, 1)).Resolve())
+                    DestroyObject(object);
     }
     EXPECT_GT(errors, kIterations / 10);
-    EXPECT_LT(errors, kIterations);
+    EXPECT_LT(errors, kIterations * 9 / 10);
 }
 } // namespace
