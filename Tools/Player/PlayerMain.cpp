@@ -50,15 +50,15 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Application.h"
-#include "Platform/DeviceOrientation.h"
-#include "Platform/InputReplay.h"
 #include "Classes/AppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ShellState.h"
-#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Classes/iPhoneGlesSupport.h"
 #include "Classes/iPhonePlayerInit.h"
+#include "Platform/Application.h"
+#include "Platform/DeviceOrientation.h"
+#include "Platform/InputReplay.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
