@@ -24,6 +24,7 @@
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESCallRecorder.h"
 #include "Runtime/GfxDevice/opengles/GLESCapabilityProfile.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
@@ -236,6 +237,9 @@ TEST_F(ShellSurfaceTest, MultisamplingFollowsTheQualityLevelOnceTheEngineRuns)
     // A device with GL_APPLE_framebuffer_multisample and GL_EXT_discard_framebuffer.
     GLESCapabilityProfile profile(GetPowerVRProfileDescription());
     profile.Begin();
+    // The extension list is read once and kept: an earlier test's device may have kept the real one.
+    GraphicsCaps caps;
+    ProbeGraphicsCaps(caps);
     ProbeGLExtensions();
     ASSERT_TRUE(IsMultisampleSupported());
     ASSERT_TRUE(IsDiscardSupported());
