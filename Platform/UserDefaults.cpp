@@ -307,7 +307,15 @@ std::string UserDefaults::Encode(const std::map<std::string, UserDefaultsValue>&
 
 bool UserDefaults::Decode(const std::string& bytes, std::map<std::string, UserDefaultsValue>& values)
 {
-    values.clear();
+    // A refused file leaves nothing behind, however far its entries were read.
+    std::map<std::string, UserDefaultsValue> read;
+    const bool decoded = DecodeEntries(bytes, read);
+    values = decoded ? std::move(read) : std::map<std::string, UserDefaultsValue>();
+    return decoded;
+}
+
+bool UserDefaults::DecodeEntries(const std::string& bytes, std::map<std::string, UserDefaultsValue>& values)
+{
     if (bytes.size() < 16 || memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
         return false;
     const size_t body = bytes.size() - 4;

@@ -90,8 +90,8 @@ public:
     int AddObserver(const std::string& key, Observer observer);
     void RemoveObserver(int id);
 
-    // The file's bytes for a store, and back. Decode is false for anything
-    // that is not exactly such a file.
+    // The file's bytes for a store, and back. Decode is false, and values
+    // empty, for anything that is not exactly such a file.
     static std::string Encode(const std::map<std::string, UserDefaultsValue>& values);
     static bool Decode(const std::string& bytes, std::map<std::string, UserDefaultsValue>& values);
 
@@ -102,6 +102,7 @@ public:
 
 private:
     void Load();
+    static bool DecodeEntries(const std::string& bytes, std::map<std::string, UserDefaultsValue>& values);
     void Notify(const std::string& key);
 
     std::string m_FilePath;

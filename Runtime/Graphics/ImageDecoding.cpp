@@ -121,9 +121,12 @@ void PngReadFromMemory(png_structp png, png_bytep out, png_size_t count)
 
 void PngIgnoreWarning(png_structp, png_const_charp) {}
 
-// Failures are silent: back to the decoder's jump target without a message.
-void PngSilentError(png_structp png, png_const_charp)
+// Failures print nothing: back to the decoder's jump target, keeping libpng's
+// reason for a caller that asked for it.
+void PngSilentError(png_structp png, png_const_charp message)
 {
+    if (std::string* reason = static_cast<std::string*>(png_get_error_ptr(png)))
+        *reason = message != nullptr ? message : "";
     png_longjmp(png, 1);
 }
 
@@ -150,10 +153,10 @@ void RequestARGB32Conversions(png_structp png, png_infop info)
         png_set_gamma(png, 2.0, gamma);
 }
 
-bool DecodePNG(Texture2D& texture, PngMemorySource& source, png_bytep*& rows)
+bool DecodePNG(Texture2D& texture, PngMemorySource& source, png_bytep*& rows, std::string* reason)
 {
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngSilentError, &PngIgnoreWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, &PngSilentError, &PngIgnoreWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -263,13 +266,17 @@ bool DecodeJPEGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size)
     return DecodeJPEG(texture, bytes, size, decompressor);
 }
 
-bool DecodePNGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size)
+bool DecodePNGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size, std::string* reason)
 {
     if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
+    {
+        if (reason != nullptr)
+            *reason = "not a PNG file (no PNG signature)";
         return false;
+    }
     PngMemorySource source = {bytes, bytes + size};
     png_bytep* rows = nullptr;
-    const bool decoded = DecodePNG(texture, source, rows);
+    const bool decoded = DecodePNG(texture, source, rows, reason);
     std::free(rows); // only left over after a failed read (png_malloc is malloc by default)
     return decoded;
 }

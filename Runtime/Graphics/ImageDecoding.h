@@ -29,7 +29,8 @@ enum
 // JPEG, else PNG, else the 8 x 8 question-mark image; then mip maps and upload. Always true.
 bool LoadImageIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size);
 bool DecodeJPEGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size);
-bool DecodePNGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size);
+// reason, when given, receives libpng's own description of a failure.
+bool DecodePNGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size, std::string* reason = nullptr);
 
 // The error image: RGB24, bottom row first.
 const UInt8* GetErrorImagePixels();

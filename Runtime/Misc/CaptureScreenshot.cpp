@@ -16,6 +16,7 @@ const char* const kSourceFile = "Runtime/Misc/CaptureScreenshot";
 
 bool gRequested = false;
 std::string gPendingPath;
+ScreenshotDone* gPendingDone = nullptr;
 ScreenshotFramebufferReader* gReader = nullptr;
 ScreenshotWindowRectQuery* gRectQuery = nullptr;
 
@@ -34,7 +35,7 @@ Rectf WindowRect()
     return Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
 }
 
-void Capture(const std::string& path)
+bool Capture(const std::string& path)
 {
     const Rectf rect = WindowRect();
     const int x = static_cast<int>(rect.x);
@@ -44,18 +45,22 @@ void Capture(const std::string& path)
     if (width <= 0 || height <= 0 || !gReader)
     {
         Report("Failed to capture screen shot");
-        return;
+        return false;
     }
     ImageBuffer image(width, height, kTexFormatRGBA32);
     if (!image.HasPixels() || !gReader(x, y, width, height, image.GetImageData()))
     {
         Report("Failed to capture screen shot");
-        return;
+        return false;
     }
     image.Reformat(width, height, kTexFormatRGB24, kImageBlitCopy);
     std::vector<UInt8> png;
     if (!EncodeImageToPNG(image, png) || !WriteBytesToFile(png.data(), static_cast<int>(png.size()), path))
+    {
         Report("Failed to store screen shot");
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -72,12 +77,14 @@ void SetScreenshotWindowRectQuery(ScreenshotWindowRectQuery* query)
 void QueueScreenshot(const std::string& fileName)
 {
     gPendingPath = AppendPathName(GetDocumentsFolderPath(), fileName);
+    gPendingDone = nullptr;
     gRequested = true;
 }
 
-void QueueScreenshotAtPath(const std::string& path)
+void QueueScreenshotAtPath(const std::string& path, ScreenshotDone* done)
 {
     gPendingPath = path;
+    gPendingDone = done;
     gRequested = true;
 }
 
@@ -92,7 +99,11 @@ void CaptureScreenshotIfRequested()
         return;
     // Dropped whatever happens: a failed request is not retried.
     const std::string path = gPendingPath;
+    ScreenshotDone* done = gPendingDone;
     gRequested = false;
     gPendingPath.clear();
-    Capture(path);
+    gPendingDone = nullptr;
+    const bool written = Capture(path);
+    if (done != nullptr)
+        done(path, written);
 }

@@ -20,8 +20,10 @@ typedef Rectf ScreenshotWindowRectQuery();
 void SetScreenshotWindowRectQuery(ScreenshotWindowRectQuery* query);
 
 void QueueScreenshot(const std::string& fileName);
-// The same with the full path of the file (the player's own screenshots).
-void QueueScreenshotAtPath(const std::string& path);
+// The same with the full path of the file (the player's own screenshots);
+// done, when given, hears whether the file was written once the capture ran.
+typedef void ScreenshotDone(const std::string& path, bool written);
+void QueueScreenshotAtPath(const std::string& path, ScreenshotDone* done = nullptr);
 bool IsScreenshotRequested();
 // The GL surface calls this before presenting a frame.
 void CaptureScreenshotIfRequested();

@@ -182,6 +182,31 @@ void ConsolePrintf(const char* format, ...)
     va_end(args);
 }
 
+namespace
+{
+std::atomic<bool> gConsoleDetailShown{true};
+}
+
+void SetConsoleDetailShown(bool shown)
+{
+    gConsoleDetailShown.store(shown, std::memory_order_relaxed);
+}
+
+bool IsConsoleDetailShown()
+{
+    return gConsoleDetailShown.load(std::memory_order_relaxed);
+}
+
+void ConsoleDetailPrintf(const char* format, ...)
+{
+    if (!IsConsoleDetailShown())
+        return;
+    va_list args;
+    va_start(args, format);
+    ConsoleVPrintf(format, args);
+    va_end(args);
+}
+
 void CleanupLogListeners()
 {
     // No additional listeners are ever registered: nothing to free.

@@ -65,6 +65,12 @@ void SetScriptLogCallback(ScriptLogCallback* callback, bool threaded);
 
 // printf-style text to the console unchanged, then flushed.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Console detail is text for whoever debugs the engine rather than for the
+// person running it (driver extension lists and the like). Shown unless the
+// host turns it off; ConsoleDetailPrintf writes like ConsolePrintf when shown.
+void SetConsoleDetailShown(bool shown);
+bool IsConsoleDetailShown();
+void ConsoleDetailPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CleanupLogListeners();
 
 // printf-style formatting; the result holds at most 10,239 characters.

@@ -4,6 +4,7 @@
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
 
 # Scripts find shaders by name through the shader name map of "mainData": the
@@ -61,3 +62,9 @@ if(NOT CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_1 EQUAL 0)
   string(REPLACE ";" "\n" failures "${failures}")
   message(FATAL_ERROR "${closing}\n${failures}\n---\n${out}\n${errors}")
 endif()
+
+# Its preferences went to the temporary home, not the user's.
+if(NOT EXISTS $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults)
+  message(FATAL_ERROR "the self-test's preferences are not in the temporary home $ENV{ZORVA_HOME}")
+endif()
+remove_temporary_home()

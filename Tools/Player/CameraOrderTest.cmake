@@ -4,6 +4,7 @@
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json> -DWORK=<folder>
 #         -P CameraOrderTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data/Managed)
 execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -31,3 +32,4 @@ play("pixel 240,360: 0 0 255;pixel 80,120: 255 0 0;pixel 240,120: 255 0 0;pixel 
      "240,360;80,120;240,120;80,360" --frames 3)
 # A default camera clears with its default background colour (no skybox material exists).
 play("pixel 160,240: 49 77 121" "160,240" --frames 4 --load-level 1 --at-frame 2)
+remove_temporary_home()

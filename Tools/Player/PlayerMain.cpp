@@ -4,7 +4,7 @@
 //                [--keep <name>] [--load-level <name or index> --at-frame K]
 //                [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
-//                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]
+//                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -35,9 +35,13 @@
 //   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
+//   --verbose           also prints what is for debugging the engine: the GL
+//                       extension list and the shell's addresses
+//   --help, -h          prints the usage
 //
 // At the quit the player prints "quit after N frames" and how many frames it presented.
-// A failed start-up prints its line and exits with status 1; bad options exit with 2.
+// A failed start-up prints its line and exits with status 1, as does a screenshot
+// that could not be written; bad options exit with 2.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -46,15 +50,15 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Application.h"
-#include "Platform/DeviceOrientation.h"
-#include "Platform/InputReplay.h"
 #include "Classes/AppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ShellState.h"
-#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Classes/iPhoneGlesSupport.h"
 #include "Classes/iPhonePlayerInit.h"
+#include "Platform/Application.h"
+#include "Platform/DeviceOrientation.h"
+#include "Platform/InputReplay.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -63,6 +67,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -90,19 +95,23 @@ struct Options
     bool printInput = false;
     std::vector<std::pair<int, int>> pixels;
     std::vector<std::string> pixelLines;
+    bool verbose = false;
+    bool help = false;
 };
 
 Options gOptions;
 
-int Usage()
+const char* const kUsage =
+    "usage: zorva-player --data <folder> [--headless] [--frames N] [--frame-time <seconds>] [--trace]\n"
+    "                    [--keep <name>] [--load-level <name or index> --at-frame K]\n"
+    "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
+    "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
+    "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
+    "                    [--verbose] [--help]\n";
+
+int BadOptions(const std::string& problem)
 {
-    fprintf(
-        stderr,
-        "usage: zorva-player --data <folder> [--headless] [--frames N] [--frame-time <seconds>] [--trace]\n"
-        "                    [--keep <name>] [--load-level <name or index> --at-frame K]\n"
-        "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
-        "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
-        "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n");
+    fprintf(stderr, "zorva-player: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
@@ -171,76 +180,101 @@ void ReadPixelsOfFrame()
     }
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// False with the problem, naming the option and the value, when the options cannot be played.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (option == "--headless")
-            options.headless = true;
-        else if (option == "--trace")
-            options.trace = true;
-        else if (option == "--print-input")
-            options.printInput = true;
-        else if (!hasValue)
-            return false;
-        else if (option == "--data")
-            options.dataFolder = argv[++i];
-        else if (option == "--frames")
+        if (option == "--help" || option == "-h")
         {
-            if (!ParseInt(argv[++i], options.frames, 1))
-                return false;
+            options.help = true;
+            return true;
         }
+        if (option == "--headless")
+        {
+            options.headless = true;
+            continue;
+        }
+        if (option == "--trace")
+        {
+            options.trace = true;
+            continue;
+        }
+        if (option == "--print-input")
+        {
+            options.printInput = true;
+            continue;
+        }
+        if (option == "--verbose")
+        {
+            options.verbose = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
+                                                 "--load-level", "--at-frame", "--screenshot", "--replay",
+                                                 "--device-orientation", "--acceleration", "--screen",
+                                                 "--system-version", "--pixels"};
+        if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
+                         [&](const char* known) { return option == known; }) == std::end(kWithValue))
+        {
+            problem = "unknown option '" + option + "'";
+            return false;
+        }
+        if (i + 1 >= argc)
+        {
+            problem = option + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        bool valid = true;
+        const char* expected = "";
+        if (option == "--data")
+            options.dataFolder = value;
+        else if (option == "--frames")
+            valid = ParseInt(value, options.frames, 1), expected = "a whole number of 1 or more";
         else if (option == "--frame-time")
         {
             char* end = nullptr;
-            options.frameTime = strtod(argv[++i], &end);
-            if (*end != '\0' || !(options.frameTime > 0.0 && options.frameTime < 10.0))
-                return false;
+            options.frameTime = strtod(value, &end);
+            valid = end != value && *end == '\0' && options.frameTime > 0.0 && options.frameTime < 10.0;
+            expected = "seconds above 0 and below 10";
         }
         else if (option == "--keep")
-            options.keep.push_back(argv[++i]);
+            options.keep.push_back(value);
         else if (option == "--load-level")
-            options.loadLevel = argv[++i];
+            options.loadLevel = value;
         else if (option == "--at-frame")
-        {
-            if (!ParseInt(argv[++i], options.loadAtFrame, 1))
-                return false;
-        }
+            valid = ParseInt(value, options.loadAtFrame, 1), expected = "a whole number of 1 or more";
         else if (option == "--screenshot")
-            options.screenshot = argv[++i];
+            options.screenshot = value;
         else if (option == "--replay")
-            options.replay = argv[++i];
+            options.replay = value;
         else if (option == "--device-orientation")
-        {
-            if (!ParseInt(argv[++i], options.deviceOrientation, 0, 6))
-                return false;
-        }
+            valid = ParseInt(value, options.deviceOrientation, 0, 6), expected = "a whole number from 0 to 6";
         else if (option == "--acceleration")
-        {
-            if (!ParseAcceleration(argv[++i], options))
-                return false;
-        }
+            valid = ParseAcceleration(value, options), expected = "<x>,<y>,<z> or none";
         else if (option == "--screen")
-        {
-            if (!ParseScreen(argv[++i], options))
-                return false;
-        }
+            valid = ParseScreen(value, options), expected = "<w>x<h>[@<scale>], sides 1 to 8192, scale 1 to 4";
         else if (option == "--system-version")
-            options.systemVersion = argv[++i];
+            options.systemVersion = value;
         else if (option == "--pixels")
+            valid = ParsePixels(value, options), expected = "x,y[;x,y...] of points 0 or more";
+        if (!valid)
         {
-            if (!ParsePixels(argv[++i], options))
-                return false;
-        }
-        else
+            problem = option + " '" + value + "': expects " + expected;
             return false;
+        }
     }
-    const bool levelOptionsAgree = options.loadLevel.empty() == (options.loadAtFrame < 0);
-    const bool screenshotHasFrame = options.screenshot.empty() || options.frames >= 2;
-    const bool pixelsHaveFrame = options.pixels.empty() || options.frames >= 2;
-    return !options.dataFolder.empty() && levelOptionsAgree && screenshotHasFrame && pixelsHaveFrame;
+    if (options.dataFolder.empty())
+        problem = "--data <folder> is required";
+    else if (options.loadLevel.empty() != (options.loadAtFrame < 0))
+        problem = "--load-level and --at-frame go together";
+    else if (!options.screenshot.empty() && options.frames < 2)
+        problem = "--screenshot needs --frames 2 or more (it writes the frame before the last)";
+    else if (!options.pixels.empty() && options.frames < 2)
+        problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
+    return problem.empty();
 }
 
 void PrintTraceStep(const char* step)
@@ -292,6 +326,20 @@ void RequestLevelLoad(const std::string& level)
 }
 
 int gLevelBefore = -1;
+enum class ScreenshotState
+{
+    kPending,
+    kWritten,
+    kFailed,
+};
+ScreenshotState gScreenshot = ScreenshotState::kPending;
+
+void ScreenshotDone(const std::string& path, bool written)
+{
+    if (written)
+        printf("wrote %s\n", path.c_str());
+    gScreenshot = written ? ScreenshotState::kWritten : ScreenshotState::kFailed;
+}
 
 void PrintInput(int frame)
 {
@@ -334,7 +382,7 @@ void AfterFrame(int frame)
         PrintLoadedLevel();
     // Captured when the next step presents this frame.
     if (!gOptions.screenshot.empty() && frame == gOptions.frames - 1)
-        QueueScreenshotAtPath(gOptions.screenshot);
+        QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     if (!gOptions.pixels.empty() && frame == gOptions.frames - 1)
         ReadPixelsOfFrame();
     if (gOptions.frames > 0 && frame >= gOptions.frames)
@@ -348,6 +396,16 @@ void AfterFrame(int frame)
             for (const std::string& line : gOptions.pixelLines)
                 printf("%s\n", line.c_str());
             fflush(stdout);
+            if (!gOptions.screenshot.empty() && gScreenshot != ScreenshotState::kWritten)
+            {
+                // The clean-up of a quit, with the status that says the run did not do what was asked.
+                fprintf(stderr, "zorva-player: %s %s\n",
+                        gScreenshot == ScreenshotState::kFailed ? "could not write the screenshot"
+                                                                : "no frame was presented for the screenshot",
+                        gOptions.screenshot.c_str());
+                PlayerCleanup(true, true);
+                std::exit(1);
+            }
             input->SetShouldQuit(true); // as a script's quit request
         }
     }
@@ -369,8 +427,21 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
-    if (!ParseOptions(argc, argv, gOptions))
-        return Usage();
+    std::string problem;
+    if (!ParseOptions(argc, argv, gOptions, problem))
+        return BadOptions(problem);
+    if (gOptions.help)
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    SetConsoleDetailShown(gOptions.verbose);
+    const std::string dataFolder = AbsoluteFolder(gOptions.dataFolder);
+    if (!DirectoryExists(dataFolder))
+    {
+        fprintf(stderr, "zorva-player: the data folder \"%s\" does not exist\n", gOptions.dataFolder.c_str());
+        return 1;
+    }
     if (!gOptions.headless && !HasDisplay())
     {
         fprintf(stderr, "zorva-player: no display (DISPLAY or WAYLAND_DISPLAY); playing headless\n");
@@ -393,11 +464,11 @@ int main(int argc, char** argv)
     }
 
     RegisterMonoModules();
-    ShellLog("-> registered mono modules %p\n", static_cast<void*>(&gOptions));
+    if (gOptions.verbose)
+        ShellLog("-> registered mono modules %p\n", static_cast<void*>(&gOptions));
 
     SetDeviceOrientation(gOptions.deviceOrientation);
     SetMainScreen(gOptions.screenWidth, gOptions.screenHeight, gOptions.screenScale);
-    const std::string dataFolder = AbsoluteFolder(gOptions.dataFolder);
     AppController controller(DeleteLastPathNameComponent(dataFolder), dataFolder, gOptions.systemVersion);
     SetPlayerLoopStepObservers(&BeforeFrame, &AfterFrame);
     return ApplicationMain(settings, controller);

@@ -6,6 +6,7 @@
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         -P ShellTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
 execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data
                         --managed ${ENGINE_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
@@ -21,7 +22,7 @@ file(WRITE ${WORK}/replay.txt
      "7 moved 0 110 200\n"
      "8 ended 0 110 200\n8 ended 1 300 400\n")
 execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 9 --frame-time 0.02
-                        --replay ${WORK}/replay.txt --print-input --screenshot ${WORK}/last.png
+                        --replay ${WORK}/replay.txt --print-input --screenshot ${WORK}/last.png --verbose
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
@@ -41,6 +42,7 @@ foreach(line
         "input frame 7: touches 2, mouse (205, 300), held 323 324\n"
         "input frame 8: touches 2, mouse (205, 300), held\n"
         "input frame 9: touches 0, mouse (205, 300), held\n"
+        "wrote ${WORK}/last.png\n"
         "quit after 9 frames\n"
         # Frame 1 presents nothing, frames 2 and 3 redraw for the landscape
         # surface unseen and the third is shown once; frames 4 to 9 each show the one before.
@@ -91,12 +93,52 @@ foreach(run ${runs})
   if(NOT status EQUAL 0 OR finished EQUAL -1 OR (name STREQUAL "window" AND NOT headless EQUAL -1))
     message(FATAL_ERROR "${name}: exited with ${status}:\n${out}\n${errors}")
   endif()
+  # Without --verbose the console is for a person: no extension list, no addresses.
+  if(out MATCHES "GL_OES_|registered mono modules|0x[0-9a-f]")
+    message(FATAL_ERROR "${name}: engine detail on the console without --verbose:\n${out}")
+  endif()
 endforeach()
 
-# Start-ups that fail: the step's line and status 1.
+# A screenshot that cannot be written, or whose frame was never presented (the
+# start-up's frames are not), is reported and fails the run.
+foreach(case "6|${WORK}/no-such-folder/last.png|could not write the screenshot"
+             "3|${WORK}/unseen.png|no frame was presented for the screenshot")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 frames)
+  list(GET fields 1 path)
+  list(GET fields 2 reason)
+  execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${frames} --frame-time 0.02
+                          --screenshot ${path}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(FIND "${errors}" "zorva-player: ${reason} ${path}\n" reported)
+  if(NOT status EQUAL 1 OR reported EQUAL -1 OR out MATCHES "wrote " OR EXISTS ${path})
+    message(FATAL_ERROR "screenshot ${path}: expected status 1 and \"${reason}\"; got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
+
+# Options: help, and bad ones named with status 2.
+foreach(case "0|usage: zorva-player|--help"
+             "0|usage: zorva-player|-h"
+             "2|unknown option '--frame'|--data;${WORK}/Data;--frame;3"
+             "2|--frames '0': expects a whole number of 1 or more|--data;${WORK}/Data;--frames;0"
+             "2|--screen '320x0': expects|--data;${WORK}/Data;--screen;320x0"
+             "2|--frame-time needs a value|--data;${WORK}/Data;--frame-time"
+             "2|--screenshot needs --frames 2 or more|--data;${WORK}/Data;--frames;1;--screenshot;${WORK}/x.png"
+             "2|--data <folder> is required|--headless")
+  string(REPLACE "|" ";" fields "${case}")
+  list(POP_FRONT fields expected text)
+  execute_process(COMMAND ${PLAYER} ${fields} OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(FIND "${out}${errors}" "${text}" found)
+  if(NOT status EQUAL expected OR found EQUAL -1)
+    message(FATAL_ERROR "${fields}: expected status ${expected} and \"${text}\"; got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
+
+# Start-ups that fail: the step's line and status 1; a missing data folder is named as that.
 file(MAKE_DIRECTORY ${WORK}/NoScripts/Data ${WORK}/NoMainData/Data/Managed)
 file(COPY ${WORK}/Data/mainData DESTINATION ${WORK}/NoScripts/Data)
-foreach(case "NoScripts|   mono intialization failed\n|Managed\" does not exist"
+foreach(case "NoData|zorva-player: the data folder|NoData/Data\" does not exist"
+             "NoScripts|   mono intialization failed\n|Managed\" does not exist"
              "NoMainData|   engine intialization failed\n|mainData")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 folder)
@@ -111,3 +153,4 @@ foreach(case "NoScripts|   mono intialization failed\n|Managed\" does not exist"
                         "got ${status}:\n${out}\n${errors}")
   endif()
 endforeach()
+remove_temporary_home()

@@ -4,6 +4,7 @@
 # Level 0 loads, Player is kept, level 1 ("Arena") replaces level 0 before frame 3;
 # each frame is 0.06 s on a fixed clock with the 0.02 s fixed timestep.
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 # The game has no scripts, but an application's data folder always holds the
 # script assemblies' folder: the player refuses to start without it.
 file(MAKE_DIRECTORY ${WORK}/Data/Managed)
@@ -91,3 +92,4 @@ foreach(n 3 4)
     message(FATAL_ERROR "frame ${n} should take 3 fixed steps:\n${block}")
   endif()
 endforeach()
+remove_temporary_home()

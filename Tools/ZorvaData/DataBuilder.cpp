@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <set>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -99,6 +100,12 @@ public:
     }
 };
 
+bool IsReferenceForm(const json& reference)
+{
+    return reference.is_object() && reference.contains("ref") && reference["ref"].is_string() &&
+           (!reference.contains("file") || reference["file"].is_string());
+}
+
 // Writes described references as the build's instance IDs.
 class DescribedReferences : public ReferenceCodec
 {
@@ -115,9 +122,9 @@ public:
         fileID = 0;
         if (reference.is_null())
             return true;
-        if (!reference.is_object() || !reference.contains("ref") || !reference["ref"].is_string())
+        if (!IsReferenceForm(reference))
         {
-            error = "expects null or a reference such as {\"ref\": \"name\"}";
+            error = "expects null or a reference such as {\"ref\": \"name\"}, not " + reference.dump();
             return false;
         }
         const std::string file = reference.value("file", m_CurrentFile);
@@ -139,7 +146,7 @@ public:
     // The described object a reference names (by name or "#<path ID>"), or null.
     const ObjectDescription* Find(const json& reference) const
     {
-        if (!reference.is_object() || !reference.contains("ref") || !reference["ref"].is_string())
+        if (!IsReferenceForm(reference))
             return nullptr;
         auto described = m_Files.find(reference.value("file", m_CurrentFile));
         if (described == m_Files.end())
@@ -192,6 +199,65 @@ bool IsSafeRelativeName(const std::string& name)
     return true;
 }
 
+// Keys the description does not know are mistakes (a misspelt "fields" would
+// otherwise build an object of defaults without a word).
+bool OnlyKnownKeys(const json& value, std::initializer_list<const char*> keys, const std::string& where,
+                   std::string& error)
+{
+    for (auto it = value.begin(); it != value.end(); ++it)
+    {
+        bool known = false;
+        for (const char* key : keys)
+            known = known || it.key() == key;
+        if (!known)
+        {
+            error = where + ": unknown key '" + it.key() + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseObject(const json& objectJson, const FileDescription& file, SInt32& highest, std::set<SInt32>& used,
+                 ObjectDescription& object, std::string& error)
+{
+    const std::string where = "'" + file.name + "', object " + std::to_string(file.objects.size() + 1);
+    if (!objectJson.is_object())
+    {
+        error = where + ": expects an object";
+        return false;
+    }
+    if (!OnlyKnownKeys(objectJson, {"name", "class", "pathID", "fields"}, where, error))
+        return false;
+    const json className = objectJson.value("class", json(""));
+    object.className = className.is_string() ? className.get<std::string>() : className.dump();
+    object.classID = ClassNameToID(object.className);
+    const RTTI* record = FindClassRecord(object.classID);
+    if (record == nullptr || record->isAbstract || record->factory == nullptr)
+    {
+        error = "'" + file.name + "': class '" + object.className + "' is not a concrete class of this build";
+        return false;
+    }
+    const json pathID = objectJson.value("pathID", json(SInt64(highest) + 1));
+    if (!pathID.is_number_integer() || pathID.get<SInt64>() <= 0 || pathID.get<SInt64>() > INT32_MAX ||
+        !used.insert(pathID.get<SInt32>()).second)
+    {
+        error = "'" + file.name + "': path ID " + pathID.dump() + " is invalid or used twice";
+        return false;
+    }
+    object.pathID = pathID.get<SInt32>();
+    highest = std::max(highest, object.pathID);
+    const json name = objectJson.value("name", json("#" + std::to_string(object.pathID)));
+    object.fields = objectJson.value("fields", json::object());
+    if (!name.is_string() || !object.fields.is_object())
+    {
+        error = where + ": \"name\" must be a string and \"fields\" an object";
+        return false;
+    }
+    object.name = name.get<std::string>();
+    return true;
+}
+
 bool ParseDescription(const json& description, std::vector<FileDescription>& files, std::string& error)
 {
     if (!description.is_object() || !description.contains("files") || !description["files"].is_array())
@@ -199,39 +265,43 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
         error = "the description needs a \"files\" array";
         return false;
     }
+    if (!OnlyKnownKeys(description, {"files"}, "the description", error))
+        return false;
     for (const json& fileJson : description["files"])
     {
         FileDescription file;
-        file.name = fileJson.value("name", "");
+        const json name = fileJson.is_object() ? fileJson.value("name", json("")) : json();
+        file.name = name.is_string() ? name.get<std::string>() : std::string();
         if (!IsSafeRelativeName(file.name))
         {
             error = "file name '" + file.name + "' must be a relative path inside the output folder";
             return false;
         }
-        for (const json& external : fileJson.value("externals", json::array()))
-            file.externals.push_back(external.get<std::string>());
+        if (!OnlyKnownKeys(fileJson, {"name", "externals", "objects"}, "'" + file.name + "'", error))
+            return false;
+        const json externals = fileJson.value("externals", json::array());
+        const json objects = fileJson.value("objects", json::array());
+        if (!externals.is_array() || !objects.is_array())
+        {
+            error = "'" + file.name + "': \"externals\" and \"objects\" must be arrays";
+            return false;
+        }
+        for (const json& external : externals)
+        {
+            file.externals.emplace_back();
+            if (!JsonToText(external, file.externals.back()))
+            {
+                error = "'" + file.name + "': an external must be a file name, not " + external.dump();
+                return false;
+            }
+        }
         SInt32 highest = 0;
         std::set<SInt32> used;
-        for (const json& objectJson : fileJson.value("objects", json::array()))
+        for (const json& objectJson : objects)
         {
             ObjectDescription object;
-            object.className = objectJson.value("class", "");
-            object.classID = ClassNameToID(object.className);
-            const RTTI* record = FindClassRecord(object.classID);
-            if (record == nullptr || record->isAbstract || record->factory == nullptr)
-            {
-                error = "'" + file.name + "': class '" + object.className + "' is not a concrete class of this build";
+            if (!ParseObject(objectJson, file, highest, used, object, error))
                 return false;
-            }
-            object.pathID = objectJson.value("pathID", highest + 1);
-            if (object.pathID <= 0 || !used.insert(object.pathID).second)
-            {
-                error = "'" + file.name + "': path ID " + std::to_string(object.pathID) + " is invalid or used twice";
-                return false;
-            }
-            highest = std::max(highest, object.pathID);
-            object.name = objectJson.value("name", "#" + std::to_string(object.pathID));
-            object.fields = objectJson.value("fields", json::object());
             file.objects.push_back(std::move(object));
         }
         std::sort(file.objects.begin(), file.objects.end(),
@@ -267,9 +337,10 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
         mipMap.is_boolean() ? mipMap.get<bool>() : (mipMap.is_number() && mipMap.get<int>() != 0);
     if (mipMaps)
         texture->InitTexture(1, 1, kTexFormatARGB32, Texture2D::kMipmapMask, 1);
-    if (!DecodePNGIntoTexture(*texture, reinterpret_cast<const UInt8*>(bytes.data()), bytes.size()))
+    std::string reason;
+    if (!DecodePNGIntoTexture(*texture, reinterpret_cast<const UInt8*>(bytes.data()), bytes.size(), &reason))
     {
-        error = "'" + path + "' is not a PNG image this build can decode";
+        error = "'" + path + "' cannot be decoded as a PNG image: " + reason;
         return false;
     }
     texture->RebuildMipMaps();
@@ -579,8 +650,10 @@ bool BuildDataFiles(const json& description, const std::string& outFolder, std::
     return BuildDataFiles(description, outFolder, {}, error);
 }
 
-bool BuildDataFiles(const json& description, const std::string& outFolder,
-                    const std::vector<std::string>& assemblies, std::string& error)
+namespace
+{
+bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder,
+                           const std::vector<std::string>& assemblies, std::string& error)
 {
     std::vector<FileDescription> files;
     if (!ParseDescription(description, files, error))
@@ -629,6 +702,24 @@ bool BuildDataFiles(const json& description, const std::string& outFolder,
     return true;
 }
 
+} // namespace
+
+bool BuildDataFiles(const json& description, const std::string& outFolder,
+                    const std::vector<std::string>& assemblies, std::string& error)
+{
+    // The description is outside data: a value of an unexpected JSON type that a
+    // check above missed ends the build with a message, not an abort.
+    try
+    {
+        return BuildDataFilesOrThrow(description, outFolder, assemblies, error);
+    }
+    catch (const nlohmann::json::exception& exception)
+    {
+        error = std::string("the description has a value of the wrong type: ") + exception.what();
+        return false;
+    }
+}
+
 namespace
 {
 // References of a stored file: same file by path ID, other files by name.
@@ -642,7 +733,7 @@ public:
             return json();
         json reference = {{"ref", "#" + std::to_string(pathID)}};
         if (fileID > 0 && size_t(fileID) <= m_Externals.size())
-            reference["file"] = m_Externals[fileID - 1].pathName;
+            reference["file"] = TextToJson(m_Externals[fileID - 1].pathName);
         else if (fileID != 0)
             reference["file"] = "<missing external " + std::to_string(fileID) + ">";
         return reference;
@@ -674,10 +765,10 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         return false;
     }
     out = json::object();
-    out["name"] = name;
+    out["name"] = TextToJson(name);
     out["externals"] = json::array();
     for (const SerializedFile::FileIdentifier& external : file.GetExternalRefs())
-        out["externals"].push_back(external.pathName);
+        out["externals"].push_back(TextToJson(external.pathName));
     out["objects"] = json::array();
     StoredReferences references(file.GetExternalRefs());
     for (const SerializedFile::ObjectInfo& info : file.GetObjects())
@@ -698,6 +789,12 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         TypeTree tree;
         GenerateTypeTree(*sample, tree);
         DestroyObject(sample);
+        if (info.byteStart < 0 || info.byteSize < 0 || SInt64(info.byteStart) + info.byteSize > SInt64(data.size()))
+        {
+            object["error"] = "the object's bytes lie outside the file";
+            out["objects"].push_back(std::move(object));
+            continue;
+        }
         const std::vector<UInt8> bytes(data.begin() + info.byteStart, data.begin() + info.byteStart + info.byteSize);
         json fields;
         std::string fieldError;
@@ -709,4 +806,25 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         out["objects"].push_back(std::move(object));
     }
     return true;
+}
+
+int RunDumpCommand(const std::string& path, const std::string& name, std::ostream& out, std::ostream& err)
+{
+    json file;
+    std::string error;
+    if (!DumpDataFile(path, name, file, error))
+    {
+        err << "zorva-data: " << error << "\n";
+        return 1;
+    }
+    // Stored strings are already escaped (TextToJson); replacing is only the last guard against an abort.
+    out << json{{"files", json::array({file})}}.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    int failed = 0;
+    for (const json& object : file["objects"])
+        failed += object.contains("error") ? 1 : 0;
+    if (failed == 0)
+        return 0;
+    err << "zorva-data: " << failed << (failed == 1 ? " object" : " objects") << " of '" << path
+        << "' could not be decoded (see \"error\")\n";
+    return 1;
 }

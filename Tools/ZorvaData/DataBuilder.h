@@ -7,7 +7,11 @@
 //                  "objects": [ { "name": "player", "class": "GameObject", "pathID": 1,
 //                                 "fields": { "m_Name": "Player", ... } } ] } ] }
 //
-// Fields left out keep the class's defaults (its state after Reset). A
+// Fields left out keep the class's defaults (its state after Reset). Keys the
+// description does not know, values of the wrong kind and numbers that do not
+// fit their field's type (an int of 3.7, a UInt8 of 256, a bool of 2) are
+// refused, naming the file, object, field and value. A string that is not
+// valid UTF-8 is given as {"bytes": "<hex>"}, as the dump writes it. A
 // reference is null, { "ref": "player" } (an object of the same file, by name
 // or "#<path ID>") or { "file": "sharedassets0.assets", "ref": "#3" }. Path IDs
 // not given follow the highest one so far. Each object's bytes are written by
@@ -34,6 +38,7 @@
 //
 // The "m_Script" of a text asset (a shader's Tintlore text among them) may be
 // given as { "text": "path" } (resolved the same way): the file's bytes as they are.
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -49,5 +54,11 @@ bool BuildDataFiles(const nlohmann::json& description, const std::string& outFol
 bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder,
                     const std::vector<std::string>& assemblies, std::string& error);
 
-// The description of one file; name is how the file is called in it.
+// The description of one file; name is how the file is called in it. An
+// object that cannot be decoded is described with an "error" in place of its
+// fields; the rest of the file is still described.
 bool DumpDataFile(const std::string& path, const std::string& name, nlohmann::json& file, std::string& error);
+
+// The dump command's work: the description to out, problems to err. Answers
+// the exit status: 1 when the file cannot be read or any object failed to decode.
+int RunDumpCommand(const std::string& path, const std::string& name, std::ostream& out, std::ostream& err);

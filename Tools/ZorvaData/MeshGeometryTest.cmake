@@ -2,6 +2,7 @@
 # zorva-data, then loads them back with zorva-data probe.
 #   cmake -DDATA_TOOL=<zorva-data> -DWORK=<folder> -DSOURCE=<repository> -P MeshGeometryTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
 file(WRITE ${WORK}/meshes.json [==[
 {"files": [{"name": "meshes.assets", "objects": [
@@ -35,3 +36,4 @@ foreach(line "Mesh \"Cube\" \\(instance ID [0-9]+\\) vertices 24 sub-meshes 1 tr
     message(FATAL_ERROR "zorva-data probe (${status}) misses ${line}:\n${out}\n${errors}")
   endif()
 endforeach()
+remove_temporary_home()

@@ -1,6 +1,8 @@
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Serialize/SerializationMetaFlags.h"
 
@@ -37,6 +39,41 @@ Basic BasicKind(const std::string& type)
         if (type == name)
             return kind;
     return Basic::None;
+}
+
+bool IsValidUTF8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const UInt8 lead = UInt8(text[i]);
+        size_t length = 0;
+        UInt32 codePoint = 0;
+        if (lead < 0x80)
+            length = 1, codePoint = lead;
+        else if ((lead & 0xE0) == 0xC0)
+            length = 2, codePoint = lead & 0x1F;
+        else if ((lead & 0xF0) == 0xE0)
+            length = 3, codePoint = lead & 0x0F;
+        else if ((lead & 0xF8) == 0xF0)
+            length = 4, codePoint = lead & 0x07;
+        else
+            return false;
+        if (text.size() - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const UInt8 next = UInt8(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        static const UInt32 kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 bool IsReference(const TypeTree& node)
@@ -184,7 +221,7 @@ private:
                 std::string text;
                 for (const json& c : chars)
                     text += char(c.get<int>());
-                out = text;
+                out = TextToJson(text);
                 m_Position = array->m_MetaFlag & kAlignBytesFlag ? (m_Position + 3) & ~size_t(3) : m_Position;
                 return true;
             }
@@ -264,28 +301,71 @@ private:
     {
         if (kind == Basic::Bool)
         {
-            if (!value.is_boolean() && !value.is_number_integer())
-                return Fail(path, "expects a bool");
-            Write<UInt8>(value.is_boolean() ? UInt8(value.get<bool>()) : UInt8(value.get<int>() != 0));
+            // 0 and 1 stand for false and true; any other number is a mistake, not a bool.
+            const bool isBit = value.is_number_integer() && (value == 0 || value == 1);
+            if (!value.is_boolean() && !isBit)
+                return Fail(path, "expects a bool (true, false, 0 or 1), not " + value.dump());
+            Write<UInt8>(value.is_boolean() ? UInt8(value.get<bool>()) : value.get<UInt8>());
             return true;
         }
         if (!value.is_number())
-            return Fail(path, "expects a number");
+            return Fail(path, "expects a number, not " + value.dump());
         switch (kind)
         {
-        case Basic::Float: Write(value.get<float>()); break;
-        case Basic::Double: Write(value.get<double>()); break;
-        case Basic::Int32: Write(value.get<SInt32>()); break;
-        case Basic::UInt32: Write(value.get<UInt32>()); break;
-        case Basic::Int16: Write(value.get<SInt16>()); break;
-        case Basic::UInt16: Write(value.get<UInt16>()); break;
-        case Basic::Int64: Write(value.get<SInt64>()); break;
-        case Basic::UInt64: Write(value.get<UInt64>()); break;
-        case Basic::UInt8: Write(value.get<UInt8>()); break;
+        case Basic::Float:
+            if (std::fabs(value.get<double>()) > std::numeric_limits<float>::max())
+                return OutOfRange(path, value, "float");
+            Write(value.get<float>());
+            return true;
+        case Basic::Double: Write(value.get<double>()); return true;
+        case Basic::Int32: return Integer<SInt32>(value, path, "SInt32");
+        case Basic::UInt32: return Integer<UInt32>(value, path, "UInt32");
+        case Basic::Int16: return Integer<SInt16>(value, path, "SInt16");
+        case Basic::UInt16: return Integer<UInt16>(value, path, "UInt16");
+        case Basic::Int64: return Integer<SInt64>(value, path, "SInt64");
+        case Basic::UInt64: return Integer<UInt64>(value, path, "UInt64");
+        case Basic::UInt8: return Integer<UInt8>(value, path, "UInt8");
         case Basic::Int8:
-        case Basic::Char: Write(value.get<SInt8>()); break;
+        case Basic::Char: return Integer<SInt8>(value, path, "SInt8");
         default: return Fail(path, "has an unknown value kind");
         }
+    }
+
+    bool OutOfRange(const std::string& path, const json& value, const char* type)
+    {
+        return Fail(path, "value " + value.dump() + " does not fit its type " + type);
+    }
+
+    // Whole numbers within T's range only: the JSON library would wrap or truncate the rest.
+    template<class T>
+    bool Integer(const json& value, const std::string& path, const char* type)
+    {
+        typedef std::numeric_limits<T> Limits;
+        bool fits = false;
+        if (value.is_number_unsigned())
+            fits = value.get<UInt64>() <= UInt64(Limits::max());
+        else if (value.is_number_integer())
+        {
+            const SInt64 v = value.get<SInt64>();
+            fits = Limits::is_signed ? v >= SInt64(Limits::min()) && v <= SInt64(Limits::max()) : v >= 0 && UInt64(v) <= UInt64(Limits::max());
+        }
+        else
+        {
+            // A float form of a whole number (3.0) is that number; 2^63 and above do not fit any field.
+            const double v = value.get<double>();
+            fits = std::floor(v) == v && v >= double(Limits::min()) && v < double(Limits::max()) + 1.0;
+            if (fits)
+            {
+                Write(T(v));
+                return true;
+            }
+        }
+        if (!fits)
+            return OutOfRange(path, value, type);
+        if (value.is_number_unsigned())
+            Write(T(value.get<UInt64>()));
+        else
+            Write(T(value.get<SInt64>()));
         return true;
     }
 
@@ -322,9 +402,9 @@ private:
         {
             if (node.m_Type == "string")
             {
-                if (!value.is_string())
-                    return Fail(path, "expects a string");
-                const std::string text = value.get<std::string>();
+                std::string text;
+                if (!JsonToText(value, text))
+                    return Fail(path, "expects a string or {\"bytes\": \"<hex>\"}");
                 Write<SInt32>(static_cast<SInt32>(text.size()));
                 m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
             }
@@ -341,6 +421,49 @@ private:
     ReferenceCodec& m_References;
 };
 } // namespace
+
+nlohmann::json TextToJson(const std::string& text)
+{
+    if (IsValidUTF8(text))
+        return text;
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : text)
+    {
+        hex += kDigits[UInt8(c) >> 4];
+        hex += kDigits[UInt8(c) & 15];
+    }
+    return json{{"bytes", hex}};
+}
+
+bool JsonToText(const nlohmann::json& value, std::string& text)
+{
+    if (value.is_string())
+    {
+        text = value.get<std::string>();
+        return true;
+    }
+    if (!value.is_object() || value.size() != 1 || !value.contains("bytes") || !value["bytes"].is_string())
+        return false;
+    const std::string hex = value["bytes"].get<std::string>();
+    if (hex.size() % 2 != 0)
+        return false;
+    text.clear();
+    for (size_t i = 0; i < hex.size(); i += 2)
+    {
+        int digits[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const char c = hex[i + k];
+            digits[k] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digits[k] < 0)
+                return false;
+        }
+        text += char(digits[0] * 16 + digits[1]);
+    }
+    return true;
+}
 
 bool DecodeFields(const TypeTree& root, const std::vector<UInt8>& bytes, ReferenceCodec& references,
                   nlohmann::json& fields, std::string& error)

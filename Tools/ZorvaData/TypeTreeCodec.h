@@ -4,7 +4,8 @@
 // dumped without code of its own.
 //
 // Value forms: numbers and bools as JSON numbers and booleans, strings as JSON
-// strings, arrays and typeless data as JSON arrays, structs as JSON objects
+// strings (a string that is not valid UTF-8 as {"bytes": "<hex>"}, since JSON
+// text cannot hold it), arrays and typeless data as JSON arrays, structs as JSON objects
 // keyed by field name. A reference (a "PPtr<...>" node) goes through the
 // ReferenceCodec, which decides how a stored (file ID, path ID) pair reads.
 #include <string>
@@ -30,6 +31,12 @@ public:
 bool DecodeFields(const TypeTree& root, const std::vector<UInt8>& bytes, ReferenceCodec& references,
                   nlohmann::json& fields, std::string& error);
 
+// A stored string as JSON: itself when it is valid UTF-8, else {"bytes": "<hex>"}.
+nlohmann::json TextToJson(const std::string& text);
+// Either form back to the stored bytes; false for any other JSON.
+bool JsonToText(const nlohmann::json& value, std::string& text);
+
 // The bytes of the fields; every field of the tree must be present in fields.
+// A number that does not fit its field's type is refused, never wrapped.
 bool EncodeFields(const TypeTree& root, const nlohmann::json& fields, ReferenceCodec& references,
                   std::vector<UInt8>& bytes, std::string& error);

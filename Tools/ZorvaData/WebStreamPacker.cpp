@@ -77,6 +77,14 @@ bool PackWebStream(const std::vector<WebStreamPackFile>& files, const WebStreamP
         error = "the last level must end with the last file";
         return false;
     }
+    // Readers find files by name: a second file of one name would be shadowed or unreadable.
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t k = 0; k < i; ++k)
+            if (files[k].name == files[i].name)
+            {
+                error = "two files are named \"" + files[i].name + "\"; a container holds one file a name";
+                return false;
+            }
 
     std::vector<UInt32> fileEnds;
     UInt32 directorySize = 0;

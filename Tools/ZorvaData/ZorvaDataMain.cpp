@@ -6,11 +6,13 @@
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -39,9 +41,24 @@ static int Usage()
     return 2;
 }
 
+// The engine resolves relative paths against its own current directory, which
+// is not the shell's: the tool's folder arguments count from the shell's.
+static std::string FromWorkingDirectory(const std::string& path)
+{
+    char folder[PATH_MAX];
+    if (path.empty() || IsAbsolutePath(path) || getcwd(folder, sizeof(folder)) == nullptr)
+        return path;
+    return AppendPathName(folder, path);
+}
+
 // Opens the file through the persistent manager and loads every object by its path ID.
 static int Probe(const std::string& folder, const std::string& file)
 {
+    if (!DirectoryExists(folder))
+    {
+        fprintf(stderr, "zorva-data: the data folder %s does not exist\n", folder.c_str());
+        return 1;
+    }
     PathNamePersistentManager manager(2);
     SetCurrentDirectory(folder);
     manager.Lock();
@@ -130,7 +147,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);
             return 1;
         }
-        if (!BuildDataFiles(description, argv[3], assemblies, error))
+        if (!BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
             return 1;
@@ -140,17 +157,10 @@ int main(int argc, char** argv)
     if (command == "dump" && (argc == 3 || argc == 4))
     {
         const std::string name = argc == 4 ? argv[3] : GetLastPathNameComponent(argv[2]);
-        nlohmann::json file;
-        if (!DumpDataFile(argv[2], name, file, error))
-        {
-            fprintf(stderr, "zorva-data: %s\n", error.c_str());
-            return 1;
-        }
-        std::cout << nlohmann::json{{"files", nlohmann::json::array({file})}}.dump(2) << "\n";
-        return 0;
+        return RunDumpCommand(argv[2], name, std::cout, std::cerr);
     }
     if (command == "probe" && argc == 4)
-        return Probe(argv[2], argv[3]);
+        return Probe(FromWorkingDirectory(argv[2]), argv[3]);
     if (command == "pack")
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();

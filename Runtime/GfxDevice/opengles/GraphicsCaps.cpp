@@ -194,7 +194,7 @@ void ProbeGraphicsCaps(GraphicsCaps& caps)
     ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
     ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
     ConsolePrintf("Version:  %s\n", caps.versionString.c_str());
-    ConsolePrintf("%s\n", extensions ? extensions : "glGetString(GL_EXTENSIONS) - failure");
+    ConsoleDetailPrintf("%s\n", extensions ? extensions : "glGetString(GL_EXTENSIONS) - failure");
 
     caps.shaderCaps = 6;
     caps.maxLights = 8;

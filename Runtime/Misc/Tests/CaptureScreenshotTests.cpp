@@ -158,6 +158,44 @@ TEST_F(ScreenshotTest, FailuresAreReportedAndDropTheRequest)
     }
 }
 
+std::vector<std::pair<std::string, bool>> gDone;
+void RecordDone(const std::string& path, bool written)
+{
+    gDone.emplace_back(path, written);
+}
+
+TEST_F(ScreenshotTest, APathRequestTellsItsCallerWhetherTheFileWasWritten)
+{
+    const struct
+    {
+        std::string path;
+        bool readSucceeds;
+        bool written;
+    } cases[] = {
+        {m_Folder + "/shot.png", true, true},
+        {m_Folder + "/missing/shot.png", true, false},
+        {m_Folder + "/unread.png", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        gDone.clear();
+        gReadSucceeds = c.readSucceeds;
+        LogCapture log;
+        QueueScreenshotAtPath(c.path, &RecordDone);
+        EXPECT_TRUE(gDone.empty()) << "heard only once the frame is captured";
+        CaptureScreenshotIfRequested();
+        ASSERT_EQ(gDone.size(), 1u) << c.path;
+        EXPECT_EQ(gDone[0], std::make_pair(c.path, c.written));
+        EXPECT_EQ(FileExists(c.path), c.written);
+    }
+    // A script's request that replaces the player's does not call the player back.
+    gDone.clear();
+    QueueScreenshotAtPath(m_Folder + "/player.png", &RecordDone);
+    QueueScreenshot("script.png");
+    CaptureScreenshotIfRequested();
+    EXPECT_TRUE(gDone.empty());
+}
+
 TEST_F(ScreenshotTest, StoreFailureFirstLetsTheFileLayerNameThePath)
 {
     LogCapture log;

@@ -5,6 +5,7 @@
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         -P BehaviourFixtureTest.cmake
 file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
 execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data
                         --managed ${ENGINE_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
@@ -36,3 +37,4 @@ string(FIND "${out}" "quit after 3 frames\n" quit)
 if(loaded EQUAL -1 OR quit EQUAL -1)
   message(FATAL_ERROR "the player's own lines are missing:\n${out}")
 endif()
+remove_temporary_home()

@@ -6,6 +6,9 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/WebStreamPacker.h"
+
+#include <sstream>
 
 using nlohmann::json;
 
@@ -115,6 +118,19 @@ TEST_F(DataBuilderTest, RefusesDescriptionsTheClassesCannotTake)
         {R"({"files": [{"name": "a", "objects": [{"class": "TestBaseAsset", "pathID": 2}, {"class": "TestBaseAsset", "pathID": 2}]}]})",
          "used twice"},
         {R"({"nothing": 1})", "needs a \"files\" array"},
+        // Keys the description does not know, and values of the wrong JSON type.
+        {R"({"files": [], "version": 2})", "the description: unknown key 'version'"},
+        {R"({"files": [{"name": "a", "object": []}]})", "'a': unknown key 'object'"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestBaseAsset", "field": {"m_Value": 1}}]}]})",
+         "'a', object 1: unknown key 'field'"},
+        {R"({"files": [{"name": "a", "objects": [{"class": 7}]}]})", "class '7' is not a concrete class"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestBaseAsset", "pathID": "3"}]}]})",
+         "path ID \"3\" is invalid"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestBaseAsset", "pathID": 4294967297}]}]})",
+         "path ID 4294967297 is invalid"},
+        {R"({"files": [{"name": "a", "externals": [3]}]})", "an external must be a file name, not 3"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_Weak": {"ref": "x", "file": 2}}}]}]})",
+         "field 'm_Weak' expects null or a reference"},
     };
     for (const Case& c : cases)
     {
@@ -123,4 +139,118 @@ TEST_F(DataBuilderTest, RefusesDescriptionsTheClassesCannotTake)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
     EXPECT_FALSE(FileExists(m_Folder + "/../outside"));
+}
+
+TEST_F(DataBuilderTest, NumbersMustFitTheirFieldsType)
+{
+    const struct
+    {
+        const char* fields;
+        const char* message; // null: accepted
+    } cases[] = {
+        {R"({"m_Int": 1e30})", "field 'm_Int' value 1e+30 does not fit its type SInt32"},
+        {R"({"m_Int": 3.7})", "field 'm_Int' value 3.7 does not fit its type SInt32"},
+        {R"({"m_Int": 4294967296})", "field 'm_Int' value 4294967296 does not fit its type SInt32"},
+        {R"({"m_Int": -2147483649})", "value -2147483649 does not fit its type SInt32"},
+        {R"({"m_Flag": 300})", "field 'm_Flag' expects a bool (true, false, 0 or 1), not 300"},
+        {R"({"m_Flag": 0.5})", "field 'm_Flag' expects a bool"},
+        {R"({"m_Bytes": [1, 256]})", "field 'm_Bytes[1]' value 256 does not fit its type UInt8"},
+        {R"({"m_Bytes": [-1]})", "field 'm_Bytes[0]' value -1 does not fit its type UInt8"},
+        {R"({"m_Float": 1e39})", "field 'm_Float' value 1e+39 does not fit its type float"},
+        {R"({"m_Numbers": [18446744073709551615]})", "value 18446744073709551615 does not fit its type SInt32"},
+        {R"({"m_Int": -2147483648, "m_Flag": 1, "m_Bytes": [0, 255], "m_Float": -3.4e38})", nullptr},
+        {R"({"m_Int": 2147483647, "m_Numbers": [3.0, -7]})", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const json description = {
+            {"files",
+             {{{"name", "n.assets"},
+               {"objects", {{{"name", "hero"}, {"class", "TestFieldsObject"}, {"fields", json::parse(c.fields)}}}}}}}};
+        std::string error;
+        EXPECT_EQ(BuildDataFiles(description, m_Folder, error), c.message == nullptr) << c.fields;
+        if (c.message != nullptr)
+        {
+            EXPECT_NE(error.find("'n.assets', object 'hero' (TestFieldsObject): "), std::string::npos) << error;
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
+    }
+
+    // The accepted extremes arrive unchanged.
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(m_Folder);
+    auto* hero = dynamic_zorva_cast<TestFieldsObject>(
+        PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID("n.assets", 1)).Resolve());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->m_Int, 2147483647);
+    EXPECT_EQ(hero->m_Numbers, (std::vector<SInt32>{3, -7}));
+    DestroyObject(hero);
+    SetCurrentDirectory("");
+}
+
+TEST_F(DataBuilderTest, StringsThatAreNotUTF8DumpAsBytesAndRebuildTheSame)
+{
+    const json description = json::parse(R"({"files": [{"name": "t.assets", "externals": [{"bytes": "e9"}],
+        "objects": [{"class": "TestFieldsObject", "fields": {"m_Name": {"bytes": "ff41c3"}}},
+                    {"class": "TestBaseAsset", "fields": {"m_Name": "caf\u00e9"}}]}]})");
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+
+    std::ostringstream out, err;
+    ASSERT_EQ(RunDumpCommand(PathOf("t.assets"), "t.assets", out, err), 0) << err.str();
+    const json dumped = json::parse(out.str());
+    const json& file = dumped["files"][0];
+    EXPECT_EQ(file["externals"], json::parse(R"([{"bytes": "e9"}])"));
+    EXPECT_EQ(file["objects"][0]["fields"]["m_Name"], (json{{"bytes", "ff41c3"}}));
+    EXPECT_EQ(file["objects"][1]["fields"]["m_Name"], "caf\u00e9"); // valid UTF-8 stays text
+
+    ASSERT_TRUE(BuildDataFiles(dumped, m_Folder + "/again", error)) << error;
+    EXPECT_EQ(Read("t.assets"), Read("again/t.assets"));
+
+    for (const char* bad : {R"({"bytes": "f"})", R"({"bytes": "zz"})", R"({"bytes": "41", "more": 1})"})
+    {
+        json broken = description;
+        broken["files"][0]["objects"][0]["fields"]["m_Name"] = json::parse(bad);
+        EXPECT_FALSE(BuildDataFiles(broken, m_Folder, error)) << bad;
+        EXPECT_NE(error.find("field 'm_Name' expects a string or {\"bytes\""), std::string::npos) << error;
+    }
+}
+
+TEST_F(DataBuilderTest, DumpFinishesTheFileAndFailsWhenAnObjectCannotBeDecoded)
+{
+    const json description = json::parse(R"({"files": [{"name": "d.assets", "objects": [
+        {"class": "TestBaseAsset", "fields": {"m_Name": "first", "m_Value": 1}},
+        {"class": "TestBaseAsset", "fields": {"m_Name": "ZZZZ", "m_Value": 2}},
+        {"class": "TestBaseAsset", "fields": {"m_Name": "third", "m_Value": 3}}]}]})");
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+    // The second object's name length becomes huge.
+    std::string bytes = Read("d.assets");
+    const size_t name = bytes.find("ZZZZ");
+    ASSERT_NE(name, std::string::npos);
+    bytes[name - 1] = char(0x7F);
+    WriteFile("d.assets", std::vector<UInt8>(bytes.begin(), bytes.end()));
+
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDumpCommand(PathOf("d.assets"), "d.assets", out, err), 1);
+    const json objects = json::parse(out.str())["files"][0]["objects"];
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0]["fields"]["m_Value"], 1);
+    EXPECT_NE(objects[1]["error"].get<std::string>().find("an element count does not fit the data"), std::string::npos);
+    EXPECT_EQ(objects[2]["fields"]["m_Value"], 3);
+    EXPECT_NE(err.str().find("1 object of '" + PathOf("d.assets") + "' could not be decoded"), std::string::npos)
+        << err.str();
+
+    std::ostringstream none, missing;
+    EXPECT_EQ(RunDumpCommand(PathOf("nothing.assets"), "x", none, missing), 1);
+    EXPECT_NE(missing.str().find("is not a readable serialized file"), std::string::npos) << missing.str();
+}
+
+TEST(WebStreamPacker, RefusesTwoFilesOfOneName)
+{
+    std::vector<UInt8> container;
+    std::string error;
+    EXPECT_FALSE(PackWebStream({{"a", {1}}, {"b", {2}}, {"a", {3}}}, WebStreamPackOptions(), container, error));
+    EXPECT_EQ(error, "two files are named \"a\"; a container holds one file a name");
+    EXPECT_TRUE(PackWebStream({{"a", {1}}, {"b", {2}}}, WebStreamPackOptions(), container, error)) << error;
 }

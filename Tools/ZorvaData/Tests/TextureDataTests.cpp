@@ -115,6 +115,13 @@ TEST_F(TextureDataTest, BadImageSourcesAreRefused)
     const std::string notPng = m_Folder + "/text.png";
     const std::string text = "not an image";
     ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), notPng));
+    // A good PNG cut short, and one whose header chunk fails its checksum.
+    std::string png;
+    ASSERT_TRUE(ReadWholeFile(png, m_Png));
+    const std::string cut = m_Folder + "/cut.png", badCrc = m_Folder + "/crc.png";
+    ASSERT_TRUE(WriteBytesToFile(png.data(), 40, cut));
+    png[29] ^= 0x55; // inside the IHDR chunk's CRC
+    ASSERT_TRUE(WriteBytesToFile(png.data(), int(png.size()), badCrc));
     const struct
     {
         const char* className;
@@ -122,7 +129,9 @@ TEST_F(TextureDataTest, BadImageSourcesAreRefused)
         const char* error;
     } cases[] = {
         {"Texture2D", {{"png", m_Folder + "/missing.png"}}, "cannot read the PNG file"},
-        {"Texture2D", {{"png", notPng}}, "is not a PNG image this build can decode"},
+        {"Texture2D", {{"png", notPng}}, "cannot be decoded as a PNG image: not a PNG file (no PNG signature)"},
+        {"Texture2D", {{"png", cut}}, "cut.png' cannot be decoded as a PNG image: unexpected end of PNG data"},
+        {"Texture2D", {{"png", badCrc}}, "crc.png' cannot be decoded as a PNG image: IHDR: CRC error"},
         {"Texture2D", {{"jpeg", m_Png}}, "must be {\"png\": \"path\"}"},
         {"Transform", {{"png", m_Png}}, "must be {\"png\": \"path\"}"},
     };

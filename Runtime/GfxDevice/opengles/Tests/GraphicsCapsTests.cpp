@@ -146,5 +146,15 @@ TEST_F(ProfileVariations, MissingStringsFallBack)
     EXPECT_EQ("MBXlite", caps.versionString);
     EXPECT_FALSE(caps.hasVertexArrayObject);
     EXPECT_TRUE(m_Log.ConsoleText().find("glGetString(GL_EXTENSIONS) - failure") != std::string::npos);
+
+    // With console detail off the extension line goes; the driver's three names stay.
+    SetGLESDispatch(&table);
+    SetConsoleDetailShown(false);
+    const size_t before = m_Log.ConsoleText().size();
+    ProbeGraphicsCaps(caps);
+    SetConsoleDetailShown(true);
+    SetGLESDispatch(previous);
+    const std::string quiet = m_Log.ConsoleText().substr(before);
+    EXPECT_EQ(quiet, "Renderer: OpenGLES\nVendor:   POWERVR\nVersion:  MBXlite\n");
 }
 } // namespace
