@@ -4,8 +4,12 @@
 // allocate and construct it, register it in a hash map of the live table's
 // kind (dense, the same hash and keys, the same room) and copy its stored
 // bytes into memory it owns. The objects are freed afterwards, untimed.
-#include <chrono>
+//
+// The loading benchmarks time with ThreadSeconds: the calling thread's CPU
+// time, so that other work on a shared machine does not count (every load
+// they time runs on the calling thread).
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +21,13 @@
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Utilities/BlockAllocator.h"
 #include "Runtime/Utilities/FileUtilities.h"
+
+inline double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 template<class T>
 class BareLoadBaseline
@@ -39,7 +50,7 @@ public:
     double Run()
     {
         BaseAllocator& allocator = GetDefaultAllocator();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         std::string bytes;
         ReadWholeFile(bytes, m_Path);
         UInt8* out = m_Store.data();
@@ -51,7 +62,7 @@ public:
             out += info.byteSize;
             m_Objects.push_back(object);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadSeconds() - start;
         for (T* object : m_Objects)
         {
             object->~T();

@@ -1,10 +1,10 @@
 // Objects per second loading a 20,000-object file through the persistent
 // manager (open, read every object, register and awaken), against two
 // baselines in the same run: reading the same file's bytes raw ("ratio"), and
-// the bare load of BareLoadBaseline.h ("bare_ratio").
+// the bare load of BareLoadBaseline.h ("bare_ratio"), in the calling thread's
+// CPU time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -94,27 +94,27 @@ BenchmarkFile& GetFile()
 
 double LoadThroughEngine(const std::string& path)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     {
         PathNamePersistentManager manager(2);
         manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
         manager.IntegrateAllThreadedObjects();
-        const auto loaded = std::chrono::steady_clock::now();
+        const double loaded = ThreadSeconds();
         std::vector<Object*> objects;
         ForEachLiveObject([&](Object* object) { objects.push_back(object); });
         for (Object* object : objects)
             DestroyObject(object);
-        return std::chrono::duration<double>(loaded - start).count();
+        return loaded - start;
     }
 }
 
 double ReadRaw(const std::string& path)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     std::string bytes;
     ReadWholeFile(bytes, path);
     benchmark::DoNotOptimize(bytes.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 void BM_LoadTwentyThousandObjects(benchmark::State& state)
