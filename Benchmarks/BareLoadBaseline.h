@@ -33,7 +33,7 @@ template<class T>
 class BareLoadBaseline
 {
 public:
-    explicit BareLoadBaseline(const std::string& path) : m_Path(path), m_Map(0x20000)
+    explicit BareLoadBaseline(const std::string& path) : m_Path(path), m_Map(0x20000 / 2 - 1)
     {
         m_Map.set_empty_key(-1);
         m_Map.set_deleted_key(-2);

@@ -19,11 +19,23 @@ typedef google::dense_hash_map<SInt32, Object*, InstanceIDHasher> InstanceIDMap;
 
 struct LiveObjectRegistry
 {
-    LiveObjectRegistry() : map(0x20000)
+    // Room for 0x20000 buckets: the table holds fewer items than half its buckets.
+    LiveObjectRegistry() : map(kInitialBuckets / 2 - 1)
     {
         map.set_empty_key(-1);
         map.set_deleted_key(-2);
     }
+    // The table keeps the room it was made with: emptied by a level's
+    // unloading, it would otherwise shrink at the next insertion and regrow,
+    // into fresh memory, through every size while the next level registers.
+    // Setting the load factors again forgets a pending shrink; above the
+    // first room the table shrinks as usual.
+    void KeepRoomAfterErase()
+    {
+        if (map.bucket_count() <= kInitialBuckets)
+            map.min_load_factor(map.min_load_factor());
+    }
+    static constexpr size_t kInitialBuckets = 0x20000;
     InstanceIDMap map;
     Mutex lock;
     SInt32 runtimeCounter = -10;
@@ -70,6 +82,12 @@ void RegisterInstanceIDNoLock(Object* object)
     Registry().map.insert(InstanceIDMap::value_type(object->GetInstanceID(), object));
 }
 
+void ReserveInstanceIDsNoLock(size_t count)
+{
+    InstanceIDMap& map = Registry().map;
+    map.resize(map.size() + count);
+}
+
 void RegisterInstanceID(Object* object)
 {
     Mutex::AutoLock lock(Registry().lock);
@@ -78,8 +96,11 @@ void RegisterInstanceID(Object* object)
 
 void UnregisterInstanceIDNoLock(SInt32 instanceID)
 {
-    if (instanceID != 0)
-        Registry().map.erase(instanceID);
+    if (instanceID == 0)
+        return;
+    LiveObjectRegistry& registry = Registry();
+    if (registry.map.erase(instanceID) != 0)
+        registry.KeepRoomAfterErase();
 }
 
 void ClampRuntimeInstanceIDCounter()
