@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include <sparsehash/dense_hash_map>
 
@@ -15,7 +16,70 @@ struct InstanceIDHasher
     size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }
 };
 
-typedef google::dense_hash_map<SInt32, Object*, InstanceIDHasher> InstanceIDMap;
+// The table's memory. Clearing out erased entries rebuilds the table into a
+// new array of the same size; the array given back is kept for the next
+// rebuild instead of being freed, so the table does not move into fresh
+// memory each time a level's worth of objects has come and gone. Used only
+// under the registry lock (or by the only thread).
+template<class T>
+class RetainingTableAllocator : public google::libc_allocator_with_realloc<T>
+{
+public:
+    typedef typename google::libc_allocator_with_realloc<T>::pointer pointer;
+    typedef typename google::libc_allocator_with_realloc<T>::size_type size_type;
+
+    RetainingTableAllocator() = default;
+    template<class U>
+    RetainingTableAllocator(const RetainingTableAllocator<U>&)
+    {
+    }
+    template<class U>
+    struct rebind
+    {
+        typedef RetainingTableAllocator<U> other;
+    };
+
+    pointer allocate(size_type n, const void* = nullptr)
+    {
+        if (sKept != nullptr && sKeptCount == n)
+        {
+            pointer kept = sKept;
+            sKept = nullptr;
+            return kept;
+        }
+        return static_cast<pointer>(malloc(n * sizeof(T)));
+    }
+    void deallocate(pointer p, size_type n)
+    {
+        if (n * sizeof(T) >= kLeastKeptBytes && sKept == nullptr)
+        {
+            sKept = p;
+            sKeptCount = n;
+            return;
+        }
+        free(p);
+    }
+
+private:
+    static constexpr size_t kLeastKeptBytes = 64 * 1024;
+    static inline pointer sKept = nullptr;
+    static inline size_type sKeptCount = 0;
+};
+
+template<class T, class U>
+bool operator==(const RetainingTableAllocator<T>&, const RetainingTableAllocator<U>&)
+{
+    return true;
+}
+template<class T, class U>
+bool operator!=(const RetainingTableAllocator<T>&, const RetainingTableAllocator<U>&)
+{
+    return false;
+}
+
+typedef google::dense_hash_map<SInt32, Object*, InstanceIDHasher, std::equal_to<SInt32>,
+                               RetainingTableAllocator<std::pair<const SInt32, Object*>>>
+    InstanceIDMap;
 
 struct LiveObjectRegistry
 {
