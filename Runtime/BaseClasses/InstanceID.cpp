@@ -99,7 +99,23 @@ struct LiveObjectRegistry
         if (map.bucket_count() <= kInitialBuckets)
             map.min_load_factor(map.min_load_factor());
     }
+    // Erased entries stay in the table as markers that every look-up and
+    // insertion probes past until the table rebuilds itself. Before a batch
+    // registers, when more entries were erased than are live (a level was
+    // just unloaded), the live ones move into a clean table of the same size.
+    void ClearOutErased()
+    {
+        if (erasedSinceRebuild <= map.size())
+            return;
+        InstanceIDMap clean(map.bucket_count() / 2 - 1);
+        clean.set_empty_key(-1);
+        clean.set_deleted_key(-2);
+        clean.insert(map.begin(), map.end());
+        map.swap(clean);
+        erasedSinceRebuild = 0;
+    }
     static constexpr size_t kInitialBuckets = 0x20000;
+    size_t erasedSinceRebuild = 0;
     InstanceIDMap map;
     Mutex lock;
     SInt32 runtimeCounter = -10;
@@ -148,8 +164,9 @@ void RegisterInstanceIDNoLock(Object* object)
 
 void ReserveInstanceIDsNoLock(size_t count)
 {
-    InstanceIDMap& map = Registry().map;
-    map.resize(map.size() + count);
+    LiveObjectRegistry& registry = Registry();
+    registry.ClearOutErased();
+    registry.map.resize(registry.map.size() + count);
 }
 
 void RegisterInstanceID(Object* object)
@@ -164,7 +181,10 @@ void UnregisterInstanceIDNoLock(SInt32 instanceID)
         return;
     LiveObjectRegistry& registry = Registry();
     if (registry.map.erase(instanceID) != 0)
+    {
+        ++registry.erasedSinceRebuild;
         registry.KeepRoomAfterErase();
+    }
 }
 
 void ClampRuntimeInstanceIDCounter()
