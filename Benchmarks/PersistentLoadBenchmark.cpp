@@ -1,13 +1,15 @@
 // Objects per second loading a 20,000-object file through the persistent
-// manager (open, read every object, register and awaken), against reading the
-// same file's bytes raw in the same run.
+// manager (open, read every object, register and awaken), against two
+// baselines in the same run: reading the same file's bytes raw ("ratio"), and
+// the bare load of BareLoadBaseline.h ("bare_ratio"), in the calling thread's
+// CPU time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
+#include "Benchmarks/BareLoadBaseline.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Classes/InstallSubsystems.h"
@@ -92,40 +94,44 @@ BenchmarkFile& GetFile()
 
 double LoadThroughEngine(const std::string& path)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     {
         PathNamePersistentManager manager(2);
         manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
         manager.IntegrateAllThreadedObjects();
-        const auto loaded = std::chrono::steady_clock::now();
+        const double loaded = ThreadSeconds();
         std::vector<Object*> objects;
         ForEachLiveObject([&](Object* object) { objects.push_back(object); });
         for (Object* object : objects)
             DestroyObject(object);
-        return std::chrono::duration<double>(loaded - start).count();
+        return loaded - start;
     }
 }
 
 double ReadRaw(const std::string& path)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     std::string bytes;
     ReadWholeFile(bytes, path);
     benchmark::DoNotOptimize(bytes.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 void BM_LoadTwentyThousandObjects(benchmark::State& state)
 {
     const std::string& path = GetFile().path;
-    double engine = 0, raw = 0;
+    BareLoadBaseline<BenchmarkAsset> bareLoad(path);
+    double engine = 0, raw = 0, bare = 0;
     for (auto _ : state)
     {
         engine += LoadThroughEngine(path);
         raw += ReadRaw(path);
+        bare += bareLoad.Run();
     }
     state.counters["objects_per_second"] = engine > 0 ? kObjects * state.iterations() / engine : 0;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["bare_objects_per_second"] = bare > 0 ? kObjects * state.iterations() / bare : 0;
+    state.counters["bare_ratio"] = bare > 0 ? engine / bare : 0;
 }
 BENCHMARK(BM_LoadTwentyThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -11,8 +11,10 @@
 // BM_LevelSwitch: objects per second switching to a level of 20,000 game
 // objects (reading on the calling thread, then the main-thread integration
 // with the level switch and the unused-asset collection), against reading the
-// level file's bytes raw. The loading thread's pick-up latency (it polls its
-// queue every 0.1 s when idle) is left out.
+// level file's bytes raw ("ratio") and against the bare load of
+// BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. The
+// loading thread's pick-up latency (it polls its queue every 0.1 s when idle)
+// is left out.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BareLoadBaseline.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -239,25 +242,29 @@ void BM_LevelSwitch(benchmark::State& state)
     SetConsoleStreams(quiet, quiet);
     ResetLevelStateForFirstLevel();
 
-    double load = 0, raw = 0;
+    BareLoadBaseline<Zorva::GameObject> bareLoad(level.path);
+    double load = 0, raw = 0, bare = 0;
     for (auto _ : state)
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         PreloadLevelOperation operation;
         operation.m_LevelPath = level.path;
         operation.m_LevelIndex = 1;
         operation.Perform();
         operation.IntegrateMainThread();
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = ThreadSeconds();
         std::string bytes;
         ReadWholeFile(bytes, level.path);
         benchmark::DoNotOptimize(bytes.data());
-        const auto t2 = std::chrono::steady_clock::now();
-        load += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
+        const double t2 = ThreadSeconds();
+        load += t1 - t0;
+        raw += t2 - t1;
+        bare += bareLoad.Run();
     }
     state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
     state.counters["ratio"] = raw > 0 ? load / raw : 0;
+    state.counters["bare_objects_per_second"] = bare > 0 ? kLevelObjects * state.iterations() / bare : 0;
+    state.counters["bare_ratio"] = bare > 0 ? load / bare : 0;
 
     std::vector<SInt32> gameObjects;
     ForEachLiveObject(

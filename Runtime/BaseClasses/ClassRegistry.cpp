@@ -24,6 +24,9 @@ struct CStringLess
 struct Registry
 {
     std::map<int, RTTI> records; // gRTTI: ordered by class ID
+    // The records of non-negative class IDs by ID: every object a file makes
+    // looks its class up, so the look-up is one index.
+    std::vector<RTTI*> recordByID;
     std::map<std::string, int, CStringLess> nameToID;
     std::unique_ptr<std::vector<ClassCallbacks>> callbacks;
     int maxClassID = 0;
@@ -79,7 +82,13 @@ void RegisterClassRTTI(int classID, int baseClassID, const char* name, int size,
     record.className = name;
     record.size = size;
     record.isAbstract = isAbstract;
-    registry.records.emplace(classID, std::move(record));
+    RTTI& stored = registry.records.emplace(classID, std::move(record)).first->second;
+    if (classID >= 0)
+    {
+        if (registry.recordByID.size() <= static_cast<size_t>(classID))
+            registry.recordByID.resize(static_cast<size_t>(classID) + 1, nullptr);
+        registry.recordByID[classID] = &stored;
+    }
     registry.nameToID[name] = classID;
 }
 
@@ -104,6 +113,8 @@ void Object::RegisterClass()
 RTTI* FindClassRecord(int classID)
 {
     Registry& registry = GetRegistry();
+    if (classID >= 0)
+        return static_cast<size_t>(classID) < registry.recordByID.size() ? registry.recordByID[classID] : nullptr;
     auto it = registry.records.find(classID);
     return it == registry.records.end() ? nullptr : &it->second;
 }
@@ -210,6 +221,7 @@ void ResetClassRegistryForTests()
 {
     Registry& registry = GetRegistry();
     registry.records.clear();
+    registry.recordByID.clear();
     registry.nameToID.clear();
     registry.callbacks.reset();
     registry.maxClassID = 0;

@@ -378,10 +378,13 @@ void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const 
 {
     std::vector<Object*> gameObjects;
     Object::FindAllDerivedObjects(ClassID_GameObject, &gameObjects);
-    std::set<SInt32> receivers;
+    // In ascending instance-ID order; a receiver may destroy others, so each is looked up again.
+    std::vector<SInt32> receivers;
+    receivers.reserve(gameObjects.size());
     for (Object* object : gameObjects)
         if (static_cast<GameObject*>(object)->IsActive())
-            receivers.insert(object->GetInstanceID());
+            receivers.push_back(object->GetInstanceID());
+    std::sort(receivers.begin(), receivers.end());
     for (SInt32 instanceID : receivers)
     {
         GameObject* gameObject = dynamic_zorva_cast<GameObject>(InstanceIDToObject(instanceID));

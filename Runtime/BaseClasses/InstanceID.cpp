@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include <sparsehash/dense_hash_map>
 
@@ -15,15 +16,106 @@ struct InstanceIDHasher
     size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }
 };
 
-typedef google::dense_hash_map<SInt32, Object*, InstanceIDHasher> InstanceIDMap;
+// The table's memory. Clearing out erased entries rebuilds the table into a
+// new array of the same size; the array given back is kept for the next
+// rebuild instead of being freed, so the table does not move into fresh
+// memory each time a level's worth of objects has come and gone. Used only
+// under the registry lock (or by the only thread).
+template<class T>
+class RetainingTableAllocator : public google::libc_allocator_with_realloc<T>
+{
+public:
+    typedef typename google::libc_allocator_with_realloc<T>::pointer pointer;
+    typedef typename google::libc_allocator_with_realloc<T>::size_type size_type;
+
+    RetainingTableAllocator() = default;
+    template<class U>
+    RetainingTableAllocator(const RetainingTableAllocator<U>&)
+    {
+    }
+    template<class U>
+    struct rebind
+    {
+        typedef RetainingTableAllocator<U> other;
+    };
+
+    pointer allocate(size_type n, const void* = nullptr)
+    {
+        if (sKept != nullptr && sKeptCount == n)
+        {
+            pointer kept = sKept;
+            sKept = nullptr;
+            return kept;
+        }
+        return static_cast<pointer>(malloc(n * sizeof(T)));
+    }
+    void deallocate(pointer p, size_type n)
+    {
+        if (n * sizeof(T) >= kLeastKeptBytes && sKept == nullptr)
+        {
+            sKept = p;
+            sKeptCount = n;
+            return;
+        }
+        free(p);
+    }
+
+private:
+    static constexpr size_t kLeastKeptBytes = 64 * 1024;
+    static inline pointer sKept = nullptr;
+    static inline size_type sKeptCount = 0;
+};
+
+template<class T, class U>
+bool operator==(const RetainingTableAllocator<T>&, const RetainingTableAllocator<U>&)
+{
+    return true;
+}
+template<class T, class U>
+bool operator!=(const RetainingTableAllocator<T>&, const RetainingTableAllocator<U>&)
+{
+    return false;
+}
+
+typedef google::dense_hash_map<SInt32, Object*, InstanceIDHasher, std::equal_to<SInt32>,
+                               RetainingTableAllocator<std::pair<const SInt32, Object*>>>
+    InstanceIDMap;
 
 struct LiveObjectRegistry
 {
-    LiveObjectRegistry() : map(0x20000)
+    // Room for 0x20000 buckets: the table holds fewer items than half its buckets.
+    LiveObjectRegistry() : map(kInitialBuckets / 2 - 1)
     {
         map.set_empty_key(-1);
         map.set_deleted_key(-2);
     }
+    // The table keeps the room it was made with: emptied by a level's
+    // unloading, it would otherwise shrink at the next insertion and regrow,
+    // into fresh memory, through every size while the next level registers.
+    // Setting the load factors again forgets a pending shrink; above the
+    // first room the table shrinks as usual.
+    void KeepRoomAfterErase()
+    {
+        if (map.bucket_count() <= kInitialBuckets)
+            map.min_load_factor(map.min_load_factor());
+    }
+    // Erased entries stay in the table as markers that every look-up and
+    // insertion probes past until the table rebuilds itself. Before a batch
+    // registers, when more entries were erased than are live (a level was
+    // just unloaded), the live ones move into a clean table of the same size.
+    void ClearOutErased()
+    {
+        if (erasedSinceRebuild <= map.size())
+            return;
+        InstanceIDMap clean(map.bucket_count() / 2 - 1);
+        clean.set_empty_key(-1);
+        clean.set_deleted_key(-2);
+        clean.insert(map.begin(), map.end());
+        map.swap(clean);
+        erasedSinceRebuild = 0;
+    }
+    static constexpr size_t kInitialBuckets = 0x20000;
+    size_t erasedSinceRebuild = 0;
     InstanceIDMap map;
     Mutex lock;
     SInt32 runtimeCounter = -10;
@@ -70,6 +162,13 @@ void RegisterInstanceIDNoLock(Object* object)
     Registry().map.insert(InstanceIDMap::value_type(object->GetInstanceID(), object));
 }
 
+void ReserveInstanceIDsNoLock(size_t count)
+{
+    LiveObjectRegistry& registry = Registry();
+    registry.ClearOutErased();
+    registry.map.resize(registry.map.size() + count);
+}
+
 void RegisterInstanceID(Object* object)
 {
     Mutex::AutoLock lock(Registry().lock);
@@ -78,8 +177,14 @@ void RegisterInstanceID(Object* object)
 
 void UnregisterInstanceIDNoLock(SInt32 instanceID)
 {
-    if (instanceID != 0)
-        Registry().map.erase(instanceID);
+    if (instanceID == 0)
+        return;
+    LiveObjectRegistry& registry = Registry();
+    if (registry.map.erase(instanceID) != 0)
+    {
+        ++registry.erasedSinceRebuild;
+        registry.KeepRoomAfterErase();
+    }
 }
 
 void ClampRuntimeInstanceIDCounter()

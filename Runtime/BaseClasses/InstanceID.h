@@ -6,6 +6,8 @@
 // run time (-12, -14, ... given out here). The registry maps every live
 // object's ID to the object; its recursive lock guards the run-time counter
 // and every change of the map. Look-ups without the lock are for the main thread.
+#include <cstddef>
+
 #include "Runtime/Utilities/BaseTypes.h"
 
 class Object;
@@ -27,6 +29,9 @@ Object* AllocateInstanceIDNoLock(Object* object);
 // Inserts (object's ID -> object); an ID already present keeps its object.
 void RegisterInstanceID(Object* object);
 void RegisterInstanceIDNoLock(Object* object);
+// Makes room for count more objects so that registering them does not rehash;
+// the caller holds the lock or is the only thread.
+void ReserveInstanceIDsNoLock(size_t count);
 // Erases the ID; the caller holds the lock or is the only thread.
 void UnregisterInstanceIDNoLock(SInt32 instanceID);
 

@@ -39,6 +39,14 @@ public:
     using BinaryTransferBase::Transfer;
 
     template <class T> void TransferBasicData(T& data) { m_Reader.Read(data); }
+    // A stored bool is one byte that outside data may set to anything; only
+    // 0 and 1 are bools, so the byte is read and compared.
+    void TransferBasicData(bool& data)
+    {
+        UInt8 byte = 0;
+        m_Reader.Read(byte);
+        data = byte != 0;
+    }
 
     template <class Container> void TransferSTLStyleArray(Container& data)
     {
@@ -48,7 +56,7 @@ public:
         if (!CountFitsInRange(size, SerializeTraits<Element>::kMinimumStreamSize))
             size = 0;
         data.resize(size);
-        if constexpr (SerializeTraits<Element>::kIsBasicType)
+        if constexpr (SerializeTraits<Element>::kIsBasicType && !std::is_same_v<Element, bool>)
         {
             if (size != 0)
                 m_Reader.CachedReaderRead(&data[0], size * sizeof(Element));

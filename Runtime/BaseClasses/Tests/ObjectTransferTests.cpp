@@ -161,3 +161,32 @@ TEST_F(ObjectTransferTest, RemapSeesEnclosingFieldFlagsAndEndsBalanced)
     EXPECT_EQ(recorder.seen[2].second, kRemapToNullWhenMissing);
     EXPECT_EQ(recorder.seen[3].second, kStrongPPtrMask);
 }
+
+// A bool is stored as one byte; any byte other than 0 reads as true, and the
+// object writes it back as 1.
+TEST_F(ObjectTransferTest, BoolByteOtherThanZeroOrOneReadsAsTrue)
+{
+    TestFieldsObject* source = Make<TestFieldsObject>();
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*source, bytes, 0);
+    // Empty name (its length word), m_Int, m_Float, then m_Flag.
+    const size_t flagOffset = 4 + 4 + 4;
+    ASSERT_EQ(bytes.at(flagOffset), 0);
+
+    struct Case
+    {
+        UInt8 stored;
+        bool expected;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{129, true}, Case{255, true}, Case{2, true}})
+    {
+        bytes[flagOffset] = c.stored;
+        TestFieldsObject* target = Make<TestFieldsObject>();
+        ReadObjectFromVector(*target, bytes, 0);
+        const UInt8 seen = *reinterpret_cast<const UInt8*>(&target->m_Flag);
+        EXPECT_EQ(seen, c.expected ? 1 : 0) << int(c.stored);
+        std::vector<UInt8> rewritten;
+        WriteObjectToVector(*target, rewritten, 0);
+        EXPECT_EQ(rewritten.at(flagOffset), c.expected ? 1 : 0) << int(c.stored);
+    }
+}

@@ -39,9 +39,10 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
     for (int group : kOrder)
     {
         std::vector<Item>& items = m_Groups[group];
-        if (sorted)
-            std::sort(items.begin(), items.end(),
-                      [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        // A whole file's objects arrive in ascending ID order already.
+        auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+        if (sorted && !std::is_sorted(items.begin(), items.end(), byInstanceID))
+            std::sort(items.begin(), items.end(), byInstanceID);
         for (const Item& item : items)
             if (Object* object = PPtr<Object>::FromInstanceID(item.instanceID).Resolve())
                 object->AwakeAfterLoad(awakeMode);

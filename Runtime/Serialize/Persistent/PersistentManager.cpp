@@ -1,7 +1,12 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+
+#include <sparsehash/dense_hash_map>
+#include <sparsehash/dense_hash_set>
 
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -55,16 +60,71 @@ bool PathLess(const std::pair<std::string, std::string>& entry, const std::strin
 // ---------------------------------------------------------------------------
 // Remapper
 
+namespace
+{
+struct InstanceIDHasher
+{
+    size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }
+};
+
+// (file index, path ID) as one key; file index -1 never occurs, so it makes
+// the two reserved keys.
+UInt64 IdentifierKey(int fileIndex, SInt32 pathID)
+{
+    return (UInt64(UInt32(fileIndex)) << 32) | UInt32(pathID);
+}
+
+struct IdentifierHasher
+{
+    size_t operator()(UInt64 key) const
+    {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdull;
+        key ^= key >> 33;
+        key *= 0xc4ceb9fe1a85ec53ull;
+        key ^= key >> 33;
+        return size_t(key);
+    }
+};
+
+constexpr SInt64 kLargestInstanceID = INT32_MAX - 1; // IDs are even
+} // namespace
+
+struct Remapper::Maps
+{
+    Maps()
+    {
+        byIdentifier.set_empty_key(IdentifierKey(-1, -1));
+        byIdentifier.set_deleted_key(IdentifierKey(-1, -2));
+        byInstanceID.set_empty_key(-1);
+        byInstanceID.set_deleted_key(-2);
+    }
+    google::dense_hash_map<UInt64, SInt32, IdentifierHasher> byIdentifier;
+    google::dense_hash_map<SInt32, std::pair<int, SInt32>, InstanceIDHasher> byInstanceID;
+};
+
+Remapper::Remapper() : m_Maps(std::make_unique<Maps>()) {}
+Remapper::~Remapper() = default;
+
 SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
 {
     if (m_RangeFile != -1 && fileIndex == m_RangeFile)
-        return m_RangeFirst + 2 * pathID;
-    auto it = m_ByIdentifier.find({fileIndex, pathID});
-    if (it != m_ByIdentifier.end())
+    {
+        // Computed in 64 bits: a path ID beyond the range would otherwise name
+        // an ID given to another object, or wrap into the run-time IDs.
+        const SInt64 id = SInt64(m_RangeFirst) + 2 * SInt64(pathID);
+        return pathID >= 0 && id <= m_RangeLast ? SInt32(id) : 0;
+    }
+    if (fileIndex < 0)
+        return 0;
+    auto it = m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID));
+    if (it != m_Maps->byIdentifier.end())
         return it->second;
+    if (m_HighestID > kLargestInstanceID - 2)
+        return 0;
     m_HighestID += 2;
-    m_ByIdentifier.emplace(std::make_pair(fileIndex, pathID), m_HighestID);
-    m_ByInstanceID.emplace(m_HighestID, std::make_pair(fileIndex, pathID));
+    m_Maps->byIdentifier.insert(std::make_pair(IdentifierKey(fileIndex, pathID), m_HighestID));
+    m_Maps->byInstanceID.insert(std::make_pair(m_HighestID, std::make_pair(fileIndex, pathID)));
     return m_HighestID;
 }
 
@@ -76,8 +136,8 @@ bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt
         pathID = (instanceID - m_RangeFirst) / 2;
         return true;
     }
-    auto it = m_ByInstanceID.find(instanceID);
-    if (it == m_ByInstanceID.end())
+    auto it = m_Maps->byInstanceID.find(instanceID);
+    if (it == m_Maps->byInstanceID.end())
     {
         fileIndex = -1;
         pathID = 0;
@@ -90,11 +150,11 @@ bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt
 
 void Remapper::Remove(SInt32 instanceID)
 {
-    auto it = m_ByInstanceID.find(instanceID);
-    if (it == m_ByInstanceID.end())
+    auto it = m_Maps->byInstanceID.find(instanceID);
+    if (it == m_Maps->byInstanceID.end())
         return;
-    m_ByIdentifier.erase(it->second);
-    m_ByInstanceID.erase(it);
+    m_Maps->byIdentifier.erase(IdentifierKey(it->second.first, it->second.second));
+    m_Maps->byInstanceID.erase(it);
 }
 
 bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
@@ -102,10 +162,155 @@ bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
     return m_RangeFile != -1 && instanceID >= m_RangeFirst && instanceID <= m_RangeLast;
 }
 
+void Remapper::Reserve(size_t count)
+{
+    m_Maps->byIdentifier.resize(m_Maps->byIdentifier.size() + count);
+    m_Maps->byInstanceID.resize(m_Maps->byInstanceID.size() + count);
+}
+
+SInt32 Remapper::GetLargestPreallocatablePathID() const
+{
+    const SInt64 room = kLargestInstanceID - 2 - SInt64(m_HighestID);
+    return room < 0 ? -1 : SInt32(room / 2);
+}
+
+void Remapper::SetPreallocatedRange(int fileIndex, SInt32 largestPathID)
+{
+    m_RangeFirst = m_HighestID + 2;
+    m_HighestID += 2 + 2 * largestPathID;
+    m_RangeLast = m_HighestID;
+    m_RangeFile = fileIndex;
+}
+
+void Remapper::ClearPreallocatedRange()
+{
+    m_RangeFirst = 0;
+    m_RangeLast = 0;
+    m_RangeFile = -1;
+}
+
+// ---------------------------------------------------------------------------
+// The thread-loaded list: entries in the order their reads began, found by
+// instance ID through an index. An entry taken from the middle is only marked
+// as removed; marked entries leave from the front, so the others never move
+// and the loading thread may keep its entry while it reads. Most entries are
+// never looked up (a whole file is read, then integrated in order), so the
+// index takes them in only when a look-up comes.
+
+class PersistentManager::ThreadLoadedList
+{
+public:
+    ThreadLoadedList()
+    {
+        m_Index.set_empty_key(-1);
+        m_Index.set_deleted_key(-2);
+    }
+
+    ThreadLoadedEntry* Find(SInt32 instanceID)
+    {
+        if (m_Count == 0 || instanceID == -1 || instanceID == -2) // the index's reserved keys; no object has them
+            return nullptr;
+        IndexNewEntries();
+        auto it = m_Index.find(instanceID);
+        return it == m_Index.end() ? nullptr : it->second;
+    }
+
+    // Readers append only IDs that have a file mapping, which are positive.
+    ThreadLoadedEntry& Append(SInt32 instanceID)
+    {
+        m_Entries.push_back({instanceID, nullptr, false, false});
+        ++m_Count;
+        return m_Entries.back();
+    }
+
+    bool Empty() const { return m_Count == 0; }
+    size_t Size() const { return m_Count; }
+    // The first entry; null when the list is empty.
+    ThreadLoadedEntry* Front() { return m_Count == 0 ? nullptr : &m_Entries.front(); }
+
+    // Takes the entry out of the list; the caller copies what it needs first.
+    void Remove(ThreadLoadedEntry& entry)
+    {
+        auto it = m_Index.find(entry.instanceID);
+        if (it != m_Index.end() && it->second == &entry)
+            m_Index.erase(it);
+        entry.removed = true;
+        --m_Count;
+        while (!m_Entries.empty() && m_Entries.front().removed)
+        {
+            m_Entries.pop_front();
+            if (m_Unindexed != 0)
+                --m_Unindexed;
+        }
+        if (m_Entries.empty())
+            Forget();
+    }
+
+    // Takes every entry out, visiting them in list order.
+    template<class Visitor>
+    void TakeAll(Visitor&& visit)
+    {
+        for (ThreadLoadedEntry& entry : m_Entries)
+            if (!entry.removed)
+                visit(entry);
+        m_Entries.clear();
+        Forget();
+    }
+
+private:
+    // An ID listed twice is found at its first entry, as a search from the front would.
+    void IndexNewEntries()
+    {
+        for (; m_Unindexed < m_Entries.size(); ++m_Unindexed)
+        {
+            ThreadLoadedEntry& entry = m_Entries[m_Unindexed];
+            if (!entry.removed)
+                m_Index.insert(std::make_pair(entry.instanceID, &entry));
+        }
+    }
+    void Forget()
+    {
+        if (!m_Index.empty())
+            m_Index.clear_no_resize();
+        m_Count = 0;
+        m_Unindexed = 0;
+    }
+
+    std::deque<ThreadLoadedEntry> m_Entries;
+    google::dense_hash_map<SInt32, ThreadLoadedEntry*, InstanceIDHasher> m_Index;
+    size_t m_Count = 0;
+    size_t m_Unindexed = 0; // entries from here on are not in the index yet
+};
+
+class PersistentManager::InstanceIDSet
+{
+public:
+    InstanceIDSet()
+    {
+        m_Set.set_empty_key(-1);
+        m_Set.set_deleted_key(-2);
+    }
+    bool Contains(SInt32 instanceID) const
+    {
+        return !m_Set.empty() && instanceID != -1 && instanceID != -2 && m_Set.find(instanceID) != m_Set.end();
+    }
+    void Insert(SInt32 instanceID) { m_Set.insert(instanceID); }
+    void Clear()
+    {
+        if (!m_Set.empty())
+            m_Set.clear();
+    }
+
+private:
+    google::dense_hash_set<SInt32, InstanceIDHasher> m_Set;
+};
+
 // ---------------------------------------------------------------------------
 // Construction
 
-PersistentManager::PersistentManager(int cacheBlockCount) : m_CacheBlockCount(cacheBlockCount)
+PersistentManager::PersistentManager(int cacheBlockCount)
+    : m_CacheBlockCount(cacheBlockCount), m_ThreadLoaded(std::make_unique<ThreadLoadedList>()),
+      m_BatchSet(std::make_unique<InstanceIDSet>())
 {
     if (gPersistentManager == nullptr)
     {
@@ -167,13 +372,35 @@ SInt32 PersistentManager::FileAndPathIDToInstanceID(SInt32 fileID, SInt32 pathID
     int fileIndex = active;
     if (fileID != 0)
     {
-        const std::map<SInt32, int>& table = m_LocalToGlobal[active];
-        auto it = table.find(fileID);
-        if (it == table.end())
+        const std::vector<int>& table = m_LocalToGlobal[active];
+        if (fileID < 0 || size_t(fileID) >= table.size() || table[fileID] == -1)
             return 0;
-        fileIndex = it->second;
+        fileIndex = table[fileID];
     }
-    return m_Remapper.GetOrCreateInstanceID(fileIndex, pathID);
+    const SInt32 instanceID = m_Remapper.GetOrCreateInstanceID(fileIndex, pathID);
+    if (instanceID == 0)
+        ReportPathIDOutOfRange(active, pathID, true);
+    return instanceID;
+}
+
+void PersistentManager::ReportPathIDOutOfRange(int fileIndex, SInt32 pathID, bool reference)
+{
+    const std::string path = FileIndexToPathName(fileIndex);
+    if (reference)
+        ErrorString(FormatString("The file '%s' refers to path ID %d, which is out of range: the reference reads as "
+                                 "no object.",
+                                 path.c_str(), pathID));
+    else
+        ErrorString(FormatString("The object of path ID %d in the file '%s' is out of range and is not loaded.",
+                                 pathID, path.c_str()));
+}
+
+void PersistentManager::SetLocalToGlobal(int fileIndex, SInt32 fileID, int otherFileIndex)
+{
+    std::vector<int>& table = m_LocalToGlobal[fileIndex];
+    if (table.size() <= size_t(fileID))
+        table.resize(size_t(fileID) + 1, -1);
+    table[fileID] = otherFileIndex;
 }
 
 void PersistentManager::InstanceIDToFileAndPathID(SInt32 instanceID, SInt32& fileID, SInt32& pathID)
@@ -196,7 +423,7 @@ void PersistentManager::InstanceIDToFileAndPathID(SInt32 instanceID, SInt32& fil
         file->AddExternalRef(FileIndexToFileIdentifier(fileIndex));
         const SInt32 newFileID = static_cast<SInt32>(file->GetExternalRefs().size());
         globalToLocal[fileIndex] = newFileID;
-        m_LocalToGlobal[active][newFileID] = fileIndex;
+        SetLocalToGlobal(active, newFileID, fileIndex);
         it = globalToLocal.find(fileIndex);
     }
     fileID = it->second;
@@ -289,10 +516,10 @@ void PersistentManager::BuildReferenceTables(int fileIndex)
     {
         const int other = InsertPathName(externals[i].pathName, true);
         m_GlobalToLocal[fileIndex][other] = static_cast<SInt32>(i + 1);
-        m_LocalToGlobal[fileIndex][static_cast<SInt32>(i + 1)] = other;
+        SetLocalToGlobal(fileIndex, static_cast<SInt32>(i + 1), other);
     }
     m_GlobalToLocal[fileIndex][fileIndex] = 0;
-    m_LocalToGlobal[fileIndex][0] = fileIndex;
+    SetLocalToGlobal(fileIndex, 0, fileIndex);
 }
 
 void PersistentManager::CloseFile(int fileIndex)
@@ -390,29 +617,16 @@ int PersistentManager::GetClassIDFromPathAndFileID(const std::string& pathName, 
 // ---------------------------------------------------------------------------
 // Objects
 
-std::list<PersistentManager::ThreadLoadedEntry>::iterator PersistentManager::FindThreadLoaded(SInt32 instanceID)
-{
-    return std::find_if(m_ThreadLoaded.begin(), m_ThreadLoaded.end(),
-                        [instanceID](const ThreadLoadedEntry& entry) { return entry.instanceID == instanceID; });
-}
-
-bool PersistentManager::HasThreadLoadedEntry(SInt32 instanceID)
-{
-    Mutex::AutoLock lock(m_IntegrationLock);
-    return FindThreadLoaded(instanceID) != m_ThreadLoaded.end();
-}
-
 Object* PersistentManager::LoadObject(SInt32 instanceID)
 {
     Mutex::AutoLock lock(m_MainLock);
     m_IntegrationLock.Lock();
-    auto it = FindThreadLoaded(instanceID);
-    if (it != m_ThreadLoaded.end())
+    if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID))
     {
-        if (it->completed)
+        if (listed->completed)
         {
-            const ThreadLoadedEntry entry = *it;
-            m_ThreadLoaded.erase(it);
+            const ThreadLoadedEntry entry = *listed;
+            m_ThreadLoaded->Remove(*listed);
             IntegrateEntry(entry);
             return entry.object;
         }
@@ -439,19 +653,19 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
 }
 
 void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID,
-                                     bool persistent)
+                                     bool persistent, size_t* tableHint)
 {
-    std::list<ThreadLoadedEntry>::iterator entry;
+    ThreadLoadedEntry* entry;
     {
         Mutex::AutoLock lock(m_IntegrationLock);
-        m_ThreadLoaded.push_back({instanceID, nullptr, false});
-        entry = std::prev(m_ThreadLoaded.end());
+        entry = &m_ThreadLoaded->Append(instanceID);
     }
     Object* object = nullptr;
     bool changed = false;
     {
         ActiveFileScope active(m_ActiveFiles, fileIndex);
-        file.ReadObject(pathID, instanceID, SerializedFile::kReadOnLoadingThread, persistent, object, changed);
+        file.ReadObject(pathID, instanceID, SerializedFile::kReadOnLoadingThread, persistent, object, changed,
+                        tableHint);
     }
     if (object != nullptr)
         object->AwakeOnLoadingThread();
@@ -465,9 +679,8 @@ Object* PersistentManager::ReadObjectThreaded(SInt32 instanceID)
     Mutex::AutoLock lock(m_MainLock);
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        auto it = FindThreadLoaded(instanceID);
-        if (it != m_ThreadLoaded.end())
-            return it->object;
+        if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID))
+            return listed->object;
     }
     int fileIndex;
     SInt32 pathID;
@@ -476,22 +689,21 @@ Object* PersistentManager::ReadObjectThreaded(SInt32 instanceID)
     SerializedFile* file = OpenFile(fileIndex);
     if (file == nullptr)
         return nullptr;
-    {
-        Mutex::AutoLock integration(m_IntegrationLock);
-        m_BatchSet.insert(instanceID);
-    }
+    m_BatchSet->Insert(instanceID);
     ReadThreaded(fileIndex, *file, pathID, instanceID, !m_Remapper.IsInPreallocatedRange(instanceID));
     Mutex::AutoLock integration(m_IntegrationLock);
-    return FindThreadLoaded(instanceID)->object;
+    ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID);
+    return listed ? listed->object : nullptr;
 }
 
 void PersistentManager::ClearQueuedAndLiveIDs(std::vector<SInt32>& ids)
 {
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        for (SInt32& id : ids)
-            if (id != 0 && FindThreadLoaded(id) != m_ThreadLoaded.end())
-                id = 0;
+        if (!m_ThreadLoaded->Empty())
+            for (SInt32& id : ids)
+                if (id != 0 && m_ThreadLoaded->Find(id) != nullptr)
+                    id = 0;
     }
     ObjectRegistryLock registry;
     ClearLiveInstanceIDs(ids.data(), static_cast<int>(ids.size()));
@@ -506,13 +718,8 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
     ClearQueuedAndLiveIDs(ids);
     for (SInt32 id : ids)
     {
-        if (id == 0)
+        if (id == 0 || m_BatchSet->Contains(id))
             continue;
-        {
-            Mutex::AutoLock integration(m_IntegrationLock);
-            if (m_BatchSet.count(id))
-                continue;
-        }
         int fileIndex;
         SInt32 pathID;
         if (!m_Remapper.InstanceIDToFileAndPathID(id, fileIndex, pathID))
@@ -522,8 +729,7 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
             continue;
         ReadThreaded(fileIndex, *file, pathID, id, true);
     }
-    Mutex::AutoLock integration(m_IntegrationLock);
-    m_BatchSet.clear();
+    m_BatchSet->Clear();
 }
 
 int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, const SInt32* pathIDs,
@@ -544,44 +750,46 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
 
     if (preallocate)
     {
-        SInt32 largest = 0;
+        // Only path IDs whose computed IDs stay positive fit a range; the
+        // others are left out with an error.
+        const SInt32 fitting = m_Remapper.GetLargestPreallocatablePathID();
+        SInt32 largest = -1;
         for (SInt32 pathID : paths)
-            largest = std::max(largest, pathID);
-        m_Remapper.m_RangeFirst = m_Remapper.m_HighestID + 2;
-        m_Remapper.m_HighestID += 2 + 2 * largest;
-        m_Remapper.m_RangeLast = m_Remapper.m_HighestID;
-        m_Remapper.m_RangeFile = fileIndex;
+            if (pathID >= 0 && pathID <= fitting)
+                largest = std::max(largest, pathID);
+        if (fitting >= 0)
+            m_Remapper.SetPreallocatedRange(fileIndex, std::max<SInt32>(largest, 0));
         for (size_t i = 0; i < paths.size(); ++i)
-            ids[i] = m_Remapper.m_RangeFirst + 2 * paths[i];
+        {
+            ids[i] = fitting >= 0 ? m_Remapper.GetOrCreateInstanceID(fileIndex, paths[i]) : 0;
+            if (ids[i] == 0)
+                ReportPathIDOutOfRange(fileIndex, paths[i], false);
+        }
     }
     else
     {
+        m_Remapper.Reserve(paths.size());
         for (size_t i = 0; i < paths.size(); ++i)
+        {
             ids[i] = m_Remapper.GetOrCreateInstanceID(fileIndex, paths[i]);
+            if (ids[i] == 0)
+                ReportPathIDOutOfRange(fileIndex, paths[i], false);
+        }
         ClearQueuedAndLiveIDs(ids);
     }
 
+    // The paths are mostly in table order, so each entry is found where the
+    // last one ended.
+    size_t tableHint = 0;
     for (size_t i = 0; i < paths.size(); ++i)
     {
-        if (ids[i] == 0)
+        if (ids[i] == 0 || m_BatchSet->Contains(ids[i]))
             continue;
-        {
-            Mutex::AutoLock integration(m_IntegrationLock);
-            if (m_BatchSet.count(ids[i]))
-                continue;
-        }
-        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate);
+        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint);
     }
-    {
-        Mutex::AutoLock integration(m_IntegrationLock);
-        m_BatchSet.clear();
-    }
+    m_BatchSet->Clear();
     if (preallocate)
-    {
-        m_Remapper.m_RangeFirst = 0;
-        m_Remapper.m_RangeLast = 0;
-        m_Remapper.m_RangeFile = -1;
-    }
+        m_Remapper.ClearPreallocatedRange();
     if (instanceIDs != nullptr)
         std::copy(ids.begin(), ids.end(), instanceIDs);
     return 0;
@@ -592,9 +800,11 @@ bool PersistentManager::IsObjectAvailable(SInt32 instanceID)
     Mutex::AutoLock lock(m_MainLock);
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        if (FindThreadLoaded(instanceID) != m_ThreadLoaded.end() || m_BatchSet.count(instanceID))
+        if (m_ThreadLoaded->Find(instanceID) != nullptr)
             return true;
     }
+    if (m_BatchSet->Contains(instanceID))
+        return true;
     int fileIndex;
     SInt32 pathID;
     if (!m_Remapper.InstanceIDToFileAndPathID(instanceID, fileIndex, pathID))
@@ -674,7 +884,7 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
 {
     if (!m_IntegrationAllowed || !m_IntegrationLock.TryLock())
         return;
-    if (m_ThreadLoaded.empty() || !m_IntegrationAllowed)
+    if (m_ThreadLoaded->Empty() || !m_IntegrationAllowed)
     {
         m_IntegrationLock.Unlock();
         return;
@@ -682,7 +892,7 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
     const double start = GetTimeSinceStartup();
     while (true)
     {
-        ThreadLoadedEntry& first = m_ThreadLoaded.front();
+        ThreadLoadedEntry& first = *m_ThreadLoaded->Front();
         if (!first.completed)
         {
             ErrorString("Stalling Integration because ThreadAwake for object is not completed");
@@ -690,12 +900,12 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
             return;
         }
         const ThreadLoadedEntry entry = first;
-        m_ThreadLoaded.pop_front();
+        m_ThreadLoaded->Remove(first);
         IntegrateEntry(entry); // releases the integration lock
 
         if (!m_IntegrationAllowed || !m_IntegrationLock.TryLock())
             return;
-        if (m_ThreadLoaded.empty() || GetTimeSinceStartup() - start > budgetSeconds)
+        if (m_ThreadLoaded->Empty() || GetTimeSinceStartup() - start > budgetSeconds)
         {
             m_IntegrationLock.Unlock();
             return;
@@ -709,15 +919,17 @@ void PersistentManager::IntegrateAllThreadedObjects()
     AwakeFromLoadQueue queue;
     {
         ObjectRegistryLock registry;
-        queue.Reserve(m_ThreadLoaded.size());
-        for (const ThreadLoadedEntry& entry : m_ThreadLoaded)
-        {
-            if (entry.object == nullptr)
-                continue;
-            RegisterInstanceIDNoLock(entry.object);
-            queue.Add(*entry.object);
-        }
-        m_ThreadLoaded.clear();
+        const size_t count = m_ThreadLoaded->Size();
+        queue.Reserve(count);
+        ReserveInstanceIDsNoLock(count);
+        m_ThreadLoaded->TakeAll(
+            [&queue](const ThreadLoadedEntry& entry)
+            {
+                if (entry.object == nullptr)
+                    return;
+                RegisterInstanceIDNoLock(entry.object);
+                queue.Add(*entry.object);
+            });
     }
     queue.AwakeSorted(3);
 }
@@ -725,14 +937,14 @@ void PersistentManager::IntegrateAllThreadedObjects()
 bool PersistentManager::HasThreadedObjectsToIntegrate()
 {
     Mutex::AutoLock integration(m_IntegrationLock);
-    return !m_ThreadLoaded.empty();
+    return !m_ThreadLoaded->Empty();
 }
 
 void PersistentManager::AllowIntegrationAndWait()
 {
     m_IntegrationLock.Lock();
     m_IntegrationAllowed = true;
-    while (!m_ThreadLoaded.empty())
+    while (!m_ThreadLoaded->Empty())
     {
         m_IntegrationLock.Unlock();
         Thread::Sleep(0.1);

@@ -15,7 +15,6 @@
 // lock, then the integration lock, the memory-stream lock or the registry lock;
 // the integration lock, then the registry lock.
 #include <atomic>
-#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,15 +29,31 @@
 class Object;
 
 // Instance ID <-> (file index, path ID), with one preallocated range for a
-// whole-file load whose IDs are computed and never stored.
+// whole-file load whose IDs are computed and never stored. Path IDs come from
+// files: one whose ID would leave the range (or the positive IDs) has none.
 class Remapper
 {
 public:
+    Remapper();
+    ~Remapper();
+    Remapper(const Remapper&) = delete;
+    Remapper& operator=(const Remapper&) = delete;
+
+    // 0 when the path ID can have no instance ID: in the range's file, one
+    // outside the range; elsewhere, once the positive IDs have run out.
     SInt32 GetOrCreateInstanceID(int fileIndex, SInt32 pathID);
     // False (and (-1, 0)) for an ID without mapping.
     bool InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt32& pathID) const;
     void Remove(SInt32 instanceID);
     bool IsInPreallocatedRange(SInt32 instanceID) const;
+    // Room for count more mappings, made without rehashing.
+    void Reserve(size_t count);
+
+    // The range for path IDs 0 to largestPathID of the file, after the highest ID.
+    void SetPreallocatedRange(int fileIndex, SInt32 largestPathID);
+    void ClearPreallocatedRange();
+    // The largest path ID a range made now could hold; -1 when none fits.
+    SInt32 GetLargestPreallocatablePathID() const;
 
     SInt32 m_HighestID = 0;
     SInt32 m_RangeFirst = 0;
@@ -46,8 +61,8 @@ public:
     int m_RangeFile = -1;
 
 private:
-    std::map<std::pair<int, SInt32>, SInt32> m_ByIdentifier;
-    std::map<SInt32, std::pair<int, SInt32>> m_ByInstanceID;
+    struct Maps;
+    std::unique_ptr<Maps> m_Maps;
 };
 
 class PersistentManager : public PersistentIDMapping, public PersistentObjectSource
@@ -125,21 +140,28 @@ private:
         SInt32 instanceID;
         Object* object;
         bool completed;
+        bool removed;
     };
+    class ThreadLoadedList;
+    class InstanceIDSet;
 
     SerializedFile* OpenFile(int fileIndex);
     void BuildReferenceTables(int fileIndex);
+    void SetLocalToGlobal(int fileIndex, SInt32 fileID, int otherFileIndex);
     void CloseFile(int fileIndex);
-    std::list<ThreadLoadedEntry>::iterator FindThreadLoaded(SInt32 instanceID);
-    bool HasThreadLoadedEntry(SInt32 instanceID);
     void ClearQueuedAndLiveIDs(std::vector<SInt32>& ids);
-    void ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID, bool persistent);
+    // tableHint: where in the file's object table to look first (see SerializedFile::ReadObject).
+    void ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID, bool persistent,
+                      size_t* tableHint = nullptr);
+    // Reports a path ID that has no instance ID in the file being read.
+    void ReportPathIDOutOfRange(int fileIndex, SInt32 pathID, bool reference);
     // Integrates one removed entry: registers and awakens its object. Releases the integration lock.
     void IntegrateEntry(const ThreadLoadedEntry& entry);
 
     std::vector<StreamSlot> m_Streams;
     std::vector<std::map<int, SInt32>> m_GlobalToLocal;
-    std::vector<std::map<SInt32, int>> m_LocalToGlobal;
+    // File ID -> file index, -1 for none; file IDs are 0 to the externals' count.
+    std::vector<std::vector<int>> m_LocalToGlobal;
     Remapper m_Remapper;
     std::vector<std::pair<std::string, std::string>> m_PathRemap; // sorted, case-insensitive
     std::vector<int> m_ActiveFiles;
@@ -150,8 +172,10 @@ private:
     Mutex m_IntegrationLock;
     Mutex m_MemoryStreamLock;
     std::atomic<bool> m_IntegrationAllowed{false};
-    std::list<ThreadLoadedEntry> m_ThreadLoaded;
-    std::set<SInt32> m_BatchSet;
+    // Under the integration lock.
+    std::unique_ptr<ThreadLoadedList> m_ThreadLoaded;
+    // Every reader holds the main lock, and so does every writer: it needs no other.
+    std::unique_ptr<InstanceIDSet> m_BatchSet;
 };
 
 // The process-wide instance; none before start-up and after its destruction.

@@ -299,9 +299,9 @@ const SerializedFile::ObjectInfo* SerializedFile::FindObject(SInt32 pathID) cons
 }
 
 void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, bool persistent, Object*& object,
-                                bool& changed)
+                                bool& changed, size_t* tableHint)
 {
-    const ObjectInfo* info = FindObject(pathID);
+    const ObjectInfo* info = tableHint ? FindObject(pathID, *tableHint) : FindObject(pathID);
     if (info == nullptr || info->isDestroyed != 0)
         return;
     if (object == nullptr)
@@ -375,6 +375,18 @@ bool SerializedFile::MarkDestroyed(SInt32 pathID)
     }
     m_Objects.insert(it, ObjectInfo{pathID, 0, 0, 0, 0, 1});
     return false;
+}
+
+const SerializedFile::ObjectInfo* SerializedFile::FindObject(SInt32 pathID, size_t& tableHint) const
+{
+    const ObjectInfo* info;
+    if (tableHint < m_Objects.size() && m_Objects[tableHint].pathID == pathID)
+        info = &m_Objects[tableHint];
+    else
+        info = FindObject(pathID);
+    if (info != nullptr)
+        tableHint = size_t(info - m_Objects.data()) + 1;
+    return info;
 }
 
 SInt16 SerializedFile::GetClassID(SInt32 pathID) const

@@ -70,8 +70,11 @@ public:
 
     // Reads the object of the path ID into object, creating it when null
     // (with the instance ID, read mode as creation mode). Not awakened here.
+    // tableHint, when given, is where in the object table to look first; it is
+    // left after the object's entry, so reading in table order finds each
+    // entry without a search.
     void ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, bool persistent, Object*& object,
-                    bool& changed);
+                    bool& changed, size_t* tableHint = nullptr);
 
     void GetAllFileIDs(std::vector<SInt32>& pathIDs) const;
     SInt32 GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
@@ -79,6 +82,7 @@ public:
     SInt16 GetClassID(SInt32 pathID) const;
     bool IsAvailable(SInt32 pathID) const;
     const ObjectInfo* FindObject(SInt32 pathID) const;
+    const ObjectInfo* FindObject(SInt32 pathID, size_t& tableHint) const;
 
     const std::vector<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
     void AddExternalRef(const FileIdentifier& external) { m_Externals.push_back(external); }

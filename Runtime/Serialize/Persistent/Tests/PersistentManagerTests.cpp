@@ -191,6 +191,66 @@ TEST_F(PersistentManagerTest, PreallocatedWholeFileLoad)
     EXPECT_EQ(m_Manager->LoadFileCompletelyThreaded(PathOf("missing.assets"), nullptr, nullptr, -1, false), 1);
 }
 
+// Path IDs come from files: 2 x 1073741824 overflows 32 bits, and a path ID
+// beyond a preallocated range would name an ID given out later. Such
+// references read as no object and such objects are not loaded, each with an
+// error naming the file.
+TEST_F(PersistentManagerTest, PathIDsOutsideTheRangeHaveNoInstanceID)
+{
+    auto source = Scratch<TestFieldsObject>();
+    source->m_Strong = PPtr<Object>::FromInstanceID(0x51515151);
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*source, bytes, 0);
+    size_t at = 0;
+    while (at + 4 <= bytes.size() && memcmp(&bytes[at], "\x51\x51\x51\x51", 4) != 0)
+        ++at;
+    ASSERT_LT(at + 16, bytes.size());
+    const SInt32 strong[2] = {0, 1073741824}; // m_Strong: far beyond the file
+    const SInt32 weak[2] = {0, 5};            // m_Weak: just beyond the largest path ID
+    memcpy(&bytes[at], strong, 8);
+    memcpy(&bytes[at + 8], weak, 8);
+    auto asset = Scratch<TestBaseAsset>();
+    std::vector<UInt8> assetBytes;
+    WriteObjectToVector(*asset, assetBytes, 0);
+    source.reset();
+    asset.reset();
+
+    SerializedFileWriter writer;
+    writer.AddObject({1, SInt16(ClassID_TestFieldsObject), bytes});
+    writer.AddObject({2, SInt16(ClassID_TestBaseAsset), assetBytes});
+    writer.AddObject({1073741824, SInt16(ClassID_TestBaseAsset), assetBytes});
+    const std::string path = WriteFile("far.assets", writer.Write({}));
+
+    m_Manager->ReserveLowInstanceIDs(); // highest 10000
+    LogCapture log;
+    SInt32 ids[3] = {};
+    ASSERT_EQ(m_Manager->LoadFileCompletelyThreaded(path, nullptr, ids, -1, true), 0);
+    EXPECT_EQ(ids[0], 10004);
+    EXPECT_EQ(ids[1], 10006);
+    EXPECT_EQ(ids[2], 0);
+    EXPECT_EQ(m_Manager->GetRemapper().m_HighestID, 10006);
+    EXPECT_TRUE(log.Contains("The object of path ID 1073741824 in the file '" + path + "' is out of range"));
+    EXPECT_TRUE(log.Contains("The file '" + path + "' refers to path ID 1073741824, which is out of range"));
+    EXPECT_TRUE(log.Contains("The file '" + path + "' refers to path ID 5, which is out of range"));
+
+    const size_t liveBefore = GetLiveObjectCount();
+    m_Manager->IntegrateAllThreadedObjects();
+    auto* loaded = dynamic_zorva_cast<TestFieldsObject>(InstanceIDToObject(10004));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_Strong.GetInstanceID(), 0);
+    EXPECT_EQ(loaded->m_Weak.GetInstanceID(), 0);
+    EXPECT_EQ(GetLiveObjectCount(), liveBefore + 2);
+
+    // Read on demand (no range in use) the same references get IDs of their
+    // own; path ID 5 is not in the file and loads nothing.
+    const SInt32 onDemand = m_Manager->GetInstanceIDFromPathAndFileID(path, 1);
+    auto* again = dynamic_zorva_cast<TestFieldsObject>(m_Manager->LoadObject(onDemand));
+    ASSERT_NE(again, nullptr);
+    EXPECT_GT(again->m_Strong.GetInstanceID(), onDemand);
+    EXPECT_EQ(again->m_Strong.GetInstanceID() % 2, 0);
+    EXPECT_EQ(m_Manager->LoadObject(again->m_Weak.GetInstanceID()), nullptr);
+}
+
 TEST_F(PersistentManagerTest, ThreadLoadedObjectsIntegrateOnlyWhenAllowedAndComplete)
 {
     auto scratch = Scratch<TestFieldsObject>();

@@ -1,0 +1,87 @@
+#pragma once
+// The least any loader must do for the objects of one serialized file, timed
+// beside the engine's load: read the file's bytes, then for each object
+// allocate and construct it, register it in a hash map of the live table's
+// kind (dense, the same hash and keys, the same room) and copy its stored
+// bytes into memory it owns. The objects are freed afterwards, untimed.
+//
+// The loading benchmarks time with ThreadSeconds: the calling thread's CPU
+// time, so that other work on a shared machine does not count (every load
+// they time runs on the calling thread).
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <sparsehash/dense_hash_map>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Utilities/BlockAllocator.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
+inline double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+template<class T>
+class BareLoadBaseline
+{
+public:
+    explicit BareLoadBaseline(const std::string& path) : m_Path(path), m_Map(0x20000 / 2 - 1)
+    {
+        m_Map.set_empty_key(-1);
+        m_Map.set_deleted_key(-2);
+        SerializedFile file;
+        if (file.InitializeRead(path, 16384, 2, nullptr, 0))
+            m_Table = file.GetObjects();
+        m_Objects.reserve(m_Table.size());
+        m_Store.resize(GetFileLength(path));
+    }
+
+    size_t GetObjectCount() const { return m_Table.size(); }
+
+    // Seconds taken by one bare load.
+    double Run()
+    {
+        BaseAllocator& allocator = GetDefaultAllocator();
+        const double start = ThreadSeconds();
+        std::string bytes;
+        ReadWholeFile(bytes, m_Path);
+        UInt8* out = m_Store.data();
+        for (const SerializedFile::ObjectInfo& info : m_Table)
+        {
+            T* object = new (allocator.Allocate(sizeof(T))) T(&allocator, kCreateObjectFromNonMainThread);
+            m_Map.insert(std::make_pair(2 * info.pathID, static_cast<Object*>(object)));
+            memcpy(out, bytes.data() + info.byteStart, size_t(info.byteSize));
+            out += info.byteSize;
+            m_Objects.push_back(object);
+        }
+        const double seconds = ThreadSeconds() - start;
+        for (T* object : m_Objects)
+        {
+            object->~T();
+            allocator.Deallocate(object);
+        }
+        m_Objects.clear();
+        m_Map.clear_no_resize();
+        return seconds;
+    }
+
+private:
+    struct Hasher
+    {
+        size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }
+    };
+
+    std::string m_Path;
+    std::vector<SerializedFile::ObjectInfo> m_Table;
+    google::dense_hash_map<SInt32, Object*, Hasher> m_Map;
+    std::vector<T*> m_Objects;
+    std::vector<UInt8> m_Store;
+};
