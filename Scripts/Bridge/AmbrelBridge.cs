@@ -5,8 +5,9 @@
 // 30 frames in turn. Outside the device the commands are only logged.
 //
 // A command is its fields joined by "|", commands are joined by "!<->!", and
-// nothing escapes either separator: a command whose field holds one is
-// refused, since it would shift the fields of every later command.
+// nothing escapes either separator: a command whose field holds "|", or whose
+// text holds "!<->!" or ends in "!<->" (which the next separator would
+// complete), is refused, since it would shift the fields of every later command.
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
@@ -16,6 +17,7 @@ public partial class AmbrelBridge : MonoBehaviour
 {
     const string CommandsKey = "QVCommands";
     const string CommandSeparator = "!<->!";
+    const string CommandSeparatorStart = "!<->";
     const string FieldSeparator = "|";
     const string QueryKey = "QVCommandWithReturn";
     const string QueryResultKey = "Result";
@@ -97,14 +99,14 @@ public partial class AmbrelBridge : MonoBehaviour
         PlayerPrefs.SetString(CommandsKey, pending.Length != 0 ? pending + CommandSeparator + command : command);
     }
 
-    public bool StartedFromChallenge
+    public bool StartedFromChallenge()
     {
-        get { return startedFromChallenge.Length != 0; }
+        return startedFromChallenge.Length != 0;
     }
 
-    public bool HasNoChallengeConfig
+    public bool HasNoChallengeConfig()
     {
-        get { return challengeConfig.Length == 0; }
+        return challengeConfig.Length == 0;
     }
 
     public AmbrelBridgePlayerInfo PlayerInfo

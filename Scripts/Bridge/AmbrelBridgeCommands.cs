@@ -202,21 +202,22 @@ public partial class AmbrelBridge
 
     static void Issue(string keyword, params string[] parameters)
     {
+        string command = parameters.Length == 0 ? keyword : keyword + FieldSeparator + string.Join(FieldSeparator, parameters);
+        bool fieldHoldsSeparator = false;
         foreach (string parameter in parameters)
+            fieldHoldsSeparator |= parameter != null && parameter.Contains(FieldSeparator);
+        if (fieldHoldsSeparator || command.Contains(CommandSeparator) ||
+            command.EndsWith(CommandSeparatorStart, System.StringComparison.Ordinal))
         {
-            if (parameter != null &&
-                (parameter.Contains(FieldSeparator) || parameter.Contains(CommandSeparator)))
-            {
-                Debug.LogError(LogPrefix + keyword + " not sent: a field holds \"" + FieldSeparator + "\" or \"" +
-                               CommandSeparator + "\"");
-                return;
-            }
+            Debug.LogError(LogPrefix + keyword + " not sent: its fields would break the separators \"" + FieldSeparator +
+                           "\" and \"" + CommandSeparator + "\" of the channel");
+            return;
         }
         if (!IsOnDevice())
         {
             Debug.Log(LogPrefix + "not on the device, not sending " + keyword + " (" + string.Join(", ", parameters) + ")");
             return;
         }
-        SendCommand(parameters.Length == 0 ? keyword : keyword + FieldSeparator + string.Join(FieldSeparator, parameters));
+        SendCommand(command);
     }
 }

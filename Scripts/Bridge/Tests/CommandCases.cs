@@ -91,7 +91,8 @@ namespace ZorvaSelfTest
         }
 
         // A separator inside a field would shift the fields of every later
-        // command: that command alone is refused, with an error naming it.
+        // command, and so would a last field ending in the start of the
+        // command separator: that command alone is refused, with an error naming it.
         [Case]
         static void AFieldHoldingASeparatorIsRefused()
         {
@@ -102,6 +103,7 @@ namespace ZorvaSelfTest
                 {(Action<AmbrelBridge>)(b => b.ActivateAmbrelPullTabOn(new List<string> {"x|y"}, "top")),
                  "ActivateAmbrelPullTabOn"},
                 {(Action<AmbrelBridge>)(b => b.PostLeaderboardResult("lb", 1, false, "g!<->!c", false)), "PostLeaderboardResult"},
+                {(Action<AmbrelBridge>)(b => b.PostAchievement("a", true, "d", false, "gc!<->")), "PostAchievement"},
             };
             for (int i = 0; i < cases.GetLength(0); ++i)
             {
@@ -113,6 +115,8 @@ namespace ZorvaSelfTest
                     Check.Equal(1, log.Count("0:AmbrelBridge: " + (string)cases[i, 1] + " not sent"), "error of case " + i);
                 }
             }
+            Check.Equal("PostAchievement|a|True|d!<->|False|g!<-", BridgeFixture.Sent(b => b.PostAchievement("a", true, "d!<->", false, "g!<-")),
+                        "harmless partial separators");
         }
 
         // The player runs this test under LANG=de_DE.UTF-8, whose decimal

@@ -26,7 +26,7 @@ namespace ZorvaSelfTest
             Check.True(first == null, "the destroyed bridge compares equal to null");
             AmbrelBridge second = AmbrelBridge.EnsureInstance();
             Check.True(second != null && !ReferenceEquals(first, second), "a new bridge");
-            Check.True(second.Goods == null && second.HasNoChallengeConfig && !second.StartedFromChallenge &&
+            Check.True(second.Goods == null && second.HasNoChallengeConfig() && !second.StartedFromChallenge() &&
                            second.CurrentUserEntry != null && second.CurrentUserEntry.username == null,
                        "fresh fields");
             Check.True(ReferenceEquals(second, AmbrelBridge.EnsureInstance()), "kept again");
@@ -71,7 +71,7 @@ namespace ZorvaSelfTest
                                 keys[i, 0] + " at remainder " + Remainder());
                 }
             }
-            Check.True(!bridge.HasNoChallengeConfig && bridge.StartedFromChallenge, "challenge fields");
+            Check.True(!bridge.HasNoChallengeConfig() && bridge.StartedFromChallenge(), "challenge fields");
             Check.Equal("first,2", string.Join(",", bridge.Achievements.ToArray()), "achievements");
             Check.Equal(2, bridge.Goods["sword"], "goods");
             Check.Equal(9, bridge.Balances["gold"], "balances");
