@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -20,4 +21,5 @@ void InstallAllSubsystemHooks()
     InstallAnimationHooks();
     InstallCameraHooks();
     InstallMeshHooks();
+    InstallGUIHooks();
 }

@@ -68,7 +68,8 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
     if (hooks.copyEventToManaged != nullptr)
         hooks.copyEventToManaged(nativeEvent, managedEvent);
 
-    MonoBoolean layout = useLayout;
+    // BeginGUI takes its layout flag as an int.
+    int layout = useLayout ? 1 : 0;
     void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &layout, idList};
     InvokeStaticMethod(classes->beginGUI, beginArguments);
 
