@@ -16,7 +16,9 @@ namespace ZorvaEngine
         public static GUISkin skin
         {
             get { return s_Skin; }
-            set { s_Skin = value != null ? value : GUIUtility.LoadCurrentSkin(); }
+            // No built-in skin is loaded in place of null yet: every pass would
+            // ask the resources for one that the data does not have.
+            set { s_Skin = value; }
         }
 
         public static bool enabled

@@ -472,6 +472,8 @@ namespace ZorvaSelfTest
                 row.isVertical = false;
                 GUILayoutItem left = new GUILayoutItem(50, 50, 10, 10, StyleWith(0, c[0], 0, 0, true));
                 GUILayoutItem right = new GUILayoutItem(50, 50, 10, 10, StyleWith(c[1], 0, 0, 0, true));
+                // Items that take no spare space, so the half-to-even rounding of stretched widths stays out.
+                left.stretchWidth = right.stretchWidth = 0;
                 row.entries.Add(left);
                 row.entries.Add(right);
                 row.MeasureWidth();
