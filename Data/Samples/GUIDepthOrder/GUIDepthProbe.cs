@@ -20,3 +20,17 @@ public class GUIDepthProbe : MonoBehaviour
                                              e.rawType + " ids " + passive + " " + keyboard + "\n");
     }
 }
+
+// Passes a wrongly boxed layout option (an int where a float belongs) during
+// the repaint: the invalid cast leaves OnGUI and the framing logs it.
+public class GUIBadOptionProbe : MonoBehaviour
+{
+    void OnGUI()
+    {
+        if (Event.current.type != EventType.Repaint)
+            return;
+        GUILayoutItem item = new GUILayoutItem(0, 0, 0, 0, null);
+        item.ApplyParams(new[] { new GUILayoutParam(GUILayoutParamKind.MinWidth, 5) });
+        ZorvaLogWriter.WriteStringToZorvaLog("gui bad option accepted\n");
+    }
+}

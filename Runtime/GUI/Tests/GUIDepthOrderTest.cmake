@@ -1,6 +1,7 @@
 # End-to-end run of the GUI passes: two behaviours print every OnGUI call
 # ("gui <pass> <label> frame <n> <event> ids <a> <b>"); a touch goes down in
-# frame 3 and up in frame 5.
+# frame 3 and up in frame 5. A third behaviour passes a wrongly boxed layout
+# option in every repaint, which must be logged and change nothing else.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         -P GUIDepthOrderTest.cmake
@@ -70,5 +71,10 @@ foreach(label d0 d2)
 endforeach()
 if(ids_d0 STREQUAL ids_d2)
   message(FATAL_ERROR "both behaviours got the control IDs ${ids_d0}")
+endif()
+string(FIND "${out}${errors}" "InvalidCastException" logged)
+string(FIND "${out}" "gui bad option accepted" accepted)
+if(logged EQUAL -1 OR NOT accepted EQUAL -1)
+  message(FATAL_ERROR "the wrongly boxed option was not logged as an invalid cast:\n${out}\n${errors}")
 endif()
 remove_temporary_home()
