@@ -548,18 +548,32 @@ namespace ZorvaEngine
             }
         }
 
+        // The framing selects the same store several times a pass: the last
+        // one found is kept to spare the boxed lookup (stores are never removed).
+        static int s_LastID;
+        static bool s_LastWindow;
+        static GUILayoutStore s_LastStore;
+
         internal static GUILayoutStore SelectStore(int id, bool window)
         {
-            Hashtable table = window ? s_WindowStoresByID : s_StoresByID;
-            object held = table[id];
             GUILayoutStore store;
-            if (held == null)
-            {
-                store = new GUILayoutStore();
-                table[id] = store;
-            }
+            if (s_LastStore != null && id == s_LastID && window == s_LastWindow)
+                store = s_LastStore;
             else
-                store = (GUILayoutStore)held;
+            {
+                Hashtable table = window ? s_WindowStoresByID : s_StoresByID;
+                object held = table[id];
+                if (held == null)
+                {
+                    store = new GUILayoutStore();
+                    table[id] = store;
+                }
+                else
+                    store = (GUILayoutStore)held;
+                s_LastID = id;
+                s_LastWindow = window;
+                s_LastStore = store;
+            }
             s_CurrentStore.CopyFrom(store);
             return store;
         }

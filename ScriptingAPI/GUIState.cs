@@ -21,13 +21,20 @@ namespace ZorvaEngine
             set { s_Skin = value; }
         }
 
+        // The native side keeps a copy for drawing; it is told only of changes.
+        static bool s_NativeEnabled = true;
+
         public static bool enabled
         {
             get { return s_Enabled; }
             set
             {
                 s_Enabled = value;
-                Internal_SetEnabled(value);
+                if (value != s_NativeEnabled)
+                {
+                    Internal_SetEnabled(value);
+                    s_NativeEnabled = value;
+                }
             }
         }
 
@@ -49,10 +56,17 @@ namespace ZorvaEngine
             set { GUIClip.SetMatrix(Event.current, value); }
         }
 
+        // Nothing sets the tints yet, so they are handed to the native side once.
+        static bool s_TintsSent;
+
         internal static void ResetState()
         {
-            Color white = new Color(1, 1, 1, 1);
-            INTERNAL_CALL_Internal_UpdateColors(ref white, ref white, ref white);
+            if (!s_TintsSent)
+            {
+                Color white = new Color(1, 1, 1, 1);
+                INTERNAL_CALL_Internal_UpdateColors(ref white, ref white, ref white);
+                s_TintsSent = true;
+            }
             enabled = true;
         }
 

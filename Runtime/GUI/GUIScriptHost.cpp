@@ -11,6 +11,19 @@
 
 namespace
 {
+// A new managed event; the class's vtable is kept to spare the runtime's lookup on every pass.
+MonoObject* NewManagedEvent(MonoClass* eventClass)
+{
+    static MonoClass* cachedClass = nullptr;
+    static MonoVTable* cachedVTable = nullptr;
+    if (eventClass != cachedClass)
+    {
+        cachedVTable = mono_class_vtable(mono_domain_get(), eventClass);
+        cachedClass = eventClass;
+    }
+    return cachedVTable != nullptr ? mono_object_new_specific(cachedVTable) : nullptr;
+}
+
 const CommonScriptingClasses* Classes()
 {
     MonoManager* manager = GetMonoManagerPtr();
@@ -46,7 +59,9 @@ bool CallWindowPass(const GUIEventRecord& event)
     if (classes == nullptr || classes->guiEvent == nullptr || classes->beginGUI == nullptr)
         return false;
     MonoObject* idList = GetGUIWindowManagedIDList();
-    MonoObject* managedEvent = mono_object_new(mono_domain_get(), classes->guiEvent);
+    MonoObject* managedEvent = NewManagedEvent(classes->guiEvent);
+    if (managedEvent == nullptr)
+        return false;
     CopyEventToManaged(&event, managedEvent);
     int skinMode = 0;
     int instanceID = 0;
