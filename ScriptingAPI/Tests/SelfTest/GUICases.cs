@@ -247,6 +247,67 @@ namespace ZorvaSelfTest
         }
 
         [Case]
+        static void ContentHintIsThirtySevenTimesTheStringHash()
+        {
+            // text, hint (h = 31h + c over the UTF-16 units, times 37, 32-bit wrap-around)
+            object[][] cases = {
+                new object[] { null, 0 },
+                new object[] { "", 0 },
+                new object[] { "a", 37 * 97 },
+                new object[] { "ab", 37 * (31 * 97 + 98) },
+                new object[] { "\u00e9t\u00e9", unchecked(37 * ((31 * (31 * 0xe9 + 't')) + 0xe9)) },
+                new object[] { "overflowing text", Wrapped("overflowing text") },
+            };
+            foreach (object[] c in cases)
+                Check.Equal((int)c[1], (int)GUIHarness.Get(typeof(GUIContentItem), new GUIContentItem((string)c[0]), "hash"),
+                            "hint of \"" + c[0] + "\"");
+        }
+
+        static int Wrapped(string text)
+        {
+            long h = 0;
+            foreach (char ch in text)
+                h = (31 * h + ch) & 0xffffffffL;
+            return unchecked((int)(uint)((37 * h) & 0xffffffffL));
+        }
+
+        [Case]
+        static void StateObjectsAreReplacedByAnotherType()
+        {
+            object list = GUIUtility.ObtainStateObject(typeof(ArrayList), 90001);
+            Check.True(list == GUIUtility.ObtainStateObject(typeof(ArrayList), 90001), "the same type gives the same object");
+            Check.True(GUIUtility.PeekStateObject(typeof(IList), 90001) == list, "peek by a base type");
+            object table = GUIUtility.ObtainStateObject(typeof(Hashtable), 90001);
+            Check.True(table is Hashtable, "another type replaces it");
+            Check.True(GUIUtility.PeekStateObject(typeof(ArrayList), 90001) == null, "peek of the old type");
+            Check.True(GUIUtility.PeekStateObject(typeof(ArrayList), 90002) == null, "peek never creates");
+        }
+
+        [Case]
+        static void ExitExceptionEndsThePassQuietly()
+        {
+            // exception, recognised
+            object[][] cases = {
+                new object[] { new GUIExitException(), true },
+                new object[] { new InvalidOperationException("outer", new GUIExitException()), true },
+                new object[] { new InvalidOperationException("other"), false },
+                new object[] { null, false },
+            };
+            foreach (object[] c in cases)
+            {
+                IDList ids = GUIHarness.NewIDList();
+                GUIHarness.Begin(GUIHarness.NewEvent(EventType.Repaint), ids);
+                bool recognised = (bool)GUIHarness.Call(typeof(GUIUtility), null, "EndGUIFromException", c[0]);
+                Check.Equal((bool)c[1], recognised, c[0] == null ? "null" : c[0].GetType().Name);
+                if (!recognised)
+                    GUIHarness.End(ids);
+                Check.Equal(false, (bool)GUIHarness.Get(typeof(GUIUtility), null, "insideOnGUI"), "the pass is closed");
+            }
+            Event.current = null;
+            Check.Throws<GUIExitException>(GUIUtility.ExitGUI, null, "ExitGUI");
+        }
+
+        [Case]
         static void DestroyedBehavioursListRaises()
         {
             IDList gone = GUIHarness.ListOver(IntPtr.Zero);
