@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
+#include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
@@ -22,4 +23,5 @@ void InstallAllSubsystemHooks()
     InstallCameraHooks();
     InstallMeshHooks();
     InstallGUIHooks();
+    InstallAudioHooks();
 }
