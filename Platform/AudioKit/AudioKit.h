@@ -210,6 +210,8 @@ public:
     Result getPosition(uint32_t* position, int timeUnit);
     // kDelayDspClockStart: the channel starts at the output sample (high << 32) | low.
     Result setDelay(int delayType, uint32_t high, uint32_t low);
+    // The start clock still to come (0 when none, or once the channel has started).
+    Result getDelay(int delayType, uint32_t* high, uint32_t* low);
     Result getCurrentSound(Sound** sound);
 
 private:

@@ -234,6 +234,16 @@ Result Channel::setDelay(int delayType, uint32_t high, uint32_t low) ZORVA_WITH_
     slot.hasStartClock = slot.startClock != 0;
     return kOk;
 })
+Result Channel::getDelay(int delayType, uint32_t* high, uint32_t* low) ZORVA_WITH_SLOT({
+    if (delayType != kDelayDspClockStart)
+        return kErrBadParameter;
+    const uint64_t start = slot.hasStartClock ? slot.startClock : 0;
+    if (high)
+        *high = uint32_t(start >> 32);
+    if (low)
+        *low = uint32_t(start);
+    return kOk;
+})
 Result Channel::getCurrentSound(Sound** sound) ZORVA_WITH_SLOT({
     if (sound)
         *sound = slot.soundObject;

@@ -45,8 +45,9 @@ void SystemState::StopChannelsOf(const Sound* sound)
 float SystemState::GroupVolume(const ChannelGroup* group) const
 {
     float volume = 1.0f;
-    // Groups form a tree under the master group; the depth bound guards a cycle.
-    for (int depth = 0; group != nullptr && depth < 64; ++depth, group = group->m_Parent)
+    // Groups form a tree under the master group, whose volume MixBlock applies
+    // to the whole mix; the depth bound guards a cycle.
+    for (int depth = 0; group != nullptr && group != master && depth < 64; ++depth, group = group->m_Parent)
         volume *= group->m_Volume;
     return volume;
 }
