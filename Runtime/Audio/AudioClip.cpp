@@ -189,8 +189,11 @@ void AudioClip::ReloadSound()
 {
     if (m_AudioData.empty())
     {
-        if (PersistentManager* persistent = GetGlobalPersistentManager())
-            persistent->ReloadAssetFromDisk(*this);
+        // The reload awakes the clip, which makes its sound (and frees the bytes
+        // again); a second LoadSound would find no bytes and drop that sound.
+        PersistentManager* persistent = GetGlobalPersistentManager();
+        if (persistent != nullptr && persistent->ReloadAssetFromDisk(*this) && m_Sound != nullptr)
+            return;
     }
     LoadSound();
 }
