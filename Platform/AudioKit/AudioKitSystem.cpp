@@ -539,8 +539,10 @@ Result SystemState::StartOutput()
             wavFile = sf_open(outputFile.c_str(), SFM_WRITE, &info);
             if (wavFile == nullptr)
                 return kErrFile;
-            // Clip rather than wrap when the mix goes beyond full scale.
+            // Clip rather than wrap when the mix goes beyond full scale; keep the
+            // header current, so a process that ends without closing leaves a whole file.
             sf_command(wavFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+            sf_command(wavFile, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
             return kOk;
         }
         case kOutputNoSound:
