@@ -337,6 +337,10 @@ protected:
 // Creates a System of this kit.
 Result CreateSystem(System** system);
 
+// The cap on the samples (frames times channels) a sound decoded into memory
+// may hold; longer ones are refused with kErrTooLong. 0 restores the default.
+void SetMaxDecodedSamples(uint64_t samples);
+
 // The output and rate a new System starts with (the player's offline option).
 void SetDefaultOutput(int output, int sampleRate, const std::string& wavPath);
 } // namespace AudioKit

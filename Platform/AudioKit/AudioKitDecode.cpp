@@ -1,6 +1,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -170,11 +171,6 @@ bool Decoder::Finish(Result& result)
         result = kErrFormat;
         return false;
     }
-    if (frames * uint64_t(channels) > kMaxDecodedSamples)
-    {
-        result = kErrTooLong;
-        return false;
-    }
     result = kOk;
     return true;
 }
@@ -232,6 +228,15 @@ uint64_t Decoder::Read(float* out, uint64_t count)
 
 bool Decoder::Seek(uint64_t frame) { return sf_seek(m_File, sf_count_t(frame), SEEK_SET) >= 0; }
 
+namespace
+{
+std::atomic<uint64_t> gMaxDecodedSamples{kMaxDecodedSamples};
+}
+
+uint64_t GetMaxDecodedSamples() { return gMaxDecodedSamples.load(); }
+
+void SetMaxDecodedSamples(uint64_t samples) { gMaxDecodedSamples = samples != 0 ? samples : kMaxDecodedSamples; }
+
 Result CreateSoundData(const char* nameOrData, uint32_t mode, const CreateSoundInfo* info,
                        std::shared_ptr<SoundData>& out)
 {
@@ -272,6 +277,9 @@ Result CreateSoundData(const char* nameOrData, uint32_t mode, const CreateSoundI
     data->decodeWhilePlaying = (mode & (kCreateStream | kCreateCompressedSample)) != 0;
     if (!data->decodeWhilePlaying)
     {
+        // Whatever the header claims, no sound decodes into more memory than the cap.
+        if (data->frames * uint64_t(data->channels) > GetMaxDecodedSamples())
+            return kErrTooLong;
         data->pcm.resize(size_t(data->frames) * size_t(data->channels));
         const uint64_t read = data->frames != 0 ? decoder->Read(data->pcm.data(), data->frames) : 0;
         data->frames = read;

@@ -12,9 +12,10 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace AudioKit
 {
-// The most decoded samples (frames times channels) one sound may hold: about
-// 23 minutes of 48 kHz stereo. Longer sounds are refused.
+// The most decoded samples (frames times channels) one sound may hold by
+// default: about 23 minutes of 48 kHz stereo. Longer sounds are refused.
 constexpr uint64_t kMaxDecodedSamples = uint64_t(1) << 27;
+uint64_t GetMaxDecodedSamples();
 constexpr int kMaxSoundChannels = 8;
 constexpr int kDefaultSampleRate = 44100;
 constexpr int kDefaultDSPBufferLength = 1024;

@@ -401,6 +401,9 @@ AudioKit::Sound* AudioManager::CreateSound(const char* nameOrData, AudioKit::Cre
     if (result != AudioKit::kOk || sound == nullptr)
     {
         RecordError(result != AudioKit::kOk ? result : AudioKit::kErrMemory);
+        // Other failures are only recorded; a refused length is worth a line of its own.
+        if (result == AudioKit::kErrTooLong)
+            ErrorString(std::string("A sound was refused: ") + AudioKit::ErrorText(result));
         return nullptr;
     }
     sound->setMode(AudioKit::kLoopOff);

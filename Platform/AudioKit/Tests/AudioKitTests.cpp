@@ -321,3 +321,28 @@ TEST(AudioKit3D, UpdateHandsTheRolloffCallbacksGainToTheMixer)
     EXPECT_NEAR(before[4], 0.5f, 1e-5f);
     EXPECT_NEAR(after[4], 0.125f, 1e-5f);
 }
+
+TEST(AudioKitSounds, DecodedLengthMeetsTheCapButStreamsDoNot)
+{
+    OfflineKit kit;
+    SetMaxDecodedSamples(1000);
+    const std::vector<uint8_t> wav = MakeWav16(std::vector<int16_t>(1200, 1), 2, 44100); // 1200 samples
+    struct Case
+    {
+        uint32_t mode;
+        Result expected;
+    };
+    for (const Case& c : {Case{kOpenMemory, kErrTooLong}, Case{kOpenMemory | kCreateStream, kOk},
+                          Case{kOpenMemory | kCreateCompressedSample, kOk}})
+    {
+        CreateSoundInfo info{};
+        info.size = sizeof(info);
+        info.length = uint32_t(wav.size());
+        Sound* sound = nullptr;
+        EXPECT_EQ(kit.system->createSound(reinterpret_cast<const char*>(wav.data()), c.mode, &info, &sound),
+                  c.expected)
+            << c.mode;
+        EXPECT_EQ(sound != nullptr, c.expected == kOk);
+    }
+    SetMaxDecodedSamples(0);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
@@ -270,4 +272,45 @@ TEST_F(AudioManagerTest, MpegStreamIsTriedAsAudioQueueThenMadeAsMpegWithoutALogL
               (std::vector<std::string>{"createSound type 24 policy 1", "createSound type 13 policy 1"}));
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(manager->GetLastErrorCode(), 0); // the retry succeeded: nothing recorded
+}
+
+TEST_F(AudioManagerTest, RefusedLengthIsLoggedAndSoundCreationIsThreadSafe)
+{
+    AudioManager* manager = MakeManager();
+    const std::vector<uint8_t> wav = MakeWav16(std::vector<int16_t>(2000, 1), 1, 44100);
+    const std::vector<uint8_t> junk(200, 0x33);
+    CreateSoundInfo info{};
+    info.size = 124;
+    {
+        SetMaxDecodedSamples(1000);
+        LogCapture log;
+        info.length = uint32_t(wav.size());
+        EXPECT_EQ(manager->CreateSound(reinterpret_cast<const char*>(wav.data()), info, kOpenMemory, false), nullptr);
+        EXPECT_TRUE(log.Contains(ErrorText(kErrTooLong)));
+        EXPECT_EQ(manager->GetLastErrorCode(), kErrTooLong);
+        SetMaxDecodedSamples(0);
+    }
+    // Loading threads make sounds and record failures while the main thread reads the last error.
+    std::vector<std::thread> threads;
+    std::atomic<int> made{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+            {
+                const std::vector<uint8_t>& bytes = (i + t) % 2 == 0 ? wav : junk;
+                CreateSoundInfo local = info;
+                local.length = uint32_t(bytes.size());
+                if (manager->CreateSound(reinterpret_cast<const char*>(bytes.data()), local, kOpenMemory, false))
+                    ++made;
+            }
+        });
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string text = manager->GetLastErrorText();
+        EXPECT_FALSE(text.empty());
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(made.load(), 50);
+    EXPECT_EQ(manager->GetLastErrorCode(), kErrFormat);
 }
