@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/TypeTreeCodec.h"
 
 using nlohmann::json;
 
@@ -238,5 +239,27 @@ bool MoveClipDataToStreamingImage(Object& object, std::vector<UInt8>& bytes, std
     for (UInt32 word : {size, offset})
         for (int i = 0; i < 4; ++i)
             bytes.push_back(UInt8(word >> (8 * i)));
+    return true;
+}
+
+bool DecodeStreamedClipDump(int classID, const TypeTree& tree, const std::vector<UInt8>& bytes,
+                            ReferenceCodec& references, json& fields)
+{
+    if (classID != ClassID_AudioClip || bytes.size() < 8)
+        return false;
+    auto word = [&](size_t at) {
+        return UInt32(bytes[at]) | UInt32(bytes[at + 1]) << 8 | UInt32(bytes[at + 2]) << 16 | UInt32(bytes[at + 3]) << 24;
+    };
+    const UInt32 size = word(bytes.size() - 8);
+    const UInt32 offset = word(bytes.size() - 4);
+    // The same fields with an empty array in place of the range.
+    std::vector<UInt8> inline_(bytes.begin(), bytes.end() - 8);
+    inline_.insert(inline_.end(), 4, 0);
+    std::string error;
+    json decoded;
+    if (!DecodeFields(tree, inline_, references, decoded, error) || decoded.value("m_Stream", 0) != 2)
+        return false;
+    decoded["m_AudioData"] = {{"streamed", {{"size", size}, {"offset", offset}}}};
+    fields = std::move(decoded);
     return true;
 }

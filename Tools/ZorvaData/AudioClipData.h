@@ -25,6 +25,14 @@ bool ApplyAudioSource(Object& object, nlohmann::json& fields, std::string& error
 bool MoveClipDataToStreamingImage(Object& object, std::vector<UInt8>& bytes, std::vector<UInt8>& image,
                                   std::string& error);
 
+class ReferenceCodec;
+class TypeTree;
+// The dump of a clip whose data lies in the side file: its bytes end with
+// (size, offset) in place of the array, which reads back as
+// "m_AudioData": {"streamed": {"size": s, "offset": o}}. False for anything else.
+bool DecodeStreamedClipDump(int classID, const TypeTree& tree, const std::vector<UInt8>& bytes,
+                            ReferenceCodec& references, nlohmann::json& fields);
+
 // Kit type and format numbers and the sound's description, read from its bytes.
 struct SoundFileInfo
 {

@@ -1,6 +1,7 @@
 # Audio clips from a WAV file: built as they are, re-encoded to MP3 and Ogg,
 # and streamed from the side file; the probe loads them and prints each clip's
-# create mode, frequency, channels, bits and the bytes it still holds.
+# create mode, frequency, channels, bits and the bytes it still holds; the dump
+# shows the streamed clip's range.
 #   cmake -DDATA_TOOL=<zorva-data> -DSOURCE=<source folder> -DWORK=<folder> -P AudioClipTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
@@ -36,6 +37,13 @@ foreach(expected
     message(FATAL_ERROR "missing from the probe: ${expected}\n---\n${out}")
   endif()
 endforeach()
+
+# The dump reads the streamed clip's range in place of its bytes.
+execute_process(COMMAND ${DATA_TOOL} dump out/clips.assets WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\"streamed\": {[^}]*\"size\": [1-9]")
+  message(FATAL_ERROR "zorva-data dump of the clips (${status}): ${errors}")
+endif()
 
 # An encoding the tool does not know names the object.
 file(WRITE ${WORK}/bad.json "{\"files\": [{\"name\": \"a\", \"objects\": [{\"name\": \"x\", \"class\": \"AudioClip\", \"fields\": {\"m_AudioData\": {\"audio\": \"${tone}\", \"encode\": \"flac\"}}}]}]}")

@@ -811,8 +811,9 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         const std::vector<UInt8> bytes(data.begin() + info.byteStart, data.begin() + info.byteStart + info.byteSize);
         json fields;
         std::string fieldError;
-        if (DecodeFields(tree, bytes, references, fields, fieldError) &&
-            ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError))
+        if ((DecodeFields(tree, bytes, references, fields, fieldError) &&
+             ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError)) ||
+            DecodeStreamedClipDump(info.classID, tree, bytes, references, fields))
             object["fields"] = std::move(fields);
         else
             object["error"] = fieldError;
