@@ -8,6 +8,7 @@
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/ZorvaData/DataBuilder.h"
@@ -230,4 +231,35 @@ TEST_F(AudioClipTest, NoManagerOrNoDataMakesNoSound)
     AudioClip* empty = CreateForTests<AudioClip>();
     EXPECT_FALSE(empty->LoadSound());
     EXPECT_TRUE(m_Kit.Calls("createSound").empty());
+}
+
+TEST_F(AudioClipTest, StoredFormRoundTripsAndRefusesASizeBeyondTheBytesLeft)
+{
+    AudioClip* clip = CreateForTests<AudioClip>();
+    clip->SetData(kFormatPcm16, kTypeWav, false, true, 1, {1, 2, 3, 4, 5});
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*clip, bytes, 0);
+    // Name (empty), format, type, two bools and their padding, stream, then the 5 bytes padded to 8.
+    ManagerBytes expected;
+    expected.Int(0).Int(kFormatPcm16).Int(kTypeWav).Byte(0).Byte(1).Align().Int(1).Int(5);
+    for (UInt8 b : {1, 2, 3, 4, 5})
+        expected.Byte(b);
+    expected.Align();
+    EXPECT_EQ(bytes, expected.bytes);
+
+    AudioClip* read = CreateForTests<AudioClip>();
+    ReadObjectFromVector(*read, bytes, 0);
+    std::vector<UInt8> again;
+    WriteObjectToVector(*read, again, 0);
+    EXPECT_EQ(again, bytes);
+
+    // A size larger than what is left reads as no data.
+    std::vector<UInt8> corrupt = bytes;
+    corrupt[20] = 0xFF;
+    corrupt[21] = 0xFF;
+    LogCapture log;
+    AudioClip* refused = CreateForTests<AudioClip>();
+    ReadObjectFromVector(*refused, corrupt, 0);
+    EXPECT_TRUE(refused->GetAudioData().empty());
+    EXPECT_FALSE(refused->LoadSound());
 }
