@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct KitScript
     // When not 0, the clock the kit reports.
     uint64_t clock = 0;
     std::vector<std::string> calls;
+    std::mutex callsLock;
     std::string initRecordHex;
     AudioKit::System* system = nullptr;
 
@@ -149,8 +151,12 @@ public:
                        AudioKit::Sound** sound) override
     {
         const uint32_t policy = info->codecPolicy != nullptr ? *info->codecPolicy : 99;
-        m_Script.calls.push_back("createSound type " + std::to_string(info->suggestedSoundType) + " policy " +
-                                 std::to_string(policy));
+        {
+            // Sounds are made from loading threads too.
+            std::lock_guard<std::mutex> lock(m_Script.callsLock);
+            m_Script.calls.push_back("createSound type " + std::to_string(info->suggestedSoundType) + " policy " +
+                                     std::to_string(policy));
+        }
         return System::createSound(nameOrData, mode, info, sound);
     }
     Result lockDSP() override
@@ -178,7 +184,14 @@ protected:
     void SetUp() override
     {
         RegisterClassesForTests({&RegisterClass_PlayerSettings, &RegisterClass_AudioManager, &RegisterClass_AudioClip});
-        m_Kit = KitScript();
+        m_Kit.drivers = 1;
+        m_Kit.driverSpeakerMode = AudioKit::kSpeakerStereo;
+        m_Kit.failures.clear();
+        m_Kit.failCreate = false;
+        m_Kit.clock = 0;
+        m_Kit.calls.clear();
+        m_Kit.initRecordHex.clear();
+        m_Kit.system = nullptr;
         Script() = &m_Kit;
         SetAudioSystemFactory(&Factory);
     }
