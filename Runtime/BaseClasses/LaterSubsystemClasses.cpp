@@ -3,7 +3,6 @@
 IMPLEMENT_CLASS(ParticleAnimator)
 IMPLEMENT_CLASS(ParticleEmitter)
 IMPLEMENT_CLASS(EllipsoidParticleEmitter)
-IMPLEMENT_CLASS(MeshFilter)
 IMPLEMENT_CLASS(Rigidbody)
 IMPLEMENT_CLASS(Collider)
 IMPLEMENT_CLASS(MeshCollider)

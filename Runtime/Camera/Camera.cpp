@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/DeviceInput/TimeManager.h"
@@ -92,6 +93,7 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
       m_RenderingPath(-1), m_Aspect(1.0f), m_DirtyWorldToCamera(true), m_DirtyProjection(true),
       m_DirtyWorldToClip(true), m_Orthographic(false), m_CurrentTarget(nullptr)
 {
+    m_RenderLoop = CreateRenderLoopContext();
     m_Enabled = 1;
     m_VisibleList.reserve(200);
     for (float& distance : m_LayerCullDistances)
@@ -104,6 +106,7 @@ Camera::~Camera()
         manager->RemoveCamera(*this);
     ClearIntermediateRenderers();
     m_Culler.reset();
+    DeleteRenderLoopContext(m_RenderLoop);
 }
 
 void Camera::Reset()
@@ -537,8 +540,7 @@ void Camera::DoRender()
         return;
     SendMessage(kOnPreRender, MessageData());
     Clear();
-    if (gRenderHooks.dispatch != nullptr)
-        gRenderHooks.dispatch(*this, m_VisibleList, GetRenderingPath());
+    RenderLoop::Dispatch(*this, *m_RenderLoop, GetRenderingPath(), m_VisibleList, false);
     if (gGfxDevice != nullptr)
         gGfxDevice->SetNormalizationAndMirror(0, false);
     SendMessage(kOnPostRender, MessageData());
@@ -568,7 +570,7 @@ void Camera::Render()
     }
     LowerRenderNesting();
     ClearIntermediateRenderers();
-    Tintlore::ReleaseGrabTextures();
+    RenderLoop::Cleanup(*m_RenderLoop);
 }
 
 void Camera::ClearIntermediateRenderers()

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/SerializeTraitsMath.h"
 
 class RenderTexture;
+struct RenderLoopContext;
 class BaseRenderer;
 class Camera;
 
@@ -28,12 +29,10 @@ enum CameraClearFlags
     kClearNothing = 4,
 };
 
-// What a camera's render asks of the parts built later: the render loop that
-// draws the visible list, and the GUI layer of the camera's game object. Null
-// entries draw nothing.
+// What a camera's render asks of the parts built later: the GUI layer of the
+// camera's game object. Null entries draw nothing.
 struct CameraRenderHooks
 {
-    void (*dispatch)(Camera& camera, const VisibleList& visible, int renderingPath) = nullptr;
     // GUILayer::Render, for an enabled GUI layer on the camera's game object.
     void (*renderGUILayer)(Zorva::Component& guiLayer, Camera& camera) = nullptr;
 };
@@ -146,6 +145,7 @@ private:
     float m_LayerCullDistances[32];
     float m_Aspect;
     std::unique_ptr<Culler> m_Culler;
+    RenderLoopContext* m_RenderLoop;
     mutable Matrix4x4f m_WorldToCamera;
     mutable Matrix4x4f m_Projection;
     mutable Matrix4x4f m_WorldToClip;

@@ -121,6 +121,17 @@ void BatchRenderer::Add(Renderer* renderer, int subsetIndex, const Tintlore::Pas
     m_Instances[m_Count++] = BatchInstance{xform, renderer, subsetIndex, xformType};
 }
 
+void BatchRenderer::Reserve(int capacity)
+{
+    if (capacity <= m_Capacity)
+        return;
+    BatchInstance* grown = new BatchInstance[capacity];
+    std::copy(m_Instances, m_Instances + m_Count, grown);
+    delete[] m_Instances;
+    m_Instances = grown;
+    m_Capacity = capacity;
+}
+
 void BatchRenderer::Flush()
 {
     if (m_Count == 0)
