@@ -466,6 +466,15 @@ void MeshRenderer::RenderMultiple(const BatchInstance* instances, int count, con
     int at = 0;
     while (at < count)
     {
+        // Only mesh renderers are queued; anything else that claims their kind draws alone.
+        Renderer& renderer = *instances[at].renderer;
+        if (!IsObjectDerivedFrom(&renderer, ClassID_MeshRenderer))
+        {
+            ApplyObjectMatrix(instances[at].xform, instances[at].xformType);
+            renderer.Render(instances[at].subsetIndex, pass);
+            ++at;
+            continue;
+        }
         entries[at] = Inspect(instances[at], mask);
         const int used = entries[at].key != 0
                              ? RenderStaticRun(instances + at, entries.data() + at, count - at, channels)
