@@ -263,6 +263,7 @@ void Light::SetRange(float range)
 {
     // Written so that NaN, like any value not above 0, stores 0.
     m_Range = range > 0.0f ? range : 0.0f;
+    RefreshEntry();
     Invalidate();
     Precalc();
 }
@@ -270,8 +271,17 @@ void Light::SetRange(float range)
 void Light::SetType(int type)
 {
     m_Type = type;
+    RefreshEntry();
     Invalidate();
     Precalc();
+}
+
+void Light::RefreshEntry()
+{
+    // The list's bounds hold the range and depend on the type: stale bounds would keep the light from objects
+    // it now reaches.
+    if (LightManager* manager = GetLightManagerPtr(); manager != nullptr && m_LightListIndex != -1)
+        manager->UpdateEntry(*this, m_LightListIndex);
 }
 
 void Light::SetSpotAngle(float degrees)

@@ -111,7 +111,7 @@ public:
     // Setters for scripts: each invalidates the device record and runs Precalc.
     void SetIntensity(float intensity); // clamped to 0..8
     void SetColor(const ColorRGBAf& color);
-    void SetRange(float range);         // at least 0; NaN stores 0
+    void SetRange(float range);         // at least 0; NaN stores 0; the light-list bounds follow
 
     // Setters for engine code and tests: store as given, invalidate, Precalc.
     void SetType(int type);
@@ -157,6 +157,7 @@ private:
     friend class LightManager;
     void CacheTransform();
     void Invalidate() { m_DeviceLightValid = false; }
+    void RefreshEntry();
     // The bit of the game object's layer; 0 for layers 32 and above.
     UInt32 GetLayerBit() const;
     bool IsActiveAndEnabled() const;
