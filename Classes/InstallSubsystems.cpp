@@ -3,6 +3,7 @@
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/LightHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
@@ -19,5 +20,6 @@ void InstallAllSubsystemHooks()
     InstallWebStreamHooks();
     InstallAnimationHooks();
     InstallCameraHooks();
+    InstallLightHooks();
     InstallMeshHooks();
 }

@@ -29,6 +29,8 @@ void RegisterClass_AudioSource();
 void RegisterClass_ParticleEmitter();
 void RegisterClass_GUILayer();
 void RegisterClass_Light();
+void RegisterClass_RenderSettings();
+void RegisterClass_HaloManager();
 void RegisterClass_Animation();
 void RegisterClass_MonoBehaviour();
 void RegisterClass_TextAsset();
@@ -109,7 +111,9 @@ void RegisterAllClasses()
     RegisterClass_AudioSource(); // 82
     RegisterClass_ParticleEmitter(); // 88
     RegisterClass_GUILayer(); // 92
+    RegisterClass_RenderSettings(); // 104
     RegisterClass_Light(); // 108
+    RegisterClass_HaloManager(); // 127
     RegisterClass_Animation(); // 111
     RegisterClass_MonoBehaviour(); // 114
     RegisterClass_MonoScript(); // 115

@@ -14,7 +14,6 @@ namespace Zorva
 IMPLEMENT_CLASS(Joint)
 IMPLEMENT_CLASS(HingeJoint)
 } // namespace Zorva
-IMPLEMENT_CLASS(Light)
 IMPLEMENT_CLASS(FlareLayer)
 IMPLEMENT_CLASS(ConstantForce)
 IMPLEMENT_CLASS(Animation)

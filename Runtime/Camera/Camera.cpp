@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -522,7 +523,8 @@ void Camera::Clear()
     {
     case kClearNothing: return;
     case kClearDepthOnly: flags = kGfxClearDepth | kGfxClearStencil; break;
-    // No skybox component is registered and the render settings come later: no skybox is drawn.
+    // The skybox covers the colour when it will be drawn.
+    case kClearSkybox: flags = GetSkyboxMaterial() != nullptr ? kGfxClearDepth | kGfxClearStencil : kGfxClearAll; break;
     default: flags = kGfxClearAll; break;
     }
     if (gGfxDevice == nullptr)
@@ -532,6 +534,21 @@ void Camera::Clear()
     const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
     gGfxDevice->Clear(flags, color, 1.0f, 0);
     gGfxDevice->DisableScissor();
+}
+
+Zorva::Material* Camera::GetSkyboxMaterial() const
+{
+    // No skybox component is registered in this build: always the render settings' material.
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    if (Zorva::Material* material = GetSkyboxMaterial())
+        ::RenderSkybox(material, *this);
 }
 
 void Camera::DoRender()

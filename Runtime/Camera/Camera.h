@@ -19,6 +19,10 @@
 class RenderTexture;
 struct RenderLoopContext;
 class BaseRenderer;
+namespace Zorva
+{
+class Material;
+}
 class Camera;
 
 enum CameraClearFlags
@@ -88,7 +92,10 @@ public:
     void SetupRender();
     void DoRender();
     void Clear();
-    void RenderSkybox() {}
+    // With clear flags 1 and a skybox material, the skybox (called between the opaque and transparent queues).
+    void RenderSkybox();
+    // The render settings' skybox material (no skybox component is registered); null without one.
+    Zorva::Material* GetSkyboxMaterial() const;
 
     // Setters for scripts and the data: each marks what depends on it.
     void SetFov(float degrees);

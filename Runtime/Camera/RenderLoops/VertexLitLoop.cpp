@@ -324,7 +324,7 @@ void VertexLitLoop::Draw()
         if (runLength == 0)
         {
             SetupLightmaps(lightmaps, state.lightmapIndex, state.tiling, true);
-            SetupVertexLightSet(state.lightSet);
+            SetupVertexLightSet(m_LightBuffer, record.lightSetOffset);
             Tintlore::SubShader* subShader = Technique(e.shader, record.technique);
             lastPass = nullptr;
             if (subShader != nullptr && state.pass < subShader->GetTotalPassCount() &&

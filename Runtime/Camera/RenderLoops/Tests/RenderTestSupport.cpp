@@ -45,6 +45,7 @@ void RenderTest::TearDown()
     m_GameObjects.clear();
     for (int classID : {ClassID_Mesh, ClassID_Material, ClassID_Shader})
         DestroyAll(classID);
+    // The default shader's states belong to this test's device: the next test builds its own.
     Shader::CleanupShaderLibrary();
     SetGameManager(kBuildSettings, nullptr);
     SetGameManager(kQualitySettings, nullptr);

@@ -3,7 +3,7 @@
 // the camera fixture plus a device, build and quality settings in their
 // slots, shaders made from text, materials and meshes. Everything made here is
 // destroyed at tear-down and the shader library is shut down, so every test
-// starts from a fresh default shader.
+// starts from a default shader made for its own device.
 #include <memory>
 #include <string>
 #include <vector>
