@@ -58,6 +58,7 @@ void Light::InitializeClass()
 Light::Light(BaseAllocator* allocator, ObjectCreationMode mode)
     : Behaviour(allocator, mode), m_WorldPosition(0.0f, 0.0f, 0.0f), m_Color(1.0f, 1.0f, 1.0f, 1.0f),
       m_Intensity(1.0f), m_Range(10.0f), m_SpotAngle(30.0f), m_CookieSize(10.0f), m_SpotCotangent(1.0f),
+      m_AttenuationFactor(0.25f),
       m_RenderMode(kLightRenderAuto), m_Lightmapping(1), m_Type(kLightPoint), m_DrawHalo(false),
       m_ActuallyLightmapped(false), m_LightListIndex(-1), m_HaloHandle(0), m_FlareHandle(-1),
       m_CachedDeviceLight(), m_DeviceLightValid(false)
@@ -90,6 +91,7 @@ void Light::Reset()
     m_Type = kLightPoint;
     m_DrawHalo = false;
     m_ActuallyLightmapped = false;
+    m_AttenuationFactor = 25.0f / (m_Range * m_Range);
     UpdateSpotCotangent();
     Invalidate();
 }
@@ -182,6 +184,7 @@ void Light::OnTransformChanged()
 
 void Light::Precalc()
 {
+    m_AttenuationFactor = 25.0f / (m_Range * m_Range);
     UpdateSpotCotangent();
     UpdateHalo();
     UpdateFlare();
@@ -379,21 +382,6 @@ void Light::ApplyToDevice(int deviceLightIndex)
     data.quadAtten = light.quadAtten;
     data.spotAngle = light.spotAngle;
     gGfxDevice->SetLight(deviceLightIndex, data);
-}
-
-bool Light::IsValid() const
-{
-    switch (m_Type)
-    {
-    case kLightSpot: return m_Range >= 0.001f && m_SpotAngle >= 0.001f;
-    case kLightPoint: return m_Range >= 0.00000001f;
-    default: return true;
-    }
-}
-
-float Light::AttenuateApprox(float squaredDistance) const
-{
-    return 1.0f / (1.0f + 25.0f / (m_Range * m_Range) * squaredDistance);
 }
 
 void Light::CacheTransform()

@@ -132,9 +132,17 @@ public:
     void ApplyToDevice(int deviceLightIndex);
 
     int GetLightmappingMode() const { return m_ActuallyLightmapped ? m_Lightmapping : 0; }
-    bool IsValid() const;
+    bool IsValid() const
+    {
+        switch (m_Type)
+        {
+        case kLightSpot: return m_Range >= 0.001f && m_SpotAngle >= 0.001f;
+        case kLightPoint: return m_Range >= 0.00000001f;
+        default: return true;
+        }
+    }
     // 1 / (1 + 25 / range² × d²).
-    float AttenuateApprox(float squaredDistance) const;
+    float AttenuateApprox(float squaredDistance) const { return 1.0f / (1.0f + m_AttenuationFactor * squaredDistance); }
 
     int GetType() const { return m_Type; }
     const ColorRGBAf& GetColor() const { return m_Color; }
@@ -175,6 +183,8 @@ private:
     float m_SpotAngle;
     float m_CookieSize;
     float m_SpotCotangent;
+    // 25 / m_Range², refreshed by Precalc: the light selection attenuates every candidate.
+    float m_AttenuationFactor;
     int m_RenderMode;
     int m_Lightmapping;
     int m_Type;

@@ -131,6 +131,7 @@ void LightManager::UpdateEntry(Light& light, int index)
     if (index < 0 || index >= static_cast<int>(m_Entries.size()))
         return;
     Entry& entry = m_Entries[index];
+    entry.testBounds = light.GetType() == kLightSpot || light.GetType() == kLightPoint;
     if (light.GetType() == kLightDirectional)
         entry.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f),
                             Vector3f(kDirectionalExtent, kDirectionalExtent, kDirectionalExtent));
@@ -145,11 +146,15 @@ int LightManager::SelectLightsForObject(const SceneNode& node, const SceneSlot& 
                                         bool lightmapped, LightImportanceScratch& scratch) const
 {
     const size_t first = scratch.size();
-    const Vector3f objectCentre = node.worldAABB.m_Center;
+    if (scratch.capacity() < first + m_Entries.size())
+        scratch.reserve(std::max(first + m_Entries.size(), scratch.capacity() * 2));
+    const AABB objectBounds = node.worldAABB;
     for (const Entry& entry : m_Entries)
     {
         Light* light = entry.light;
-        if (light == nullptr)
+        // The overlap reads only the entry, so it goes first: every test must pass, and
+        // most lights fail this one without the light being touched.
+        if (light == nullptr || (entry.testBounds && !BoundsOverlap(objectBounds, entry.bounds)))
             continue;
         const int lightmapping = light->GetLightmappingMode();
         if (lightmapping == 2 || (lightmapped && lightmapping == 1))
@@ -159,12 +164,13 @@ int LightManager::SelectLightsForObject(const SceneNode& node, const SceneSlot& 
         const int type = light->GetType();
         if (type == kLightSpot)
         {
-            if (!BoundsOverlap(node.worldAABB, entry.bounds) || !SpotReachesSlot(*light, slot))
+            if ((!entry.testBounds && !BoundsOverlap(objectBounds, entry.bounds)) || !SpotReachesSlot(*light, slot))
                 continue;
         }
         else if (type == kLightPoint)
         {
-            if (!BoundsOverlap(node.worldAABB, entry.bounds) || !PointReachesSlot(*light, slot))
+            if ((!entry.testBounds && !BoundsOverlap(objectBounds, entry.bounds)) ||
+                !PointReachesSlot(*light, slot))
                 continue;
         }
         const ColorRGBAf& color = light->GetColor();
@@ -176,7 +182,7 @@ int LightManager::SelectLightsForObject(const SceneNode& node, const SceneSlot& 
         }
         else
         {
-            const Vector3f d = objectCentre - light->GetWorldPosition();
+            const Vector3f d = objectBounds.m_Center - light->GetWorldPosition();
             importance *= light->AttenuateApprox(d.x * d.x + d.y * d.y + d.z * d.z);
         }
         importance += RenderModeBias(light->GetRenderMode());

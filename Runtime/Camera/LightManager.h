@@ -38,6 +38,8 @@ public:
     {
         AABB bounds;
         Light* light = nullptr;
+        // Spot and point lights reach only objects whose bounds overlap the entry's.
+        bool testBounds = false;
     };
 
     LightManager() = default;
