@@ -239,8 +239,10 @@ int RenderDynamicRun(const BatchInstance* instances, RunEntry* entries, int coun
     int verticesWritten = 0, indicesWritten = 0, triangleSum = 0;
     for (int i = 0; i < length; ++i)
     {
+        // The geometry writer reads the sub-mesh it is given: the clamped one, as drawing uses.
+        const int subMesh = std::clamp(instances[i].subsetIndex, 0, entries[i].mesh->GetSubMeshCount() - 1);
         AppendBatchGeometry(vertexCursor, indexCursor, verticesWritten, indicesWritten, instances[i].xform,
-                            *entries[i].mesh, instances[i].subsetIndex, channels, stride);
+                            *entries[i].mesh, subMesh, channels, stride);
         triangleSum += static_cast<int>(entries[i].subMesh->triangleCount);
     }
     buffer.ReleaseChunk(static_cast<UInt32>(verticesWritten), static_cast<UInt32>(indicesWritten));

@@ -197,6 +197,10 @@ TEST_F(MeshRendererTest, RunsBreakOnTransformTypeAndJoinStrips)
     RenderMultiple({Instance(a, 0, 8), Instance(b, 0, 8), Instance(c, 0, 0)});
     EXPECT_EQ(Stats().drawCalls, 2);
     EXPECT_EQ(Stats().batchedObjects, 2);
+    // A subset index past the mesh's last sub-mesh batches that last sub-mesh.
+    RenderMultiple({Instance(a, 3, 0), Instance(c, 5, 0)});
+    EXPECT_EQ(Stats().drawCalls, 1);
+    EXPECT_EQ(Stats().batchedTriangles, 4);
 
     // Three strips of 3 indices: 3, then 2 joining + 3 + 1 padding... one strip in the end.
     Mesh& strip = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2}, true);

@@ -3,6 +3,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderTestSupport.h"
 #include "Runtime/Camera/RenderLoops/VertexLitLoop.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 
 namespace
 {
@@ -213,6 +215,49 @@ TEST_F(RenderLoopTest, PassesThatApplyToVertexLitDrawing)
         Dispatch(camera);
         EXPECT_EQ(PassIndices(), c.passes) << c.softVegetation;
     }
+}
+
+TEST_F(RenderLoopTest, LightmappedObjectsNeedALightmappedTechnique)
+{
+    auto* lightmap = static_cast<Texture2D*>(CreateObjectFromClassID(ClassID_Texture2D, 0, nullptr, kCreateObjectDefault));
+    lightmap->Reset();
+    ASSERT_TRUE(lightmap->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+    auto* settings = static_cast<LightmapSettings*>(CreateDefaultGameManager(ClassID_LightmapSettings));
+    SetGameManager(kLightmapSettings, settings);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    settings->AppendLightmaps({data});
+    ASSERT_NE(settings->GetResolvedLightmaps()[0].lightmap, 0u);
+
+    Shader* unlitOnly = NewShader(R"(Shader "Test/UnlitOnly" { SubShader { Pass { Color (1,1,1,1) } } })");
+    Shader* both = NewShader(R"(Shader "Test/Both" { SubShader {
+        Pass { Tags {"LightMode"="Vertex"} Color (1,1,1,1) }
+        Pass { Tags {"LightMode"="VertexLM"} Color (1,1,1,1) }
+    } })");
+    Camera& camera = NewCamera("camera");
+    struct Case
+    {
+        Shader* shader;
+        int lightmapIndex;
+        std::vector<int> passes;
+    };
+    const Case cases[] = {
+        {unlitOnly, -1, {0}},
+        {unlitOnly, 0, {}}, // no technique for lightmapped renderers
+        {both, -1, {0}},
+        {both, 0, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        TestRenderer& renderer = NewRendererWith("object", Vector3f(0, 0, 5), {NewMaterial(c.shader)});
+        renderer.SetLightmapIndex(c.lightmapIndex);
+        Dispatch(camera);
+        EXPECT_EQ(PassIndices(), c.passes) << c.shader->GetName() << " " << c.lightmapIndex;
+        DeleteGameObjectAndComponents(*renderer.GetGameObject());
+    }
+    SetGameManager(kLightmapSettings, nullptr);
+    DestroyObject(settings);
+    DestroyObject(lightmap);
 }
 
 TEST_F(RenderLoopTest, StatesThatJoinOneBatch)
