@@ -42,8 +42,8 @@ function(frame_block n result)
   set(${result} "${block}" PARENT_SCOPE)
 endfunction()
 
-expect_text("level 0 \"Main\" loaded; active game objects: Ground, Player, Weapon\n")
-expect_text("level 1 \"Arena\" loaded; active game objects: Gate, Player, Tower, Weapon\n")
+expect_text("level 0 \"Main\" loaded; active game objects: Ground, Player, Sun, Weapon\n")
+expect_text("level 1 \"Arena\" loaded; active game objects: Gate, Lamp, Player, Tower, Weapon\n")
 expect_text("quit after 4 frames\n")
 
 # A steady frame, step by step, in the engine's order.
