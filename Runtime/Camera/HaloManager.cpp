@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Material.h"
 #include "Runtime/Graphics/Shader.h"
@@ -92,6 +93,15 @@ HaloManager::~HaloManager()
 {
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveRenderable(this);
+    // Lights that outlive their level's manager must not delete a later manager's halo by its handle.
+    if (!m_Halos.empty())
+    {
+        std::vector<SInt32> lights;
+        FindObjectIDsOfClass(ClassID_Light, &lights);
+        for (SInt32 id : lights)
+            if (Light* light = dynamic_zorva_cast<Light>(InstanceIDToObject(id)))
+                light->m_HaloHandle = 0;
+    }
 }
 
 void HaloManager::AwakeAfterLoad(int mode)

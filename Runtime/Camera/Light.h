@@ -163,6 +163,7 @@ public:
 
 private:
     friend class LightManager;
+    friend class HaloManager;
     void CacheTransform();
     void Invalidate() { m_DeviceLightValid = false; }
     void RefreshEntry();

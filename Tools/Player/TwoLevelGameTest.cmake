@@ -48,8 +48,8 @@ function(frame_block n result)
   set(${result} "${block}" PARENT_SCOPE)
 endfunction()
 
-expect_text("level 0 \"Main\" loaded; active game objects: Ground, Main Camera, Main Sun, Player, Weapon\n")
-expect_text("level 1 \"Arena\" loaded; active game objects: Arena Camera, Arena Sun, Gate, Player, Tower, Weapon\n")
+expect_text("level 0 \"Main\" loaded; active game objects: Ground, Main Camera, Player, Sun, Weapon\n")
+expect_text("level 1 \"Arena\" loaded; active game objects: Arena Camera, Gate, Lamp, Player, Tower, Weapon\n")
 expect_text("quit after 4 frames\n")
 
 # A steady frame, step by step, in the engine's order.

@@ -20,6 +20,14 @@ Quaternionf AboutY(float degrees)
     return Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
 }
 
+std::vector<int> Handles(const HaloManager& halos)
+{
+    std::vector<int> handles;
+    for (const HaloEntry& entry : halos.GetHalos())
+        handles.push_back(entry.handle);
+    return handles;
+}
+
 template <class T> T& NewTexture(int width, int height, int images)
 {
     const int classID = images == 6 ? ClassID_Cubemap : ClassID_Texture2D;
@@ -236,4 +244,30 @@ TEST_F(LightDeviceTest, DeviceLightsProgramPositionAttenuationColourAndCutOff)
     m_Recorder.Reset();
     SetupVertexLights(3, lights);
     EXPECT_EQ(m_Recorder.GetCalls("glEnable"), (std::vector<std::string>{FormatGLCall("glEnable", GL_LIGHT1)}));
+}
+
+TEST_F(LightTest, LightsOutlivingTheirLevelsManagersTouchNoLaterOnes)
+{
+    Light& old = NewLight("old", kLightPoint);
+    old.SetDrawHalo(true);
+    ASSERT_EQ(old.GetHaloHandle(), 1);
+    ASSERT_EQ(old.GetLightListIndex(), 0);
+    // The level's managers go first and the next level's arrive.
+    SetGameManager(kRenderSettings, nullptr);
+    SetGameManager(kHaloManager, nullptr);
+    DestroyObject(m_Settings);
+    DestroyObject(m_Halos);
+    m_Settings = static_cast<RenderSettings*>(CreateDefaultGameManager(ClassID_RenderSettings));
+    SetGameManager(kRenderSettings, m_Settings);
+    m_Halos = static_cast<HaloManager*>(CreateDefaultGameManager(ClassID_HaloManager));
+    SetGameManager(kHaloManager, m_Halos);
+    EXPECT_EQ(old.GetLightListIndex(), -1);
+    EXPECT_EQ(old.GetHaloHandle(), 0);
+
+    Light& fresh = NewLight("fresh", kLightPoint);
+    fresh.SetDrawHalo(true);
+    ASSERT_EQ(fresh.GetHaloHandle(), 1);
+    old.SetEnabled(false);
+    EXPECT_EQ(m_Settings->GetLightManager().GetEntry(0).light, &fresh);
+    EXPECT_EQ(Handles(*m_Halos), (std::vector<int>{1}));
 }
