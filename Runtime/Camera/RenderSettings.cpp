@@ -89,7 +89,10 @@ void RenderSettings::InitializeClass()
     for (int i = 0; i < kShadowKeywordCount; ++i)
         gShadowKeywords[i] = ShaderKeywordIndex(kShadowKeywordNames[i]);
     GetVertexLightKeyword();
-    CreateBuiltinTextures();
+    // The textures take their formats from the device's capabilities: built only once a device exists, as in
+    // the player, whose class initialisation follows the device's creation.
+    if (gGfxDevice != nullptr)
+        CreateBuiltinTextures();
 }
 
 int GetShadowKeyword(int which)

@@ -53,10 +53,11 @@ class LightTest : public CameraTest
 protected:
     void SetUp() override
     {
-        CameraTest::SetUp();
-        SetHaloShaderLookup(&LoadHaloShader);
+        // The device first, as in the player: the class initialisation builds the built-in textures with it.
         if (m_WithDevice)
             m_Device = CreateTestDevice(nullptr, m_Recorder, m_Profile);
+        CameraTest::SetUp();
+        SetHaloShaderLookup(&LoadHaloShader);
         m_Settings = static_cast<RenderSettings*>(CreateDefaultGameManager(ClassID_RenderSettings));
         SetGameManager(kRenderSettings, m_Settings);
         m_Halos = static_cast<HaloManager*>(CreateDefaultGameManager(ClassID_HaloManager));

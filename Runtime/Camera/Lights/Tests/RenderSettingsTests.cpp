@@ -101,7 +101,7 @@ TEST_F(LightTest, FogReachesTheShaderValuesAndTheSceneFogMode)
     Tintlore::SetSceneFogMode(0);
 }
 
-TEST_F(LightTest, HaloTextureIsTheLevelsOrTheBuiltinFalloff)
+TEST_F(LightDeviceTest, HaloTextureIsTheLevelsOrTheBuiltinFalloff)
 {
     ASSERT_NE(GetDefaultHaloTexture(), nullptr);
     m_Settings->ApplyHaloTexture();
