@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/LightHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -21,6 +22,7 @@ void InstallAllSubsystemHooks()
     InstallWebStreamHooks();
     InstallAnimationHooks();
     InstallCameraHooks();
+    InstallLightHooks();
     InstallMeshHooks();
     InstallGUIHooks();
     InstallAudioHooks();

@@ -31,6 +31,8 @@ void RegisterClass_AudioManager();
 void RegisterClass_ParticleEmitter();
 void RegisterClass_GUILayer();
 void RegisterClass_Light();
+void RegisterClass_RenderSettings();
+void RegisterClass_HaloManager();
 void RegisterClass_Animation();
 void RegisterClass_MonoBehaviour();
 void RegisterClass_TextAsset();
@@ -112,7 +114,9 @@ void RegisterAllClasses()
     RegisterClass_AudioClip(); // 83
     RegisterClass_ParticleEmitter(); // 88
     RegisterClass_GUILayer(); // 92
+    RegisterClass_RenderSettings(); // 104
     RegisterClass_Light(); // 108
+    RegisterClass_HaloManager(); // 127
     RegisterClass_Animation(); // 111
     RegisterClass_MonoBehaviour(); // 114
     RegisterClass_MonoScript(); // 115

@@ -3,7 +3,6 @@
 IMPLEMENT_CLASS(ParticleAnimator)
 IMPLEMENT_CLASS(ParticleEmitter)
 IMPLEMENT_CLASS(EllipsoidParticleEmitter)
-IMPLEMENT_CLASS(MeshFilter)
 IMPLEMENT_CLASS(Rigidbody)
 IMPLEMENT_CLASS(Collider)
 IMPLEMENT_CLASS(MeshCollider)
@@ -15,7 +14,6 @@ namespace Zorva
 IMPLEMENT_CLASS(Joint)
 IMPLEMENT_CLASS(HingeJoint)
 } // namespace Zorva
-IMPLEMENT_CLASS(Light)
 IMPLEMENT_CLASS(FlareLayer)
 IMPLEMENT_CLASS(ConstantForce)
 IMPLEMENT_CLASS(Animation)

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -92,6 +94,7 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
       m_RenderingPath(-1), m_Aspect(1.0f), m_DirtyWorldToCamera(true), m_DirtyProjection(true),
       m_DirtyWorldToClip(true), m_Orthographic(false), m_CurrentTarget(nullptr)
 {
+    m_RenderLoop = CreateRenderLoopContext();
     m_Enabled = 1;
     m_VisibleList.reserve(200);
     for (float& distance : m_LayerCullDistances)
@@ -104,6 +107,7 @@ Camera::~Camera()
         manager->RemoveCamera(*this);
     ClearIntermediateRenderers();
     m_Culler.reset();
+    DeleteRenderLoopContext(m_RenderLoop);
 }
 
 void Camera::Reset()
@@ -519,7 +523,8 @@ void Camera::Clear()
     {
     case kClearNothing: return;
     case kClearDepthOnly: flags = kGfxClearDepth | kGfxClearStencil; break;
-    // No skybox component is registered and the render settings come later: no skybox is drawn.
+    // The skybox covers the colour when it will be drawn.
+    case kClearSkybox: flags = GetSkyboxMaterial() != nullptr ? kGfxClearDepth | kGfxClearStencil : kGfxClearAll; break;
     default: flags = kGfxClearAll; break;
     }
     if (gGfxDevice == nullptr)
@@ -531,14 +536,28 @@ void Camera::Clear()
     gGfxDevice->DisableScissor();
 }
 
+Zorva::Material* Camera::GetSkyboxMaterial() const
+{
+    // No skybox component is registered in this build: always the render settings' material.
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    if (Zorva::Material* material = GetSkyboxMaterial())
+        ::RenderSkybox(material, *this);
+}
+
 void Camera::DoRender()
 {
     if (!IsValidToRender())
         return;
     SendMessage(kOnPreRender, MessageData());
     Clear();
-    if (gRenderHooks.dispatch != nullptr)
-        gRenderHooks.dispatch(*this, m_VisibleList, GetRenderingPath());
+    RenderLoop::Dispatch(*this, *m_RenderLoop, GetRenderingPath(), m_VisibleList, false);
     if (gGfxDevice != nullptr)
         gGfxDevice->SetNormalizationAndMirror(0, false);
     SendMessage(kOnPostRender, MessageData());
@@ -568,7 +587,7 @@ void Camera::Render()
     }
     LowerRenderNesting();
     ClearIntermediateRenderers();
-    Tintlore::ReleaseGrabTextures();
+    RenderLoop::Cleanup(*m_RenderLoop);
 }
 
 void Camera::ClearIntermediateRenderers()

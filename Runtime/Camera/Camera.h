@@ -17,7 +17,12 @@
 #include "Runtime/Serialize/SerializeTraitsMath.h"
 
 class RenderTexture;
+struct RenderLoopContext;
 class BaseRenderer;
+namespace Zorva
+{
+class Material;
+}
 class Camera;
 
 enum CameraClearFlags
@@ -28,12 +33,10 @@ enum CameraClearFlags
     kClearNothing = 4,
 };
 
-// What a camera's render asks of the parts built later: the render loop that
-// draws the visible list, and the GUI layer of the camera's game object. Null
-// entries draw nothing.
+// What a camera's render asks of the parts built later: the GUI layer of the
+// camera's game object. Null entries draw nothing.
 struct CameraRenderHooks
 {
-    void (*dispatch)(Camera& camera, const VisibleList& visible, int renderingPath) = nullptr;
     // GUILayer::Render, for an enabled GUI layer on the camera's game object.
     void (*renderGUILayer)(Zorva::Component& guiLayer, Camera& camera) = nullptr;
 };
@@ -89,7 +92,10 @@ public:
     void SetupRender();
     void DoRender();
     void Clear();
-    void RenderSkybox() {}
+    // With clear flags 1 and a skybox material, the skybox (called between the opaque and transparent queues).
+    void RenderSkybox();
+    // The render settings' skybox material (no skybox component is registered); null without one.
+    Zorva::Material* GetSkyboxMaterial() const;
 
     // Setters for scripts and the data: each marks what depends on it.
     void SetFov(float degrees);
@@ -146,6 +152,7 @@ private:
     float m_LayerCullDistances[32];
     float m_Aspect;
     std::unique_ptr<Culler> m_Culler;
+    RenderLoopContext* m_RenderLoop;
     mutable Matrix4x4f m_WorldToCamera;
     mutable Matrix4x4f m_Projection;
     mutable Matrix4x4f m_WorldToClip;

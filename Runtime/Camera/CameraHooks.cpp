@@ -19,7 +19,6 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Shaders/GrabPass.h"
 
-IMPLEMENT_CLASS(MeshRenderer)
 IMPLEMENT_CLASS(SkinnedMeshRenderer)
 IMPLEMENT_CLASS(ParticleRenderer)
 

@@ -1,6 +1,5 @@
 #pragma once
-// The concrete renderers whose subsystems come later (meshes, skinning,
-// particles): registered with their class IDs and the renderer settings they
+// The concrete renderers whose subsystems come later (skinning, particles): registered with their class IDs and the renderer settings they
 // inherit, but with nothing to draw, so they never join the scene.
 #include "Runtime/Camera/Renderer.h"
 
@@ -17,7 +16,6 @@
     };
 // clang-format on
 
-ZORVA_LATER_RENDERER(MeshRenderer, kRendererMesh)
 ZORVA_LATER_RENDERER(SkinnedMeshRenderer, kRendererSkinnedMesh)
 ZORVA_LATER_RENDERER(ParticleRenderer, kRendererParticle)
 

@@ -22,21 +22,18 @@ template <class Hook> Hook Reach(Hook CameraLightBindingHooks::*member, const ch
     return hook;
 }
 
-// The camera lives above this library: resolved by its class ID, seen as a Behaviour.
-Behaviour& LookupCamera(MonoObject* self)
+// Cameras and lights live above this library: resolved by their class ID, seen as Behaviours.
+Behaviour& LookupBehaviour(MonoObject* self, int classID)
 {
     Object* object = ManagedWrapperToObject(self);
-    if (object == nullptr || !IsObjectDerivedFrom(object, ClassID_Camera))
+    if (object == nullptr || !IsObjectDerivedFrom(object, classID))
         RaiseNullExceptionObject(self);
     return *static_cast<Behaviour*>(object);
 }
 
-template <class T> T& Lookup(MonoObject* self)
+Behaviour& LookupCamera(MonoObject* self)
 {
-    T* object = ManagedWrapperToObject<T>(self);
-    if (object == nullptr)
-        RaiseNullExceptionObject(self);
-    return *object;
+    return LookupBehaviour(self, ClassID_Camera);
 }
 } // namespace
 
@@ -127,7 +124,7 @@ Vector3f Camera_INTERNAL_CALL_WorldToScreenPoint(MonoObject* self, Vector3f* pos
 
 void Light_set_range(MonoObject* self, float value)
 {
-    Light& light = Lookup<Light>(self);
+    Behaviour& light = LookupBehaviour(self, ClassID_Light);
     // Written so that NaN, like any value not above 0, stores 0.
     float range = value > 0.0f ? value : 0.0f;
     if (auto hook = Reach(&CameraLightBindingHooks::setLightRange, "Light.range"))
@@ -136,14 +133,14 @@ void Light_set_range(MonoObject* self, float value)
 
 void Light_set_intensity(MonoObject* self, float value)
 {
-    Light& light = Lookup<Light>(self);
+    Behaviour& light = LookupBehaviour(self, ClassID_Light);
     if (auto hook = Reach(&CameraLightBindingHooks::setLightIntensity, "Light.intensity"))
         hook(light, value);
 }
 
 void Light_INTERNAL_set_color(MonoObject* self, ColorRGBAf* value)
 {
-    Light& light = Lookup<Light>(self);
+    Behaviour& light = LookupBehaviour(self, ClassID_Light);
     if (auto hook = Reach(&CameraLightBindingHooks::setLightColor, "Light.color"))
         hook(light, *value);
 }

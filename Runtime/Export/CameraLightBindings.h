@@ -1,6 +1,6 @@
 #pragma once
 // The seam between the Camera and Light bindings and the rendering subsystem.
-// Cameras sit above this library: the hooks see a camera as its Behaviour.
+// Cameras and lights sit above this library: the hooks see them as Behaviours.
 //
 // The bindings own what scripts see (argument checks, the main-camera search,
 // when a depth change re-sorts the render manager's list, the light range's
@@ -9,7 +9,7 @@
 // the binding logs an error naming the call and changes nothing: setters are
 // dropped, fieldOfView reads 0, ScreenPointToRay gives a zero ray and
 // WorldToScreenPoint the zero vector. Main thread only, like the bindings.
-#include "Runtime/BaseClasses/LaterSubsystemClasses.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/MathTypes/Color.h"
 #include "Runtime/MathTypes/Ray.h"
 #include "Runtime/MathTypes/Vector2.h"
@@ -36,9 +36,9 @@ struct CameraLightBindingHooks
 
     // Each setter stores, recomputes the light's derived values and notifies its users;
     // the intensity setter clamps to 0 to 8.
-    void (*setLightRange)(Light& light, float range);
-    void (*setLightIntensity)(Light& light, float intensity);
-    void (*setLightColor)(Light& light, const ColorRGBAf& color);
+    void (*setLightRange)(Behaviour& light, float range);
+    void (*setLightIntensity)(Behaviour& light, float intensity);
+    void (*setLightColor)(Behaviour& light, const ColorRGBAf& color);
 };
 
 // Installs the hooks (copied); null removes them.

@@ -340,7 +340,9 @@ void Mesh_CombineMeshes(MonoObject* self, MonoArray* combine, ScriptingBool merg
 
 MonoObject* MeshFilter_get_mesh(MonoObject* self)
 {
-    MeshFilter* filter = ManagedWrapperToObject<MeshFilter>(self);
+    Object* object = ManagedWrapperToObject(self);
+    Zorva::Component* filter =
+        object != nullptr && IsObjectDerivedFrom(object, ClassID_MeshFilter) ? static_cast<Zorva::Component*>(object) : nullptr;
     if (filter == nullptr)
         RaiseNullExceptionObject(self);
     if (!Installed(gMeshHooks.getInstantiatedMesh, "MeshFilter.mesh"))

@@ -91,14 +91,6 @@ void FillRGBA(UInt8* texel, UInt8 r, UInt8 g, UInt8 b, UInt8 a)
     texel[3] = a;
 }
 
-float LightAttenuationFalloff(float x)
-{
-    if (x >= 1.0f)
-        return 0.0f;
-    const float value = 1.0f / (1.0f + 25.0f * x);
-    return x > 0.64f ? value * (1.0f - (x - 0.64f) / (1.0f - 0.64f)) : value;
-}
-
 void HaloFalloff(Texture2D*, UInt8* texel, int x, int y, int width, int height)
 {
     const int halfWidth = width / 2, halfHeight = height / 2;
@@ -154,6 +146,14 @@ void CreateDefaultTextures()
     }
 }
 } // namespace
+
+float LightAttenuationFalloff(float x)
+{
+    if (x >= 1.0f)
+        return 0.0f;
+    const float value = 1.0f / (1.0f + 25.0f * x);
+    return x > 0.64f ? value * (1.0f - (x - 0.64f) / (1.0f - 0.64f)) : value;
+}
 
 Texture2D* BuildGeneratedTexture2D(int width, int height, int format, Texture2DGenerator* generator,
                                    bool mipMaps)

@@ -30,6 +30,10 @@ Cubemap* BuildGeneratedCubemap(int size, int format, CubemapGenerator* generator
 Texture3D* BuildGeneratedTexture3D(int width, int height, int depth, int format,
                                    Texture3DGenerator* generator);
 
+// The lights' attenuation over x, a squared distance over the squared range:
+// 1 / (1 + 25x), tapered linearly to 0 between 0.64 and 1, 0 beyond.
+float LightAttenuationFalloff(float x);
+
 // Builds everything on the first call; later calls do nothing.
 void CreateBuiltinTextures();
 Texture2D* GetBuiltinWhiteTexture();

@@ -28,6 +28,7 @@ public:
     int GetLevelIndex(const std::string& name) const;
 
     bool GetEnableDynamicBatching() const { return m_EnableDynamicBatching; }
+    void SetEnableDynamicBatching(bool enabled) { m_EnableDynamicBatching = enabled; }
     const std::string& GetVersion() const { return m_Version; }
     int GetIntVersion() const { return m_IntVersion; }
 

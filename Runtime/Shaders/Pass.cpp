@@ -157,9 +157,11 @@ void Pass::ComputeChannels(ChannelAssigns& output, const PropertySheet* sheet)
         const int stages = std::min<int>(static_cast<int>(m_Stages.size()), kMaxStageTargets);
         for (int i = 0; i < stages; ++i)
         {
-            const TexEnv* env =
-                sheet ? sheet->GetTexEnv(FastPropertyName(m_Stages[i].m_TextureName)) : nullptr;
-            if (env && env->GetTexGen() == kTexGenDisabled)
+            // Resolved as at draw time: the material's sheet, then the global one (a halo's
+            // "_HaloFalloff" is global).
+            int dimension, texGen;
+            GetTexEnvDimensionAndTexGen(sheet, m_Stages[i].m_TextureName, dimension, texGen);
+            if (dimension != -1 && texGen == kTexGenDisabled)
                 m_Channels.Bind(source, kVertexCompTexCoord0 + i);
         }
         m_Channels.Unbind(kVertexCompTexCoord);

@@ -1,6 +1,6 @@
 # End-to-end run of the headless player on the two-level sample game:
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json> -DWORK=<folder>
-#         -P TwoLevelGameTest.cmake
+#         -DSOURCE=<repository> -P TwoLevelGameTest.cmake
 # Level 0 loads, Player is kept, level 1 ("Arena") replaces level 0 before frame 3;
 # each frame is 0.06 s on a fixed clock with the 0.02 s fixed timestep.
 file(REMOVE_RECURSE ${WORK})
@@ -11,6 +11,12 @@ file(MAKE_DIRECTORY ${WORK}/Data/Managed)
 execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
+endif()
+# The game's primitives and materials use the built-in meshes and shaders.
+execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data
+                WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data build of the built-in resources failed (${status}): ${errors}")
 endif()
 execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 4 --frame-time 0.06 --trace
                         --keep Player --load-level Arena --at-frame 3
@@ -42,8 +48,8 @@ function(frame_block n result)
   set(${result} "${block}" PARENT_SCOPE)
 endfunction()
 
-expect_text("level 0 \"Main\" loaded; active game objects: Ground, Player, Weapon\n")
-expect_text("level 1 \"Arena\" loaded; active game objects: Gate, Player, Tower, Weapon\n")
+expect_text("level 0 \"Main\" loaded; active game objects: Ground, Main Camera, Player, Sun, Weapon\n")
+expect_text("level 1 \"Arena\" loaded; active game objects: Arena Camera, Gate, Lamp, Player, Tower, Weapon\n")
 expect_text("quit after 4 frames\n")
 
 # A steady frame, step by step, in the engine's order.

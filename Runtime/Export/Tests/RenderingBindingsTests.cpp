@@ -527,7 +527,7 @@ TEST_F(RenderingBindingsWithoutMeshClassTest, NewMeshStaysUnboundAndItsCallsRais
 
 TEST_F(RenderingBindingsTest, MeshFilterMeshIsTheFiltersOwnInstance)
 {
-    MeshFilter& filter = Create<MeshFilter>(ClassID_MeshFilter);
+    Zorva::Component& filter = Create<Zorva::Component>(ClassID_MeshFilter);
     MonoObject* filterWrapper = ScriptingWrapperFor(&filter);
     ASSERT_NE(filterWrapper, nullptr);
     {

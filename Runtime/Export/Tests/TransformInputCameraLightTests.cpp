@@ -43,9 +43,9 @@ CameraLightBindingHooks RecordingHooks()
         return Ray(Vector3f(p.x, p.y, -1), Vector3f(0, 0, 1));
     };
     hooks.worldToScreenPoint = [](Behaviour&, const Vector3f& p) { return Vector3f(p.x * 10, p.y * 10, p.z); };
-    hooks.setLightRange = [](Light&, float v) { gCalls.push_back(Text("range", v)); };
-    hooks.setLightIntensity = [](Light&, float v) { gCalls.push_back(Text("intensity", v)); };
-    hooks.setLightColor = [](Light&, const ColorRGBAf& c) {
+    hooks.setLightRange = [](Behaviour&, float v) { gCalls.push_back(Text("range", v)); };
+    hooks.setLightIntensity = [](Behaviour&, float v) { gCalls.push_back(Text("intensity", v)); };
+    hooks.setLightColor = [](Behaviour&, const ColorRGBAf& c) {
         gCalls.push_back(Text("color", c.r) + Text("", c.g) + Text("", c.b) + Text("", c.a));
     };
     return hooks;
@@ -109,7 +109,7 @@ TEST_F(CameraLightBindingTest, MainCameraIsTheFirstEnabledTaggedCamera)
     disabled.SetEnabled(false);
     EXPECT_EQ(MainCamera(), "null");
 
-    NewWith<Light>("tagged without camera", ClassID_Light, kMainCameraTag);
+    NewWith<Behaviour>("tagged without camera", ClassID_Light, kMainCameraTag);
     Behaviour& first = NewWith<Behaviour>("first", ClassID_Camera, kMainCameraTag);
     Behaviour& second = NewWith<Behaviour>("second", ClassID_Camera, kMainCameraTag);
     EXPECT_EQ(MainCamera(), Id(first));
@@ -165,7 +165,7 @@ TEST_F(CameraLightBindingTest, LightRangeIsClampedBeforeTheHook)
 {
     CameraLightBindingHooks hooks = RecordingHooks();
     SetCameraLightBindingHooks(&hooks);
-    Light& light = NewWith<Light>("light", ClassID_Light);
+    Behaviour& light = NewWith<Behaviour>("light", ClassID_Light);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct
     {
@@ -193,7 +193,7 @@ TEST_F(CameraLightBindingTest, WithoutHooksCallsLogAndChangeNothing)
     // The seam's own answers, with the render subsystem's hooks taken out.
     SetCameraLightBindingHooks(nullptr);
     Behaviour& camera = NewWith<Behaviour>("camera", ClassID_Camera);
-    Light& light = NewWith<Light>("light", ClassID_Light);
+    Behaviour& light = NewWith<Behaviour>("light", ClassID_Light);
     LogCapture log;
     EXPECT_EQ(Probe("CameraCalls", {ScriptingWrapperFor(&camera)}), "none 0 none none none none none 0,0,0/0,0,0 0,0,0");
     float range = 2, intensity = 1;
@@ -214,7 +214,7 @@ TEST_F(CameraLightBindingTest, MissingComponentsRaiseBeforeAnyHook)
     CameraLightBindingHooks hooks = RecordingHooks();
     SetCameraLightBindingHooks(&hooks);
     Behaviour& camera = NewWith<Behaviour>("camera", ClassID_Camera);
-    Light& light = NewWith<Light>("light", ClassID_Light);
+    Behaviour& light = NewWith<Behaviour>("light", ClassID_Light);
     MonoObject* cameraWrapper = ScriptingWrapperFor(&camera);
     MonoObject* lightWrapper = ScriptingWrapperFor(&light);
     DestroyObjectAndComponents(camera.GetGameObject(), true);

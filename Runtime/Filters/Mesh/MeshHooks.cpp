@@ -3,6 +3,8 @@
 #include "Runtime/Export/MeshScriptingHooks.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshDrawSupport.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/Primitives.h"
 
 namespace
 {
@@ -94,6 +96,9 @@ MeshScriptingHooks MakeHooks()
     hooks.recalculateBounds = [](Object& mesh) { AsMesh(mesh).RecalculateBounds(); };
     hooks.recalculateNormals = [](Object& mesh) { AsMesh(mesh).RecalculateNormals(); };
     hooks.optimize = [](Object& mesh) { AsMesh(mesh).Optimize(); };
+    // The binding resolved the wrapper with the filter class test.
+    hooks.getInstantiatedMesh = [](Zorva::Component& filter) -> Object*
+    { return static_cast<MeshFilter&>(filter).GetInstantiatedMesh(); };
     return hooks;
 }
 } // namespace
@@ -103,4 +108,13 @@ void InstallMeshHooks()
     InstallMeshDrawHooks();
     const MeshScriptingHooks hooks = MakeHooks();
     SetMeshScriptingHooks(&hooks);
+
+    RendererDrawHooks draw = GetRendererDrawHooks();
+    draw.renderMultiple = &MeshRenderer::RenderMultiple;
+    SetRendererDrawHooks(&draw);
+    GetPrimitiveHooks().assignMesh = [](Zorva::Component& component, SInt32 mesh)
+    {
+        if (MeshFilter* filter = dynamic_zorva_cast<MeshFilter>(&component))
+            filter->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh));
+    };
 }

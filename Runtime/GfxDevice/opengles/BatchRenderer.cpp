@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/MathTypes/StridedVertexTransform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -121,6 +122,17 @@ void BatchRenderer::Add(Renderer* renderer, int subsetIndex, const Tintlore::Pas
     m_Instances[m_Count++] = BatchInstance{xform, renderer, subsetIndex, xformType};
 }
 
+void BatchRenderer::Reserve(int capacity)
+{
+    if (capacity <= m_Capacity)
+        return;
+    BatchInstance* grown = new BatchInstance[capacity];
+    std::copy(m_Instances, m_Instances + m_Count, grown);
+    delete[] m_Instances;
+    m_Instances = grown;
+    m_Capacity = capacity;
+}
+
 void BatchRenderer::Flush()
 {
     if (m_Count == 0)
@@ -218,8 +230,20 @@ void AppendBatchGeometry(UInt8*& vertexCursor, UInt16*& indexCursor, int& baseVe
             static_cast<const UInt8*>(streams.channels[channel]) + subMesh.firstVertex * step;
         sources[channel].step = step;
     }
-    for (UInt32 vertex = 0; vertex < subMesh.vertexCount; ++vertex)
-        TransformVertex(xform, sources, offsets, vertex, vertexCursor + vertex * stride);
+    // One interleaved stream holding every wanted channel: the strided transform
+    // (its colours are already in the device's byte order).
+    bool interleaved = sourceStride != 0 && offset == stride;
+    for (int channel = 0; channel < kGfxChannelCount; ++channel)
+        if ((wanted & (1u << channel)) && !sources[channel].data)
+            interleaved = false;
+    if (interleaved)
+        TransformVerticesStrided(sources[kGfxChannelVertex].data, sources[kGfxChannelNormal].data,
+                                 sources[kGfxChannelColor].data, sources[kGfxChannelTexCoord0].data,
+                                 sources[kGfxChannelTexCoord1].data, sources[kGfxChannelTangent].data, vertexCursor,
+                                 xform, static_cast<int>(subMesh.vertexCount), sourceStride);
+    else
+        for (UInt32 vertex = 0; vertex < subMesh.vertexCount; ++vertex)
+            TransformVertex(xform, sources, offsets, vertex, vertexCursor + vertex * stride);
 
     indexCursor += written;
     indexCount += written;

@@ -25,6 +25,8 @@ public:
     void Add(Renderer* renderer, int subsetIndex, const Tintlore::Pass* pass, const Matrix4x4f& xform,
              int xformType);
     void Flush();
+    // Room for that many queued draws.
+    void Reserve(int capacity);
 
     int GetQueuedCount() const { return m_Count; }
     const Tintlore::Pass* GetCurrentPass() const { return m_Pass; }

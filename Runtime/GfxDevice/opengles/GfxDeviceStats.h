@@ -20,6 +20,13 @@ struct GfxDeviceStats
     int renderTargetSwitches = 0;
     int vboUploads = 0;
     int vboUploadBytes = 0;
+    // Batched draws: how many, the objects they merged, their triangles and
+    // vertices, and the clock ticks spent preparing them.
+    int batches = 0;
+    int batchedObjects = 0;
+    int batchedTriangles = 0;
+    int batchedVertices = 0;
+    UInt64 batchTime = 0;
 
     // Screen-memory estimate.
     int screenWidth = 64;
@@ -39,6 +46,15 @@ struct GfxDeviceStats
         drawTime += ticks;
     }
 
+    void AddBatchStats(int tris, int verts, int objects, UInt64 ticks)
+    {
+        ++batches;
+        batchedObjects += objects;
+        batchedTriangles += tris;
+        batchedVertices += verts;
+        batchTime += ticks;
+    }
+
     int GetScreenBytes() const
     {
         return screenWidth * screenHeight *
@@ -51,6 +67,8 @@ struct GfxDeviceStats
         drawCalls = triangles = primitives = vertices = 0;
         drawTime = 0;
         textureBinds = textureBindsSkipped = renderTargetSwitches = vboUploads = vboUploadBytes = 0;
+        batches = batchedObjects = batchedTriangles = batchedVertices = 0;
+        batchTime = 0;
     }
 };
 

@@ -105,5 +105,22 @@ namespace ZorvaSelfTest
             Check.Equal(1f, mesh.colors[2].r, "colours read back");
             Check.Throws<NullReferenceException>(() => mesh.vertices = null, "", "vertices = null");
         }
+
+        [Case]
+        static void APrimitiveCubeDrawsTheBuiltInCubeWithItsOwnMaterials()
+        {
+            GameObject cube = GameObject.CreatePrimitive(3);
+            MeshFilter filter = cube.GetComponent<MeshFilter>();
+            Check.True(filter != null, "the cube has a mesh filter");
+            Mesh mesh = filter.mesh;
+            Check.True(mesh != null, "the filter has a mesh");
+            Check.Near(new Vector3(0.5f, 0.5f, 0.5f), mesh.bounds.extents, 1e-6f, "the cube's extent");
+            Check.True(mesh == filter.mesh, "the filter's own mesh the second time");
+            Material[] materials = cube.GetComponent<Renderer>().materials;
+            Check.True(materials.Length > 0, "the renderer has materials");
+            foreach (Material material in materials)
+                Check.True(material.name.EndsWith(" (Instance)"), "\"" + material.name + "\" is the renderer's own");
+            ZorvaEngine.Object.Destroy(cube);
+        }
     }
 }
