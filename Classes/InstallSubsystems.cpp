@@ -2,10 +2,12 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
+#include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/LightHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -22,4 +24,6 @@ void InstallAllSubsystemHooks()
     InstallCameraHooks();
     InstallLightHooks();
     InstallMeshHooks();
+    InstallGUIHooks();
+    InstallAudioHooks();
 }
