@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
+#include "Runtime/Animation/Component/AnimationComponentHooks.h"
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Export/EngineBindings.h"
@@ -24,4 +25,5 @@ void InstallAllSubsystemHooks()
     InstallMeshHooks();
     InstallGUIHooks();
     InstallAudioHooks();
+    InstallAnimationComponentHooks();
 }
