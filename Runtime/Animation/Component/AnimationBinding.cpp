@@ -351,9 +351,40 @@ template <class Visit> void ForEachClipCurve(AnimationClip& clip, Visit visit)
             visit(FloatCurveID(record), static_cast<void*>(&record.curve), record.curve.GetKeyCount());
 }
 
-void OnBoundComponentDestroyed(Object*, void* userData)
+// Every component bound to each target. A destroyed component's notification
+// reaches only the first observer registered for it, so that observer's call
+// unbinds every component that writes the object.
+std::unordered_multimap<Object*, Animation*>& BoundTargets()
 {
-    static_cast<Animation*>(userData)->ClearBoundCurves();
+    static std::unordered_multimap<Object*, Animation*> targets;
+    return targets;
+}
+
+void OnBoundComponentDestroyed(Object* observed, void*)
+{
+    std::vector<Animation*> bound;
+    auto range = BoundTargets().equal_range(observed);
+    for (auto it = range.first; it != range.second; ++it)
+        bound.push_back(it->second);
+    for (Animation* animation : bound)
+        animation->ClearBoundCurves();
+}
+
+// Withdraws the component's observers and its entries among the bound targets.
+void UnregisterTargets(Animation& animation, const Animation::BoundCurves& curves)
+{
+    if (NotificationManager* notifications = GetNotificationManager())
+        notifications->RemoveObserver(kDestroyedComponent, &animation);
+    for (const Animation::BoundCurve& bound : curves)
+    {
+        auto range = BoundTargets().equal_range(bound.targetObject);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == &animation)
+            {
+                BoundTargets().erase(it);
+                break;
+            }
+    }
 }
 } // namespace
 
@@ -470,8 +501,7 @@ void Animation::ClearBoundCurves()
 {
     if (m_BoundCurves.empty())
         return;
-    if (NotificationManager* notifications = GetNotificationManager())
-        notifications->RemoveObserver(kDestroyedComponent, this);
+    UnregisterTargets(*this, m_BoundCurves);
     m_BoundCurves.clear();
     m_MaterialBindings.clear();
     m_Dirty |= kRebindDirty;
@@ -483,8 +513,7 @@ void Animation::RebuildBoundCurves()
     set.reserve(1024);
     std::vector<CurveID> ids;
     if (!m_BoundCurves.empty())
-        if (NotificationManager* notifications = GetNotificationManager())
-            notifications->RemoveObserver(kDestroyedComponent, this);
+        UnregisterTargets(*this, m_BoundCurves);
 
     Transform* root = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr;
     if (root != nullptr)
@@ -572,13 +601,16 @@ void Animation::RebuildBoundCurves()
         }
 
         // Destroying a written component unbinds everything; one registration per object.
-        if (NotificationManager* notifications = GetNotificationManager())
+        NotificationManager* notifications = GetNotificationManager();
+        std::unordered_set<Object*> observed;
+        for (const BoundCurve& bound : m_BoundCurves)
         {
-            std::unordered_set<Object*> observed;
-            for (const BoundCurve& bound : m_BoundCurves)
-                if (bound.targetObject != nullptr && observed.insert(bound.targetObject).second)
-                    notifications->AddObserver(kDestroyedComponent, &OnBoundComponentDestroyed, this,
-                                               bound.targetObject);
+            if (bound.targetObject == nullptr || !observed.insert(bound.targetObject).second)
+                continue;
+            BoundTargets().emplace(bound.targetObject, this);
+            if (notifications != nullptr)
+                notifications->AddObserver(kDestroyedComponent, &OnBoundComponentDestroyed, this,
+                                           bound.targetObject);
         }
     }
     else

@@ -251,14 +251,29 @@ TEST_F(PlayTest, DestroyedTargetCausesARebindAndIsNoLongerBound)
     Animation& animation = NewAnimation("body", {&wave});
     Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
     Transform& arm = NewChild(root, "arm");
-    ASSERT_TRUE(animation.Play("wave", Animation::kPlayStopSameLayer));
-    animation.UpdateAnimation(0.25);
+    // A component above writes the same arm and registers after the body's: the destruction
+    // notice reaches the first observer only, which must unbind both.
+    AnimationClip& reach = NewClip("reach", kWrapLoop);
+    AddPositionCurve(reach, "body/arm", {{0.0f, Vector3f(0, 0, 0)}, {1.0f, Vector3f(0, 0, 3)}}, Vector3f(0, 0, 3));
+    Animation& holder = NewAnimation("holder", {&reach});
+    root.SetParent(holder.GetGameObject()->QueryComponent<Transform>(), 0);
+    for (Animation* component : {&animation, &holder})
+    {
+        ASSERT_TRUE(component->Play(component == &animation ? "wave" : "reach", Animation::kPlayStopSameLayer));
+        component->UpdateAnimation(0.25);
+        ASSERT_FALSE(component->GetBoundCurves().empty());
+        EXPECT_EQ(component->GetDirty() & Animation::kRebindDirty, 0);
+    }
     ASSERT_EQ(animation.GetBoundCurves().size(), 2u);
-    EXPECT_EQ(animation.GetDirty() & Animation::kRebindDirty, 0);
 
     DestroyObjectAndComponents(arm.GetGameObject(), true);
-    EXPECT_NE(animation.GetDirty() & Animation::kRebindDirty, 0);
-    EXPECT_TRUE(animation.GetBoundCurves().empty());
+    for (Animation* component : {&animation, &holder})
+    {
+        EXPECT_NE(component->GetDirty() & Animation::kRebindDirty, 0);
+        EXPECT_TRUE(component->GetBoundCurves().empty());
+    }
+    holder.UpdateAnimation(0.5);
+    EXPECT_TRUE(holder.GetBoundCurves().empty());
 
     animation.UpdateAnimation(0.5);
     ASSERT_EQ(animation.GetBoundCurves().size(), 1u);
