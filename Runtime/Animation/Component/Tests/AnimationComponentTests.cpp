@@ -143,6 +143,16 @@ TEST_F(PlayTest, PlayWithoutQueueRemovesTheQueuedClonesOfItsLayer)
     EXPECT_EQ(animation.GetStates().size(), 2u);
     EXPECT_TRUE(animation.IsPlaying("once"));
     EXPECT_FALSE(animation.IsPlaying("loop"));
+
+    // Stop empties the queue; its clones could never play again and go with the next walk.
+    ASSERT_TRUE(animation.Play("loop", Animation::kPlayStopSameLayer));
+    ASSERT_TRUE(animation.Play("once", Animation::kPlayQueue));
+    ASSERT_EQ(animation.GetStates().size(), 3u);
+    animation.Stop();
+    EXPECT_TRUE(animation.GetQueue().empty());
+    animation.UpdateAnimation(0.2);
+    EXPECT_EQ(animation.GetStates().size(), 2u);
+    EXPECT_FALSE(animation.IsAnyPlaying());
 }
 
 TEST_F(PlayTest, FailuresLogTheirTextsAndLines)
