@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
+#include "Runtime/Animation/Component/AnimationComponentHooks.h"
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/LightHooks.h"
@@ -26,4 +27,5 @@ void InstallAllSubsystemHooks()
     InstallMeshHooks();
     InstallGUIHooks();
     InstallAudioHooks();
+    InstallAnimationComponentHooks();
 }

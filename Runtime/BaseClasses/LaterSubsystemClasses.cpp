@@ -16,7 +16,6 @@ IMPLEMENT_CLASS(HingeJoint)
 } // namespace Zorva
 IMPLEMENT_CLASS(FlareLayer)
 IMPLEMENT_CLASS(ConstantForce)
-IMPLEMENT_CLASS(Animation)
 IMPLEMENT_CLASS(AudioBehaviour)
 IMPLEMENT_CLASS(AudioListener)
 IMPLEMENT_CLASS(AudioSource)

@@ -1,7 +1,8 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (particles, rendering, physics, audio, GUI, animation, networking); the
-// camera and the renderers are in Runtime/Camera.
+// (particles, rendering, physics, audio, GUI, networking); the
+// camera and the renderers are in Runtime/Camera, the Animation component in
+// Runtime/Animation/Component.
 // They carry each class's ID, base and abstract flag, so that the component
 // requirements, the uniqueness rules and the removal checks work now; they have
 // no fields and no behaviour. Each subsystem replaces its classes here with the
@@ -49,7 +50,6 @@ ZORVA_LATER_COMPONENT(HingeJoint, Joint, REGISTER_DERIVED_CLASS)
 
 ZORVA_LATER_BEHAVIOUR(FlareLayer, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(ConstantForce, Behaviour, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_BEHAVIOUR(Animation, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(AudioBehaviour, Behaviour, REGISTER_DERIVED_ABSTRACT_CLASS)
 ZORVA_LATER_COMPONENT(AudioListener, AudioBehaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(AudioSource, AudioBehaviour, REGISTER_DERIVED_CLASS)

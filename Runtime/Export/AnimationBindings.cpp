@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationCurve.h"
-#include "Runtime/BaseClasses/LaterSubsystemClasses.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Export/AnimationScriptingHooks.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
 #include "Runtime/Graphics/Transform.h"
@@ -30,12 +31,13 @@ template <class T> T*& ManagedRecord(MonoObject* object)
     return ManagedFirstField<T*>(object);
 }
 
-Animation& ResolveAnimation(MonoObject* self)
+// The component lives above this library: resolved by its class ID, seen as a Behaviour.
+Behaviour& ResolveAnimation(MonoObject* self)
 {
-    Animation* animation = ManagedWrapperToObject<Animation>(self);
-    if (animation == nullptr)
+    Object* object = ManagedWrapperToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(object, ClassID_Animation))
         RaiseNullExceptionObject(self);
-    return *animation;
+    return *static_cast<Behaviour*>(object);
 }
 
 AnimationState& ResolveState(MonoObject* self)
@@ -62,21 +64,27 @@ void CheckKeyIndex(const AnimationCurve& curve, int index)
         RaiseOutOfRangeException("%s", "");
 }
 
-AnimationState* FindState(Animation& animation, const std::string& name)
+AnimationState* FindState(Behaviour& animation, const std::string& name)
 {
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     return hooks.getState != nullptr ? hooks.getState(animation, name) : nullptr;
 }
 
-void LogStateNotFound(Animation& animation, const std::string& name)
+// Lines as the component logs them: 426 on the cross-fade path, 435 on the queue path.
+enum
+{
+    kCrossFadeNotFoundLine = 426,
+    kQueueNotFoundLine = 435,
+};
+
+void LogStateNotFound(Behaviour& animation, const std::string& name, int line)
 {
     std::string message =
         FormatString("The animation state %s could not be played because it couldn't be found!\n"
                      "Please attach an animation clip with the name '%s' or call this function "
                      "only for existing animations.",
                      name.c_str(), name.c_str());
-    LogMessageString(message, 0, "Runtime/Animation/Animation", __LINE__, kError, animation.GetInstanceID(),
-                     0);
+    LogMessageString(message, 0, "Runtime/Animation/Animation", line, kError, animation.GetInstanceID(), 0);
 }
 
 // The state's managed object, kept by the state and made again once collected.
@@ -114,13 +122,14 @@ void SetKeysFromArray(AnimationCurve& curve, MonoArray* keys)
 
 ScriptingBool Animation_Play(MonoObject* self, MonoString* animation, SInt32 mode)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     std::string name = MonoStringToStdString(animation);
     AnimationState* state = FindState(component, name);
+    // Nothing was played: the caller learns so.
     if (state == nullptr)
     {
-        LogStateNotFound(component, name);
-        return true;
+        LogStateNotFound(component, name, mode == 1 ? kQueueNotFoundLine : kCrossFadeNotFoundLine);
+        return false;
     }
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     // Play mode 1 queues a copy of the state; every other mode cross-fades at once.
@@ -136,12 +145,12 @@ ScriptingBool Animation_Play(MonoObject* self, MonoString* animation, SInt32 mod
 
 void Animation_CrossFade(MonoObject* self, MonoString* animation, float fadeLength, SInt32 mode)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     std::string name = MonoStringToStdString(animation);
     AnimationState* state = FindState(component, name);
     if (state == nullptr)
     {
-        LogStateNotFound(component, name);
+        LogStateNotFound(component, name, kCrossFadeNotFoundLine);
         return;
     }
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
@@ -151,21 +160,21 @@ void Animation_CrossFade(MonoObject* self, MonoString* animation, float fadeLeng
 
 ScriptingBool Animation_IsPlaying(MonoObject* self, MonoString* name)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     return hooks.isPlaying != nullptr && hooks.isPlaying(component, MonoStringToStdString(name));
 }
 
 ScriptingBool Animation_get_isPlaying(MonoObject* self)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     return hooks.isAnyPlaying != nullptr && hooks.isAnyPlaying(component);
 }
 
 void Animation_Internal_RewindByName(MonoObject* self, MonoString* name)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     if (hooks.rewind != nullptr)
         hooks.rewind(component, MonoStringToStdString(name));
@@ -173,7 +182,7 @@ void Animation_Internal_RewindByName(MonoObject* self, MonoString* name)
 
 void Animation_set_wrapMode(MonoObject* self, SInt32 value)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     if (hooks.setWrapMode != nullptr)
         hooks.setWrapMode(component, value);
@@ -181,14 +190,14 @@ void Animation_set_wrapMode(MonoObject* self, SInt32 value)
 
 SInt32 Animation_GetStateCount(MonoObject* self)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     return hooks.getStateCount != nullptr ? hooks.getStateCount(component) : 0;
 }
 
 MonoObject* Animation_GetStateAtIndex(MonoObject* self, SInt32 index)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
     int count = hooks.getStateCount != nullptr ? hooks.getStateCount(component) : 0;
     if (index < 0 || index >= count || hooks.getStateAtIndex == nullptr)
@@ -198,7 +207,7 @@ MonoObject* Animation_GetStateAtIndex(MonoObject* self, SInt32 index)
 
 MonoObject* Animation_GetState(MonoObject* self, MonoString* name)
 {
-    Animation& component = ResolveAnimation(self);
+    Behaviour& component = ResolveAnimation(self);
     return TrackedStateReference(FindState(component, MonoStringToStdString(name)));
 }
 

@@ -6,37 +6,39 @@
 //
 // With an entry missing, the bindings behave as for an animation that has no
 // states: lookups give null, counts 0, queries false, commands do nothing (so
-// Play and CrossFade log the state as not found). Main thread only.
+// Play and CrossFade log the state as not found). The component lives above
+// this library: the bindings resolve it by its class ID and pass it as the
+// Behaviour it derives from. Main thread only.
 #include <string>
 
 #include "Runtime/Utilities/BaseTypes.h"
 
-class Animation;
+class Behaviour;
 class AnimationState;
 class Transform;
 
 struct AnimationScriptingHooks
 {
     // The state with exactly that name, or null; builds the states from the clips first.
-    AnimationState* (*getState)(Animation& animation, const std::string& name) = nullptr;
+    AnimationState* (*getState)(Behaviour& animation, const std::string& name) = nullptr;
     // Builds the states when needed, then their number.
-    int (*getStateCount)(Animation& animation) = nullptr;
+    int (*getStateCount)(Behaviour& animation) = nullptr;
     // 0 <= index < getStateCount.
-    AnimationState* (*getStateAtIndex)(Animation& animation, int index) = nullptr;
+    AnimationState* (*getStateAtIndex)(Behaviour& animation, int index) = nullptr;
     // The word in which the state keeps the runtime handle of its managed object.
     UInt32* (*getStateScriptingHandle)(AnimationState& state) = nullptr;
 
     // Clones the state, marks the copy queued and cross-fades to it or appends it to the play queue.
-    void (*playQueued)(Animation& animation, AnimationState& state, float fadeLength, bool crossFade,
+    void (*playQueued)(Behaviour& animation, AnimationState& state, float fadeLength, bool crossFade,
                        int queueMode) = nullptr;
-    void (*crossFade)(Animation& animation, AnimationState& state, float fadeLength, int playMode) = nullptr;
+    void (*crossFade)(Behaviour& animation, AnimationState& state, float fadeLength, int playMode) = nullptr;
     // The named state, or a queued copy of it, is enabled.
-    bool (*isPlaying)(Animation& animation, const std::string& name) = nullptr;
-    bool (*isAnyPlaying)(Animation& animation) = nullptr;
+    bool (*isPlaying)(Behaviour& animation, const std::string& name) = nullptr;
+    bool (*isAnyPlaying)(Behaviour& animation) = nullptr;
     // Time 0 for the named state; nothing without states or without a match.
-    void (*rewind)(Animation& animation, const std::string& name) = nullptr;
+    void (*rewind)(Behaviour& animation, const std::string& name) = nullptr;
     // Stores the default and sets it on every existing state.
-    void (*setWrapMode)(Animation& animation, int wrapMode) = nullptr;
+    void (*setWrapMode)(Behaviour& animation, int wrapMode) = nullptr;
 
     void (*setStateSpeed)(AnimationState& state, float speed) = nullptr;
     // Stores the layer and marks the state's layer changed.

@@ -130,6 +130,12 @@ public:
     void InvalidateMatrixCacheRecursive();
     void SendTransformChanged(int mask);
     int GetScaleClass() const { return m_InternalTransformType; }
+    // Animation writes many transforms field by field, then sends one change
+    // message per animated hierarchy and re-classifies the scales it wrote.
+    Quaternionf* GetLocalRotationAddress() { return &m_LocalRotation; }
+    Vector3f* GetLocalPositionAddress() { return &m_LocalPosition; }
+    Vector3f* GetLocalScaleAddress() { return &m_LocalScale; }
+    void UpdateScaleType() { RecalculateScaleClass(); }
     bool IsMatrixCacheValid() const { return m_HasCachedTransformMatrix; }
 
 private:

@@ -422,22 +422,31 @@ TEST_F(AnimationPhysicsBindingsTest, AudioCallsOnADestroyedSourceRaiseExceptAOne
 
 TEST_F(AnimationPhysicsBindingsTest, AnimationWithoutStatesLogsPlayAndRaisesOnIndexes)
 {
-    Animation& animation = NewComponent<Animation>("Animation");
+    Behaviour& animation = NewComponent<Behaviour>("Animation");
     MonoObject* wrapper = ScriptingWrapperFor(&animation);
     LogCapture log;
     MonoString* name = NewMonoStringOrEmpty("Walk");
     void* playArguments[] = {name};
     MonoObject* result = nullptr;
+    // Nothing played: false, with the line of the cross-fade path, or of the queue path for mode 1.
     ASSERT_EQ(Invoke("Animation", "Play(string)", wrapper, playArguments, &result), "");
-    EXPECT_TRUE(UnboxBool(result));
-    ASSERT_EQ(log.Count(), 1u);
-    const CapturedMessage& message = log.Messages()[0];
-    EXPECT_EQ(message.message,
-              "The animation state Walk could not be played because it couldn't be found!\n"
-              "Please attach an animation clip with the name 'Walk' or call this function only "
-              "for existing animations.");
-    EXPECT_EQ(message.file, "Runtime/Animation/Animation");
-    EXPECT_EQ(message.instanceID, animation.GetInstanceID());
+    EXPECT_FALSE(UnboxBool(result));
+    int queueMode = 1;
+    void* queueArguments[] = {name, &queueMode};
+    ASSERT_EQ(Invoke("Animation", "Play(string,ZorvaEngine.PlayMode)", wrapper, queueArguments, &result), "");
+    EXPECT_FALSE(UnboxBool(result));
+    ASSERT_EQ(log.Count(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const CapturedMessage& message = log.Messages()[i];
+        EXPECT_EQ(message.message,
+                  "The animation state Walk could not be played because it couldn't be found!\n"
+                  "Please attach an animation clip with the name 'Walk' or call this function only "
+                  "for existing animations.");
+        EXPECT_EQ(message.file, "Runtime/Animation/Animation");
+        EXPECT_EQ(message.line, i == 0 ? 426 : 435);
+        EXPECT_EQ(message.instanceID, animation.GetInstanceID());
+    }
 
     log.Clear();
     void* isPlayingArguments[] = {name};
@@ -471,15 +480,15 @@ TEST_F(AnimationPhysicsBindingsTest, AnimationPlayModesAndTrackedStates)
     gStates["Walk"].SetName("Walk");
     gStates["Run"].SetName("Run");
     AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
-    hooks.getState = [](Animation&, const std::string& name) -> AnimationState*
+    hooks.getState = [](Behaviour&, const std::string& name) -> AnimationState*
     {
         auto found = gStates.find(name);
         return found != gStates.end() ? &found->second : nullptr;
     };
-    hooks.getStateCount = [](Animation&) { return static_cast<int>(gStates.size()); };
-    hooks.getStateAtIndex = [](Animation&, int index) { return &std::next(gStates.begin(), index)->second; };
+    hooks.getStateCount = [](Behaviour&) { return static_cast<int>(gStates.size()); };
+    hooks.getStateAtIndex = [](Behaviour&, int index) { return &std::next(gStates.begin(), index)->second; };
     hooks.getStateScriptingHandle = [](AnimationState& state) { return &state.GetWrapperHandle(); };
-    hooks.playQueued = [](Animation&, AnimationState& state, float fadeLength, bool crossFade, int queueMode)
+    hooks.playQueued = [](Behaviour&, AnimationState& state, float fadeLength, bool crossFade, int queueMode)
     {
         gRecorded = Recorded();
         gRecorded.calls = 1;
@@ -488,7 +497,7 @@ TEST_F(AnimationPhysicsBindingsTest, AnimationPlayModesAndTrackedStates)
         gRecorded.crossFade = crossFade;
         gRecorded.mode = queueMode;
     };
-    hooks.crossFade = [](Animation&, AnimationState& state, float fadeLength, int playMode)
+    hooks.crossFade = [](Behaviour&, AnimationState& state, float fadeLength, int playMode)
     {
         gRecorded = Recorded();
         gRecorded.calls = 2;
@@ -496,7 +505,7 @@ TEST_F(AnimationPhysicsBindingsTest, AnimationPlayModesAndTrackedStates)
         gRecorded.fadeLength = fadeLength;
         gRecorded.mode = playMode;
     };
-    Animation& animation = NewComponent<Animation>("Animation");
+    Behaviour& animation = NewComponent<Behaviour>("Animation");
     MonoObject* wrapper = ScriptingWrapperFor(&animation);
     MonoString* walk = NewMonoStringOrEmpty("Walk");
     MonoString* run = NewMonoStringOrEmpty("Run");

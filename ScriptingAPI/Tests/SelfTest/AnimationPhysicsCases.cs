@@ -1,5 +1,5 @@
 // Cases of the animation, curve, preference, resource, audio and physics API
-// in a build whose animation, audio and physics subsystems are not installed.
+// in a build whose audio and physics subsystems are not installed.
 using System;
 using System.Collections;
 using ZorvaEngine;
@@ -167,7 +167,7 @@ namespace ZorvaSelfTest
         {
             GameObject holder = new GameObject("Animated", typeof(Animation));
             Animation animation = holder.GetComponent(typeof(Animation)) as Animation;
-            Check.True(animation.Play("Walk"), "Play answers true");
+            Check.True(!animation.Play("Walk"), "Play of a missing state answers false");
             Check.True(!animation.IsPlaying("Walk") && !animation.isPlaying, "nothing plays");
             Check.True(animation["Walk"] == null, "no state by name");
             int count = 0;

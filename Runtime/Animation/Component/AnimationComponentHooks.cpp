@@ -1,0 +1,56 @@
+#include "Runtime/Animation/Component/AnimationComponentHooks.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Component/Animation.h"
+#include "Runtime/Animation/Component/AnimationBinding.h"
+#include "Runtime/Export/AnimationScriptingHooks.h"
+#include "Runtime/Export/GameObjectBindings.h"
+
+namespace
+{
+// The bindings resolved the behaviour by the Animation class ID.
+Animation& AsAnimation(Behaviour& behaviour)
+{
+    return static_cast<Animation&>(behaviour);
+}
+
+void SampleClip(Zorva::GameObject& gameObject, Object& object, float time)
+{
+    AnimationClip* clip = dynamic_zorva_cast<AnimationClip>(&object);
+    if (clip != nullptr)
+        SampleAnimation(gameObject, *clip, time, clip->GetWrapMode());
+}
+} // namespace
+
+void InstallAnimationComponentHooks()
+{
+    AnimationScriptingHooks& hooks = GetAnimationScriptingHooks();
+    hooks.getState = [](Behaviour& animation, const std::string& name) { return AsAnimation(animation).GetState(name); };
+    hooks.getStateCount = [](Behaviour& animation) {
+        Animation& component = AsAnimation(animation);
+        component.CreateAnimationStates();
+        return static_cast<int>(component.GetStates().size());
+    };
+    hooks.getStateAtIndex = [](Behaviour& animation, int index) {
+        Animation& component = AsAnimation(animation);
+        component.CreateAnimationStates();
+        return component.GetStates()[index];
+    };
+    hooks.getStateScriptingHandle = [](AnimationState& state) { return &state.GetWrapperHandle(); };
+    hooks.playQueued = [](Behaviour& animation, AnimationState& state, float fadeLength, bool crossFade,
+                          int queueMode) { AsAnimation(animation).QueueCrossFade(state, fadeLength, crossFade, queueMode); };
+    hooks.crossFade = [](Behaviour& animation, AnimationState& state, float fadeLength, int playMode) {
+        AsAnimation(animation).CrossFade(state, fadeLength, playMode, true);
+    };
+    hooks.isPlaying = [](Behaviour& animation, const std::string& name) { return AsAnimation(animation).IsPlaying(name); };
+    hooks.isAnyPlaying = [](Behaviour& animation) { return AsAnimation(animation).IsAnyPlaying(); };
+    hooks.rewind = [](Behaviour& animation, const std::string& name) { AsAnimation(animation).Rewind(name); };
+    hooks.setWrapMode = [](Behaviour& animation, int mode) { AsAnimation(animation).SetWrapMode(mode); };
+    hooks.setStateSpeed = [](AnimationState& state, float speed) { state.SetSpeed(speed); };
+    hooks.setStateLayer = [](AnimationState& state, int layer) { state.SetLayer(layer); };
+    hooks.addMixingTransform = [](AnimationState& state, Transform& transform, bool recursive) {
+        state.AddMixingTransform(&transform, recursive);
+    };
+    SetSampleAnimationFunction(&SampleClip);
+}
