@@ -11,17 +11,24 @@ UInt32 BitMask(int bitSize)
     return bitSize >= 32 ? 0xFFFFFFFFu : (1u << bitSize) - 1u;
 }
 
+// Items are moved a byte at a time (at most five bytes for 32 bits at any
+// bit offset), not a bit at a time: expanding a mesh reads a few hundred
+// thousand items.
 class BitWriter
 {
 public:
     explicit BitWriter(std::vector<UInt8>& data) : m_Data(data) {}
     void Write(UInt32 value, int bitSize)
     {
-        for (int i = 0; i < bitSize; ++i, ++m_Bit)
-        {
-            if ((value >> i) & 1u)
-                m_Data[m_Bit >> 3] |= UInt8(1u << (m_Bit & 7));
-        }
+        if (bitSize <= 0)
+            return;
+        const size_t byte = m_Bit >> 3;
+        const int shift = static_cast<int>(m_Bit & 7);
+        const UInt64 bits = UInt64(value & BitMask(bitSize)) << shift;
+        const size_t bytes = size_t(shift + bitSize + 7) >> 3;
+        for (size_t k = 0; k < bytes; ++k)
+            m_Data[byte + k] |= UInt8(bits >> (8 * k));
+        m_Bit += size_t(bitSize);
     }
 
 private:
@@ -33,21 +40,30 @@ private:
 class BitReader
 {
 public:
-    BitReader(const std::vector<UInt8>& data, size_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    BitReader(const std::vector<UInt8>& data, size_t firstBit) : m_Data(data.data()), m_Size(data.size()), m_Bit(firstBit)
+    {
+    }
     UInt32 Read(int bitSize)
     {
-        UInt32 value = 0;
-        for (int i = 0; i < bitSize; ++i, ++m_Bit)
-        {
-            const size_t byte = m_Bit >> 3;
-            if (byte < m_Data.size() && ((m_Data[byte] >> (m_Bit & 7)) & 1u))
-                value |= 1u << i;
-        }
-        return value;
+        if (bitSize <= 0)
+            return 0;
+        const size_t byte = m_Bit >> 3;
+        const int shift = static_cast<int>(m_Bit & 7);
+        size_t bytes = size_t(shift + bitSize + 7) >> 3;
+        if (byte >= m_Size)
+            bytes = 0;
+        else if (bytes > m_Size - byte)
+            bytes = m_Size - byte;
+        UInt64 window = 0;
+        for (size_t k = 0; k < bytes; ++k)
+            window |= UInt64(m_Data[byte + k]) << (8 * k);
+        m_Bit += size_t(bitSize);
+        return UInt32(window >> shift) & BitMask(bitSize);
     }
 
 private:
-    const std::vector<UInt8>& m_Data;
+    const UInt8* m_Data;
+    size_t m_Size;
     size_t m_Bit;
 };
 
@@ -109,10 +125,14 @@ void PackedFloatVector::PackFloats(const float* values, int count, int bitSize, 
 void PackedFloatVector::UnpackFloats(float* out, int first, int count) const
 {
     const int bitSize = m_BitSize;
-    const int available = static_cast<int>(std::min<UInt32>(m_NumItems, 0x7FFFFFFFu));
-    first = std::clamp(first, 0, available);
-    if (count < 0 || count > available - first)
-        count = available - first;
+    // A range that does not lie inside the items reads nothing.
+    const SInt64 available = m_NumItems;
+    if (first < 0 || first > available)
+        return;
+    if (count < 0)
+        count = static_cast<int>(std::min<SInt64>(available - first, 0x7FFFFFFF));
+    else if (SInt64(first) + count > available)
+        return;
     const float inverseRange = 1.0f / m_Range;
     const float divisor = float(static_cast<SInt32>(BitMask(bitSize))) * inverseRange;
     BitReader reader(m_Data, size_t(first) * size_t(bitSize));

@@ -2,6 +2,7 @@
 
 #include "Runtime/Export/MeshScriptingHooks.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
 #include "Runtime/Filters/Mesh/MeshDrawSupport.h"
 
 namespace
@@ -73,6 +74,18 @@ bool SetChannel(Object& object, int channel, const void* data, int count)
     }
 }
 
+void Combine(const CombineInstance* instances, int count, Object& target, bool mergeSubMeshes, bool useMatrices)
+{
+    std::vector<MeshCombineInstance> list(count);
+    for (int i = 0; i < count; ++i)
+    {
+        list[i].mesh = static_cast<Mesh*>(instances[i].mesh);
+        list[i].subMeshIndex = instances[i].subMeshIndex;
+        list[i].transform = instances[i].transform;
+    }
+    CombineMeshes(list.data(), count, AsMesh(target), mergeSubMeshes, useMatrices);
+}
+
 MeshScriptingHooks MakeHooks()
 {
     MeshScriptingHooks hooks;
@@ -94,6 +107,7 @@ MeshScriptingHooks MakeHooks()
     hooks.recalculateBounds = [](Object& mesh) { AsMesh(mesh).RecalculateBounds(); };
     hooks.recalculateNormals = [](Object& mesh) { AsMesh(mesh).RecalculateNormals(); };
     hooks.optimize = [](Object& mesh) { AsMesh(mesh).Optimize(); };
+    hooks.combineMeshes = &Combine;
     return hooks;
 }
 } // namespace

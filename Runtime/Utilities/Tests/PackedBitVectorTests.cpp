@@ -48,6 +48,24 @@ TEST(PackedFloatVectorTest, ItemsStraddleBytesAndAPartialUnpackMatchesTheFullOne
         EXPECT_NEAR(all[i], values[i], 6.0f / 127.0f) << i;
 }
 
+TEST(PackedFloatVectorTest, ARangePastTheItemsReadsNothing)
+{
+    const float values[] = {0.0f, 1.0f, 2.0f, 3.0f};
+    PackedFloatVector packed;
+    packed.PackFloats(values, 4, 8, false);
+    const struct
+    {
+        int first, count, read;
+    } cases[] = {{0, -1, 4}, {1, 3, 3}, {4, -1, 0}, {3, 2, 0}, {5, -1, 0}, {-1, 1, 0}, {2, 0x7FFFFFFF, 0}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> out(8, -7.0f);
+        packed.UnpackFloats(out.data(), c.first, c.count);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(out[i], i < c.read ? values[c.first + i] : -7.0f) << c.first << "+" << c.count << " item " << i;
+    }
+}
+
 TEST(PackedFloatVectorTest, DegenerateRangesAndBitSizes)
 {
     const struct
