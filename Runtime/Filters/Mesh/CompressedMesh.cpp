@@ -1,5 +1,6 @@
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -25,6 +26,23 @@ UInt32 WeightSteps(float weight)
 {
     const float steps = weight * float(kWeightSteps);
     return steps > 0.0f ? static_cast<UInt32>(std::min(steps, 4294967040.0f)) : 0u;
+}
+
+// The largest of count indices, in four independent runs.
+template <class T> UInt32 LargestIndex(const T* indices, size_t count)
+{
+    UInt32 a = 0, b = 0, c = 0, d = 0;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        a = std::max<UInt32>(a, indices[i]);
+        b = std::max<UInt32>(b, indices[i + 1]);
+        c = std::max<UInt32>(c, indices[i + 2]);
+        d = std::max<UInt32>(d, indices[i + 3]);
+    }
+    for (; i < count; ++i)
+        a = std::max<UInt32>(a, indices[i]);
+    return std::max(std::max(a, b), std::max(c, d));
 }
 
 template <class Vector> bool IsWhole(const Vector& vector)
@@ -188,31 +206,50 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string& reason) const
         return false;
     }
 
+    // Indices are checked against the vertex count before they are narrowed.
     const bool use16Bit = mesh.Uses16BitIndices();
-    std::vector<UInt32> indices(m_Triangles.GetNumItems());
-    m_Triangles.UnpackInts(indices.data());
-    for (UInt32 index : indices)
-        if (index >= n)
-        {
-            reason = "a compressed triangle index is not below the vertex count";
-            return false;
-        }
-    std::vector<UInt8> indexBuffer(indices.size() * (use16Bit ? 2 : 4));
-    for (size_t i = 0; i < indices.size(); ++i)
+    const size_t indexCount = m_Triangles.GetNumItems();
+    // The mesh's own arrays are filled in place: reading into a mesh again
+    // reuses their storage.
+    std::vector<UInt8>& indexBuffer = mesh.m_IndexBuffer;
+    indexBuffer.resize(indexCount * (use16Bit ? 2 : 4));
+    UInt32 largest = 0;
+    if (use16Bit && m_Triangles.GetBitSize() <= 16)
     {
-        if (use16Bit)
+        UInt16* indices = reinterpret_cast<UInt16*>(indexBuffer.data());
+        m_Triangles.UnpackInts(indices);
+        largest = LargestIndex(indices, indexCount);
+    }
+    else if (!use16Bit)
+    {
+        UInt32* indices = reinterpret_cast<UInt32*>(indexBuffer.data());
+        m_Triangles.UnpackInts(indices);
+        largest = LargestIndex(indices, indexCount);
+    }
+    else
+    {
+        std::vector<UInt32> indices(indexCount);
+        m_Triangles.UnpackInts(indices.data());
+        for (size_t i = 0; i < indexCount; ++i)
         {
-            const UInt16 index = static_cast<UInt16>(indices[i]);
-            std::memcpy(&indexBuffer[2 * i], &index, 2);
+            largest = std::max(largest, indices[i]);
+            reinterpret_cast<UInt16*>(indexBuffer.data())[i] = static_cast<UInt16>(indices[i]);
         }
-        else
-            std::memcpy(&indexBuffer[4 * i], &indices[i], 4);
+    }
+    if (indexCount != 0 && largest >= n)
+    {
+        reason = "a compressed triangle index is not below the vertex count";
+        return false;
     }
 
-    std::vector<Vector3f> vertices(n);
+    std::vector<Vector3f>& vertices = mesh.m_Vertices;
+    vertices.resize(n);
     m_Vertices.UnpackFloats(n ? &vertices[0].x : nullptr, 0, -1);
 
-    std::vector<Vector2f> uv, uv1;
+    std::vector<Vector2f>& uv = mesh.m_UV;
+    std::vector<Vector2f>& uv1 = mesh.m_UV1;
+    uv.clear();
+    uv1.clear();
     if (uvItems != 0)
     {
         uv.resize(n);
@@ -224,7 +261,7 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string& reason) const
         }
     }
 
-    std::vector<Matrix4x4f> bindPoses = mesh.m_BindPose;
+    std::vector<Matrix4x4f>& bindPoses = mesh.m_BindPose;
     if (m_BindPoses.GetNumItems() != 0)
     {
         std::vector<float> elements(m_BindPoses.GetNumItems());
@@ -234,34 +271,40 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string& reason) const
             std::memcpy(bindPoses[i].m_Data, &elements[16 * i], 16 * sizeof(float));
     }
 
-    std::vector<Vector3f> normals;
+    // Normals and tangents are unpacked into their own storage, x and y
+    // packed at the front, and spread from the last vertex backwards (vertex
+    // i's pair sits at or before where its own element starts).
+    std::vector<Vector3f>& normals = mesh.m_Normals;
+    normals.clear();
     if (m_Normals.GetNumItems() != 0)
     {
-        std::vector<float> xy(2 * size_t(n));
         std::vector<UInt32> signs(n);
-        m_Normals.UnpackFloats(xy.data(), 0, -1);
         m_NormalSigns.UnpackInts(signs.data());
         normals.resize(n);
-        for (UInt32 i = 0; i < n; ++i)
+        float* xy = &normals[0].x;
+        m_Normals.UnpackFloats(xy, 0, -1);
+        for (UInt32 i = n; i-- > 0;)
             normals[i] = ExpandDirection(xy[2 * i], xy[2 * i + 1], signs[i] != 0);
     }
 
-    std::vector<Vector4f> tangents;
+    std::vector<Vector4f>& tangents = mesh.m_Tangents;
+    tangents.clear();
     if (m_Tangents.GetNumItems() != 0)
     {
-        std::vector<float> xy(2 * size_t(n));
         std::vector<UInt32> signs(2 * size_t(n));
-        m_Tangents.UnpackFloats(xy.data(), 0, -1);
         m_TangentSigns.UnpackInts(signs.data());
         tangents.resize(n);
-        for (UInt32 i = 0; i < n; ++i)
+        float* xy = &tangents[0].x;
+        m_Tangents.UnpackFloats(xy, 0, -1);
+        for (UInt32 i = n; i-- > 0;)
         {
             const Vector3f direction = ExpandDirection(xy[2 * i], xy[2 * i + 1], signs[2 * i] != 0);
             tangents[i] = Vector4f(direction.x, direction.y, direction.z, signs[2 * i + 1] != 0 ? 1.0f : -1.0f);
         }
     }
 
-    std::vector<BoneInfluence> skin;
+    std::vector<BoneInfluence>& skin = mesh.m_Skin;
+    skin.clear();
     if (m_Weights.GetNumItems() != 0)
     {
         std::vector<UInt32> weights(m_Weights.GetNumItems()), bones(m_BoneIndices.GetNumItems());
@@ -298,13 +341,5 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string& reason) const
         }
     }
 
-    mesh.m_IndexBuffer.swap(indexBuffer);
-    mesh.m_Vertices.swap(vertices);
-    mesh.m_UV.swap(uv);
-    mesh.m_UV1.swap(uv1);
-    mesh.m_BindPose.swap(bindPoses);
-    mesh.m_Normals.swap(normals);
-    mesh.m_Tangents.swap(tangents);
-    mesh.m_Skin.swap(skin);
     return true;
 }

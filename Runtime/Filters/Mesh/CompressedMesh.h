@@ -10,9 +10,9 @@
 // 8 per axis with their z (and w) signs apart, weights in 31 steps.
 //
 // Expanding trusts nothing in the record: every vector's bit size and data
-// length, the item counts against the vertex count, the triangle indices and
-// the weight walk are checked first, and a record that fails leaves the mesh
-// untouched.
+// length and the item counts against the vertex count are checked before
+// anything is expanded, every triangle index against the vertex count, and
+// the weight walk stops at the last vertex and at the last bone index.
 #include <string>
 
 #include "Runtime/Utilities/PackedBitVector.h"
@@ -37,8 +37,11 @@ struct CompressedMesh
     // loses both, with an error.
     void Compress(const Mesh& mesh, int compression);
     // Replaces the mesh's indices, vertices, UV, UV1, bind poses, normals,
-    // tangents and skin with the expanded vectors that hold items. False, with
-    // the reason and the mesh unchanged, when the record is not consistent.
+    // tangents and skin with the expanded vectors that hold items (channels
+    // without items become empty; bind poses without items stay). False, with
+    // the reason, when the record is not consistent: the mesh is untouched
+    // when the counts disagree, and holds some of the indices when an index is
+    // out of range (the reader empties a mesh that fails).
     bool Decompress(Mesh& mesh, std::string& reason) const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }
