@@ -15,8 +15,9 @@ public:
     // Times below zero are shifted up with the whole curve: the stored form has no negative times.
     void CompressQuaternionCurve(const std::string& path, const AnimationCurveQuat& curve);
     // False, with the curve and path left alone, when the item counts do not
-    // agree with each other or with the stored data (n times, n rotations, 4n
-    // or 8n slopes): such a record cannot be expanded without reading past it.
+    // agree with each other or with the stored data (n times, n rotations, at
+    // least 4n slopes): such a record cannot be expanded without reading past
+    // it. Out-slopes are read apart only from exactly 8n slopes.
     bool DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const;
 
     const PackedIntVector& GetTimes() const { return m_Times; }

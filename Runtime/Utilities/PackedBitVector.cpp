@@ -1,6 +1,8 @@
 #include "Runtime/Utilities/PackedBitVector.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -11,17 +13,24 @@ UInt32 BitMask(int bitSize)
     return bitSize >= 32 ? 0xFFFFFFFFu : (1u << bitSize) - 1u;
 }
 
+// Items are moved a byte at a time (at most five bytes for 32 bits at any
+// bit offset), not a bit at a time: expanding a mesh reads a few hundred
+// thousand items.
 class BitWriter
 {
 public:
     explicit BitWriter(std::vector<UInt8>& data) : m_Data(data) {}
     void Write(UInt32 value, int bitSize)
     {
-        for (int i = 0; i < bitSize; ++i, ++m_Bit)
-        {
-            if ((value >> i) & 1u)
-                m_Data[m_Bit >> 3] |= UInt8(1u << (m_Bit & 7));
-        }
+        if (bitSize <= 0)
+            return;
+        const size_t byte = m_Bit >> 3;
+        const int shift = static_cast<int>(m_Bit & 7);
+        const UInt64 bits = UInt64(value & BitMask(bitSize)) << shift;
+        const size_t bytes = size_t(shift + bitSize + 7) >> 3;
+        for (size_t k = 0; k < bytes; ++k)
+            m_Data[byte + k] |= UInt8(bits >> (8 * k));
+        m_Bit += size_t(bitSize);
     }
 
 private:
@@ -33,23 +42,110 @@ private:
 class BitReader
 {
 public:
-    BitReader(const std::vector<UInt8>& data, size_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    BitReader(const std::vector<UInt8>& data, size_t firstBit) : m_Data(data.data()), m_Size(data.size()), m_Bit(firstBit)
+    {
+    }
     UInt32 Read(int bitSize)
     {
-        UInt32 value = 0;
-        for (int i = 0; i < bitSize; ++i, ++m_Bit)
+        if (bitSize <= 0)
+            return 0;
+        const size_t byte = m_Bit >> 3;
+        const int shift = static_cast<int>(m_Bit & 7);
+        if constexpr (std::endian::native == std::endian::little)
         {
-            const size_t byte = m_Bit >> 3;
-            if (byte < m_Data.size() && ((m_Data[byte] >> (m_Bit & 7)) & 1u))
-                value |= 1u << i;
+            // Away from the end, one unaligned load holds every bit of the item.
+            if (byte + 8 <= m_Size)
+            {
+                UInt64 window;
+                std::memcpy(&window, m_Data + byte, 8);
+                m_Bit += size_t(bitSize);
+                return UInt32(window >> shift) & BitMask(bitSize);
+            }
         }
-        return value;
+        size_t bytes = size_t(shift + bitSize + 7) >> 3;
+        if (byte >= m_Size)
+            bytes = 0;
+        else if (bytes > m_Size - byte)
+            bytes = m_Size - byte;
+        UInt64 window = 0;
+        for (size_t k = 0; k < bytes; ++k)
+            window |= UInt64(m_Data[byte + k]) << (8 * k);
+        m_Bit += size_t(bitSize);
+        return UInt32(window >> shift) & BitMask(bitSize);
+    }
+
+    // count items in a row. Eight items of b bits take exactly b bytes, so
+    // within each group of eight the items sit at the same byte offsets and
+    // shifts: the eight loads of a group are independent of each other.
+    void ReadMany(UInt32* out, size_t count, int bitSize)
+    {
+        size_t i = 0;
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            if (bitSize > 0 && bitSize <= 32)
+            {
+                const UInt32 mask = BitMask(bitSize);
+                const size_t first = m_Bit & 7, b = size_t(bitSize);
+                // Spelled out so that the offsets and shifts stay in registers.
+                const size_t o0 = first >> 3, o1 = (first + b) >> 3, o2 = (first + 2 * b) >> 3,
+                             o3 = (first + 3 * b) >> 3, o4 = (first + 4 * b) >> 3, o5 = (first + 5 * b) >> 3,
+                             o6 = (first + 6 * b) >> 3, o7 = (first + 7 * b) >> 3;
+                const int s0 = int(first & 7), s1 = int((first + b) & 7), s2 = int((first + 2 * b) & 7),
+                          s3 = int((first + 3 * b) & 7), s4 = int((first + 4 * b) & 7), s5 = int((first + 5 * b) & 7),
+                          s6 = int((first + 6 * b) & 7), s7 = int((first + 7 * b) & 7);
+                auto item = [mask](const UInt8* at, int shift)
+                {
+                    UInt64 window;
+                    std::memcpy(&window, at, 8);
+                    return UInt32(window >> shift) & mask;
+                };
+                size_t byte = m_Bit >> 3;
+                for (; i + 8 <= count && byte + o7 + 8 <= m_Size; i += 8, byte += b)
+                {
+                    const UInt8* group = m_Data + byte;
+                    out[i] = item(group + o0, s0);
+                    out[i + 1] = item(group + o1, s1);
+                    out[i + 2] = item(group + o2, s2);
+                    out[i + 3] = item(group + o3, s3);
+                    out[i + 4] = item(group + o4, s4);
+                    out[i + 5] = item(group + o5, s5);
+                    out[i + 6] = item(group + o6, s6);
+                    out[i + 7] = item(group + o7, s7);
+                }
+                m_Bit += i * size_t(bitSize);
+            }
+        }
+        for (; i < count; ++i)
+            out[i] = Read(bitSize);
     }
 
 private:
-    const std::vector<UInt8>& m_Data;
+    const UInt8* m_Data;
+    size_t m_Size;
     size_t m_Bit;
 };
+
+// float(bits) / divisor + start for each item, four lanes at a time: lane
+// by lane the same single-precision operations as the scalar form, so the
+// results are identical. Items are below 2^31, where the signed conversion
+// gives the same float as the unsigned one.
+void ConvertItems(const UInt32* bits, int count, float divisor, float start, float* out)
+{
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef SInt32 Int4 __attribute__((vector_size(16)));
+    const Float4 divisors = {divisor, divisor, divisor, divisor};
+    const Float4 starts = {start, start, start, start};
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Int4 items;
+        std::memcpy(&items, bits + i, sizeof(items));
+        const Float4 values = __builtin_convertvector(items, Float4) / divisors + starts;
+        std::memcpy(out + i, &values, sizeof(values));
+    }
+    for (; i < count; ++i)
+        out[i] = float(static_cast<SInt32>(bits[i])) / divisor + start;
+}
 
 // A float truncated toward zero to an unsigned integer; negative and NaN give 0.
 UInt32 TruncateToUnsigned(float value)
@@ -109,18 +205,40 @@ void PackedFloatVector::PackFloats(const float* values, int count, int bitSize, 
 void PackedFloatVector::UnpackFloats(float* out, int first, int count) const
 {
     const int bitSize = m_BitSize;
-    const int available = static_cast<int>(std::min<UInt32>(m_NumItems, 0x7FFFFFFFu));
-    first = std::clamp(first, 0, available);
-    if (count < 0 || count > available - first)
-        count = available - first;
+    // A range that does not lie inside the items reads nothing.
+    const SInt64 available = m_NumItems;
+    if (first < 0 || first > available)
+        return;
+    if (count < 0)
+        count = static_cast<int>(std::min<SInt64>(available - first, 0x7FFFFFFF));
+    else if (SInt64(first) + count > available)
+        return;
+    if (bitSize == 0)
+    {
+        // Without bits the start is all the vector says.
+        std::fill_n(out, count, m_Start);
+        return;
+    }
     const float inverseRange = 1.0f / m_Range;
     const float divisor = float(static_cast<SInt32>(BitMask(bitSize))) * inverseRange;
+    const float start = m_Start;
     BitReader reader(m_Data, size_t(first) * size_t(bitSize));
-    for (int i = 0; i < count; ++i)
+    // Items are gathered a block at a time so that the conversion loop, which
+    // holds the divisions, runs without the reader in it (and vectorises).
+    const int kBlock = 256;
+    UInt32 bits[kBlock];
+    for (int done = 0; done < count; done += kBlock)
     {
-        const UInt32 bits = reader.Read(bitSize);
-        // Without bits the start is all the vector says.
-        out[i] = bitSize == 0 ? m_Start : float(bits) / divisor + m_Start;
+        const int block = std::min(kBlock, count - done);
+        reader.ReadMany(bits, size_t(block), bitSize);
+        float* target = out + done;
+        if (bitSize < 32)
+            ConvertItems(bits, block, divisor, start, target);
+        else
+        {
+            for (int i = 0; i < block; ++i)
+                target[i] = float(bits[i]) / divisor + start;
+        }
     }
 }
 
@@ -143,8 +261,15 @@ template <class T> void PackedIntVector::Unpack(T* out) const
 {
     const int bitSize = std::min<int>(m_BitSize, 32);
     BitReader reader(m_Data, 0);
-    for (UInt32 i = 0; i < m_NumItems; ++i)
-        out[i] = static_cast<T>(reader.Read(bitSize));
+    const size_t kBlock = 256;
+    UInt32 bits[kBlock];
+    for (size_t done = 0; done < m_NumItems; done += kBlock)
+    {
+        const size_t block = std::min<size_t>(kBlock, m_NumItems - done);
+        reader.ReadMany(bits, block, bitSize);
+        for (size_t i = 0; i < block; ++i)
+            out[done + i] = static_cast<T>(bits[i]);
+    }
 }
 
 void PackedIntVector::PackInts(const UInt32* values, int count)

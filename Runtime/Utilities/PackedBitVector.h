@@ -24,7 +24,8 @@ public:
     // Replaces the content: range and start from the values' extremes; with
     // adjustBitSize the bit size grows by ceil(log2(range)); at most 32 bits.
     void PackFloats(const float* values, int count, int bitSize, bool adjustBitSize);
-    // count items from item first (-1: to the end).
+    // count items from item first (-1: to the end); a range past the items
+    // reads nothing.
     void UnpackFloats(float* out, int first, int count) const;
 
     UInt32 GetNumItems() const { return m_NumItems; }

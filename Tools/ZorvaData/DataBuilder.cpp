@@ -590,6 +590,21 @@ bool ApplyGeometrySource(Object& object, json& fields, std::string& error)
     return true;
 }
 
+// A mesh described with a compression level is described by its plain
+// arrays: it is read with level 0 and gets its level afterwards, so that the
+// final write packs it. Answers the level to set after the read (0: none).
+// A description that gives the compressed record itself is left alone.
+int TakeMeshCompressionDescription(Object& object, json& fields)
+{
+    if (dynamic_zorva_cast<Mesh>(&object) == nullptr || !fields.is_object() || fields.contains("m_CompressedMesh"))
+        return 0;
+    const json level = fields.value("m_MeshCompression", json(0));
+    if (!level.is_number_integer() || level.get<SInt64>() <= 0 || level.get<SInt64>() > 255)
+        return 0;
+    fields["m_MeshCompression"] = 0;
+    return level.get<int>();
+}
+
 // The object's bytes as the engine writes them into a file.
 bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences& references, BuildMapping& mapping,
                       ScriptBehaviourSupport* scripts, std::vector<UInt8>& out, std::vector<UInt8>& streamingImage,
@@ -607,6 +622,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
         return false;
     }
     const bool compressClip = TakeCompressedClipDescription(*object, described);
+    const int meshCompression = TakeMeshCompressionDescription(*object, described);
     TypeTree tree;
     GenerateTypeTree(*object, tree);
 
@@ -636,6 +652,8 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     }
     if (ok && compressClip)
         MarkClipCompressed(*object);
+    if (ok && meshCompression != 0)
+        static_cast<Mesh*>(object)->SetMeshCompression(meshCompression);
     if (ok)
     {
         PersistentIDMapping* previous = GetPersistentIDMapping();

@@ -35,6 +35,8 @@
 // Everything but "vertices" may be left out. The arrays go through the mesh's
 // own setters, which refuse what does not fit (an index past the vertices, a
 // channel of another length), and the bounds are computed from the vertices.
+// A mesh described with "m_MeshCompression" 1 or more (and no "m_CompressedMesh"
+// of its own) is described by its plain arrays and written compressed.
 //
 // The "m_Script" of a text asset (a shader's Tintlore text among them) may be
 // given as { "text": "path" } (resolved the same way): the file's bytes as they are.

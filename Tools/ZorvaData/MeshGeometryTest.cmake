@@ -9,6 +9,10 @@ file(WRITE ${WORK}/meshes.json [==[
   {"name": "strip", "class": "Mesh", "pathID": 1, "fields": {"m_Name": "strip", "geometry": {
     "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]],
     "subMeshes": [{"strip": [0, 1, 2, 3]}],
+    "uv": [[0, 0], [1, 0], [0, 1], [1, 1]]}}},
+  {"name": "packed", "class": "Mesh", "pathID": 2, "fields": {"m_Name": "packed", "m_MeshCompression": 2, "geometry": {
+    "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]],
+    "subMeshes": [{"strip": [0, 1, 2, 3]}],
     "uv": [[0, 0], [1, 0], [0, 1], [1, 1]]}}}]}]}
 ]==])
 execute_process(COMMAND ${DATA_TOOL} build ${WORK}/meshes.json ${WORK}/Data
@@ -21,6 +25,16 @@ execute_process(COMMAND ${DATA_TOOL} probe ${WORK}/Data meshes.assets
 set(expected "path ID 1: Mesh \"strip\" \\(instance ID [0-9]+\\) vertices 4 sub-meshes 1 triangles 2 channels 0x9 bounds \\(0.5, 0.5, 0\\) \\(0.5, 0.5, 0\\)")
 if(NOT status EQUAL 0 OR NOT out MATCHES "${expected}")
   message(FATAL_ERROR "zorva-data probe (${status}) did not load the mesh back:\n${out}\n${errors}")
+endif()
+# Written compressed (its arrays empty, the packed form in their place), it expands to the same mesh.
+set(expected "path ID 2: Mesh \"packed\" \\(instance ID [0-9]+\\) vertices 4 sub-meshes 1 triangles 2 channels 0x9 bounds \\(0.5, 0.5, 0\\) \\(0.5, 0.5, 0\\)")
+if(NOT out MATCHES "${expected}")
+  message(FATAL_ERROR "zorva-data probe did not expand the compressed mesh:\n${out}")
+endif()
+execute_process(COMMAND ${DATA_TOOL} dump ${WORK}/Data/meshes.assets
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\"m_MeshCompression\": 2")
+  message(FATAL_ERROR "zorva-data dump (${status}) does not show the compression level:\n${out}\n${errors}")
 endif()
 
 execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data

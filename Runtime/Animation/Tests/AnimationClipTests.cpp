@@ -41,7 +41,6 @@ std::vector<UInt8> Bytes(AnimationClip& clip)
 // Field count words and the clip's trailing fields when every other field is empty.
 constexpr size_t kEmptyNameAndFlag = 8;
 constexpr size_t kEmptyTail = 4 + 4 + 4 + 4 + 4 + 24 + 4;
-} // namespace
 
 TEST_F(AnimationClipTest, RangeCoversCurvesAndTheFirstAndLastEvents)
 {
@@ -329,3 +328,51 @@ TEST(CompressedAnimationCurveTest, KeyTimesAreWholeHundredthsAsDifferences)
         EXPECT_EQ(Times(back), c.readBack);
     }
 }
+
+// The stored record alone, for patching its counts.
+struct CurveRecord
+{
+    CompressedAnimationCurve& curve;
+    template <class TransferFunction> void VirtualTransfer(TransferFunction& transfer) { curve.Transfer(transfer); }
+};
+
+TEST(CompressedAnimationCurveTest, TooFewSlopesAreRefusedAndExtraOnesIgnored)
+{
+    AnimationCurveQuat curve;
+    curve.AddKey(QuatKey{0.0f, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}});
+    curve.AddKey(QuatKey{1.0f, {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+    CompressedAnimationCurve source;
+    source.CompressQuaternionCurve("p", curve);
+    ASSERT_EQ(source.GetSlopes().GetNumItems(), 16u);
+    std::vector<UInt8> bytes;
+    CurveRecord record{source};
+    WriteObjectToVector(record, bytes, 0);
+    // Slopes' item count: before range, start, 12 data bytes with their count, the bit size and both modes.
+    const size_t slopeCount = bytes.size() - (4 + 4 + 4 + 4 + 12 + 4 + 4 + 4);
+    UInt32 stored;
+    std::memcpy(&stored, &bytes[slopeCount], 4);
+    ASSERT_EQ(stored, 16u);
+    const struct
+    {
+        UInt32 slopes;
+        bool read;
+        bool separateOut;
+    } cases[] = {{16, true, true}, {12, true, false}, {8, true, false}, {7, false, false}, {0, false, false}};
+    for (const auto& c : cases)
+    {
+        std::vector<UInt8> patched = bytes;
+        std::memcpy(&patched[slopeCount], &c.slopes, 4);
+        CompressedAnimationCurve read;
+        CurveRecord readRecord{read};
+        ReadObjectFromVector(readRecord, patched, 0);
+        AnimationCurveQuat back;
+        std::string path;
+        EXPECT_EQ(read.DecompressQuaternionCurve(path, back), c.read) << c.slopes;
+        if (!c.read)
+            continue;
+        ASSERT_EQ(back.GetKeyCount(), 2) << c.slopes;
+        EXPECT_NEAR(back.GetKey(1).inSlope.z, 1.0f, 1.0f / 63.0f) << c.slopes;
+        EXPECT_NEAR(back.GetKey(1).outSlope.w, c.separateOut ? 1.0f : 0.0f, 1.0f / 63.0f) << c.slopes;
+    }
+}
+} // namespace

@@ -1,47 +1,23 @@
 #pragma once
-// The stored layout of a mesh's compressed form: bit-packed float and integer
-// arrays. Meshes here are always stored uncompressed, so the record is written
-// empty and a stored one is read only to be skipped; a mesh that asks for
-// compression is refused when read (see Mesh::ValidateAfterRead).
-#include <vector>
+// A mesh's geometry in its stored compressed form: positions, texture
+// coordinates, normals, tangents, skin weights, bone indices and triangle
+// indices quantised into packed bit vectors. A mesh whose compression level
+// is not 0 is written through it and expanded again as soon as it is read,
+// so nothing after loading sees it.
+//
+// Levels 1 to 3 (and any higher level) use the same bit sizes: positions 20,
+// texture coordinates 16 plus the bits of their range, normals and tangents
+// 8 per axis with their z (and w) signs apart, weights in 31 steps.
+//
+// Expanding trusts nothing in the record: every vector's bit size and data
+// length and the item counts against the vertex count are checked before
+// anything is expanded, every triangle index against the vertex count, and
+// the weight walk stops at the last vertex and at the last bone index.
+#include <string>
 
-#include "Runtime/Utilities/BaseTypes.h"
+#include "Runtime/Utilities/PackedBitVector.h"
 
-struct PackedFloatVector
-{
-    UInt32 m_NumItems = 0;
-    float m_Range = 0.0f;
-    float m_Start = 0.0f;
-    std::vector<UInt8> m_Data;
-    UInt8 m_BitSize = 0;
-
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferWithTypeString(m_NumItems, "m_NumItems", "UInt32");
-        transfer.Transfer(m_Range, "m_Range");
-        transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct PackedIntVector
-{
-    UInt32 m_NumItems = 0;
-    std::vector<UInt8> m_Data;
-    UInt8 m_BitSize = 0;
-
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferWithTypeString(m_NumItems, "m_NumItems", "UInt32");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
+class Mesh;
 
 struct CompressedMesh
 {
@@ -55,6 +31,18 @@ struct CompressedMesh
     PackedIntVector m_TangentSigns;
     PackedIntVector m_BoneIndices;
     PackedIntVector m_Triangles;
+
+    // Fills this (empty) record from the mesh's arrays. Bind poses are left
+    // out (the mesh stores them uncompressed); a mesh with UV1 but no UV0
+    // loses both, with an error.
+    void Compress(const Mesh& mesh, int compression);
+    // Replaces the mesh's indices, vertices, UV, UV1, bind poses, normals,
+    // tangents and skin with the expanded vectors that hold items (channels
+    // without items become empty; bind poses without items stay). False, with
+    // the reason, when the record is not consistent: the mesh is untouched
+    // when the counts disagree, and holds some of the indices when an index is
+    // out of range (the reader empties a mesh that fails).
+    bool Decompress(Mesh& mesh, std::string& reason) const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

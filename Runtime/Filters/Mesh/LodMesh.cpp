@@ -138,11 +138,6 @@ UInt32 Mesh::ReadIndex(size_t byteOffset) const
 
 bool Mesh::IsValidAfterRead(std::string& reason) const
 {
-    if (m_MeshCompression != 0)
-    {
-        reason = "it is stored compressed, which this build does not read";
-        return false;
-    }
     const size_t vertexCount = m_Vertices.size();
     const size_t indexSize = GetIndexSize();
     if (m_IndexBuffer.size() % indexSize != 0)
@@ -200,14 +195,14 @@ bool Mesh::IsValidAfterRead(std::string& reason) const
     return true;
 }
 
-void Mesh::ValidateAfterRead()
+void Mesh::ValidateAfterRead(const CompressedMesh& compressed)
 {
     std::string reason;
     m_CachedSkin2.clear();
     m_CachedSkin1.clear();
     m_VertexDataDirty = true;
     m_IndexDataDirty = true;
-    if (IsValidAfterRead(reason))
+    if ((m_MeshCompression == 0 || compressed.Decompress(*this, reason)) && IsValidAfterRead(reason))
         return;
     ErrorStringObject(FormatString("The mesh \"%s\" cannot be used because %s; it is left empty.", GetName(),
                                    reason.c_str()),

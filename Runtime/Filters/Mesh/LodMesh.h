@@ -31,6 +31,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 
 class MessageIdentifier;
+struct MeshCombineInstance;
 namespace Zorva
 {
 class Component;
@@ -141,6 +142,8 @@ public:
     const std::vector<UInt32>& GetCollisionTriangles() const { return m_CollisionTriangles; }
     int GetCollisionVertexCount() const { return m_CollisionVertexCount; }
     int GetMeshCompression() const { return m_MeshCompression; }
+    // The level the mesh is written with: 0 stores its arrays, any other level its compressed form.
+    void SetMeshCompression(int level) { m_MeshCompression = static_cast<UInt8>(level); }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     SInt32 GetOwner() const { return m_Owner; }
     void SetOwner(SInt32 ownerInstanceID) { m_Owner = ownerInstanceID; }
@@ -197,6 +200,9 @@ public:
     bool IsIndexDataDirty() const { return m_IndexDataDirty; }
 
 private:
+    friend struct CompressedMesh;
+    friend void CombineMeshes(const MeshCombineInstance* instances, int count, Mesh& target, bool mergeSubMeshes,
+                              bool useMatrices);
     void ResetFields();
     void SendBoundsChanged();
     void UpdateSubMeshVertexRange(int subMesh);
@@ -204,8 +210,9 @@ private:
     void RecalculateSubMeshBounds(int subMesh);
     AABB CalculateBounds() const;
     UInt32 ReadIndex(size_t byteOffset) const;
-    // After a read: the invariants, or an empty mesh and an error naming it.
-    void ValidateAfterRead();
+    // After a read: the compressed form expanded (when the mesh is stored
+    // compressed), then the invariants; or an empty mesh and an error naming it.
+    void ValidateAfterRead(const CompressedMesh& compressed);
     bool IsValidAfterRead(std::string& reason) const;
 
     UInt8 m_MeshCompression;
@@ -249,17 +256,41 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Transfer(m_SubMeshes, "m_SubMeshes", 1);
     transfer.Transfer(m_MeshCompression, "m_MeshCompression", 1);
     transfer.Align();
-    transfer.Transfer(m_IndexBuffer, "m_IndexBuffer", 1);
-    transfer.Transfer(m_Vertices, "m_Vertices", 1);
-    transfer.Transfer(m_Skin, "m_Skin", 1);
-    transfer.Transfer(m_BindPose, "m_BindPose", 1);
-    transfer.Transfer(m_UV, "m_UV", 1);
-    transfer.Transfer(m_UV1, "m_UV1", 1);
-    transfer.Transfer(m_Tangents, "m_Tangents", 1);
-    transfer.Transfer(m_Normals, "m_Normals", 1);
-    transfer.Align();
-    // The compressed form is always written empty here; a stored one is read and dropped.
+    // Stored compressed, the arrays are written empty (the bind poses excepted)
+    // and read only to be dropped: the compressed form after them carries the
+    // geometry. The type tree is the same either way.
     CompressedMesh compressed;
+    if ((TransferFunction::kIsReading || TransferFunction::kIsWriting) && m_MeshCompression != 0)
+    {
+        std::vector<UInt8> indexBuffer;
+        std::vector<Vector3f> vertices, normals;
+        std::vector<BoneInfluence> skin;
+        std::vector<Vector2f> uv, uv1;
+        std::vector<Vector4f> tangents;
+        transfer.Transfer(indexBuffer, "m_IndexBuffer", 1);
+        transfer.Transfer(vertices, "m_Vertices", 1);
+        transfer.Transfer(skin, "m_Skin", 1);
+        transfer.Transfer(m_BindPose, "m_BindPose", 1);
+        transfer.Transfer(uv, "m_UV", 1);
+        transfer.Transfer(uv1, "m_UV1", 1);
+        transfer.Transfer(tangents, "m_Tangents", 1);
+        transfer.Transfer(normals, "m_Normals", 1);
+        transfer.Align();
+        if constexpr (TransferFunction::kIsWriting)
+            compressed.Compress(*this, m_MeshCompression);
+    }
+    else
+    {
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer", 1);
+        transfer.Transfer(m_Vertices, "m_Vertices", 1);
+        transfer.Transfer(m_Skin, "m_Skin", 1);
+        transfer.Transfer(m_BindPose, "m_BindPose", 1);
+        transfer.Transfer(m_UV, "m_UV", 1);
+        transfer.Transfer(m_UV1, "m_UV1", 1);
+        transfer.Transfer(m_Tangents, "m_Tangents", 1);
+        transfer.Transfer(m_Normals, "m_Normals", 1);
+        transfer.Align();
+    }
     transfer.Transfer(compressed, "m_CompressedMesh", 1);
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", 1);
     transfer.Transfer(m_Colors, "m_Colors", 1);
@@ -267,5 +298,5 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Transfer(m_CollisionVertexCount, "m_CollisionVertexCount", 1);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", 1);
     if constexpr (TransferFunction::kIsReading)
-        ValidateAfterRead();
+        ValidateAfterRead(compressed);
 }

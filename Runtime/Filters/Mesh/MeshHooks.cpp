@@ -2,6 +2,7 @@
 
 #include "Runtime/Export/MeshScriptingHooks.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
 #include "Runtime/Filters/Mesh/MeshDrawSupport.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/Primitives.h"
@@ -75,6 +76,18 @@ bool SetChannel(Object& object, int channel, const void* data, int count)
     }
 }
 
+void Combine(const CombineInstance* instances, int count, Object& target, bool mergeSubMeshes, bool useMatrices)
+{
+    std::vector<MeshCombineInstance> list(count);
+    for (int i = 0; i < count; ++i)
+    {
+        list[i].mesh = static_cast<Mesh*>(instances[i].mesh);
+        list[i].subMeshIndex = instances[i].subMeshIndex;
+        list[i].transform = instances[i].transform;
+    }
+    CombineMeshes(list.data(), count, AsMesh(target), mergeSubMeshes, useMatrices);
+}
+
 MeshScriptingHooks MakeHooks()
 {
     MeshScriptingHooks hooks;
@@ -99,6 +112,7 @@ MeshScriptingHooks MakeHooks()
     // The binding resolved the wrapper with the filter class test.
     hooks.getInstantiatedMesh = [](Zorva::Component& filter) -> Object*
     { return static_cast<MeshFilter&>(filter).GetInstantiatedMesh(); };
+    hooks.combineMeshes = &Combine;
     return hooks;
 }
 } // namespace

@@ -35,17 +35,36 @@ TEST(PackedFloatVectorTest, ItemsStraddleBytesAndAPartialUnpackMatchesTheFullOne
     EXPECT_EQ(wide.GetData()[4], 0xFF);
 
     std::vector<float> values;
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 41; ++i)
         values.push_back(std::sin(float(i)) * 3.0f);
     PackedFloatVector packed;
     packed.PackFloats(values.data(), int(values.size()), 7, false);
-    std::vector<float> all(values.size()), part(4);
+    std::vector<float> all(values.size()), part(30);
     packed.UnpackFloats(all.data(), 0, -1);
-    packed.UnpackFloats(part.data(), 5, 4);
-    for (int i = 0; i < 4; ++i)
+    // Item 5 starts at bit 3 of byte 4; 30 items cross several groups of eight.
+    packed.UnpackFloats(part.data(), 5, 30);
+    for (int i = 0; i < 30; ++i)
         EXPECT_EQ(part[i], all[5 + i]) << i;
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR(all[i], values[i], 6.0f / 127.0f) << i;
+}
+
+TEST(PackedFloatVectorTest, ARangePastTheItemsReadsNothing)
+{
+    const float values[] = {0.0f, 1.0f, 2.0f, 3.0f};
+    PackedFloatVector packed;
+    packed.PackFloats(values, 4, 8, false);
+    const struct
+    {
+        int first, count, read;
+    } cases[] = {{0, -1, 4}, {1, 3, 3}, {4, -1, 0}, {3, 2, 0}, {5, -1, 0}, {-1, 1, 0}, {2, 0x7FFFFFFF, 0}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> out(8, -7.0f);
+        packed.UnpackFloats(out.data(), c.first, c.count);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(out[i], i < c.read ? values[c.first + i] : -7.0f) << c.first << "+" << c.count << " item " << i;
+    }
 }
 
 TEST(PackedFloatVectorTest, DegenerateRangesAndBitSizes)

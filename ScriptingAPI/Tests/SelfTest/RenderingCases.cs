@@ -94,6 +94,27 @@ namespace ZorvaSelfTest
         }
 
         [Case]
+        static void CombineMeshesJoinsTwoQuads()
+        {
+            Mesh quad = NewQuad();
+            CombineInstance[] combine = new CombineInstance[2];
+            combine[0].mesh = quad;
+            combine[0].transform = Matrix4x4.identity;
+            combine[1].mesh = quad;
+            combine[1].transform = Matrix4x4.TRS(new Vector3(0, 0, 2), new Quaternion(0, 0, 0, 1), new Vector3(1, 1, 1));
+            Mesh combined = new Mesh();
+            combined.CombineMeshes(combine);
+            Check.Equal(8, combined.vertexCount, "the vertices of both quads");
+            Check.Equal(12, combined.triangles.Length, "the indices of both quads");
+            Check.Equal(7, combined.triangles[11], "the second quad's indices follow its vertices");
+            Check.Near(new Vector3(1, 1, 2), combined.vertices[7], 1e-6f, "the second quad is moved by its matrix");
+            Check.Equal(1, combined.subMeshCount, "merged into one sub-mesh");
+            combined.CombineMeshes(combine, false, false);
+            Check.Equal(2, combined.subMeshCount, "a sub-mesh per quad");
+            Check.Near(new Vector3(1, 1, 0), combined.vertices[7], 1e-6f, "without matrices the vertices are copied");
+        }
+
+        [Case]
         static void MeshSettersRefuseWhatDoesNotFit()
         {
             Mesh mesh = NewQuad();

@@ -152,7 +152,7 @@ TEST_F(MeshTest, CorruptedStoredMeshesAreLeftEmpty)
         {"odd index bytes", [](StoredMesh& m) { m.indices.clear(); m.subMeshes = {MakeSubMesh(0, 0, 0, 0)}; }},
         {"collision past its vertex count", [](StoredMesh& m) { m.collisionVertexCount = 3; }},
         {"collision vertex count past the vertices", [](StoredMesh& m) { m.collisionVertexCount = 5; }},
-        {"a compressed mesh", [](StoredMesh& m) { m.compression = 2; }},
+        {"compressed with an empty packed form", [](StoredMesh& m) { m.compression = 2; }},
     };
     for (const Case& c : cases)
     {

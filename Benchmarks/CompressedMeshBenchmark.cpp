@@ -1,0 +1,89 @@
+// Expanding a compressed 10,000-vertex mesh (positions, normals, UV and its
+// 58,806 indices) as a read does, against a memcpy of the same uncompressed
+// arrays, in the same run. "ratio" is the expansion's best time over the copy's best time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Classes/RegisterAllClasses.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+const int kGridSide = 100; // 10,000 vertices
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
+{
+    if (FindClassRecord(ClassID_Mesh) == nullptr)
+    {
+        SetConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
+        RegisterAllClasses();
+        InitializeClassRegistry();
+    }
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector2f> uv;
+    std::vector<UInt32> triangles;
+    for (int y = 0; y < kGridSide; ++y)
+        for (int x = 0; x < kGridSide; ++x)
+        {
+            vertices.push_back(Vector3f(float(x), float(y), 0.1f * float(x % 7)));
+            normals.push_back(Normalize(Vector3f(0.1f * float(x % 5), 0.2f, 1.0f)));
+            uv.push_back(Vector2f(x / float(kGridSide), y / float(kGridSide)));
+        }
+    for (int y = 0; y + 1 < kGridSide; ++y)
+        for (int x = 0; x + 1 < kGridSide; ++x)
+        {
+            const UInt32 a = y * kGridSide + x, b = a + 1, c = a + kGridSide, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, c, c, b, d});
+        }
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetVertices(vertices.data(), int(vertices.size()));
+    mesh->SetNormals(normals.data(), int(normals.size()));
+    mesh->SetUV(uv.data(), int(uv.size()));
+    mesh->SetTriangles(triangles.data(), int(triangles.size()), 0, false);
+    CompressedMesh compressed;
+    compressed.Compress(*mesh, 2);
+
+    std::vector<Vector3f> copiedVertices(vertices.size()), copiedNormals(normals.size());
+    std::vector<Vector2f> copiedUV(uv.size());
+    const std::vector<UInt8> indexBuffer = mesh->GetIndexBuffer();
+    std::vector<UInt8> copiedIndices(indexBuffer.size());
+    std::string reason;
+    double bestExpand = 1e30, bestCopy = 1e30;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        std::memcpy(copiedVertices.data(), vertices.data(), vertices.size() * sizeof(Vector3f));
+        std::memcpy(copiedNormals.data(), normals.data(), normals.size() * sizeof(Vector3f));
+        std::memcpy(copiedUV.data(), uv.data(), uv.size() * sizeof(Vector2f));
+        std::memcpy(copiedIndices.data(), indexBuffer.data(), indexBuffer.size());
+        benchmark::ClobberMemory();
+        bestCopy = std::min(bestCopy, SecondsSince(start));
+
+        start = Clock::now();
+        benchmark::DoNotOptimize(compressed.Decompress(*mesh, reason));
+        const double elapsed = SecondsSince(start);
+        bestExpand = std::min(bestExpand, elapsed);
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["ratio"] = bestExpand / bestCopy;
+    state.counters["expand_us"] = bestExpand * 1e6;
+    state.counters["memcpy_us"] = bestCopy * 1e6;
+    DestroyObject(mesh);
+}
+BENCHMARK(BM_CompressedMeshExpandAgainstMemcpy)->UseManualTime()->Iterations(1000);
+} // namespace
