@@ -3,6 +3,7 @@
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
@@ -20,4 +21,5 @@ void InstallAllSubsystemHooks()
     InstallAnimationHooks();
     InstallCameraHooks();
     InstallMeshHooks();
+    InstallPhysicsHooks();
 }

@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitBullet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1162,6 +1163,11 @@ bool Scene::raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance)
     const btVector3 from = ToBt(ray.origin);
     m_Impl->broadphase.rayTest(from, from + ToBt(ray.direction) * maxDistance, query);
     return query.found;
+}
+
+btDiscreteDynamicsWorld& BulletWorldOf(Scene& scene)
+{
+    return scene.impl()->world;
 }
 
 // ---- SDK
