@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Classes/RegisterAllClasses.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitBullet.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
