@@ -238,6 +238,9 @@ void ForgetClassForTests(int classID)
         registry.nameToID.erase(record->second.className);
         registry.records.erase(record);
     }
+    // The lookup by ID must not keep pointing at the erased record.
+    if (classID >= 0 && static_cast<size_t>(classID) < registry.recordByID.size())
+        registry.recordByID[classID] = nullptr;
     if (registry.callbacks && static_cast<size_t>(classID) < registry.callbacks->size())
         (*registry.callbacks)[classID] = ClassCallbacks();
 }
