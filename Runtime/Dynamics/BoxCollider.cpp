@@ -11,7 +11,9 @@
 IMPLEMENT_CLASS(BoxCollider)
 IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
 
-BoxCollider::BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Collider(allocator, mode)
+// The sizes start at their defaults too, so that a box never builds from unset values.
+BoxCollider::BoxCollider(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Collider(allocator, mode), m_Center(0, 0, 0), m_Size(1, 1, 1)
 {
 }
 
