@@ -51,6 +51,14 @@ bool Finite(const Vec3& v)
 {
     return Finite(v.x) && Finite(v.y) && Finite(v.z);
 }
+bool Finite(const Mat34& pose)
+{
+    for (const auto& row : pose.m)
+        for (float v : row)
+            if (!Finite(v))
+                return false;
+    return Finite(pose.t);
+}
 
 // Bullet keeps a margin around boxes; it must not exceed the half extents.
 std::unique_ptr<btCollisionShape> MakeBox(const Vec3& halfExtents)
@@ -296,6 +304,11 @@ void Shape::setFlag(uint32_t flag, bool value)
 
 void Shape::setLocalPose(const Mat34& pose)
 {
+    if (!Finite(pose))
+    {
+        m_Actor->getScene().getSDK().reportError("Shape pose: the pose is not finite.", __LINE__);
+        return;
+    }
     m_Impl->local = ToBt(pose);
     m_Actor->RebuildMassFrame();
 }
@@ -307,6 +320,11 @@ Mat34 Shape::getLocalPose() const
 
 void Shape::setGlobalPose(const Mat34& pose)
 {
+    if (!Finite(pose))
+    {
+        m_Actor->getScene().getSDK().reportError("Shape pose: the pose is not finite.", __LINE__);
+        return;
+    }
     if (!m_Actor->isDynamic())
     {
         m_Actor->impl()->pose = ToBt(pose) * m_Impl->local.inverse();
@@ -576,6 +594,12 @@ Quat Actor::getGlobalOrientationQuat() const
 
 void Actor::setGlobalPose(const Mat34& pose)
 {
+    // Bullet cannot place an object at a non-finite pose: refused, the actor stays.
+    if (!Finite(pose))
+    {
+        m_Scene->getSDK().reportError("Actor pose: the pose is not finite.", __LINE__);
+        return;
+    }
     Impl& a = *m_Impl;
     if (!m_Dynamic)
     {
@@ -607,6 +631,11 @@ void Actor::moveGlobalPose(const Mat34& pose)
 {
     if (!m_Dynamic || !readBodyFlag(kBodyKinematic))
         return;
+    if (!Finite(pose))
+    {
+        m_Scene->getSDK().reportError("Actor move: the pose is not finite.", __LINE__);
+        return;
+    }
     // The step takes the way from the last pose to this one as the body's velocity.
     m_Impl->body->setWorldTransform(ToBt(pose) * m_Impl->massFrame);
 }
@@ -979,11 +1008,7 @@ Material* Scene::getMaterialFromIndex(uint16_t index)
 
 Actor* Scene::createActor(const ActorDesc& desc)
 {
-    for (const auto& row : desc.globalPose.m)
-        for (float v : row)
-            if (!Finite(v))
-                return nullptr;
-    if (!Finite(desc.globalPose.t))
+    if (!Finite(desc.globalPose))
         return nullptr;
     for (const ShapeDesc* shape : desc.shapes)
         if (shape == nullptr || !shape->isValid())

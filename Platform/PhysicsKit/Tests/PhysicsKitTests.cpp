@@ -209,6 +209,28 @@ TEST_F(PhysicsKitTest, RaysSkipShapesThatTakeNoRaysAndSeePosesSetBetweenSteps)
     EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
 }
 
+TEST_F(PhysicsKitTest, NonFinitePosesAreRefusedAndReported)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ShapeDesc box = Box(1, 1, 1);
+    Actor* still = Static(box, At(0, 0, 5));
+    Actor* body = Body({Box(1, 1, 1)}, At(3, 0, 0));
+    for (Actor* actor : {still, body})
+    {
+        const Vec3 before = actor->getGlobalPosition();
+        m_Output.errors.clear();
+        actor->setGlobalPosition(Vec3{inf, 0, 0});
+        actor->setGlobalPosition(Vec3{std::nanf(""), 0, 0});
+        actor->getShapes()[0]->setLocalPose(At(0, inf, 0));
+        EXPECT_EQ(m_Output.errors.size(), 3u);
+        EXPECT_EQ(actor->getGlobalPosition().x, before.x);
+        EXPECT_EQ(actor->getShapes()[0]->getLocalPose().t.y, 0.0f);
+    }
+    EXPECT_EQ(Static(box, At(inf, 0, 0)), nullptr);
+    RaycastHit hit;
+    EXPECT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
+}
+
 TEST_F(PhysicsKitTest, ABodyFallsAndRestsOnTheGroundOfItsGroups)
 {
     struct Case
