@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -21,5 +22,6 @@ void InstallAllSubsystemHooks()
     InstallAnimationHooks();
     InstallCameraHooks();
     InstallMeshHooks();
+    InstallGUIHooks();
     InstallPhysicsHooks();
 }

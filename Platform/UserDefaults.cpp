@@ -1,8 +1,10 @@
 #include "Platform/UserDefaults.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -252,7 +254,17 @@ int32_t UserDefaultsValue::IntValue() const
     if (kind != kNumber)
         return 0;
     if (IsRealEncoding(typeEncoding))
+    {
+        // A stored real need not fit: truncate toward zero, saturate outside
+        // the range, and read nothing from a NaN.
+        if (std::isnan(real))
+            return 0;
+        if (real >= 2147483647.0)
+            return std::numeric_limits<int32_t>::max();
+        if (real <= -2147483648.0)
+            return std::numeric_limits<int32_t>::min();
         return static_cast<int32_t>(real);
+    }
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(integer)));
 }
 

@@ -40,24 +40,21 @@ namespace ZorvaEngine
             return rect;
         }
 
+        public static void Push(Rect screenRect)
+        {
+            Push(Event.current, screenRect, Vector2.zero, Vector2.zero, false);
+        }
+
+        public static void Push(Rect screenRect, Vector2 scrollOffset)
+        {
+            Push(Event.current, screenRect, scrollOffset, Vector2.zero, false);
+        }
+
         public static Vector2 GetAbsoluteMousePosition()
         {
             Vector2 output;
             INTERNAL_GetAbsoluteMousePosition(out output);
             return output;
-        }
-    }
-
-    // A behaviour's control-ID list; the engine makes one per behaviour with
-    // the address of its native list, which is cleared when the behaviour goes.
-    [StructLayout(LayoutKind.Sequential)]
-    public sealed partial class IDList
-    {
-        internal IntPtr m_Ptr;
-
-        IDList(IntPtr ptr)
-        {
-            m_Ptr = ptr;
         }
     }
 

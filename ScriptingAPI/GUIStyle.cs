@@ -145,6 +145,10 @@ namespace ZorvaEngine
         internal int m_FontSize;
         internal int m_FontStyle;
 #pragma warning restore 649
+        internal bool m_StretchWidth = true;
+        internal bool m_StretchHeight;
+
+        static GUIStyle s_None = new GUIStyle();
 
         public GUIStyle()
         {
@@ -179,6 +183,42 @@ namespace ZorvaEngine
         public GUIEdgeOffsets overflow
         {
             get { return m_Overflow; }
+        }
+
+        public static GUIStyle none
+        {
+            get { return s_None; }
+        }
+
+        public float fixedWidth
+        {
+            get { return m_FixedWidth; }
+        }
+
+        public float fixedHeight
+        {
+            get { return m_FixedHeight; }
+        }
+
+        // Layout settings only: the native record does not keep them.
+        public bool stretchWidth
+        {
+            get { return m_StretchWidth; }
+            set
+            {
+                m_StretchWidth = value;
+                ApplyToCache();
+            }
+        }
+
+        public bool stretchHeight
+        {
+            get { return m_StretchHeight; }
+            set
+            {
+                m_StretchHeight = value;
+                ApplyToCache();
+            }
         }
 
         internal void ApplyToCache()

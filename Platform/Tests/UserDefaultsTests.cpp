@@ -3,6 +3,7 @@
 #include "Platform/DeviceProfile.h"
 #include "Platform/UserDefaults.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,13 +107,20 @@ TEST(UserDefaultsValueTest, NumbersConvertLikeThePlatformsNumbers)
         {UserDefaultsValue::Bool(true), true, 1, 1.0f},
         {UserDefaultsValue::Float(2.75f), false, 2, 2.75f},
         {UserDefaultsValue::Double(-3.9), false, -3, -3.9f},
+        // Reals that fit no int saturate; a NaN reads as nothing.
+        {UserDefaultsValue::Double(1e20), false, INT32_MAX, 1e20f},
+        {UserDefaultsValue::Double(-1e20), false, INT32_MIN, -1e20f},
+        {UserDefaultsValue::Double(std::nan("")), false, 0, std::nanf("")},
         {UserDefaultsValue::Text("12"), false, 0, 0.0f},
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(c.value.IsIntegerEncoding(), c.isInteger) << c.value.typeEncoding;
         EXPECT_EQ(c.value.IntValue(), c.intValue) << c.value.typeEncoding;
-        EXPECT_FLOAT_EQ(c.value.FloatValue(), c.floatValue) << c.value.typeEncoding;
+        if (std::isnan(c.floatValue))
+            EXPECT_TRUE(std::isnan(c.value.FloatValue()));
+        else
+            EXPECT_FLOAT_EQ(c.value.FloatValue(), c.floatValue) << c.value.typeEncoding;
     }
 }
 

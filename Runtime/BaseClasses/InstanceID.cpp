@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include <sparsehash/dense_hash_map>
 
@@ -102,16 +103,17 @@ struct LiveObjectRegistry
     // Erased entries stay in the table as markers that every look-up and
     // insertion probes past until the table rebuilds itself. Before a batch
     // registers, when more entries were erased than are live (a level was
-    // just unloaded), the live ones move into a clean table of the same size.
+    // just unloaded), the table is cleaned with the live ones kept.
     void ClearOutErased()
     {
         if (erasedSinceRebuild <= map.size())
             return;
-        InstanceIDMap clean(map.bucket_count() / 2 - 1);
-        clean.set_empty_key(-1);
-        clean.set_deleted_key(-2);
-        clean.insert(map.begin(), map.end());
-        map.swap(clean);
+        // Rebuilt in place: the table keeps its memory and only the few live
+        // entries are copied out and back.
+        std::vector<InstanceIDMap::value_type> live(map.begin(), map.end());
+        map.clear_no_resize();
+        for (const InstanceIDMap::value_type& entry : live)
+            map.insert(entry);
         erasedSinceRebuild = 0;
     }
     static constexpr size_t kInitialBuckets = 0x20000;

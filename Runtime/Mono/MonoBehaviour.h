@@ -100,6 +100,8 @@ public:
     bool IsInstanceAlive() const;
     MonoClass* GetScriptClass() const { return m_ScriptClass; }
     int GetScriptType() const { return m_ScriptType; }
+    // Whether the GUI manager runs a layout pass for this behaviour's OnGUI.
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
     bool IsAwake() const { return m_DidAwake; }
     bool IsBeingDestroyed() const { return m_IsDestroying; }
     // The script's class name (with its namespace for the full form); empty without a script.

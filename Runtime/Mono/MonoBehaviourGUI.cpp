@@ -12,6 +12,19 @@
 
 namespace
 {
+// A new managed event; the class's vtable is kept to spare the runtime's lookup on every pass.
+MonoObject* NewManagedEvent(MonoClass* eventClass)
+{
+    static MonoClass* cachedClass = nullptr;
+    static MonoVTable* cachedVTable = nullptr;
+    if (eventClass != cachedClass)
+    {
+        cachedVTable = mono_class_vtable(mono_domain_get(), eventClass);
+        cachedClass = eventClass;
+    }
+    return cachedVTable != nullptr ? mono_object_new_specific(cachedVTable) : nullptr;
+}
+
 // Script methods called without a behaviour (window functions) log under this ID.
 const int kStaticGUIInstanceID = -16789;
 
@@ -64,11 +77,14 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
     if (classes == nullptr || classes->guiEvent == nullptr || classes->beginGUI == nullptr ||
         classes->endGUI == nullptr)
         return false;
-    MonoObject* managedEvent = mono_object_new(mono_domain_get(), classes->guiEvent);
+    MonoObject* managedEvent = NewManagedEvent(classes->guiEvent);
+    if (managedEvent == nullptr)
+        return false;
     if (hooks.copyEventToManaged != nullptr)
         hooks.copyEventToManaged(nativeEvent, managedEvent);
 
-    MonoBoolean layout = useLayout;
+    // BeginGUI takes its layout flag as an int.
+    int layout = useLayout ? 1 : 0;
     void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &layout, idList};
     InvokeStaticMethod(classes->beginGUI, beginArguments);
 

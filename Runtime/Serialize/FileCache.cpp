@@ -73,35 +73,48 @@ FileCacherRead::~FileCacherRead()
     RemoveFromOpenFiles(m_File);
 }
 
+FileCacherRead::CachedBlock* FileCacherRead::FindBlock(size_t block)
+{
+    if (block == m_LastBlockIndex)
+        return m_LastBlock;
+    auto found = m_Blocks.find(block);
+    if (found == m_Blocks.end())
+        return nullptr;
+    m_LastBlockIndex = block;
+    m_LastBlock = &found->second;
+    return m_LastBlock;
+}
+
 bool FileCacherRead::LockBlockForRead(size_t block, UInt8*& begin, UInt8*& end)
 {
     size_t valid = CacheBlockValidBytes(block, m_BlockSize, m_FileSize);
-    auto found = m_Blocks.find(block);
-    if (found == m_Blocks.end())
+    CachedBlock* cached = FindBlock(block);
+    if (cached == nullptr)
     {
         if (m_Blocks.size() >= m_MaxBlocks)
             EvictOne();
         CachedBlock loaded;
         loaded.bytes.reset(new UInt8[m_BlockSize]);
         loaded.readFailed = !ReadFromFile(loaded.bytes.get(), block * m_BlockSize, valid);
-        found = m_Blocks.emplace(block, std::move(loaded)).first;
+        cached = &m_Blocks.emplace(block, std::move(loaded)).first->second;
+        m_LastBlockIndex = block;
+        m_LastBlock = cached;
     }
 
-    CachedBlock& cached = found->second;
-    cached.lastUse = ++m_UseCounter;
-    cached.lockCount++;
-    begin = cached.bytes.get();
+    cached->lastUse = ++m_UseCounter;
+    cached->lockCount++;
+    begin = cached->bytes.get();
     end = begin + valid;
-    return !cached.readFailed;
+    return !cached->readFailed;
 }
 
 void FileCacherRead::UnlockBlock(size_t block)
 {
-    auto found = m_Blocks.find(block);
-    if (found == m_Blocks.end())
+    CachedBlock* cached = FindBlock(block);
+    if (cached == nullptr)
         return;
-    found->second.lockCount--;
-    if (found->second.lockCount == 0 && m_Blocks.size() > m_MaxBlocks)
+    cached->lockCount--;
+    if (cached->lockCount == 0 && m_Blocks.size() > m_MaxBlocks)
         EvictOne();
 }
 
@@ -114,8 +127,14 @@ void FileCacherRead::EvictOne()
             (oldest == m_Blocks.end() || it->second.lastUse < oldest->second.lastUse))
             oldest = it;
     }
-    if (oldest != m_Blocks.end())
-        m_Blocks.erase(oldest);
+    if (oldest == m_Blocks.end())
+        return;
+    if (oldest->first == m_LastBlockIndex)
+    {
+        m_LastBlockIndex = ~size_t(0);
+        m_LastBlock = nullptr;
+    }
+    m_Blocks.erase(oldest);
 }
 
 bool FileCacherRead::DirectRead(void* destination, size_t position, size_t length)

@@ -50,11 +50,16 @@ private:
         bool readFailed = false;
     };
 
+    CachedBlock* FindBlock(size_t block);
     void EvictOne();
     // Reads into the buffer and zero-fills what could not be read; false then.
     bool ReadFromFile(UInt8* destination, size_t position, size_t length);
 
     std::map<size_t, CachedBlock> m_Blocks;
+    // Objects are read one after another from the same block: the last block
+    // found is kept at hand (map nodes never move) until it is evicted.
+    size_t m_LastBlockIndex = ~size_t(0);
+    CachedBlock* m_LastBlock = nullptr;
     std::string m_Path;
     File m_File;
     size_t m_BlockSize;

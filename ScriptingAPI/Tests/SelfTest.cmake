@@ -2,8 +2,17 @@
 # closing line reports at least one case passed and none failed.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
+#         [-DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>] [-DFRAMES=<frames to play, 60 unless given>]
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
+if(NOT FRAMES)
+  set(FRAMES 60)
+endif()
+set(managed --managed ${ENGINE_ASSEMBLY})
+if(PLUGIN_ASSEMBLY)
+  list(APPEND managed --managed ${PLUGIN_ASSEMBLY})
+endif()
+list(APPEND managed --managed ${SCRIPT_ASSEMBLY})
 include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
 
@@ -35,7 +44,7 @@ endif()
 file(WRITE ${WORK}/SelfTest.json "${description}")
 
 execute_process(COMMAND ${DATA_TOOL} build ${WORK}/SelfTest.json ${WORK}/Data
-                        --managed ${ENGINE_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
+                        ${managed}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
@@ -47,14 +56,14 @@ execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.js
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
 endif()
-execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 60 --frame-time 0.02
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time 0.02
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
 endif()
 string(REGEX MATCH "selftest: ([0-9]+) passed, ([0-9]+) failed" closing "${out}")
 if(NOT closing)
-  message(FATAL_ERROR "the self-test did not finish within 60 frames:\n${out}\n${errors}")
+  message(FATAL_ERROR "the self-test did not finish within ${FRAMES} frames:\n${out}\n${errors}")
 endif()
 message(STATUS "${closing}")
 if(NOT CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_1 EQUAL 0)

@@ -154,15 +154,15 @@ TEST_F(MonoManagerTest, CommonClassCacheIsFilledAndMissingEntriesAreLoggedUnless
     EXPECT_STREQ(mono_class_get_name(classes.assetBundleRequest), "AssetBundleRequest");
     EXPECT_STREQ(mono_class_get_name(classes.cacheIndex), "CacheIndex");
     EXPECT_STREQ(mono_class_get_name(classes.resolution), "Resolution");
-    // Only what belongs to the legacy particles and the GUI, which this engine
-    // assembly does not hold yet, is missing; quiet entries are not told.
+    EXPECT_STREQ(mono_method_get_name(classes.beginGUI), "BeginGUI");
+    EXPECT_STREQ(mono_method_get_name(classes.internalSetKeyboardControl), "Internal_SetKeyboardControl");
+    // Only what belongs to the legacy particles, which this engine assembly
+    // does not hold yet, is missing; quiet entries are not told.
     std::vector<std::string> missing;
     for (const CapturedMessage& message : log.Messages())
         if (message.message.find("couldn't be found") != std::string::npos)
             missing.push_back(message.message.substr(0, message.message.find(" couldn't")));
-    EXPECT_EQ(missing, (std::vector<std::string>{"Mono Class Particle",
-                                                 "Mono Class GUIUtility and method Internal_GetKeyboardControl",
-                                                 "Mono Class GUIUtility and method Internal_SetKeyboardControl"}));
+    EXPECT_EQ(missing, (std::vector<std::string>{"Mono Class Particle"}));
 }
 
 TEST_F(MonoManagerTest, EngineAssemblyAgreesWithTheEnginesTableAndLayouts)

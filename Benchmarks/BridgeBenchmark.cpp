@@ -1,0 +1,120 @@
+// The script bridge's command append (AmbrelBridge.SendCommand: read the
+// pending commands, store them with the new one) against a bare
+// PlayerPrefs.SetString of the same final text, both called from here through
+// the runtime's unmanaged thunks. Each call finds the channel empty, as after
+// the native side took the previous batch: the key is removed natively after
+// every call in both loops. Best of the repetitions; the counters report calls
+// per second and the ratio (target: at most 2.5).
+#include <benchmark/benchmark.h>
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/UserDefaults.h"
+#include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
+namespace
+{
+constexpr int kCallsPerLoop = 200000;
+constexpr int kRepetitions = 5;
+const char* const kCommandsKey = "QVCommands";
+const char* const kCommand = "PostLeaderboardResult|lb1|1500|False|lb1|False";
+
+typedef void (*SendThunk)(MonoString* command, MonoObject** exception);
+typedef void (*SetStringThunk)(MonoString* key, MonoString* value, MonoObject** exception);
+
+struct BridgeScene
+{
+    BridgeScene() : store(std::string())
+    {
+        previousStore = InstallStandardUserDefaults(&store);
+        MonoManager& manager = GetBenchmarkScriptManager();
+        std::string bytes;
+        if (!ReadWholeFile(bytes, ZORVA_FIRSTPASS_ASSEMBLY_PATH))
+            abort();
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                          &status, 0);
+        if (image == nullptr || mono_assembly_load_from_full(image, ZORVA_FIRSTPASS_ASSEMBLY_PATH, &status, 0) == nullptr)
+            abort();
+        MonoClass* bridge = mono_class_from_name(image, "", "AmbrelBridge");
+        MonoClass* prefs = mono_class_from_name(manager.GetEngineImage(), "ZorvaEngine", "PlayerPrefs");
+        if (bridge == nullptr || prefs == nullptr)
+            abort();
+        send = reinterpret_cast<SendThunk>(
+            mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(bridge, "SendCommand", 1)));
+        setString = reinterpret_cast<SetStringThunk>(
+            mono_method_get_unmanaged_thunk(mono_class_get_method_from_name(prefs, "SetString", 2)));
+        key = Pin(mono_string_new(mono_domain_get(), kCommandsKey));
+        command = Pin(mono_string_new(mono_domain_get(), kCommand));
+    }
+
+    MonoString* Pin(MonoString* text)
+    {
+        mono_gchandle_new(reinterpret_cast<MonoObject*>(text), 1);
+        return text;
+    }
+
+    // Seconds per call; the channel holds exactly the command afterwards, or the loop fails.
+    template <typename Call>
+    double TimeLoop(Call call)
+    {
+        MonoObject* exception = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCallsPerLoop; ++i)
+        {
+            call(&exception);
+            if (i + 1 < kCallsPerLoop)
+                store.Remove(kCommandsKey);
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        UserDefaultsValue value;
+        if (exception != nullptr || !store.Get(kCommandsKey, value) || value.text != kCommand)
+            abort();
+        store.Remove(kCommandsKey);
+        return elapsed.count() / kCallsPerLoop;
+    }
+
+    UserDefaults store;
+    UserDefaults* previousStore = nullptr;
+    SendThunk send = nullptr;
+    SetStringThunk setString = nullptr;
+    MonoString* key = nullptr;
+    MonoString* command = nullptr;
+};
+
+BridgeScene& GetBridgeScene()
+{
+    static BridgeScene scene;
+    return scene;
+}
+
+void BM_BridgeSendCommand(benchmark::State& state)
+{
+    BridgeScene& scene = GetBridgeScene();
+    double bridge = 1e9, bare = 1e9;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRepetitions; ++i)
+        {
+            bridge = std::min(bridge, scene.TimeLoop([&](MonoObject** exception) { scene.send(scene.command, exception); }));
+            bare = std::min(bare, scene.TimeLoop([&](MonoObject** exception)
+                                                 { scene.setString(scene.key, scene.command, exception); }));
+        }
+        state.SetIterationTime(bridge * kCallsPerLoop);
+    }
+    state.counters["send_per_s"] = 1.0 / bridge;
+    state.counters["bare_set_per_s"] = 1.0 / bare;
+    state.counters["ratio"] = bridge / bare;
+}
+BENCHMARK(BM_BridgeSendCommand)->UseManualTime()->Iterations(1);
+} // namespace

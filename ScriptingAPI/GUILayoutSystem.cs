@@ -1,0 +1,649 @@
+using System;
+using System.Collections;
+
+namespace ZorvaEngine
+{
+    public enum GUILayoutParamKind
+    {
+        FixedWidth = 0,
+        FixedHeight = 1,
+        MinWidth = 2,
+        MaxWidth = 3,
+        MinHeight = 4,
+        MaxHeight = 5,
+        StretchWidth = 6,
+        StretchHeight = 7,
+        Spacing = 13,
+    }
+
+    // One sizing option: a float for the sizes, an int for stretch and spacing.
+    public sealed class GUILayoutParam
+    {
+        internal GUILayoutParamKind kind;
+        internal object value;
+
+        public GUILayoutParam(GUILayoutParamKind kind, object value)
+        {
+            this.kind = kind;
+            this.value = value;
+        }
+    }
+
+    public static class GUILayoutParams
+    {
+        public static GUILayoutParam FixedWidth(float width)
+        {
+            return new GUILayoutParam(GUILayoutParamKind.FixedWidth, width);
+        }
+
+        public static GUILayoutParam FixedHeight(float height)
+        {
+            return new GUILayoutParam(GUILayoutParamKind.FixedHeight, height);
+        }
+    }
+
+    // One element of automatic layout: its size limits, its share of spare
+    // space and, once placed, its rectangle.
+    public class GUILayoutItem
+    {
+        GUIStyle m_Style;
+        public float minWidth, maxWidth, minHeight, maxHeight;
+        public Rect rect = new Rect(0, 0, 0, 0);
+        public int stretchWidth, stretchHeight;
+
+        public GUILayoutItem(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style)
+        {
+            this.minWidth = minWidth;
+            this.maxWidth = maxWidth;
+            this.minHeight = minHeight;
+            this.maxHeight = maxHeight;
+            this.style = style;
+        }
+
+        public GUIStyle style
+        {
+            get { return m_Style; }
+            set { AdoptStyle(value != null ? value : GUIStyle.none); }
+        }
+
+        public virtual void ApplyParams(GUILayoutParam[] options)
+        {
+            if (options == null)
+                return;
+            foreach (GUILayoutParam option in options)
+            {
+                switch (option.kind)
+                {
+                    case GUILayoutParamKind.FixedWidth:
+                        minWidth = maxWidth = (float)option.value;
+                        stretchWidth = 0;
+                        break;
+                    case GUILayoutParamKind.FixedHeight:
+                        minHeight = maxHeight = (float)option.value;
+                        stretchHeight = 0;
+                        break;
+                    case GUILayoutParamKind.MinWidth:
+                        minWidth = (float)option.value;
+                        if (maxWidth < minWidth)
+                            maxWidth = minWidth;
+                        break;
+                    case GUILayoutParamKind.MaxWidth:
+                        maxWidth = (float)option.value;
+                        if (minWidth > maxWidth)
+                            minWidth = maxWidth;
+                        stretchWidth = 0;
+                        break;
+                    case GUILayoutParamKind.MinHeight:
+                        minHeight = (float)option.value;
+                        if (maxHeight < minHeight)
+                            maxHeight = minHeight;
+                        break;
+                    case GUILayoutParamKind.MaxHeight:
+                        maxHeight = (float)option.value;
+                        if (minHeight > maxHeight)
+                            minHeight = maxHeight;
+                        stretchHeight = 0;
+                        break;
+                    case GUILayoutParamKind.StretchWidth:
+                        stretchWidth = (int)option.value;
+                        break;
+                    case GUILayoutParamKind.StretchHeight:
+                        stretchHeight = (int)option.value;
+                        break;
+                }
+            }
+            if (maxWidth != 0 && maxWidth < minWidth)
+                maxWidth = minWidth;
+            if (maxHeight != 0 && maxHeight < minHeight)
+                maxHeight = minHeight;
+        }
+
+        protected virtual void AdoptStyle(GUIStyle s)
+        {
+            stretchWidth = s.fixedWidth == 0 && s.stretchWidth ? 1 : 0;
+            stretchHeight = s.fixedHeight == 0 && s.stretchHeight ? 1 : 0;
+            m_Style = s;
+        }
+
+        public virtual void PlaceVertical(float y, float height)
+        {
+            rect.y = y;
+            rect.height = height;
+        }
+
+        public virtual void PlaceHorizontal(float x, float width)
+        {
+            rect.x = x;
+            rect.width = width;
+        }
+
+        public virtual void MeasureHeight()
+        {
+        }
+
+        public virtual void MeasureWidth()
+        {
+        }
+
+        public virtual GUIEdgeOffsets margin
+        {
+            get { return m_Style.margin; }
+        }
+
+        internal bool isGap
+        {
+            get { return ReferenceEquals(m_Style, GUILayoutSystem.s_SpaceStyle); }
+        }
+    }
+
+    // A vertical or horizontal run of items. Neighbouring margins overlap: the
+    // gap between two items is the larger of the two margins, never their sum.
+    public class GUILayoutContainer : GUILayoutItem
+    {
+        public ArrayList entries = new ArrayList();
+        internal GUIEdgeOffsets ownMargin = new GUIEdgeOffsets();
+        public bool isVertical = true;
+        public float spacing;
+        public int windowID = -1;
+        internal int stretchCountX = 100, stretchCountY = 100;
+        internal bool heightParamsGiven, widthParamsGiven;
+        internal float childMinWidth = 100, childMaxWidth = 100, childMinHeight = 100, childMaxHeight = 100;
+
+        public GUILayoutContainer() : base(0, 0, 0, 0, GUIStyle.none)
+        {
+        }
+
+        public override void ApplyParams(GUILayoutParam[] options)
+        {
+            base.ApplyParams(options);
+            if (options == null)
+                return;
+            foreach (GUILayoutParam option in options)
+            {
+                switch (option.kind)
+                {
+                    case GUILayoutParamKind.FixedWidth:
+                    case GUILayoutParamKind.MinWidth:
+                    case GUILayoutParamKind.MaxWidth:
+                        widthParamsGiven = true;
+                        break;
+                    case GUILayoutParamKind.FixedHeight:
+                    case GUILayoutParamKind.MinHeight:
+                    case GUILayoutParamKind.MaxHeight:
+                        heightParamsGiven = true;
+                        break;
+                    case GUILayoutParamKind.Spacing:
+                        spacing = (int)option.value;
+                        break;
+                }
+            }
+        }
+
+        protected override void AdoptStyle(GUIStyle s)
+        {
+            base.AdoptStyle(s);
+            GUIEdgeOffsets m = s.margin;
+            ownMargin.m_Left = m.left;
+            ownMargin.m_Right = m.right;
+            ownMargin.m_Top = m.top;
+            ownMargin.m_Bottom = m.bottom;
+        }
+
+        public override GUIEdgeOffsets margin
+        {
+            get { return ownMargin; }
+        }
+
+        GUILayoutItem Entry(int i)
+        {
+            return (GUILayoutItem)entries[i];
+        }
+
+        public override void MeasureWidth()
+        {
+            GUIStyle s = style;
+            if (entries.Count == 0)
+            {
+                minWidth = maxWidth = s.padding.left + s.padding.right;
+                return;
+            }
+            childMinWidth = childMaxWidth = 0;
+            stretchCountX = 0;
+            int leftMin = 0, rightMin = 0;
+            if (isVertical)
+            {
+                bool first = true;
+                foreach (GUILayoutItem e in entries)
+                {
+                    e.MeasureWidth();
+                    GUIEdgeOffsets m = e.margin;
+                    if (!e.isGap)
+                    {
+                        leftMin = first ? m.left : Math.Min(leftMin, m.left);
+                        rightMin = first ? m.right : Math.Min(rightMin, m.right);
+                        first = false;
+                        childMinWidth = Math.Max(childMinWidth, e.minWidth + m.left + m.right);
+                        childMaxWidth = Math.Max(childMaxWidth, e.maxWidth + m.left + m.right);
+                    }
+                    stretchCountX += e.stretchWidth;
+                }
+                childMinWidth -= leftMin + rightMin;
+                childMaxWidth -= leftMin + rightMin;
+            }
+            else
+            {
+                int lastRight = 0;
+                bool first = true;
+                foreach (GUILayoutItem e in entries)
+                {
+                    e.MeasureWidth();
+                    GUIEdgeOffsets m = e.margin;
+                    if (e.isGap)
+                    {
+                        childMinWidth += e.minWidth;
+                        childMaxWidth += e.maxWidth;
+                    }
+                    else
+                    {
+                        int g = first ? 0 : Math.Max(lastRight, m.left);
+                        childMinWidth += e.minWidth + spacing + g;
+                        childMaxWidth += e.maxWidth + spacing + g;
+                        lastRight = m.right;
+                        first = false;
+                    }
+                    stretchCountX += e.stretchWidth;
+                }
+                childMinWidth -= spacing;
+                childMaxWidth -= spacing;
+                leftMin = Entry(0).margin.left;
+                rightMin = lastRight;
+            }
+            float padL, padR;
+            if (s != GUIStyle.none || heightParamsGiven)
+            {
+                padL = Math.Max(s.padding.left, leftMin);
+                padR = Math.Max(s.padding.right, rightMin);
+            }
+            else
+            {
+                ownMargin.m_Left = leftMin;
+                ownMargin.m_Right = rightMin;
+                padL = padR = 0;
+            }
+            minWidth = Math.Max(minWidth, childMinWidth + padL + padR);
+            if (maxWidth == 0)
+            {
+                stretchWidth += stretchCountX + (s.stretchWidth ? 1 : 0);
+                maxWidth = childMaxWidth + padL + padR;
+            }
+            else
+                stretchWidth = 0;
+            maxWidth = Math.Max(maxWidth, minWidth);
+            if (s.fixedWidth != 0)
+            {
+                minWidth = maxWidth = s.fixedWidth;
+                stretchWidth = 0;
+            }
+        }
+
+        public override void MeasureHeight()
+        {
+            GUIStyle s = style;
+            if (entries.Count == 0)
+            {
+                minHeight = maxHeight = s.padding.top + s.padding.bottom;
+                return;
+            }
+            childMinHeight = childMaxHeight = 0;
+            stretchCountY = 0;
+            int topMin = 0, bottomMin = 0;
+            if (!isVertical)
+            {
+                bool first = true;
+                foreach (GUILayoutItem e in entries)
+                {
+                    e.MeasureHeight();
+                    GUIEdgeOffsets m = e.margin;
+                    if (!e.isGap)
+                    {
+                        topMin = first ? m.top : Math.Min(topMin, m.top);
+                        bottomMin = first ? m.bottom : Math.Min(bottomMin, m.bottom);
+                        first = false;
+                        childMinHeight = Math.Max(childMinHeight, e.minHeight);
+                        childMaxHeight = Math.Max(childMaxHeight, e.maxHeight);
+                    }
+                    stretchCountY += e.stretchHeight;
+                }
+            }
+            else
+            {
+                int lastBottom = 0;
+                bool first = true;
+                foreach (GUILayoutItem e in entries)
+                {
+                    e.MeasureHeight();
+                    GUIEdgeOffsets m = e.margin;
+                    if (e.isGap)
+                    {
+                        childMinHeight += e.minHeight;
+                        childMaxHeight += e.maxHeight;
+                    }
+                    else
+                    {
+                        int g = first ? 0 : Math.Max(lastBottom, m.top);
+                        childMinHeight += e.minHeight + spacing + g;
+                        childMaxHeight += e.maxHeight + spacing + g;
+                        lastBottom = m.bottom;
+                        first = false;
+                    }
+                    stretchCountY += e.stretchHeight;
+                }
+                childMinHeight -= spacing;
+                childMaxHeight -= spacing;
+                topMin = Entry(0).margin.top;
+                bottomMin = lastBottom;
+            }
+            float padT, padB;
+            if (s != GUIStyle.none || widthParamsGiven)
+            {
+                padT = Math.Max(s.padding.top, topMin);
+                padB = Math.Max(s.padding.bottom, bottomMin);
+            }
+            else
+            {
+                ownMargin.m_Top = topMin;
+                ownMargin.m_Bottom = bottomMin;
+                padT = padB = 0;
+            }
+            minHeight = Math.Max(minHeight, childMinHeight + padT + padB);
+            if (maxHeight == 0)
+            {
+                stretchHeight += stretchCountY + (s.stretchHeight ? 1 : 0);
+                maxHeight = childMaxHeight + padT + padB;
+            }
+            else
+                stretchHeight = 0;
+            maxHeight = Math.Max(maxHeight, minHeight);
+            if (s.fixedHeight != 0)
+            {
+                minHeight = maxHeight = s.fixedHeight;
+                stretchHeight = 0;
+            }
+        }
+
+        static float ClampLowFirst(float v, float min, float max)
+        {
+            return v < min ? min : (v > max ? max : v);
+        }
+
+        public override void PlaceHorizontal(float x, float width)
+        {
+            base.PlaceHorizontal(x, width);
+            GUIStyle s = style;
+            if (isVertical)
+            {
+                foreach (GUILayoutItem e in entries)
+                {
+                    GUIEdgeOffsets m = e.margin;
+                    float ex, ew;
+                    if (s == GUIStyle.none)
+                    {
+                        ex = x - ownMargin.left + m.left;
+                        ew = width + ownMargin.left + ownMargin.right - (m.left + m.right);
+                    }
+                    else
+                    {
+                        int l = Math.Max(m.left, s.padding.left);
+                        int r = Math.Max(m.right, s.padding.right);
+                        ex = x + l;
+                        ew = width - r - l;
+                    }
+                    e.PlaceHorizontal(ex, e.stretchWidth != 0 ? ew : ClampLowFirst(ew, e.minWidth, e.maxWidth));
+                }
+                return;
+            }
+            if (s != GUIStyle.none && entries.Count > 0)
+            {
+                int l = Math.Max(s.padding.left, Entry(0).margin.left);
+                int r = Math.Max(s.padding.right, Entry(entries.Count - 1).margin.right);
+                x += l;
+                width -= l + r;
+            }
+            float avail = width - spacing * (entries.Count - 1);
+            float t = childMinWidth == childMaxWidth
+                          ? 0
+                          : Mathf.Clamp01((avail - childMinWidth) / (childMaxWidth - childMinWidth));
+            float extra = avail > childMaxWidth && stretchCountX >= 1 ? (avail - childMaxWidth) / stretchCountX : 0;
+            int lastRight = 0;
+            bool first = true;
+            foreach (GUILayoutItem e in entries)
+            {
+                if (!e.isGap)
+                {
+                    x += Math.Max(first ? 0 : e.margin.left, lastRight);
+                    lastRight = e.margin.right;
+                    first = false;
+                }
+                float ew = Mathf.Lerp(e.minWidth, e.maxWidth, t) + extra * e.stretchWidth;
+                e.PlaceHorizontal((float)Math.Round(x), (float)Math.Round(ew));
+                x += ew + spacing;
+            }
+        }
+
+        public override void PlaceVertical(float y, float height)
+        {
+            base.PlaceVertical(y, height);
+            GUIStyle s = style;
+            if (!isVertical)
+            {
+                foreach (GUILayoutItem e in entries)
+                {
+                    GUIEdgeOffsets m = e.margin;
+                    float ey, eh;
+                    if (s == GUIStyle.none)
+                    {
+                        ey = y - ownMargin.top + m.top;
+                        eh = height + ownMargin.top + ownMargin.bottom - (m.top + m.bottom);
+                    }
+                    else
+                    {
+                        int top = Math.Max(m.top, s.padding.top);
+                        int bottom = Math.Max(m.bottom, s.padding.bottom);
+                        ey = y + top;
+                        eh = height - bottom - top;
+                    }
+                    e.PlaceVertical(ey, e.stretchHeight != 0 ? eh : ClampLowFirst(eh, e.minHeight, e.maxHeight));
+                }
+                return;
+            }
+            if (s != GUIStyle.none && entries.Count > 0)
+            {
+                int top = Math.Max(s.padding.top, Entry(0).margin.top);
+                int bottom = Math.Max(s.padding.bottom, Entry(entries.Count - 1).margin.bottom);
+                y += top;
+                height -= top + bottom;
+            }
+            float avail = height - spacing * (entries.Count - 1);
+            float t = childMinHeight == childMaxHeight
+                          ? 0
+                          : Mathf.Clamp01((avail - childMinHeight) / (childMaxHeight - childMinHeight));
+            float extra = avail > childMaxHeight && stretchCountY >= 1 ? (avail - childMaxHeight) / stretchCountY : 0;
+            int lastBottom = 0;
+            bool first = true;
+            foreach (GUILayoutItem e in entries)
+            {
+                if (!e.isGap)
+                {
+                    y += Math.Max(first ? 0 : e.margin.top, lastBottom);
+                    lastBottom = e.margin.bottom;
+                    first = false;
+                }
+                float eh = Mathf.Lerp(e.minHeight, e.maxHeight, t) + extra * e.stretchHeight;
+                e.PlaceVertical((float)Math.Round(y), (float)Math.Round(eh));
+                y += eh + spacing;
+            }
+        }
+    }
+
+    // The layout state of one behaviour or one window.
+    public sealed class GUILayoutStore
+    {
+        public GUILayoutContainer topLevel = new GUILayoutContainer();
+        public Stack containerStack = new Stack();
+        public GUILayoutContainer windows = new GUILayoutContainer();
+
+        public GUILayoutStore()
+        {
+            containerStack.Push(topLevel);
+        }
+
+        internal void CopyFrom(GUILayoutStore other)
+        {
+            topLevel = other.topLevel;
+            containerStack = other.containerStack;
+            windows = other.windows;
+        }
+    }
+
+    // Layout stores by behaviour and by window (they are kept for the life of
+    // the process), and the measuring and placing passes.
+    public static class GUILayoutSystem
+    {
+        static Hashtable s_StoresByID = new Hashtable();
+        static Hashtable s_WindowStoresByID = new Hashtable();
+        static GUILayoutStore s_CurrentStore = new GUILayoutStore();
+        internal static GUIStyle s_SpaceStyle = new GUIStyle();
+
+        public static GUILayoutStore currentStore
+        {
+            get { return s_CurrentStore; }
+        }
+
+        public static GUIStyle spaceStyle
+        {
+            get
+            {
+                s_SpaceStyle.stretchWidth = false;
+                return s_SpaceStyle;
+            }
+        }
+
+        // The framing selects the same store several times a pass: the last
+        // one found is kept to spare the boxed lookup (stores are never removed).
+        static int s_LastID;
+        static bool s_LastWindow;
+        static GUILayoutStore s_LastStore;
+
+        internal static GUILayoutStore SelectStore(int id, bool window)
+        {
+            GUILayoutStore store;
+            if (s_LastStore != null && id == s_LastID && window == s_LastWindow)
+                store = s_LastStore;
+            else
+            {
+                Hashtable table = window ? s_WindowStoresByID : s_StoresByID;
+                object held = table[id];
+                if (held == null)
+                {
+                    store = new GUILayoutStore();
+                    table[id] = store;
+                }
+                else
+                    store = (GUILayoutStore)held;
+                s_LastID = id;
+                s_LastWindow = window;
+                s_LastStore = store;
+            }
+            s_CurrentStore.CopyFrom(store);
+            return store;
+        }
+
+        static bool IsLayoutEvent()
+        {
+            Event evt = Event.current;
+            return evt != null && evt.type == EventType.Layout;
+        }
+
+        static void RenewContainers(GUILayoutStore store, GUILayoutContainer topLevel)
+        {
+            store.topLevel = topLevel;
+            store.containerStack.Clear();
+            store.containerStack.Push(topLevel);
+            store.windows = new GUILayoutContainer();
+            s_CurrentStore.CopyFrom(store);
+        }
+
+        internal static void BeginLayout(int instanceID)
+        {
+            GUILayoutStore store = SelectStore(instanceID, false);
+            if (IsLayoutEvent())
+                RenewContainers(store, new GUILayoutContainer());
+        }
+
+        public static void BeginWindowLayout(int windowID, GUIStyle style, GUILayoutParam[] options)
+        {
+            GUILayoutStore store = SelectStore(windowID, true);
+            if (!IsLayoutEvent())
+                return;
+            var topLevel = new GUILayoutContainer();
+            topLevel.style = style;
+            topLevel.windowID = windowID;
+            if (options != null)
+                topLevel.ApplyParams(options);
+            RenewContainers(store, topLevel);
+        }
+
+        internal static void RunLayout()
+        {
+            if (IsLayoutEvent())
+                DoLayoutPass();
+        }
+
+        public static void DoLayoutPass()
+        {
+            GUILayoutContainer topLevel = s_CurrentStore.topLevel;
+            if (topLevel.windowID == -1)
+            {
+                topLevel.MeasureWidth();
+                topLevel.PlaceHorizontal(0, Math.Min(Screen.width, topLevel.maxWidth));
+                topLevel.MeasureHeight();
+                topLevel.PlaceVertical(0, Math.Min(Screen.height, topLevel.maxHeight));
+            }
+            else
+                LayoutContainer(topLevel);
+            foreach (object window in s_CurrentStore.windows.entries)
+                LayoutContainer((GUILayoutContainer)window);
+        }
+
+        static void LayoutContainer(GUILayoutContainer c)
+        {
+            float keptMin = c.minWidth, keptMax = c.maxWidth;
+            c.MeasureWidth();
+            c.PlaceHorizontal(c.rect.x, Mathf.Clamp(c.maxWidth, keptMin, keptMax));
+            keptMin = c.minHeight;
+            keptMax = c.maxHeight;
+            c.MeasureHeight();
+            c.PlaceVertical(c.rect.y, Mathf.Clamp(c.maxHeight, keptMin, keptMax));
+        }
+    }
+}
