@@ -313,3 +313,39 @@ TEST_F(PhysicsTest, AnEmptySceneIsReplacedAfterALevelLoad)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsTest, StoredFormsRoundTripInTheirFieldOrder)
+{
+    ExpectRoundTrip(*m_Manager);
+    auto* body = CreateForTests<Rigidbody>();
+    body->Reset();
+    body->SetMass(2.5f);
+    body->SetConstraints(16);
+    body->SetInterpolation(Rigidbody::kInterpolate);
+    ManagerBytes expected;
+    expected.Int(0).Int(0); // the game object
+    expected.Float(2.5f).Float(0.0f).Float(0.05f).Byte(1).Byte(0).Byte(1).Byte(0).Int(16).Int(0);
+    EXPECT_EQ(ExpectRoundTrip(*body), expected.bytes);
+    DestroyObject(body);
+
+    auto* box = CreateForTests<BoxCollider>();
+    box->Reset();
+    box->SetSize(Vector3f(1, 2, 3));
+    ManagerBytes boxBytes;
+    boxBytes.Int(0).Int(0).Int(0).Int(0).Byte(0).Byte(1).Byte(0).Byte(0); // game object, material, trigger, enabled
+    boxBytes.Float(1).Float(2).Float(3).Float(0).Float(0).Float(0);
+    EXPECT_EQ(ExpectRoundTrip(*box), boxBytes.bytes);
+    DestroyObject(box);
+
+    auto* capsule = CreateForTests<CapsuleCollider>();
+    capsule->Reset();
+    capsule->SetDirection(2);
+    ManagerBytes capsuleBytes;
+    capsuleBytes.Int(0).Int(0).Int(0).Int(0).Byte(0).Byte(1).Byte(0).Byte(0);
+    capsuleBytes.Float(0.5f).Float(1).Int(2).Float(0).Float(0).Float(0);
+    EXPECT_EQ(ExpectRoundTrip(*capsule), capsuleBytes.bytes);
+    DestroyObject(capsule);
+}
+} // namespace
