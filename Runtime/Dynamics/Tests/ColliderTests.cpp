@@ -192,3 +192,53 @@ TEST_F(PhysicsTest, TriggersTakeRaysWhileTheManagerLetsThem)
     EXPECT_FLOAT_EQ(hit.m_Distance, 4.5f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PhysicsTest, ADeactivatedBodyWaitsWithItsVelocityAndItsColliderComesBack)
+{
+    Zorva::GameObject& gameObject = NewGameObject("Mover");
+    Rigidbody& body = Attach<Rigidbody>(gameObject);
+    body.SetUseGravity(false);
+    BoxCollider& box = Attach<BoxCollider>(gameObject);
+    box.Reset();
+    body.SetVelocity(Vector3f(2, 0, 0));
+    FixedSteps(5);
+    const float x = TransformOf(body).GetPosition().x;
+    ASSERT_NEAR(x, 0.2f, 1e-4f);
+
+    gameObject.Deactivate(kDeactivateFromScript);
+    EXPECT_FALSE(body.IsInMainScene());
+    EXPECT_EQ(box.GetShape(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(), 0);
+    FixedSteps(5);
+    EXPECT_FLOAT_EQ(TransformOf(body).GetPosition().x, x);
+
+    gameObject.Activate();
+    EXPECT_TRUE(body.IsInMainScene());
+    ASSERT_NE(box.GetShape(), nullptr);
+    EXPECT_EQ(box.GetRigidbody(), &body);
+    EXPECT_NEAR(body.GetVelocity().x, 2.0f, 1e-4f);
+    FixedSteps(5);
+    EXPECT_NEAR(TransformOf(body).GetPosition().x, x + 0.2f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, TooDeepHierarchiesShareTheLastDepthList)
+{
+    const struct
+    {
+        int depth;
+        bool logged;
+    } cases[] = {{62, false}, {63, true}, {70, true}};
+    for (const auto& c : cases)
+    {
+        Transform* parent = nullptr;
+        for (int depth = 0; depth < c.depth; ++depth)
+            parent = NewGameObject("Link", Vector3f(0, 0, 0), parent).QueryComponent<Transform>();
+        LogCapture log;
+        Rigidbody& body = Attach<Rigidbody>(NewGameObject("Deep", Vector3f(0, 0, 0), parent));
+        EXPECT_EQ(log.Contains("Too deep hierarchy to perform rigidbody ordering"), c.logged) << c.depth;
+        EXPECT_TRUE(body.GetDepthNode().IsInList());
+    }
+}
+} // namespace
