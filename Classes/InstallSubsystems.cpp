@@ -2,6 +2,7 @@
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
+#include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
@@ -23,5 +24,6 @@ void InstallAllSubsystemHooks()
     InstallCameraHooks();
     InstallMeshHooks();
     InstallGUIHooks();
+    InstallAudioHooks();
     InstallPhysicsHooks();
 }

@@ -26,6 +26,8 @@ void RegisterClass_MeshCollider();
 void RegisterClass_BoxCollider();
 void RegisterClass_AudioListener();
 void RegisterClass_AudioSource();
+void RegisterClass_AudioClip();
+void RegisterClass_AudioManager();
 void RegisterClass_ParticleEmitter();
 void RegisterClass_GUILayer();
 void RegisterClass_Light();
@@ -108,6 +110,7 @@ void RegisterAllClasses()
     RegisterClass_AnimationClip(); // 74
     RegisterClass_AudioListener(); // 81
     RegisterClass_AudioSource(); // 82
+    RegisterClass_AudioClip(); // 83
     RegisterClass_ParticleEmitter(); // 88
     RegisterClass_GUILayer(); // 92
     RegisterClass_Light(); // 108
@@ -126,6 +129,7 @@ void RegisterAllClasses()
     RegisterClass_PhysicsManager(); // 55
     RegisterClass_RenderTexture(); // 84
     RegisterClass_TimeManager(); // 5
+    RegisterClass_AudioManager(); // 11
     RegisterClass_InputManager(); // 13
     RegisterClass_QualitySettings(); // 47
     RegisterClass_NotificationManager(); // 52

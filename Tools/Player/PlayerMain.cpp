@@ -5,6 +5,7 @@
 //                [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
 //                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
+//                [--audio-out <file.wav> [--audio-rate <Hz>]]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -35,6 +36,9 @@
 //   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
+//   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
+//                       as many samples each frame as the frame lasted
+//   --audio-rate <Hz>   the offline output's rate, 8000 to 192000 (default 44100)
 //   --verbose           also prints what is for debugging the engine: the GL
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
@@ -43,6 +47,7 @@
 // A failed start-up prints its line and exits with status 1, as does a screenshot
 // that could not be written; bad options exit with 2.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +61,11 @@
 #include "Classes/iPhoneGlesSupport.h"
 #include "Classes/iPhonePlayerInit.h"
 #include "Platform/Application.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/DeviceOrientation.h"
 #include "Platform/InputReplay.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -92,6 +99,8 @@ struct Options
     int screenHeight = 480;
     float screenScale = 1.0f;
     std::string systemVersion = "4.3";
+    std::string audioOut;
+    int audioRate = 0;
     bool printInput = false;
     std::vector<std::pair<int, int>> pixels;
     std::vector<std::string> pixelLines;
@@ -107,7 +116,7 @@ const char* const kUsage =
     "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
     "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
-    "                    [--verbose] [--help]\n";
+    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -214,7 +223,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
                                                  "--load-level", "--at-frame", "--screenshot", "--replay",
                                                  "--device-orientation", "--acceleration", "--screen",
-                                                 "--system-version", "--pixels"};
+                                                 "--system-version", "--pixels", "--audio-out", "--audio-rate"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -260,6 +269,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             options.systemVersion = value;
         else if (option == "--pixels")
             valid = ParsePixels(value, options), expected = "x,y[;x,y...] of points 0 or more";
+        else if (option == "--audio-out")
+            options.audioOut = value;
+        else if (option == "--audio-rate")
+            valid = ParseInt(value, options.audioRate, 8000, 192000), expected = "a whole number from 8000 to 192000";
         if (!valid)
         {
             problem = option + " '" + value + "': expects " + expected;
@@ -274,6 +287,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--screenshot needs --frames 2 or more (it writes the frame before the last)";
     else if (!options.pixels.empty() && options.frames < 2)
         problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
+    else if (options.audioRate != 0 && options.audioOut.empty())
+        problem = "--audio-rate goes with --audio-out";
     return problem.empty();
 }
 
@@ -374,8 +389,29 @@ void BeforeFrame(int frame)
     gLevelBefore = GetLoadedLevel();
 }
 
+// The offline sound output: as many samples as the frame lasted (its fixed
+// length, or the wall-clock time since the last frame).
+void RenderFrameAudio()
+{
+    static double pending = 0.0;
+    static auto last = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = gOptions.frameTime > 0.0 ? gOptions.frameTime
+                                                    : std::chrono::duration<double>(now - last).count();
+    last = now;
+    AudioManager* audio = GetAudioManagerPtr();
+    if (audio == nullptr || audio->GetAudioSystem() == nullptr)
+        return;
+    pending += seconds * (gOptions.audioRate != 0 ? gOptions.audioRate : 44100);
+    const auto frames = static_cast<UInt32>(pending);
+    pending -= frames;
+    audio->GetAudioSystem()->renderOffline(frames, nullptr);
+}
+
 void AfterFrame(int frame)
 {
+    if (!gOptions.audioOut.empty())
+        RenderFrameAudio();
     if (gOptions.trace)
         printf("  fixed steps: %d\n", GetPlayerFrameStats().fixedStepCount);
     if (GetLoadedLevel() != gLevelBefore)
@@ -463,6 +499,9 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!gOptions.audioOut.empty())
+        AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, gOptions.audioRate != 0 ? gOptions.audioRate : 44100,
+                                   gOptions.audioOut);
     RegisterMonoModules();
     if (gOptions.verbose)
         ShellLog("-> registered mono modules %p\n", static_cast<void*>(&gOptions));

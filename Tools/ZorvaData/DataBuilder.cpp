@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tools/ZorvaData/AnimationClipData.h"
+#include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
@@ -591,14 +592,16 @@ bool ApplyGeometrySource(Object& object, json& fields, std::string& error)
 
 // The object's bytes as the engine writes them into a file.
 bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences& references, BuildMapping& mapping,
-                      ScriptBehaviourSupport* scripts, std::vector<UInt8>& out, std::string& error)
+                      ScriptBehaviourSupport* scripts, std::vector<UInt8>& out, std::vector<UInt8>& streamingImage,
+                      std::string& error)
 {
     Object* object = CreateObjectFromClassID(description.classID, 0, nullptr, kCreateObjectDefault);
     object->Reset();
     json described = description.fields;
     if (!ApplyImageSource(*object, described, error) ||
         !PrepareScriptBehaviour(*object, described, references, scripts, error) ||
-        !ApplyTextSource(*object, described, error) || !ApplyGeometrySource(*object, described, error))
+        !ApplyTextSource(*object, described, error) || !ApplyGeometrySource(*object, described, error) ||
+        !ApplyAudioSource(*object, described, error))
     {
         DestroyObject(object);
         return false;
@@ -639,6 +642,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
         SetPersistentIDMapping(&mapping);
         WriteObjectToVector(*object, out, kReadWriteFromSerializedFile);
         SetPersistentIDMapping(previous);
+        ok = MoveClipDataToStreamingImage(*object, out, streamingImage, error);
     }
     DestroyObject(object);
     return ok;
@@ -671,11 +675,13 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
         mapping.BeginFile(file);
         DescribedReferences references(mapping, byName, file.name);
         SerializedFileWriter writer;
+        std::vector<UInt8> streamingImage;
         for (const ObjectDescription& object : file.objects)
         {
             std::vector<UInt8> bytes;
             std::string objectError;
-            const bool built = BuildObjectBytes(object, references, mapping, &scripts, bytes, objectError);
+            const bool built =
+                BuildObjectBytes(object, references, mapping, &scripts, bytes, streamingImage, objectError);
             scripts.AfterObject();
             if (!built)
             {
@@ -696,6 +702,13 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
         if (!WriteBytesToFile(bytes.data(), static_cast<int>(bytes.size()), path))
         {
             error = "cannot write '" + path + "'";
+            return false;
+        }
+        const std::string imagePath = path + ".streamingResourceImage";
+        if (!streamingImage.empty() &&
+            !WriteBytesToFile(streamingImage.data(), static_cast<int>(streamingImage.size()), imagePath))
+        {
+            error = "cannot write '" + imagePath + "'";
             return false;
         }
     }
@@ -798,8 +811,9 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         const std::vector<UInt8> bytes(data.begin() + info.byteStart, data.begin() + info.byteStart + info.byteSize);
         json fields;
         std::string fieldError;
-        if (DecodeFields(tree, bytes, references, fields, fieldError) &&
-            ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError))
+        if ((DecodeFields(tree, bytes, references, fields, fieldError) &&
+             ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError)) ||
+            DecodeStreamedClipDump(info.classID, tree, bytes, references, fields))
             object["fields"] = std::move(fields);
         else
             object["error"] = fieldError;

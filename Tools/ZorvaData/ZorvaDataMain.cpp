@@ -14,6 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -59,6 +62,15 @@ static int Probe(const std::string& folder, const std::string& file)
         fprintf(stderr, "zorva-data: the data folder %s does not exist\n", folder.c_str());
         return 1;
     }
+    // Clips make their sounds when they load: an offline kit serves them.
+    if (GetAudioManagerPtr() == nullptr)
+    {
+        AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, 44100, "");
+        auto* audio = static_cast<AudioManager*>(
+            CreateObjectFromClassID(ClassID_AudioManager, 0, nullptr, kCreateObjectDefault));
+        SetGameManager(kAudioManager, audio);
+        audio->AwakeAfterLoad(0);
+    }
     PathNamePersistentManager manager(2);
     SetCurrentDirectory(folder);
     manager.Lock();
@@ -102,6 +114,10 @@ static int Probe(const std::string& folder, const std::string& file)
                    mesh->GetAvailableChannels(), bounds.m_Center.x, bounds.m_Center.y, bounds.m_Center.z,
                    bounds.m_Extent.x, bounds.m_Extent.y, bounds.m_Extent.z);
         }
+        if (AudioClip* clip = dynamic_zorva_cast<AudioClip>(object))
+            printf(" create mode 0x%08X frequency %d channels %d bits %d data %zu sound %s", clip->GetCreateMode(),
+                   clip->GetFrequency(), clip->GetChannelCount(), clip->GetBitsPerSample(),
+                   clip->GetAudioData().size(), clip->GetSound() != nullptr ? "yes" : "no");
         if (Zorva::GameObject* gameObject = dynamic_zorva_cast<Zorva::GameObject>(object))
             printf(" layer %u tag %u components %d", gameObject->GetLayer(), gameObject->GetTag(),
                    gameObject->GetComponentCount());

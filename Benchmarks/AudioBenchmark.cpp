@@ -1,0 +1,195 @@
+// The audio kit against the bare operations, timed in the same run (best runs):
+// - decoding a 10 s Ogg Vorbis clip into memory through createSound, against
+//   libsndfile's sf_readf_float over the same bytes ("ratio"; target 1.2 or less);
+// - mixing 32 looping 3D voices for one second of output in 1024-frame blocks,
+//   with a 3D update per block, against a bare multiply-add of the same samples
+//   into a stereo buffer ("ratio"; target 10 or less), and the seconds of sound
+//   mixed per second of time ("realtime").
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct MemoryFile
+{
+    std::vector<uint8_t>* bytes;
+    sf_count_t position = 0;
+};
+sf_count_t Length(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size()); }
+sf_count_t Seek(sf_count_t offset, int whence, void* user)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(user);
+    f.position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f.position + offset : Length(user) + offset;
+    return f.position;
+}
+sf_count_t Read(void* out, sf_count_t count, void* user)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(user);
+    count = std::max<sf_count_t>(0, std::min(count, Length(user) - f.position));
+    std::memcpy(out, f.bytes->data() + f.position, size_t(count));
+    f.position += count;
+    return count;
+}
+sf_count_t Write(const void* in, sf_count_t count, void* user)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(user);
+    if (size_t(f.position + count) > f.bytes->size())
+        f.bytes->resize(size_t(f.position + count));
+    std::memcpy(f.bytes->data() + f.position, in, size_t(count));
+    f.position += count;
+    return count;
+}
+sf_count_t Tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+std::vector<float> Tone(size_t frames, double hz)
+{
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = 0.5f * float(std::sin(double(i) * 2 * 3.14159265 * hz / 44100));
+    return samples;
+}
+
+std::vector<uint8_t> Encode(const std::vector<float>& samples, int format)
+{
+    std::vector<uint8_t> bytes;
+    MemoryFile file{&bytes};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* handle = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    sf_writef_float(handle, samples.data(), sf_count_t(samples.size()));
+    sf_close(handle);
+    return bytes;
+}
+
+AudioKit::System* OfflineSystem()
+{
+    AudioKit::System* system = nullptr;
+    AudioKit::CreateSystem(&system);
+    system->setOutput(AudioKit::kOutputOffline);
+    system->init(100, 0, nullptr);
+    return system;
+}
+
+void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
+{
+    std::vector<uint8_t> ogg = Encode(Tone(441000, 440), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    AudioKit::System* system = OfflineSystem();
+    double bestKit = 1e9, bestBare = 1e9;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        std::vector<uint8_t> copy = ogg;
+        MemoryFile file{&copy};
+        SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+        SF_INFO info{};
+        SNDFILE* handle = sf_open_virtual(&io, SFM_READ, &info, &file);
+        std::vector<float> samples(size_t(info.frames));
+        benchmark::DoNotOptimize(sf_readf_float(handle, samples.data(), info.frames));
+        sf_close(handle);
+        bestBare = std::min(bestBare, SecondsSince(start));
+
+        start = Clock::now();
+        AudioKit::CreateSoundInfo create{};
+        create.size = sizeof(create);
+        create.length = uint32_t(ogg.size());
+        AudioKit::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(ogg.data()), AudioKit::kOpenMemory, &create, &sound);
+        bestKit = std::min(bestKit, SecondsSince(start));
+        sound->release();
+    }
+    state.counters["ratio"] = bestKit / bestBare;
+    state.counters["kit_ms"] = bestKit * 1000;
+    state.counters["bare_ms"] = bestBare * 1000;
+    system->release();
+}
+BENCHMARK(BM_DecodeOggAgainstLibsndfile)->Iterations(8)->Unit(benchmark::kMillisecond);
+
+void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
+{
+    const int voices = 32;
+    const uint32_t frames = 44100, block = 1024;
+    std::vector<std::vector<float>> tones;
+    AudioKit::System* system = OfflineSystem();
+    std::vector<AudioKit::Channel> channels;
+    for (int v = 0; v < voices; ++v)
+    {
+        tones.push_back(Tone(44100, 200 + 20 * v));
+        std::vector<int16_t> pcm(tones.back().size());
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = int16_t(tones.back()[i] * 32767);
+        // A WAV in memory: 44-byte header and the samples.
+        std::vector<uint8_t> wav(44 + pcm.size() * 2);
+        const uint32_t data = uint32_t(pcm.size() * 2);
+        const uint32_t header[] = {0x46464952, 36 + data, 0x45564157, 0x20746d66, 16, 0x00010001, 44100, 88200,
+                                   0x00100002, 0x61746164, data};
+        std::memcpy(wav.data(), header, 44);
+        std::memcpy(wav.data() + 44, pcm.data(), data);
+        AudioKit::CreateSoundInfo create{};
+        create.size = sizeof(create);
+        create.length = uint32_t(wav.size());
+        AudioKit::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(wav.data()),
+                            AudioKit::kOpenMemory | AudioKit::kMode3D | AudioKit::kLoopNormal, &create, &sound);
+        AudioKit::Channel channel;
+        system->playSound(-1, sound, false, &channel);
+        const AudioKit::Vector position{float(v % 8) - 4, 0, float(v / 8) + 1};
+        const AudioKit::Vector velocity{0, 0, float(v % 3)};
+        channel.set3DAttributes(&position, &velocity);
+        channels.push_back(channel);
+    }
+    std::vector<float> out(size_t(block) * 2);
+    std::vector<float> bare(size_t(frames) * 2);
+    double bestKit = 1e9, bestBare = 1e9;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        for (uint32_t done = 0; done < frames; done += block)
+        {
+            system->update();
+            system->renderOffline(std::min(block, frames - done), out.data());
+        }
+        benchmark::DoNotOptimize(out.data());
+        bestKit = std::min(bestKit, SecondsSince(start));
+
+        start = Clock::now();
+        std::fill(bare.begin(), bare.end(), 0.0f);
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* s = tones[v].data();
+            const float left = 0.3f + 0.01f * v, right = 0.7f - 0.01f * v;
+            for (uint32_t i = 0; i < frames; ++i)
+            {
+                bare[2 * i] += s[i] * left;
+                bare[2 * i + 1] += s[i] * right;
+            }
+        }
+        benchmark::DoNotOptimize(bare.data());
+        bestBare = std::min(bestBare, SecondsSince(start));
+    }
+    state.counters["ratio"] = bestKit / bestBare;
+    state.counters["realtime"] = 1.0 / bestKit;
+    state.counters["kit_ms"] = bestKit * 1000;
+    state.counters["bare_ms"] = bestBare * 1000;
+    system->release();
+}
+BENCHMARK(BM_Mix32VoicesAgainstMultiplyAdd)->Iterations(10)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,265 @@
+#include "Tools/ZorvaData/AudioClipData.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/TypeTreeCodec.h"
+
+using nlohmann::json;
+
+namespace
+{
+// libsndfile over a byte vector that may grow (for writing) or not (for reading).
+struct MemoryFile
+{
+    std::vector<UInt8>* bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t MemLength(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size()); }
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(user);
+    sf_count_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? file.position + offset
+                                                                          : MemLength(user) + offset;
+    if (target < 0)
+        return -1;
+    file.position = target;
+    return target;
+}
+sf_count_t MemRead(void* out, sf_count_t count, void* user)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(user);
+    const sf_count_t available = std::max<sf_count_t>(0, MemLength(user) - file.position);
+    count = std::min(count, available);
+    if (count > 0)
+        std::memcpy(out, file.bytes->data() + file.position, size_t(count));
+    file.position += std::max<sf_count_t>(count, 0);
+    return std::max<sf_count_t>(count, 0);
+}
+sf_count_t MemWrite(const void* in, sf_count_t count, void* user)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(user);
+    if (size_t(file.position + count) > file.bytes->size())
+        file.bytes->resize(size_t(file.position + count));
+    std::memcpy(file.bytes->data() + file.position, in, size_t(count));
+    file.position += count;
+    return count;
+}
+sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+SF_VIRTUAL_IO MemoryIO() { return {MemLength, MemSeek, MemRead, MemWrite, MemTell}; }
+
+bool ReadFileBytes(const std::string& path, std::vector<UInt8>& bytes)
+{
+    std::string text;
+    if (!ReadWholeFile(text, path))
+        return false;
+    bytes.assign(text.begin(), text.end());
+    return true;
+}
+} // namespace
+
+bool ReadSoundFileInfo(const std::vector<UInt8>& bytes, SoundFileInfo& info)
+{
+    std::vector<UInt8> copy = bytes;
+    MemoryFile file{&copy};
+    SF_VIRTUAL_IO io = MemoryIO();
+    SF_INFO sf{};
+    SNDFILE* handle = sf_open_virtual(&io, SFM_READ, &sf, &file);
+    if (handle == nullptr)
+        return false;
+    sf_close(handle);
+    const int major = sf.format & SF_FORMAT_TYPEMASK;
+    const int sub = sf.format & SF_FORMAT_SUBMASK;
+    info.channels = sf.channels;
+    info.frequency = sf.samplerate;
+    if (sub == SF_FORMAT_IMA_ADPCM || sub == SF_FORMAT_MS_ADPCM)
+        info.type = AudioKit::kTypeAdpcm;
+    else if (major == SF_FORMAT_WAV)
+        info.type = AudioKit::kTypeWav;
+    else if (major == SF_FORMAT_AIFF)
+        info.type = AudioKit::kTypeAiff;
+    else if (major == SF_FORMAT_OGG)
+        info.type = AudioKit::kTypeOggVorbis;
+    else if (major == SF_FORMAT_MPEG)
+        info.type = AudioKit::kTypeMpeg;
+    else
+        return false;
+    switch (sub)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            info.format = AudioKit::kFormatPcm8;
+            break;
+        case SF_FORMAT_PCM_16:
+            info.format = AudioKit::kFormatPcm16;
+            break;
+        case SF_FORMAT_PCM_24:
+            info.format = AudioKit::kFormatPcm24;
+            break;
+        case SF_FORMAT_PCM_32:
+            info.format = AudioKit::kFormatPcm32;
+            break;
+        case SF_FORMAT_FLOAT:
+            info.format = AudioKit::kFormatPcmFloat;
+            break;
+        default:
+            info.format = AudioKit::kFormatCompressed;
+            break;
+    }
+    return true;
+}
+
+bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding, std::vector<UInt8>& out,
+                      std::string& error)
+{
+    int format = 0;
+    if (encoding == "ogg")
+        format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    else if (encoding == "mp3")
+        format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    else
+    {
+        error = "\"encode\" must be \"ogg\" or \"mp3\"";
+        return false;
+    }
+    std::vector<UInt8> source = in;
+    MemoryFile reading{&source};
+    SF_VIRTUAL_IO io = MemoryIO();
+    SF_INFO info{};
+    SNDFILE* reader = sf_open_virtual(&io, SFM_READ, &info, &reading);
+    if (reader == nullptr)
+    {
+        error = "the audio file is no sound libsndfile reads";
+        return false;
+    }
+    std::vector<float> samples(size_t(std::max<sf_count_t>(info.frames, 0)) * size_t(info.channels));
+    const sf_count_t frames = samples.empty() ? 0 : sf_readf_float(reader, samples.data(), info.frames);
+    sf_close(reader);
+
+    out.clear();
+    MemoryFile writing{&out};
+    SF_INFO target{};
+    target.samplerate = info.samplerate;
+    target.channels = info.channels;
+    target.format = format;
+    SNDFILE* writer = sf_open_virtual(&io, SFM_WRITE, &target, &writing);
+    if (writer == nullptr)
+    {
+        error = std::string("cannot encode as ") + encoding + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    sf_writef_float(writer, samples.data(), frames);
+    sf_close(writer);
+    return true;
+}
+
+bool ApplyAudioSource(Object& object, json& fields, std::string& error)
+{
+    AudioClip* clip = dynamic_cast<AudioClip*>(&object);
+    if (clip == nullptr || !fields.is_object() || !fields.contains("m_AudioData") || !fields["m_AudioData"].is_object())
+        return true;
+    const json& source = fields["m_AudioData"];
+    if (!source.contains("audio") || !source["audio"].is_string())
+    {
+        error = "\"m_AudioData\" as an object must be {\"audio\": \"path\"} with an optional \"encode\"";
+        return false;
+    }
+    const std::string path = source["audio"].get<std::string>();
+    std::vector<UInt8> bytes;
+    if (!ReadFileBytes(path, bytes))
+    {
+        error = "cannot read the audio file '" + path + "'";
+        return false;
+    }
+    if (source.contains("encode"))
+    {
+        if (!source["encode"].is_string())
+        {
+            error = "\"encode\" must be \"ogg\" or \"mp3\"";
+            return false;
+        }
+        std::vector<UInt8> encoded;
+        if (!EncodeSoundBytes(bytes, source["encode"].get<std::string>(), encoded, error))
+        {
+            error = "'" + path + "': " + error;
+            return false;
+        }
+        bytes = std::move(encoded);
+    }
+    SoundFileInfo info;
+    if (!ReadSoundFileInfo(bytes, info))
+    {
+        error = "the audio file '" + path + "' is no sound the audio kit reads";
+        return false;
+    }
+    // The clip's own fields are written after this, so described ones still win.
+    clip->SetData(info.format, info.type, clip->m_3D, clip->m_UseHardware, clip->m_Stream, std::move(bytes));
+    fields.erase("m_AudioData");
+    return true;
+}
+
+bool MoveClipDataToStreamingImage(Object& object, std::vector<UInt8>& bytes, std::vector<UInt8>& image,
+                                  std::string& error)
+{
+    AudioClip* clip = dynamic_cast<AudioClip*>(&object);
+    if (clip == nullptr || clip->m_Stream != 2)
+        return true;
+    // The reader of a file with a side file takes every streamed clip's range from it.
+    if (clip->GetAudioData().empty())
+    {
+        error = "a clip with \"m_Stream\" 2 needs audio data";
+        return false;
+    }
+    const std::vector<UInt8>& data = clip->GetAudioData();
+    const size_t padding = (4 - data.size() % 4) % 4;
+    const size_t tail = 4 + data.size() + padding;
+    const UInt8* stored = bytes.size() >= tail ? bytes.data() + bytes.size() - tail : nullptr;
+    const UInt32 storedSize =
+        stored != nullptr ? UInt32(stored[0]) | UInt32(stored[1]) << 8 | UInt32(stored[2]) << 16 | UInt32(stored[3]) << 24
+                          : 0;
+    if (stored == nullptr || storedSize != data.size() || std::memcmp(stored + 4, data.data(), data.size()) != 0)
+    {
+        error = "the clip's bytes do not end with its audio data";
+        return false;
+    }
+    // Each clip's range starts 16-byte aligned in the side file.
+    image.resize((image.size() + 15) / 16 * 16);
+    const UInt32 offset = UInt32(image.size());
+    image.insert(image.end(), data.begin(), data.end());
+    bytes.resize(bytes.size() - tail);
+    const UInt32 size = UInt32(data.size());
+    for (UInt32 word : {size, offset})
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(UInt8(word >> (8 * i)));
+    return true;
+}
+
+bool DecodeStreamedClipDump(int classID, const TypeTree& tree, const std::vector<UInt8>& bytes,
+                            ReferenceCodec& references, json& fields)
+{
+    if (classID != ClassID_AudioClip || bytes.size() < 8)
+        return false;
+    auto word = [&](size_t at) {
+        return UInt32(bytes[at]) | UInt32(bytes[at + 1]) << 8 | UInt32(bytes[at + 2]) << 16 | UInt32(bytes[at + 3]) << 24;
+    };
+    const UInt32 size = word(bytes.size() - 8);
+    const UInt32 offset = word(bytes.size() - 4);
+    // The same fields with an empty array in place of the range.
+    std::vector<UInt8> inline_(bytes.begin(), bytes.end() - 8);
+    inline_.insert(inline_.end(), 4, 0);
+    std::string error;
+    json decoded;
+    if (!DecodeFields(tree, inline_, references, decoded, error) || decoded.value("m_Stream", 0) != 2)
+        return false;
+    decoded["m_AudioData"] = {{"streamed", {{"size", size}, {"offset", offset}}}};
+    fields = std::move(decoded);
+    return true;
+}
