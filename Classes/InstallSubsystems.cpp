@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/LightHooks.h"
+#include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -28,4 +29,5 @@ void InstallAllSubsystemHooks()
     InstallGUIHooks();
     InstallAudioHooks();
     InstallAnimationComponentHooks();
+    InstallPhysicsHooks();
 }

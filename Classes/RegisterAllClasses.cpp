@@ -67,6 +67,7 @@ void RegisterClass_RenderTexture();
 void RegisterClass_LightmapSettings();
 void RegisterClass_AnimationClip();
 void RegisterClass_RenderManager();
+void RegisterClass_PhysicsManager();
 namespace Zorva
 {
 void RegisterClass_Material();
@@ -129,6 +130,7 @@ void RegisterAllClasses()
     RegisterClass_PreloadData(); // 150
     RegisterClass_Cubemap(); // 89
     RegisterClass_Rigidbody(); // 54
+    RegisterClass_PhysicsManager(); // 55
     RegisterClass_RenderTexture(); // 84
     RegisterClass_TimeManager(); // 5
     RegisterClass_AudioManager(); // 11

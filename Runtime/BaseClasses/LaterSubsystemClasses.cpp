@@ -3,12 +3,6 @@
 IMPLEMENT_CLASS(ParticleAnimator)
 IMPLEMENT_CLASS(ParticleEmitter)
 IMPLEMENT_CLASS(EllipsoidParticleEmitter)
-IMPLEMENT_CLASS(Rigidbody)
-IMPLEMENT_CLASS(Collider)
-IMPLEMENT_CLASS(MeshCollider)
-IMPLEMENT_CLASS(BoxCollider)
-IMPLEMENT_CLASS(CapsuleCollider)
-IMPLEMENT_CLASS(CharacterController)
 namespace Zorva
 {
 IMPLEMENT_CLASS(Joint)

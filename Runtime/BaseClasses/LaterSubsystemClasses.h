@@ -1,7 +1,8 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (particles, rendering, physics, audio, GUI, networking); the
-// camera and the renderers are in Runtime/Camera, the Animation component in
+// (particles, physics joints, audio sources, networking); the camera and the
+// renderers are in Runtime/Camera, the mesh filter in Runtime/Filters/Mesh, the
+// colliders and rigid bodies in Runtime/Dynamics, the Animation component in
 // Runtime/Animation/Component.
 // They carry each class's ID, base and abstract flag, so that the component
 // requirements, the uniqueness rules and the removal checks work now; they have
@@ -35,12 +36,6 @@
 ZORVA_LATER_COMPONENT(ParticleAnimator, Zorva::Component, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_COMPONENT(ParticleEmitter, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
 ZORVA_LATER_COMPONENT(EllipsoidParticleEmitter, ParticleEmitter, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(Rigidbody, Zorva::Component, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(Collider, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
-ZORVA_LATER_COMPONENT(MeshCollider, Collider, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(BoxCollider, Collider, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(CapsuleCollider, Collider, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(CharacterController, Collider, REGISTER_DERIVED_CLASS)
 
 namespace Zorva
 {

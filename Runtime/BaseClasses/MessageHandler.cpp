@@ -235,3 +235,12 @@ void SendMessageToObject(Object& object, const MessageIdentifier& identifier, co
     if (handler.HasMessageCallback(classID, identifier.messageID))
         handler.HandleMessage(&object, classID, identifier.messageID, data);
 }
+
+void MessageHandler::SetMessageHandlerEnabled(int classID, int messageID, bool enabled)
+{
+    if (static_cast<UInt32>(classID) >= static_cast<UInt32>(m_ClassCount) ||
+        static_cast<UInt32>(messageID) >= static_cast<UInt32>(m_MessageCount))
+        return;
+    const bool handled = m_Forwarders[classID].HasMessage(m_Identifiers[messageID]);
+    m_SupportedMessages.Assign(messageID * m_ClassCount + classID, enabled && handled);
+}

@@ -62,6 +62,9 @@ public:
         return m_SupportedMessages.Test(messageID * m_ClassCount + classID);
     }
     bool CanHandleMessage(Object* receiver, int classID, int messageID) const;
+    // Switches one class's support of one message (a class without a callback
+    // for it stays without); nothing for numbers beyond the table.
+    void SetMessageHandlerEnabled(int classID, int messageID, bool enabled);
     void HandleMessage(Object* receiver, int classID, int messageID, const MessageData& data) const
     {
         m_Forwarders[classID].HandleMessage(receiver, messageID, data);

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/BaseClasses/LaterSubsystemClasses.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/PhysicsScriptingHooks.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
@@ -17,12 +18,13 @@ PhysicsScriptingHooks& GetPhysicsScriptingHooks()
 
 namespace
 {
-template <class T> T& ResolveOrRaise(MonoObject* self)
+// The colliders live above this library: resolved by class ID, seen as components.
+Zorva::Component& ResolveOrRaise(MonoObject* self, int classID)
 {
-    T* object = ManagedWrapperToObject<T>(self);
-    if (object == nullptr)
+    Object* object = ManagedWrapperToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(object, classID))
         RaiseNullExceptionObject(self);
-    return *object;
+    return *static_cast<Zorva::Component*>(object);
 }
 
 // The physics fills a record of our own: its collider word holds a native
@@ -52,7 +54,7 @@ ScriptingBool Physics_INTERNAL_CALL_Internal_Raycast(Vector3f* origin, Vector3f*
         ReturnHit(hitInfo, filled, nullptr);
         return false;
     }
-    ReturnHit(hitInfo, filled, ScriptingWrapperFor(static_cast<Collider*>(filled.m_Collider)));
+    ReturnHit(hitInfo, filled, ScriptingWrapperFor(static_cast<Object*>(filled.m_Collider)));
     return true;
 }
 
@@ -60,7 +62,7 @@ ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(MonoObject* col, Ray* ray,
                                                       float distance)
 {
     hitInfo->m_Collider = nullptr;
-    Collider& collider = ResolveOrRaise<Collider>(col);
+    Zorva::Component& collider = ResolveOrRaise(col, ClassID_Collider);
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.colliderRaycast == nullptr)
         return false;
@@ -75,7 +77,7 @@ ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(MonoObject* col, Ray* ray,
 
 MonoObject* Collider_get_attachedRigidbody(MonoObject* self)
 {
-    Collider& collider = ResolveOrRaise<Collider>(self);
+    Zorva::Component& collider = ResolveOrRaise(self, ClassID_Collider);
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.getAttachedRigidbody == nullptr)
         return nullptr;
@@ -84,7 +86,7 @@ MonoObject* Collider_get_attachedRigidbody(MonoObject* self)
 
 void BoxCollider_INTERNAL_set_size(MonoObject* self, Vector3f* value)
 {
-    BoxCollider& collider = ResolveOrRaise<BoxCollider>(self);
+    Zorva::Component& collider = ResolveOrRaise(self, ClassID_BoxCollider);
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.setBoxSize != nullptr)
         hooks.setBoxSize(collider, *value);
@@ -92,7 +94,7 @@ void BoxCollider_INTERNAL_set_size(MonoObject* self, Vector3f* value)
 
 void CapsuleCollider_set_radius(MonoObject* self, float value)
 {
-    CapsuleCollider& collider = ResolveOrRaise<CapsuleCollider>(self);
+    Zorva::Component& collider = ResolveOrRaise(self, ClassID_CapsuleCollider);
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.setCapsuleRadius != nullptr)
         hooks.setCapsuleRadius(collider, value);
@@ -100,7 +102,7 @@ void CapsuleCollider_set_radius(MonoObject* self, float value)
 
 void CapsuleCollider_set_height(MonoObject* self, float value)
 {
-    CapsuleCollider& collider = ResolveOrRaise<CapsuleCollider>(self);
+    Zorva::Component& collider = ResolveOrRaise(self, ClassID_CapsuleCollider);
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.setCapsuleHeight != nullptr)
         hooks.setCapsuleHeight(collider, value);
@@ -109,7 +111,7 @@ void CapsuleCollider_set_height(MonoObject* self, float value)
 // The mesh is named by its instance ID only; the collider loads it when it rebuilds.
 void MeshCollider_set_sharedMesh(MonoObject* self, MonoObject* value)
 {
-    MeshCollider& collider = ResolveOrRaise<MeshCollider>(self);
+    Zorva::Component& collider = ResolveOrRaise(self, ClassID_MeshCollider);
     SInt32 meshInstanceID = value != nullptr ? GetManagedInstanceID(value) : 0;
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.setMeshColliderMesh != nullptr)
@@ -119,7 +121,9 @@ void MeshCollider_set_sharedMesh(MonoObject* self, MonoObject* value)
 Vector2f RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(MonoObject* col, Vector2f* uv, Vector3f* point,
                                                            SInt32 face, SInt32 textureChannel)
 {
-    Collider* collider = ManagedWrapperToObject<Collider>(col);
+    Object* object = ManagedWrapperToObject(col);
+    Zorva::Component* collider =
+        object != nullptr && IsObjectDerivedFrom(object, ClassID_Collider) ? static_cast<Zorva::Component*>(object) : nullptr;
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     if (hooks.calculateRaycastTexCoord == nullptr)
         return Vector2f(0.0f, 0.0f);

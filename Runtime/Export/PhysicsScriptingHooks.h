@@ -2,7 +2,9 @@
 // What the script bindings of Physics, Collider, the collider shapes and
 // RaycastHit need of the physics bridge, which installs these functions when
 // it starts. The bindings resolve and check their arguments first (a ray's
-// direction arrives normalised, objects arrive alive).
+// direction arrives normalised, objects arrive alive and of the class the
+// call names: the colliders live above the bindings, so they arrive as
+// components). A hit's collider word holds the collider as an Object*.
 //
 // With an entry missing, the bindings behave as a scene without colliders:
 // ray casts miss, a collider has no rigid body, a hit's texture coordinate is
@@ -14,34 +16,34 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/BaseTypes.h"
 
-class BoxCollider;
-class CapsuleCollider;
-class Collider;
-class MeshCollider;
-class Rigidbody;
+class Object;
 struct RaycastHit;
+namespace Zorva
+{
+class Component;
+}
 
 struct PhysicsScriptingHooks
 {
     // Closest hit within the distance on the layers of the mask; fills the hit
-    // with the native Collider* in its collider word. Whether something was hit.
+    // with the native collider (as Object*) in its collider word. Whether something was hit.
     bool (*raycast)(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
                     int layerMask) = nullptr;
     // Against this collider's shape only; false when it has none.
-    bool (*colliderRaycast)(Collider& collider, const Vector3f& origin, const Vector3f& direction,
+    bool (*colliderRaycast)(Zorva::Component& collider, const Vector3f& origin, const Vector3f& direction,
                             float distance, RaycastHit& hit) = nullptr;
     // The rigid body of the collider's actor, or null.
-    Rigidbody* (*getAttachedRigidbody)(Collider& collider) = nullptr;
+    Object* (*getAttachedRigidbody)(Zorva::Component& collider) = nullptr;
 
     // Each stores the value and updates the shape when one exists.
-    void (*setBoxSize)(BoxCollider& collider, const Vector3f& size) = nullptr;
-    void (*setCapsuleRadius)(CapsuleCollider& collider, float radius) = nullptr;
-    void (*setCapsuleHeight)(CapsuleCollider& collider, float height) = nullptr;
+    void (*setBoxSize)(Zorva::Component& collider, const Vector3f& size) = nullptr;
+    void (*setCapsuleRadius)(Zorva::Component& collider, float radius) = nullptr;
+    void (*setCapsuleHeight)(Zorva::Component& collider, float height) = nullptr;
     // Nothing when unchanged; else stores the mesh (0 for none) and rebuilds an active shape.
-    void (*setMeshColliderMesh)(MeshCollider& collider, SInt32 meshInstanceID) = nullptr;
+    void (*setMeshColliderMesh)(Zorva::Component& collider, SInt32 meshInstanceID) = nullptr;
 
     // The texture coordinate of a hit on a mesh collider with a mesh and a valid face; else zero.
-    Vector2f (*calculateRaycastTexCoord)(Collider* collider, const Vector2f& barycentric,
+    Vector2f (*calculateRaycastTexCoord)(Zorva::Component* collider, const Vector2f& barycentric,
                                          const Vector3f& point, int faceID, int textureChannel) = nullptr;
 };
 
@@ -50,8 +52,8 @@ PhysicsScriptingHooks& GetPhysicsScriptingHooks();
 // One contact of a collision between a first and a second body.
 struct CollisionContact
 {
-    Collider* firstCollider;
-    Collider* secondCollider;
+    Zorva::Component* firstCollider;
+    Zorva::Component* secondCollider;
     Vector3f point;
     Vector3f normal;
 };
@@ -61,10 +63,10 @@ struct CollisionContact
 struct CollisionRecord
 {
     bool secondBodyReceives;
-    Rigidbody* firstRigidbody;
-    Rigidbody* secondRigidbody;
-    Collider* firstCollider;
-    Collider* secondCollider;
+    Zorva::Component* firstRigidbody;
+    Zorva::Component* secondRigidbody;
+    Zorva::Component* firstCollider;
+    Zorva::Component* secondCollider;
     Vector3f relativeVelocity;
     std::vector<CollisionContact> contacts;
 };

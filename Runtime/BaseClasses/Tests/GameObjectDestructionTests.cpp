@@ -38,7 +38,7 @@ TEST_F(DestroyTest, ARequiredComponentCannotBeRemovedWhileItIsTheOnlyOne)
     EXPECT_EQ(log.Messages()[0].mode, kError);
 
     // With a second rigid body on the game object the first may go.
-    Attach<Rigidbody>(gameObject);
+    AttachClass(gameObject, ClassID_Rigidbody);
     std::string error = "stale";
     EXPECT_TRUE(CheckComponentRemovable(*rigidbody, &error));
     EXPECT_EQ(error, "");

@@ -180,8 +180,8 @@ TEST_F(GameObjectTest, FindingComponentsAndTheMainCamera)
 {
     GameObject& gameObject = NewGameObject("Cameraman");
     AttachClass(gameObject, ClassID_Transform);
-    Attach<BoxCollider>(gameObject);
-    Component& capsule = Attach<CapsuleCollider>(gameObject);
+    AttachClass(gameObject, ClassID_BoxCollider);
+    Component& capsule = AttachClass(gameObject, ClassID_CapsuleCollider);
     EXPECT_EQ(gameObject.CountComponentsOfClass(ClassID_Collider), 2);
     EXPECT_EQ(FindComponentOfClass(gameObject, ClassID_CapsuleCollider), &capsule);
     EXPECT_EQ(gameObject.IndexOfComponent(capsule), 2);

@@ -11,6 +11,10 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/LaterPhysicsClasses.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/AnimationScriptingHooks.h"
 #include "Runtime/Export/AudioScriptingHooks.h"
 #include "Runtime/Export/PhysicsScriptingHooks.h"
@@ -36,7 +40,7 @@ struct Recorded
     Vector3f origin, direction;
     float distance = 0.0f;
     int layerMask = 0;
-    Collider* collider = nullptr;
+    Zorva::Component* collider = nullptr;
     UInt64 delay = 0;
     AnimationState* state = nullptr;
     float fadeLength = -1.0f;
@@ -45,7 +49,7 @@ struct Recorded
     float time = 0.0f;
 } gRecorded;
 // What the installed physics hooks answer.
-Collider* gHitCollider = nullptr;
+Object* gHitCollider = nullptr;
 bool gHit = false;
 int gOutputRate = 0;
 std::map<std::string, AnimationState> gStates;
@@ -261,7 +265,7 @@ TEST_F(AnimationPhysicsBindingsTest, PhysicsRaycastWithoutDirectionOrHitLeavesNo
 TEST_F(AnimationPhysicsBindingsTest, ColliderRaycastNamesTheCalledWrapper)
 {
     GetPhysicsScriptingHooks().colliderRaycast =
-        [](Collider& collider, const Vector3f&, const Vector3f& direction, float distance, RaycastHit& hit)
+        [](Zorva::Component& collider, const Vector3f&, const Vector3f& direction, float distance, RaycastHit& hit)
     {
         gRecorded.calls++;
         gRecorded.collider = &collider;
@@ -320,13 +324,13 @@ TEST_F(AnimationPhysicsBindingsTest, ColliderRaycastNamesTheCalledWrapper)
 TEST_F(AnimationPhysicsBindingsTest, ShapeSettersReachThePhysicsWithTheirValues)
 {
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
-    hooks.setBoxSize = [](BoxCollider& collider, const Vector3f& size)
+    hooks.setBoxSize = [](Zorva::Component& collider, const Vector3f& size)
     {
         gRecorded.calls++;
         gRecorded.collider = &collider;
         gRecorded.direction = size;
     };
-    hooks.setMeshColliderMesh = [](MeshCollider& collider, SInt32 meshInstanceID)
+    hooks.setMeshColliderMesh = [](Zorva::Component& collider, SInt32 meshInstanceID)
     {
         gRecorded.calls++;
         gRecorded.collider = &collider;
@@ -728,7 +732,7 @@ TEST_F(AnimationPhysicsBindingsTest, HitTextureCoordinateAsksThePhysicsWithChann
     EXPECT_EQ(*static_cast<Vector2f*>(mono_object_unbox(result)), Vector2f(0, 0));
 
     GetPhysicsScriptingHooks().calculateRaycastTexCoord =
-        [](Collider* collider, const Vector2f& barycentric, const Vector3f& point, int faceID, int channel)
+        [](Zorva::Component* collider, const Vector2f& barycentric, const Vector3f& point, int faceID, int channel)
     {
         gRecorded.calls++;
         gRecorded.collider = collider;

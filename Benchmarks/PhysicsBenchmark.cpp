@@ -1,0 +1,148 @@
+// The physics bridge against bare Bullet in the same world and run:
+// PhysicsManager::Raycast over 100 static capsules against the world's own
+// closest-hit rayTest along the same rays, and PhysicsManager::FixedStep with
+// 100 bodies resting on a ground box against a bare stepSimulation of the same
+// step (the two alternate, so both see the same resting pile; sleeping is off).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Classes/RegisterAllClasses.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitBullet.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Scripting/ScriptingValueTypes.h"
+
+namespace
+{
+Zorva::GameObject& NewGameObject(const Vector3f& position)
+{
+    auto* gameObject = static_cast<Zorva::GameObject*>(
+        CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->AwakeAfterLoad(kCreatedOrCopiedAwakeFromLoad);
+    gameObject->Activate();
+    ProduceComponent(*gameObject, ClassID_Transform, nullptr, nullptr);
+    gameObject->QueryComponent<Transform>()->SetPosition(position);
+    return *gameObject;
+}
+
+PhysicsManager& Manager()
+{
+    static PhysicsManager* manager = nullptr;
+    if (manager == nullptr)
+    {
+        if (FindClassRecord(ClassID_Transform) == nullptr)
+            RegisterAllClasses();
+        InitializeClassRegistry();
+        BuildMessageIdentifiers();
+        InitializeAllClasses();
+        BuildMessageHandlers();
+        SetGameManager(kTimeManager, CreateDefaultGameManager(ClassID_TimeManager));
+        manager = static_cast<PhysicsManager*>(CreateDefaultGameManager(ClassID_PhysicsManager));
+        SetGameManager(kPhysicsManager, manager);
+        manager->AwakeAfterLoad(0);
+    }
+    return *manager;
+}
+
+void BM_Raycast(benchmark::State& state)
+{
+    PhysicsManager& manager = Manager();
+    static std::vector<Ray> rays;
+    if (rays.empty())
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            Zorva::GameObject& gameObject = NewGameObject(Vector3f(float(i % 10) * 2 - 9, float(i / 10) * 2 - 9, 30));
+            static_cast<CapsuleCollider*>(ProduceComponent(gameObject, ClassID_CapsuleCollider, nullptr, nullptr))
+                ->Reset();
+        }
+        // Rays at the capsules, beside them and between them.
+        for (int i = 0; i < 256; ++i)
+        {
+            Vector3f target(float(i % 16) * 1.3f - 10, float(i / 16) * 1.3f - 10, 30);
+            rays.push_back(Ray(Vector3f(0, 0, 0), Normalize(target)));
+        }
+    }
+    btDiscreteDynamicsWorld& world = PhysicsKit::BulletWorldOf(*GetPhysicsScene());
+    double engine = 0, raw = 0;
+    int engineHits = 0, rawHits = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const Ray& ray : rays)
+        {
+            RaycastHit hit;
+            engineHits += manager.Raycast(ray, 1000.0f, hit, -1) ? 1 : 0;
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (const Ray& ray : rays)
+        {
+            const btVector3 from(ray.m_Origin.x, ray.m_Origin.y, ray.m_Origin.z);
+            const btVector3 to = from + btVector3(ray.m_Direction.x, ray.m_Direction.y, ray.m_Direction.z) * 1000.0f;
+            btCollisionWorld::ClosestRayResultCallback callback(from, to);
+            world.rayTest(from, to, callback);
+            rawHits += callback.hasHit() ? 1 : 0;
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["hits"] = state.iterations() > 0 ? double(engineHits) / double(state.iterations()) : 0;
+    state.counters["rawHits"] = state.iterations() > 0 ? double(rawHits) / double(state.iterations()) : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t(rays.size()));
+}
+BENCHMARK(BM_Raycast);
+
+void BM_FixedStep(benchmark::State& state)
+{
+    PhysicsManager& manager = Manager();
+    static bool built = false;
+    if (!built)
+    {
+        built = true;
+        Zorva::GameObject& ground = NewGameObject(Vector3f(0, -200.5f, 0));
+        auto* box = static_cast<BoxCollider*>(ProduceComponent(ground, ClassID_BoxCollider, nullptr, nullptr));
+        box->Reset();
+        box->SetSize(Vector3f(100, 1, 100));
+        for (int i = 0; i < 100; ++i)
+        {
+            Zorva::GameObject& gameObject = NewGameObject(Vector3f(float(i % 10) * 1.5f, -199.5f, float(i / 10) * 1.5f));
+            ProduceComponent(gameObject, ClassID_Rigidbody, nullptr, nullptr);
+            static_cast<BoxCollider*>(ProduceComponent(gameObject, ClassID_BoxCollider, nullptr, nullptr))->Reset();
+        }
+        GetPhysicsSDK()->setParameter(PhysicsKit::kParamSleepLinearVelocitySquared, 0.0f);
+        GetPhysicsSDK()->setParameter(PhysicsKit::kParamSleepAngularVelocitySquared, 0.0f);
+        for (int i = 0; i < 50; ++i)
+            manager.FixedStep();
+    }
+    btDiscreteDynamicsWorld& world = PhysicsKit::BulletWorldOf(*GetPhysicsScene());
+    double engine = 0, raw = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        manager.FixedStep();
+        auto t1 = std::chrono::steady_clock::now();
+        world.stepSimulation(0.02f, 0, 0.02f);
+        auto t2 = std::chrono::steady_clock::now();
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_FixedStep);
+} // namespace

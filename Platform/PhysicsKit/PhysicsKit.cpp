@@ -1,0 +1,1291 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitBullet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+namespace PhysicsKit
+{
+namespace
+{
+btVector3 ToBt(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+Vec3 FromBt(const btVector3& v)
+{
+    return Vec3{v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(const Quat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quat FromBt(const btQuaternion& q)
+{
+    return Quat{q.x(), q.y(), q.z(), q.w()};
+}
+btTransform ToBt(const Mat34& m)
+{
+    btMatrix3x3 basis(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1],
+                      m.m[2][2]);
+    return btTransform(basis, ToBt(m.t));
+}
+Mat34 FromBt(const btTransform& t)
+{
+    Mat34 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] = t.getBasis()[r][c];
+    m.t = FromBt(t.getOrigin());
+    return m;
+}
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+bool Finite(const Vec3& v)
+{
+    return Finite(v.x) && Finite(v.y) && Finite(v.z);
+}
+bool Finite(const Mat34& pose)
+{
+    for (const auto& row : pose.m)
+        for (float v : row)
+            if (!Finite(v))
+                return false;
+    return Finite(pose.t);
+}
+
+// Bullet keeps a margin around boxes; it must not exceed the half extents.
+std::unique_ptr<btCollisionShape> MakeBox(const Vec3& halfExtents)
+{
+    auto box = std::make_unique<btBoxShape>(ToBt(halfExtents));
+    const float smallest = std::min({halfExtents.x, halfExtents.y, halfExtents.z});
+    box->setMargin(std::min(0.04f, std::max(smallest, 0.0f)));
+    return box;
+}
+std::unique_ptr<btCollisionShape> MakeCapsule(float radius, float height)
+{
+    return std::make_unique<btCapsuleShape>(radius, height);
+}
+
+bool IsTrigger(const Shape* shape)
+{
+    return shape != nullptr && shape->isTrigger();
+}
+
+// Shapes inside bodies: the pair of child shapes, or a child and a whole
+// static object's shape, collide only when their groups do; triggers never.
+bool ShapePairCollides(const btCollisionShape* a, const btCollisionShape* b)
+{
+    const Shape* first = static_cast<const Shape*>(a->getUserPointer());
+    const Shape* second = static_cast<const Shape*>(b->getUserPointer());
+    if (IsTrigger(first) || IsTrigger(second))
+        return false;
+    if (first == nullptr || second == nullptr)
+        return true;
+    return first->getActor().getScene().getGroupCollisionFlag(first->getGroup(), second->getGroup());
+}
+
+struct OverlapFilter : btOverlapFilterCallback
+{
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+    {
+        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        const Actor* a0 = static_cast<const Actor*>(o0->getUserPointer());
+        const Actor* a1 = static_cast<const Actor*>(o1->getUserPointer());
+        if (a0 == nullptr || a1 == nullptr)
+            return true;
+        if (!a0->isDynamic() && !a1->isDynamic())
+            return false;
+        // Bodies are compounds: their children are filtered pair by pair.
+        return true;
+    }
+};
+
+struct HookInstaller
+{
+    HookInstaller()
+    {
+        gCompoundChildShapePairCallback = &ShapePairCollides;
+        gCompoundCompoundChildShapePairCallback = &ShapePairCollides;
+    }
+};
+
+float Volume(const Shape& shape)
+{
+    if (shape.getType() == kShapeBox)
+    {
+        const Vec3 h = shape.getDimensions();
+        return 8.0f * h.x * h.y * h.z;
+    }
+    const float r = shape.getRadius();
+    return float(M_PI) * r * r * (shape.getHeight() + 4.0f / 3.0f * r);
+}
+
+// Ray against a box of half extents h at the origin, in its space.
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& h, float maxT, float& t, btVector3& n)
+{
+    float enter = -std::numeric_limits<float>::infinity();
+    float exit = std::numeric_limits<float>::infinity();
+    int axis = -1;
+    float sign = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(d[i]) < 1e-12f)
+        {
+            if (o[i] < -h[i] || o[i] > h[i])
+                return false;
+            continue;
+        }
+        float t1 = (-h[i] - o[i]) / d[i];
+        float t2 = (h[i] - o[i]) / d[i];
+        float s = -1.0f;
+        if (t1 > t2)
+        {
+            std::swap(t1, t2);
+            s = 1.0f;
+        }
+        if (t1 > enter)
+        {
+            enter = t1;
+            axis = i;
+            sign = s;
+        }
+        exit = std::min(exit, t2);
+    }
+    if (axis < 0 || enter > exit || enter < 0.0f || enter > maxT)
+        return false;
+    t = enter;
+    n.setValue(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+// Ray against a capsule along Y (cap centres at +-halfHeight), in its space.
+bool RayCapsule(const btVector3& o, const btVector3& d, float r, float halfHeight, float maxT, float& t,
+                btVector3& n)
+{
+    // From inside: no hit.
+    const float clampedY = std::clamp(float(o.y()), -halfHeight, halfHeight);
+    if ((o - btVector3(0, clampedY, 0)).length2() <= r * r)
+        return false;
+    float best = std::numeric_limits<float>::infinity();
+    const float a = d.x() * d.x() + d.z() * d.z();
+    if (a > 1e-12f)
+    {
+        const float b = 2.0f * (o.x() * d.x() + o.z() * d.z());
+        const float c = o.x() * o.x() + o.z() * o.z() - r * r;
+        const float disc = b * b - 4.0f * a * c;
+        if (disc >= 0.0f)
+        {
+            const float tc = (-b - std::sqrt(disc)) / (2.0f * a);
+            const float y = o.y() + tc * d.y();
+            if (tc >= 0.0f && std::fabs(y) <= halfHeight)
+            {
+                best = tc;
+                n = btVector3(o.x() + tc * d.x(), 0.0f, o.z() + tc * d.z()) / r;
+            }
+        }
+    }
+    for (float cy : {-halfHeight, halfHeight})
+    {
+        const btVector3 m = o - btVector3(0, cy, 0);
+        const float b = m.dot(d);
+        const float c = m.length2() - r * r;
+        const float disc = b * b - c;
+        if (disc < 0.0f)
+            continue;
+        const float ts = -b - std::sqrt(disc);
+        if (ts >= 0.0f && ts < best)
+        {
+            best = ts;
+            n = (m + ts * d) / r;
+        }
+    }
+    if (best > maxT)
+        return false;
+    t = best;
+    return true;
+}
+} // namespace
+
+static HookInstaller gHookInstaller;
+
+struct Shape::Impl
+{
+    std::unique_ptr<btCollisionShape> shape;
+    btTransform local;
+    Vec3 halfExtents;
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+
+struct Actor::Impl
+{
+    std::unique_ptr<btCollisionObject> object;
+    btRigidBody* body = nullptr; // the object, for bodies
+    std::unique_ptr<btCompoundShape> compound;
+    btTransform massFrame = btTransform::getIdentity(); // centre of mass in the actor's frame
+    btTransform pose = btTransform::getIdentity();      // static actors
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+};
+
+struct Scene::Impl
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    OverlapFilter filter;
+    Impl() { world.getPairCache()->setOverlapFilterCallback(&filter); }
+};
+
+// ---- descriptors
+
+bool ShapeDesc::isValid() const
+{
+    for (const auto& row : localPose.m)
+        for (float v : row)
+            if (!Finite(v))
+                return false;
+    if (!Finite(localPose.t) || group > 31 || materialIndex == 0xFFFF)
+        return false;
+    if (!Finite(skinWidth) || (skinWidth < 0.0f && skinWidth != -1.0f))
+        return false;
+    if (type == kShapeBox)
+        return Finite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
+    if (type == kShapeCapsule)
+        return Finite(radius) && Finite(height) && radius > 0.0f && height > 0.0f;
+    return false;
+}
+
+// ---- shapes
+
+Shape::Shape(Actor& actor, const ShapeDesc& desc)
+    : userData(desc.userData), m_Actor(&actor), m_Type(desc.type), m_Group(desc.group), m_Material(desc.materialIndex),
+      m_Flags(desc.flags), m_Skeleton(desc.ccdSkeleton), m_Impl(std::make_unique<Impl>())
+{
+    m_Impl->local = ToBt(desc.localPose);
+    m_Impl->halfExtents = desc.dimensions;
+    m_Impl->radius = desc.radius;
+    m_Impl->height = desc.height;
+    m_Impl->shape = m_Type == kShapeBox ? MakeBox(desc.dimensions) : MakeCapsule(desc.radius, desc.height);
+    m_Impl->shape->setUserPointer(this);
+}
+
+Shape::~Shape() = default;
+
+void Shape::setGroup(uint16_t group)
+{
+    m_Group = group;
+    m_Actor->UpdateBroadphase();
+}
+
+void Shape::setFlag(uint32_t flag, bool value)
+{
+    m_Flags = value ? (m_Flags | flag) : (m_Flags & ~flag);
+    if (!m_Actor->isDynamic())
+    {
+        btCollisionObject& object = *m_Actor->impl()->object;
+        const int flags = object.getCollisionFlags();
+        object.setCollisionFlags(IsTrigger(this) ? (flags | btCollisionObject::CF_NO_CONTACT_RESPONSE)
+                                                 : (flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE));
+    }
+    m_Actor->UpdateBroadphase();
+}
+
+void Shape::setLocalPose(const Mat34& pose)
+{
+    if (!Finite(pose))
+    {
+        m_Actor->getScene().getSDK().reportError("Shape pose: the pose is not finite.", __LINE__);
+        return;
+    }
+    m_Impl->local = ToBt(pose);
+    m_Actor->RebuildMassFrame();
+}
+
+Mat34 Shape::getLocalPose() const
+{
+    return FromBt(m_Impl->local);
+}
+
+void Shape::setGlobalPose(const Mat34& pose)
+{
+    if (!Finite(pose))
+    {
+        m_Actor->getScene().getSDK().reportError("Shape pose: the pose is not finite.", __LINE__);
+        return;
+    }
+    if (!m_Actor->isDynamic())
+    {
+        m_Actor->impl()->pose = ToBt(pose) * m_Impl->local.inverse();
+        m_Actor->RebuildMassFrame();
+        return;
+    }
+    m_Impl->local = ToBt(m_Actor->getGlobalPose()).inverse() * ToBt(pose);
+    m_Actor->RebuildMassFrame();
+}
+
+Mat34 Shape::getGlobalPose() const
+{
+    return FromBt(ToBt(m_Actor->getGlobalPose()) * m_Impl->local);
+}
+
+void Shape::getWorldBounds(Vec3& min, Vec3& max) const
+{
+    btVector3 lo, hi;
+    m_Impl->shape->getAabb(ToBt(getGlobalPose()), lo, hi);
+    min = FromBt(lo);
+    max = FromBt(hi);
+}
+
+namespace
+{
+void SwapChildShape(btCompoundShape& compound, btCollisionShape* old, btCollisionShape* replacement)
+{
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    {
+        btCompoundShapeChild& child = compound.getChildList()[i];
+        if (child.m_childShape != old)
+            continue;
+        child.m_childShape = replacement;
+        child.m_childShapeType = replacement->getShapeType();
+        child.m_childMargin = replacement->getMargin();
+        compound.updateChildTransform(i, child.m_transform, true);
+        return;
+    }
+}
+} // namespace
+
+static void ReplaceShape(Shape& shape, Actor& actor, std::unique_ptr<btCollisionShape> replacement)
+{
+    replacement->setUserPointer(&shape);
+    Actor::Impl& a = *actor.impl();
+    if (actor.isDynamic())
+        SwapChildShape(*a.compound, shape.impl()->shape.get(), replacement.get());
+    else
+        a.object->setCollisionShape(replacement.get());
+    shape.impl()->shape = std::move(replacement);
+}
+
+void Shape::setDimensions(const Vec3& halfExtents)
+{
+    if (m_Type != kShapeBox || !Finite(halfExtents) || halfExtents.x < 0 || halfExtents.y < 0 || halfExtents.z < 0)
+        return;
+    m_Impl->halfExtents = halfExtents;
+    ReplaceShape(*this, *m_Actor, MakeBox(halfExtents));
+    m_Actor->UpdateBroadphase();
+}
+
+Vec3 Shape::getDimensions() const
+{
+    return m_Impl->halfExtents;
+}
+
+void Shape::setRadius(float radius)
+{
+    if (m_Type != kShapeCapsule || !Finite(radius) || radius <= 0.0f)
+        return;
+    m_Impl->radius = radius;
+    ReplaceShape(*this, *m_Actor, MakeCapsule(radius, m_Impl->height));
+    m_Actor->UpdateBroadphase();
+}
+
+float Shape::getRadius() const
+{
+    return m_Impl->radius;
+}
+
+void Shape::setHeight(float height)
+{
+    if (m_Type != kShapeCapsule || !Finite(height) || height <= 0.0f)
+        return;
+    m_Impl->height = height;
+    ReplaceShape(*this, *m_Actor, MakeCapsule(m_Impl->radius, height));
+    m_Actor->UpdateBroadphase();
+}
+
+float Shape::getHeight() const
+{
+    return m_Impl->height;
+}
+
+bool Shape::raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
+{
+    if (!(maxDistance > 0.0f))
+        return false;
+    const btTransform world = ToBt(getGlobalPose());
+    const btVector3 origin = world.invXform(ToBt(ray.origin));
+    const btVector3 direction = world.getBasis().transpose() * ToBt(ray.direction);
+    float t = 0.0f;
+    btVector3 normal;
+    const bool found = m_Type == kShapeBox
+                           ? RayBox(origin, direction, ToBt(m_Impl->halfExtents), maxDistance, t, normal)
+                           : RayCapsule(origin, direction, m_Impl->radius, 0.5f * m_Impl->height, maxDistance, t,
+                                        normal);
+    if (!found)
+        return false;
+    hit.shape = const_cast<Shape*>(this);
+    hit.distance = t;
+    hit.worldImpact = FromBt(ToBt(ray.origin) + t * ToBt(ray.direction));
+    hit.worldNormal = FromBt((world.getBasis() * normal).normalized());
+    hit.faceID = 0;
+    hit.u = hit.v = 0.0f;
+    return true;
+}
+
+// ---- actors
+
+Actor::Actor(Scene& scene, const ActorDesc& desc)
+    : userData(desc.userData), m_Scene(&scene), m_Dynamic(desc.body != nullptr), m_Impl(std::make_unique<Impl>())
+{
+    Impl& a = *m_Impl;
+    btDiscreteDynamicsWorld& world = scene.impl()->world;
+    const btTransform pose = ToBt(desc.globalPose);
+    if (!m_Dynamic)
+    {
+        a.pose = pose;
+        m_Shapes.push_back(new Shape(*this, *desc.shapes[0]));
+        a.object = std::make_unique<btCollisionObject>();
+        a.object->setUserPointer(this);
+        a.object->setCollisionShape(m_Shapes[0]->impl()->shape.get());
+        a.object->setWorldTransform(pose * m_Shapes[0]->impl()->local);
+        if (IsTrigger(m_Shapes[0]))
+            a.object->setCollisionFlags(a.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (Material* material = scene.getMaterialFromIndex(desc.shapes[0]->materialIndex))
+        {
+            MaterialDesc m;
+            material->saveToDesc(m);
+            a.object->setFriction(m.dynamicFriction);
+            a.object->setRestitution(m.restitution);
+        }
+        world.addCollisionObject(a.object.get());
+        return;
+    }
+    const BodyDesc& body = *desc.body;
+    a.compound = std::make_unique<btCompoundShape>();
+    m_Mass = body.mass;
+    m_Inertia = body.massSpaceInertia;
+    m_BodyFlags = body.flags;
+    m_SolverIterations = body.solverIterationCount;
+    a.massFrame.setOrigin(ToBt(body.massLocalPosition));
+    btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, a.compound.get(), ToBt(body.massSpaceInertia));
+    auto rigid = std::make_unique<btRigidBody>(info);
+    a.body = rigid.get();
+    a.object = std::move(rigid);
+    a.object->setUserPointer(this);
+    if (Material* material = scene.getMaterialFromIndex(0))
+    {
+        MaterialDesc m;
+        material->saveToDesc(m);
+        a.body->setFriction(m.dynamicFriction);
+        a.body->setRestitution(m.restitution);
+    }
+    a.body->setWorldTransform(pose * a.massFrame);
+    a.body->setInterpolationWorldTransform(a.body->getWorldTransform());
+    world.addRigidBody(a.body);
+    setLinearDamping(body.linearDamping);
+    setAngularDamping(body.angularDamping);
+    const SDK& sdk = scene.getSDK();
+    a.body->setSleepingThresholds(std::sqrt(std::max(0.0f, sdk.getParameter(kParamSleepLinearVelocitySquared))),
+                                  std::sqrt(std::max(0.0f, sdk.getParameter(kParamSleepAngularVelocitySquared))));
+    ApplyBodyFlags();
+    a.body->setLinearVelocity(ToBt(body.linearVelocity));
+    a.body->setAngularVelocity(ToBt(body.angularVelocity));
+    if (body.sleeping)
+        putToSleep();
+    for (const ShapeDesc* shape : desc.shapes)
+        createShape(*shape);
+}
+
+Actor::~Actor()
+{
+    for (Shape* shape : m_Shapes)
+        delete shape;
+}
+
+void Actor::UpdateBroadphase()
+{
+    btDiscreteDynamicsWorld& world = m_Scene->impl()->world;
+    btCollisionObject& object = *m_Impl->object;
+    if (object.getBroadphaseHandle() == nullptr)
+        return;
+    world.updateSingleAabb(&object);
+    // Pairs found under the old groups or sizes are found again.
+    world.getPairCache()->cleanProxyFromPairs(object.getBroadphaseHandle(), world.getDispatcher());
+}
+
+// Children sit relative to the centre of mass, which Bullet takes as the body's frame.
+void Actor::RebuildMassFrame()
+{
+    Impl& a = *m_Impl;
+    if (!m_Dynamic)
+    {
+        a.object->setWorldTransform(a.pose * m_Shapes[0]->impl()->local);
+        UpdateBroadphase();
+        return;
+    }
+    const btTransform inverse = a.massFrame.inverse();
+    for (Shape* shape : m_Shapes)
+        for (int i = 0; i < a.compound->getNumChildShapes(); ++i)
+            if (a.compound->getChildShape(i) == shape->impl()->shape.get())
+                a.compound->updateChildTransform(i, inverse * shape->impl()->local, false);
+    a.compound->recalculateLocalAabb();
+    UpdateBroadphase();
+}
+
+Shape* Actor::createShape(const ShapeDesc& desc)
+{
+    if (!m_Dynamic || !desc.isValid())
+        return nullptr;
+    Shape* shape = new Shape(*this, desc);
+    m_Shapes.push_back(shape);
+    m_Impl->compound->addChildShape(m_Impl->massFrame.inverse() * shape->impl()->local, shape->impl()->shape.get());
+    UpdateBroadphase();
+    m_Scene->ApplyContinuousCollision();
+    return shape;
+}
+
+void Actor::releaseShape(Shape& shape)
+{
+    auto it = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
+    if (it == m_Shapes.end())
+        return;
+    if (m_Dynamic)
+    {
+        m_Impl->compound->removeChildShape(shape.impl()->shape.get());
+        m_Shapes.erase(it);
+        delete &shape;
+        UpdateBroadphase();
+        m_Scene->ApplyContinuousCollision();
+        return;
+    }
+    // A static actor's only shape goes with the actor.
+    m_Scene->releaseActor(*this);
+}
+
+Mat34 Actor::getGlobalPose() const
+{
+    if (!m_Dynamic)
+        return FromBt(m_Impl->pose);
+    return FromBt(m_Impl->body->getWorldTransform() * m_Impl->massFrame.inverse());
+}
+
+Vec3 Actor::getGlobalPosition() const
+{
+    return getGlobalPose().t;
+}
+
+Quat Actor::getGlobalOrientationQuat() const
+{
+    btQuaternion q;
+    ToBt(getGlobalPose()).getBasis().getRotation(q);
+    return FromBt(q);
+}
+
+void Actor::setGlobalPose(const Mat34& pose)
+{
+    // Bullet cannot place an object at a non-finite pose: refused, the actor stays.
+    if (!Finite(pose))
+    {
+        m_Scene->getSDK().reportError("Actor pose: the pose is not finite.", __LINE__);
+        return;
+    }
+    Impl& a = *m_Impl;
+    if (!m_Dynamic)
+    {
+        a.pose = ToBt(pose);
+        RebuildMassFrame();
+        return;
+    }
+    const btTransform world = ToBt(pose) * a.massFrame;
+    a.body->setWorldTransform(world);
+    a.body->setInterpolationWorldTransform(world);
+    m_Scene->impl()->world.updateSingleAabb(a.body);
+}
+
+void Actor::setGlobalPosition(const Vec3& position)
+{
+    Mat34 pose = getGlobalPose();
+    pose.t = position;
+    setGlobalPose(pose);
+}
+
+void Actor::setGlobalOrientationQuat(const Quat& rotation)
+{
+    btTransform pose = ToBt(getGlobalPose());
+    pose.setRotation(ToBt(rotation));
+    setGlobalPose(FromBt(pose));
+}
+
+void Actor::moveGlobalPose(const Mat34& pose)
+{
+    if (!m_Dynamic || !readBodyFlag(kBodyKinematic))
+        return;
+    if (!Finite(pose))
+    {
+        m_Scene->getSDK().reportError("Actor move: the pose is not finite.", __LINE__);
+        return;
+    }
+    // The step takes the way from the last pose to this one as the body's velocity.
+    m_Impl->body->setWorldTransform(ToBt(pose) * m_Impl->massFrame);
+}
+
+void Actor::moveGlobalPosition(const Vec3& position)
+{
+    Mat34 pose = getGlobalPose();
+    pose.t = position;
+    moveGlobalPose(pose);
+}
+
+void Actor::moveGlobalOrientationQuat(const Quat& rotation)
+{
+    btTransform pose = ToBt(getGlobalPose());
+    pose.setRotation(ToBt(rotation));
+    moveGlobalPose(FromBt(pose));
+}
+
+void Actor::ApplyBodyFlags()
+{
+    Impl& a = *m_Impl;
+    if (!m_Dynamic)
+        return;
+    btDiscreteDynamicsWorld& world = m_Scene->impl()->world;
+    btRigidBody& body = *a.body;
+    const bool kinematic = readBodyFlag(kBodyKinematic);
+    const bool wasKinematic = body.isKinematicObject();
+    if (kinematic != wasKinematic)
+        world.removeRigidBody(&body);
+    if (kinematic)
+    {
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.setActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(m_Mass, ToBt(m_Inertia));
+        if (wasKinematic)
+            body.forceActivationState(ACTIVE_TAG);
+    }
+    body.updateInertiaTensor();
+    if (kinematic != wasKinematic)
+        world.addRigidBody(&body);
+    if (readBodyFlag(kBodyDisableGravity))
+    {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(world.getGravity());
+    }
+    body.setLinearFactor(btVector3(readBodyFlag(kBodyFreezePositionX) ? 0 : 1, readBodyFlag(kBodyFreezePositionY) ? 0 : 1,
+                                   readBodyFlag(kBodyFreezePositionZ) ? 0 : 1));
+    body.setAngularFactor(btVector3(readBodyFlag(kBodyFreezeRotationX) ? 0 : 1,
+                                    readBodyFlag(kBodyFreezeRotationY) ? 0 : 1,
+                                    readBodyFlag(kBodyFreezeRotationZ) ? 0 : 1));
+}
+
+void Actor::raiseBodyFlag(uint32_t flag)
+{
+    if (!m_Dynamic)
+        return;
+    m_BodyFlags |= flag;
+    ApplyBodyFlags();
+}
+
+void Actor::clearBodyFlag(uint32_t flag)
+{
+    if (!m_Dynamic)
+        return;
+    m_BodyFlags &= ~flag;
+    ApplyBodyFlags();
+}
+
+// Damping d slows by exp(-d) a second; Bullet scales by (1 - b) a second.
+void Actor::setLinearDamping(float damping)
+{
+    if (!m_Dynamic)
+        return;
+    m_Impl->linearDamping = damping;
+    m_Impl->body->setDamping(1.0f - std::exp(-std::max(damping, 0.0f)), 1.0f - std::exp(-m_Impl->angularDamping));
+}
+
+void Actor::setAngularDamping(float damping)
+{
+    if (!m_Dynamic)
+        return;
+    m_Impl->angularDamping = std::max(damping, 0.0f);
+    m_Impl->body->setDamping(1.0f - std::exp(-std::max(m_Impl->linearDamping, 0.0f)),
+                             1.0f - std::exp(-m_Impl->angularDamping));
+}
+
+float Actor::getLinearDamping() const
+{
+    return m_Dynamic ? m_Impl->linearDamping : 0.0f;
+}
+
+float Actor::getAngularDamping() const
+{
+    return m_Dynamic ? m_Impl->angularDamping : 0.0f;
+}
+
+void Actor::setMass(float mass)
+{
+    if (!m_Dynamic)
+        return;
+    m_Mass = mass;
+    ApplyBodyFlags();
+}
+
+float Actor::getMass() const
+{
+    return m_Dynamic ? m_Mass : 0.0f;
+}
+
+void Actor::setCMassOffsetLocalPosition(const Vec3& position)
+{
+    if (!m_Dynamic)
+        return;
+    const Mat34 pose = getGlobalPose();
+    m_Impl->massFrame = btTransform(btQuaternion::getIdentity(), ToBt(position));
+    RebuildMassFrame();
+    setGlobalPose(pose);
+}
+
+Vec3 Actor::getCMassLocalPosition() const
+{
+    return m_Dynamic ? FromBt(m_Impl->massFrame.getOrigin()) : Vec3{};
+}
+
+void Actor::setMassSpaceInertiaTensor(const Vec3& inertia)
+{
+    if (!m_Dynamic)
+        return;
+    m_Inertia = inertia;
+    ApplyBodyFlags();
+}
+
+Vec3 Actor::getMassSpaceInertiaTensor() const
+{
+    return m_Dynamic ? m_Inertia : Vec3{};
+}
+
+void Actor::updateMassFromShapes(float density, float totalMass)
+{
+    if (!m_Dynamic)
+        return;
+    Impl& a = *m_Impl;
+    const int count = a.compound->getNumChildShapes();
+    std::vector<btScalar> masses(count, 0.0f);
+    float volume = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const Shape* shape = static_cast<const Shape*>(a.compound->getChildShape(i)->getUserPointer());
+        if (shape == nullptr || IsTrigger(shape))
+            continue;
+        masses[i] = Volume(*shape);
+        volume += masses[i];
+    }
+    if (!(volume > 0.0f))
+        return;
+    const float mass = density > 0.0f ? density * volume : totalMass;
+    for (btScalar& m : masses)
+        m *= mass / volume;
+    // The principal frame of the children as they sit now, taken back to the actor's frame.
+    btTransform principal;
+    btVector3 inertia;
+    a.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    const Mat34 pose = getGlobalPose();
+    a.massFrame = a.massFrame * principal;
+    m_Mass = mass;
+    m_Inertia = FromBt(inertia);
+    RebuildMassFrame();
+    setGlobalPose(pose);
+    ApplyBodyFlags();
+}
+
+Vec3 Actor::getLinearVelocity() const
+{
+    return m_Dynamic ? FromBt(m_Impl->body->getLinearVelocity()) : Vec3{};
+}
+
+Vec3 Actor::getAngularVelocity() const
+{
+    return m_Dynamic ? FromBt(m_Impl->body->getAngularVelocity()) : Vec3{};
+}
+
+void Actor::setLinearVelocity(const Vec3& velocity)
+{
+    if (m_Dynamic && !readBodyFlag(kBodyKinematic))
+    {
+        m_Impl->body->setLinearVelocity(ToBt(velocity) * m_Impl->body->getLinearFactor());
+        m_Impl->body->activate();
+    }
+}
+
+void Actor::setAngularVelocity(const Vec3& velocity)
+{
+    if (m_Dynamic && !readBodyFlag(kBodyKinematic))
+    {
+        m_Impl->body->setAngularVelocity(ToBt(velocity) * m_Impl->body->getAngularFactor());
+        m_Impl->body->activate();
+    }
+}
+
+void Actor::addForce(const Vec3& force, ForceMode mode, bool wake)
+{
+    if (!m_Dynamic || readBodyFlag(kBodyKinematic))
+        return;
+    btRigidBody& body = *m_Impl->body;
+    const btVector3 f = ToBt(force);
+    switch (mode)
+    {
+    case kForce: body.applyCentralForce(f); break;
+    case kImpulse: body.applyCentralImpulse(f); break;
+    case kVelocityChange: body.setLinearVelocity(body.getLinearVelocity() + f * body.getLinearFactor()); break;
+    case kAcceleration: body.applyCentralForce(f * m_Mass); break;
+    }
+    if (wake)
+        body.activate();
+}
+
+void Actor::addLocalForce(const Vec3& force, ForceMode mode, bool wake)
+{
+    addForce(FromBt(ToBt(getGlobalPose()).getBasis() * ToBt(force)), mode, wake);
+}
+
+void Actor::addTorque(const Vec3& torque, ForceMode mode, bool wake)
+{
+    if (!m_Dynamic || readBodyFlag(kBodyKinematic))
+        return;
+    btRigidBody& body = *m_Impl->body;
+    const btVector3 t = ToBt(torque);
+    switch (mode)
+    {
+    case kForce: body.applyTorque(t); break;
+    case kImpulse: body.applyTorqueImpulse(t); break;
+    case kVelocityChange: body.setAngularVelocity(body.getAngularVelocity() + t * body.getAngularFactor()); break;
+    case kAcceleration:
+    {
+        const btMatrix3x3& inverse = body.getInvInertiaTensorWorld();
+        if (std::fabs(inverse.determinant()) > 1e-12f)
+            body.applyTorque(inverse.inverse() * t);
+        break;
+    }
+    }
+    if (wake)
+        body.activate();
+}
+
+void Actor::addLocalTorque(const Vec3& torque, ForceMode mode, bool wake)
+{
+    addTorque(FromBt(ToBt(getGlobalPose()).getBasis() * ToBt(torque)), mode, wake);
+}
+
+bool Actor::isSleeping() const
+{
+    return m_Dynamic && m_Impl->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Actor::wakeUp(float)
+{
+    if (m_Dynamic)
+        m_Impl->body->activate(true);
+}
+
+void Actor::putToSleep()
+{
+    if (!m_Dynamic || readBodyFlag(kBodyKinematic))
+        return;
+    m_Impl->body->setLinearVelocity(btVector3(0, 0, 0));
+    m_Impl->body->setAngularVelocity(btVector3(0, 0, 0));
+    m_Impl->body->setActivationState(ISLAND_SLEEPING);
+}
+
+void Actor::saveBodyToDesc(BodyDesc& desc) const
+{
+    if (!m_Dynamic)
+        return;
+    desc.mass = m_Mass;
+    desc.massSpaceInertia = m_Inertia;
+    desc.linearDamping = m_Impl->linearDamping;
+    desc.angularDamping = m_Impl->angularDamping;
+    desc.flags = m_BodyFlags;
+    desc.solverIterationCount = m_SolverIterations;
+    desc.linearVelocity = getLinearVelocity();
+    desc.angularVelocity = getAngularVelocity();
+    desc.massLocalPosition = FromBt(m_Impl->massFrame.getOrigin());
+    desc.sleeping = isSleeping();
+}
+
+// ---- scenes
+
+Scene::Scene(SDK& sdk) : m_SDK(&sdk), m_Impl(std::make_unique<Impl>())
+{
+    std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
+    m_Impl->world.setGravity(btVector3(0, -9.81f, 0));
+    createMaterial(MaterialDesc());
+}
+
+Scene::~Scene()
+{
+    while (!m_Actors.empty())
+        releaseActor(*m_Actors.back());
+}
+
+void Scene::setGravity(const Vec3& gravity)
+{
+    m_Impl->world.setGravity(ToBt(gravity));
+}
+
+Vec3 Scene::getGravity() const
+{
+    return FromBt(m_Impl->world.getGravity());
+}
+
+void Scene::setTiming(float, int, int) {}
+
+void Scene::setGroupCollisionFlag(uint16_t group1, uint16_t group2, bool collide)
+{
+    if (group1 > 31 || group2 > 31)
+        return;
+    if (collide)
+    {
+        m_GroupCollision[group1] |= 1u << group2;
+        m_GroupCollision[group2] |= 1u << group1;
+    }
+    else
+    {
+        m_GroupCollision[group1] &= ~(1u << group2);
+        m_GroupCollision[group2] &= ~(1u << group1);
+    }
+}
+
+bool Scene::getGroupCollisionFlag(uint16_t group1, uint16_t group2) const
+{
+    return group1 <= 31 && group2 <= 31 && (m_GroupCollision[group1] & (1u << group2)) != 0;
+}
+
+void Scene::setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags)
+{
+    if (group1 < 3 && group2 < 3)
+        m_ActorGroupPairFlags[group1][group2] = m_ActorGroupPairFlags[group2][group1] = flags;
+}
+
+uint32_t Scene::getActorGroupPairFlags(uint16_t group1, uint16_t group2) const
+{
+    return group1 < 3 && group2 < 3 ? m_ActorGroupPairFlags[group1][group2] : 0;
+}
+
+uint16_t Scene::createMaterial(const MaterialDesc& desc)
+{
+    auto material = std::make_unique<Material>();
+    material->loadFromDesc(desc);
+    material->m_Index = uint16_t(m_Materials.size());
+    m_Materials.push_back(std::move(material));
+    return m_Materials.back()->m_Index;
+}
+
+Material* Scene::getMaterialFromIndex(uint16_t index)
+{
+    return index < m_Materials.size() ? m_Materials[index].get() : nullptr;
+}
+
+Actor* Scene::createActor(const ActorDesc& desc)
+{
+    if (!Finite(desc.globalPose))
+        return nullptr;
+    for (const ShapeDesc* shape : desc.shapes)
+        if (shape == nullptr || !shape->isValid())
+            return nullptr;
+    // A static actor carries exactly one shape.
+    if (desc.body == nullptr && desc.shapes.size() != 1)
+        return nullptr;
+    Actor* actor = new Actor(*this, desc);
+    m_Actors.push_back(actor);
+    ApplyContinuousCollision();
+    return actor;
+}
+
+void Scene::releaseActor(Actor& actor)
+{
+    auto it = std::find(m_Actors.begin(), m_Actors.end(), &actor);
+    if (it == m_Actors.end())
+        return;
+    m_Actors.erase(it);
+    if (actor.m_Dynamic)
+        m_Impl->world.removeRigidBody(actor.impl()->body);
+    else
+        m_Impl->world.removeCollisionObject(actor.impl()->object.get());
+    delete &actor;
+}
+
+int Scene::getNbStaticShapes() const
+{
+    int count = 0;
+    for (const Actor* actor : m_Actors)
+        if (!actor->isDynamic())
+            count += int(actor->getShapes().size());
+    return count;
+}
+
+void Scene::ApplySleepThresholds()
+{
+    const float linear = std::sqrt(std::max(0.0f, m_SDK->getParameter(kParamSleepLinearVelocitySquared)));
+    const float angular = std::sqrt(std::max(0.0f, m_SDK->getParameter(kParamSleepAngularVelocitySquared)));
+    for (Actor* actor : m_Actors)
+        if (actor->isDynamic())
+            actor->impl()->body->setSleepingThresholds(linear, angular);
+}
+
+// Bodies with skeletons clamp their motion when continuous collision is on.
+void Scene::ApplyContinuousCollision()
+{
+    const bool on = m_SDK->getParameter(kParamContinuousCollision) != 0.0f;
+    for (Actor* actor : m_Actors)
+    {
+        if (!actor->isDynamic())
+            continue;
+        float radius = 0.0f;
+        for (const Shape* shape : actor->getShapes())
+            if (shape->getCCDSkeleton() != nullptr)
+                radius = std::max(radius, shape->getCCDSkeleton()->sweptRadius);
+        btRigidBody& body = *actor->impl()->body;
+        body.setCcdMotionThreshold(on ? radius : 0.0f);
+        body.setCcdSweptSphereRadius(on ? radius : 0.0f);
+    }
+}
+
+void Scene::simulate(float elapsed)
+{
+    btDiscreteDynamicsWorld& world = m_Impl->world;
+    if (!(elapsed > 0.0f))
+    {
+        world.performDiscreteCollisionDetection();
+        return;
+    }
+    world.stepSimulation(elapsed, 0, elapsed);
+    ++m_Steps;
+    const float limit = m_SDK->getParameter(kParamMaxAngularVelocity);
+    if (limit > 0.0f)
+        for (Actor* actor : m_Actors)
+            if (actor->isDynamic())
+            {
+                btRigidBody& body = *actor->impl()->body;
+                const btVector3 w = body.getAngularVelocity();
+                const float length = w.length();
+                if (length > limit)
+                    body.setAngularVelocity(w * (limit / length));
+            }
+}
+
+// Rays end inside the world's bounds: the largest float as a length would overflow.
+bool Scene::ClipRay(const Ray& ray, float& maxDistance)
+{
+    if (!(maxDistance > 0.0f) || !Finite(ray.origin) || !Finite(ray.direction))
+    {
+        m_SDK->reportError("Raycast: the maximum distance must be above zero and the ray finite.", __LINE__);
+        return false;
+    }
+    if (m_Actors.empty())
+        return false;
+    btVector3 lo, hi;
+    m_Impl->broadphase.getBroadphaseAabb(lo, hi);
+    const btVector3 origin = ToBt(ray.origin);
+    float far = 0.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const btVector3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+        far = std::max(far, (corner - origin).length());
+    }
+    maxDistance = std::min(maxDistance, far + 1.0f);
+    return true;
+}
+
+namespace
+{
+struct CandidateRay : btBroadphaseRayCallback
+{
+    Ray ray;
+    uint32_t groups = 0;
+    bool any = false;
+    float closest = 0.0f;
+    RaycastHit best;
+    bool found = false;
+
+    CandidateRay(const Ray& r, uint32_t g, float maxDistance, bool firstHit) : ray(r), groups(g), any(firstHit)
+    {
+        closest = maxDistance;
+        const btVector3 dir = ToBt(r.direction);
+        for (int i = 0; i < 3; ++i)
+            m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+        m_signs[0] = m_rayDirectionInverse[0] < 0.0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0.0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0.0;
+        m_lambda_max = maxDistance;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (any && found)
+            return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Actor* actor = static_cast<const Actor*>(object->getUserPointer());
+        if (actor == nullptr)
+            return true;
+        for (const Shape* shape : actor->getShapes())
+        {
+            if ((groups & (1u << shape->getGroup())) == 0 || shape->getFlag(kShapeDisableRaycasting))
+                continue;
+            RaycastHit hit;
+            if (shape->raycast(ray, closest, hit))
+            {
+                closest = hit.distance;
+                best = hit;
+                found = true;
+                if (any)
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+} // namespace
+
+Shape* Scene::raycastClosestShape(const Ray& ray, RaycastHit& hit, uint32_t groups, float maxDistance)
+{
+    if (groups == 0 || !ClipRay(ray, maxDistance))
+        return nullptr;
+    CandidateRay query(ray, groups, maxDistance, false);
+    const btVector3 from = ToBt(ray.origin);
+    m_Impl->broadphase.rayTest(from, from + ToBt(ray.direction) * maxDistance, query);
+    if (!query.found)
+        return nullptr;
+    hit = query.best;
+    return hit.shape;
+}
+
+bool Scene::raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance)
+{
+    if (groups == 0 || !ClipRay(ray, maxDistance))
+        return false;
+    CandidateRay query(ray, groups, maxDistance, true);
+    const btVector3 from = ToBt(ray.origin);
+    m_Impl->broadphase.rayTest(from, from + ToBt(ray.direction) * maxDistance, query);
+    return query.found;
+}
+
+btDiscreteDynamicsWorld& BulletWorldOf(Scene& scene)
+{
+    return scene.impl()->world;
+}
+
+// ---- SDK
+
+SDK::SDK(OutputStream* output) : m_Output(output)
+{
+    m_Parameters[kParamSkinWidth] = 0.025f;
+    m_Parameters[kParamSleepLinearVelocitySquared] = 0.8f * 0.8f;
+    m_Parameters[kParamSleepAngularVelocitySquared] = 1.0f;
+    m_Parameters[kParamBounceThreshold] = -2.0f;
+    m_Parameters[kParamMaxAngularVelocity] = 7.0f;
+}
+
+SDK::~SDK()
+{
+    while (!m_Scenes.empty())
+        releaseScene(*m_Scenes.back());
+}
+
+SDK* SDK::create(OutputStream* output)
+{
+    return output != nullptr ? new SDK(output) : nullptr;
+}
+
+void SDK::release()
+{
+    delete this;
+}
+
+void SDK::setParameter(int parameter, float value)
+{
+    if (parameter < 0 || parameter >= kParameterCount)
+        return;
+    m_Parameters[parameter] = value;
+    for (Scene* scene : m_Scenes)
+    {
+        if (parameter == kParamSleepLinearVelocitySquared || parameter == kParamSleepAngularVelocitySquared)
+            scene->ApplySleepThresholds();
+        if (parameter == kParamContinuousCollision)
+            scene->ApplyContinuousCollision();
+    }
+}
+
+float SDK::getParameter(int parameter) const
+{
+    return parameter >= 0 && parameter < kParameterCount ? m_Parameters[parameter] : 0.0f;
+}
+
+Scene* SDK::createScene()
+{
+    m_Scenes.push_back(new Scene(*this));
+    return m_Scenes.back();
+}
+
+void SDK::releaseScene(Scene& scene)
+{
+    auto it = std::find(m_Scenes.begin(), m_Scenes.end(), &scene);
+    if (it == m_Scenes.end())
+        return;
+    m_Scenes.erase(it);
+    delete &scene;
+}
+
+CCDSkeleton* SDK::createCCDSkeleton(const SimpleTriangleMesh& mesh)
+{
+    if (mesh.points.empty() || mesh.triangles.size() % 3 != 0)
+        return nullptr;
+    for (uint32_t index : mesh.triangles)
+        if (index >= mesh.points.size())
+            return nullptr;
+    auto skeleton = std::make_unique<CCDSkeleton>();
+    skeleton->mesh = mesh;
+    Vec3 lo = mesh.points[0], hi = mesh.points[0];
+    for (const Vec3& p : mesh.points)
+    {
+        lo = Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    skeleton->sweptRadius = 0.5f * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    m_Skeletons.push_back(std::move(skeleton));
+    return m_Skeletons.back().get();
+}
+
+void SDK::releaseCCDSkeleton(CCDSkeleton& skeleton)
+{
+    auto it = std::find_if(m_Skeletons.begin(), m_Skeletons.end(),
+                           [&](const std::unique_ptr<CCDSkeleton>& s) { return s.get() == &skeleton; });
+    if (it != m_Skeletons.end())
+        m_Skeletons.erase(it);
+}
+
+void SDK::reportError(const char* message, int line)
+{
+    m_Output->reportError(1, message, "Platform/PhysicsKit/PhysicsKit.cpp", line);
+}
+} // namespace PhysicsKit

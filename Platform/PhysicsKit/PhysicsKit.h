@@ -1,0 +1,407 @@
+#pragma once
+// The physics kit: the SDK object, scenes, actors and shapes that the
+// engine's physics components drive, over Bullet (single precision). This is
+// the only code that sees Bullet; the engine speaks to the kit in its own
+// small types. Main thread only.
+//
+// Semantics the engine relies on:
+// - SDK parameters read back as set. Applied to the simulation: 2 and 3
+//   (squared sleep velocities), 7 (angular velocity limit), 8 (continuous
+//   collision on/off); the others are stored.
+// - A scene's simulate(t) advances by exactly t in one step; t = 0 only runs
+//   collision detection, so contacts of new objects are found at once.
+// - An actor's pose is its own, whatever centre of mass its shapes give it.
+// - A pose set between steps is seen at once by the ray casts.
+// - Shape groups (0..31) collide as the scene's group flags say; a shape
+//   flagged as trigger takes part in no collision response and no mass.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace PhysicsKit
+{
+struct Vec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+struct Quat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+// Rotation rows and translation.
+struct Mat34
+{
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vec3 t;
+};
+struct Ray
+{
+    Vec3 origin;
+    Vec3 direction; // unit length
+};
+
+class Actor;
+class Scene;
+class Shape;
+
+// Receives the kit's messages. Code 206 is a debug warning.
+class OutputStream
+{
+public:
+    virtual ~OutputStream() {}
+    virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+    virtual void print(const char* message) = 0;
+};
+
+enum ShapeType
+{
+    kShapeBox = 2,
+    kShapeCapsule = 3,
+};
+
+enum ShapeFlags : uint32_t
+{
+    kShapeTrigger = 7,
+    kShapeDisableRaycasting = 0x40,
+    kShapeDynamicDynamicCCD = 0x2000,
+};
+
+enum BodyFlags : uint32_t
+{
+    kBodyDisableGravity = 1,
+    kBodyFreezePositionX = 2,
+    kBodyFreezePositionY = 4,
+    kBodyFreezePositionZ = 8,
+    kBodyFreezeRotationX = 16,
+    kBodyFreezeRotationY = 32,
+    kBodyFreezeRotationZ = 64,
+    kBodyKinematic = 128,
+};
+
+enum ForceMode
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+
+// A triangle list standing for a shape in continuous collision.
+struct SimpleTriangleMesh
+{
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles; // three indices each
+};
+struct CCDSkeleton
+{
+    SimpleTriangleMesh mesh;
+    float sweptRadius = 0.0f; // a sphere inside the skeleton's bounds
+};
+
+struct ShapeDesc
+{
+    ShapeType type = kShapeBox;
+    Vec3 dimensions;           // box half extents
+    float radius = 1.0f;       // capsule
+    float height = 1.0f;       // capsule cylinder height, along local Y
+    Mat34 localPose;
+    uint32_t flags = 0;
+    void* userData = nullptr;
+    uint16_t materialIndex = 0;
+    uint16_t group = 0;
+    float skinWidth = -1.0f;
+    CCDSkeleton* ccdSkeleton = nullptr;
+
+    // A finite pose, group <= 31, material index not 0xFFFF, skin width -1 or
+    // not negative, finite sizes not negative (capsule radius and height above zero).
+    bool isValid() const;
+};
+
+struct BodyDesc
+{
+    Vec3 massSpaceInertia{1.0f, 1.0f, 1.0f};
+    float mass = 1.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float wakeUpCounter = 0.4f;
+    uint32_t flags = 0;
+    int solverIterationCount = 4;
+    Vec3 linearVelocity;
+    Vec3 angularVelocity;
+    Vec3 massLocalPosition; // centre of mass in the actor's frame
+    bool sleeping = false;
+};
+
+struct ActorDesc
+{
+    const BodyDesc* body = nullptr; // null: a static actor
+    void* userData = nullptr;
+    Mat34 globalPose;
+    std::vector<const ShapeDesc*> shapes;
+};
+
+struct RaycastHit
+{
+    Shape* shape = nullptr;
+    Vec3 worldImpact;
+    Vec3 worldNormal;
+    uint32_t faceID = 0;
+    float distance = 0.0f;
+    float u = 0.0f, v = 0.0f;
+};
+
+struct MaterialDesc
+{
+    float dynamicFriction = 0.5f;
+    float staticFriction = 0.5f;
+    float restitution = 0.0f;
+    uint32_t flags = 0;
+};
+
+class Material
+{
+public:
+    void loadFromDesc(const MaterialDesc& desc) { m_Desc = desc; }
+    void saveToDesc(MaterialDesc& desc) const { desc = m_Desc; }
+    uint16_t getMaterialIndex() const { return m_Index; }
+
+private:
+    friend class Scene;
+    MaterialDesc m_Desc;
+    uint16_t m_Index = 0;
+};
+
+class Shape
+{
+public:
+    ShapeType getType() const { return m_Type; }
+    Actor& getActor() const { return *m_Actor; }
+    void* userData = nullptr;
+
+    void setGroup(uint16_t group);
+    uint16_t getGroup() const { return m_Group; }
+    void setFlag(uint32_t flag, bool value);
+    bool getFlag(uint32_t flag) const { return (m_Flags & flag) == flag; }
+    bool isTrigger() const { return (m_Flags & kShapeTrigger) != 0; }
+    void setMaterial(uint16_t index) { m_Material = index; }
+    uint16_t getMaterial() const { return m_Material; }
+    CCDSkeleton* getCCDSkeleton() const { return m_Skeleton; }
+
+    void setLocalPose(const Mat34& pose);
+    Mat34 getLocalPose() const;
+    // On a static actor moves the actor; on a body sets the local pose from it.
+    void setGlobalPose(const Mat34& pose);
+    Mat34 getGlobalPose() const;
+    void getWorldBounds(Vec3& min, Vec3& max) const;
+
+    // Box half extents; capsule radius and cylinder height.
+    void setDimensions(const Vec3& halfExtents);
+    Vec3 getDimensions() const;
+    void setRadius(float radius);
+    float getRadius() const;
+    void setHeight(float height);
+    float getHeight() const;
+
+    // This shape alone; no hit from inside the shape.
+    bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
+
+    struct Impl;
+    Impl* impl() const { return m_Impl.get(); }
+    ~Shape();
+
+private:
+    friend class Actor;
+    friend class Scene;
+    Shape(Actor& actor, const ShapeDesc& desc);
+    Actor* m_Actor;
+    ShapeType m_Type;
+    uint16_t m_Group;
+    uint16_t m_Material;
+    uint32_t m_Flags;
+    CCDSkeleton* m_Skeleton;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+class Actor
+{
+public:
+    void* userData = nullptr;
+    bool isDynamic() const { return m_Dynamic; }
+    Scene& getScene() const { return *m_Scene; }
+
+    const std::vector<Shape*>& getShapes() const { return m_Shapes; }
+    Shape* createShape(const ShapeDesc& desc); // bodies only
+    void releaseShape(Shape& shape);
+
+    void setGroup(uint16_t actorGroup) { m_Group = actorGroup; }
+    uint16_t getGroup() const { return m_Group; }
+
+    Mat34 getGlobalPose() const;
+    Vec3 getGlobalPosition() const;
+    Quat getGlobalOrientationQuat() const;
+    void setGlobalPose(const Mat34& pose);
+    void setGlobalPosition(const Vec3& position);
+    void setGlobalOrientationQuat(const Quat& rotation);
+    // Kinematic bodies: the pose to reach by the end of the next step.
+    void moveGlobalPose(const Mat34& pose);
+    void moveGlobalPosition(const Vec3& position);
+    void moveGlobalOrientationQuat(const Quat& rotation);
+
+    // Body operations; on a static actor they do nothing and read zero.
+    void raiseBodyFlag(uint32_t flag);
+    void clearBodyFlag(uint32_t flag);
+    bool readBodyFlag(uint32_t flag) const { return (m_BodyFlags & flag) != 0; }
+    void setLinearDamping(float damping);
+    void setAngularDamping(float damping);
+    float getLinearDamping() const;
+    float getAngularDamping() const;
+    void setMass(float mass);
+    float getMass() const;
+    void setCMassOffsetLocalPosition(const Vec3& position);
+    Vec3 getCMassLocalPosition() const;
+    void setMassSpaceInertiaTensor(const Vec3& inertia);
+    Vec3 getMassSpaceInertiaTensor() const;
+    // Density 0: keeps the total mass, centre and inertia from the shapes that are not triggers.
+    void updateMassFromShapes(float density, float totalMass);
+    Vec3 getLinearVelocity() const;
+    Vec3 getAngularVelocity() const;
+    void setLinearVelocity(const Vec3& velocity);
+    void setAngularVelocity(const Vec3& velocity);
+    void addForce(const Vec3& force, ForceMode mode, bool wakeUp);
+    void addLocalForce(const Vec3& force, ForceMode mode, bool wakeUp);
+    void addTorque(const Vec3& torque, ForceMode mode, bool wakeUp);
+    void addLocalTorque(const Vec3& torque, ForceMode mode, bool wakeUp);
+    bool isSleeping() const;
+    void wakeUp(float counter = 0.4f);
+    void putToSleep();
+    int getSolverIterationCount() const { return m_SolverIterations; }
+    // The body state that moves an actor to another scene.
+    void saveBodyToDesc(BodyDesc& desc) const;
+
+    struct Impl;
+    Impl* impl() const { return m_Impl.get(); }
+    ~Actor();
+
+private:
+    friend class Scene;
+    friend class Shape;
+    Actor(Scene& scene, const ActorDesc& desc);
+    void ApplyBodyFlags();
+    void RebuildMassFrame();
+    void UpdateBroadphase();
+    Scene* m_Scene;
+    bool m_Dynamic;
+    uint16_t m_Group = 0;
+    uint32_t m_BodyFlags = 0;
+    float m_Mass = 0.0f;
+    int m_SolverIterations = 4;
+    Vec3 m_Inertia;
+    std::vector<Shape*> m_Shapes;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+class SDK;
+
+class Scene
+{
+public:
+    SDK& getSDK() const { return *m_SDK; }
+    void setGravity(const Vec3& gravity);
+    Vec3 getGravity() const;
+    void setTiming(float maxTimeStep, int maxIterations, int method);
+
+    void setGroupCollisionFlag(uint16_t group1, uint16_t group2, bool collide);
+    bool getGroupCollisionFlag(uint16_t group1, uint16_t group2) const;
+    void setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags);
+    uint32_t getActorGroupPairFlags(uint16_t group1, uint16_t group2) const;
+
+    uint16_t createMaterial(const MaterialDesc& desc);
+    Material* getMaterialFromIndex(uint16_t index);
+    int getNbMaterials() const { return int(m_Materials.size()); }
+
+    Actor* createActor(const ActorDesc& desc);
+    void releaseActor(Actor& actor);
+    int getNbActors() const { return int(m_Actors.size()); }
+    int getNbStaticShapes() const;
+    int getNbJoints() const { return 0; }
+    const std::vector<Actor*>& getActors() const { return m_Actors; }
+
+    // One step of exactly elapsed seconds (0: collision detection only).
+    void simulate(float elapsed);
+    void flushStream() {}
+    bool fetchResults() { return true; }
+    void flushCaches() {}
+    int getStepCount() const { return m_Steps; }
+
+    // Shapes whose group is in the mask and that take ray casts.
+    Shape* raycastClosestShape(const Ray& ray, RaycastHit& hit, uint32_t groups, float maxDistance);
+    bool raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance);
+
+    struct Impl;
+    Impl* impl() const { return m_Impl.get(); }
+    ~Scene();
+
+private:
+    friend class SDK;
+    friend class Actor;
+    friend class Shape;
+    explicit Scene(SDK& sdk);
+    bool ClipRay(const Ray& ray, float& maxDistance);
+    void ApplySleepThresholds();
+    void ApplyContinuousCollision();
+    SDK* m_SDK;
+    std::vector<Actor*> m_Actors;
+    std::vector<std::unique_ptr<Material>> m_Materials;
+    uint32_t m_GroupCollision[32];
+    uint32_t m_ActorGroupPairFlags[3][3] = {};
+    int m_Steps = 0;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+class SDK
+{
+public:
+    // Null when the output stream is missing.
+    static SDK* create(OutputStream* output);
+    void release();
+
+    void setParameter(int parameter, float value);
+    float getParameter(int parameter) const;
+
+    Scene* createScene();
+    void releaseScene(Scene& scene);
+    const std::vector<Scene*>& getScenes() const { return m_Scenes; }
+
+    CCDSkeleton* createCCDSkeleton(const SimpleTriangleMesh& mesh);
+    void releaseCCDSkeleton(CCDSkeleton& skeleton);
+    int getNbCCDSkeletons() const { return int(m_Skeletons.size()); }
+
+    OutputStream& output() const { return *m_Output; }
+    void reportError(const char* message, int line);
+
+    enum
+    {
+        kParameterCount = 128
+    };
+
+private:
+    explicit SDK(OutputStream* output);
+    ~SDK();
+    OutputStream* m_Output;
+    float m_Parameters[kParameterCount] = {};
+    std::vector<Scene*> m_Scenes;
+    std::vector<std::unique_ptr<CCDSkeleton>> m_Skeletons;
+};
+
+// Parameters with a meaning in the kit.
+enum Parameter
+{
+    kParamSkinWidth = 1,
+    kParamSleepLinearVelocitySquared = 2,
+    kParamSleepAngularVelocitySquared = 3,
+    kParamBounceThreshold = 4,
+    kParamMaxAngularVelocity = 7,
+    kParamContinuousCollision = 8,
+    kParamContinuousCollisionEpsilon = 73,
+};
+} // namespace PhysicsKit

@@ -1,0 +1,346 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+using namespace PhysicsKit;
+
+namespace
+{
+struct RecordingOutput : OutputStream
+{
+    std::vector<std::string> errors;
+    void reportError(int, const char* message, const char*, int) override { errors.push_back(message); }
+    void print(const char*) override {}
+};
+
+Mat34 At(float x, float y, float z)
+{
+    Mat34 pose;
+    pose.t = Vec3{x, y, z};
+    return pose;
+}
+
+ShapeDesc Box(float hx, float hy, float hz, uint16_t group = 0)
+{
+    ShapeDesc desc;
+    desc.type = kShapeBox;
+    desc.dimensions = Vec3{hx, hy, hz};
+    desc.group = group;
+    return desc;
+}
+
+ShapeDesc Capsule(float radius, float height, uint16_t group = 0)
+{
+    ShapeDesc desc;
+    desc.type = kShapeCapsule;
+    desc.radius = radius;
+    desc.height = height;
+    desc.group = group;
+    return desc;
+}
+
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SDK = SDK::create(&m_Output);
+        ASSERT_NE(m_SDK, nullptr);
+        m_Scene = m_SDK->createScene();
+    }
+    void TearDown() override { m_SDK->release(); }
+
+    Actor* Static(const ShapeDesc& shape, const Mat34& pose)
+    {
+        ActorDesc desc;
+        desc.globalPose = pose;
+        desc.shapes.push_back(&shape);
+        return m_Scene->createActor(desc);
+    }
+    Actor* Body(const std::vector<ShapeDesc>& shapes, const Mat34& pose, const BodyDesc& body = BodyDesc())
+    {
+        ActorDesc desc;
+        desc.body = &body;
+        desc.globalPose = pose;
+        for (const ShapeDesc& shape : shapes)
+            desc.shapes.push_back(&shape);
+        return m_Scene->createActor(desc);
+    }
+    void Step(int count, float dt = 0.02f)
+    {
+        for (int i = 0; i < count; ++i)
+            m_Scene->simulate(dt);
+    }
+
+    RecordingOutput m_Output;
+    SDK* m_SDK = nullptr;
+    Scene* m_Scene = nullptr;
+};
+
+TEST_F(PhysicsKitTest, ParametersReadBackAsSet)
+{
+    for (int parameter : {1, 2, 3, 4, 7, 8, 73, 98})
+    {
+        m_SDK->setParameter(parameter, 0.125f * float(parameter));
+        EXPECT_EQ(m_SDK->getParameter(parameter), 0.125f * float(parameter)) << parameter;
+    }
+}
+
+TEST_F(PhysicsKitTest, ShapeDescriptorValidity)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        ShapeDesc desc;
+        bool valid;
+    };
+    std::vector<Case> cases = {{"box", Box(1, 1, 1), true},
+                               {"flat box", Box(0, 1, 1), true},
+                               {"negative box", Box(-1, 1, 1), false},
+                               {"infinite box", Box(inf, 1, 1), false},
+                               {"capsule", Capsule(0.5f, 1e-5f), true},
+                               {"zero radius", Capsule(0, 1), false},
+                               {"zero height", Capsule(1, 0), false},
+                               {"nan radius", Capsule(std::nanf(""), 1), false},
+                               {"group 31", Box(1, 1, 1, 31), true},
+                               {"group 32", Box(1, 1, 1, 32), false}};
+    ShapeDesc pose = Box(1, 1, 1);
+    pose.localPose.t.x = inf;
+    cases.push_back({"infinite pose", pose, false});
+    ShapeDesc material = Box(1, 1, 1);
+    material.materialIndex = 0xFFFF;
+    cases.push_back({"material 0xFFFF", material, false});
+    ShapeDesc skin = Box(1, 1, 1);
+    skin.skinWidth = -0.5f;
+    cases.push_back({"negative skin", skin, false});
+    for (const Case& c : cases)
+        EXPECT_EQ(c.desc.isValid(), c.valid) << c.name;
+}
+
+TEST_F(PhysicsKitTest, ClosestHitsOnBoxesAndCapsules)
+{
+    ShapeDesc capsule = Capsule(0.5f, 1e-5f, 8);
+    ShapeDesc box = Box(1, 1, 1.5f, 0);
+    ShapeDesc tall = Capsule(0.5f, 2.0f, 3);
+    ASSERT_NE(Static(capsule, At(0, 0, 5)), nullptr);
+    ASSERT_NE(Static(box, At(5, 0, 0)), nullptr);
+    ASSERT_NE(Static(tall, At(0, 10, 0)), nullptr);
+    struct Case
+    {
+        Vec3 origin, direction;
+        float distance;
+        uint32_t mask;
+        bool hit;
+        Vec3 point, normal;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {{0, 0, 0.3f}, {0, 0, 1}, inf, 0xFFFFFFFF, true, {0, 0, 4.5f}, {0, 0, -1}},
+        {{0, 0, 0.3f}, {0, 0, 1}, inf, ~(1u << 8), false, {}, {}},
+        {{0, 0, 0.3f}, {0, 0, 1}, 4.0f, 0xFFFFFFFF, false, {}, {}},
+        {{0, 0, 0}, {1, 0, 0}, inf, 0xFFFFFFFF, true, {4, 0, 0}, {-1, 0, 0}},
+        {{10, 0, 0}, {-1, 0, 0}, 1000, 1, true, {6, 0, 0}, {1, 0, 0}},
+        // The cylinder side of a tall capsule, then its top cap.
+        {{-5, 10.5f, 0}, {1, 0, 0}, inf, 1u << 3, true, {-0.5f, 10.5f, 0}, {-1, 0, 0}},
+        {{0, 20, 0}, {0, -1, 0}, inf, 1u << 3, true, {0, 11.5f, 0}, {0, 1, 0}},
+        {{0, 0, 0}, {0, 1, 0}, inf, 0, false, {}, {}},
+        // From inside the box nothing is hit.
+        {{5, 0, 0}, {1, 0, 0}, inf, 1, false, {}, {}},
+        // Far away along an infinite ray.
+        {{-1e6f, 0, 0}, {1, 0, 0}, inf, 1, true, {4, 0, 0}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        RaycastHit hit;
+        Shape* shape = m_Scene->raycastClosestShape(Ray{c.origin, c.direction}, hit, c.mask, c.distance);
+        ASSERT_EQ(shape != nullptr, c.hit) << c.origin.x << "," << c.origin.y << "," << c.origin.z;
+        EXPECT_EQ(m_Scene->raycastAnyShape(Ray{c.origin, c.direction}, c.mask, c.distance), c.hit);
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(hit.worldImpact.x, c.point.x, 1e-3f);
+        EXPECT_NEAR(hit.worldImpact.y, c.point.y, 1e-3f);
+        EXPECT_NEAR(hit.worldImpact.z, c.point.z, 1e-3f);
+        EXPECT_NEAR(hit.worldNormal.x, c.normal.x, 1e-3f);
+        EXPECT_NEAR(hit.worldNormal.y, c.normal.y, 1e-3f);
+        EXPECT_NEAR(hit.worldNormal.z, c.normal.z, 1e-3f);
+        const float expected = std::sqrt((c.point.x - c.origin.x) * (c.point.x - c.origin.x) +
+                                         (c.point.y - c.origin.y) * (c.point.y - c.origin.y) +
+                                         (c.point.z - c.origin.z) * (c.point.z - c.origin.z));
+        EXPECT_NEAR(hit.distance, expected, 1e-3f * std::max(1.0f, expected));
+    }
+}
+
+TEST_F(PhysicsKitTest, BadDistancesAreReportedAndFindNothing)
+{
+    ShapeDesc box = Box(1, 1, 1);
+    Static(box, At(0, 0, 5));
+    for (float distance : {0.0f, -1.0f, std::nanf("")})
+    {
+        m_Output.errors.clear();
+        RaycastHit hit;
+        EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, distance), nullptr);
+        EXPECT_EQ(m_Output.errors.size(), 1u) << distance;
+    }
+}
+
+TEST_F(PhysicsKitTest, RaysSkipShapesThatTakeNoRaysAndSeePosesSetBetweenSteps)
+{
+    ShapeDesc front = Box(0.5f, 0.5f, 0.5f);
+    front.flags = kShapeTrigger | kShapeDisableRaycasting;
+    ShapeDesc back = Box(0.5f, 0.5f, 0.5f);
+    Static(front, At(0, 0, 3));
+    Actor* moved = Static(back, At(0, 0, 6));
+    RaycastHit hit;
+    ASSERT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
+    moved->setGlobalPosition(Vec3{0, 0, 9});
+    ASSERT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-4f);
+    front.flags = kShapeTrigger;
+    m_Scene->releaseActor(*moved);
+    Static(front, At(0, 0, 3));
+    ASSERT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+}
+
+TEST_F(PhysicsKitTest, NonFinitePosesAreRefusedAndReported)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ShapeDesc box = Box(1, 1, 1);
+    Actor* still = Static(box, At(0, 0, 5));
+    Actor* body = Body({Box(1, 1, 1)}, At(3, 0, 0));
+    for (Actor* actor : {still, body})
+    {
+        const Vec3 before = actor->getGlobalPosition();
+        m_Output.errors.clear();
+        actor->setGlobalPosition(Vec3{inf, 0, 0});
+        actor->setGlobalPosition(Vec3{std::nanf(""), 0, 0});
+        actor->getShapes()[0]->setLocalPose(At(0, inf, 0));
+        EXPECT_EQ(m_Output.errors.size(), 3u);
+        EXPECT_EQ(actor->getGlobalPosition().x, before.x);
+        EXPECT_EQ(actor->getShapes()[0]->getLocalPose().t.y, 0.0f);
+    }
+    EXPECT_EQ(Static(box, At(inf, 0, 0)), nullptr);
+    RaycastHit hit;
+    EXPECT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
+}
+
+TEST_F(PhysicsKitTest, ABodyFallsAndRestsOnTheGroundOfItsGroups)
+{
+    struct Case
+    {
+        bool collide;
+        float minY, maxY;
+    };
+    for (const Case& c : {Case{true, 0.95f, 1.05f}, Case{false, -100.0f, -1.0f}})
+    {
+        TearDown();
+        SetUp();
+        ShapeDesc ground = Box(10, 0.5f, 10, 3);
+        Static(ground, At(0, -0.5f, 0));
+        m_Scene->setGroupCollisionFlag(3, 5, c.collide);
+        Actor* body = Body({Box(0.5f, 1, 0.5f, 5)}, At(0, 3, 0));
+        ASSERT_NE(body, nullptr);
+        Step(150);
+        EXPECT_GT(body->getGlobalPosition().y, c.minY) << c.collide;
+        EXPECT_LT(body->getGlobalPosition().y, c.maxY) << c.collide;
+    }
+}
+
+TEST_F(PhysicsKitTest, FreeFallMatchesGravityAndZeroStepsMoveNothing)
+{
+    Actor* body = Body({Capsule(0.5f, 1)}, At(0, 0, 0));
+    m_Scene->simulate(0.0f);
+    EXPECT_EQ(body->getGlobalPosition().y, 0.0f);
+    Step(50);
+    // Semi-implicit Euler: y = -g dt^2 n(n+1)/2.
+    EXPECT_NEAR(body->getGlobalPosition().y, -9.81f * 0.02f * 0.02f * 50 * 51 / 2, 0.01f);
+    EXPECT_NEAR(body->getLinearVelocity().y, -9.81f, 0.01f);
+}
+
+TEST_F(PhysicsKitTest, MassFromShapesMovesTheCentreButNotThePose)
+{
+    ShapeDesc offset = Box(0.5f, 0.5f, 0.5f);
+    offset.localPose.t = Vec3{0, 2, 0};
+    ShapeDesc trigger = Box(5, 5, 5);
+    trigger.flags = kShapeTrigger;
+    trigger.localPose.t = Vec3{10, 0, 0};
+    Actor* body = Body({offset, trigger}, At(1, 1, 1));
+    body->updateMassFromShapes(0.0f, 3.0f);
+    EXPECT_EQ(body->getMass(), 3.0f);
+    EXPECT_NEAR(body->getCMassLocalPosition().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(body->getCMassLocalPosition().x, 0.0f, 1e-5f); // the trigger weighs nothing
+    EXPECT_NEAR(body->getGlobalPosition().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(body->getGlobalPosition().y, 1.0f, 1e-5f);
+    Vec3 min, max;
+    body->getShapes()[0]->getWorldBounds(min, max);
+    EXPECT_NEAR(min.y, 2.5f, 1e-4f);
+    EXPECT_NEAR(max.y, 3.5f, 1e-4f);
+}
+
+TEST_F(PhysicsKitTest, BodyFlagsFreezeAndCarryOverToAnotherScene)
+{
+    BodyDesc frozen;
+    frozen.flags = kBodyFreezePositionY | kBodyDisableGravity;
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 0, 0), frozen);
+    body->setLinearVelocity(Vec3{1, 5, 0});
+    Step(10);
+    EXPECT_NEAR(body->getGlobalPosition().x, 0.2f, 1e-3f);
+    EXPECT_NEAR(body->getGlobalPosition().y, 0.0f, 1e-6f);
+
+    BodyDesc saved;
+    body->saveBodyToDesc(saved);
+    EXPECT_EQ(saved.flags, frozen.flags);
+    EXPECT_NEAR(saved.linearVelocity.x, 1.0f, 1e-3f);
+    Scene* other = m_SDK->createScene();
+    ActorDesc desc;
+    desc.body = &saved;
+    Actor* moved = other->createActor(desc);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->getLinearVelocity().x, 1.0f, 1e-3f);
+    EXPECT_TRUE(moved->readBodyFlag(kBodyFreezePositionY));
+}
+
+TEST_F(PhysicsKitTest, AKinematicMovePushesADynamicBody)
+{
+    ShapeDesc ground = Box(20, 0.5f, 20);
+    Static(ground, At(0, -0.5f, 0));
+    BodyDesc kinematic;
+    kinematic.flags = kBodyKinematic;
+    Actor* pusher = Body({Box(0.5f, 0.5f, 0.5f)}, At(-2, 0.5f, 0), kinematic);
+    Actor* pushed = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 0.5f, 0));
+    for (int i = 0; i < 50; ++i)
+    {
+        pusher->moveGlobalPosition(Vec3{-2.0f + 0.05f * float(i + 1), 0.5f, 0});
+        m_Scene->simulate(0.02f);
+    }
+    EXPECT_NEAR(pusher->getGlobalPosition().x, 0.5f, 1e-4f);
+    EXPECT_GT(pushed->getGlobalPosition().x, 1.3f);
+}
+
+TEST_F(PhysicsKitTest, ShapeSizesChangeInPlace)
+{
+    Actor* body = Body({Capsule(0.5f, 1), Box(1, 1, 1)}, At(0, 0, 0));
+    Shape& capsule = *body->getShapes()[0];
+    capsule.setRadius(2.0f);
+    EXPECT_EQ(capsule.getRadius(), 2.0f);
+    EXPECT_EQ(capsule.getHeight(), 1.0f);
+    capsule.setHeight(4.0f);
+    Vec3 min, max;
+    capsule.getWorldBounds(min, max);
+    EXPECT_NEAR(max.y, 4.0f, 1e-4f);
+    Shape& box = *body->getShapes()[1];
+    box.setDimensions(Vec3{3, 0, 1});
+    box.getWorldBounds(min, max);
+    EXPECT_NEAR(max.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(max.y, 0.0f, 1e-4f);
+    body->releaseShape(capsule);
+    EXPECT_EQ(body->getShapes().size(), 1u);
+}
+} // namespace
