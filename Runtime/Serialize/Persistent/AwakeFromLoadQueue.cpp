@@ -19,6 +19,12 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 void AwakeFromLoadQueue::Add(Object& object)
 {
     const int classID = object.GetClassID();
+    // A batch is mostly long runs of one class: its group is worked out once a run.
+    if (classID == m_LastClassID)
+    {
+        m_Groups[m_LastGroup].push_back({object.GetInstanceID(), classID});
+        return;
+    }
     int group;
     if (classID == ClassID_MonoBehaviour)
         group = kScriptGroup;
@@ -30,6 +36,8 @@ void AwakeFromLoadQueue::Add(Object& object)
         group = kComponentGroup;
     else
         group = kAssetGroup;
+    m_LastClassID = classID;
+    m_LastGroup = group;
     m_Groups[group].push_back({object.GetInstanceID(), classID});
 }
 

@@ -36,6 +36,9 @@ private:
     };
     void Awake(int awakeMode, bool sorted);
     std::vector<Item> m_Groups[kGroupCount];
+    // The class of the last object added and its group; no class has ID -1.
+    int m_LastClassID = -1;
+    int m_LastGroup = kAssetGroup;
 };
 
 // The single-object path: the object's AwakeAfterLoad with the mode.

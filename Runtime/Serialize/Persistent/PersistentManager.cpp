@@ -117,13 +117,17 @@ SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
     }
     if (fileIndex < 0)
         return 0;
-    auto it = m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID));
-    if (it != m_Maps->byIdentifier.end())
-        return it->second;
     if (m_HighestID > kLargestInstanceID - 2)
-        return 0;
+    {
+        auto it = m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID));
+        return it != m_Maps->byIdentifier.end() ? it->second : 0;
+    }
+    // One probe both finds a known identifier and places a new one.
+    const auto [it, inserted] =
+        m_Maps->byIdentifier.insert(std::make_pair(IdentifierKey(fileIndex, pathID), m_HighestID + 2));
+    if (!inserted)
+        return it->second;
     m_HighestID += 2;
-    m_Maps->byIdentifier.insert(std::make_pair(IdentifierKey(fileIndex, pathID), m_HighestID));
     m_Maps->byInstanceID.insert(std::make_pair(m_HighestID, std::make_pair(fileIndex, pathID)));
     return m_HighestID;
 }

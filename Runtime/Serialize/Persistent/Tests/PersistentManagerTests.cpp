@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
@@ -372,7 +373,8 @@ namespace
 {
 enum
 {
-    ClassID_AwakeRecorder = 198
+    ClassID_AwakeRecorder = 198,
+    ClassID_ComponentAwakeRecorder = 187
 };
 std::vector<SInt32> gAwakeOrder;
 
@@ -384,7 +386,43 @@ public:
     void AwakeAfterLoad(int) override { gAwakeOrder.push_back(GetInstanceID()); }
 };
 IMPLEMENT_CLASS(AwakeRecorder)
+
+class ComponentAwakeRecorder : public Zorva::Component
+{
+    REGISTER_DERIVED_CLASS(ComponentAwakeRecorder, Zorva::Component)
+public:
+    ComponentAwakeRecorder(BaseAllocator* allocator, ObjectCreationMode mode) : Zorva::Component(allocator, mode) {}
+    void AwakeAfterLoad(int) override { gAwakeOrder.push_back(GetInstanceID()); }
+};
+IMPLEMENT_CLASS(ComponentAwakeRecorder)
 } // namespace
+
+TEST(AwakeFromLoadQueueTest, AssetsWakeBeforeComponentsWhateverTheOrderOfAdding)
+{
+    RegisterTestClasses();
+    RegisterClass_AwakeRecorder();
+    RegisterClass_ComponentAwakeRecorder();
+    InitializeClassRegistry();
+    // Runs of one class and single objects between them.
+    const int classes[] = {ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder, ClassID_AwakeRecorder,
+                           ClassID_ComponentAwakeRecorder, ClassID_AwakeRecorder, ClassID_AwakeRecorder};
+    std::vector<Object*> objects;
+    AwakeFromLoadQueue queue;
+    std::vector<SInt32> assets, components;
+    for (int classID : classes)
+    {
+        objects.push_back(CreateObjectFromClassID(classID, 0, nullptr, kCreateObjectDefault));
+        queue.Add(*objects.back());
+        (classID == ClassID_AwakeRecorder ? assets : components).push_back(objects.back()->GetInstanceID());
+    }
+    std::vector<SInt32> expected = assets;
+    expected.insert(expected.end(), components.begin(), components.end());
+    gAwakeOrder.clear();
+    queue.AwakeInOrder(3);
+    EXPECT_EQ(gAwakeOrder, expected);
+    for (Object* object : objects)
+        DestroyObject(object);
+}
 
 TEST(AwakeFromLoadQueueTest, SortedAndInOrderVariantsSkipDestroyedObjects)
 {
