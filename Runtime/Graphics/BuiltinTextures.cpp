@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "External/tintlore/Library/BuiltinShaderParamNames.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Utilities/BlockAllocator.h"
 
 namespace
@@ -34,7 +36,10 @@ BuiltinTextureBinding gBindings[kBuiltinTextureBindingCount] = {
     {"zorva_LightmapInd", 0, 0, 0, 0},
 };
 
-void Bind(const char* name, const Texture& texture)
+// Records the binding and puts the texture into the shaders' built-in
+// environment of that name, where a material's unset texture falls back to its
+// default ("white" and the like).
+void Bind(const char* name, Texture& texture)
 {
     for (BuiltinTextureBinding& binding : gBindings)
         if (std::strcmp(binding.name, name) == 0)
@@ -44,6 +49,9 @@ void Bind(const char* name, const Texture& texture)
             binding.width = texture.GetGLWidth();
             binding.height = texture.GetGLHeight();
         }
+    int slot;
+    if (FindBuiltinTexEnvParam(name, &slot))
+        GetBuiltinShaderParamValues().GetTexEnv(slot)->AssignTexture(&texture);
 }
 
 template <class T> T* NewEngineTexture()

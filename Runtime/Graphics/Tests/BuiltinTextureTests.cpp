@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "External/tintlore/Library/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
+#include "Runtime/Shaders/BuiltinShaderParams.h"
 
 namespace
 {
@@ -64,6 +66,13 @@ TEST_F(TextureTest, BuiltinTexturesAreMadeOnceWithTheirBindings)
     {
         EXPECT_STREQ(GetBuiltinTextureBindings()[i].name, order[i]);
         EXPECT_NE(GetBuiltinTextureBindings()[i].textureID, 0) << order[i];
+        // Shaders see each one under its name: a material's unset texture
+        // falls back to it ("white" and the like).
+        int slot = -1;
+        ASSERT_TRUE(FindBuiltinTexEnvParam(order[i], &slot)) << order[i];
+        EXPECT_EQ(GetBuiltinShaderParamValues().GetTexEnv(slot)->GetDrawingTextureID(),
+                  GetBuiltinTextureBindings()[i].textureID)
+            << order[i];
     }
 
     Texture2D* halo = GetDefaultHaloTexture();
