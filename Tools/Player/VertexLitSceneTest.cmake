@@ -1,5 +1,5 @@
 # End-to-end run of the headless player (320 x 480 portrait screen) on a
-# camera at the origin that sees an unlit red quad and, above it, a white quad
+# camera at the origin that sees an unlit red quad (its mesh stored compressed) and, above it, a white quad
 # of the built-in "VertexLit" shader under the level's ambient light; the
 # second level adds a white point light in front of the white quad:
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json> -DWORK=<folder>
