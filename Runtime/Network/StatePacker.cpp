@@ -102,7 +102,9 @@ void StatePacker::Serialize(bool& value)
     Append(&entry, 1);
 }
 
-void StatePacker::Serialize(UInt8& value)
+// Whole numbers: sent as they are, or in comparing mode as one bit when equal
+// to the previous state's value.
+template <class T> void StatePacker::SerializeExact(T& value)
 {
     if (!Comparing())
     {
@@ -115,8 +117,8 @@ void StatePacker::Serialize(UInt8& value)
         }
         return;
     }
-    UInt8 previous;
-    TakePrevious(&previous, 1);
+    T previous;
+    TakePrevious(&previous, sizeof(T));
     if (m_Reading)
         ReadOrKeep(value, previous);
     else if (value == previous)
@@ -127,35 +129,17 @@ void StatePacker::Serialize(UInt8& value)
         m_Stream.Write(value);
         m_Changed = true;
     }
-    Append(&value, 1);
+    Append(&value, sizeof(T));
+}
+
+void StatePacker::Serialize(UInt8& value)
+{
+    SerializeExact(value);
 }
 
 void StatePacker::Serialize(SInt32& value)
 {
-    if (!Comparing())
-    {
-        if (m_Reading)
-            m_ReadOK = m_Stream.Read(value) && m_ReadOK;
-        else
-        {
-            m_Stream.Write(value);
-            m_Changed = true;
-        }
-        return;
-    }
-    SInt32 previous;
-    TakePrevious(&previous, 4);
-    if (m_Reading)
-        ReadOrKeep(value, previous);
-    else if (value == previous)
-        m_Stream.Write0();
-    else
-    {
-        m_Stream.Write1();
-        m_Stream.Write(value);
-        m_Changed = true;
-    }
-    Append(&value, 4);
+    SerializeExact(value);
 }
 
 void StatePacker::Serialize(float& value, float tolerance)

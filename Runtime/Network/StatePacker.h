@@ -54,6 +54,7 @@ private:
     void TakePrevious(void* out, UInt32 size);
     void Append(const void* data, UInt32 size);
     template <class T> bool ReadOrKeep(T& value, const T& previous);
+    template <class T> void SerializeExact(T& value);
 
     RakNet::BitStream& m_Stream;
     UInt32 m_PreviousPosition = 0;
