@@ -66,6 +66,7 @@ void RegisterClass_ScriptMapper();
 void RegisterClass_RenderTexture();
 void RegisterClass_LightmapSettings();
 void RegisterClass_AnimationClip();
+void RegisterClass_AnimationManager();
 void RegisterClass_RenderManager();
 void RegisterClass_PhysicsManager();
 namespace Zorva
@@ -109,6 +110,7 @@ void RegisterAllClasses()
     RegisterClass_Collider(); // 56
     RegisterClass_MeshCollider(); // 64
     RegisterClass_BoxCollider(); // 65
+    RegisterClass_AnimationManager(); // 71
     RegisterClass_AnimationClip(); // 74
     RegisterClass_AudioListener(); // 81
     RegisterClass_AudioSource(); // 82

@@ -4,8 +4,10 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Component/Animation.h"
 #include "Runtime/Animation/Component/AnimationBinding.h"
+#include "Runtime/Animation/Component/AnimationManager.h"
 #include "Runtime/Export/AnimationScriptingHooks.h"
 #include "Runtime/Export/GameObjectBindings.h"
+#include "Runtime/Misc/PlayerSubsystemHooks.h"
 
 namespace
 {
@@ -20,6 +22,18 @@ void SampleClip(Zorva::GameObject& gameObject, Object& object, float time)
     AnimationClip* clip = dynamic_zorva_cast<AnimationClip>(&object);
     if (clip != nullptr)
         SampleAnimation(gameObject, *clip, time, clip->GetWrapMode());
+}
+
+void JoinManager(Animation&, ListNode<Animation>& node, bool physics)
+{
+    if (AnimationManager* manager = GetAnimationManagerPtr())
+        manager->AddAnimation(node, physics);
+}
+
+void UpdateAnimationManager()
+{
+    if (AnimationManager* manager = GetAnimationManagerPtr())
+        manager->Update();
 }
 } // namespace
 
@@ -53,4 +67,6 @@ void InstallAnimationComponentHooks()
         state.AddMixingTransform(&transform, recursive);
     };
     SetSampleAnimationFunction(&SampleClip);
+    Animation::SetJoinManagerFunction(&JoinManager);
+    GetPlayerSubsystemHooks().animationUpdate = &UpdateAnimationManager;
 }
