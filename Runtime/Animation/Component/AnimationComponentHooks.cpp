@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Component/Animation.h"
 #include "Runtime/Animation/Component/AnimationBinding.h"
+#include "Runtime/Animation/Component/AnimationEventCalls.h"
 #include "Runtime/Animation/Component/AnimationManager.h"
 #include "Runtime/Export/AnimationScriptingHooks.h"
 #include "Runtime/Export/GameObjectBindings.h"
@@ -28,6 +29,11 @@ void JoinManager(Animation&, ListNode<Animation>& node, bool physics)
 {
     if (AnimationManager* manager = GetAnimationManagerPtr())
         manager->AddAnimation(node, physics);
+}
+
+void FireEvent(AnimationEvent& event, AnimationState& state, Animation* animation)
+{
+    FireAnimationEvent(event, state, animation);
 }
 
 void UpdateAnimationManager()
@@ -68,5 +74,7 @@ void InstallAnimationComponentHooks()
     };
     SetSampleAnimationFunction(&SampleClip);
     Animation::SetJoinManagerFunction(&JoinManager);
+    SetFireAnimationEventFunction(&FireEvent);
+    hooks.deleteEvent = &DeleteAnimationEventRecord;
     GetPlayerSubsystemHooks().animationUpdate = &UpdateAnimationManager;
 }
