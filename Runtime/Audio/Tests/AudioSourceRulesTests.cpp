@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/Tests/AudioTestData.h"
 #include "Runtime/Audio/AudioSourceRules.h"
 
 namespace
@@ -135,4 +137,68 @@ TEST(AudioSourceRules, PropertiesClampAndNaNTakesTheLowerBound)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClampProperty(c.value, c.low, c.high), c.expected) << c.value;
+}
+
+namespace
+{
+struct RolloffSetting
+{
+    int mode;
+    float minDistance, maxDistance;
+};
+RolloffSetting gRolloff;
+AnimationCurve gNoCurve;
+
+float RolloffThroughRules(AudioKit::Channel, float distance)
+{
+    return ComputeRolloffGain(gRolloff.mode, gRolloff.minDistance, gRolloff.maxDistance, 1.0f, gNoCurve, distance);
+}
+} // namespace
+
+// The callback's gain is unclamped; what the kit plays stays within 0..1.
+TEST(AudioSourceRules, TheKitPlaysRolloffGainsClamped)
+{
+    struct Case
+    {
+        const char* what;
+        RolloffSetting setting;
+        float distance;
+        float expectedGain;
+    };
+    const Case cases[] = {
+        {"logarithmic inside min", {kRolloffLogarithmic, 1, 500}, 0.5f, 1.0f},
+        {"logarithmic at the source", {kRolloffLogarithmic, 1, 500}, 0.0f, 1.0f},
+        {"logarithmic at 4", {kRolloffLogarithmic, 1, 500}, 4.0f, 0.25f},
+        {"linear beyond max", {kRolloffLinear, 1, 11}, 21.0f, 0.0f},
+        {"linear half way", {kRolloffLinear, 1, 11}, 6.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        AudioKit::System* system = nullptr;
+        ASSERT_EQ(AudioKit::CreateSystem(&system), AudioKit::kOk);
+        ASSERT_EQ(system->setOutput(AudioKit::kOutputOffline), AudioKit::kOk);
+        ASSERT_EQ(system->init(8, 0, nullptr), AudioKit::kOk);
+        gRolloff = c.setting;
+        system->set3DRolloffCallback(&RolloffThroughRules);
+        const std::vector<uint8_t> wav = MakeWav16(std::vector<int16_t>(1000, 16384), 1, 44100);
+        AudioKit::CreateSoundInfo info{};
+        info.size = sizeof(info);
+        info.length = uint32_t(wav.size());
+        AudioKit::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()),
+                                      AudioKit::kOpenMemory | AudioKit::kMode3D | AudioKit::kCustomRolloff, &info,
+                                      &sound),
+                  AudioKit::kOk);
+        AudioKit::Channel channel;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), AudioKit::kOk);
+        const AudioKit::Vector position{0, 0, c.distance}; // straight ahead: no pan
+        channel.set3DAttributes(&position, nullptr);
+        ASSERT_EQ(system->update(), AudioKit::kOk);
+        std::vector<float> out(16);
+        ASSERT_EQ(system->renderOffline(8, out.data()), AudioKit::kOk);
+        // Full gain plays this clip at 0.5 on each side.
+        EXPECT_NEAR(out[4], 0.5f * c.expectedGain, 1e-5f) << c.what;
+        EXPECT_NEAR(out[5], 0.5f * c.expectedGain, 1e-5f) << c.what;
+        system->release();
+    }
 }
