@@ -9,7 +9,9 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/Tests/AudioTestData.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSourceRules.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -203,4 +205,30 @@ TEST_F(AudioSourceTest, PlayWhilePausedResumesAndSettingTheSameClipDoesNotInterr
     source.SetClip(other);
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_EQ(source.GetClip(), other);
+}
+
+TEST_F(AudioSourceTest, SpreadFollowsTheActiveListenerOnly)
+{
+    AudioSource& source = MakeSource();
+    AudioClip* clip = MakeClip(2000, 16384);
+    source.m_AudioClip = clip;
+    SetSingleKeyCurve(source.m_SpreadCustomCurve, 0.5f);
+    source.Play(0);
+    m_Manager->Update();
+    AudioKit::Channel channel = source.GetChannel();
+    ASSERT_TRUE(channel);
+    float spread = -1.0f;
+    ASSERT_TRUE(source.Update3DAttributes(channel));
+    channel.get3DSpread(&spread);
+    EXPECT_EQ(spread, 0.0f); // no listener: left alone
+
+    Zorva::GameObject& first = NewGameObject("first ears");
+    AudioListener& older = Attach<AudioListener>(first);
+    Zorva::GameObject& second = NewGameObject("second ears");
+    AudioListener& newer = Attach<AudioListener>(second);
+    EXPECT_EQ(m_Manager->GetActiveAudioListener(), static_cast<AudioListenerLink*>(&newer));
+    EXPECT_NE(m_Manager->GetActiveAudioListener(), static_cast<AudioListenerLink*>(&older));
+    ASSERT_TRUE(source.Update3DAttributes(channel));
+    channel.get3DSpread(&spread);
+    EXPECT_FLOAT_EQ(spread, 180.0f);
 }
