@@ -1,6 +1,8 @@
 #include "Runtime/Audio/AudioHooks.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Export/AudioScriptingHooks.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 
@@ -34,6 +36,20 @@ int OutputSampleRate()
         return 44100;
     return rate > 0 ? rate : 44100;
 }
+
+// The bindings pass only objects of the source's class.
+AudioSource& AsSource(Object& object) { return static_cast<AudioSource&>(object); }
+
+void Play(Object& source, UInt64 delay) { AsSource(source).Play(delay); }
+void Stop(Object& source) { AsSource(source).Stop(); }
+void SetClip(Object& source, Object* clip) { AsSource(source).SetClip(dynamic_cast<AudioClip*>(clip)); }
+void SetLoop(Object& source, bool loop) { AsSource(source).SetLoop(loop); }
+void SetVolume(Object& source, float volume) { AsSource(source).SetVolume(volume); }
+void PlayOneShot(Object& source, Object& clip, float volumeScale)
+{
+    if (AudioClip* audioClip = dynamic_cast<AudioClip*>(&clip))
+        AsSource(source).PlayOneShot(*audioClip, volumeScale);
+}
 } // namespace
 
 void InstallAudioHooks()
@@ -42,5 +58,13 @@ void InstallAudioHooks()
     player.audioUpdate = &Update;
     player.audioFixedUpdate = &FixedUpdate;
     player.setAudioPause = &SetPause;
-    GetAudioScriptingHooks().getOutputSampleRate = &OutputSampleRate;
+    AudioScriptingHooks& scripting = GetAudioScriptingHooks();
+    scripting.getOutputSampleRate = &OutputSampleRate;
+    scripting.play = &Play;
+    scripting.stop = &Stop;
+    scripting.setClip = &SetClip;
+    scripting.setLoop = &SetLoop;
+    scripting.setVolume = &SetVolume;
+    scripting.playOneShot = &PlayOneShot;
+    InstallAudioSourceHooks();
 }

@@ -1,6 +1,7 @@
 // Native bodies of ZorvaEngine.Resources, PlayerPrefs and AudioSource. The
 // sound itself goes through the hooks of AudioScriptingHooks.h.
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
 #include "Runtime/Export/AudioScriptingHooks.h"
@@ -28,10 +29,11 @@ std::string ToLowerASCII(std::string text)
     return text;
 }
 
-AudioSource& ResolveAudioSource(MonoObject* self)
+// The source's class lives in a later library: the class test is by ID.
+Object& ResolveAudioSource(MonoObject* self)
 {
-    AudioSource* source = ManagedWrapperToObject<AudioSource>(self);
-    if (source == nullptr)
+    Object* source = ManagedWrapperToObject(self);
+    if (source == nullptr || !IsObjectDerivedFrom(source, ClassID_AudioSource))
         RaiseNullExceptionObject(self);
     return *source;
 }
@@ -126,7 +128,7 @@ MonoString* PlayerPrefs_GetString(MonoString* key, MonoString* defaultValue)
 
 void AudioSource_Play(MonoObject* self, UInt64 delay)
 {
-    AudioSource& source = ResolveAudioSource(self);
+    Object& source = ResolveAudioSource(self);
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
     // Scripts count the delay in samples at 44,100 Hz; the kit counts output samples.
     if (delay != 0 && hooks.getOutputSampleRate != nullptr)
@@ -137,7 +139,7 @@ void AudioSource_Play(MonoObject* self, UInt64 delay)
 
 void AudioSource_INTERNAL_CALL_Stop(MonoObject* self)
 {
-    AudioSource& source = ResolveAudioSource(self);
+    Object& source = ResolveAudioSource(self);
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
     if (hooks.stop != nullptr)
         hooks.stop(source);
@@ -145,7 +147,7 @@ void AudioSource_INTERNAL_CALL_Stop(MonoObject* self)
 
 void AudioSource_set_clip(MonoObject* self, MonoObject* value)
 {
-    AudioSource& source = ResolveAudioSource(self);
+    Object& source = ResolveAudioSource(self);
     Object* clip = ResolveAudioClip(value);
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
     if (hooks.setClip != nullptr)
@@ -154,7 +156,7 @@ void AudioSource_set_clip(MonoObject* self, MonoObject* value)
 
 void AudioSource_set_loop(MonoObject* self, ScriptingBool value)
 {
-    AudioSource& source = ResolveAudioSource(self);
+    Object& source = ResolveAudioSource(self);
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
     if (hooks.setLoop != nullptr)
         hooks.setLoop(source, value != 0);
@@ -162,7 +164,7 @@ void AudioSource_set_loop(MonoObject* self, ScriptingBool value)
 
 void AudioSource_set_volume(MonoObject* self, float value)
 {
-    AudioSource& source = ResolveAudioSource(self);
+    Object& source = ResolveAudioSource(self);
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
     if (hooks.setVolume != nullptr)
         hooks.setVolume(source, value);
@@ -174,7 +176,7 @@ void AudioSource_PlayOneShot(MonoObject* self, MonoObject* clip, float volumeSca
     Object* resolvedClip = ResolveAudioClip(clip);
     if (resolvedClip == nullptr)
         return;
-    AudioSource& source = ResolveAudioSource(self);
+    Object& source = ResolveAudioSource(self);
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
     if (hooks.playOneShot != nullptr)
         hooks.playOneShot(source, *resolvedClip, volumeScale);

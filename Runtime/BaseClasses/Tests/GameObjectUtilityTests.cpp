@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
 #include "Runtime/BaseClasses/Tests/FakeScriptHost.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"

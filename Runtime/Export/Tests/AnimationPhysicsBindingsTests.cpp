@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -367,7 +368,7 @@ TEST_F(AnimationPhysicsBindingsTest, ShapeSettersReachThePhysicsWithTheirValues)
 TEST_F(AnimationPhysicsBindingsTest, PlayDelayIsRescaledToTheOutputRate)
 {
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
-    hooks.play = [](AudioSource&, UInt64 delay)
+    hooks.play = [](Object&, UInt64 delay)
     {
         gRecorded.calls++;
         gRecorded.delay = delay;
@@ -403,8 +404,8 @@ TEST_F(AnimationPhysicsBindingsTest, PlayDelayIsRescaledToTheOutputRate)
 TEST_F(AnimationPhysicsBindingsTest, AudioCallsOnADestroyedSourceRaiseExceptAOneShotWithoutClip)
 {
     AudioScriptingHooks& hooks = GetAudioScriptingHooks();
-    hooks.stop = [](AudioSource&) { gRecorded.calls++; };
-    hooks.playOneShot = [](AudioSource&, Object&, float) { gRecorded.calls++; };
+    hooks.stop = [](Object&) { gRecorded.calls++; };
+    hooks.playOneShot = [](Object&, Object&, float) { gRecorded.calls++; };
     AudioSource& source = NewComponent<AudioSource>("AudioSource");
     MonoObject* wrapper = ScriptingWrapperFor(&source);
     EXPECT_EQ(Invoke("AudioSource", "Stop()", wrapper, nullptr), "");

@@ -1,0 +1,138 @@
+// AudioManager::Update with 64 playing 3D sources and a listener, against the
+// bare kit calls the sources' update makes for their channels, timed in the
+// same run (best runs; "ratio", target 2 or less).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Classes/RegisterAllClasses.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Transform.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+constexpr int kSources = 64;
+
+Zorva::GameObject& MakeGameObject(const std::string& name, const Vector3f& position)
+{
+    auto* gameObject = static_cast<Zorva::GameObject*>(
+        CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->SetName(name.c_str());
+    gameObject->AwakeAfterLoad(kCreatedOrCopiedAwakeFromLoad);
+    gameObject->Activate();
+    ProduceComponent(*gameObject, ClassID_Transform, nullptr, nullptr);
+    gameObject->QueryComponent<Transform>()->SetLocalPosition(position);
+    return *gameObject;
+}
+
+std::vector<uint8_t> Wav(int frames)
+{
+    std::vector<uint8_t> bytes(44 + size_t(frames) * 2, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        bytes[at] = uint8_t(v);
+        bytes[at + 1] = uint8_t(v >> 8);
+    };
+    std::memcpy(bytes.data(), "RIFF", 4);
+    put32(4, uint32_t(bytes.size() - 8));
+    std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 44100);
+    put32(28, 88200);
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(bytes.data() + 36, "data", 4);
+    put32(40, uint32_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        put16(44 + size_t(i) * 2, uint16_t(int16_t((i % 100) * 100)));
+    return bytes;
+}
+
+void BM_SourceUpdateAgainstBareKitCalls(benchmark::State& state)
+{
+    if (FindClassRecord(ClassID_Transform) == nullptr)
+    {
+        RegisterAllClasses();
+        InitializeClassRegistry();
+        BuildMessageIdentifiers();
+        InitializeAllClasses();
+        BuildMessageHandlers();
+    }
+    AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, 44100, "");
+    auto* manager =
+        static_cast<AudioManager*>(CreateObjectFromClassID(ClassID_AudioManager, 0, nullptr, kCreateObjectDefault));
+    SetGameManager(kAudioManager, manager);
+    manager->AwakeAfterLoad(0);
+    auto* clip = static_cast<AudioClip*>(CreateObjectFromClassID(ClassID_AudioClip, 0, nullptr, kCreateObjectDefault));
+    clip->SetData(AudioKit::kFormatPcm16, AudioKit::kTypeWav, true, false, 0, Wav(44100));
+    clip->LoadSound();
+    ProduceComponent(MakeGameObject("ears", Vector3f(0, 0, 0)), ClassID_AudioListener, nullptr, nullptr);
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < kSources; ++i)
+    {
+        Zorva::GameObject& owner = MakeGameObject("s" + std::to_string(i), Vector3f(float(i), 1, 2));
+        auto* source = static_cast<AudioSource*>(ProduceComponent(owner, ClassID_AudioSource, nullptr, nullptr));
+        source->m_AudioClip = clip;
+        source->SetLoop(true);
+        source->Play(0);
+        sources.push_back(source);
+    }
+    manager->Update();
+    // The bare side: the same channels, the calls the update makes for each.
+    std::vector<AudioKit::Channel> channels;
+    for (AudioSource* source : sources)
+        channels.push_back(source->GetChannel());
+
+    double bestManager = 1e9, bestBare = 1e9;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        for (int r = 0; r < 100; ++r)
+            manager->Update();
+        bestManager = std::min(bestManager, std::chrono::duration<double>(Clock::now() - start).count());
+
+        start = Clock::now();
+        for (int r = 0; r < 100; ++r)
+        {
+            AudioKit::System* system = manager->GetAudioSystem();
+            system->update();
+            for (size_t i = 0; i < channels.size(); ++i)
+            {
+                bool paused = false, playing = false;
+                channels[i].getPaused(&paused);
+                channels[i].isPlaying(&playing);
+                const AudioKit::Vector position{float(i), 1, 2}, velocity{0, 0, 0}, forward{0, 0, 1};
+                channels[i].set3DConeOrientation(forward);
+                channels[i].set3DAttributes(&position, &velocity);
+                channels[i].set3DPanLevel(1.0f);
+                channels[i].set3DSpread(0.0f);
+            }
+        }
+        bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["ratio"] = bestManager / bestBare;
+    state.counters["update_us"] = bestManager * 1e6 / 100;
+    state.counters["bare_us"] = bestBare * 1e6 / 100;
+}
+} // namespace
+
+BENCHMARK(BM_SourceUpdateAgainstBareKitCalls)->Iterations(20)->Unit(benchmark::kMillisecond);
