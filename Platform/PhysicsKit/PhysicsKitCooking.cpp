@@ -1,0 +1,199 @@
+// Cooking: geometry into a stream of our own format, and the kit meshes the
+// SDK creates from it.
+//
+// Stream layout (raw machine-order values):
+//   dword tag ('TRIM' triangle mesh, 'CVXM' convex mesh), dword version 1,
+//   dword point count, dword triangle count (0 for a convex mesh),
+//   points (three floats each), triangles (three dwords each).
+// A convex mesh stores the points of its hull.
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitBullet.h"
+
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+#include <LinearMath/btConvexHullComputer.h>
+
+namespace PhysicsKit
+{
+namespace
+{
+constexpr uint32_t kTriangleTag = 0x4D495254; // "TRIM"
+constexpr uint32_t kConvexTag = 0x4D585643;   // "CVXM"
+constexpr uint32_t kVersion = 1;
+// Counts beyond this are taken as damaged data, not as a request for memory.
+constexpr uint32_t kMaxCount = 1u << 26;
+
+Vec3 PointAt(const MeshDesc& desc, uint32_t i)
+{
+    const float* p = reinterpret_cast<const float*>(static_cast<const char*>(desc.points) + size_t(i) * desc.pointStrideBytes);
+    return Vec3{p[0], p[1], p[2]};
+}
+
+const uint32_t* TriangleAt(const MeshDesc& desc, uint32_t i)
+{
+    return reinterpret_cast<const uint32_t*>(static_cast<const char*>(desc.triangles) + size_t(i) * desc.triangleStrideBytes);
+}
+
+void StoreHeader(Stream& stream, uint32_t tag, uint32_t points, uint32_t triangles)
+{
+    stream.storeDword(tag).storeDword(kVersion).storeDword(points).storeDword(triangles);
+}
+
+void StorePoint(Stream& stream, const Vec3& p)
+{
+    stream.storeFloat(p.x).storeFloat(p.y).storeFloat(p.z);
+}
+
+bool ReadHeader(const Stream& stream, uint32_t tag, uint32_t& points, uint32_t& triangles)
+{
+    if (stream.readDword() != tag || stream.readDword() != kVersion)
+        return false;
+    points = stream.readDword();
+    triangles = stream.readDword();
+    return points > 0 && points <= kMaxCount && triangles <= kMaxCount;
+}
+
+bool ReadPoints(const Stream& stream, uint32_t count, std::vector<Vec3>& points)
+{
+    points.resize(count);
+    for (Vec3& p : points)
+    {
+        p.x = stream.readFloat();
+        p.y = stream.readFloat();
+        p.z = stream.readFloat();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+struct TriangleMesh::Impl
+{
+    btTriangleIndexVertexArray vertexArray;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct ConvexMesh::Impl
+{
+    std::unique_ptr<btConvexHullShape> shape;
+};
+
+TriangleMesh::~TriangleMesh() = default;
+ConvexMesh::~ConvexMesh() = default;
+
+btBvhTriangleMeshShape& BulletShapeOf(TriangleMesh& mesh)
+{
+    return *mesh.impl->shape;
+}
+
+btConvexHullShape& BulletShapeOf(ConvexMesh& mesh)
+{
+    return *mesh.impl->shape;
+}
+
+bool MeshDesc::isValid() const
+{
+    if (points == nullptr || numVertices == 0 || pointStrideBytes < 12 || numVertices > kMaxCount)
+        return false;
+    if (numTriangles == 0)
+        return (flags & kMeshComputeConvex) != 0;
+    if (triangles == nullptr || triangleStrideBytes < 12 || numTriangles > kMaxCount)
+        return false;
+    for (uint32_t t = 0; t < numTriangles; ++t)
+    {
+        const uint32_t* tri = TriangleAt(*this, t);
+        if (tri[0] >= numVertices || tri[1] >= numVertices || tri[2] >= numVertices)
+            return false;
+    }
+    return true;
+}
+
+bool CookTriangleMesh(const MeshDesc& desc, Stream& stream)
+{
+    if (desc.numTriangles == 0 || !desc.isValid())
+        return false;
+    StoreHeader(stream, kTriangleTag, desc.numVertices, desc.numTriangles);
+    for (uint32_t i = 0; i < desc.numVertices; ++i)
+        StorePoint(stream, PointAt(desc, i));
+    const bool flip = (desc.flags & kMeshFlipNormals) != 0;
+    for (uint32_t t = 0; t < desc.numTriangles; ++t)
+    {
+        const uint32_t* tri = TriangleAt(desc, t);
+        stream.storeDword(tri[0]).storeDword(flip ? tri[2] : tri[1]).storeDword(flip ? tri[1] : tri[2]);
+    }
+    return true;
+}
+
+bool CookConvexMesh(const MeshDesc& desc, Stream& stream)
+{
+    if (!desc.isValid())
+        return false;
+    btConvexHullComputer hull;
+    hull.compute(static_cast<const float*>(desc.points), int(desc.pointStrideBytes), int(desc.numVertices), 0.0f, 0.0f);
+    if (hull.vertices.size() == 0)
+        return false;
+    StoreHeader(stream, kConvexTag, uint32_t(hull.vertices.size()), 0);
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        StorePoint(stream, Vec3{hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()});
+    return true;
+}
+
+TriangleMesh* SDK::createTriangleMesh(const Stream& stream)
+{
+    uint32_t pointCount = 0, triangleCount = 0;
+    if (!ReadHeader(stream, kTriangleTag, pointCount, triangleCount) || triangleCount == 0)
+        return nullptr;
+    auto mesh = std::make_unique<TriangleMesh>();
+    if (!ReadPoints(stream, pointCount, mesh->points))
+        return nullptr;
+    mesh->triangles.resize(size_t(triangleCount) * 3);
+    for (uint32_t& index : mesh->triangles)
+    {
+        index = stream.readDword();
+        if (index >= pointCount)
+            return nullptr;
+    }
+    mesh->impl = std::make_unique<TriangleMesh::Impl>();
+    btIndexedMesh part;
+    part.m_numTriangles = int(triangleCount);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->triangles.data());
+    part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+    part.m_numVertices = int(pointCount);
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->points.data());
+    part.m_vertexStride = sizeof(Vec3);
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    mesh->impl->vertexArray.addIndexedMesh(part, PHY_INTEGER);
+    mesh->impl->shape = std::make_unique<btBvhTriangleMeshShape>(&mesh->impl->vertexArray, true, true);
+    ++m_TriangleMeshes;
+    return mesh.release();
+}
+
+ConvexMesh* SDK::createConvexMesh(const Stream& stream)
+{
+    uint32_t pointCount = 0, triangleCount = 0;
+    if (!ReadHeader(stream, kConvexTag, pointCount, triangleCount) || triangleCount != 0)
+        return nullptr;
+    auto mesh = std::make_unique<ConvexMesh>();
+    if (!ReadPoints(stream, pointCount, mesh->points))
+        return nullptr;
+    mesh->impl = std::make_unique<ConvexMesh::Impl>();
+    mesh->impl->shape = std::make_unique<btConvexHullShape>(&mesh->points[0].x, int(pointCount), int(sizeof(Vec3)));
+    ++m_ConvexMeshes;
+    return mesh.release();
+}
+
+void SDK::releaseTriangleMesh(TriangleMesh& mesh)
+{
+    --m_TriangleMeshes;
+    delete &mesh;
+}
+
+void SDK::releaseConvexMesh(ConvexMesh& mesh)
+{
+    --m_ConvexMeshes;
+    delete &mesh;
+}
+} // namespace PhysicsKit
