@@ -43,6 +43,8 @@ struct Ray
 class Actor;
 class Scene;
 class Shape;
+class ConvexMesh;
+class TriangleMesh;
 
 // Receives the kit's messages. Code 206 is a debug warning.
 class OutputStream
@@ -57,6 +59,14 @@ enum ShapeType
 {
     kShapeBox = 2,
     kShapeCapsule = 3,
+    kShapeConvex = 5,
+    kShapeMesh = 6,
+};
+
+enum MeshShapeFlags : uint32_t
+{
+    // Stored and read back; Bullet has no smoothing of sphere contacts.
+    kMeshSmoothSphereCollisions = 1,
 };
 
 enum ShapeFlags : uint32_t
@@ -111,9 +121,14 @@ struct ShapeDesc
     uint16_t group = 0;
     float skinWidth = -1.0f;
     CCDSkeleton* ccdSkeleton = nullptr;
+    // Mesh shapes: the kit mesh (not owned by the shape) and mesh flags.
+    ConvexMesh* convexMesh = nullptr;     // kShapeConvex
+    TriangleMesh* triangleMesh = nullptr; // kShapeMesh
+    uint32_t meshFlags = 0;
 
     // A finite pose, group <= 31, material index not 0xFFFF, skin width -1 or
-    // not negative, finite sizes not negative (capsule radius and height above zero).
+    // not negative, finite sizes not negative (capsule radius and height above
+    // zero), mesh shapes with their kit mesh.
     bool isValid() const;
 };
 
@@ -202,7 +217,15 @@ public:
     void setHeight(float height);
     float getHeight() const;
 
-    // This shape alone; no hit from inside the shape.
+    // Mesh shapes: their kit mesh (null for other kinds) and mesh flags.
+    ConvexMesh* getConvexMesh() const { return m_ConvexMesh; }
+    TriangleMesh* getTriangleMesh() const { return m_TriangleMesh; }
+    uint32_t getMeshFlags() const { return m_MeshFlags; }
+
+    // This shape alone; no hit from inside the shape. On a triangle mesh the
+    // face ID is the triangle's index, (u, v) the hit's weights of the
+    // triangle's second and third corners, and the normal follows the
+    // triangle's winding.
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
 
     struct Impl;
@@ -219,6 +242,9 @@ private:
     uint16_t m_Material;
     uint32_t m_Flags;
     CCDSkeleton* m_Skeleton;
+    ConvexMesh* m_ConvexMesh;
+    TriangleMesh* m_TriangleMesh;
+    uint32_t m_MeshFlags;
     std::unique_ptr<Impl> m_Impl;
 };
 

@@ -4,7 +4,8 @@
 // Stream layout (raw machine-order values):
 //   dword tag ('TRIM' triangle mesh, 'CVXM' convex mesh), dword version 1,
 //   dword point count, dword triangle count (0 for a convex mesh),
-//   points (three floats each), triangles (three dwords each).
+//   points (three floats each), triangles (three dwords each), dword end
+//   tag 'DONE'. A short stream reads zeros, so the end tag tells it apart.
 // A convex mesh stores the points of its hull.
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitBullet.h"
@@ -20,6 +21,7 @@ namespace
 {
 constexpr uint32_t kTriangleTag = 0x4D495254; // "TRIM"
 constexpr uint32_t kConvexTag = 0x4D585643;   // "CVXM"
+constexpr uint32_t kEndTag = 0x454E4F44;      // "DONE"
 constexpr uint32_t kVersion = 1;
 // Counts beyond this are taken as damaged data, not as a request for memory.
 constexpr uint32_t kMaxCount = 1u << 26;
@@ -123,6 +125,7 @@ bool CookTriangleMesh(const MeshDesc& desc, Stream& stream)
         const uint32_t* tri = TriangleAt(desc, t);
         stream.storeDword(tri[0]).storeDword(flip ? tri[2] : tri[1]).storeDword(flip ? tri[1] : tri[2]);
     }
+    stream.storeDword(kEndTag);
     return true;
 }
 
@@ -137,6 +140,7 @@ bool CookConvexMesh(const MeshDesc& desc, Stream& stream)
     StoreHeader(stream, kConvexTag, uint32_t(hull.vertices.size()), 0);
     for (int i = 0; i < hull.vertices.size(); ++i)
         StorePoint(stream, Vec3{hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()});
+    stream.storeDword(kEndTag);
     return true;
 }
 
@@ -155,6 +159,8 @@ TriangleMesh* SDK::createTriangleMesh(const Stream& stream)
         if (index >= pointCount)
             return nullptr;
     }
+    if (stream.readDword() != kEndTag)
+        return nullptr;
     mesh->impl = std::make_unique<TriangleMesh::Impl>();
     btIndexedMesh part;
     part.m_numTriangles = int(triangleCount);
@@ -177,7 +183,7 @@ ConvexMesh* SDK::createConvexMesh(const Stream& stream)
     if (!ReadHeader(stream, kConvexTag, pointCount, triangleCount) || triangleCount != 0)
         return nullptr;
     auto mesh = std::make_unique<ConvexMesh>();
-    if (!ReadPoints(stream, pointCount, mesh->points))
+    if (!ReadPoints(stream, pointCount, mesh->points) || stream.readDword() != kEndTag)
         return nullptr;
     mesh->impl = std::make_unique<ConvexMesh::Impl>();
     mesh->impl->shape = std::make_unique<btConvexHullShape>(&mesh->points[0].x, int(pointCount), int(sizeof(Vec3)));

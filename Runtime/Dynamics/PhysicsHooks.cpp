@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Dynamics/LaterPhysicsClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -15,6 +16,8 @@ void InstallPhysicsHooks()
 {
     // The bindings resolved each wrapper with the class test of the call's class.
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
+    // Meshes make and release their kit meshes with the physics manager's SDK.
+    Mesh::SetPhysicsSDKProvider(&GetPhysicsSDK);
     hooks.raycast = [](const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
                        int layerMask)
     {
