@@ -138,16 +138,16 @@ struct CookCase
 TEST_F(MeshCollisionTest, CookingTurnsCollisionTrianglesIntoAKitMesh)
 {
     const CookCase cases[] = {
-        {"one triangle cooks as two", 0, {0, 1, 2}, kNoScaleTransform, 1, true, {0, 1, 2, 0, 1, 2}, 1, 3},
-        {"no triangles", 0, {}, kNoScaleTransform, 1, false, {}, 1, 0},
-        {"zero-area triangle kept", 0, {0, 1, 2, 0, 0, 0}, kNoScaleTransform, 1, true, {0, 1, 2, 0, 0, 0}, 1, 3},
-        {"vertices past the collision count", 3, {0, 1, 2, 2, 1, 3}, kNoScaleTransform, 1, true,
+        {"one triangle cooks as two", 0, {0, 1, 2}, Transform::kNoScaleTransform, 1, true, {0, 1, 2, 0, 1, 2}, 1, 3},
+        {"no triangles", 0, {}, Transform::kNoScaleTransform, 1, false, {}, 1, 0},
+        {"zero-area triangle kept", 0, {0, 1, 2, 0, 0, 0}, Transform::kNoScaleTransform, 1, true, {0, 1, 2, 0, 0, 0}, 1, 3},
+        {"vertices past the collision count", 3, {0, 1, 2, 2, 1, 3}, Transform::kNoScaleTransform, 1, true,
          {0, 1, 2, 2, 1, 3}, 1, 4},
-        {"mirroring flips the winding", 0, {0, 1, 2, 2, 1, 3}, kOddNegativeScaleTransform, 1, true,
+        {"mirroring flips the winding", 0, {0, 1, 2, 2, 1, 3}, Transform::kOddNegativeScaleTransform, 1, true,
          {0, 2, 1, 2, 3, 1}, 1, 4},
-        {"uniform scale", 0, {0, 1, 2, 2, 1, 3}, kUniformScaleTransform, 2, true, {0, 1, 2, 2, 1, 3}, 2, 4},
-        {"non-uniform kind scales too", 0, {0, 1, 2}, kNonUniformScaleTransform, 3, true, {0, 1, 2, 0, 1, 2}, 3, 3},
-        {"no scale kind ignores the matrix", 0, {0, 1, 2}, kNoScaleTransform, 2, true, {0, 1, 2, 0, 1, 2}, 1, 3},
+        {"uniform scale", 0, {0, 1, 2, 2, 1, 3}, Transform::kUniformScaleTransform, 2, true, {0, 1, 2, 2, 1, 3}, 2, 4},
+        {"non-uniform kind scales too", 0, {0, 1, 2}, Transform::kNonUniformScaleTransform, 3, true, {0, 1, 2, 0, 1, 2}, 3, 3},
+        {"no scale kind ignores the matrix", 0, {0, 1, 2}, Transform::kNoScaleTransform, 2, true, {0, 1, 2, 0, 1, 2}, 1, 3},
     };
     for (const CookCase& c : cases)
     {
@@ -183,7 +183,7 @@ TEST_F(MeshCollisionTest, ConvexCookingKeepsTheHull)
     cube.push_back(Vector3f(0.5f, 0.5f, 0.5f)); // inside: not on the hull
     std::vector<UInt32> triangles = {0, 1, 8, 2, 3, 4, 5, 6, 7};
     Mesh& mesh = NewMesh(cube, triangles);
-    CookedKitMesh kit = mesh.CreateNxMesh(true, Matrix4x4f(), kNoScaleTransform);
+    CookedKitMesh kit = mesh.CreateNxMesh(true, Matrix4x4f(), Transform::kNoScaleTransform);
     ASSERT_NE(kit.convex, nullptr);
     EXPECT_EQ(kit.triangles, nullptr);
     EXPECT_EQ(kit.convex->points.size(), 8u);
@@ -198,11 +198,11 @@ TEST_F(MeshCollisionTest, CreationRejectsStreamsThatAreNotItsOwn)
 {
     Mesh& mesh = NewMesh(Quad(), {0, 1, 2, 2, 1, 3});
     MemoryStream convex(nullptr, 0);
-    ASSERT_TRUE(mesh.CookCollisionMesh(true, Matrix4x4f(), kNoScaleTransform, convex));
+    ASSERT_TRUE(mesh.CookCollisionMesh(true, Matrix4x4f(), Transform::kNoScaleTransform, convex));
     EXPECT_EQ(SDK().createTriangleMesh(convex), nullptr);
 
     MemoryStream cut(nullptr, 0);
-    ASSERT_TRUE(mesh.CookCollisionMesh(false, Matrix4x4f(), kNoScaleTransform, cut));
+    ASSERT_TRUE(mesh.CookCollisionMesh(false, Matrix4x4f(), Transform::kNoScaleTransform, cut));
     MemoryStream shortened(nullptr, 0);
     shortened.storeBuffer(cut.data(), cut.writePosition() - 4);
     EXPECT_EQ(SDK().createTriangleMesh(shortened), nullptr);
@@ -287,7 +287,7 @@ TEST_F(MeshCollisionTest, UsageFlagsCookOnTheLoadingThread)
         // The main thread cooks the same mesh while the loading thread does.
         CookedKitMesh meanwhile;
         std::thread loading([&mesh] { mesh.AwakeOnLoadingThread(); });
-        meanwhile = mesh.CreateNxMesh(false, ScaleBy(2), kUniformScaleTransform);
+        meanwhile = mesh.CreateNxMesh(false, ScaleBy(2), Transform::kUniformScaleTransform);
         loading.join();
         ASSERT_NE(meanwhile.triangles, nullptr) << c.flags;
         Mesh::ReleaseNxMesh(meanwhile);

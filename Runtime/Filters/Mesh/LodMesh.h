@@ -110,16 +110,6 @@ struct CookedKitMesh
     bool IsNull() const { return convex == nullptr && triangles == nullptr; }
 };
 
-// Transform kinds handed to the collision cooking (bits of the transform's
-// scale description); the mesh's own cooking passes kNoScaleTransform.
-enum CollisionTransformKind
-{
-    kNoScaleTransform = 1,
-    kUniformScaleTransform = 2,
-    kNonUniformScaleTransform = 4,
-    kOddNegativeScaleTransform = 8,
-};
-
 class Mesh : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Mesh, NamedObject)
@@ -222,6 +212,8 @@ public:
     // releases kit meshes (null: no kit meshes are made).
     static void SetPhysicsSDKProvider(PhysicsKit::SDK* (*provider)());
     static PhysicsKit::SDK* GetPhysicsSDK();
+    // The transform kind is a set of Transform::TransformType bits (the
+    // mesh's own cooking passes kNoScaleTransform).
     // False, writing nothing, without usable collision triangles. Scale
     // kinds multiply the collision vertices by the matrix's upper 3x3.
     bool CookCollisionMesh(bool convex, const Matrix4x4f& scale, int transformKind, MemoryStream& stream) const;

@@ -6,6 +6,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MemoryStream.h"
+#include "Runtime/Graphics/Transform.h"
 
 namespace
 {
@@ -49,7 +50,7 @@ bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scale, int transform
     // thread may cook the same mesh at once.
     std::vector<Vector3f> scaled;
     const Vector3f* points = m_Vertices.data();
-    if (transformKind & (kUniformScaleTransform | kNonUniformScaleTransform))
+    if (transformKind & (Transform::kUniformScaleTransform | Transform::kNonUniformScaleTransform))
     {
         scaled.resize(m_CollisionVertexCount);
         scale.TransformDirections(m_Vertices.data(), scaled.data(), m_CollisionVertexCount);
@@ -69,7 +70,7 @@ bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scale, int transform
         desc.triangles = doubled.data();
         desc.numTriangles = 2;
     }
-    const bool flip = (transformKind & kOddNegativeScaleTransform) != 0;
+    const bool flip = (transformKind & Transform::kOddNegativeScaleTransform) != 0;
     if (convex)
     {
         desc.flags = PhysicsKit::kMeshComputeConvex | (flip ? PhysicsKit::kMeshFlipNormals : 0);
@@ -114,14 +115,14 @@ void Mesh::ReleaseNxMesh(const CookedKitMesh& mesh)
 PhysicsKit::ConvexMesh* Mesh::GetSharedNxConvexMesh()
 {
     if (m_SharedNxConvexMesh == nullptr)
-        m_SharedNxConvexMesh = CreateNxMesh(true, Matrix4x4f(), kNoScaleTransform).convex;
+        m_SharedNxConvexMesh = CreateNxMesh(true, Matrix4x4f(), Transform::kNoScaleTransform).convex;
     return m_SharedNxConvexMesh;
 }
 
 PhysicsKit::TriangleMesh* Mesh::GetSharedNxTriangleMesh()
 {
     if (m_SharedNxTriangleMesh == nullptr)
-        m_SharedNxTriangleMesh = CreateNxMesh(false, Matrix4x4f(), kNoScaleTransform).triangles;
+        m_SharedNxTriangleMesh = CreateNxMesh(false, Matrix4x4f(), Transform::kNoScaleTransform).triangles;
     return m_SharedNxTriangleMesh;
 }
 
@@ -132,13 +133,13 @@ void Mesh::AwakeOnLoadingThread()
     {
         delete m_LoadedTriangleStream;
         m_LoadedTriangleStream = new MemoryStream(nullptr, 0);
-        CookCollisionMesh(false, Matrix4x4f(), kNoScaleTransform, *m_LoadedTriangleStream);
+        CookCollisionMesh(false, Matrix4x4f(), Transform::kNoScaleTransform, *m_LoadedTriangleStream);
     }
     if (m_MeshUsageFlags & kCookConvexOnLoad)
     {
         delete m_LoadedConvexStream;
         m_LoadedConvexStream = new MemoryStream(nullptr, 0);
-        CookCollisionMesh(true, Matrix4x4f(), kNoScaleTransform, *m_LoadedConvexStream);
+        CookCollisionMesh(true, Matrix4x4f(), Transform::kNoScaleTransform, *m_LoadedConvexStream);
     }
 }
 
