@@ -24,7 +24,7 @@ constexpr uint32_t kConvexTag = 0x4D585643;   // "CVXM"
 constexpr uint32_t kEndTag = 0x454E4F44;      // "DONE"
 constexpr uint32_t kVersion = 1;
 // Counts beyond this are taken as damaged data, not as a request for memory.
-constexpr uint32_t kMaxCount = 1u << 26;
+constexpr uint32_t kMaxCount = 1u << 22;
 
 Vec3 PointAt(const MeshDesc& desc, uint32_t i)
 {
@@ -42,11 +42,6 @@ void StoreHeader(Stream& stream, uint32_t tag, uint32_t points, uint32_t triangl
     stream.storeDword(tag).storeDword(kVersion).storeDword(points).storeDword(triangles);
 }
 
-void StorePoint(Stream& stream, const Vec3& p)
-{
-    stream.storeFloat(p.x).storeFloat(p.y).storeFloat(p.z);
-}
-
 bool ReadHeader(const Stream& stream, uint32_t tag, uint32_t& points, uint32_t& triangles)
 {
     if (stream.readDword() != tag || stream.readDword() != kVersion)
@@ -56,17 +51,14 @@ bool ReadHeader(const Stream& stream, uint32_t tag, uint32_t& points, uint32_t& 
     return points > 0 && points <= kMaxCount && triangles <= kMaxCount;
 }
 
+// A short stream reads nothing, leaving the end tag unmatched later on.
 bool ReadPoints(const Stream& stream, uint32_t count, std::vector<Vec3>& points)
 {
     points.resize(count);
-    for (Vec3& p : points)
-    {
-        p.x = stream.readFloat();
-        p.y = stream.readFloat();
-        p.z = stream.readFloat();
+    stream.readBuffer(points.data(), uint32_t(count * sizeof(Vec3)));
+    for (const Vec3& p : points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;
-    }
     return true;
 }
 } // namespace
@@ -117,14 +109,21 @@ bool CookTriangleMesh(const MeshDesc& desc, Stream& stream)
     if (desc.numTriangles == 0 || !desc.isValid())
         return false;
     StoreHeader(stream, kTriangleTag, desc.numVertices, desc.numTriangles);
+    // Whole arrays in one store each: the stream grows once per array.
+    std::vector<Vec3> points(desc.numVertices);
     for (uint32_t i = 0; i < desc.numVertices; ++i)
-        StorePoint(stream, PointAt(desc, i));
+        points[i] = PointAt(desc, i);
+    stream.storeBuffer(points.data(), uint32_t(points.size() * sizeof(Vec3)));
     const bool flip = (desc.flags & kMeshFlipNormals) != 0;
+    std::vector<uint32_t> triangles(size_t(desc.numTriangles) * 3);
     for (uint32_t t = 0; t < desc.numTriangles; ++t)
     {
         const uint32_t* tri = TriangleAt(desc, t);
-        stream.storeDword(tri[0]).storeDword(flip ? tri[2] : tri[1]).storeDword(flip ? tri[1] : tri[2]);
+        triangles[t * 3] = tri[0];
+        triangles[t * 3 + 1] = flip ? tri[2] : tri[1];
+        triangles[t * 3 + 2] = flip ? tri[1] : tri[2];
     }
+    stream.storeBuffer(triangles.data(), uint32_t(triangles.size() * sizeof(uint32_t)));
     stream.storeDword(kEndTag);
     return true;
 }
@@ -138,8 +137,10 @@ bool CookConvexMesh(const MeshDesc& desc, Stream& stream)
     if (hull.vertices.size() == 0)
         return false;
     StoreHeader(stream, kConvexTag, uint32_t(hull.vertices.size()), 0);
+    std::vector<Vec3> points(hull.vertices.size());
     for (int i = 0; i < hull.vertices.size(); ++i)
-        StorePoint(stream, Vec3{hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()});
+        points[i] = Vec3{hull.vertices[i].x(), hull.vertices[i].y(), hull.vertices[i].z()};
+    stream.storeBuffer(points.data(), uint32_t(points.size() * sizeof(Vec3)));
     stream.storeDword(kEndTag);
     return true;
 }
@@ -152,13 +153,11 @@ TriangleMesh* SDK::createTriangleMesh(const Stream& stream)
     auto mesh = std::make_unique<TriangleMesh>();
     if (!ReadPoints(stream, pointCount, mesh->points))
         return nullptr;
-    mesh->triangles.resize(size_t(triangleCount) * 3);
-    for (uint32_t& index : mesh->triangles)
-    {
-        index = stream.readDword();
+    mesh->triangles.assign(size_t(triangleCount) * 3, 0);
+    stream.readBuffer(mesh->triangles.data(), uint32_t(mesh->triangles.size() * sizeof(uint32_t)));
+    for (uint32_t index : mesh->triangles)
         if (index >= pointCount)
             return nullptr;
-    }
     if (stream.readDword() != kEndTag)
         return nullptr;
     mesh->impl = std::make_unique<TriangleMesh::Impl>();
