@@ -82,10 +82,22 @@ namespace ZorvaEngine
             }
         }
 
+        // The index of the hit triangle in a mesh collider's mesh.
+        public int triangleIndex
+        {
+            get { return m_FaceID; }
+        }
+
         // The first texture coordinate at the hit on a mesh collider; zero elsewhere.
         public Vector2 textureCoord
         {
             get { return INTERNAL_CALL_CalculateRaycastTexCoord(m_Collider, ref m_UV, ref m_Point, m_FaceID, 0); }
+        }
+
+        // The second texture coordinate, or the first when the mesh has no second set.
+        public Vector2 textureCoord2
+        {
+            get { return INTERNAL_CALL_CalculateRaycastTexCoord(m_Collider, ref m_UV, ref m_Point, m_FaceID, 1); }
         }
     }
 }

@@ -6,10 +6,21 @@
 #include <limits>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btUniformScalingShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 namespace PhysicsKit
 {
+struct Shape::Impl
+{
+    std::unique_ptr<btCollisionShape> shape;
+    btTransform local;
+    Vec3 halfExtents;
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+
 namespace
 {
 btVector3 ToBt(const Vec3& v)
@@ -73,6 +84,15 @@ std::unique_ptr<btCollisionShape> MakeCapsule(float radius, float height)
     return std::make_unique<btCapsuleShape>(radius, height);
 }
 
+// Each kit shape wraps the (possibly shared) mesh shape in a shape of its own,
+// which carries the kit shape as its user pointer.
+std::unique_ptr<btCollisionShape> MakeMeshShape(const ShapeDesc& desc)
+{
+    if (desc.type == kShapeConvex)
+        return std::make_unique<btUniformScalingShape>(&BulletShapeOf(*desc.convexMesh), 1.0f);
+    return std::make_unique<btScaledBvhTriangleMeshShape>(&BulletShapeOf(*desc.triangleMesh), btVector3(1, 1, 1));
+}
+
 bool IsTrigger(const Shape* shape)
 {
     return shape != nullptr && shape->isTrigger();
@@ -123,6 +143,14 @@ float Volume(const Shape& shape)
     {
         const Vec3 h = shape.getDimensions();
         return 8.0f * h.x * h.y * h.z;
+    }
+    if (shape.getType() == kShapeConvex || shape.getType() == kShapeMesh)
+    {
+        // Mesh shapes weigh as their bounds; a flat mesh weighs nothing.
+        btVector3 lo, hi;
+        shape.impl()->shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 size = hi - lo;
+        return shape.getType() == kShapeConvex ? size.x() * size.y() * size.z() : 0.0f;
     }
     const float r = shape.getRadius();
     return float(M_PI) * r * r * (shape.getHeight() + 4.0f / 3.0f * r);
@@ -217,15 +245,6 @@ bool RayCapsule(const btVector3& o, const btVector3& d, float r, float halfHeigh
 
 static HookInstaller gHookInstaller;
 
-struct Shape::Impl
-{
-    std::unique_ptr<btCollisionShape> shape;
-    btTransform local;
-    Vec3 halfExtents;
-    float radius = 0.0f;
-    float height = 0.0f;
-};
-
 struct Actor::Impl
 {
     std::unique_ptr<btCollisionObject> object;
@@ -264,6 +283,10 @@ bool ShapeDesc::isValid() const
         return Finite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
     if (type == kShapeCapsule)
         return Finite(radius) && Finite(height) && radius > 0.0f && height > 0.0f;
+    if (type == kShapeConvex)
+        return convexMesh != nullptr;
+    if (type == kShapeMesh)
+        return triangleMesh != nullptr;
     return false;
 }
 
@@ -271,13 +294,19 @@ bool ShapeDesc::isValid() const
 
 Shape::Shape(Actor& actor, const ShapeDesc& desc)
     : userData(desc.userData), m_Actor(&actor), m_Type(desc.type), m_Group(desc.group), m_Material(desc.materialIndex),
-      m_Flags(desc.flags), m_Skeleton(desc.ccdSkeleton), m_Impl(std::make_unique<Impl>())
+      m_Flags(desc.flags), m_Skeleton(desc.ccdSkeleton),
+      m_ConvexMesh(desc.type == kShapeConvex ? desc.convexMesh : nullptr),
+      m_TriangleMesh(desc.type == kShapeMesh ? desc.triangleMesh : nullptr), m_MeshFlags(desc.meshFlags),
+      m_Impl(std::make_unique<Impl>())
 {
     m_Impl->local = ToBt(desc.localPose);
     m_Impl->halfExtents = desc.dimensions;
     m_Impl->radius = desc.radius;
     m_Impl->height = desc.height;
-    m_Impl->shape = m_Type == kShapeBox ? MakeBox(desc.dimensions) : MakeCapsule(desc.radius, desc.height);
+    if (m_Type == kShapeConvex || m_Type == kShapeMesh)
+        m_Impl->shape = MakeMeshShape(desc);
+    else
+        m_Impl->shape = m_Type == kShapeBox ? MakeBox(desc.dimensions) : MakeCapsule(desc.radius, desc.height);
     m_Impl->shape->setUserPointer(this);
 }
 
@@ -419,11 +448,84 @@ float Shape::getHeight() const
     return m_Impl->height;
 }
 
+namespace
+{
+struct MeshRayResult : btCollisionWorld::RayResultCallback
+{
+    btVector3 normal;
+    int triangle = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        // Bullet hands both mesh kinds' normals over in world space.
+        normal = result.m_hitNormalLocal;
+        (void)normalInWorldSpace;
+        triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return result.m_hitFraction;
+    }
+};
+
+// The weights of corners b and c of the point p in the triangle (a, b, c).
+void Barycentric(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c, float& u, float& v)
+{
+    const btVector3 e1 = b - a, e2 = c - a, d = p - a;
+    const float d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2);
+    const float d1 = d.dot(e1), d2 = d.dot(e2);
+    const float denominator = d11 * d22 - d12 * d12;
+    if (!(std::fabs(denominator) > 0.0f))
+    {
+        u = v = 0.0f;
+        return;
+    }
+    u = (d22 * d1 - d12 * d2) / denominator;
+    v = (d11 * d2 - d12 * d1) / denominator;
+}
+} // namespace
+
+static bool RayMesh(const Shape& shape, const btTransform& world, const Ray& ray, float maxDistance, RaycastHit& hit)
+{
+    const btVector3 from = ToBt(ray.origin);
+    const btVector3 to = from + ToBt(ray.direction) * maxDistance;
+    btCollisionObject object;
+    object.setCollisionShape(shape.impl()->shape.get());
+    object.setWorldTransform(world);
+    MeshRayResult result;
+    // The normal follows the winding, whichever side the ray comes from.
+    result.m_flags = btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+    btTransform fromPose = btTransform::getIdentity(), toPose = btTransform::getIdentity();
+    fromPose.setOrigin(from);
+    toPose.setOrigin(to);
+    btCollisionWorld::rayTestSingle(fromPose, toPose, &object, shape.impl()->shape.get(), world, result);
+    if (!result.hasHit())
+        return false;
+    const float t = result.m_closestHitFraction * maxDistance;
+    const btVector3 point = from + t * ToBt(ray.direction);
+    hit.shape = const_cast<Shape*>(&shape);
+    hit.distance = t;
+    hit.worldImpact = FromBt(point);
+    hit.worldNormal = FromBt(result.normal.normalized());
+    hit.faceID = 0;
+    hit.u = hit.v = 0.0f;
+    const TriangleMesh* mesh = shape.getTriangleMesh();
+    if (mesh != nullptr && result.triangle >= 0 && size_t(result.triangle) * 3 + 2 < mesh->triangles.size())
+    {
+        const uint32_t* corners = &mesh->triangles[size_t(result.triangle) * 3];
+        const btVector3 local = world.invXform(point);
+        hit.faceID = uint32_t(result.triangle);
+        Barycentric(local, ToBt(mesh->points[corners[0]]), ToBt(mesh->points[corners[1]]),
+                    ToBt(mesh->points[corners[2]]), hit.u, hit.v);
+    }
+    return true;
+}
+
 bool Shape::raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
 {
     if (!(maxDistance > 0.0f))
         return false;
     const btTransform world = ToBt(getGlobalPose());
+    if (m_Type == kShapeConvex || m_Type == kShapeMesh)
+        return RayMesh(*this, world, ray, maxDistance, hit);
     const btVector3 origin = world.invXform(ToBt(ray.origin));
     const btVector3 direction = world.getBasis().transpose() * ToBt(ray.direction);
     float t = 0.0f;

@@ -43,6 +43,8 @@ struct Ray
 class Actor;
 class Scene;
 class Shape;
+class ConvexMesh;
+class TriangleMesh;
 
 // Receives the kit's messages. Code 206 is a debug warning.
 class OutputStream
@@ -57,6 +59,14 @@ enum ShapeType
 {
     kShapeBox = 2,
     kShapeCapsule = 3,
+    kShapeConvex = 5,
+    kShapeMesh = 6,
+};
+
+enum MeshShapeFlags : uint32_t
+{
+    // Stored and read back; Bullet has no smoothing of sphere contacts.
+    kMeshSmoothSphereCollisions = 1,
 };
 
 enum ShapeFlags : uint32_t
@@ -111,9 +121,14 @@ struct ShapeDesc
     uint16_t group = 0;
     float skinWidth = -1.0f;
     CCDSkeleton* ccdSkeleton = nullptr;
+    // Mesh shapes: the kit mesh (not owned by the shape) and mesh flags.
+    ConvexMesh* convexMesh = nullptr;     // kShapeConvex
+    TriangleMesh* triangleMesh = nullptr; // kShapeMesh
+    uint32_t meshFlags = 0;
 
     // A finite pose, group <= 31, material index not 0xFFFF, skin width -1 or
-    // not negative, finite sizes not negative (capsule radius and height above zero).
+    // not negative, finite sizes not negative (capsule radius and height above
+    // zero), mesh shapes with their kit mesh.
     bool isValid() const;
 };
 
@@ -202,7 +217,15 @@ public:
     void setHeight(float height);
     float getHeight() const;
 
-    // This shape alone; no hit from inside the shape.
+    // Mesh shapes: their kit mesh (null for other kinds) and mesh flags.
+    ConvexMesh* getConvexMesh() const { return m_ConvexMesh; }
+    TriangleMesh* getTriangleMesh() const { return m_TriangleMesh; }
+    uint32_t getMeshFlags() const { return m_MeshFlags; }
+
+    // This shape alone; no hit from inside the shape. On a triangle mesh the
+    // face ID is the triangle's index, (u, v) the hit's weights of the
+    // triangle's second and third corners, and the normal follows the
+    // triangle's winding.
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
 
     struct Impl;
@@ -219,6 +242,9 @@ private:
     uint16_t m_Material;
     uint32_t m_Flags;
     CCDSkeleton* m_Skeleton;
+    ConvexMesh* m_ConvexMesh;
+    TriangleMesh* m_TriangleMesh;
+    uint32_t m_MeshFlags;
     std::unique_ptr<Impl> m_Impl;
 };
 
@@ -300,6 +326,79 @@ private:
     std::unique_ptr<Impl> m_Impl;
 };
 
+
+// A byte stream the cooking writes and the mesh creation reads. Values are
+// raw bytes in the machine's byte order. The store calls return the stream.
+class Stream
+{
+public:
+    virtual ~Stream() {}
+    virtual uint8_t readByte() const = 0;
+    virtual uint16_t readWord() const = 0;
+    virtual uint32_t readDword() const = 0;
+    virtual float readFloat() const = 0;
+    virtual double readDouble() const = 0;
+    virtual void readBuffer(void* destination, uint32_t size) const = 0;
+    virtual Stream& storeByte(uint8_t value) = 0;
+    virtual Stream& storeWord(uint16_t value) = 0;
+    virtual Stream& storeDword(uint32_t value) = 0;
+    virtual Stream& storeFloat(float value) = 0;
+    virtual Stream& storeDouble(double value) = 0;
+    virtual Stream& storeBuffer(const void* source, uint32_t size) = 0;
+};
+
+enum MeshDescFlags : uint32_t
+{
+    kMeshFlipNormals = 1,
+    kMeshComputeConvex = 4,
+};
+
+// Geometry handed to the cooking: pointCount points and triangleCount
+// triangles of three 32-bit indices, at the given strides in bytes.
+struct MeshDesc
+{
+    uint32_t numVertices = 0;
+    uint32_t numTriangles = 0;
+    uint32_t pointStrideBytes = 12;
+    uint32_t triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    uint32_t flags = 0;
+    float convexEdgeThreshold = 0.001f;
+
+    // Points and triangles present, strides of at least 12 bytes, every
+    // index below numVertices.
+    bool isValid() const;
+};
+
+// Pure functions: any thread may cook at the same time as another. False
+// when the descriptor is not valid or the geometry gives nothing (a convex
+// hull of fewer than four points that do not lie in a plane is accepted as
+// long as there is at least one point). Triangles of zero area are kept.
+bool CookTriangleMesh(const MeshDesc& desc, Stream& stream);
+bool CookConvexMesh(const MeshDesc& desc, Stream& stream);
+
+// Kit meshes made from cooked data by the SDK; the Bullet side is in the Impl.
+class TriangleMesh
+{
+public:
+    uint32_t getCount() const { return uint32_t(points.size()); }
+    std::vector<Vec3> points;
+    std::vector<uint32_t> triangles; // three indices each
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    ~TriangleMesh();
+};
+
+class ConvexMesh
+{
+public:
+    std::vector<Vec3> points; // the hull's points
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    ~ConvexMesh();
+};
+
 class SDK;
 
 class Scene
@@ -376,6 +475,15 @@ public:
     void releaseCCDSkeleton(CCDSkeleton& skeleton);
     int getNbCCDSkeletons() const { return int(m_Skeletons.size()); }
 
+    // Read the cooked data from the stream's current position (a stream is
+    // read from its start once); null when the data do not make a mesh.
+    TriangleMesh* createTriangleMesh(const Stream& stream);
+    ConvexMesh* createConvexMesh(const Stream& stream);
+    void releaseTriangleMesh(TriangleMesh& mesh);
+    void releaseConvexMesh(ConvexMesh& mesh);
+    int getNbTriangleMeshes() const { return m_TriangleMeshes; }
+    int getNbConvexMeshes() const { return m_ConvexMeshes; }
+
     OutputStream& output() const { return *m_Output; }
     void reportError(const char* message, int line);
 
@@ -391,6 +499,8 @@ private:
     float m_Parameters[kParameterCount] = {};
     std::vector<Scene*> m_Scenes;
     std::vector<std::unique_ptr<CCDSkeleton>> m_Skeletons;
+    int m_TriangleMeshes = 0;
+    int m_ConvexMeshes = 0;
 };
 
 // Parameters with a meaning in the kit.

@@ -1,17 +1,8 @@
 #pragma once
-// Registered stand-ins for the colliders whose work comes later (the mesh
-// collider and the character controller): real colliders in the class tree
-// that never make a shape.
+// A registered stand-in for the collider whose work comes later (the
+// character controller): a real collider in the class tree that never makes a
+// shape.
 #include "Runtime/Dynamics/Collider.h"
-
-class MeshCollider : public Collider
-{
-    REGISTER_DERIVED_CLASS(MeshCollider, Collider)
-public:
-    MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode) : Collider(allocator, mode) {}
-    void Create(const Rigidbody*) override {}
-    void ScaleChanged() override {}
-};
 
 class CharacterController : public Collider
 {

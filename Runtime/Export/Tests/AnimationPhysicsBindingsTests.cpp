@@ -15,6 +15,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/LaterPhysicsClasses.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/AnimationScriptingHooks.h"
 #include "Runtime/Export/AudioScriptingHooks.h"

@@ -43,6 +43,7 @@ Mesh::~Mesh()
     }
     m_ObjectUsers.Clear();
     m_IntermediateUsers.Clear();
+    ReleaseSharedNxMeshes();
 }
 
 void Mesh::ResetFields()
@@ -78,6 +79,9 @@ void Mesh::Reset()
 void Mesh::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    AdoptLoadedCollisionStreams();
+    if ((mode & kDidLoadFromDisk) == 0)
+        MarkCollisionMeshDirty();
     m_CachedSkin2.clear();
     m_CachedSkin1.clear();
     UInt32 missing = 0;

@@ -94,6 +94,22 @@ protected:
     ~MeshIntermediateUser() = default;
 };
 
+namespace PhysicsKit
+{
+class SDK;
+class ConvexMesh;
+class TriangleMesh;
+} // namespace PhysicsKit
+class MemoryStream;
+
+// A kit mesh made from a mesh's collision data: one of the two, or neither.
+struct CookedKitMesh
+{
+    PhysicsKit::ConvexMesh* convex = nullptr;
+    PhysicsKit::TriangleMesh* triangles = nullptr;
+    bool IsNull() const { return convex == nullptr && triangles == nullptr; }
+};
+
 class Mesh : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Mesh, NamedObject)
@@ -110,6 +126,9 @@ public:
 
     void Reset() override;
     void AwakeAfterLoad(int mode) override;
+    // Cooks the shared kit meshes "m_MeshUsageFlags" asks for (2 convex, 4
+    // triangle mesh) into streams; AwakeAfterLoad makes the kit meshes.
+    void AwakeOnLoadingThread() override;
     bool IgnoreInReferenceTracking() const override { return true; }
 
     // Users: components that draw or collide with the mesh link their own nodes.
@@ -145,6 +164,7 @@ public:
     // The level the mesh is written with: 0 stores its arrays, any other level its compressed form.
     void SetMeshCompression(int level) { m_MeshCompression = static_cast<UInt8>(level); }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
     SInt32 GetOwner() const { return m_Owner; }
     void SetOwner(SInt32 ownerInstanceID) { m_Owner = ownerInstanceID; }
 
@@ -187,6 +207,23 @@ public:
     const void* GetSkinData(int bonesPerVertex);
     // The triangle list of all sub-meshes and the vertex count it needs.
     void RebuildCollisionTriangles();
+
+    // Collision cooking. The physics layer names the SDK that makes and
+    // releases kit meshes (null: no kit meshes are made).
+    static void SetPhysicsSDKProvider(PhysicsKit::SDK* (*provider)());
+    static PhysicsKit::SDK* GetPhysicsSDK();
+    // The transform kind is a set of Transform::TransformType bits (the
+    // mesh's own cooking passes kNoScaleTransform).
+    // False, writing nothing, without usable collision triangles. Scale
+    // kinds multiply the collision vertices by the matrix's upper 3x3.
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& scale, int transformKind, MemoryStream& stream) const;
+    // A kit mesh owned by the caller, or null.
+    CookedKitMesh CreateNxMesh(bool convex, const Matrix4x4f& scale, int transformKind) const;
+    static void ReleaseNxMesh(const CookedKitMesh& mesh);
+    // Owned by the mesh; made on first demand (a failure is tried again).
+    PhysicsKit::ConvexMesh* GetSharedNxConvexMesh();
+    PhysicsKit::TriangleMesh* GetSharedNxTriangleMesh();
+    bool IsCollisionMeshDirty() const { return m_CollisionMeshDirty; }
     bool CheckIndicesInRange(int vertexCount, const void* data, int count, UInt32 flags) const;
 
     // Vertex buffers (LodMeshVBO.cpp).
@@ -204,6 +241,9 @@ private:
     friend void CombineMeshes(const MeshCombineInstance* instances, int count, Mesh& target, bool mergeSubMeshes,
                               bool useMatrices);
     void ResetFields();
+    void MarkCollisionMeshDirty();
+    void AdoptLoadedCollisionStreams();
+    void ReleaseSharedNxMeshes();
     void SendBoundsChanged();
     void UpdateSubMeshVertexRange(int subMesh);
     void CalculateSubMeshBounds(int subMesh);
@@ -233,6 +273,15 @@ private:
     AABB m_LocalAABB;
     SInt32 m_CollisionVertexCount;
     std::vector<UInt32> m_CollisionTriangles;
+
+    PhysicsKit::ConvexMesh* m_SharedNxConvexMesh = nullptr;
+    PhysicsKit::TriangleMesh* m_SharedNxTriangleMesh = nullptr;
+    // Cooked on the loading thread, read on the main thread by AwakeAfterLoad.
+    MemoryStream* m_LoadedConvexStream = nullptr;
+    MemoryStream* m_LoadedTriangleStream = nullptr;
+    // Set when the data change after a shared kit mesh was made: colliders
+    // then cook their own. Never cleared.
+    bool m_CollisionMeshDirty = false;
 
     List<Object> m_ObjectUsers;
     List<MeshIntermediateUser> m_IntermediateUsers;

@@ -59,6 +59,7 @@ bool Mesh::SetVertices(const Vector3f* data, int count)
     {
         if (count > 0)
             std::memcpy(m_Vertices.data(), data, count * sizeof(Vector3f));
+        MarkCollisionMeshDirty();
         MarkDataChanged(true, false);
         return true;
     }
@@ -89,6 +90,7 @@ bool Mesh::SetVertices(const Vector3f* data, int count)
     ResizeRepeatingLast(m_Tangents, count);
     ResizeRepeatingLast(m_Normals, count);
     m_Vertices.assign(data, data + count);
+    MarkCollisionMeshDirty();
     if (!hadVertices)
         RecalculateBounds();
     MarkDataChanged(true, true);
@@ -477,6 +479,7 @@ void Mesh::Clear()
     m_CachedSkin1.clear();
     m_CollisionVertexCount = 0;
     m_CollisionTriangles.clear();
+    MarkCollisionMeshDirty();
     MarkDataChanged(true, true);
 }
 
@@ -508,6 +511,7 @@ void Mesh::CopyTransformed(const Matrix4x4f& matrix, Mesh& destination) const
     destination.m_LocalAABB = m_LocalAABB;
     destination.m_CollisionVertexCount = m_CollisionVertexCount;
     destination.m_CollisionTriangles = m_CollisionTriangles;
+    destination.MarkCollisionMeshDirty();
     destination.MarkDataChanged(true, true);
 }
 
@@ -565,4 +569,5 @@ void Mesh::RebuildCollisionTriangles()
     for (UInt32 index : m_CollisionTriangles)
         highest = std::max(highest, index);
     m_CollisionVertexCount = m_CollisionTriangles.empty() ? 0 : static_cast<SInt32>(highest) + 1;
+    MarkCollisionMeshDirty();
 }

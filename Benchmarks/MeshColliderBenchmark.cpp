@@ -1,0 +1,102 @@
+// Cooking and creating the kit triangle mesh of a 10,000-triangle grid
+// (Mesh::CreateNxMesh: cook into a stream, read it back, build the tree)
+// against building a btBvhTriangleMeshShape straight from the same arrays, in
+// the same run. "ratio" is the mesh's best time over the baseline's best time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Classes/RegisterAllClasses.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct QuietOutput : PhysicsKit::OutputStream
+{
+    void reportError(int, const char*, const char*, int) override {}
+    void print(const char*) override {}
+};
+
+PhysicsKit::SDK* BenchmarkSDK()
+{
+    static QuietOutput output;
+    static PhysicsKit::SDK* sdk = PhysicsKit::SDK::create(&output);
+    return sdk;
+}
+
+void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
+{
+    if (FindClassRecord(ClassID_Mesh) == nullptr)
+    {
+        RegisterAllClasses();
+        InitializeClassRegistry();
+    }
+    Mesh::SetPhysicsSDKProvider(&BenchmarkSDK);
+    const int columns = 100, rows = 50; // 100 x 50 cells, two triangles each
+    std::vector<Vector3f> vertices;
+    std::vector<UInt32> triangles;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= columns; ++x)
+            vertices.push_back(Vector3f(float(x), float((x * 7 + y * 3) % 5) * 0.1f, float(y)));
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+        {
+            const UInt32 a = y * (columns + 1) + x, b = a + 1, c = a + columns + 1, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, c, c, b, d});
+        }
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetVertices(vertices.data(), int(vertices.size()));
+    mesh->SetTriangles(triangles.data(), int(triangles.size()), 0, false);
+    if (mesh->GetCollisionTriangles().size() != 30000)
+        state.SkipWithError("the grid must hold 10,000 triangles");
+
+    double bestMesh = 1e30, bestBaseline = 1e30;
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        {
+            btIndexedMesh part;
+            part.m_numTriangles = int(triangles.size() / 3);
+            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(triangles.data());
+            part.m_triangleIndexStride = 12;
+            part.m_numVertices = int(vertices.size());
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+            part.m_vertexStride = 12;
+            btTriangleIndexVertexArray array;
+            array.addIndexedMesh(part, PHY_INTEGER);
+            btBvhTriangleMeshShape shape(&array, true, true);
+            benchmark::DoNotOptimize(&shape);
+        }
+        bestBaseline = std::min(bestBaseline, SecondsSince(start));
+
+        start = Clock::now();
+        CookedKitMesh kit = mesh->CreateNxMesh(false, Matrix4x4f(), Transform::kNoScaleTransform);
+        benchmark::DoNotOptimize(kit.triangles);
+        Mesh::ReleaseNxMesh(kit);
+        const double elapsed = SecondsSince(start);
+        bestMesh = std::min(bestMesh, elapsed);
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["ratio"] = bestMesh / bestBaseline;
+    state.counters["cook_create_us"] = bestMesh * 1e6;
+    state.counters["bare_bvh_us"] = bestBaseline * 1e6;
+    DestroyObject(mesh);
+    Mesh::SetPhysicsSDKProvider(nullptr);
+}
+BENCHMARK(BM_MeshCookAndCreateAgainstBareBvh)->UseManualTime()->Iterations(50);
+} // namespace
