@@ -15,8 +15,9 @@ function(zorva_register_library target)
   set_property(TARGET ${target} PROPERTY ZORVA_FOLDER ${folder})
   get_target_property(type ${target} TYPE)
   if(ZORVA_SANITIZE AND folder IN_LIST ZORVA_SANITIZED_FOLDERS AND NOT type STREQUAL "INTERFACE_LIBRARY")
-    # -O1, as the sanitizers are usually run: about half the compile time of -O2.
-    target_compile_options(${target} PRIVATE -O1 ${ZORVA_SANITIZER_FLAGS})
+    # Unoptimised: the sanitized run's tests take seconds, and its compile time
+    # is most of what the sanitized build adds to a test run.
+    target_compile_options(${target} PRIVATE -O0 ${ZORVA_SANITIZER_FLAGS})
   endif()
 endfunction()
 
@@ -41,11 +42,11 @@ function(zorva_library target)
   zorva_register_library(${target})
 endfunction()
 
-# zorva_test_binary(<name> FOLDERS <folders>... LIBS <targets>...)
-# One test binary for the Tests/*.cpp of the given folders.
+# zorva_test_binary(<name> [FOLDERS <folders>...] [FILES <test files>...] LIBS <targets>...)
+# One test binary for the Tests/*.cpp of the given folders and the test files given.
 function(zorva_test_binary name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;LIBS;SOURCES" ${ARGN})
-  set(all)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;LIBS;SOURCES" ${ARGN})
+  set(all ${ARG_FILES})
   foreach(dir ${ARG_FOLDERS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/Tests/*.cpp)
     list(APPEND all ${found})
