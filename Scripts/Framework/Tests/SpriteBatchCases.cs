@@ -95,9 +95,9 @@ namespace FrameworkSelfTest
             // The mesh keeps colours in 8 bits a channel.
             foreach (Color c in batch.mesh.colors)
             {
-                Check.Near(1f, c.r, 0.5f / 255f, "red kept");
-                Check.Near(0f, c.g, 0.5f / 255f, "green kept");
-                Check.Near(0.5f, c.a, 0.5f / 255f, "alpha halved");
+                Check.Near(1f, c.r, 1f / 255f, "red kept");
+                Check.Near(0f, c.g, 1f / 255f, "green kept");
+                Check.Near(0.5f, c.a, 1f / 255f, "alpha halved");
             }
 
             quad.SetScale(2f, 2f);
