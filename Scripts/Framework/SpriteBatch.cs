@@ -317,7 +317,12 @@ public class SpriteBatch
         mesh.uv = uv;
         mesh.triangles = triangles;
         if (meshCollider != null)
+        {
+            // A collider ignores being given the mesh it was built from, so it
+            // lets go of it first and builds its shape from the new vertices.
+            meshCollider.sharedMesh = null;
             meshCollider.sharedMesh = mesh;
+        }
     }
 
     string Name()
