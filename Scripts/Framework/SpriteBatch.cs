@@ -201,15 +201,23 @@ public class SpriteBatch
         quad.frame = frame;
     }
 
+    // Stored as top-left, top-right, bottom-right, bottom-left; computed in
+    // place, as every rebuild recomputes every visible quad.
     public void RecomputeCorners(HUDQuad quad)
     {
-        QuadCorners c = ComputeCorners(quad.angle, quad.frame.size.x, quad.frame.size.y, quad.scale.x * QuadGrowth,
-                                       quad.scale.y * QuadGrowth, false, quad.pivot.x, quad.pivot.y);
+        float sx = quad.scale.x * QuadGrowth, sy = quad.scale.y * QuadGrowth;
+        float a = -quad.angle * Pi / 180f;
+        float s = (float)Math.Sin(a);
+        float c = (float)Math.Cos(a);
+        float w = quad.frame.size.x, h = quad.frame.size.y;
+        float left = -w / 2f + quad.pivot.x, right = w / 2f + quad.pivot.x;
+        float bottom = -h / 2f + quad.pivot.y, top = h / 2f + quad.pivot.y;
         float px = quad.position.x, py = quad.position.y, z = quad.depth;
-        quad.corners[0] = new Vector3(c.x3 + px, c.y3 + py, z);
-        quad.corners[1] = new Vector3(c.x2 + px, c.y2 + py, z);
-        quad.corners[2] = new Vector3(c.x1 + px, c.y1 + py, z);
-        quad.corners[3] = new Vector3(c.x0 + px, c.y0 + py, z);
+        Vector3[] corners = quad.corners;
+        corners[0] = new Vector3(left * c * sx - top * s * sy + px, left * s * sx + top * c * sy + py, z);
+        corners[1] = new Vector3(right * c * sx - top * s * sy + px, right * s * sx + top * c * sy + py, z);
+        corners[2] = new Vector3(right * c * sx - bottom * s * sy + px, right * s * sx + bottom * c * sy + py, z);
+        corners[3] = new Vector3(left * c * sx - bottom * s * sy + px, left * s * sx + bottom * c * sy + py, z);
     }
 
     // The corners of a w x h rectangle centred at (ox, oy), scaled along its own
@@ -263,8 +271,9 @@ public class SpriteBatch
         Vector3 up = new Vector3(0f, 1f, 0f);
 
         int slot = 0;
-        foreach (HUDQuad quad in quads)
+        for (int q = 0; q < n; ++q)
         {
+            HUDQuad quad = quads[q];
             if (!quad.visible)
                 continue;
             if (quad.dirty)

@@ -5,7 +5,7 @@ cmake_policy(SET CMP0054 NEW)
 # touches, before and after its quad moves.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>
-#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -P FrameworkDemoTest.cmake
+#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> [-DBENCHMARK=1] -P FrameworkDemoTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/TemporaryHome.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
@@ -60,6 +60,17 @@ function(play out_var mode hide frames option value)
   endif()
   set(${out_var} "${out}\n${errors}" PARENT_SCOPE)
 endfunction()
+
+# With -DBENCHMARK=1 only the rebuild benchmark runs and prints its ratio.
+if(BENCHMARK)
+  play(bench benchmark 0 3 --acceleration "0,0,-1")
+  if(NOT bench MATCHES "demo: benchmark [^\n]*")
+    message(FATAL_ERROR "the benchmark printed no result:\n${bench}")
+  endif()
+  message(STATUS "${CMAKE_MATCH_0}")
+  remove_temporary_home()
+  return()
+endif()
 
 # Pixels from the bottom left: (452, 25) is (452, 295) from the top left,
 # inside the quad; (400, 25) lies left of it.
