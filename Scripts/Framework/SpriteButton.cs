@@ -58,9 +58,11 @@ public class SpriteButton : SpriteBatch
         link.Bind(this);
     }
 
-    public void SetMainQuad(SpriteFrame frame, float depth)
+    // Answers the quad it made, which callers keep to change it later.
+    public HUDQuad SetMainQuad(SpriteFrame frame, float depth)
     {
         mainQuad = AddQuad(frame, depth);
+        return mainQuad;
     }
 
     public HUDQuad SetQuads(SpriteFrame frame, SpriteFrame altFrame, float depth)

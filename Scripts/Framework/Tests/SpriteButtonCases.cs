@@ -19,7 +19,8 @@ namespace FrameworkSelfTest
         static SpriteButton NewButton(string name)
         {
             SpriteButton button = new SpriteButton(name, Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer);
-            button.SetMainQuad(Fixture.Frame(100f, 40f), 0f);
+            HUDQuad quad = button.SetMainQuad(Fixture.Frame(100f, 40f), 0f);
+            Check.True(quad == button.mainQuad, "SetMainQuad answers the main quad");
             return button;
         }
 
