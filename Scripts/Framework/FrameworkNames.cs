@@ -16,4 +16,16 @@ public static class FrameworkNames
     public const string MeshSuffix = " mesh";
     // The material colour that SpriteBatch.SetColor sets.
     public const string ColorProperty = "_Color";
+
+    // Bitmap text: the shader of a text's own material, the line break that
+    // wrapping inserts (the character lines are split at), the word separator,
+    // and the message for a character an outline set lacks.
+    public const string TextShaderName = SpriteShader;
+    public const string LineBreakText = "|";
+    public const string WordSeparatorText = " ";
+    public const string MissingGlyphText = "Glyph not in set: ";
+    // Font descriptions: the tag of a glyph line, and what is logged when a
+    // text has no description.
+    public const string GlyphTag = "<glyphline";
+    public const string MissingDescriptionText = "The font description is missing.";
 }

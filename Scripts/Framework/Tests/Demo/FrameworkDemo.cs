@@ -1,4 +1,5 @@
-// The framework end to end in the player: "sprite" shows the single-frame
+// The framework end to end in the player: "text" shows "AA" in a one-glyph
+// font on the red texture at the centre; "sprite" shows the single-frame
 // atlas's quad on the red texture (hidden when hideSprite is set); "button"
 // makes the button atlas with a mesh collider, runs a screen's pointer pass
 // each frame and prints "demo: fired <name> at frame <n>". After the first
@@ -8,6 +9,42 @@
 using System.Diagnostics;
 using ZorvaEngine;
 using Debug = ZorvaEngine.Debug;
+
+// One glyph, 'A': the whole texture, 40 x 40 font pixels on the baseline,
+// advancing 60 (26 and 39 mesh units).
+public class DemoFont : BitmapText
+{
+    public DemoFont(Texture texture) : base("demo text", texture, 0f, 0f, 0f, 0)
+    {
+    }
+
+    public override void BuildGlyphTable()
+    {
+        GlyphSet main = new GlyphSet();
+        main.Glyphs['A'] = new Glyph(40, 40, 0, 40, 60, 0f, 0f, 1f, 1f);
+        GlyphSets.Add(main);
+    }
+}
+
+// Letters a to z with outline images, for the text benchmark.
+public class BenchmarkFont : BitmapText
+{
+    public BenchmarkFont(Texture texture) : base("benchmark text", texture, 0f, 0f, 0f, 0)
+    {
+    }
+
+    public override void BuildGlyphTable()
+    {
+        GlyphSet main = new GlyphSet(), outlines = new GlyphSet();
+        for (char c = 'a'; c <= 'z'; ++c)
+        {
+            main.Glyphs[c] = new Glyph(10, 12, 1, 12, 11, 0.1f, 0.1f, 0.2f, 0.2f);
+            outlines.Glyphs[c] = new Glyph(10, 12, 1, 12, 11, 0.1f, 0.1f, 0.2f, 0.2f, -1f, -1f, 0.3f, 0.3f, 0.25f, 0.25f);
+        }
+        GlyphSets.Add(main);
+        GlyphSets.Add(outlines);
+    }
+}
 
 public class FrameworkDemo : MonoBehaviour
 {
@@ -24,6 +61,11 @@ public class FrameworkDemo : MonoBehaviour
         if (mode == "benchmark")
         {
             Benchmark(red);
+            return;
+        }
+        if (mode == "text")
+        {
+            new DemoFont(red).SetText("AA");
             return;
         }
         if (mode == "sprite")
@@ -119,8 +161,70 @@ public class FrameworkDemo : MonoBehaviour
             }
             raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
         }
+        BenchmarkText(texture);
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
                   (rebuild / BenchmarkRounds * 1e6).ToString("F1") + " us, bare filling " +
                   (raw / BenchmarkRounds * 1e6).ToString("F1") + " us, ratio " + (rebuild / raw).ToString("F2"));
+    }
+
+    // SetText of 100 characters in a two-set font against filling the same
+    // five arrays (two quads a character) and handing them to a mesh.
+    static void BenchmarkText(Texture texture)
+    {
+        BenchmarkFont font = new BenchmarkFont(texture);
+        string text = "";
+        for (int i = 0; i < 100; ++i)
+            text += (char)('a' + i % 26);
+        Mesh bare = new Mesh();
+        const int rounds = 1000;
+        double layout = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                font.SetText(text);
+            layout = System.Math.Min(layout, watch.Elapsed.TotalSeconds);
+
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+            {
+                int n = text.Length;
+                Vector3[] vertices = new Vector3[40 * n];
+                Vector3[] normals = new Vector3[40 * n];
+                Vector2[] uv = new Vector2[40 * n];
+                Color[] colours = new Color[40 * n];
+                int[] triangles = new int[60 * n];
+                for (int q = 0; q < 2 * n; ++q)
+                {
+                    float x = q * 7.15f;
+                    vertices[4 * q] = new Vector3(x, 0f, 0f);
+                    vertices[4 * q + 1] = new Vector3(x + 6.5f, 0f, 0f);
+                    vertices[4 * q + 2] = new Vector3(x + 6.5f, 7.8f, 0f);
+                    vertices[4 * q + 3] = new Vector3(x, 7.8f, 0f);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        normals[4 * q + k] = new Vector3(0f, 1f, 0f);
+                        colours[4 * q + k] = new Color(1f, 1f, 1f, 1f);
+                        uv[4 * q + k] = new Vector2(0.1f, 0.9f);
+                    }
+                    triangles[6 * q] = 4 * q;
+                    triangles[6 * q + 1] = 4 * q + 1;
+                    triangles[6 * q + 2] = 4 * q + 2;
+                    triangles[6 * q + 3] = 4 * q;
+                    triangles[6 * q + 4] = 4 * q + 2;
+                    triangles[6 * q + 5] = 4 * q + 3;
+                }
+                bare.Clear();
+                bare.vertices = vertices;
+                bare.colors = colours;
+                bare.normals = normals;
+                bare.uv = uv;
+                bare.triangles = triangles;
+            }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark SetText of 100 characters in two sets: " + (layout / rounds * 1e6).ToString("F1") +
+                  " us, bare filling " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (layout / raw).ToString("F2"));
     }
 }
