@@ -1,4 +1,5 @@
-// The framework end to end in the player: "text" shows "AA" in a one-glyph
+// The framework end to end in the player: "stats-save" saves the named value
+// a.b = 7, "stats-load" prints what the preferences hold of it; "text" shows "AA" in a one-glyph
 // font on the red texture at the centre; "sprite" shows the single-frame
 // atlas's quad on the red texture (hidden when hideSprite is set); "button"
 // makes the button atlas with a mesh collider, runs a screen's pointer pass
@@ -61,6 +62,19 @@ public class FrameworkDemo : MonoBehaviour
         if (mode == "benchmark")
         {
             Benchmark(red);
+            return;
+        }
+        if (mode == "stats-save")
+        {
+            PlayerStats stats = (PlayerStats)gameObject.AddComponent(typeof(PlayerStats));
+            stats.SetCounter("a.b", 7);
+            stats.SaveNamedValues();
+            return;
+        }
+        if (mode == "stats-load")
+        {
+            Debug.Log("demo: stored a_b = " + PlayerPrefs.GetString("a_b", "(none)") + ", index " +
+                      PlayerPrefs.GetString(FrameworkNames.NamedValueIndexKey, "(none)"));
             return;
         }
         if (mode == "text")
