@@ -1,4 +1,5 @@
-// The framework end to end in the player: "text" shows "AA" in a one-glyph
+// The framework end to end in the player: "stats-save" saves the named value
+// a.b = 7, "stats-load" prints what the preferences hold of it; "text" shows "AA" in a one-glyph
 // font on the red texture at the centre; "sprite" shows the single-frame
 // atlas's quad on the red texture (hidden when hideSprite is set); "button"
 // makes the button atlas with a mesh collider, runs a screen's pointer pass
@@ -61,6 +62,19 @@ public class FrameworkDemo : MonoBehaviour
         if (mode == "benchmark")
         {
             Benchmark(red);
+            return;
+        }
+        if (mode == "stats-save")
+        {
+            PlayerStats stats = (PlayerStats)gameObject.AddComponent(typeof(PlayerStats));
+            stats.SetCounter("a.b", 7);
+            stats.SaveNamedValues();
+            return;
+        }
+        if (mode == "stats-load")
+        {
+            Debug.Log("demo: stored a_b = " + PlayerPrefs.GetString("a_b", "(none)") + ", index " +
+                      PlayerPrefs.GetString(FrameworkNames.NamedValueIndexKey, "(none)"));
             return;
         }
         if (mode == "text")
@@ -162,6 +176,7 @@ public class FrameworkDemo : MonoBehaviour
             raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
         }
         BenchmarkText(texture);
+        BenchmarkRamps();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
                   (rebuild / BenchmarkRounds * 1e6).ToString("F1") + " us, bare filling " +
                   (raw / BenchmarkRounds * 1e6).ToString("F1") + " us, ratio " + (rebuild / raw).ToString("F2"));
@@ -226,5 +241,41 @@ public class FrameworkDemo : MonoBehaviour
         Debug.Log("demo: benchmark SetText of 100 characters in two sets: " + (layout / rounds * 1e6).ToString("F1") +
                   " us, bare filling " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
                   (layout / raw).ToString("F2"));
+    }
+
+    // RampUpdater's advance of 1000 ramps against the same arithmetic over
+    // three float arrays (value, speed times direction, target).
+    static void BenchmarkRamps()
+    {
+        const int count = 1000, rounds = 2000;
+        RampUpdater updater = (RampUpdater)new GameObject("benchmark ramps").AddComponent(typeof(RampUpdater));
+        float[] values = new float[count], steps = new float[count], targets = new float[count];
+        for (int i = 0; i < count; ++i)
+        {
+            bool up = (i & 1) == 0;
+            updater.CreateRamp(up ? 0f : 1e9f, up ? 1e9f : 0f, 1f + i);
+            values[i] = up ? 0f : 1e9f;
+            targets[i] = up ? 1e9f : 0f;
+            steps[i] = (1f + i) * (up ? 1f : -1f);
+        }
+        double ramps = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                updater.Advance(0.001f);
+            ramps = System.Math.Min(ramps, watch.Elapsed.TotalSeconds);
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                for (int i = 0; i < count; ++i)
+                {
+                    float value = values[i] + steps[i] * 0.001f;
+                    values[i] = steps[i] > 0f ? System.Math.Min(targets[i], value) : System.Math.Max(targets[i], value);
+                }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark RampUpdater advance of 1000 ramps: " + (ramps / rounds * 1e6).ToString("F1") +
+                  " us, bare arrays " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (ramps / raw).ToString("F2"));
     }
 }

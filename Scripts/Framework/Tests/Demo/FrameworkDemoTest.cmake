@@ -119,6 +119,13 @@ foreach(point "272,173" "253,200")
   endif()
 endforeach()
 
+# Named values outlive the run: a second run on the same home reads them.
+play(saved stats-save 0 3 --acceleration "0,0,-1")
+play(loaded stats-load 0 3 --acceleration "0,0,-1")
+if(NOT loaded MATCHES "demo: stored a_b = 7, index [^\n]*a_b\\|")
+  message(FATAL_ERROR "the second run did not read the saved named value:\n${loaded}")
+endif()
+
 # Taps: over the quad in frames 4-6; then at its new place (-100, 50) from
 # the centre, (140, 210) from the bottom left, in frames 10-12; then at the
 # old place again in frames 16-18, where nothing is left to hit.
