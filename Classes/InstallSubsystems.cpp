@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
+#include "Runtime/Filters/Particles/ParticleHooks.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
@@ -30,4 +31,5 @@ void InstallAllSubsystemHooks()
     InstallAudioHooks();
     InstallAnimationComponentHooks();
     InstallPhysicsHooks();
+    InstallParticleHooks();
 }

@@ -20,7 +20,6 @@
 #include "Runtime/Shaders/GrabPass.h"
 
 IMPLEMENT_CLASS(SkinnedMeshRenderer)
-IMPLEMENT_CLASS(ParticleRenderer)
 
 namespace
 {

@@ -17,6 +17,5 @@
 // clang-format on
 
 ZORVA_LATER_RENDERER(SkinnedMeshRenderer, kRendererSkinnedMesh)
-ZORVA_LATER_RENDERER(ParticleRenderer, kRendererParticle)
 
 #undef ZORVA_LATER_RENDERER
