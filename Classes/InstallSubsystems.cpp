@@ -8,6 +8,7 @@
 #include "Runtime/Camera/LightHooks.h"
 #include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
+#include "Runtime/Filters/Deformation/DeformationHooks.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
 #include "Runtime/Filters/Particles/ParticleHooks.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -32,4 +33,5 @@ void InstallAllSubsystemHooks()
     InstallAnimationComponentHooks();
     InstallPhysicsHooks();
     InstallParticleHooks();
+    InstallDeformationHooks();
 }

@@ -338,7 +338,7 @@ void ParticleRenderer::Render(int, const Tintlore::Pass* pass)
     DynamicVBO& vbo = gGfxDevice->GetDynamicVBO();
     void* vertices = nullptr;
     void* indices = nullptr;
-    if (!vbo.GetChunk(channels, static_cast<UInt32>(count * 4), 0, kPrimitiveQuads, &vertices, &indices))
+    if (!vbo.GetChunk(channels, static_cast<UInt32>(count * 4), 0, kDrawQuads, &vertices, &indices))
         return;
     const Matrix4x4f view = gGfxDevice->GetViewMatrix();
     BuildVertices(*emitter, view, *camera, GetParticleCameraVelocity(*camera), static_cast<ParticleVertex*>(vertices));
