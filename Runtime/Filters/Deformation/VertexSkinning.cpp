@@ -92,10 +92,23 @@ void SkinPacked(const Matrix4x4f* skin, const UInt8* source, const UInt8* source
                 UInt8* destination)
 {
     constexpr int kStride = 12 + (kNormals ? 12 : 0) + kWords * 4 + (kTangents ? 16 : 0);
+    // The current matrix lives in a local the stores cannot alias; one bone
+    // reloads it only when the vertex names another bone.
     Mat3x4 m;
+    SInt32 loaded = -1;
     for (int i = 0; source < sourceEnd; ++i, source += kStride, destination += kStride)
     {
-        Blend<kBones>(skin, influences, i, m);
+        if constexpr (kBones == 1)
+        {
+            const SInt32 index = static_cast<const SInt32*>(influences)[i];
+            if (index != loaded)
+            {
+                Load(m, skin[index]);
+                loaded = index;
+            }
+        }
+        else
+            Blend<kBones>(skin, influences, i, m);
         float p[3];
         std::memcpy(p, source, 12);
         float out[3];

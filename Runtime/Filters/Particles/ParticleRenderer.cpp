@@ -158,10 +158,27 @@ ParticleEmitter* ParticleRenderer::GetEmitter()
                             : nullptr;
 }
 
-int ParticleRenderer::BuildVertices(ParticleEmitter& emitter, const Matrix4x4f& view, const Camera& camera,
-                                    const Vector3f& cameraVelocity, ParticleVertex* out)
+ParticleDrawContext ParticleRenderer::MakeDrawContext(Camera& camera, const Matrix4x4f& view,
+                                                      const Vector3f& cameraVelocity) const
 {
-    ParticleArray& particles = emitter.GetParticles();
+    ParticleDrawContext context;
+    context.view = view;
+    context.cameraVelocity = cameraVelocity;
+    if (Transform* cameraTransform = TransformOf(camera))
+        context.cameraForward = RotateVectorByQuat(cameraTransform->GetRotation(), Vector3f(0, 0, 1));
+    const float farWidth = camera.GetFarPlaneWorldWidth();
+    if (camera.GetOrthographic())
+        context.sizeLimitOffset = farWidth * m_MaxParticleSize;
+    else
+        context.sizeLimitSlope = -(farWidth * m_MaxParticleSize) / camera.GetFar();
+    return context;
+}
+
+int ParticleRenderer::BuildVertices(ParticleArray& particles, bool worldSpace, const ParticleDrawContext& context,
+                                    ParticleVertex* out)
+{
+    const Matrix4x4f& view = context.view;
+    const Vector3f& cameraVelocity = context.cameraVelocity;
     const int count = static_cast<int>(particles.size());
     // Modes the settings never produce draw as billboards.
     int mode = m_StretchParticles >= 0 && m_StretchParticles <= 5 ? m_StretchParticles : kParticleBillboard;
@@ -171,27 +188,18 @@ int ParticleRenderer::BuildVertices(ParticleEmitter& emitter, const Matrix4x4f& 
     if (mode == kParticleVerticalBillboard)
     {
         axisA = Vector3f(0, 1, 0);
-        Transform* cameraTransform = TransformOf(camera);
-        const Vector3f forward = cameraTransform != nullptr
-                                     ? RotateVectorByQuat(cameraTransform->GetRotation(), Vector3f(0, 0, 1))
-                                     : Vector3f(0, 0, 1);
-        axisB = NormalizeOrZero(Cross(axisA, forward));
+        axisB = NormalizeOrZero(Cross(axisA, context.cameraForward));
     }
 
     Matrix4x4f mv = view;
     Vector3f cv = cameraVelocity;
-    if (!emitter.GetInfo().useWorldSpace && transform != nullptr)
+    if (!worldSpace && transform != nullptr)
     {
         MultiplyMatrices4x4_VFP(view, transform->GetLocalToWorldMatrixNoScale(), mv);
         cv = transform->InverseTransformDirection(cameraVelocity);
     }
 
-    const float farWidth = camera.GetFarPlaneWorldWidth();
-    float k0 = 0.0f, k1 = 0.0f;
-    if (camera.GetOrthographic())
-        k0 = farWidth * m_MaxParticleSize;
-    else
-        k1 = -(farWidth * m_MaxParticleSize) / camera.GetFar();
+    const float k0 = context.sizeLimitOffset, k1 = context.sizeLimitSlope;
     auto limited = [&](float size, float z) { return std::min(size, k0 + k1 * z); };
 
     if (mode == kParticleSortedBillboard)
@@ -341,7 +349,9 @@ void ParticleRenderer::Render(int, const Tintlore::Pass* pass)
     if (!vbo.GetChunk(channels, static_cast<UInt32>(count * 4), 0, kDrawQuads, &vertices, &indices))
         return;
     const Matrix4x4f view = gGfxDevice->GetViewMatrix();
-    BuildVertices(*emitter, view, *camera, GetParticleCameraVelocity(*camera), static_cast<ParticleVertex*>(vertices));
+    BuildVertices(emitter->GetParticles(), emitter->GetInfo().useWorldSpace,
+                  MakeDrawContext(*camera, view, GetParticleCameraVelocity(*camera)),
+                  static_cast<ParticleVertex*>(vertices));
     vbo.ReleaseChunk(static_cast<UInt32>(count * 4), 0);
     gGfxDevice->SetViewMatrix(Matrix4x4f::identity);
     vbo.DrawChunk(pass->GetDeviceChannels(), count * 2);

@@ -8,6 +8,7 @@
 #include "Runtime/MathTypes/AABB.h"
 #include "Runtime/MathTypes/Color.h"
 #include "Runtime/MathTypes/Rect.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 
 class ParticleEmitter;
 class Camera;
@@ -32,6 +33,18 @@ struct ParticleVertex
 };
 static_assert(sizeof(ParticleVertex) == 36, "a particle vertex is 36 bytes");
 
+// What a draw needs of its camera: the view matrix, the camera's velocity and
+// forward axis (world space), and the size limit at view depth z, the smaller
+// of a particle's size and sizeLimitOffset + sizeLimitSlope * z.
+struct ParticleDrawContext
+{
+    Matrix4x4f view;
+    Vector3f cameraVelocity;
+    Vector3f cameraForward = Vector3f(0, 0, 1);
+    float sizeLimitOffset = 0.0f;
+    float sizeLimitSlope = 0.0f;
+};
+
 class ParticleRenderer : public Renderer
 {
     REGISTER_DERIVED_CLASS(ParticleRenderer, Renderer)
@@ -53,11 +66,12 @@ public:
     int GetFrameCount() const { return m_FrameCount; }
     const Rectf& GetFrame(int index) const { return m_Frames[index]; }
 
-    // Writes the four vertices of every particle (4 * count) for the camera's
-    // view matrix and velocity; answers the count of particles written. The
-    // mode-2 sort reorders the emitter's array in place.
-    int BuildVertices(ParticleEmitter& emitter, const Matrix4x4f& view, const Camera& camera,
-                      const Vector3f& cameraVelocity, ParticleVertex* out);
+    // The context of a draw for the camera with its current view matrix.
+    ParticleDrawContext MakeDrawContext(Camera& camera, const Matrix4x4f& view, const Vector3f& cameraVelocity) const;
+    // Writes the four vertices of every particle (4 * count); answers the
+    // count of particles written. The mode-2 sort reorders the array in place.
+    int BuildVertices(ParticleArray& particles, bool worldSpace, const ParticleDrawContext& context,
+                      ParticleVertex* out);
 
     int m_StretchParticles = 0;
     float m_LengthScale = 2.0f;

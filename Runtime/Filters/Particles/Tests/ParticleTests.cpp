@@ -361,7 +361,8 @@ protected:
         Matrix4x4f view;
         view.SetScale(Vector3f(1, 1, -1));
         std::vector<ParticleVertex> out(m_Emitter->GetParticles().size() * 4);
-        m_Renderer->BuildVertices(*m_Emitter, view, *m_Camera, Vector3f(0, 0, 0), out.data());
+        m_Renderer->BuildVertices(m_Emitter->GetParticles(), true,
+                                  m_Renderer->MakeDrawContext(*m_Camera, view, Vector3f(0, 0, 0)), out.data());
         return out;
     }
     Camera* m_Camera = nullptr;
@@ -396,7 +397,8 @@ TEST_F(ParticleQuadTest, SizeLimitFollowsTheViewWidth)
     Matrix4x4f view;
     view.SetScale(Vector3f(1, 1, -1));
     std::vector<ParticleVertex> v(4);
-    m_Renderer->BuildVertices(*m_Emitter, view, *m_Camera, Vector3f(0, 0, 0), v.data());
+    m_Renderer->BuildVertices(m_Emitter->GetParticles(), true,
+                              m_Renderer->MakeDrawContext(*m_Camera, view, Vector3f(0, 0, 0)), v.data());
     const float expected = m_Camera->GetFarPlaneWorldWidth() * 0.25f * 10.0f / m_Camera->GetFar();
     EXPECT_NEAR(v[1].position.x - v[0].position.x, expected, 1e-3f);
 }
