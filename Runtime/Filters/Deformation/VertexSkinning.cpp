@@ -68,8 +68,10 @@ template <int kBones> inline void Blend(const Matrix4x4f* skin, const void* infl
 // Translation first, as the packed routines add it.
 inline void PointTranslationFirst(const Mat3x4& m, const float* p, float* out)
 {
-    for (int r = 0; r < 3; ++r)
-        out[r] = m.m[9 + r] + m.m[r] * p[0] + m.m[3 + r] * p[1] + m.m[6 + r] * p[2];
+    const float x = p[0], y = p[1], z = p[2];
+    out[0] = m.m[9] + m.m[0] * x + m.m[3] * y + m.m[6] * z;
+    out[1] = m.m[10] + m.m[1] * x + m.m[4] * y + m.m[7] * z;
+    out[2] = m.m[11] + m.m[2] * x + m.m[5] * y + m.m[8] * z;
 }
 
 // Translation last, as Matrix4x4f::TransformPoint3x4 adds it.
@@ -81,8 +83,10 @@ inline void PointTranslationLast(const Mat3x4& m, const float* p, float* out)
 
 inline void Direction(const Mat3x4& m, const float* d, float* out)
 {
-    for (int r = 0; r < 3; ++r)
-        out[r] = m.m[r] * d[0] + m.m[3 + r] * d[1] + m.m[6 + r] * d[2];
+    const float x = d[0], y = d[1], z = d[2];
+    out[0] = m.m[0] * x + m.m[3] * y + m.m[6] * z;
+    out[1] = m.m[1] * x + m.m[4] * y + m.m[7] * z;
+    out[2] = m.m[2] * x + m.m[5] * y + m.m[8] * z;
 }
 
 // The packed-layout routines: position, [normal], kWords copied words,
