@@ -77,8 +77,10 @@ inline void PointTranslationFirst(const Mat3x4& m, const float* p, float* out)
 // Translation last, as Matrix4x4f::TransformPoint3x4 adds it.
 inline void PointTranslationLast(const Mat3x4& m, const float* p, float* out)
 {
-    for (int r = 0; r < 3; ++r)
-        out[r] = m.m[r] * p[0] + m.m[3 + r] * p[1] + m.m[6 + r] * p[2] + m.m[9 + r];
+    const float x = p[0], y = p[1], z = p[2];
+    out[0] = m.m[0] * x + m.m[3] * y + m.m[6] * z + m.m[9];
+    out[1] = m.m[1] * x + m.m[4] * y + m.m[7] * z + m.m[10];
+    out[2] = m.m[2] * x + m.m[5] * y + m.m[8] * z + m.m[11];
 }
 
 inline void Direction(const Mat3x4& m, const float* d, float* out)
