@@ -10,6 +10,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 namespace
 {
@@ -472,5 +473,89 @@ TEST_F(ParticleQuadTest, BoundsWidenByTheLargestSize)
     EXPECT_EQ(box.m_Center, Vector3f(2, 1, 1));
     EXPECT_NEAR(box.m_Extent.x, 1.0f + 2.0f * 0.70710677f, 1e-5f);
     EXPECT_NEAR(box.m_Extent.y, 2.0f * 0.70710677f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+template <class T> std::vector<UInt8> Written(T& object)
+{
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(object, bytes, 0);
+    return bytes;
+}
+
+TEST_F(ParticleTest, StoredFormsRoundTrip)
+{
+    EllipsoidParticleEmitter& emitter = NewSystem(Vector3f(0, 0, 0), true, true);
+    emitter.minSize = 0.5f;
+    emitter.maxEmission = 7.0f;
+    emitter.m_OneShot = true;
+    emitter.m_Ellipsoid = Vector3f(1, 2, 3);
+    emitter.m_MinEmitterRange = 0.25f;
+    ParticleAnimator& animator = AnimatorOf(emitter);
+    animator.colorAnimation[2] = ColorRGBA32(1, 2, 3, 4);
+    animator.damping = 0.5f;
+    ParticleRenderer& renderer = *emitter.GetGameObject()->QueryComponent<ParticleRenderer>();
+    renderer.m_StretchParticles = 3;
+    renderer.xTile = 4;
+    renderer.cycles = 2.0f;
+
+    Zorva::GameObject& other = NewGameObject("copy");
+    Attach<Transform>(other);
+    EllipsoidParticleEmitter& emitterCopy = Attach<EllipsoidParticleEmitter>(other);
+    ParticleAnimator& animatorCopy = Attach<ParticleAnimator>(other);
+    ParticleRenderer& rendererCopy = Attach<ParticleRenderer>(other);
+    std::vector<UInt8> bytes = Written(emitter);
+    ReadObjectFromVector(emitterCopy, bytes, 0);
+    EXPECT_EQ(emitterCopy.m_Ellipsoid, Vector3f(1, 2, 3));
+    EXPECT_EQ(emitterCopy.maxEmission, 7.0f);
+    EXPECT_TRUE(emitterCopy.m_OneShot);
+    bytes = Written(animator);
+    ReadObjectFromVector(animatorCopy, bytes, 0);
+    EXPECT_EQ(animatorCopy.colorAnimation[2], ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(animatorCopy.damping, 0.5f);
+    bytes = Written(renderer);
+    ReadObjectFromVector(rendererCopy, bytes, 0);
+    EXPECT_EQ(rendererCopy.m_StretchParticles, 3);
+    EXPECT_EQ(rendererCopy.xTile, 4);
+    EXPECT_EQ(rendererCopy.cycles, 2.0f);
+    // The game object references differ; everything after them is equal.
+    const std::vector<UInt8> a = Written(emitter), b = Written(emitterCopy);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::vector<UInt8>(a.end() - 40, a.end()), std::vector<UInt8>(b.end() - 40, b.end()));
+}
+
+TEST_F(ParticleTest, AutodestructIsHeldAsAState)
+{
+    EllipsoidParticleEmitter& emitter = NewSystem(Vector3f(0, 0, 0));
+    ParticleAnimator& animator = AnimatorOf(emitter);
+    animator.SetAutodestruct(true);
+    ParticleArray particles = {MakeParticle(Vector3f(0, 0, 0))};
+    ParticleSystemInfo info;
+    animator.AnimateParticles(particles, info, 0.1f);
+    ASSERT_EQ(animator.GetAutodestructState(), 2);
+    struct Case
+    {
+        bool stored;
+        int before, after;
+    } const cases[] = {{true, 2, 2}, {true, 0, 1}, {false, 2, 0}};
+    for (const Case& c : cases)
+    {
+        ParticleAnimator& source = Attach<ParticleAnimator>(NewGameObject("source"));
+        source.SetAutodestruct(c.stored);
+        std::vector<UInt8> bytes = Written(source);
+        animator.SetAutodestruct(false);
+        if (c.before == 2)
+        {
+            animator.SetAutodestruct(true);
+            animator.AnimateParticles(particles, info, 0.0f);
+        }
+        else if (c.before == 1)
+            animator.SetAutodestruct(true);
+        ASSERT_EQ(animator.GetAutodestructState(), c.before);
+        ReadObjectFromVector(animator, bytes, 0);
+        EXPECT_EQ(animator.GetAutodestructState(), c.after) << c.stored << " over " << c.before;
+    }
 }
 } // namespace
