@@ -559,3 +559,34 @@ TEST_F(ParticleTest, AutodestructIsHeldAsAState)
     }
 }
 } // namespace
+
+#include "Runtime/Export/RendererScriptingHooks.h"
+#include "Runtime/Misc/PlayerSubsystemHooks.h"
+
+namespace
+{
+TEST_F(ParticleTest, PlayerAndScriptingHooksReachTheParticleSystem)
+{
+    // The level loader reseeds generators 0 to 3 with seeds 2 to 5.
+    PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
+    ASSERT_NE(hooks.seedParticleRandom, nullptr);
+    for (int generator = 0; generator < 4; ++generator)
+        hooks.seedParticleRandom(generator, static_cast<UInt32>(generator + 2));
+    EXPECT_EQ(GetParticleRandom(kParticleAnimatorRandom).Next(), 0x46B51ABDu);
+    EXPECT_EQ(GetParticleRandom(kEmissionRateRandom).Next(), 0x86D46DA7u);
+    EXPECT_EQ(GetParticleRandom(kNewParticleRandom).Next(), XorShift128(3).Next());
+
+    // The per-frame update runs the listed emitters.
+    EllipsoidParticleEmitter& emitter = NewSystem(Vector3f(0, 0, 0), false);
+    emitter.AwakeAfterLoad(4);
+    NextFrame(0.1f);
+    ASSERT_NE(hooks.updateParticleSystems, nullptr);
+    hooks.updateParticleSystems();
+    EXPECT_EQ(emitter.GetParticles().size(), 5u); // 50 per second for 0.1 s
+
+    const ParticleEmitterScriptingHooks& scripting = GetParticleEmitterScriptingHooks();
+    ASSERT_NE(scripting.setEmit, nullptr);
+    scripting.setEmit(emitter, false);
+    EXPECT_FALSE(emitter.GetEmit());
+}
+} // namespace
