@@ -66,8 +66,9 @@ bool IsLoopbackHost(const std::string& host)
 
 std::unique_ptr<ReachabilityMonitor> ReachabilityMonitor::ForHost(const std::string& host)
 {
-    if (host.empty())
-        return nullptr;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 127)
+            return nullptr;
     return std::unique_ptr<ReachabilityMonitor>(new ReachabilityMonitor(host));
 }
 

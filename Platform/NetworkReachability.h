@@ -47,7 +47,8 @@ public:
         kReachableViaWiFi = 2,
     };
 
-    // Null for an empty host name.
+    // Null for a host name with spaces or control characters. An empty name
+    // watches the internet in general.
     static std::unique_ptr<ReachabilityMonitor> ForHost(const std::string& host);
     ~ReachabilityMonitor();
     ReachabilityMonitor(const ReachabilityMonitor&) = delete;

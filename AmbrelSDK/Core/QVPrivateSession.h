@@ -132,6 +132,7 @@ public:
     // Tests: the session's clock (seconds since 1970) and the device's idiom.
     typedef double NowFunction();
     static void SetNowFunctionForTests(NowFunction* now);
+    static double SessionNowForClock();
 
 private:
     QVPrivateSession();

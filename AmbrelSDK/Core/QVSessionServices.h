@@ -51,11 +51,24 @@ struct QVSessionServices
     std::function<bool(const std::string& url)> pageAsksForPlayerUpdate;
     // The shared player's update (none: nothing).
     std::function<void()> updatePlayerInfo;
+    // Steps of the log-in handler owned by later parts (none: nothing):
+    // the Game Center history request, the Facebook token sync, clearing the
+    // achievement, offer and leaderboard buffers, the client-side Facebook
+    // log-out and the pull tab's signed-in change.
+    std::function<void()> requestHistoricLeaderboardAndAchievementData;
+    std::function<void()> facebookSyncClientTokenWithServerToken;
+    std::function<void()> clearReportBuffers;
+    std::function<void()> facebookLogoutOnClientOnly;
+    std::function<void()> pullTabUserSignedInChange;
+    // Setting 6 with product identifiers: the store's product requests start (none: nothing).
+    std::function<void()> startProductRequests;
 };
 
 // Replaces the installed services (fields left empty keep the stand-ins).
 void InstallQVSessionServices(const QVSessionServices& services);
 const QVSessionServices& GetQVSessionServices();
+// Back to no services at all (tests).
+void ResetQVSessionServicesForTests();
 
 // The object that fetch notifications are posted with.
 const void* QVFetchManagerNotificationObject();

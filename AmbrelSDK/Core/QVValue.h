@@ -89,7 +89,7 @@ private:
     union
     {
         bool m_Boolean;
-        int64_t m_Integer;
+        int64_t m_Integer = 0;
         double m_Double;
     };
     std::string m_Text;
