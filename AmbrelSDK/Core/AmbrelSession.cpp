@@ -396,3 +396,20 @@ QVValue AmbrelSession::ConvertDataStringToObject(const std::optional<std::string
     QVJSONParse(*text, value);
     return value;
 }
+
+#include "AmbrelSDK/Core/AmbrelGameServices.h"
+
+namespace
+{
+AmbrelGameServices gGameServices;
+}
+
+void InstallAmbrelGameServices(const AmbrelGameServices& services)
+{
+    gGameServices = services;
+}
+
+const AmbrelGameServices& GetAmbrelGameServices()
+{
+    return gGameServices;
+}
