@@ -43,6 +43,9 @@
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
 //
+// The publisher SDK's bridge takes over the launch when the SDK settings file
+// exists (ZORVA_AMBREL_SETTINGS, or Library/AmbrelSettings.json under the home folder).
+//
 // At the quit the player prints "quit after N frames" and how many frames it presented.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
 // that could not be written; bad options exit with 2.
@@ -55,6 +58,8 @@
 #include <string>
 #include <vector>
 
+#include "AmbrelSDK/Core/QVSettings.h"
+#include "AmbrelSDK/ZorvaResources/AppController+Ambrel.h"
 #include "Classes/AppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ShellState.h"
@@ -421,7 +426,7 @@ void AfterFrame(int frame)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     if (!gOptions.pixels.empty() && frame == gOptions.frames - 1)
         ReadPixelsOfFrame();
-    if (gOptions.frames > 0 && frame >= gOptions.frames)
+    if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {
         if (InputManager* input = GetInputManager())
         {
@@ -445,6 +450,20 @@ void AfterFrame(int frame)
             input->SetShouldQuit(true); // as a script's quit request
         }
     }
+}
+
+// While the player is paused (the SDK's interface is open) the frames still
+// tick: the run ends after --frames ticks all the same.
+void PausedTick(int tick)
+{
+    if (gOptions.frames <= 0 || tick < gOptions.frames)
+        return;
+    printf("quit after %d frames\n", tick);
+    const GLContext* context = GetShellGLContext();
+    printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+    fflush(stdout);
+    PlayerCleanup(true, true);
+    std::exit(0);
 }
 
 std::string AbsoluteFolder(const std::string& folder)
@@ -510,5 +529,9 @@ int main(int argc, char** argv)
     SetMainScreen(gOptions.screenWidth, gOptions.screenHeight, gOptions.screenScale);
     AppController controller(DeleteLastPathNameComponent(dataFolder), dataFolder, gOptions.systemVersion);
     SetPlayerLoopStepObservers(&BeforeFrame, &AfterFrame);
+    SetPausedTickObserver(&PausedTick);
+    // The publisher SDK starts when its settings file is there.
+    if (FileExists(QVSettings::DefaultPath()))
+        InstallAmbrelBridge();
     return ApplicationMain(settings, controller);
 }
