@@ -6,6 +6,7 @@
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
 //                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
+//                [--launch-url <url>] [--launch-push <file.json>]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -39,6 +40,9 @@
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
 //                       as many samples each frame as the frame lasted
 //   --audio-rate <Hz>   the offline output's rate, 8000 to 192000 (default 44100)
+//   --launch-url <url>  the application is started by opening the URL
+//   --launch-push <file>  the application is started by the remote notification
+//                       whose payload (JSON) the file holds
 //   --verbose           also prints what is for debugging the engine: the GL
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
@@ -55,6 +59,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +117,8 @@ struct Options
     std::vector<std::string> pixelLines;
     bool verbose = false;
     bool help = false;
+    std::string launchURL;
+    std::string launchPush;
 };
 
 Options gOptions;
@@ -228,7 +236,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
                                                  "--load-level", "--at-frame", "--screenshot", "--replay",
                                                  "--device-orientation", "--acceleration", "--screen",
-                                                 "--system-version", "--pixels", "--audio-out", "--audio-rate"};
+                                                 "--system-version", "--pixels", "--audio-out", "--audio-rate",
+                                                 "--launch-url", "--launch-push"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -276,6 +285,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = ParsePixels(value, options), expected = "x,y[;x,y...] of points 0 or more";
         else if (option == "--audio-out")
             options.audioOut = value;
+        else if (option == "--launch-url")
+            options.launchURL = value;
+        else if (option == "--launch-push")
+            options.launchPush = value;
         else if (option == "--audio-rate")
             valid = ParseInt(value, options.audioRate, 8000, 192000), expected = "a whole number from 8000 to 192000";
         if (!valid)
@@ -516,6 +529,20 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-player: replay %s: %s\n", gOptions.replay.c_str(), error.c_str());
             return 2;
         }
+    }
+
+    settings.launchOptions.url = gOptions.launchURL;
+    if (!gOptions.launchPush.empty())
+    {
+        std::ifstream push(gOptions.launchPush, std::ios::binary);
+        std::ostringstream payload;
+        payload << push.rdbuf();
+        if (!push)
+        {
+            fprintf(stderr, "zorva-player: cannot read the push payload %s\n", gOptions.launchPush.c_str());
+            return 2;
+        }
+        settings.launchOptions.remoteNotification = payload.str();
     }
 
     if (!gOptions.audioOut.empty())

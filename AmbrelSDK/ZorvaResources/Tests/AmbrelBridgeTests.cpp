@@ -228,3 +228,39 @@ TEST_F(AmbrelBridgeTests, OrientationNames)
     Tick("LockToOrientation|sideways!<->!LockToOrientation|landscapeRight");
     EXPECT_EQ(locked, std::vector<int>{4});
 }
+
+TEST_F(AmbrelBridgeTests, LaunchOptionsAndOpenedURLsReachTheSession)
+{
+    std::vector<std::string> seen;
+    GetAmbrelSessionHooks().didFinishLaunchingWithOptions = [&](const QVValue& options) {
+        seen.push_back(options.Description());
+        return true;
+    };
+    GetAmbrelSessionHooks().handleOpenUrl = [&](const std::string& url) {
+        seen.push_back("open " + url);
+        return false;
+    };
+    const struct
+    {
+        const char* url;
+        const char* push;
+        const char* options;
+    } cases[] = {
+        {"", "", "{}"},
+        {"dravenmoor://x", R"({"aps":{"alert":"hi"},"href":"h"})",
+         R"({"url":"dravenmoor://x","remoteNotification":{"aps":{"alert":"hi"},"href":"h"}})"},
+        {"", "not json", "{}"},
+    };
+    for (const auto& c : cases)
+    {
+        ApplicationLaunchOptions options;
+        options.url = c.url;
+        options.remoteNotification = c.push;
+        AmbrelAppBridge::Shared().Launch(AmbrelLaunchOptions(options), [this] { ++m_EngineStarts; });
+        EXPECT_EQ(seen.back(), c.options);
+    }
+    // Answered YES whatever the SDK answered.
+    EXPECT_TRUE(AmbrelAppBridge::Shared().HandleOpenURL("dravenmoor://y"));
+    EXPECT_EQ(seen.back(), "open dravenmoor://y");
+    EXPECT_EQ(CountLines("[Ambrel]handleOpenURL [URL] Open: dravenmoor://y"), 1);
+}
