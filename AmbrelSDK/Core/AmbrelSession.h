@@ -58,6 +58,15 @@ struct AmbrelSessionHooks
         activateUiOnTab;
     std::function<void(const std::string& leaderboardId)> activateUiAtLeaderboard;
     std::function<void()> deactivateUi;
+    // The pull tab: opened on a tab of type 0 to 11 at a screen edge ("bottom",
+    // "right", "top", "left"), closed or open; on a leaderboard; on a list of tabs.
+    std::function<void(int type, const std::optional<std::string>& edge, bool closed)> activatePullTab;
+    std::function<void(const std::optional<std::string>& leaderboardId, const std::optional<std::string>& edge,
+                       bool closed)>
+        activatePullTabOnLeaderboard;
+    std::function<void(const QVValue& tabs, const std::optional<std::string>& edge, bool closed)> activatePullTabOn;
+    std::function<void()> deactivatePullTab;
+    std::function<void()> resetPullTabState;
     std::function<bool()> isUiActive;
     std::function<void(int orientation)> lockToOrientation;
     std::function<void(const QVValue& orientations)> lockToOrientationList;

@@ -78,6 +78,11 @@ const AmbrelGameServices& Services()
     return GetAmbrelGameServices();
 }
 
+const AmbrelSessionHooks& Hooks()
+{
+    return GetAmbrelSessionHooks();
+}
+
 struct CommandRow
 {
     const char* keyword;
@@ -141,18 +146,39 @@ const CommandRow kCommandTable[] = {
     {"ActivatePullTabUi", 3, "[Ambrel] require 3 params on ActivatePulltabUi",
      [](AmbrelAppBridge&, const Field* p) {
          gPause(true);
-         // The pull tab's openers belong to the pull-tab facade, not built yet:
-         // every type is reported as one this build cannot open.
-         QVLog("Ambrel Error: [Ambrel] unsupported UI type in cmdActivatePullTabUiWithType");
+         const int type = Int(p[0]);
+         if (type < 0 || type > 11)
+         {
+             QVLog("Ambrel Error: [Ambrel] unsupported UI type in cmdActivatePullTabUiWithType");
+             return;
+         }
+         if (Hooks().activatePullTab)
+             Hooks().activatePullTab(type, p[1], Flag(p[2]));
      }},
     {"ActivatePullTabUiAtLeadboardWithId", 3, "[Ambrel] require 3 params on ActivatePullTabUiAtLeaderboardId",
-     [](AmbrelAppBridge&, const Field*) { QVLog("[Ambrel] cmdActivatePullTabUiAtLeaderboardWithId"); }},
+     [](AmbrelAppBridge&, const Field* p) {
+         QVLog("[Ambrel] cmdActivatePullTabUiAtLeaderboardWithId");
+         if (Hooks().activatePullTabOnLeaderboard)
+             Hooks().activatePullTabOnLeaderboard(p[0], p[1], Flag(p[2]));
+     }},
     {"ActivateAmbrelPullTabOn", 3, "[Ambrel] require 3 params on ActivateAmbrelPullTabOn",
-     [](AmbrelAppBridge&, const Field*) { QVLog("[Ambrel] activateAmbrelPullTabOn"); }},
+     [](AmbrelAppBridge&, const Field* p) {
+         QVLog("[Ambrel] activateAmbrelPullTabOn");
+         if (Hooks().activatePullTabOn)
+             Hooks().activatePullTabOn(Json(p[0]), p[1], Flag(p[2]));
+     }},
     {"DeactivatePullTabUi", 0, "[Ambrel] require 0 param on DeactivatePullTabUi",
-     [](AmbrelAppBridge&, const Field*) { QVLog("[Ambrel] DeactivatePullTab"); }},
+     [](AmbrelAppBridge&, const Field*) {
+         QVLog("[Ambrel] DeactivatePullTab");
+         if (Hooks().deactivatePullTab)
+             Hooks().deactivatePullTab();
+     }},
     {"ResetAmbrelPullTabState", 0, "[Ambrel] require 0 param on ResetAmbrelPullTabState",
-     [](AmbrelAppBridge&, const Field*) { QVLog("[Ambrel] resetAmbrelPullTabState"); }},
+     [](AmbrelAppBridge&, const Field*) {
+         QVLog("[Ambrel] resetAmbrelPullTabState");
+         if (Hooks().resetPullTabState)
+             Hooks().resetPullTabState();
+     }},
     {"PostChallengeResultForLastChallenge", 2, "[Ambrel] require 2 params on PostChallengeResultForLastChallenge",
      [](AmbrelAppBridge&, const Field* p) {
          const double result = FloatWidened(p[0]);

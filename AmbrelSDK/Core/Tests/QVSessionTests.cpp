@@ -137,7 +137,11 @@ TEST_F(QVSessionTests, GameCenterHeadersNeedSupportAndAPlayer)
         EXPECT_EQ(headers.count("x-ambrel-gcalias"), c.present ? 1u : 0u);
         EXPECT_EQ(headers.count("x-ambrel-gcsecret"), c.present ? 1u : 0u);
         if (c.present)
+        {
+            EXPECT_EQ(headers["x-ambrel-gcid"], "G:1");
             EXPECT_EQ(headers["x-ambrel-gcalias"], "Al%20ice");
+            EXPECT_EQ(headers["x-ambrel-gcsecret"], "gcsig");
+        }
     }
 }
 

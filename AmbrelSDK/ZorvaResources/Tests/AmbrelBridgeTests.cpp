@@ -264,3 +264,24 @@ TEST_F(AmbrelBridgeTests, LaunchOptionsAndOpenedURLsReachTheSession)
     EXPECT_EQ(seen.back(), "open dravenmoor://y");
     EXPECT_EQ(CountLines("[Ambrel]handleOpenURL [URL] Open: dravenmoor://y"), 1);
 }
+
+TEST_F(AmbrelBridgeTests, PullTabCommands)
+{
+    std::vector<std::string> calls;
+    AmbrelSessionHooks& hooks = GetAmbrelSessionHooks();
+    hooks.activatePullTab = [&](int type, const std::optional<std::string>& edge, bool closed) {
+        calls.push_back("tab " + std::to_string(type) + " " + edge.value_or("(null)") + " " + std::to_string(closed));
+    };
+    hooks.activatePullTabOn = [&](const QVValue& tabs, const std::optional<std::string>& edge, bool) {
+        calls.push_back("on " + tabs.Description() + " " + edge.value_or("(null)"));
+    };
+    hooks.deactivatePullTab = [&] { calls.push_back("off"); };
+    hooks.resetPullTabState = [&] { calls.push_back("reset"); };
+    Launch();
+    Tick("ActivatePullTabUi|2|left|YES!<->!ActivatePullTabUi|12|left|NO!<->!ActivateAmbrelPullTabOn|[\"a\",\"b\"]|top|NO"
+         "!<->!ActivateAmbrelPullTabOn|[|top|NO!<->!DeactivatePullTabUi!<->!ResetAmbrelPullTabState");
+    EXPECT_EQ(calls, (std::vector<std::string>{"tab 2 left 1", "on [\"a\",\"b\"] top", "on <null> top", "off",
+                                               "reset"}));
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, true})); // the type out of range paused and opened nothing
+    EXPECT_EQ(CountLines("unsupported UI type in cmdActivatePullTabUiWithType"), 1);
+}
