@@ -83,8 +83,9 @@ struct ArchivedServerData
     std::vector<uint8_t> image; // "QVAbstractServerData_image": picture bytes, may be empty
 };
 
-// The largest response body an exchange accepts; a larger one fails with status 2.
-constexpr int64_t kServerDataMaxBodyBytes = 16 * 1024 * 1024;
+// The largest response body an exchange accepts (16 MB unless set); a larger one fails with status 2.
+int64_t GetServerDataMaxBodyBytes();
+void SetServerDataMaxBodyBytes(int64_t bytes);
 // Deeper JSON nesting is refused as "Unable to decode data".
 constexpr int kServerDataMaxJSONDepth = 64;
 

@@ -5,6 +5,8 @@
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "Platform/URLConnection.h"
 
+#include <atomic>
+
 // Holds the object weakly: the connection outlives nothing it should not.
 struct ServerDataConnectionDelegate : URLConnectionDelegate
 {
@@ -31,6 +33,21 @@ struct ServerDataConnectionDelegate : URLConnectionDelegate
             object->connectionDidFail();
     }
 };
+
+namespace
+{
+std::atomic<int64_t> g_MaxBodyBytes{16 * 1024 * 1024};
+}
+
+int64_t GetServerDataMaxBodyBytes()
+{
+    return g_MaxBodyBytes.load();
+}
+
+void SetServerDataMaxBodyBytes(int64_t bytes)
+{
+    g_MaxBodyBytes = bytes;
+}
 
 void QVAbstractServerData::initiateGetWithDelegate(QVServerDataHTTPDelegate* delegate)
 {
@@ -62,7 +79,7 @@ void QVAbstractServerData::startExchange(bool post, QVServerDataHTTPDelegate* de
     AddSessionHeaders(request);
     if (_dataType == kServerDataUIDescription && _uiViewType == 2)
         request.headers.emplace_back(*PlatformString::FromUTF8("x-ambrel-uiview"), *PlatformString::FromUTF8("ambrel-tab"));
-    request.maxBodyBytes = kServerDataMaxBodyBytes;
+    request.maxBodyBytes = GetServerDataMaxBodyBytes();
 
     if (_urlConnection != nullptr)
         _urlConnection->Cancel();
