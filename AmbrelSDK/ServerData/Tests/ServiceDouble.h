@@ -340,7 +340,10 @@ private:
             return;
         if (answer.resetAfterHead)
         {
-            // An abortive close: the client sees the connection reset mid-body.
+            // An abortive close once the client had time to read the head: the
+            // connection is reset mid-body.
+            stream.Write(answer.body);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             linger hard{1, 0};
             setsockopt(stream.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
             stream.reset = true;
