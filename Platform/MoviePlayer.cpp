@@ -35,7 +35,7 @@ MoviePlayerController::~MoviePlayerController()
 void MoviePlayerController::FinishPreload()
 {
     m_Preloaded = true;
-    PlatformNotification notification{kMoviePlayerContentPreloadDidFinishNotification, this, {}};
+    PlatformNotification notification{kMoviePlayerContentPreloadDidFinishNotification, this, {}, {}};
     const std::string path = LocalPath(m_URL);
     struct stat status;
     if (!path.empty() && stat(path.c_str(), &status) != 0)
@@ -58,11 +58,11 @@ void MoviePlayerController::Stop()
     // Posted from the run loop, as the platform does, not from inside the call.
     PerformAfterDelay(this, 0.0,
                       [this] {
-                          PostNotification({kMoviePlayerPlaybackDidFinishNotification, this, {}});
+                          PostNotification({kMoviePlayerPlaybackDidFinishNotification, this, {}, {}});
                       });
 }
 
 void MoviePlayerController::ExitFullscreen()
 {
-    PostNotification({kMoviePlayerDidExitFullscreenNotification, this, {}});
+    PostNotification({kMoviePlayerDidExitFullscreenNotification, this, {}, {}});
 }

@@ -44,7 +44,7 @@ void PostNotification(const PlatformNotification& notification)
 {
     std::vector<unsigned long> receivers;
     for (const Registration& r : Registrations())
-        if (r.name == notification.name && (r.object == nullptr || r.object == notification.object))
+        if ((r.name.empty() || r.name == notification.name) && (r.object == nullptr || r.object == notification.object))
             receivers.push_back(r.id);
     for (unsigned long id : receivers)
     {

@@ -2,7 +2,9 @@
 // The platform's notification centre: observers register a handler for a
 // notification name, from one object or (object null) from any; a post calls
 // the handlers registered when it started that are still registered when
-// their turn comes. Main thread only.
+// their turn comes. An observer registered with an empty name receives every
+// notification (of its object). Main thread only.
+#include <any>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +14,9 @@ struct PlatformNotification
     std::string name;
     const void* object = nullptr;
     std::map<std::string, std::string> userInfo;
+    // Values beside the texts, of a type the poster and the observers agree on
+    // (the SDK puts its own values here).
+    std::any values;
 };
 
 typedef std::function<void(const PlatformNotification&)> NotificationHandler;

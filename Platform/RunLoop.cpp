@@ -1,6 +1,9 @@
 #include "Platform/RunLoop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "Platform/Clock.h"
@@ -33,6 +36,73 @@ double NowSeconds()
 
 static unsigned long gNextOrder = 0;
 
+namespace
+{
+struct RepeatingTimer
+{
+    const void* owner;
+    double interval;
+    std::shared_ptr<std::function<void()>> action;
+};
+
+std::map<int, RepeatingTimer>& Timers()
+{
+    static std::map<int, RepeatingTimer> timers;
+    return timers;
+}
+
+int gNextTimerID = 1;
+
+void ScheduleTimerFire(int id, double due);
+
+void FireTimer(int id, double due)
+{
+    auto it = Timers().find(id);
+    if (it == Timers().end())
+        return;
+    const double now = NowSeconds();
+    const double interval = it->second.interval;
+    double next = due + interval;
+    if (next <= now)
+        next = due + interval * (std::floor((now - due) / interval) + 1.0);
+    std::shared_ptr<std::function<void()>> action = it->second.action; // the timer may go while it runs
+    ScheduleTimerFire(id, next);
+    (*action)();
+}
+
+void ScheduleTimerFire(int id, double due)
+{
+    auto it = Timers().find(id);
+    if (it == Timers().end())
+        return;
+    Performs().push_back({it->second.owner, due, gNextOrder++, [id, due]() { FireTimer(id, due); }});
+}
+} // namespace
+
+void PerformOnMainThreadWithoutWaiting(const void* owner, std::function<void()> action)
+{
+    PerformAfterDelay(owner, 0.0, std::move(action));
+}
+
+int ScheduleRepeatingTimer(const void* owner, double interval, std::function<void()> action)
+{
+    const int id = gNextTimerID++;
+    const double period = interval > 0.0001 ? interval : 0.0001;
+    Timers()[id] = {owner, period, std::make_shared<std::function<void()>>(std::move(action))};
+    ScheduleTimerFire(id, NowSeconds() + period);
+    return id;
+}
+
+void InvalidateTimer(int id)
+{
+    Timers().erase(id); // its pending fire finds no timer and does nothing
+}
+
+bool IsTimerValid(int id)
+{
+    return Timers().count(id) != 0;
+}
+
 void PerformAfterDelay(const void* owner, double seconds, std::function<void()> action)
 {
     Performs().push_back({owner, NowSeconds() + seconds, gNextOrder++, std::move(action)});
@@ -40,6 +110,8 @@ void PerformAfterDelay(const void* owner, double seconds, std::function<void()> 
 
 void CancelPerforms(const void* owner)
 {
+    for (auto it = Timers().begin(); it != Timers().end();)
+        it = it->second.owner == owner ? Timers().erase(it) : std::next(it);
     std::vector<Perform>& performs = Performs();
     performs.erase(std::remove_if(performs.begin(), performs.end(),
                                   [owner](const Perform& p) { return p.owner == owner; }),
