@@ -5,6 +5,7 @@
 
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Platform/NetworkReachability.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 #include "Platform/URLConnection.h"
@@ -74,7 +75,7 @@ void QVFetchManager::releaseSharedInstance()
 
 QVFetchManager::QVFetchManager(bool readFile)
 {
-    AddNotificationObserver(this, kServerDataReachabilityChangedNotification, nullptr,
+    AddNotificationObserver(this, kReachabilityChangedNotification, nullptr,
                             [this](const PlatformNotification&) { reachabilityChanged(); });
     if (readFile)
         readFromFile();
@@ -86,7 +87,7 @@ QVFetchManager::~QVFetchManager()
     m_Writer.Wait();
     doDoWriteToFile(SnapshotServerDataArray(_permanentDataCache), int(_permanentDataCache.size()));
     removeFetchQueueDelegates();
-    RemoveNotificationObserver(this, kServerDataReachabilityChangedNotification, nullptr);
+    RemoveNotificationObserver(this, kReachabilityChangedNotification, nullptr);
 }
 
 void QVFetchManager::startFetching()

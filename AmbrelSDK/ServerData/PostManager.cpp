@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
+#include "Platform/NetworkReachability.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 
@@ -17,7 +18,7 @@ QVAsyncPostManager::QVAsyncPostManager()
     readFromFile();
     if (!_haveSeenGlobalNews)
         observeProfilePage(true);
-    AddNotificationObserver(this, kServerDataReachabilityChangedNotification, nullptr,
+    AddNotificationObserver(this, kReachabilityChangedNotification, nullptr,
                             [this](const PlatformNotification&) { reachabilityChanged(); });
 }
 
@@ -25,13 +26,14 @@ QVAsyncPostManager::~QVAsyncPostManager()
 {
     CancelPerforms(this);
     observeProfilePage(false);
-    RemoveNotificationObserver(this, kServerDataReachabilityChangedNotification, nullptr);
+    RemoveNotificationObserver(this, kReachabilityChangedNotification, nullptr);
     for (const ServerDataRef& post : _serverDataArray)
         post->clearDelegate();
     m_Writer.Wait();
     WriteServerDataArchive(saveFilePath(), SnapshotServerDataArray(_serverDataArray));
-    if (GetServerDataSessionHooks().writeHaveSeenGlobalNews)
-        GetServerDataSessionHooks().writeHaveSeenGlobalNews(_haveSeenGlobalNews);
+    if (GetServerDataSessionHooks().prepareHaveSeenGlobalNewsWrite)
+        if (std::function<void()> writeStore = GetServerDataSessionHooks().prepareHaveSeenGlobalNewsWrite(_haveSeenGlobalNews))
+            writeStore();
 }
 
 void QVAsyncPostManager::observeProfilePage(bool observe)
@@ -179,15 +181,16 @@ void QVAsyncPostManager::doWriteToFileFromTimer()
     _writeToFileTimer = false;
     // Snapshot on the main thread; the writer only touches files and the flag it was given.
     std::vector<ArchivedServerData> snapshot = SnapshotServerDataArray(_serverDataArray);
-    const bool seen = _haveSeenGlobalNews;
     const std::string path = saveFilePath();
-    auto writeFlag = GetServerDataSessionHooks().writeHaveSeenGlobalNews;
+    std::function<void()> writeStore;
+    if (GetServerDataSessionHooks().prepareHaveSeenGlobalNewsWrite)
+        writeStore = GetServerDataSessionHooks().prepareHaveSeenGlobalNewsWrite(_haveSeenGlobalNews);
     m_Writer.Start(
-        [snapshot = std::move(snapshot), seen, path, writeFlag]
+        [snapshot = std::move(snapshot), path, writeStore]
         {
             WriteServerDataArchive(path, snapshot);
-            if (writeFlag)
-                writeFlag(seen);
+            if (writeStore)
+                writeStore();
         });
 }
 

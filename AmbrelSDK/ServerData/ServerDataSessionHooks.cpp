@@ -3,8 +3,6 @@
 #include "Platform/NetworkReachability.h"
 #include "Platform/URLConnection.h"
 
-const char* const kServerDataReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
-
 namespace
 {
 ServerDataSessionHooks& Hooks()

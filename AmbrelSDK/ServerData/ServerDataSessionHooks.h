@@ -28,9 +28,10 @@ struct ServerDataSessionHooks
     std::function<bool()> isUserTOSAccepted;
     std::function<std::string()> sdkBaseURL; // ends in "/"
     std::function<std::string()> themeCapsString;
-    // The data store's "PostManager_haveSeenGlobalNews": read, then written with the store.
+    // The data store's "PostManager_haveSeenGlobalNews": read; and, on the main
+    // thread, set it and answer the store's write, to run on a background thread.
     std::function<bool(bool&)> readHaveSeenGlobalNews;
-    std::function<void(bool)> writeHaveSeenGlobalNews;
+    std::function<std::function<void()>(bool)> prepareHaveSeenGlobalNewsWrite;
 };
 
 // Replaces every hook; empty functions keep their neutral answers.
@@ -46,6 +47,3 @@ bool SessionUserLoggedIn();
 bool SessionUserTOSAccepted();
 std::string SessionBaseURL();
 std::string SessionThemeCapsString();
-
-// The reachability monitor's change notification, posted by the session.
-extern const char* const kServerDataReachabilityChangedNotification;

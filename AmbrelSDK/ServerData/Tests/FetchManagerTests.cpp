@@ -7,6 +7,7 @@
 #include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/Clock.h"
+#include "Platform/NetworkReachability.h"
 #include "Platform/NotificationCenter.h"
 
 namespace
@@ -169,7 +170,9 @@ TEST_F(FetchManagerTest, AnEntryFailingTwiceIsAnnouncedOnce)
     ASSERT_EQ(manager.fetchQueue().size(), 1u);
     EXPECT_EQ(manager.fetchQueue()[0]->_networkOpAttemptCount, 2);
     // A reachability change gives it two more attempts.
-    PostNotification({kServerDataReachabilityChangedNotification, nullptr, {}});
+    PlatformNotification change;
+    change.name = kReachabilityChangedNotification;
+    PostNotification(change);
     EXPECT_TRUE(RunUntil([&] { return notes.size() == 2; }));
 }
 
