@@ -7,6 +7,7 @@
 // platform's reachability, nobody signed in, no base URL).
 #include <functional>
 #include <string>
+#include <vector>
 
 struct URLRequest;
 
@@ -32,6 +33,13 @@ struct ServerDataSessionHooks
     // thread, set it and answer the store's write, to run on a background thread.
     std::function<bool(bool&)> readHaveSeenGlobalNews;
     std::function<std::function<void()>(bool)> prepareHaveSeenGlobalNewsWrite;
+    // The main screen's scale (none: 1).
+    std::function<double()> screenScale;
+    // The interface's orientation lock list (empty: none) and current orientation.
+    std::function<std::vector<int>()> orientationLockList;
+    std::function<int()> currentInterfaceOrientation;
+    // A running iPad (none: no).
+    std::function<bool()> isRunningOniPad;
 };
 
 // Replaces every hook; empty functions keep their neutral answers.
