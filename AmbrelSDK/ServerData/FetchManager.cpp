@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/NetworkReachability.h"
@@ -193,7 +194,7 @@ void QVFetchManager::postFetchNotification(const std::string& url, int status, b
 {
     PlatformNotification notification;
     notification.name = url;
-    notification.object = this;
+    notification.object = QVFetchManagerNotificationObject();
     notification.userInfo[kFetchNotificationURLKey] = url;
     notification.userInfo[kFetchNotificationStatusKey] = std::to_string(status);
     if (wasPost)

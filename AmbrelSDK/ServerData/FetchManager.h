@@ -2,8 +2,8 @@
 // The process-wide loader of server data: a priority queue worked through a
 // few at a time (six at the head, plus every entry of priority 10 or lower), a
 // permanent cache kept in the archive "FetchManager", a cache for this run,
-// and one notification per outcome named after the fetched URL (object: the
-// manager; user info "url", "status" and, after a successful post, "waspost").
+// and one notification per outcome named after the fetched URL (object:
+// QVFetchManagerNotificationObject(); user info "url", "status" and, after a successful post, "waspost").
 // Main thread only; archive writes run from snapshots on a background thread.
 #include <atomic>
 #include <memory>
