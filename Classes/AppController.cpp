@@ -24,6 +24,7 @@ const double kAccelerometerUpdateInterval = 1.0 / 60.0;
 const int kForcedAccelerometerRegistrationPeriod = 90;
 
 AppLaunchHook* gLaunchHook = nullptr;
+AppEventHooks gEventHooks;
 
 std::vector<int> VersionParts(const std::string& version)
 {
@@ -39,6 +40,11 @@ std::vector<int> VersionParts(const std::string& version)
 void SetAppLaunchHook(AppLaunchHook* hook)
 {
     gLaunchHook = hook;
+}
+
+void SetAppEventHooks(const AppEventHooks& hooks)
+{
+    gEventHooks = hooks;
 }
 
 bool IsSystemVersionAtLeast(const std::string& version, const std::string& minimum)
@@ -75,6 +81,35 @@ void AppController::DidFinishLaunching()
         gLaunchHook(*this);
     else
         ApplicationDidFinishLaunching();
+}
+
+void AppController::DidFinishLaunchingWithOptions(const ApplicationLaunchOptions& options)
+{
+    m_LaunchOptions = options;
+    DidFinishLaunching();
+}
+
+bool AppController::HandleOpenURL(const std::string& url)
+{
+    return gEventHooks.handleOpenURL ? gEventHooks.handleOpenURL(url) : false;
+}
+
+void AppController::DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken)
+{
+    if (gEventHooks.didRegisterForRemoteNotifications)
+        gEventHooks.didRegisterForRemoteNotifications(deviceToken);
+}
+
+void AppController::DidFailToRegisterForRemoteNotifications(const std::string& error)
+{
+    if (gEventHooks.didFailToRegisterForRemoteNotifications)
+        gEventHooks.didFailToRegisterForRemoteNotifications(error);
+}
+
+void AppController::DidReceiveRemoteNotification(const std::string& payload)
+{
+    if (gEventHooks.didReceiveRemoteNotification)
+        gEventHooks.didReceiveRemoteNotification(payload);
 }
 
 void AppController::ApplicationDidFinishLaunching()

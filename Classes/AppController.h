@@ -7,8 +7,11 @@
 // input step, one player-loop step, the orientation check and the
 // accelerometer watchdog. Focus loss and gain pause and resume the engine.
 // Main thread only (the pacing thread only hands ticks to it).
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Application.h"
 
@@ -20,6 +23,17 @@ class AppController;
 typedef void AppLaunchHook(AppController& controller);
 void SetAppLaunchHook(AppLaunchHook* hook);
 
+// The application's other platform events, for the publisher SDK's bridge:
+// opened URLs and the remote-notification events. Empty: ignored.
+struct AppEventHooks
+{
+    std::function<bool(const std::string& url)> handleOpenURL;
+    std::function<void(const std::vector<uint8_t>& deviceToken)> didRegisterForRemoteNotifications;
+    std::function<void(const std::string& error)> didFailToRegisterForRemoteNotifications;
+    std::function<void(const std::string& payload)> didReceiveRemoteNotification;
+};
+void SetAppEventHooks(const AppEventHooks& hooks);
+
 class AppController : public ApplicationDelegate, public AccelerometerDelegate
 {
 public:
@@ -29,6 +43,12 @@ public:
     ~AppController() override;
 
     void DidFinishLaunching() override;
+    void DidFinishLaunchingWithOptions(const ApplicationLaunchOptions& options) override;
+    const ApplicationLaunchOptions& GetLaunchOptions() const { return m_LaunchOptions; }
+    bool HandleOpenURL(const std::string& url) override;
+    void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(const std::string& error) override;
+    void DidReceiveRemoteNotification(const std::string& payload) override;
     void ApplicationDidFinishLaunching();
     void StartZorva();
     void Repaint();
@@ -50,6 +70,7 @@ private:
     std::string m_DataFolder;
     std::string m_SystemVersion;
     std::unique_ptr<DisplayLink> m_DisplayLink;
+    ApplicationLaunchOptions m_LaunchOptions;
 };
 
 // Numeric comparison of dotted versions ("4.10" is newer than "4.9"); true

@@ -27,6 +27,8 @@ namespace
 {
 bool gEngineInitialised = false;
 int gStepCount = 0;
+int gTickCount = 0;
+PausedTickObserver* gPausedTick = nullptr;
 PlayerLoopStepObserver* gBeforeStep = nullptr;
 PlayerLoopStepObserver* gAfterStep = nullptr;
 
@@ -116,11 +118,17 @@ void UpdateInputAndMotion()
 
 void PlayerLoopStep()
 {
-    if (GetPlayerPauseState() != 0)
-        return;
-    // On the fixed clock every player-loop step is one frame time long, also
-    // the extra steps of an orientation change.
+    // On the fixed clock every tick is one frame time long, also the extra
+    // steps of an orientation change and the ticks while the player is paused
+    // (timers of the run loop, such as the SDK's, go on meanwhile).
     PassFrameTime();
+    ++gTickCount;
+    if (GetPlayerPauseState() != 0)
+    {
+        if (gPausedTick != nullptr)
+            gPausedTick(gTickCount);
+        return;
+    }
     const int frame = ++gStepCount;
     if (gBeforeStep != nullptr)
         gBeforeStep(frame);
@@ -144,6 +152,16 @@ void SetApplicationPaused(bool paused)
 int GetPlayerLoopStepCount()
 {
     return gStepCount;
+}
+
+int GetFrameTickCount()
+{
+    return gTickCount;
+}
+
+void SetPausedTickObserver(PausedTickObserver* observer)
+{
+    gPausedTick = observer;
 }
 
 void SetPlayerLoopStepObservers(PlayerLoopStepObserver* before, PlayerLoopStepObserver* after)

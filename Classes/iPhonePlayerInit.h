@@ -22,6 +22,11 @@ void SetApplicationPaused(bool paused);
 
 // Player-loop steps run so far (the frame number of the last one).
 int GetPlayerLoopStepCount();
+// Ticks of the frame driver so far: the steps and the ticks while paused.
+int GetFrameTickCount();
+// Called at each tick while the player is paused, with the tick count.
+typedef void PausedTickObserver(int tick);
+void SetPausedTickObserver(PausedTickObserver* observer);
 // Around each PlayerLoop call of PlayerLoopStep, with its frame number: the
 // player executable's frame trace and scripted actions hang here.
 typedef void PlayerLoopStepObserver(int frame);

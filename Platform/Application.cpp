@@ -363,7 +363,7 @@ int ApplicationMain(const ApplicationSettings& settings, ApplicationDelegate& de
     Accelerometer::Shared().SetReading(settings.hasAccelerometer, settings.acceleration[0],
                                        settings.acceleration[1], settings.acceleration[2]);
     gDelegate = &delegate;
-    delegate.DidFinishLaunching();
+    delegate.DidFinishLaunchingWithOptions(settings.launchOptions);
     for (;;)
     {
         RunPendingSources();

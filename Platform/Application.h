@@ -44,11 +44,27 @@ public:
 // turned into view points with it.
 void SetTouchResponder(TouchResponder* responder, float viewWidth, float viewHeight, float contentScale);
 
+// What the application was started with: the URL that opened it and the
+// remote notification that started it (its payload as JSON text); empty when none.
+struct ApplicationLaunchOptions
+{
+    std::string url;
+    std::string remoteNotification;
+};
+
 class ApplicationDelegate
 {
 public:
     virtual ~ApplicationDelegate() {}
     virtual void DidFinishLaunching() {}
+    // The launch with its options; without an override, DidFinishLaunching.
+    virtual void DidFinishLaunchingWithOptions(const ApplicationLaunchOptions& options) { DidFinishLaunching(); }
+    // A URL of the application's schemes opened while it runs.
+    virtual bool HandleOpenURL(const std::string& url) { return false; }
+    // The three remote-notification events (the payload as JSON text).
+    virtual void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) {}
+    virtual void DidFailToRegisterForRemoteNotifications(const std::string& error) {}
+    virtual void DidReceiveRemoteNotification(const std::string& payload) {}
     virtual void WillResignActive() {}
     virtual void DidBecomeActive() {}
     // The process ends after it returns.
@@ -69,6 +85,7 @@ struct ApplicationSettings
     bool hasAccelerometer = true;
     float acceleration[3] = {0.0f, 0.0f, -1.0f};
     std::vector<InputReplayEvent> replay;
+    ApplicationLaunchOptions launchOptions;
 };
 
 // Runs the application: video and events up, the delegate's launch, then the

@@ -17,6 +17,7 @@ struct Perform
     double due;
     unsigned long order;
     std::function<void()> action;
+    int timer; // the repeating timer this fire belongs to; 0 for none
 };
 
 std::vector<Perform>& Performs()
@@ -75,7 +76,7 @@ void ScheduleTimerFire(int id, double due)
     auto it = Timers().find(id);
     if (it == Timers().end())
         return;
-    Performs().push_back({it->second.owner, due, gNextOrder++, [id, due]() { FireTimer(id, due); }});
+    Performs().push_back({it->second.owner, due, gNextOrder++, [id, due]() { FireTimer(id, due); }, id});
 }
 } // namespace
 
@@ -95,7 +96,10 @@ int ScheduleRepeatingTimer(const void* owner, double interval, std::function<voi
 
 void InvalidateTimer(int id)
 {
-    Timers().erase(id); // its pending fire finds no timer and does nothing
+    Timers().erase(id);
+    std::vector<Perform>& performs = Performs();
+    performs.erase(std::remove_if(performs.begin(), performs.end(), [id](const Perform& p) { return p.timer == id; }),
+                   performs.end());
 }
 
 bool IsTimerValid(int id)
@@ -105,7 +109,7 @@ bool IsTimerValid(int id)
 
 void PerformAfterDelay(const void* owner, double seconds, std::function<void()> action)
 {
-    Performs().push_back({owner, NowSeconds() + seconds, gNextOrder++, std::move(action)});
+    Performs().push_back({owner, NowSeconds() + seconds, gNextOrder++, std::move(action), 0});
 }
 
 void CancelPerforms(const void* owner)

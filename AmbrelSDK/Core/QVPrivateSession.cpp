@@ -33,14 +33,6 @@ double SystemNow()
 
 QVPrivateSession::NowFunction* gNow = &SystemNow;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 std::string SystemVersionMajor()
 {
     const char* version = getenv("ZORVA_SYSTEM_VERSION");
@@ -282,13 +274,33 @@ std::string QVPrivateSession::HexHashForString(const std::string& text)
 
 std::string QVPrivateSession::SignatureForValues(const std::string& values) const
 {
+    // lower(hex(md5(lower(text)))) in one buffer: the digest's hex is written
+    // in lower case at once, which is what lower-casing the upper-case hex gives.
     const QVSettings& settings = GetQVSettings();
-    std::string text = values;
-    text += m_AppId.value_or(std::string());
-    text += m_SecretKey.value_or(std::string());
-    text += settings.GetSigningConstant1();
-    text += settings.GetSigningConstant2();
-    return Lower(HexHashForString(Lower(text)));
+    const std::string* parts[] = {&values, m_AppId ? &*m_AppId : nullptr, m_SecretKey ? &*m_SecretKey : nullptr,
+                                  &settings.GetSigningConstant1(), &settings.GetSigningConstant2()};
+    size_t size = 0;
+    for (const std::string* part : parts)
+        size += part != nullptr ? part->size() : 0;
+    std::string text;
+    text.reserve(size);
+    for (const std::string* part : parts)
+        if (part != nullptr)
+            text += *part;
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), strnlen(text.c_str(), text.size()), digest, &length, EVP_md5(), nullptr);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(length * 2, '0');
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    return hex;
 }
 
 std::string QVPrivateSession::DeviceUniqueIdentifier()

@@ -593,9 +593,36 @@ void AmbrelAppBridge::AmbrelAchievementsUpdated()
           JsonText(Services().achievementsUnlocked ? Services().achievementsUnlocked() : QVValue()));
 }
 
+QVValue AmbrelLaunchOptions(const ApplicationLaunchOptions& options)
+{
+    QVValue value = QVValue::NewDictionary();
+    if (!options.url.empty())
+        value.DictionaryValue()->Set("url", options.url);
+    if (!options.remoteNotification.empty())
+    {
+        const QVValue payload = AmbrelSession::ConvertDataStringToObject(options.remoteNotification);
+        if (payload.IsDictionary())
+            value.DictionaryValue()->Set("remoteNotification", payload);
+    }
+    return value;
+}
+
 void InstallAmbrelBridge()
 {
     SetAppLaunchHook([](AppController& controller) {
-        AmbrelAppBridge::Shared().Launch(QVValue::NewDictionary(), [&controller]() { controller.StartZorva(); });
+        AmbrelAppBridge::Shared().Launch(AmbrelLaunchOptions(controller.GetLaunchOptions()),
+                                         [&controller]() { controller.StartZorva(); });
     });
+    AppEventHooks events;
+    events.handleOpenURL = [](const std::string& url) { return AmbrelAppBridge::Shared().HandleOpenURL(url); };
+    events.didRegisterForRemoteNotifications = [](const std::vector<uint8_t>& token) {
+        AmbrelSession::ApplicationDidRegisterForRemoteNotificationsWithDeviceToken(token);
+    };
+    events.didFailToRegisterForRemoteNotifications = [](const std::string& error) {
+        AmbrelSession::ApplicationDidFailToRegisterForRemoteNotificationsWithError(error);
+    };
+    events.didReceiveRemoteNotification = [](const std::string& payload) {
+        AmbrelSession::ApplicationDidReceiveRemoteNotification(AmbrelSession::ConvertDataStringToObject(payload));
+    };
+    SetAppEventHooks(events);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AmbrelSDK/Core/AmbrelSession.h"
+#include "Platform/Application.h"
 
 class AppController;
 
@@ -73,8 +74,12 @@ private:
 typedef void AmbrelPauseFunction(bool paused);
 void SetAmbrelPauseFunction(AmbrelPauseFunction* pause);
 
-// Installs the bridge as the shell's launch step.
+// Installs the bridge as the shell's launch step and the receiver of its
+// opened URLs and remote-notification events.
 void InstallAmbrelBridge();
+// The launch options as the SDK takes them: "url" (text) and
+// "remoteNotification" (the payload's dictionary), each only when given.
+QVValue AmbrelLaunchOptions(const ApplicationLaunchOptions& options);
 
 // Splits a command value: commands at "!<->!", fields at "|".
 std::vector<std::string> SplitAmbrelCommands(const std::string& value);

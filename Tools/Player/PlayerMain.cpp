@@ -6,6 +6,7 @@
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
 //                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
+//                [--launch-url <url>] [--launch-push <file.json>]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -39,9 +40,15 @@
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
 //                       as many samples each frame as the frame lasted
 //   --audio-rate <Hz>   the offline output's rate, 8000 to 192000 (default 44100)
+//   --launch-url <url>  the application is started by opening the URL
+//   --launch-push <file>  the application is started by the remote notification
+//                       whose payload (JSON) the file holds
 //   --verbose           also prints what is for debugging the engine: the GL
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
+//
+// The publisher SDK's bridge takes over the launch when the SDK settings file
+// exists (ZORVA_AMBREL_SETTINGS, or Library/AmbrelSettings.json under the home folder).
 //
 // At the quit the player prints "quit after N frames" and how many frames it presented.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
@@ -52,9 +59,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AmbrelSDK/Core/QVSettings.h"
+#include "AmbrelSDK/ZorvaResources/AppController+Ambrel.h"
 #include "Classes/AppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ShellState.h"
@@ -106,6 +117,8 @@ struct Options
     std::vector<std::string> pixelLines;
     bool verbose = false;
     bool help = false;
+    std::string launchURL;
+    std::string launchPush;
 };
 
 Options gOptions;
@@ -223,7 +236,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
                                                  "--load-level", "--at-frame", "--screenshot", "--replay",
                                                  "--device-orientation", "--acceleration", "--screen",
-                                                 "--system-version", "--pixels", "--audio-out", "--audio-rate"};
+                                                 "--system-version", "--pixels", "--audio-out", "--audio-rate",
+                                                 "--launch-url", "--launch-push"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -271,6 +285,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = ParsePixels(value, options), expected = "x,y[;x,y...] of points 0 or more";
         else if (option == "--audio-out")
             options.audioOut = value;
+        else if (option == "--launch-url")
+            options.launchURL = value;
+        else if (option == "--launch-push")
+            options.launchPush = value;
         else if (option == "--audio-rate")
             valid = ParseInt(value, options.audioRate, 8000, 192000), expected = "a whole number from 8000 to 192000";
         if (!valid)
@@ -421,7 +439,7 @@ void AfterFrame(int frame)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     if (!gOptions.pixels.empty() && frame == gOptions.frames - 1)
         ReadPixelsOfFrame();
-    if (gOptions.frames > 0 && frame >= gOptions.frames)
+    if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {
         if (InputManager* input = GetInputManager())
         {
@@ -445,6 +463,20 @@ void AfterFrame(int frame)
             input->SetShouldQuit(true); // as a script's quit request
         }
     }
+}
+
+// While the player is paused (the SDK's interface is open) the frames still
+// tick: the run ends after --frames ticks all the same.
+void PausedTick(int tick)
+{
+    if (gOptions.frames <= 0 || tick < gOptions.frames)
+        return;
+    printf("quit after %d frames\n", tick);
+    const GLContext* context = GetShellGLContext();
+    printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+    fflush(stdout);
+    PlayerCleanup(true, true);
+    std::exit(0);
 }
 
 std::string AbsoluteFolder(const std::string& folder)
@@ -499,6 +531,20 @@ int main(int argc, char** argv)
         }
     }
 
+    settings.launchOptions.url = gOptions.launchURL;
+    if (!gOptions.launchPush.empty())
+    {
+        std::ifstream push(gOptions.launchPush, std::ios::binary);
+        std::ostringstream payload;
+        payload << push.rdbuf();
+        if (!push)
+        {
+            fprintf(stderr, "zorva-player: cannot read the push payload %s\n", gOptions.launchPush.c_str());
+            return 2;
+        }
+        settings.launchOptions.remoteNotification = payload.str();
+    }
+
     if (!gOptions.audioOut.empty())
         AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, gOptions.audioRate != 0 ? gOptions.audioRate : 44100,
                                    gOptions.audioOut);
@@ -510,5 +556,9 @@ int main(int argc, char** argv)
     SetMainScreen(gOptions.screenWidth, gOptions.screenHeight, gOptions.screenScale);
     AppController controller(DeleteLastPathNameComponent(dataFolder), dataFolder, gOptions.systemVersion);
     SetPlayerLoopStepObservers(&BeforeFrame, &AfterFrame);
+    SetPausedTickObserver(&PausedTick);
+    // The publisher SDK starts when its settings file is there.
+    if (FileExists(QVSettings::DefaultPath()))
+        InstallAmbrelBridge();
     return ApplicationMain(settings, controller);
 }

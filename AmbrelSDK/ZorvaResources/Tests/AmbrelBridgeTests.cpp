@@ -1,0 +1,266 @@
+#include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
+#include "AmbrelSDK/ZorvaResources/AppController+Ambrel.h"
+
+namespace
+{
+std::vector<bool> gPauses;
+
+struct AchievementCall
+{
+    std::optional<std::string> id;
+    bool obtained;
+    std::optional<std::string> text;
+    bool popup;
+    std::optional<std::string> gameCenterId;
+};
+
+class AmbrelBridgeTests : public AmbrelTest
+{
+protected:
+    void SetUp() override
+    {
+        AmbrelTest::SetUp();
+        gPauses.clear();
+        SetAmbrelPauseFunction([](bool paused) { gPauses.push_back(paused); });
+        AmbrelAppBridge::Shared().Reset();
+        AmbrelSessionHooks hooks;
+        hooks.postAchievement = [this](const std::optional<std::string>& id, bool obtained,
+                                       const std::optional<std::string>& text, bool popup,
+                                       const std::optional<std::string>& gameCenterId) {
+            m_Achievements.push_back({id, obtained, text, popup, gameCenterId});
+            return true;
+        };
+        hooks.activateUiOnTab = [this](const std::optional<std::string>& tab, const std::optional<std::string>&,
+                                       bool) { m_Tabs.push_back(tab.value_or("(null)")); };
+        InstallAmbrelSessionHooks(hooks);
+    }
+
+    void TearDown() override
+    {
+        AmbrelAppBridge::Shared().Reset();
+        SetAmbrelPauseFunction(nullptr);
+        AmbrelTest::TearDown();
+    }
+
+    void Launch() { AmbrelAppBridge::Shared().Launch(QVValue::NewDictionary(), [this] { ++m_EngineStarts; }); }
+
+    // Writes the commands and lets the 0.2 s timer fire once.
+    void Tick(const std::string& commands)
+    {
+        if (!commands.empty())
+            m_Defaults->SetText("QVCommands", commands);
+        Advance(0.25);
+    }
+
+    std::vector<AchievementCall> m_Achievements;
+    std::vector<std::string> m_Tabs;
+    int m_EngineStarts = 0;
+};
+} // namespace
+
+TEST_F(AmbrelBridgeTests, LaunchClearsTheChannelAndStartsTheSession)
+{
+    InstallOutboxes();
+    for (const char* key : {"QVCommands", "QVUIDeactivated", "QVAchievementsUpdated", "QVPopoversActivated"})
+        m_Defaults->SetText(key, "old");
+    Launch();
+    EXPECT_EQ(m_EngineStarts, 1);
+    EXPECT_EQ(Text("QVCommands"), "<none>");
+    EXPECT_EQ(Text("QVUIDeactivated"), "<none>");
+    EXPECT_EQ(Text("QVPopoversActivated"), "old"); // kept from the previous run
+    EXPECT_EQ(m_PostManager->starts, 1);
+    QVPrivateSession* session = QVPrivateSession::SharedInstance();
+    EXPECT_EQ(session->ValueForWorkaroundSetting(kAmbrelSettingStoredOnly), QVValue("YES"));
+    EXPECT_EQ(session->ValueForWorkaroundSetting(AmbrelSettingEnableVirtualGoods).Description(), R"(["p1","p2","p3"])");
+    EXPECT_EQ(CountLines("Session activation failed"), 0);
+}
+
+TEST_F(AmbrelBridgeTests, LaunchWithoutSettingsReportsTheUnsetId)
+{
+    SetQVSettings(QVSettings());
+    Launch();
+    EXPECT_EQ(m_EngineStarts, 1);
+    EXPECT_EQ(CountLines("Ambrel Error:  Session activation failed - The application ID is unset"), 1);
+    EXPECT_EQ(m_PostManager->starts, 0);
+}
+
+TEST_F(AmbrelBridgeTests, QueryIsAnsweredBeforeTheWriteReturns)
+{
+    Launch();
+    const struct
+    {
+        bool signedIn;
+        const char* query;
+        const char* result;
+    } cases[] = {{false, "isAmbrelPlayerSignedIn", "NO"}, {false, "somethingElse", "<none>"},
+                 {true, "isAmbrelPlayerSignedIn", "YES"}};
+    for (const auto& c : cases)
+    {
+        m_Defaults->Remove("Result");
+        if (c.signedIn)
+        {
+            QVDataStore::SharedInstance()->Dictionary().Set("loginHandlerUiActivated", QVValue::Boolean(true));
+            QVLoginHandler::ReleaseSharedInstance(); // forget the cached answer
+        }
+        m_Defaults->SetText("QVCommandWithReturn", c.query);
+        EXPECT_EQ(Text("Result"), c.result) << c.query;
+    }
+}
+
+TEST_F(AmbrelBridgeTests, FieldCountsAreReported)
+{
+    Launch();
+    const struct
+    {
+        const char* command;
+        int reports;
+        size_t calls;
+    } cases[] = {
+        {"DeactivateUi|", 1, 0},
+        {"PostAchievement|a1", 1, 0}, // too few: reported and not called
+        {"PostAchievement|a1|True|Kill ten|False|a1", 0, 1},
+        {"PostAchievement|a1|True|Kill ten|False|a1|extra", 1, 1}, // extra fields still call
+        {"NoSuchCommand|1", 0, 0},
+        {"!<->!", 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const int before = AmbrelAppBridge::Shared().GetCountReports();
+        m_Achievements.clear();
+        Tick(c.command);
+        EXPECT_EQ(AmbrelAppBridge::Shared().GetCountReports() - before, c.reports) << c.command;
+        EXPECT_EQ(m_Achievements.size(), c.calls) << c.command;
+        EXPECT_EQ(Text("QVCommands"), "<none>");
+    }
+}
+
+TEST_F(AmbrelBridgeTests, GameCenterFlagSelectsTheCall)
+{
+    Launch();
+    Tick("PostAchievement|a1|True|Kill ten|False|a1!<->!ActivateAmbrelSetting|5|YES!<->!"
+         "PostAchievement|a1|True|Kill ten|False|a1!<->!ActivateAmbrelSetting|5|maybe!<->!"
+         "PostAchievement|a2|False|d|1|g2");
+    ASSERT_EQ(m_Achievements.size(), 3u);
+    EXPECT_EQ(m_Achievements[0].gameCenterId, std::optional<std::string>("")); // the form without Game Center
+    EXPECT_TRUE(m_Achievements[0].obtained);
+    EXPECT_FALSE(m_Achievements[0].popup);
+    EXPECT_EQ(m_Achievements[0].text, std::optional<std::string>("Kill ten"));
+    EXPECT_EQ(m_Achievements[1].gameCenterId, std::optional<std::string>("a1"));
+    EXPECT_EQ(m_Achievements[2].gameCenterId, std::optional<std::string>("g2")); // "maybe" left the flag on
+    EXPECT_FALSE(m_Achievements[2].obtained);
+    EXPECT_TRUE(m_Achievements[2].popup);
+    EXPECT_EQ(CountLines("[Ambrel] Game Center Enabled"), 1);
+    EXPECT_EQ(CountLines("--> postAchievement: [achievementId a1][obt 1][dsc Kill ten][popup 0][gamecenter id a1]"), 1);
+}
+
+TEST_F(AmbrelBridgeTests, CommandAppendedDuringABatchRunsAtTheNextTick)
+{
+    Launch();
+    bool appended = false;
+    GetAmbrelSessionHooks().deactivateUi = [&] {
+        if (appended)
+            return;
+        appended = true;
+        m_Defaults->SetText("QVCommands", "PostAchievement|late|True|d|False|g");
+    };
+    Tick("DeactivateUi!<->!PostAchievement|first|True|d|False|g");
+    ASSERT_EQ(m_Achievements.size(), 1u);
+    EXPECT_EQ(m_Achievements[0].id, std::optional<std::string>("first"));
+    EXPECT_EQ(Text("QVCommands"), "PostAchievement|late|True|d|False|g");
+    Tick("");
+    ASSERT_EQ(m_Achievements.size(), 2u);
+    EXPECT_EQ(m_Achievements[1].id, std::optional<std::string>("late"));
+}
+
+TEST_F(AmbrelBridgeTests, ActivateUiPausesAndOpensTheTab)
+{
+    Launch();
+    Tick("ActivateUi|3");
+    EXPECT_EQ(gPauses, std::vector<bool>{true});
+    EXPECT_EQ(m_Tabs, std::vector<std::string>{"leaderboardtab"});
+    Tick("ActivateUi|42");
+    EXPECT_EQ(gPauses.size(), 2u); // paused, then nothing opens
+    EXPECT_EQ(m_Tabs.size(), 1u);
+    AmbrelAppBridge::Shared().AmbrelUiDeactivated();
+    EXPECT_EQ(gPauses.back(), false);
+    EXPECT_EQ(Text("QVUIDeactivated"), "YES");
+}
+
+TEST_F(AmbrelBridgeTests, NotificationWriters)
+{
+    Launch();
+    AmbrelGameServices services;
+    services.leaderboardList = [](const std::string& list, const std::string&, int) {
+        if (list == "top20")
+            return AmbrelSession::ConvertDataStringToObject(std::string(R"([{"rank":1}])"));
+        return list == "top20_friends" ? QVValue() : QVValue::NewArray();
+    };
+    services.playerData = [] { return AmbrelSession::ConvertDataStringToObject(std::string(R"({"data":{}})")); };
+    InstallAmbrelGameServices(services);
+    AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
+    bridge.AmbrelLeaderboardUpdated("board", 2);
+    EXPECT_EQ(Text("QVLeaderboardsUpdated"), R"({"leaderboardType":2,"top20":[{"rank":1}]})");
+    bridge.AmbrelPlayerInfoUpdatedWithSuccess(false);
+    EXPECT_EQ(Text("QVPlayerInfoUpdated"), "");
+    bridge.AmbrelPlayerInfoUpdatedWithSuccess(true);
+    EXPECT_EQ(Text("QVPlayerInfoUpdated"), R"({"data":{}})");
+    bridge.AmbrelVirtualGoodsInfoUpdatedWithSuccess(false);
+    EXPECT_EQ(Text("QVVirtualGoodsUpdated") + "|" + Text("QVVirtualBalancesUpdated"), "|");
+    bridge.AmbreliPadPopoversActivated(true);
+    EXPECT_EQ(Text("QVPopoversActivated"), "YES");
+    bridge.ChallengeStartedWithGameConfig("cfg");
+    EXPECT_EQ(Text("QVChallengeNotification"), "cfg");
+}
+
+TEST_F(AmbrelBridgeTests, OrientationNames)
+{
+    const struct
+    {
+        const char* name;
+        int orientation;
+    } cases[] = {{"portrait", 1}, {"portraitUpsideDown", 2}, {"landscapeLeft", 3}, {"landscapeRight", 4},
+                 {"LandscapeRight", 0}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AmbrelAppBridge::OrientationFromString(c.name), c.orientation) << c.name;
+    std::vector<int> locked;
+    GetAmbrelSessionHooks().lockToOrientation = [&](int orientation) { locked.push_back(orientation); };
+    Launch();
+    Tick("LockToOrientation|sideways!<->!LockToOrientation|landscapeRight");
+    EXPECT_EQ(locked, std::vector<int>{4});
+}
+
+TEST_F(AmbrelBridgeTests, LaunchOptionsAndOpenedURLsReachTheSession)
+{
+    std::vector<std::string> seen;
+    GetAmbrelSessionHooks().didFinishLaunchingWithOptions = [&](const QVValue& options) {
+        seen.push_back(options.Description());
+        return true;
+    };
+    GetAmbrelSessionHooks().handleOpenUrl = [&](const std::string& url) {
+        seen.push_back("open " + url);
+        return false;
+    };
+    const struct
+    {
+        const char* url;
+        const char* push;
+        const char* options;
+    } cases[] = {
+        {"", "", "{}"},
+        {"dravenmoor://x", R"({"aps":{"alert":"hi"},"href":"h"})",
+         R"({"url":"dravenmoor://x","remoteNotification":{"aps":{"alert":"hi"},"href":"h"}})"},
+        {"", "not json", "{}"},
+    };
+    for (const auto& c : cases)
+    {
+        ApplicationLaunchOptions options;
+        options.url = c.url;
+        options.remoteNotification = c.push;
+        AmbrelAppBridge::Shared().Launch(AmbrelLaunchOptions(options), [this] { ++m_EngineStarts; });
+        EXPECT_EQ(seen.back(), c.options);
+    }
+    // Answered YES whatever the SDK answered.
+    EXPECT_TRUE(AmbrelAppBridge::Shared().HandleOpenURL("dravenmoor://y"));
+    EXPECT_EQ(seen.back(), "open dravenmoor://y");
+    EXPECT_EQ(CountLines("[Ambrel]handleOpenURL [URL] Open: dravenmoor://y"), 1);
+}

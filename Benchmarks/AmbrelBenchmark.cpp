@@ -1,0 +1,140 @@
+// The SDK's hot spots against the bare operation, measured in the same loop:
+//   signature  a score signature (the request's value, the identity and the
+//              two signing constants, lower-cased, MD5, lower-case hex) vs a
+//              bare EVP_Digest MD5 of the same bytes
+//   dispatch   one 50-command value through the command timer (traces to a
+//              null sink) vs a bare split of it into commands and fields
+#include <benchmark/benchmark.h>
+
+#include <openssl/evp.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AmbrelSDK/Core/QVLog.h"
+#include "AmbrelSDK/Core/QVPrivateSession.h"
+#include "AmbrelSDK/Core/QVSettings.h"
+#include "AmbrelSDK/ZorvaResources/AppController+Ambrel.h"
+#include "Platform/DeviceProfile.h"
+#include "Platform/UserDefaults.h"
+
+namespace
+{
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// A session on a throw-away home folder with fixed settings.
+QVPrivateSession& BenchmarkSession()
+{
+    static QVPrivateSession* session = [] {
+        char pattern[] = "/tmp/zorva-ambrel-bench-XXXXXX";
+        DeviceProfile profile = GetDeviceProfile();
+        profile.SetHomeFolder(mkdtemp(pattern));
+        SetDeviceProfile(profile);
+        QVSettings settings;
+        std::string problem;
+        QVSettings::LoadFromJSON(R"({"appId":"1234567890","secretKey":"abcdefghijklmnopqrstuvwxyz0123",)"
+                                 R"("signingConstant1":"constantone","signingConstant2":"consta",)"
+                                 R"("theme":"t","baseURL":"https://sdk.example.test/api/"})",
+                                 settings, problem);
+        SetQVSettings(settings);
+        SetQVLogSink(&QVNullLogSink);
+        QVPrivateSession* made = QVPrivateSession::SharedInstance();
+        made->SessionActivated(std::string("1234567890"), nullptr, 1.0, std::string("t"),
+                               std::string("abcdefghijklmnopqrstuvwxyz0123"));
+        return made;
+    }();
+    return *session;
+}
+
+void BM_AmbrelSignature(benchmark::State& state)
+{
+    QVPrivateSession& session = BenchmarkSession();
+    constexpr int kRepeats = 2000;
+    const std::string value = "1234.500000";
+    const std::string bytes = value + "1234567890abcdefghijklmnopqrstuvwxyz0123constantoneconsta";
+    double sdk = 0, raw = 0;
+    for (auto _ : state)
+    {
+        const double t0 = Now();
+        for (int i = 0; i < kRepeats; ++i)
+            benchmark::DoNotOptimize(session.SignatureForValues(value));
+        const double t1 = Now();
+        for (int i = 0; i < kRepeats; ++i)
+        {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+            benchmark::DoNotOptimize(digest);
+        }
+        const double t2 = Now();
+        sdk += t1 - t0;
+        raw += t2 - t1;
+    }
+    state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
+    state.SetItemsProcessed(state.iterations() * kRepeats);
+}
+BENCHMARK(BM_AmbrelSignature);
+
+void BM_AmbrelCommandDispatch(benchmark::State& state)
+{
+    BenchmarkSession();
+    UserDefaults defaults{std::string()};
+    ScopedStandardUserDefaults scope(defaults);
+    std::string value;
+    static const char* const kCommands[] = {"PostAchievement|a1|True|Kill ten|False|a1",
+                                            "PostAchievementProgressWithId|a2|g2|50.5|Half way",
+                                            "DownloadLeaderboardDataForID|board|2|False", "DeactivateUi",
+                                            "LockToOrientation|landscapeRight"};
+    for (int i = 0; i < 50; ++i)
+        value += std::string(i == 0 ? "" : "!<->!") + kCommands[i % 5];
+    AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
+    constexpr int kRepeats = 50;
+    double sdk = 0, raw = 0;
+    for (auto _ : state)
+    {
+        const double t0 = Now();
+        for (int i = 0; i < kRepeats; ++i)
+        {
+            defaults.SetText("QVCommands", value);
+            bridge.ProcessCommandChannels();
+        }
+        const double t1 = Now();
+        for (int i = 0; i < kRepeats; ++i)
+        {
+            size_t start = 0;
+            for (;;)
+            {
+                const size_t end = value.find("!<->!", start);
+                const std::string command = value.substr(start, end == std::string::npos ? end : end - start);
+                std::vector<std::string> fields;
+                size_t fieldStart = 0;
+                for (;;)
+                {
+                    const size_t bar = command.find('|', fieldStart);
+                    fields.push_back(command.substr(fieldStart, bar == std::string::npos ? bar : bar - fieldStart));
+                    if (bar == std::string::npos)
+                        break;
+                    fieldStart = bar + 1;
+                }
+                benchmark::DoNotOptimize(fields.data());
+                if (end == std::string::npos)
+                    break;
+                start = end + 5;
+            }
+        }
+        const double t2 = Now();
+        sdk += t1 - t0;
+        raw += t2 - t1;
+    }
+    state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
+    state.SetItemsProcessed(state.iterations() * kRepeats * 50);
+}
+BENCHMARK(BM_AmbrelCommandDispatch);
+} // namespace

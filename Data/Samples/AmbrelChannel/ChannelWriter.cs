@@ -1,0 +1,32 @@
+// Writes the SDK's command channel as the game's scripts do: a batch of
+// commands at the third frame, then prints the frame at which the native side
+// took them; at the twentieth frame asks for the SDK's interface, which
+// pauses the player. Prints every frame it runs.
+using ZorvaEngine;
+
+public class ChannelWriter : MonoBehaviour
+{
+    public string commands;
+    int frame;
+    bool written;
+    bool taken;
+
+    void Update()
+    {
+        ++frame;
+        ZorvaLogWriter.WriteStringToZorvaLog("channel update " + frame + "\n");
+        if (frame == 3)
+        {
+            PlayerPrefs.SetString("QVCommands", commands);
+            written = true;
+            ZorvaLogWriter.WriteStringToZorvaLog("channel written at frame 3\n");
+        }
+        else if (written && !taken && PlayerPrefs.GetString("QVCommands") == "")
+        {
+            taken = true;
+            ZorvaLogWriter.WriteStringToZorvaLog("channel taken by frame " + frame + "\n");
+        }
+        if (frame == 20)
+            PlayerPrefs.SetString("QVCommands", "ActivateUi|3");
+    }
+}
