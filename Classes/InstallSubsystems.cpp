@@ -1,5 +1,6 @@
 #include "Classes/InstallSubsystems.h"
 
+#include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Animation/Component/AnimationComponentHooks.h"
@@ -34,4 +35,5 @@ void InstallAllSubsystemHooks()
     InstallPhysicsHooks();
     InstallParticleHooks();
     InstallDeformationHooks();
+    InstallAmbrelServerDataServices();
 }

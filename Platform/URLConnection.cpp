@@ -1,8 +1,15 @@
 #include "Platform/URLConnection.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const URLConnection::kCredentialRefusedError = "The server did not accept the credential.";
 
@@ -16,6 +23,9 @@ const size_t kChallengeBodyLimit = 64 * 1024;
 struct Connections
 {
     CURLM* multi = nullptr;
+    CURLSH* share = nullptr; // the cookie jar of every connection
+    CURL* jarReader = nullptr; // an idle handle on the share, to read and load the jar
+    std::string cookieFile;
     std::vector<std::shared_ptr<URLConnection>> running;
 };
 
@@ -28,8 +38,45 @@ Connections& GetConnections()
                    {
                        curl_global_init(CURL_GLOBAL_DEFAULT);
                        connections.multi = curl_multi_init();
+                       connections.share = curl_share_init();
+                       curl_share_setopt(connections.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+                       connections.jarReader = curl_easy_init();
+                       curl_easy_setopt(connections.jarReader, CURLOPT_SHARE, connections.share);
+                       curl_easy_setopt(connections.jarReader, CURLOPT_COOKIEFILE, "");
                    });
     return connections;
+}
+
+// Written to a temporary file of mode 0600 beside the jar, then renamed over it.
+void SaveCookieJar()
+{
+    Connections& connections = GetConnections();
+    if (connections.cookieFile.empty())
+        return;
+    const std::vector<std::string> lines = GetURLCookieLines();
+    const std::string temporary = connections.cookieFile + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    fchmod(fd, 0600);
+    std::string text = "# Cookies\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    bool written = true;
+    for (size_t at = 0; at < text.size();)
+    {
+        const ssize_t count = write(fd, text.data() + at, text.size() - at);
+        if (count <= 0)
+        {
+            written = false;
+            break;
+        }
+        at += size_t(count);
+    }
+    written = fsync(fd) == 0 && written;
+    close(fd);
+    if (!written || rename(temporary.c_str(), connections.cookieFile.c_str()) != 0)
+        unlink(temporary.c_str());
 }
 
 bool HasLineBreak(const char* text)
@@ -54,6 +101,10 @@ struct URLConnection::Transfer
     int64_t expected = -1;
     std::vector<uint8_t> data;
     std::vector<uint8_t> challengeBody; // a 401's body, held until we know whether it is the answer
+    int64_t limit = -1;
+    int64_t received = 0;
+    std::string finalURL;
+    bool overLimit = false;
 
     ~Transfer()
     {
@@ -70,6 +121,9 @@ struct URLConnection::Transfer
         responseSeen = true;
         responsePending = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+            finalURL = effective;
         curl_off_t length = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         expected = length;
@@ -91,6 +145,12 @@ struct URLConnection::Transfer
         }
         if (!transfer.responseSeen)
             transfer.NoteResponse();
+        transfer.received += int64_t(length);
+        if (transfer.limit >= 0 && transfer.received > transfer.limit)
+        {
+            transfer.overLimit = true;
+            return 0; // ends the transfer with a write error
+        }
         transfer.data.insert(transfer.data.end(), bytes, bytes + length);
         return length;
     }
@@ -119,6 +179,9 @@ bool URLConnection::Begin(bool withCredential)
     Connections& connections = GetConnections();
     m_Transfer = std::make_unique<Transfer>();
     Transfer& transfer = *m_Transfer;
+    transfer.limit = m_Request.maxBodyBytes;
+    if (m_FinalURL.empty())
+        m_FinalURL = m_Request.url;
     transfer.easy = curl_easy_init();
     if (connections.multi == nullptr || transfer.easy == nullptr)
         return false;
@@ -135,6 +198,12 @@ bool URLConnection::Begin(bool withCredential)
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* authorities = getenv("ZORVA_CA_FILE"); authorities != nullptr && authorities[0] != 0)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
+    curl_easy_setopt(easy, CURLOPT_SHARE, connections.share);
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookies on, from the shared jar
+    if (m_Request.maxBodyBytes >= 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_Request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kIdleTimeoutSeconds);
@@ -169,8 +238,11 @@ bool URLConnection::Begin(bool withCredential)
 
 void URLConnection::Stop()
 {
+    const bool hadTransfer = m_Transfer != nullptr;
     m_Running = false;
     m_Transfer.reset();
+    if (hadTransfer)
+        SaveCookieJar();
     m_Delegate.reset();
     std::vector<std::shared_ptr<URLConnection>>& running = GetConnections().running;
     running.erase(std::remove_if(running.begin(), running.end(),
@@ -193,6 +265,8 @@ void URLConnection::Dispatch()
     if (m_Transfer->responsePending)
     {
         m_Transfer->responsePending = false;
+        if (!m_Transfer->finalURL.empty())
+            m_FinalURL = m_Transfer->finalURL;
         delegate->DidReceiveResponse(*this, m_Transfer->expected, int(m_Transfer->status));
         if (!m_Running)
             return;
@@ -215,9 +289,25 @@ void URLConnection::Complete()
     Transfer& transfer = *m_Transfer;
     if (transfer.result != CURLE_OK)
     {
-        const std::string text =
-            transfer.errorText[0] != 0 ? transfer.errorText : curl_easy_strerror(transfer.result);
+        const bool tooLarge = transfer.overLimit || transfer.result == CURLE_FILESIZE_EXCEEDED;
+        const std::string text = tooLarge ? kURLBodyTooLargeError
+                                 : transfer.errorText[0] != 0 ? transfer.errorText
+                                                              : curl_easy_strerror(transfer.result);
+        // A head that came without body bytes is still delivered before the failure.
+        long headStatus = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &headStatus);
+        const bool headPending = transfer.responsePending || (!transfer.responseSeen && headStatus != 0);
+        if (!transfer.responseSeen && headStatus != 0)
+            transfer.NoteResponse();
+        const int64_t expected = transfer.expected;
+        const int status = int(transfer.status);
+        if (!transfer.finalURL.empty())
+            m_FinalURL = transfer.finalURL;
         Stop();
+        if (headPending)
+        {
+            delegate->DidReceiveResponse(*this, expected, status);
+        }
         delegate->DidFailWithError(*this, text);
         return;
     }
@@ -255,6 +345,8 @@ void URLConnection::Complete()
     const int64_t expected = transfer.expected;
     const int status = int(transfer.status);
     const bool responsePending = transfer.responsePending;
+    if (!transfer.finalURL.empty())
+        m_FinalURL = transfer.finalURL;
     Stop();
     if (responsePending)
         delegate->DidReceiveResponse(*this, expected, status);
@@ -294,4 +386,35 @@ void PollURLConnections()
 int GetRunningURLConnectionCount()
 {
     return int(GetConnections().running.size());
+}
+
+void SetURLCookieFile(const std::string& path)
+{
+    Connections& connections = GetConnections();
+    connections.cookieFile = path;
+    if (path.empty())
+        return;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+        if (!line.empty() && line[0] != '#')
+            curl_easy_setopt(connections.jarReader, CURLOPT_COOKIELIST, line.c_str());
+}
+
+std::vector<std::string> GetURLCookieLines()
+{
+    std::vector<std::string> lines;
+    curl_slist* cookies = nullptr;
+    if (curl_easy_getinfo(GetConnections().jarReader, CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+        return lines;
+    for (curl_slist* at = cookies; at != nullptr; at = at->next)
+        lines.emplace_back(at->data);
+    curl_slist_free_all(cookies);
+    return lines;
+}
+
+void ClearURLCookies()
+{
+    curl_easy_setopt(GetConnections().jarReader, CURLOPT_COOKIELIST, "ALL");
+    SaveCookieJar();
 }

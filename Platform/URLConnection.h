@@ -13,6 +13,11 @@
 // than offering the credential again. Without one, the 401 is the response.
 //
 // Header lines with a line break in their name or value are not sent.
+// A body larger than the request's limit fails the request. Cookies live in one
+// jar shared by every connection (see SetURLCookieFile). ZORVA_CA_FILE, when
+// set, names a PEM file of certificate authorities trusted in place of the
+// system's bundle (tests trust their own servers this way; checks stay on).
+// A response head that came before a failure reaches the delegate first.
 // Main thread only.
 #include <cstdint>
 #include <memory>
@@ -28,6 +33,7 @@ struct URLRequest
     std::string method = "GET"; // "GET", or "POST" with the body
     std::vector<uint8_t> body;
     std::vector<std::pair<PlatformString, PlatformString>> headers; // sent in this order
+    int64_t maxBodyBytes = -1; // a larger response body fails the request; -1 no limit
 };
 
 struct URLCredential
@@ -71,6 +77,8 @@ public:
     void Cancel();
     bool IsRunning() const { return m_Running; }
     const std::string& GetURL() const { return m_Request.url; }
+    // The URL of the last response after redirects; the requested URL until a response came.
+    const std::string& GetFinalURL() const { return m_FinalURL; }
 
     struct Transfer; // the libcurl side
 
@@ -86,9 +94,20 @@ private:
     std::shared_ptr<URLConnectionDelegate> m_Delegate;
     std::unique_ptr<Transfer> m_Transfer;
     URLCredential m_Credential;
+    std::string m_FinalURL;
     bool m_CredentialOffered;
     bool m_Running;
 };
+
+static const char* const kURLBodyTooLargeError = "The response body is larger than allowed.";
+
+// The shared cookie jar is read from this file now and written back (mode 0600)
+// whenever a connection ends; empty keeps cookies in memory only.
+void SetURLCookieFile(const std::string& path);
+// The shared jar's cookies, one line each in the Netscape cookie-file form
+// (domain, subdomains flag, path, secure flag, expiry, name, value; tab-separated).
+std::vector<std::string> GetURLCookieLines();
+void ClearURLCookies();
 
 // Moves the bytes of every running connection and delivers their callbacks.
 void PollURLConnections();

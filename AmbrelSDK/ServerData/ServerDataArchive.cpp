@@ -1,0 +1,186 @@
+#include "AmbrelSDK/ServerData/ServerDataArchive.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+#include "Platform/DeviceProfile.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string EncodeBase64(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const uint32_t a = bytes[i];
+        const uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        const uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const uint32_t n = (a << 16) | (b << 8) | c;
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kBase64[n & 63] : '=';
+    }
+    return out;
+}
+
+bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out)
+{
+    out.clear();
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text)
+    {
+        if (c == '=')
+            break;
+        const char* at = std::char_traits<char>::find(kBase64, 64, c);
+        if (at == nullptr)
+            return false;
+        buffer = (buffer << 6) | uint32_t(at - kBase64);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            out.push_back(uint8_t((buffer >> bits) & 0xFF));
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::vector<ArchivedServerData> SnapshotServerDataArray(const std::vector<ServerDataRef>& array)
+{
+    std::vector<ArchivedServerData> snapshot;
+    snapshot.reserve(array.size());
+    for (const ServerDataRef& object : array)
+        if (std::optional<ArchivedServerData> archived = object->encodeWithCoder())
+            snapshot.push_back(std::move(*archived));
+    return snapshot;
+}
+
+bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedServerData>& objects)
+{
+    if (path.empty())
+        return false;
+    nlohmann::json root = {{"objects", nlohmann::json::array()}};
+    for (const ArchivedServerData& object : objects)
+    {
+        nlohmann::json entry = {{"class", object.archivedType}, {"QVAbstractServerData", object.envelope}};
+        if (!object.image.empty())
+            entry["QVAbstractServerData_image"] = EncodeBase64(object.image);
+        root["objects"].push_back(std::move(entry));
+    }
+    std::string text;
+    try
+    {
+        text = root.dump();
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (size_t at = 0; at < text.size();)
+    {
+        const ssize_t count = write(fd, text.data() + at, text.size() - at);
+        if (count <= 0)
+        {
+            written = false;
+            break;
+        }
+        at += size_t(count);
+    }
+    written = fsync(fd) == 0 && written;
+    close(fd);
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& objects)
+{
+    objects.clear();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::stringstream contents;
+    contents << file.rdbuf();
+    const nlohmann::json root = nlohmann::json::parse(contents.str(), nullptr, false);
+    bool damaged = root.is_discarded() || !root.is_object() || !root.contains("objects") ||
+                   !root["objects"].is_array();
+    std::vector<ServerDataRef> read;
+    if (!damaged)
+        for (const nlohmann::json& entry : root["objects"])
+        {
+            if (!entry.is_object() || !entry.contains("QVAbstractServerData") ||
+                !entry["QVAbstractServerData"].is_string())
+            {
+                damaged = true;
+                break;
+            }
+            ArchivedServerData archived;
+            archived.archivedType = entry.value("class", 0);
+            archived.envelope = entry["QVAbstractServerData"].get<std::string>();
+            if (entry.contains("QVAbstractServerData_image") && entry["QVAbstractServerData_image"].is_string() &&
+                !DecodeBase64(entry["QVAbstractServerData_image"].get<std::string>(), archived.image))
+            {
+                damaged = true;
+                break;
+            }
+            read.push_back(QVAbstractServerData::initWithCoder(archived));
+        }
+    if (damaged)
+    {
+        ErrorString("Ambrel Error: the archive " + path + " is damaged; starting without it");
+        return false;
+    }
+    objects.swap(read);
+    return true;
+}
+
+std::string ServerDataArchivePath(const std::string& name)
+{
+    const std::string documents = GetDeviceProfile().GetDocumentsFolder();
+    if (documents.empty())
+        return std::string();
+    return documents + "/" + name;
+}
+
+void ServerDataArchiveWriter::Start(std::function<void()> write)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Thread.joinable())
+        m_Thread.join();
+    m_Thread = std::thread(
+        [this, write = std::move(write)]
+        {
+            std::lock_guard<std::mutex> writing(m_WriteMutex);
+            write();
+            ++m_Writes;
+        });
+}
+
+void ServerDataArchiveWriter::Wait()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Thread.joinable())
+        m_Thread.join();
+}

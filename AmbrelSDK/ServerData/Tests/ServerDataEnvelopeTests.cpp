@@ -1,0 +1,247 @@
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "AmbrelSDK/ServerData/ServerData.h"
+#include "AmbrelSDK/ServerData/ServerDataArchive.h"
+#include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
+#include "AmbrelSDK/ServerData/UIDescription.h"
+
+namespace
+{
+TEST(ServerDataEnvelope, ReadsTypesStampsAndInternalMembers)
+{
+    struct Case
+    {
+        const char* text;
+        int type; // -1: no object
+        int classType;
+        double stamp;
+        bool hasData;
+        int priority;
+    };
+    const Case cases[] = {
+        {R"({"meta":{"type":"leaderboard","timestamp":12.7},"data":{}})", 6, kServerDataLeaderboard, 12.7, true, 0},
+        {R"({"meta":{"type":"uidesc"}})", 2, kServerDataUIDescription, 0, false, 10000},
+        {R"({"meta":{}})", 1, kServerDataAnalytic, 0, true, 0}, // no "type": analytics, with its own empty record
+        {R"({"meta":{"type":"token"}})", 4, 0, 0, false, 0},      // a plain object of type 4
+        {R"({"meta":{"type":"image","timestamp":5},"internal":{"url":"https://h/a.png","pri":"42","nocache":true}})",
+         3, kServerDataImage, 5, false, 42},
+        {R"({"meta":{"type":"gift"},"data":{}})", -1, 0, 0, false, 0},
+        {R"({"meta":{"type":"Leaderboard"}})", -1, 0, 0, false, 0},
+        {R"({"data":{"a":1}})", -1, 0, 0, false, 0},
+        {R"({"internal":{"url":"https://h/x"}})", -1, 0, 0, false, 0},
+        {R"({"meta":{"type":"unknown"}})", -1, 0, 0, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ServerDataRef object = QVAbstractServerData::serverDataFromJSONData(c.text);
+        if (c.type < 0)
+        {
+            EXPECT_EQ(object, nullptr);
+            continue;
+        }
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->_dataType, c.type);
+        EXPECT_EQ(ServerDataClassType(*object), c.classType);
+        EXPECT_DOUBLE_EQ(object->_timeStamp, c.stamp);
+        EXPECT_EQ(object->dataAvailable(), c.hasData);
+        EXPECT_EQ(object->_fetchPriority, c.priority);
+    }
+    ServerDataRef page = QVAbstractServerData::serverDataFromJSONData(R"({"meta":{"type":"uidesc"}})");
+    EXPECT_EQ(page->_uiViewType, 1);
+    ServerDataRef image = QVAbstractServerData::serverDataFromJSONData(cases[4].text);
+    EXPECT_EQ(image->_url, "https://h/a.png");
+    EXPECT_TRUE(image->_doNotCacheOverride);
+}
+
+TEST(ServerDataEnvelope, MalformedTextRaisesTheOneException)
+{
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    const std::string deepObject = R"({"meta":{"type":"analytic"},"data":)" + std::string(100, '[') +
+                                   std::string(100, ']') + "}";
+    struct Case
+    {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"", "No data supplied to initFromJSONData"},
+        {"[]", "Unable to decode data"},
+        {"not json", "Unable to decode data"},
+        {"\"text\"", "Unable to decode data"},
+        {deep, "Unable to decode data"},
+        {deepObject, "Unable to decode data"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        try
+        {
+            QVAbstractServerData::serverDataFromJSONData(c.text);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const ServerDataException& error)
+        {
+            EXPECT_STREQ(error.name(), "QVAbstractServerData noinit");
+            EXPECT_EQ(error.reason(), c.reason);
+        }
+    }
+}
+
+TEST(ServerDataEnvelope, WritesWholeSecondsAndInternalOnlyWithAURL)
+{
+    ServerDataRef board =
+        QVAbstractServerData::serverDataFromJSONData(R"({"meta":{"type":"leaderboard","timestamp":12.7},"data":{}})");
+    const nlohmann::json written = nlohmann::json::parse(*board->JSONRepresentation());
+    EXPECT_EQ(written["meta"]["timestamp"], 12);
+    EXPECT_TRUE(written["meta"]["timestamp"].is_number_integer());
+    EXPECT_EQ(written["meta"]["type"], "leaderboard");
+    EXPECT_EQ(written["data"], nlohmann::json::object());
+    // Without a URL there is no "internal", even when asked for.
+    EXPECT_FALSE(nlohmann::json::parse(*board->JSONRepresentationWithInternal(true)).contains("internal"));
+
+    board->_url = "https://h/lb";
+    board->_fetchPriority = -3;
+    const nlohmann::json archived = nlohmann::json::parse(*board->JSONRepresentationWithInternal(true));
+    EXPECT_EQ(archived["internal"], (nlohmann::json{{"url", "https://h/lb"}, {"pri", -3}, {"nocache", false}}));
+    EXPECT_FALSE(nlohmann::json::parse(*board->JSONRepresentation()).contains("internal"));
+
+    for (int type : {0, 12, -1})
+    {
+        QVAbstractServerData odd;
+        odd._dataType = type;
+        const std::string text = *odd.JSONRepresentation();
+        EXPECT_EQ(nlohmann::json::parse(text)["meta"]["type"], "unknown");
+        EXPECT_EQ(QVAbstractServerData::serverDataFromJSONData(text), nullptr);
+    }
+    // Text that is not UTF-8 cannot be written: no envelope.
+    QVNullPost broken("https://h/p");
+    broken._mainDataDictionary = std::make_shared<ServerDataTree>(ServerDataTree{{"a", "\xff\xfe"}});
+    EXPECT_FALSE(broken.JSONRepresentation().has_value());
+}
+
+TEST(ServerDataEnvelope, EqualityByDataAndUnsignedFetchOrder)
+{
+    ServerDataRef a = QVAbstractServerData::serverDataFromJSONData(R"({"meta":{"type":"analytic"},"data":{"x":1,"y":[1,2]}})");
+    ServerDataRef b = QVAbstractServerData::serverDataFromJSONData(R"({"meta":{"type":"playerdata"},"data":{"y":[1,2],"x":1.0}})");
+    ServerDataRef c = QVAbstractServerData::serverDataFromJSONData(R"({"meta":{"type":"analytic"},"data":{"x":2}})");
+    QVNullPost bare1("https://h/1"), bare2("https://h/1");
+    EXPECT_TRUE(a->isEqual(*b));
+    EXPECT_FALSE(a->isEqual(*c));
+    EXPECT_FALSE(bare1.isEqual(bare2));
+    EXPECT_FALSE(bare1.isEqual(bare1));
+
+    std::vector<ServerDataRef> array = {a, c, b, std::make_shared<QVNullPost>("https://h/2")};
+    RemoveServerDataFromArray(array, *a);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[0], c);
+
+    struct Case
+    {
+        int32_t mine, theirs;
+        int expected;
+    } cases[] = {{5, 10, -1}, {10, 5, 1}, {7, 7, 0}, {-1, 10, 1}, {10, -1, -1}, {-2, -1, -1}};
+    for (const Case& k : cases)
+    {
+        QVNullPost x, y;
+        x._fetchPriority = k.mine;
+        y._fetchPriority = k.theirs;
+        EXPECT_EQ(x.fetchComparator(y), k.expected) << k.mine << " vs " << k.theirs;
+    }
+}
+
+TEST(ServerDataEnvelope, DeviceTokenIsLowercaseHex)
+{
+    const std::vector<uint8_t> bytes = {0x00, 0x1f, 0xab, 0xff, 0x7c};
+    QVDeviceToken token(&bytes);
+    ASSERT_TRUE(token._postData.has_value());
+    EXPECT_EQ(std::string(token._postData->begin(), token._postData->end()), "001fabff7c");
+    EXPECT_EQ(token._dataType, 4);
+    EXPECT_TRUE(token.doNotCache());
+    QVDeviceToken off(nullptr);
+    EXPECT_FALSE(off._postData.has_value());
+}
+
+TEST(ServerDataEnvelope, RefreshFromReceivedBytes)
+{
+    auto owner = std::make_shared<QVLeaderboardData>("https://h/lb");
+    const std::string body = R"({"meta":{"type":"leaderboard"},"internal":{"url":"https://other/"},"data":{"n":1}})";
+    owner->_receivedData.assign(body.begin(), body.end());
+    ServerDataRef fresh = owner->serverDataFromUpdatedData();
+    ASSERT_NE(fresh, owner);
+    EXPECT_EQ(fresh->_url, "https://h/lb"); // the queued object's URL, whatever "internal" said
+    for (const char* bad : {"[1]", "nonsense", R"({"meta":{"type":"gift"}})"})
+    {
+        owner->_receivedData.assign(bad, bad + strlen(bad));
+        EXPECT_EQ(owner->serverDataFromUpdatedData(), owner) << bad;
+    }
+    // A picture never parses its body as JSON.
+    auto image = std::make_shared<QVImageData>("https://h/i.png");
+    image->_receivedData.assign(body.begin(), body.end());
+    EXPECT_EQ(image->serverDataFromUpdatedData(), image);
+    EXPECT_EQ(image->_image, nullptr);
+}
+
+TEST(ServerDataURL, BuildsQueriesAndRefusesTwoQuestionMarks)
+{
+    struct Case
+    {
+        const char* base;
+        std::vector<std::pair<std::string, std::string>> params;
+        const char* expected; // null: no URL
+    } cases[] = {
+        {"https://h/x?a=1", {{"b", "c d"}}, "https://h/x?a=1&b=c%20d"},
+        {"https://h/x", {{"b", "c"}, {"a", "\"\xc3\xa9\""}}, "https://h/x?b=c&a=%22%C3%A9%22"},
+        {"https://h/a b?x=1&y=2 3", {}, "https://h/a%20b?x=1&y=2%203"},
+        {"https://h/x?a=1?b=2", {{"c", "d"}}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        std::optional<std::string> url = urlStringUsingBaseUrl(c.base, c.params);
+        if (c.expected == nullptr)
+            EXPECT_FALSE(url.has_value()) << c.base;
+        else
+            EXPECT_EQ(url.value_or("<none>"), c.expected);
+    }
+    EXPECT_EQ(urlStringUsingDomain("https://h/", "p", {{"k", "v"}}).value_or(""), "https://h/p?k=v");
+}
+
+class ServerDataArchiveTest : public ServerDataTest
+{
+};
+
+TEST_F(ServerDataArchiveTest, RoundTripAndDamagedFiles)
+{
+    const std::string path = Documents() + "/Archive";
+    auto page = std::make_shared<QVUIDescription>("https://h/p.cuid", 100, 5);
+    page->_mainDataDictionary = std::make_shared<ServerDataTree>(ServerDataTree{{"cache", "basedata"}});
+    auto post = std::make_shared<QVNullPost>("https://h/n");
+    ASSERT_TRUE(WriteServerDataArchive(path, SnapshotServerDataArray({page, post})));
+    std::vector<ServerDataRef> read;
+    ASSERT_TRUE(ReadServerDataArchive(path, read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(ServerDataClassType(*read[0]), kServerDataUIDescription);
+    EXPECT_EQ(read[0]->_url, "https://h/p.cuid");
+    EXPECT_EQ(read[0]->_fetchPriority, 105);
+    EXPECT_EQ(read[0]->_uiViewType, 1);
+    EXPECT_TRUE(static_cast<QVUIDescription&>(*read[0]).isCacheControlInitial());
+    EXPECT_EQ(ServerDataClassType(*read[1]), kServerDataNullPost);
+
+    // An entry that does not read back is an empty object of its class.
+    ArchivedServerData bad{kServerDataNullPost, "[]", {}};
+    ASSERT_TRUE(WriteServerDataArchive(path, {bad}));
+    ASSERT_TRUE(ReadServerDataArchive(path, read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(ServerDataClassType(*read[0]), kServerDataNullPost);
+    EXPECT_TRUE(read[0]->_url.empty());
+
+    for (const char* damaged : {"", "{", "[]", R"({"objects":[1]})", R"({"objects":[{"QVAbstractServerData":"x","QVAbstractServerData_image":"*"}]})"})
+    {
+        std::ofstream(path, std::ios::trunc) << damaged;
+        read.push_back(post);
+        EXPECT_FALSE(ReadServerDataArchive(path, read)) << damaged;
+        EXPECT_TRUE(read.empty());
+    }
+    EXPECT_FALSE(ReadServerDataArchive(Documents() + "/missing", read));
+}
+} // namespace

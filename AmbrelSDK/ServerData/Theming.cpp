@@ -1,0 +1,720 @@
+#include "AmbrelSDK/ServerData/Theming.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
+#include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Platform/DeviceProfile.h"
+#include "Platform/RunLoop.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::mutex g_InstanceMutex;
+QVTheming* g_Instance = nullptr;
+
+const char* const kThemesFolder = "ambrel_themes";
+const char* const kMacFolder = "__MACOSX";
+
+std::string Documents()
+{
+    return GetDeviceProfile().GetDocumentsFolder();
+}
+
+bool BeginsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// A relative path that stays where it is put: no root, no "..", no empty name.
+bool IsConfinedRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A theme name names one file in the bundle and one folder below the themes folder.
+bool IsSafeThemeName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool WriteFileAtomically(const std::string& path, const uint8_t* bytes, size_t count)
+{
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (size_t at = 0; at < count;)
+    {
+        const ssize_t n = write(fd, bytes + at, count - at);
+        if (n <= 0)
+        {
+            written = false;
+            break;
+        }
+        at += size_t(n);
+    }
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+size_t CollectBytes(char* bytes, size_t size, size_t count, void* into)
+{
+    auto& buffer = *static_cast<std::vector<uint8_t>*>(into);
+    const size_t length = size * count;
+    if (buffer.size() + length > size_t(GetServerDataMaxBodyBytes()))
+        return 0;
+    buffer.insert(buffer.end(), bytes, bytes + length);
+    return length;
+}
+
+// A blocking GET for remote themes (their readers expect an answer at once).
+std::optional<std::vector<uint8_t>> FetchSynchronously(const std::string& url)
+{
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr)
+        return std::nullopt;
+    std::vector<uint8_t> body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 60L);
+    if (const char* authorities = getenv("ZORVA_CA_FILE"); authorities != nullptr && authorities[0] != 0)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
+    const CURLcode result = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    if (result != CURLE_OK || status < 200 || status >= 300)
+        return std::nullopt;
+    return body;
+}
+
+QVError UnpackError(const char* message)
+{
+    return QVError{kQVErrorDomain, 1, message};
+}
+
+// Extracts every entry below the folder; false on the first refused or failed entry.
+bool ExtractPackage(unzFile package, const fs::path& target)
+{
+    uint64_t unpacked = 0;
+    int entries = 0;
+    std::vector<char> buffer(64 * 1024);
+    for (int step = unzGoToFirstFile(package); step == UNZ_OK; step = unzGoToNextFile(package))
+    {
+        if (++entries > kThemeMaxEntries)
+            return false;
+        unz_file_info64 info{};
+        char rawName[1024];
+        if (unzGetCurrentFileInfo64(package, &info, rawName, sizeof(rawName), nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof(rawName))
+            return false;
+        std::string name(rawName, info.size_filename);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const bool folder = !name.empty() && name.back() == '/';
+        while (!name.empty() && name.back() == '/')
+            name.pop_back();
+        const unsigned int mode = unsigned(info.external_fa >> 16);
+        const bool madeOnUnix = (info.version >> 8) == 3;
+        if (!IsConfinedRelativePath(name) || (madeOnUnix && S_ISLNK(mode)))
+            return false;
+        const fs::path path = target / name;
+        std::error_code failed;
+        if (folder)
+        {
+            fs::create_directories(path, failed);
+            if (failed)
+                return false;
+            continue;
+        }
+        fs::create_directories(path.parent_path(), failed);
+        if (failed || unzOpenCurrentFile(package) != UNZ_OK)
+            return false;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        bool ok = fd >= 0;
+        while (ok)
+        {
+            const int got = unzReadCurrentFile(package, buffer.data(), unsigned(buffer.size()));
+            if (got == 0)
+                break;
+            unpacked += uint64_t(std::max(got, 0));
+            ok = got > 0 && unpacked <= kThemeMaxUnpackedBytes &&
+                 write(fd, buffer.data(), size_t(got)) == ssize_t(got);
+        }
+        if (fd >= 0)
+            close(fd);
+        if (unzCloseCurrentFile(package) != UNZ_OK) // a damaged entry fails its CRC here
+            ok = false;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QVTheming& QVTheming::sharedInstance()
+{
+    std::lock_guard<std::mutex> lock(g_InstanceMutex);
+    if (g_Instance == nullptr)
+        g_Instance = new QVTheming();
+    return *g_Instance;
+}
+
+void QVTheming::releaseSharedInstance()
+{
+    std::lock_guard<std::mutex> lock(g_InstanceMutex);
+    if (g_Instance != nullptr)
+        CancelPerforms(g_Instance);
+    delete g_Instance;
+    g_Instance = nullptr;
+}
+
+QVTheming::QVTheming() = default;
+
+std::string QVTheming::themeRootPath() const
+{
+    return Documents() + "/" + kThemesFolder;
+}
+
+std::optional<std::string> QVTheming::setCurrentTheme(const std::string& name)
+{
+    if (BeginsWith(name, "http://"))
+        m_CurrentThemeIsHttp = true;
+    else if (!isThemeAvailableLocally(name))
+    {
+        QVError error;
+        std::string packagePath;
+        if (!unzipThemeToLocalStore(name, error, &packagePath))
+        {
+            ErrorString("Ambrel Error:  Unable to get data for theme '" + name + "' - " + error.localizedDescription +
+                        " " + packagePath);
+            return m_CurrentTheme;
+        }
+    }
+    m_CurrentTheme = name;
+    return m_CurrentTheme;
+}
+
+bool QVTheming::validateTheme(QVError& error)
+{
+    if (!m_CurrentTheme)
+    {
+        error = QVError{kQVThemeErrorDomain, 2, "The theme is not setup"};
+        return false;
+    }
+    std::shared_ptr<ServerDataTree> master = getMasterDictionary();
+    if (master == nullptr || master->empty())
+    {
+        error = QVError{kQVThemeErrorDomain, 1, "The theme master dictionary data is missing"};
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ServerDataTree> QVTheming::getMasterDictionary()
+{
+    if (m_MasterDictionary == nullptr)
+        m_MasterDictionary = getSkinDescription("master");
+    return m_MasterDictionary;
+}
+
+std::optional<std::string> QVTheming::confinedPath(const std::string& relative)
+{
+    if (!IsConfinedRelativePath(relative))
+        return std::nullopt;
+    std::optional<std::string> root = currentThemePath();
+    if (!root)
+        return std::nullopt;
+    return *root + "/" + relative;
+}
+
+std::optional<std::string> QVTheming::readThemeText(const std::string& relative, std::string* where)
+{
+    std::optional<std::vector<uint8_t>> bytes;
+    if (m_CurrentThemeIsHttp)
+    {
+        const std::string url = *m_CurrentTheme + "/" + relative;
+        if (where)
+            *where = url;
+        if (IsConfinedRelativePath(relative))
+            bytes = FetchSynchronously(url);
+    }
+    else
+    {
+        std::optional<std::string> path = confinedPath(relative);
+        if (where)
+            *where = path.value_or(relative);
+        if (path)
+            bytes = readThemeBytes(relative);
+    }
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::vector<uint8_t>> QVTheming::readThemeBytes(const std::string& relative)
+{
+    if (m_CurrentThemeIsHttp)
+    {
+        if (!IsConfinedRelativePath(relative))
+            return std::nullopt;
+        return FetchSynchronously(*m_CurrentTheme + "/" + relative);
+    }
+    std::optional<std::string> path = confinedPath(relative);
+    if (!path)
+        return std::nullopt;
+    std::ifstream file(*path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::shared_ptr<ServerDataTree> QVTheming::getSkinDescription(const std::string& name, bool reportErrors)
+{
+    if (!m_CurrentTheme)
+        return nullptr;
+    auto cached = m_SkinDescriptionCache.find(name);
+    if (cached != m_SkinDescriptionCache.end())
+        return cached->second;
+    std::string where;
+    std::optional<std::string> text = readThemeText(name + ".ctd", &where);
+    if (!text)
+    {
+        if (reportErrors)
+            ErrorString("Ambrel Error:  [QVTheming] no theme data for path " + where);
+        return nullptr;
+    }
+    std::shared_ptr<ServerDataTree> skin = ParseServerDataJSON(*text);
+    if (skin == nullptr || !skin->is_object())
+    {
+        ErrorString("Ambrel Error:  [QVTheming] Unable to decode JSON data from " + name + "\n" +
+                    (skin == nullptr ? "not JSON" : "not a JSON object"));
+        return nullptr;
+    }
+    m_SkinDescriptionCache[name] = skin;
+    return skin;
+}
+
+const ServerDataTree* QVTheming::itemForId(const std::string& id, const ServerDataTree& skin)
+{
+    if (!skin.is_object() || !skin.contains("items") || !skin["items"].is_array())
+        return nullptr;
+    for (const ServerDataTree& item : skin["items"])
+        if (item.is_object() && item.contains("id") && item["id"] == id)
+            return &item;
+    return nullptr;
+}
+
+bool QVTheming::itemIsStretchy(const ServerDataTree& skin)
+{
+    if (!skin.is_object() || !skin.contains("items") || !skin["items"].is_array())
+        return false;
+    for (const ServerDataTree& item : skin["items"])
+        if (item.is_object() && item.contains("type") && item["type"] == "stretchytext")
+            return true;
+    return false;
+}
+
+ThemeRect QVTheming::dimensionsFromItem(const ServerDataTree& item)
+{
+    ThemeRect rect;
+    auto read = [&](const char* key, float& into)
+    {
+        if (!item.is_object() || !item.contains(key))
+            return;
+        const ServerDataTree& value = item[key];
+        if (value.is_number())
+            into = value.get<float>();
+        else if (value.is_string())
+            into = std::strtof(value.get<std::string>().c_str(), nullptr);
+    };
+    read("x", rect.x);
+    read("y", rect.y);
+    read("w", rect.w);
+    read("h", rect.h);
+    return rect;
+}
+
+ThemeColor QVTheming::uiColorFromString(const std::string& text)
+{
+    // A pair that cannot be read, or is missing in a short string, counts as 0.
+    auto pair = [&](size_t at) -> float
+    {
+        if (text.size() < at + 2)
+            return 0.0f;
+        unsigned int value = 0;
+        const std::string digits = text.substr(at, 2);
+        if (std::sscanf(digits.c_str(), "%x", &value) != 1)
+            return 0.0f;
+        return float(value / 256.0);
+    };
+    ThemeColor color;
+    color.r = pair(0);
+    color.g = pair(2);
+    color.b = pair(4);
+    color.a = text.size() == 8 ? pair(6) : 1.0f;
+    return color;
+}
+
+std::optional<ThemeColor> QVTheming::getMasterConfigShortcutColorFromId(const std::string& name)
+{
+    std::shared_ptr<ServerDataTree> master = getMasterDictionary();
+    if (master == nullptr || !master->contains(name) || !(*master)[name].is_string())
+        return std::nullopt;
+    return uiColorFromString((*master)[name].get<std::string>());
+}
+
+std::optional<ThemeColor> QVTheming::colorForItemValue(const std::string& value)
+{
+    if (std::optional<ThemeColor> named = getMasterConfigShortcutColorFromId(value))
+        return named;
+    return uiColorFromString(value);
+}
+
+ThemeColor QVTheming::masterColor(const char* key)
+{
+    std::shared_ptr<ServerDataTree> master = getMasterDictionary();
+    if (master == nullptr || !master->contains(key) || !(*master)[key].is_string())
+        return uiColorFromString(std::string());
+    return uiColorFromString((*master)[key].get<std::string>());
+}
+
+ThemeColor QVTheming::getMasterConfigTableBackgroundColour() { return masterColor("tablebackgroundcolor"); }
+ThemeColor QVTheming::getMasterConfigTableHeaderColour() { return masterColor("tablegroupheadercolor"); }
+ThemeColor QVTheming::getMasterConfigTableItemSeparatorColor() { return masterColor("tableitemseparatorcolor"); }
+
+int QVTheming::getMasterConfigTableSeparatorStyle()
+{
+    std::shared_ptr<ServerDataTree> master = getMasterDictionary();
+    if (master == nullptr || !master->contains("tableitemshaveseparator"))
+        return 0;
+    const ServerDataTree& value = (*master)["tableitemshaveseparator"];
+    const int number = value.is_number() ? int(value.get<double>())
+                       : value.is_string() ? std::atoi(value.get<std::string>().c_str())
+                                           : 0;
+    return number == 1 ? 1 : 0;
+}
+
+int QVTheming::getMasterConfigTableHeaderHeight()
+{
+    std::shared_ptr<ServerDataTree> master = getMasterDictionary();
+    if (master == nullptr || !master->contains("tablegroupheaderheight"))
+        return 0;
+    const ServerDataTree& value = (*master)["tablegroupheaderheight"];
+    return value.is_number() ? int(value.get<double>())
+           : value.is_string() ? std::atoi(value.get<std::string>().c_str())
+                               : 0;
+}
+
+int QVTheming::getMasterConfigScrollIndicatorStyle()
+{
+    std::shared_ptr<ServerDataTree> master = getMasterDictionary();
+    return master != nullptr && master->contains("tablescrollindicatorcolor") &&
+                   (*master)["tablescrollindicatorcolor"] == "white"
+               ? 2
+               : 1;
+}
+
+std::string QVTheming::at2xStringFromPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + "@2x";
+    return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
+bool QVTheming::deviceIsDoubleResolution()
+{
+    if (m_DeviceIsDoubleResolution == 0)
+    {
+        const auto& scale = GetServerDataSessionHooks().screenScale;
+        m_DeviceIsDoubleResolution = scale && scale() == 2.0 ? 2 : 1;
+    }
+    return m_DeviceIsDoubleResolution == 2;
+}
+
+std::shared_ptr<ServerImage> QVTheming::doGetImageFromPath(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    std::optional<std::vector<uint8_t>> bytes = readThemeBytes(path);
+    if (!bytes)
+        return nullptr;
+    return DecodeServerImage(bytes->data(), bytes->size());
+}
+
+std::shared_ptr<ServerImage> QVTheming::getImageFromPath(const std::string& themePath)
+{
+    if (themePath.empty())
+        return nullptr;
+    std::string plain = themePath;
+    const size_t scheme = plain.find("theme://");
+    if (scheme != std::string::npos)
+        plain.erase(scheme, 8);
+    const std::string doubled = at2xStringFromPath(plain);
+    if (deviceIsDoubleResolution())
+    {
+        if (std::shared_ptr<ServerImage> image = doGetImageFromPath(doubled))
+            return image;
+        return doGetImageFromPath(plain);
+    }
+    if (std::shared_ptr<ServerImage> image = doGetImageFromPath(plain))
+        return image;
+    std::shared_ptr<ServerImage> image = doGetImageFromPath(doubled);
+    if (image == nullptr)
+        return nullptr;
+    std::string lower = themePath;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (!m_CurrentThemeIsHttp && lower.find("png") != std::string::npos)
+        PerformAfterDelay(this, 0.0, [this, plain, doubled] { resizeThemeImage(plain, doubled); });
+    return image;
+}
+
+void QVTheming::resizeThemeImage(const std::string& plainPath, const std::string& path2x)
+{
+    if (m_CurrentThemeIsHttp)
+        return;
+    std::optional<std::string> target = confinedPath(plainPath);
+    std::optional<std::string> source = confinedPath(path2x);
+    if (!target || !source)
+        return;
+    std::shared_ptr<ServerImage> image = doGetImageFromPath(path2x);
+    if (image == nullptr)
+        return;
+    std::shared_ptr<ServerImage> half = resize2xImage(*image);
+    std::vector<uint8_t> png;
+    if (half == nullptr || !EncodeServerImageAsPNG(*half, png))
+        return;
+    if (WriteFileAtomically(*target, png.data(), png.size()))
+        unlink(source->c_str());
+}
+
+std::shared_ptr<ServerImage> QVTheming::resizeImage(const ServerImage& image, int width, int height)
+{
+    return ResizeServerImage(image, width, height);
+}
+
+std::shared_ptr<ServerImage> QVTheming::resize2xImage(const ServerImage& image)
+{
+    return ResizeServerImage(image, std::max(1, image.width / 2), std::max(1, image.height / 2));
+}
+
+std::optional<std::string> QVTheming::themeCapsString()
+{
+    if (m_ThemeCapsCache)
+        return m_ThemeCapsCache;
+    if (m_CurrentThemeIsHttp || !currentThemePath())
+        return std::nullopt;
+    std::string caps;
+    if (getSkinDescription("form_switchpicturetwoline", true) != nullptr)
+        caps += "form_switchpicturetwoline,";
+    std::shared_ptr<ServerDataTree> landscape = getSkinDescription("globalnav_landscape", false);
+    std::shared_ptr<ServerDataTree> portrait = getSkinDescription("globalnav_portrait", false);
+    auto either = [&](const char* id)
+    {
+        return (landscape && itemForId(id, *landscape)) || (portrait && itemForId(id, *portrait));
+    };
+    if (either("giftingtab"))
+        caps += "giftingtab,";
+    if (either("challengestab"))
+        caps += "challengestab,";
+    std::shared_ptr<ServerDataTree> friends = getSkinDescription("find_friends_images", false);
+    if (friends && itemForId("contacts_find_friend", *friends))
+        caps += "findfriendsimages,";
+    if (!caps.empty())
+        caps.pop_back();
+    m_ThemeCapsCache = caps;
+    return m_ThemeCapsCache;
+}
+
+std::optional<std::string> QVTheming::currentThemePath()
+{
+    if (m_CurrentThemePath)
+        return m_CurrentThemePath;
+    if (!m_CurrentTheme || !IsSafeThemeName(*m_CurrentTheme))
+        return std::nullopt;
+    const fs::path folder = fs::path(themeRootPath()) / *m_CurrentTheme;
+    std::error_code failed;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failed))
+        names.push_back(entry.path().filename().string());
+    if (failed || names.empty() || names.size() > 2)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        if (*name != kMacFolder)
+        {
+            m_CurrentThemePath = (folder / *name).string();
+            break;
+        }
+    return m_CurrentThemePath;
+}
+
+bool QVTheming::isThemeAvailableLocally(const std::string&)
+{
+    std::optional<std::string> root = currentThemePath();
+    std::error_code failed;
+    return root && fs::is_directory(*root, failed);
+}
+
+bool QVTheming::unzipThemeToLocalStore(const std::string& name, QVError& error, std::string* filePath)
+{
+    const std::string package = GetDeviceProfile().GetBundlePath() + "/" + name + ".ambreltheme";
+    if (filePath)
+        *filePath = package;
+    std::error_code failed;
+    if (!IsSafeThemeName(name) || !fs::is_regular_file(package, failed))
+    {
+        error = UnpackError("Unable to find theme file");
+        return false;
+    }
+    unzFile zip = unzOpen64(package.c_str());
+    if (zip == nullptr)
+    {
+        error = UnpackError("Unable to open theme file");
+        return false;
+    }
+    // Unpacked beside the themes folder, which it replaces only once complete.
+    const fs::path themes = themeRootPath();
+    const fs::path staging = themes.string() + ".unpacking";
+    deleteFilesInFolder(staging.string());
+    fs::create_directories(staging / name, failed);
+    const bool extracted = !failed && ExtractPackage(zip, staging / name);
+    unzClose(zip);
+    if (!extracted)
+    {
+        deleteFilesInFolder(staging.string());
+        error = UnpackError("Unable to unzip theme file");
+        return false;
+    }
+    deleteFilesInFolder(themes.string());
+    fs::rename(staging, themes, failed);
+    if (failed)
+    {
+        deleteFilesInFolder(staging.string());
+        error = UnpackError("Unable to unzip theme file");
+        return false;
+    }
+    return true;
+}
+
+void QVTheming::deleteFilesInFolder(const std::string& path)
+{
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForElement(const ServerDataTree& element,
+                                                                    const std::string& type)
+{
+    auto description = std::make_shared<QVUIDescription>(std::string(), 10000, 0);
+    description->_mainDataDictionary =
+        std::make_shared<ServerDataTree>(ServerDataTree{{"uitype", type}, {"uidata", element}});
+    return description;
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForTwoButtonDialog(const std::string& title,
+                                                                            const std::string& body,
+                                                                            const std::string& button1,
+                                                                            const std::string& button2)
+{
+    return uiDescriptionForElement({{"type", "dialog_twobutton"},
+                                    {"title", title},
+                                    {"body", body},
+                                    {"buttontext1", button1},
+                                    {"buttontext2", button2}},
+                                   "dialog_twobutton");
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForOneButtonDialog(const std::string& title,
+                                                                            const std::string& body,
+                                                                            const std::string& button1)
+{
+    return uiDescriptionForElement(
+        {{"type", "dialog_onebutton"}, {"title", title}, {"body", body}, {"buttontext1", button1}},
+        "dialog_onebutton");
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForSplashDialog()
+{
+    return uiDescriptionForElement({{"type", "dialog_splash"}}, "dialog_splash");
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForPopup(const std::string& title, const std::string& body)
+{
+    return uiDescriptionForElement({{"type", "popup"}, {"title", title}, {"body", body}}, "popup");
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForFullScreenSplashAsLandscape(bool landscape)
+{
+    const auto& pad = GetServerDataSessionHooks().isRunningOniPad;
+    std::string type = landscape ? "splash_landscape" : "splash_portrait";
+    if (pad && pad())
+        type = "ipad_" + type;
+    return uiDescriptionForElement({{"type", type}}, type);
+}
+
+std::shared_ptr<QVUIDescription> QVTheming::uiDescriptionForNoConnection()
+{
+    return uiDescriptionForOneButtonDialog(
+        "Internet Unavailable", "\nYou are not currently connected to the Internet.\n\nPlease try again later.", "OK");
+}
+
+void QVTheming::addBackButttonBarToUiDescription(QVUIDescription* description)
+{
+    if (description == nullptr || description->numberOfGroups() == 0)
+        return;
+    if (description->itemsInGroup(0) > 0)
+    {
+        const ServerDataTree* first = description->elementForItem(0, 0);
+        if (first->is_object() && first->contains("type") && (*first)["type"] == "back_bar")
+            return;
+    }
+    description->insertElement({{"type", "back_bar"}, {"backtext", "Back"}}, 0, 0);
+}
+
+bool QVTheming::shouldAutorotateToInterfaceOrientationStockAnswer(int orientation)
+{
+    const ServerDataSessionHooks& hooks = GetServerDataSessionHooks();
+    const std::vector<int> locks = hooks.orientationLockList ? hooks.orientationLockList() : std::vector<int>();
+    if (!locks.empty())
+        return std::find(locks.begin(), locks.end(), orientation) != locks.end();
+    return hooks.currentInterfaceOrientation && orientation == hooks.currentInterfaceOrientation();
+}

@@ -1,0 +1,191 @@
+// The SDK's server data against the bare dependencies, timed in the same run
+// ("ratio" is the SDK's time over the bare time, best runs):
+//   exchange  a 100 KB page fetched through the exchange (URL connection on the
+//             run loop, status, body) vs a bare libcurl easy GET of the same URL;
+//             target at most 1.3
+//   envelope  an envelope read into an object and written back vs a bare
+//             nlohmann parse and dump of the same text; target at most 2
+//   unpack    a theme package unpacked by the theme loader (checks, staging
+//             folder, swap) vs a bare minizip loop extracting the same entries;
+//             target at most 1.2
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "AmbrelSDK/ServerData/ServerData.h"
+#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "AmbrelSDK/ServerData/Theming.h"
+#include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Platform/DeviceProfile.h"
+#include "Platform/RunLoop.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Done : QVServerDataHTTPDelegate
+{
+    int status = -1;
+    void serverDataFinishedNetworkOpWithStatus(QVAbstractServerData&, int reported) override { status = reported; }
+};
+
+size_t Discard(char*, size_t size, size_t count, void* into)
+{
+    *static_cast<size_t*>(into) += size * count;
+    return size * count;
+}
+
+void BM_ServerDataExchange(benchmark::State& state)
+{
+    ServiceDouble service(false, 600.0);
+    DoubleAnswer page;
+    page.body = R"({"meta":{"type":"uidesc"},"data":{"text":")" + std::string(100 * 1024, 'x') + "\"}}";
+    service.Script("/page.cuid", page);
+    const std::string url = service.Base() + "page.cuid";
+    double bestBare = 1e9, bestSdk = 1e9;
+    for (auto _ : state)
+    {
+        const auto bareStart = Clock::now();
+        CURL* easy = curl_easy_init();
+        size_t received = 0;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+        curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        bestBare = std::min(bestBare, SecondsSince(bareStart));
+
+        const auto sdkStart = Clock::now();
+        auto object = std::make_shared<QVUIDescription>(url, 10, 0);
+        Done done;
+        object->initiateGetWithDelegate(&done);
+        while (done.status < 0)
+            RunMainRunLoopOnce();
+        const double seconds = SecondsSince(sdkStart);
+        bestSdk = std::min(bestSdk, seconds);
+        if (done.status != 0 || object->_receivedData.size() != page.body.size() || received != page.body.size())
+            state.SkipWithError("the page did not arrive whole");
+        state.SetIterationTime(seconds);
+    }
+    state.counters["bare_ms"] = bestBare * 1e3;
+    state.counters["sdk_ms"] = bestSdk * 1e3;
+    state.counters["ratio"] = bestSdk / bestBare;
+}
+BENCHMARK(BM_ServerDataExchange)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ServerDataEnvelope(benchmark::State& state)
+{
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    for (int i = 0; i < 200; ++i)
+        data["entry" + std::to_string(i)] = {{"name", "player " + std::to_string(i)}, {"score", i * 37},
+                                             {"rank", i}, {"flags", {true, false, nullptr}}};
+    const std::string text =
+        nlohmann::ordered_json{{"meta", {{"type", "leaderboard"}, {"timestamp", 1234567}}}, {"data", data}}.dump();
+    double bestBare = 1e9, bestSdk = 1e9;
+    size_t sink = 0;
+    for (auto _ : state)
+    {
+        const auto bareStart = Clock::now();
+        sink += nlohmann::ordered_json::parse(text).dump().size();
+        bestBare = std::min(bestBare, SecondsSince(bareStart));
+        const auto sdkStart = Clock::now();
+        sink += QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size();
+        const double seconds = SecondsSince(sdkStart);
+        bestSdk = std::min(bestSdk, seconds);
+        state.SetIterationTime(seconds);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["bare_us"] = bestBare * 1e6;
+    state.counters["sdk_us"] = bestSdk * 1e6;
+    state.counters["ratio"] = bestSdk / bestBare;
+}
+BENCHMARK(BM_ServerDataEnvelope)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The plain extraction loop: every entry into the folder, no checks.
+void BareExtract(const std::string& package, const std::string& folder)
+{
+    unzFile zip = unzOpen64(package.c_str());
+    std::vector<char> buffer(64 * 1024);
+    for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip))
+    {
+        char name[1024];
+        unz_file_info64 info;
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::filesystem::create_directories(path.parent_path());
+        unzOpenCurrentFile(zip);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int got;
+        while ((got = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()))) > 0)
+            if (write(fd, buffer.data(), size_t(got)) != got)
+                break;
+        close(fd);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+}
+
+void BM_ThemeUnpack(benchmark::State& state)
+{
+    char folder[] = "/tmp/theme-bench-XXXXXX";
+    const std::string home = mkdtemp(folder);
+    const DeviceProfile saved = GetDeviceProfile();
+    DeviceProfile profile = saved;
+    profile.SetHomeFolder(home);
+    profile.SetBundlePath(home);
+    SetDeviceProfile(profile);
+    const std::string package = home + "/bench.ambreltheme";
+    zipFile zip = zipOpen64(package.c_str(), APPEND_STATUS_CREATE);
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += char('a' + (i * 7919) % 26);
+    for (int i = 0; i < 120; ++i)
+    {
+        const std::string name = "Theme/images/part" + std::to_string(i % 6) + "/picture" + std::to_string(i) + ".png";
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+        for (int k = 0; k < 8; ++k)
+            zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+
+    double bestBare = 1e9, bestSdk = 1e9;
+    for (auto _ : state)
+    {
+        std::filesystem::remove_all(home + "/bare");
+        const auto bareStart = Clock::now();
+        BareExtract(package, home + "/bare/bench");
+        bestBare = std::min(bestBare, SecondsSince(bareStart));
+        const auto sdkStart = Clock::now();
+        QVError error;
+        const bool unpacked = QVTheming::sharedInstance().unzipThemeToLocalStore("bench", error);
+        const double seconds = SecondsSince(sdkStart);
+        if (!unpacked)
+            state.SkipWithError("the package did not unpack");
+        bestSdk = std::min(bestSdk, seconds);
+        state.SetIterationTime(seconds);
+    }
+    QVTheming::releaseSharedInstance();
+    SetDeviceProfile(saved);
+    std::filesystem::remove_all(home);
+    state.counters["bare_ms"] = bestBare * 1e3;
+    state.counters["sdk_ms"] = bestSdk * 1e3;
+    state.counters["ratio"] = bestSdk / bestBare;
+}
+BENCHMARK(BM_ThemeUnpack)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
