@@ -163,5 +163,11 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
 }
 
+// The linear velocity of a Rigidbody component: the physics bridge, which
+// lives above audio, installs it. Until then a source under a rigid body takes
+// its velocity from its position change.
+typedef Vector3f RigidbodyVelocityFunction(Zorva::Component& rigidbody);
+void SetRigidbodyVelocityFunction(RigidbodyVelocityFunction* function);
+
 // Installs the sources' rolloff callback and the clips' stop hook.
 void InstallAudioSourceHooks();

@@ -95,6 +95,7 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
     if (event.functionName.empty())
         return true;
     const SInt32 gameObjectID = gameObject->GetInstanceID();
+    const AnimationClip* clip = state.GetClip();
     for (int index = 0;; ++index)
     {
         // A called function may have destroyed the game object or changed its components.
@@ -135,6 +136,10 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
             if (auto* alive = dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(behaviourID)))
                 alive->StartCoroutineFromResult(method, result);
         }
+        // The function destroyed the Animation component (at once) or the clip
+        // that holds this event: neither may be reached any more.
+        if (state.IsOwnerDestroyed() || state.GetClip() != clip)
+            break;
     }
     return true;
 }
