@@ -161,6 +161,9 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");
     transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
     transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
+    // What a file holds is made consistent as soon as it is read.
+    if constexpr (TransferFunction::kIsReading)
+        CheckConsistency();
 }
 
 // The linear velocity of a Rigidbody component: the physics bridge, which

@@ -72,12 +72,14 @@ function(check_advance kind step)
       if(NOT x STREQUAL "10.0000" OR playing STREQUAL "1")
         message(FATAL_ERROR "after the end x is ${x}, playing '${playing}':\n${out}")
       endif()
+    elseif(previous STREQUAL "0.0000")
+      # The first frame after the start has the time manager's nominal 0.02 s,
+      # and a fixed step shows what the previous one animated: the steps from
+      # the start are not counted.
     elseif(NOT previous STREQUAL "")
-      # Ten-thousandths as whole numbers.
+      # Ten-thousandths as whole numbers (math reads leading zeros as decimal).
       string(REPLACE "." "" a "${x}")
       string(REPLACE "." "" b "${previous}")
-      string(REGEX REPLACE "^(-?)0+([0-9])" "\\1\\2" a "${a}")
-      string(REGEX REPLACE "^(-?)0+([0-9])" "\\1\\2" b "${b}")
       math(EXPR dx "${a} - ${b}")
       if(x STREQUAL "10.0000")
         set(ended TRUE)
@@ -98,10 +100,12 @@ function(check_advance kind step)
 endfunction()
 
 if(PART STREQUAL "physics")
-  # 0.2 a fixed step; a frame's update never moves it: each frame shows the last fixed step's x.
+  # 0.2 a fixed step (a fixed step's line shows what the steps before it
+  # animated); the frame phase never moves it: the next fixed step finds x
+  # where the frame left it.
   check_advance(F 2000)
   set(index 0)
-  set(last_fixed "")
+  set(frame_x "")
   while(index LESS count)
     list(GET steps ${index} tag)
     math(EXPR index "${index} + 1")
@@ -109,11 +113,12 @@ if(PART STREQUAL "physics")
     math(EXPR index "${index} + 1")
     if(tag STREQUAL "U")
       math(EXPR index "${index} + 1")
-      if(NOT last_fixed STREQUAL "" AND NOT x STREQUAL last_fixed)
-        message(FATAL_ERROR "the frame phase moved x from ${last_fixed} to ${x}:\n${out}")
-      endif()
+      set(frame_x "${x}")
     else()
-      set(last_fixed "${x}")
+      if(NOT frame_x STREQUAL "" AND NOT x STREQUAL frame_x)
+        message(FATAL_ERROR "x changed from ${frame_x} to ${x} between a frame's end and the next fixed step:\n${out}")
+      endif()
+      set(frame_x "")
     endif()
   endwhile()
 else()
