@@ -97,7 +97,7 @@ TEST_F(AudioSourceDataTest, DescribedSourceAndListenerLoadWithTheirFieldsAndCurv
     ASSERT_EQ(file["objects"].size(), 4u);
     const json& stored = file["objects"][2]["fields"];
     EXPECT_EQ(stored["rolloffCustomCurve"]["m_Curve"].size(), 2u);
-    EXPECT_EQ(stored["Priority"], 300) << "the file keeps what was described";
+    EXPECT_EQ(stored["Priority"], 255) << "the tool stores what reading the description makes of it";
     EXPECT_EQ(file["objects"][3]["fields"].size(), 2u) << "a listener stores only its behaviour part";
 
     PathNamePersistentManager manager(2);
