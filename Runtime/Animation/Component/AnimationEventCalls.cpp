@@ -65,7 +65,8 @@ bool PrepareArgument(MonoMethod* method, AnimationEvent& event, AnimationState& 
     }
     else if (parameter == classes.systemString)
     {
-        argument.pointer = mono_string_new_wrapper(event.data.c_str());
+        argument.pointer = mono_string_new_len(mono_domain_get(), event.data.data(),
+                                               static_cast<unsigned int>(event.data.size()));
         argument.slot = argument.pointer;
     }
     else if (classes.animationEvent != nullptr && parameter == classes.animationEvent)
@@ -96,12 +97,8 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
         return true;
     const SInt32 gameObjectID = gameObject->GetInstanceID();
     const AnimationClip* clip = state.GetClip();
-    for (int index = 0;; ++index)
+    for (int index = 0; gameObject != nullptr && index < gameObject->GetComponentCount(); ++index)
     {
-        // A called function may have destroyed the game object or changed its components.
-        gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectID));
-        if (gameObject == nullptr || index >= gameObject->GetComponentCount())
-            break;
         if (gameObject->GetComponentClassIDAtIndex(index) != ClassID_MonoBehaviour)
             continue;
         auto* behaviour = dynamic_zorva_cast<MonoBehaviour>(gameObject->GetComponentAtIndex(index));
@@ -140,6 +137,8 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
         // that holds this event: neither may be reached any more.
         if (state.IsOwnerDestroyed() || state.GetClip() != clip)
             break;
+        // It may also have destroyed the game object or changed its components.
+        gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectID));
     }
     return true;
 }
