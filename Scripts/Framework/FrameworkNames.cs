@@ -16,4 +16,65 @@ public static class FrameworkNames
     public const string MeshSuffix = " mesh";
     // The material colour that SpriteBatch.SetColor sets.
     public const string ColorProperty = "_Color";
+
+    // Bitmap text: the shader of a text's own material, the line break that
+    // wrapping inserts (the character lines are split at), the word separator,
+    // and the message for a character an outline set lacks.
+    public const string TextShaderName = SpriteShader;
+    public const string LineBreakText = "|";
+    public const string WordSeparatorText = " ";
+    public const string MissingGlyphText = "Glyph not in set: ";
+    // Font descriptions: the tag of a glyph line, and what is logged when a
+    // text has no description.
+    public const string GlyphTag = "<glyphline";
+    public const string MissingDescriptionText = "The font description is missing.";
+
+    // The object carrying the shared ramp updater that sprite animators use,
+    // and the updater's component type name.
+    public const string UpdaterObjectName = "RampClocks";
+    public const string UpdaterComponentName = "RampUpdater";
+
+    // The resource library: its object, its component type name, and the two
+    // suffixes a texture's name may carry in the scene.
+    public const string LibraryObjectName = "Library";
+    public const string LibraryComponentName = "ResourceLibrary";
+    public const string FirstTextureSuffix = "_hd";
+    public const string SecondTextureSuffix = "_x";
+
+    // The frame-rate meter's text.
+    public const string FrameRateFormat = "{0:F1} fps";
+
+    // Player statistics: the surviving object, the scene's fresh copy, the
+    // object whose camera the screens use (layer cameras become its children),
+    // the layer cameras' name prefix and the preference key of the index of
+    // named values.
+    public const string StatsObjectName = "PlayerStats";
+    public const string FreshStatsObjectName = "PlayerStatsFresh";
+    public const string InterfaceRootName = "InterfaceRoot";
+    public const string LayerCameraPrefix = "LayerCamera";
+    public const string NamedValueIndexKey = "NamedValueIndex";
+    public const string NamedValueSeparator = "|";
+
+    // The level-name tables, one entry per group of six levels: world titles,
+    // map names, and the path sets of each group's sixth level (the other
+    // levels use the map's name as their path set).
+    public static readonly string[] WorldTitles = { "The Meadows", "The Canyon", "The Marsh", "The Tundra",
+                                                    "The Ruins", "The Citadel" };
+    public static readonly string[] MapNames = { "Meadow", "Canyon", "Marsh", "Tundra", "Ruins", "Citadel" };
+    public static readonly string[] FinalPathSetNames = { "MeadowFinal", "CanyonFinal", "MarshFinal", "TundraFinal",
+                                                          "RuinsFinal", "CitadelFinal" };
+
+    // The picture query: the preference keys the native service watches and
+    // answers (the same texts as the service's own), the three query texts,
+    // the reply markers (a picture follows; the query is over; the picture is
+    // withdrawn) and the first reply text before any reply.
+    public const string ImageQueryKey = "ImageQuery";
+    public const string ImageReplyKey = "ImageReply";
+    public const string ImageQuery1 = "picture";
+    public const string ImageQuery2 = "picture again";
+    public const string ImageQuery3 = "picture withdrawn?";
+    public const string ImageMarker = "IMG";
+    public const string ImageDoneMarker = "END";
+    public const string ImageWithdrawnMarker = "OFF";
+    public const string ImageReplyDefault = "none";
 }

@@ -1,4 +1,6 @@
-// The framework end to end in the player: "sprite" shows the single-frame
+// The framework end to end in the player: "stats-save" saves the named value
+// a.b = 7, "stats-load" prints what the preferences hold of it; "text" shows "AA" in a one-glyph
+// font on the red texture at the centre; "sprite" shows the single-frame
 // atlas's quad on the red texture (hidden when hideSprite is set); "button"
 // makes the button atlas with a mesh collider, runs a screen's pointer pass
 // each frame and prints "demo: fired <name> at frame <n>". After the first
@@ -8,6 +10,42 @@
 using System.Diagnostics;
 using ZorvaEngine;
 using Debug = ZorvaEngine.Debug;
+
+// One glyph, 'A': the whole texture, 40 x 40 font pixels on the baseline,
+// advancing 60 (26 and 39 mesh units).
+public class DemoFont : BitmapText
+{
+    public DemoFont(Texture texture) : base("demo text", texture, 0f, 0f, 0f, 0)
+    {
+    }
+
+    public override void BuildGlyphTable()
+    {
+        GlyphSet main = new GlyphSet();
+        main.Glyphs['A'] = new Glyph(40, 40, 0, 40, 60, 0f, 0f, 1f, 1f);
+        GlyphSets.Add(main);
+    }
+}
+
+// Letters a to z with outline images, for the text benchmark.
+public class BenchmarkFont : BitmapText
+{
+    public BenchmarkFont(Texture texture) : base("benchmark text", texture, 0f, 0f, 0f, 0)
+    {
+    }
+
+    public override void BuildGlyphTable()
+    {
+        GlyphSet main = new GlyphSet(), outlines = new GlyphSet();
+        for (char c = 'a'; c <= 'z'; ++c)
+        {
+            main.Glyphs[c] = new Glyph(10, 12, 1, 12, 11, 0.1f, 0.1f, 0.2f, 0.2f);
+            outlines.Glyphs[c] = new Glyph(10, 12, 1, 12, 11, 0.1f, 0.1f, 0.2f, 0.2f, -1f, -1f, 0.3f, 0.3f, 0.25f, 0.25f);
+        }
+        GlyphSets.Add(main);
+        GlyphSets.Add(outlines);
+    }
+}
 
 public class FrameworkDemo : MonoBehaviour
 {
@@ -24,6 +62,24 @@ public class FrameworkDemo : MonoBehaviour
         if (mode == "benchmark")
         {
             Benchmark(red);
+            return;
+        }
+        if (mode == "stats-save")
+        {
+            PlayerStats stats = (PlayerStats)gameObject.AddComponent(typeof(PlayerStats));
+            stats.SetCounter("a.b", 7);
+            stats.SaveNamedValues();
+            return;
+        }
+        if (mode == "stats-load")
+        {
+            Debug.Log("demo: stored a_b = " + PlayerPrefs.GetString("a_b", "(none)") + ", index " +
+                      PlayerPrefs.GetString(FrameworkNames.NamedValueIndexKey, "(none)"));
+            return;
+        }
+        if (mode == "text")
+        {
+            new DemoFont(red).SetText("AA");
             return;
         }
         if (mode == "sprite")
@@ -119,8 +175,157 @@ public class FrameworkDemo : MonoBehaviour
             }
             raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
         }
+        BenchmarkText(texture);
+        BenchmarkRamps();
+        BenchmarkPath();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
                   (rebuild / BenchmarkRounds * 1e6).ToString("F1") + " us, bare filling " +
                   (raw / BenchmarkRounds * 1e6).ToString("F1") + " us, ratio " + (rebuild / raw).ToString("F2"));
+    }
+
+    // SetText of 100 characters in a two-set font against filling the same
+    // five arrays (two quads a character) and handing them to a mesh.
+    static void BenchmarkText(Texture texture)
+    {
+        BenchmarkFont font = new BenchmarkFont(texture);
+        string text = "";
+        for (int i = 0; i < 100; ++i)
+            text += (char)('a' + i % 26);
+        Mesh bare = new Mesh();
+        const int rounds = 1000;
+        double layout = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                font.SetText(text);
+            layout = System.Math.Min(layout, watch.Elapsed.TotalSeconds);
+
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+            {
+                int n = text.Length;
+                Vector3[] vertices = new Vector3[40 * n];
+                Vector3[] normals = new Vector3[40 * n];
+                Vector2[] uv = new Vector2[40 * n];
+                Color[] colours = new Color[40 * n];
+                int[] triangles = new int[60 * n];
+                for (int q = 0; q < 2 * n; ++q)
+                {
+                    float x = q * 7.15f;
+                    vertices[4 * q] = new Vector3(x, 0f, 0f);
+                    vertices[4 * q + 1] = new Vector3(x + 6.5f, 0f, 0f);
+                    vertices[4 * q + 2] = new Vector3(x + 6.5f, 7.8f, 0f);
+                    vertices[4 * q + 3] = new Vector3(x, 7.8f, 0f);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        normals[4 * q + k] = new Vector3(0f, 1f, 0f);
+                        colours[4 * q + k] = new Color(1f, 1f, 1f, 1f);
+                        uv[4 * q + k] = new Vector2(0.1f, 0.9f);
+                    }
+                    triangles[6 * q] = 4 * q;
+                    triangles[6 * q + 1] = 4 * q + 1;
+                    triangles[6 * q + 2] = 4 * q + 2;
+                    triangles[6 * q + 3] = 4 * q;
+                    triangles[6 * q + 4] = 4 * q + 2;
+                    triangles[6 * q + 5] = 4 * q + 3;
+                }
+                bare.Clear();
+                bare.vertices = vertices;
+                bare.colors = colours;
+                bare.normals = normals;
+                bare.uv = uv;
+                bare.triangles = triangles;
+            }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark SetText of 100 characters in two sets: " + (layout / rounds * 1e6).ToString("F1") +
+                  " us, bare filling " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (layout / raw).ToString("F2"));
+    }
+
+    // RampUpdater's advance of 1000 ramps against the same arithmetic over
+    // three float arrays (value, speed times direction, target).
+    static void BenchmarkRamps()
+    {
+        const int count = 1000, rounds = 2000;
+        RampUpdater updater = (RampUpdater)new GameObject("benchmark ramps").AddComponent(typeof(RampUpdater));
+        float[] values = new float[count], steps = new float[count], targets = new float[count];
+        for (int i = 0; i < count; ++i)
+        {
+            bool up = (i & 1) == 0;
+            updater.CreateRamp(up ? 0f : 1e9f, up ? 1e9f : 0f, 1f + i);
+            values[i] = up ? 0f : 1e9f;
+            targets[i] = up ? 1e9f : 0f;
+            steps[i] = (1f + i) * (up ? 1f : -1f);
+        }
+        double ramps = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                updater.Advance(0.001f);
+            ramps = System.Math.Min(ramps, watch.Elapsed.TotalSeconds);
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                for (int i = 0; i < count; ++i)
+                {
+                    float value = values[i] + steps[i] * 0.001f;
+                    values[i] = steps[i] > 0f ? System.Math.Min(targets[i], value) : System.Math.Max(targets[i], value);
+                }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark RampUpdater advance of 1000 ramps: " + (ramps / rounds * 1e6).ToString("F1") +
+                  " us, bare arrays " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (ramps / raw).ToString("F2"));
+    }
+
+    // A million PointAt calls on a 9-point path against the same blend written
+    // inline over a float array, and the bytes PointAt allocates.
+    static void BenchmarkPath()
+    {
+        const int calls = 1000000;
+        SplinePath path = new SplinePath();
+        float[] xyz = new float[27];
+        for (int k = 0; k < 9; ++k)
+        {
+            Vector3 p = new Vector3(k * 10f, -1.42f, k * k);
+            path.AddPoint(p);
+            xyz[3 * k] = p.x;
+            xyz[3 * k + 1] = p.y;
+            xyz[3 * k + 2] = p.z;
+        }
+        double spline = double.MaxValue, raw = double.MaxValue;
+        float sink = 0f;
+        long allocated = long.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            long before = System.GC.GetTotalMemory(false);
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int c = 0; c < calls; ++c)
+                sink += path.PointAt(c * (1f / calls)).x;
+            spline = System.Math.Min(spline, watch.Elapsed.TotalSeconds);
+            allocated = System.Math.Min(allocated, System.GC.GetTotalMemory(false) - before);
+
+            watch = Stopwatch.StartNew();
+            float s = 1f / 9f;
+            for (int c = 0; c < calls; ++c)
+            {
+                float t = c * (1f / calls);
+                int i = (int)(t / s);
+                int i0 = i - 1 < 0 ? 0 : (i - 1 >= 8 ? 8 : i - 1), i1 = i < 0 ? 0 : (i >= 8 ? 8 : i);
+                int i2 = i + 1 < 0 ? 0 : (i + 1 >= 8 ? 8 : i + 1), i3 = i + 2 < 0 ? 0 : (i + 2 >= 8 ? 8 : i + 2);
+                float u = (t - s * i) / s, u2 = u * u, u3 = u2 * u;
+                float w0 = 0.5f * ((-u3 + 2f * u2) - u), w1 = 0.5f * ((3f * u3 - 5f * u2) + 2f);
+                float w2 = 0.5f * ((-3f * u3 + 4f * u2) + u), w3 = 0.5f * (u3 - u2);
+                sink += ((xyz[3 * i0] * w0 + xyz[3 * i1] * w1) + xyz[3 * i2] * w2) + xyz[3 * i3] * w3;
+                sink += ((xyz[3 * i0 + 1] * w0 + xyz[3 * i1 + 1] * w1) + xyz[3 * i2 + 1] * w2) + xyz[3 * i3 + 1] * w3;
+                sink += ((xyz[3 * i0 + 2] * w0 + xyz[3 * i1 + 2] * w1) + xyz[3 * i2 + 2] * w2) + xyz[3 * i3 + 2] * w3;
+            }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark a million PointAt calls: " + (spline * 1e3).ToString("F1") + " ms, inline blend " +
+                  (raw * 1e3).ToString("F1") + " ms, ratio " + (spline / raw).ToString("F2") + ", bytes allocated " +
+                  allocated + " (" + (sink != 0f ? "" : "-") + ")");
     }
 }

@@ -64,10 +64,13 @@ endfunction()
 # With -DBENCHMARK=1 only the rebuild benchmark runs and prints its ratio.
 if(BENCHMARK)
   play(bench benchmark 0 3 --acceleration "0,0,-1")
-  if(NOT bench MATCHES "demo: benchmark [^\n]*")
+  string(REGEX MATCHALL "demo: benchmark [^\n]*" results "${bench}")
+  if(NOT results)
     message(FATAL_ERROR "the benchmark printed no result:\n${bench}")
   endif()
-  message(STATUS "${CMAKE_MATCH_0}")
+  foreach(result IN LISTS results)
+    message(STATUS "${result}")
+  endforeach()
   remove_temporary_home()
   return()
 endif()
@@ -101,6 +104,27 @@ foreach(point ${inside} ${beside})
     message(FATAL_ERROR "with the quad hidden the pixel ${point} is ${value}, not the background:\n${hidden}")
   endif()
 endforeach()
+
+# A text "AA" at the centre (240, 160): glyph quads over x 0 to 26 and 39 to
+# 65 and y 0 to 26 from there.
+play(text text 0 4 --pixels "253,173;272,173;253,200")
+pixel(value "${text}" "253,173")
+if(NOT value STREQUAL "255 0 0")
+  message(FATAL_ERROR "inside the first glyph the pixel is ${value}, not red:\n${text}")
+endif()
+foreach(point "272,173" "253,200")
+  pixel(value "${text}" ${point})
+  if(NOT value STREQUAL background)
+    message(FATAL_ERROR "outside the glyphs the pixel ${point} is ${value}, not the background:\n${text}")
+  endif()
+endforeach()
+
+# Named values outlive the run: a second run on the same home reads them.
+play(saved stats-save 0 3 --acceleration "0,0,-1")
+play(loaded stats-load 0 3 --acceleration "0,0,-1")
+if(NOT loaded MATCHES "demo: stored a_b = 7, index [^\n]*a_b\\|")
+  message(FATAL_ERROR "the second run did not read the saved named value:\n${loaded}")
+endif()
 
 # Taps: over the quad in frames 4-6; then at its new place (-100, 50) from
 # the centre, (140, 210) from the bottom left, in frames 10-12; then at the
