@@ -206,6 +206,7 @@ public:
     Result set3DSpread(float angle);
     Result get3DSpread(float* angle);
     Result set3DAttributes(const Vector* position, const Vector* velocity);
+    Result get3DAttributes(Vector* position, Vector* velocity);
     Result setPosition(uint32_t position, int timeUnit);
     Result getPosition(uint32_t* position, int timeUnit);
     // kDelayDspClockStart: the channel starts at the output sample (high << 32) | low.
@@ -305,6 +306,7 @@ public:
     virtual Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     virtual Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
                                            const Vector* forward, const Vector* up);
+    Result get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     virtual Result getMasterChannelGroup(ChannelGroup** group);
     virtual Result createChannelGroup(const char* name, ChannelGroup** group);
     virtual Result getSoftwareFormat(int* sampleRate, int* channels);

@@ -205,6 +205,13 @@ Result Channel::set3DAttributes(const Vector* position, const Vector* velocity) 
         slot.velocity3D = *velocity;
     return kOk;
 })
+Result Channel::get3DAttributes(Vector* position, Vector* velocity) ZORVA_WITH_SLOT({
+    if (position)
+        *position = slot.position3D;
+    if (velocity)
+        *velocity = slot.velocity3D;
+    return kOk;
+})
 Result Channel::setPosition(uint32_t position, int timeUnit) ZORVA_WITH_SLOT({
     const SoundData& sound = *slot.sound;
     double frame = position;

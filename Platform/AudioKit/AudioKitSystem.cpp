@@ -341,6 +341,22 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
     return kOk;
 }
 
+Result System::get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up)
+{
+    if (listener != 0)
+        return kErrBadParameter;
+    Lock lock(m_State->lock);
+    if (position)
+        *position = m_State->listenerPosition;
+    if (velocity)
+        *velocity = m_State->listenerVelocity;
+    if (forward)
+        *forward = m_State->listenerForward;
+    if (up)
+        *up = m_State->listenerUp;
+    return kOk;
+}
+
 Result System::getMasterChannelGroup(ChannelGroup** group)
 {
     if (group == nullptr)

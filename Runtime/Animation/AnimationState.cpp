@@ -228,7 +228,7 @@ bool AnimationState::UpdateFading(float deltaTime)
 
 bool AnimationState::FireEvents(float limit, bool forward, Animation* animation, const Passage& passage)
 {
-    if (m_Clip == nullptr)
+    if (m_Clip == nullptr || m_OwnerDestroyed)
         return true;
     if (GetCursorState() == kCursorNeedsSearch)
     {
@@ -270,6 +270,8 @@ bool AnimationState::FireEvents(float limit, bool forward, Animation* animation,
             return true;
         if (gFireAnimationEvent != nullptr)
             gFireAnimationEvent(event, *this, animation);
+        if (m_OwnerDestroyed)
+            return true;
         if (GetCursorState() != kCursorNeedsSearch)
         {
             m_EventIndex += forward ? 1 : -1;

@@ -128,6 +128,10 @@ public:
     bool HasFlag(int flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(int flag, bool on) { m_Flags = on ? UInt8(m_Flags | flag) : UInt8(m_Flags & ~flag); }
     bool IsEnabled() const { return HasFlag(kEnabled); }
+    // Set when the owning component was destroyed by an event function during
+    // this state's update: no further event fires.
+    void MarkOwnerDestroyed() { m_OwnerDestroyed = true; }
+    bool IsOwnerDestroyed() const { return m_OwnerDestroyed; }
     bool IsClone() const { return (m_CursorFlags & 1) != 0; }
     int GetCursorState() const { return m_CursorFlags & 6; }
     int GetEventIndex() const { return m_EventIndex; }
@@ -161,6 +165,7 @@ private:
     float m_FadeOutLength = 0.0f;
     float m_TargetWeight = 0.0f;
     UInt8 m_Flags = 0;
+    bool m_OwnerDestroyed = false;
     UInt8 m_CursorFlags = kCursorNeedsSearch;
     int m_EventIndex = -1;
     int m_Dirty = 0;

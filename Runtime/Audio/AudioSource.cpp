@@ -39,6 +39,8 @@ Vector3f NormalizedOrZero(const Vector3f& v)
     return length > 1e-5f ? v / length : Vector3f(0, 0, 0);
 }
 
+RigidbodyVelocityFunction* gRigidbodyVelocity = nullptr;
+
 float InverseDeltaTime()
 {
     TimeManager* time = GetTimeManager();
@@ -279,7 +281,11 @@ void AudioSource::Play(UInt64 delay)
         bool paused = false;
         if (m_Channel.getPaused(&paused) == AudioKit::kOk && paused)
         {
+            // A play still waiting for its scheduled start leaves the pending
+            // starts too: it plays now, and no later update may give the
+            // running channel the earlier delay.
             ApplyProperties();
+            m_StartNode.RemoveFromList();
             m_Channel.setPaused(false);
             manager->AddAudioSource(*this);
             return;
@@ -559,9 +565,13 @@ bool AudioSource::Update3DAttributes(AudioKit::Channel channel)
     Zorva::GameObject* owner = GetGameObject();
     Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
-    // The rigid body's own velocity is not reachable from this layer yet: the
-    // position change per second of the step stands for it.
-    const Vector3f velocity = (position - m_LastPosition) * InverseDeltaTime();
+    // A rigid body on the game object itself gives its own velocity; otherwise
+    // the position change per second of the step stands for it.
+    Zorva::Component* body = owner != nullptr && gRigidbodyVelocity != nullptr
+                                 ? FindComponentOfClass(*owner, ClassID_Rigidbody)
+                                 : nullptr;
+    const Vector3f velocity =
+        body != nullptr ? gRigidbodyVelocity(*body) : (position - m_LastPosition) * InverseDeltaTime();
     const Vector3f forward =
         NormalizedOrZero(transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1));
     channel.set3DConeOrientation(ToKit(forward));
@@ -590,6 +600,11 @@ float AudioSource::RolloffCallback(AudioKit::Channel channel, float distance)
     const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
     return ComputeRolloffGain(source->m_RolloffMode, source->m_MinDistance, source->m_MaxDistance, scale,
                               source->m_RolloffCustomCurve, distance);
+}
+
+void SetRigidbodyVelocityFunction(RigidbodyVelocityFunction* function)
+{
+    gRigidbodyVelocity = function;
 }
 
 void InstallAudioSourceHooks()

@@ -161,7 +161,16 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");
     transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
     transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
+    // What a file holds is made consistent as soon as it is read.
+    if constexpr (TransferFunction::kIsReading)
+        CheckConsistency();
 }
+
+// The linear velocity of a Rigidbody component: the physics bridge, which
+// lives above audio, installs it. Until then a source under a rigid body takes
+// its velocity from its position change.
+typedef Vector3f RigidbodyVelocityFunction(Zorva::Component& rigidbody);
+void SetRigidbodyVelocityFunction(RigidbodyVelocityFunction* function);
 
 // Installs the sources' rolloff callback and the clips' stop hook.
 void InstallAudioSourceHooks();

@@ -62,6 +62,7 @@ public:
     void SetStaticBatchRoot(Transform* root);
 
     void SetCullingAnimation(Animation* animation) { m_CullingAnimation = animation; }
+    Animation* GetCullingAnimation() const { return m_CullingAnimation; }
 
     void OnTransformChanged();
     void OnLayersChanged();

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/PhysicsHooks.h"
 
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -37,6 +38,7 @@ void InstallPhysicsHooks()
     PhysicsScriptingHooks& hooks = GetPhysicsScriptingHooks();
     // Meshes make and release their kit meshes with the physics manager's SDK.
     Mesh::SetPhysicsSDKProvider(&GetPhysicsSDK);
+    SetRigidbodyVelocityFunction([](Zorva::Component& body) { return static_cast<Rigidbody&>(body).GetVelocity(); });
     hooks.raycast = [](const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
                        int layerMask)
     {

@@ -7,7 +7,11 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/GfxDevice/opengles/AABBUtility.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -45,8 +49,29 @@ Animation::Animation(BaseAllocator* allocator, ObjectCreationMode mode) : Behavi
 
 Animation::~Animation()
 {
-    for (AnimationState* state : m_States)
-        delete state;
+    ClearCullingRenderers();
+    m_CullingNode.listNode.RemoveFromList();
+    if (m_UpdateGuard != nullptr)
+    {
+        // Destroyed by an event function: the updates in progress stop at
+        // once; the outermost one frees the states they were walking.
+        UpdateGuard* outermost = m_UpdateGuard;
+        for (UpdateGuard* guard = m_UpdateGuard; guard != nullptr; guard = guard->outer)
+        {
+            guard->destroyed = true;
+            outermost = guard;
+        }
+        for (AnimationState* state : m_States)
+        {
+            state->MarkOwnerDestroyed();
+            outermost->orphans.push_back(state);
+        }
+    }
+    else
+    {
+        for (AnimationState* state : m_States)
+            delete state;
+    }
     m_States.clear();
     m_Queue.clear();
     m_BlendCacheCount = 0;
@@ -79,6 +104,7 @@ void Animation::SetAnimatePhysics(bool physics)
 void Animation::AwakeAfterLoad(int mode)
 {
     Behaviour::AwakeAfterLoad(mode);
+    SetupCulling();
     if (m_PlayAutomatically && (mode & (1 | 4 | 8)) != 0 && IsActive() && IsInPlayMode())
         PlayDefault(kPlayStopAll);
 }
@@ -125,6 +151,8 @@ void Animation::CreateAnimationStates()
         state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
         m_States.push_back(state);
     }
+    if (m_CullingType == kCullingBasedOnRenderers)
+        SetupRendererCulling();
     m_Dirty |= kRebindDirty;
     RegisterWithManager();
 }
@@ -431,11 +459,21 @@ void Animation::UpdateAnimation(double globalTime)
     }
     int stoppedCount = 0;
     bool needsSample = false;
+    UpdateGuard guard;
+    guard.outer = m_UpdateGuard;
+    m_UpdateGuard = &guard;
     for (size_t i = 0; i < m_States.size();)
     {
         AnimationState* state = m_States[i];
-        if (state->IsEnabled() && state->UpdateAnimation(globalTime, this) &&
-            !state->HasFlag(AnimationState::kMarkedForDeletion))
+        const bool stoppedNow = state->IsEnabled() && state->UpdateAnimation(globalTime, this);
+        if (guard.destroyed)
+        {
+            // An event function destroyed this component: nothing of it is left to touch.
+            for (AnimationState* orphan : guard.orphans)
+                delete orphan;
+            return;
+        }
+        if (stoppedNow && !state->HasFlag(AnimationState::kMarkedForDeletion))
             stopped[stoppedCount++] = state;
         if (state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > 0.0001f)
             needsSample = true;
@@ -450,6 +488,7 @@ void Animation::UpdateAnimation(double globalTime)
         }
         ++i;
     }
+    m_UpdateGuard = guard.outer;
 
     UpdateQueuedAnimations(needsSample);
 
@@ -463,4 +502,141 @@ void Animation::UpdateAnimation(double globalTime)
     }
     else if (needsSample)
         SampleInternal();
+}
+
+void Animation::SetupCulling()
+{
+    ClearCullingRenderers();
+    m_CullingNode.listNode.RemoveFromList();
+    switch (m_CullingType)
+    {
+    case kCullingBasedOnClipBounds:
+        RecomputeClipBounds();
+        [[fallthrough]];
+    case kCullingBasedOnUserBounds:
+        if (Zorva::Scene* scene = GetScene())
+            scene->AddAnimationCulling(m_CullingNode, *this);
+        break;
+    case kCullingBasedOnRenderers:
+        if (!m_States.empty())
+            SetupRendererCulling();
+        break;
+    default:
+        break;
+    }
+}
+
+void Animation::SetupRendererCulling()
+{
+    ClearCullingRenderers();
+    if (Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr)
+        CollectCullingRenderers(*transform);
+    if (m_CullingType == kCullingBasedOnRenderers)
+    {
+        UpdateVisibleFromRenderers();
+        return;
+    }
+    // A renderer of this hierarchy already decides another component's
+    // visibility: this one gives up culling for good.
+    ClearCullingRenderers();
+    LogMessageString(FormatString("Multiple visibility culling animations in the same hierarchy, animation culling "
+                                  "for animation component in %s will be turned off.",
+                                  GetName()),
+                     0, kSourceFile, 1758, kLog, GetInstanceID(), 0);
+    RegisterWithManager();
+}
+
+void Animation::CollectCullingRenderers(Transform& transform)
+{
+    Zorva::GameObject* gameObject = transform.GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (!IsDerivedFromClassID(gameObject->GetComponentClassIDAtIndex(i), ClassID_Renderer))
+            continue;
+        auto* renderer = static_cast<Renderer*>(gameObject->GetComponentAtIndex(i));
+        if (renderer->GetCullingAnimation() != nullptr)
+        {
+            m_CullingType = kCullingAlwaysAnimate;
+            return;
+        }
+        m_CullingRenderers.push_back(renderer);
+        renderer->SetCullingAnimation(this);
+        break;
+    }
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            CollectCullingRenderers(*child);
+}
+
+void Animation::ClearCullingRenderers()
+{
+    for (Renderer* renderer : m_CullingRenderers)
+        renderer->SetCullingAnimation(nullptr);
+    m_CullingRenderers.clear();
+}
+
+void Animation::UpdateVisibleFromRenderers()
+{
+    bool visible = false;
+    for (Renderer* renderer : m_CullingRenderers)
+        visible = visible || renderer->IsVisibleInScene();
+    SetVisible(visible);
+}
+
+void Animation::RemoveCullingRenderer(Renderer& renderer)
+{
+    auto found = std::find(m_CullingRenderers.begin(), m_CullingRenderers.end(), &renderer);
+    if (found == m_CullingRenderers.end())
+        return;
+    *found = m_CullingRenderers.back();
+    m_CullingRenderers.pop_back();
+}
+
+void Animation::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    if (!IsInPlayMode())
+        return;
+    const bool wasListed = m_ManagerNode.IsInList();
+    RegisterWithManager();
+    // Back in view: apply the time spent unseen now rather than a frame late.
+    if (m_ManagerNode.IsInList() && !wasListed)
+        UpdateAnimation(CurrentTime());
+}
+
+AABB Animation::ComputeClipBounds() const
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf);
+    Vector3f high(-inf, -inf, -inf);
+    bool any = false;
+    for (const PPtr<AnimationClip>& reference : m_Animations)
+    {
+        const AnimationClip* clip = reference.Resolve();
+        if (clip == nullptr)
+            continue;
+        const AABB& box = clip->GetBounds();
+        for (const Vector3f& corner : {box.GetMin(), box.GetMax()})
+        {
+            low = Vector3f(std::min(low.x, corner.x), std::min(low.y, corner.y), std::min(low.z, corner.z));
+            high = Vector3f(std::max(high.x, corner.x), std::max(high.y, corner.y), std::max(high.z, corner.z));
+        }
+        any = true;
+    }
+    if (!any)
+        return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    return AABB((high + low) * 0.5f, (high - low) * 0.5f);
+}
+
+void Animation::GetWorldCullingBounds(AABB& bounds)
+{
+    AABB local(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    if (m_CullingType == kCullingBasedOnClipBounds)
+        local = m_ClipBounds;
+    else if (m_CullingType == kCullingBasedOnUserBounds)
+        local = m_UserAABB;
+    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr;
+    bounds = transform != nullptr ? TransformAABB(local, transform->GetLocalToWorldMatrix()) : local;
 }

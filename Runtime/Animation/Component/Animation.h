@@ -9,12 +9,22 @@
 //
 // Membership in the animation manager's lists: the component has one node and
 // decides which list (frame or physics) it belongs in; the lists themselves
-// belong to the manager, which installs the join call. Main thread only.
+// belong to the manager, which installs the join call.
+//
+// Culling: a component whose culling type is not 0 is updated only while it is
+// visible, judged by the renderers of its hierarchy (type 1) or by a box that
+// the scene tests against each camera (types 2 and 3). Back in view, it is
+// updated at once, so the time it spent unseen is applied in one step.
+//
+// An event function may destroy the component (or its game object) at once:
+// the update in progress then stops before it touches the component again,
+// and the states it was walking live until the update returns. Main thread only.
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/MathTypes/AABB.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -119,6 +129,22 @@ public:
     void GetRemainingPlayTime(int layer, float& all, float& inLayer) const;
     void UpdateQueuedAnimations(bool& needsSample);
 
+    // Culling.
+    void SetVisible(bool visible);
+    void SetVisibleByBounds(bool visible) { SetVisible(visible); }
+    void SetVisibleByRenderers(bool visible) { SetVisible(visible); }
+    void UpdateVisibleFromRenderers();
+    void RemoveCullingRenderer(Renderer& renderer);
+    void SetupRendererCulling();
+    void CollectCullingRenderers(Transform& transform);
+    void ClearCullingRenderers();
+    void GetWorldCullingBounds(AABB& bounds);
+    AABB ComputeClipBounds() const;
+    void RecomputeClipBounds() { m_ClipBounds = ComputeClipBounds(); }
+    const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
+    const AABB& GetClipBounds() const { return m_ClipBounds; }
+    bool IsInSceneCullingList() const { return m_CullingNode.listNode.IsInList(); }
+
     // Binding and blending (AnimationBinding.cpp).
     void SampleInternal();
     void RebuildBoundCurves();
@@ -140,7 +166,9 @@ public:
     bool GetAnimatePhysics() const { return m_AnimatePhysics; }
     void SetAnimatePhysics(bool physics);
     int GetCullingType() const { return m_CullingType; }
+    void SetCullingType(int type) { m_CullingType = type; }
     const AABB& GetUserAABB() const { return m_UserAABB; }
+    void SetUserAABB(const AABB& box) { m_UserAABB = box; }
 
     // Run-time state, read by the manager, the bindings and tests.
     AnimationStates& GetStates() { return m_States; }
@@ -156,6 +184,16 @@ public:
 
 private:
     friend struct AnimationBindingAccess;
+    // One per UpdateAnimation in progress (they nest when an event makes the
+    // component visible again); the destructor marks them all and hands its
+    // states to the outermost, which frees them when the update returns.
+    struct UpdateGuard
+    {
+        UpdateGuard* outer = nullptr;
+        bool destroyed = false;
+        std::vector<AnimationState*> orphans;
+    };
+    void SetupCulling();
     void DestroyState(int index);
     void LogNotFound(const std::string& name, int line);
     void LogNotAttached(const std::string& name, int line);
@@ -179,6 +217,10 @@ private:
     int m_Dirty = 0;
     ListNode<Animation> m_ManagerNode{this};
     Queue m_Queue;
+    std::vector<Renderer*> m_CullingRenderers;
+    AABB m_ClipBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    AnimationCullingEntry m_CullingNode;
+    UpdateGuard* m_UpdateGuard = nullptr;
 };
 
 template <class TransferFunction> void Animation::Transfer(TransferFunction& transfer)

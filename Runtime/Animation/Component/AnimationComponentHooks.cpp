@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Component/AnimationBinding.h"
 #include "Runtime/Animation/Component/AnimationEventCalls.h"
 #include "Runtime/Animation/Component/AnimationManager.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/AnimationScriptingHooks.h"
 #include "Runtime/Export/GameObjectBindings.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -40,6 +41,26 @@ void UpdateAnimationManager()
 {
     if (AnimationManager* manager = GetAnimationManagerPtr())
         manager->Update();
+}
+
+const SceneAnimationHooks& CullingHooks()
+{
+    static SceneAnimationHooks hooks = [] {
+        SceneAnimationHooks made;
+        made.getWorldBounds = [](Animation& animation, AABB& bounds) { animation.GetWorldCullingBounds(bounds); };
+        made.setVisibleByBounds = [](Animation& animation, bool visible) { animation.SetVisibleByBounds(visible); };
+        made.getLayer = [](Animation& animation) {
+            Zorva::GameObject* gameObject = animation.GetGameObject();
+            return gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : -1;
+        };
+        made.setVisible = [](Animation& animation) { animation.SetVisibleByRenderers(true); };
+        made.updateVisibleFromRenderers = [](Animation& animation) { animation.UpdateVisibleFromRenderers(); };
+        made.removeCullingRenderer = [](Animation& animation, Renderer& renderer) {
+            animation.RemoveCullingRenderer(renderer);
+        };
+        return made;
+    }();
+    return hooks;
 }
 } // namespace
 
@@ -77,4 +98,5 @@ void InstallAnimationComponentHooks()
     SetFireAnimationEventFunction(&FireEvent);
     hooks.deleteEvent = &DeleteAnimationEventRecord;
     GetPlayerSubsystemHooks().animationUpdate = &UpdateAnimationManager;
+    SetSceneAnimationHooks(&CullingHooks());
 }

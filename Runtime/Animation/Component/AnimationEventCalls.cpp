@@ -65,7 +65,8 @@ bool PrepareArgument(MonoMethod* method, AnimationEvent& event, AnimationState& 
     }
     else if (parameter == classes.systemString)
     {
-        argument.pointer = mono_string_new_wrapper(event.data.c_str());
+        argument.pointer = mono_string_new_len(mono_domain_get(), event.data.data(),
+                                               static_cast<unsigned int>(event.data.size()));
         argument.slot = argument.pointer;
     }
     else if (classes.animationEvent != nullptr && parameter == classes.animationEvent)
@@ -95,12 +96,9 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
     if (event.functionName.empty())
         return true;
     const SInt32 gameObjectID = gameObject->GetInstanceID();
-    for (int index = 0;; ++index)
+    const AnimationClip* clip = state.GetClip();
+    for (int index = 0; gameObject != nullptr && index < gameObject->GetComponentCount(); ++index)
     {
-        // A called function may have destroyed the game object or changed its components.
-        gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectID));
-        if (gameObject == nullptr || index >= gameObject->GetComponentCount())
-            break;
         if (gameObject->GetComponentClassIDAtIndex(index) != ClassID_MonoBehaviour)
             continue;
         auto* behaviour = dynamic_zorva_cast<MonoBehaviour>(gameObject->GetComponentAtIndex(index));
@@ -135,6 +133,12 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
             if (auto* alive = dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(behaviourID)))
                 alive->StartCoroutineFromResult(method, result);
         }
+        // The function destroyed the Animation component (at once) or the clip
+        // that holds this event: neither may be reached any more.
+        if (state.IsOwnerDestroyed() || state.GetClip() != clip)
+            break;
+        // It may also have destroyed the game object or changed its components.
+        gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectID));
     }
     return true;
 }

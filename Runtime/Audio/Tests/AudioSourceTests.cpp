@@ -232,3 +232,44 @@ TEST_F(AudioSourceTest, SpreadFollowsTheActiveListenerOnly)
     channel.get3DSpread(&spread);
     EXPECT_FLOAT_EQ(spread, 180.0f);
 }
+
+// Where a scheduled play starts in the output. A play is "playing" as soon as
+// Play returns; a second Play before the manager's update finds the channel
+// paused and resumes it at once, leaving the pending start (so no later update
+// delays the running channel); a play stopped before the update never starts.
+TEST_F(AudioSourceTest, ScheduledStartsByWhatHappensBeforeTheNextUpdate)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<UInt64> plays;
+        bool stopAfter;
+        int firstSound; // -1: silent
+    };
+    const Case cases[] = {
+        {"one play, delay 100", {100}, false, 100},
+        {"no delay", {0}, false, 0},
+        {"scheduled twice", {100, 200}, false, 0},
+        {"scheduled then stopped", {100}, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        AudioSource& source = MakeSource();
+        source.m_AudioClip = MakeClip(4000, 16384);
+        for (UInt64 delay : c.plays)
+            source.Play(delay);
+        if (c.stopAfter)
+            source.Stop();
+        EXPECT_EQ(source.IsPlaying(), !c.stopAfter) << c.name << ": before the update";
+        m_Manager->Update();
+        const std::vector<float> left = Render(300);
+        int first = -1;
+        for (int i = 0; i < int(left.size()) && first < 0; ++i)
+            if (left[i] != 0.0f)
+                first = i;
+        EXPECT_EQ(first, c.firstSound) << c.name;
+        for (int i = std::max(first, 0); first >= 0 && i < int(left.size()); ++i)
+            ASSERT_EQ(left[i], left[first]) << c.name << ": a gap at " << i;
+        source.Stop();
+    }
+}

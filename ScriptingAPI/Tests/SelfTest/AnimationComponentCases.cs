@@ -11,8 +11,9 @@ namespace ZorvaSelfTest
     {
         static Animation Mover()
         {
-            Animation animation = ZorvaEngine.Object.FindObjectOfType(typeof(Animation)) as Animation;
-            Check.True(animation != null && animation.gameObject.name == "Mover", "the mover's animation");
+            GameObject mover = GameObject.Find("Mover");
+            Animation animation = mover != null ? mover.animation : null;
+            Check.True(animation != null, "the mover's animation");
             return animation;
         }
 

@@ -1,5 +1,5 @@
 // Cases of the animation, curve, preference, resource, audio and physics API
-// in a build whose audio and physics subsystems are not installed.
+// on objects made by the cases themselves.
 using System;
 using System.Collections;
 using ZorvaEngine;

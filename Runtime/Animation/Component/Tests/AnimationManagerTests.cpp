@@ -159,6 +159,43 @@ TEST_F(AnimationManagerTest, ChangesDuringThePassFollowTheSwapRules)
     EXPECT_NEAR(StateTime(joiner), 0.75, 1e-9);
 }
 
+// An event function destroys the component that fires it at once (its game
+// object, or the component alone): the rest of that clip's events never fire,
+// nothing touches the freed component and the pass goes on with the others.
+TEST_F(AnimationManagerTest, DestroyedAtOnceByItsOwnEventTheUpdateStops)
+{
+    for (bool wholeObject : {true, false})
+    {
+        AnimationClip& clip = TickClip();
+        AnimationEvent second;
+        second.time = 0.02f;
+        second.functionName = "Tock";
+        clip.GetEvents().push_back(second);
+        Animation& doomed = Playing("doomed", clip);
+        Animation& after = Playing("after", clip);
+        const SInt32 doomedID = doomed.GetInstanceID();
+        gFiredBy.clear();
+        gOnFire = [&](Animation* animation) {
+            if (animation != &doomed)
+                return;
+            if (wholeObject)
+                DeleteGameObjectAndComponents(*doomed.GetGameObject());
+            else
+                DestroyObjectAndComponents(&doomed, true);
+        };
+        GetTimeManager()->SetTime(0.5);
+        m_Manager->Update();
+        EXPECT_EQ(InstanceIDToObject(doomedID), nullptr) << wholeObject;
+        EXPECT_EQ(gFiredBy, (std::vector<Animation*>{&doomed, &after, &after})) << wholeObject;
+        EXPECT_NEAR(StateTime(after), 0.5, 1e-9) << wholeObject;
+        EXPECT_EQ(m_Manager->GetFrameList().Size(), 1) << wholeObject;
+
+        gOnFire = nullptr;
+        DeleteGameObjectAndComponents(*after.GetGameObject());
+        GetTimeManager()->ResetTime();
+    }
+}
+
 TEST_F(AnimationManagerTest, DestroyingTheManagerUnlinksEveryComponent)
 {
     AnimationClip& clip = TickClip();

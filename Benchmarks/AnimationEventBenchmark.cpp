@@ -1,0 +1,98 @@
+// Firing one animation event into a script method that takes a string (the
+// method looked up by name, a managed string made from the event's data, the
+// call), against a bare mono_runtime_invoke of the same method on the same
+// instance with a string made once beforehand. Best of the repetitions;
+// "ratio" is engine time over bare time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Component/Animation.h"
+#include "Runtime/Animation/Component/AnimationEventCalls.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+
+namespace
+{
+constexpr int kCalls = 1000;
+constexpr int kRepetitions = 20;
+
+template <class Work> double Seconds(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+void BM_AnimationEventIntoStringMethod(benchmark::State& state)
+{
+    MonoManager& manager = GetBenchmarkScriptManager();
+    if (GetTimeManager() == nullptr)
+        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
+    auto* script = static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+    script->SetNames("HalfString", "", "Assembly-CSharp.dll", false);
+    manager.GetScriptCache().Register(script);
+    script->AwakeAfterLoad(0);
+
+    const char* components[] = {"Transform", nullptr};
+    Zorva::GameObject* gameObject = CreateGameObjectWithComponents("Animated", components);
+    auto& behaviour = *static_cast<MonoBehaviour*>(
+        AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, script, nullptr));
+    auto& animation =
+        *static_cast<Animation*>(AddComponentToGameObject(*gameObject, ClassID_Animation, nullptr, nullptr));
+    auto* clip = static_cast<AnimationClip*>(CreateObjectFromClassID(ClassID_AnimationClip, 0, nullptr, kCreateObjectDefault));
+    clip->SetName("slide");
+    animation.AddClip(clip);
+    AnimationState* animationState = animation.GetState("slide");
+
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Half";
+    event.data = "payload";
+
+    MonoObject* instance = behaviour.GetInstance();
+    MonoMethod* method = behaviour.FindMethod("Half");
+    MonoString* prepared = mono_string_new_wrapper("payload");
+    const UInt32 handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(prepared), true);
+
+    double engine = 1e9, bare = 1e9;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRepetitions; ++i)
+        {
+            engine = std::min(engine, Seconds([&] {
+                                  for (int call = 0; call < kCalls; ++call)
+                                      FireAnimationEvent(event, *animationState, &animation);
+                              }));
+            bare = std::min(bare, Seconds([&] {
+                                for (int call = 0; call < kCalls; ++call)
+                                {
+                                    void* arguments[1] = {prepared};
+                                    MonoObject* exception = nullptr;
+                                    mono_runtime_invoke(method, instance, arguments, &exception);
+                                }
+                            }));
+        }
+        state.SetIterationTime(engine);
+    }
+    state.counters["engine_events_per_s"] = kCalls / engine;
+    state.counters["bare_invokes_per_s"] = kCalls / bare;
+    state.counters["ratio"] = engine / bare;
+
+    mono_gchandle_free(handle);
+    DestroyObjectAndComponents(gameObject, true);
+    DestroyObject(clip);
+}
+BENCHMARK(BM_AnimationEventIntoStringMethod)->UseManualTime()->Iterations(1);
+} // namespace
