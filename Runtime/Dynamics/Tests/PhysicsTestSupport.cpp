@@ -10,6 +10,38 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
 IMPLEMENT_CLASS(ContactListener)
+IMPLEMENT_CLASS_WITH_CALLBACKS(ReportRecorder, &ReportRecorder::InitializeClass, nullptr)
+
+std::vector<ReceivedReport> ReportRecorder::log;
+
+namespace
+{
+void Record(Object* receiver, int messageID, const MessageData& data)
+{
+    auto& recorder = *static_cast<ReportRecorder*>(receiver);
+    ReceivedReport report;
+    report.message = GetMessageHandler().MessageIDToName(messageID);
+    report.receiver = recorder.GetGameObject()->GetInstanceID();
+    if (data.type == ClassID_Collider)
+        report.argument = data.GetObject();
+    else if (data.type == ClassID_float)
+        report.value = data.GetFloat();
+    else if (data.type == ClassID_Collision)
+        report.collision = *reinterpret_cast<const CollisionRecord*>(data.data);
+    ReportRecorder::log.push_back(report);
+    if (recorder.onReport)
+        recorder.onReport(recorder, ReportRecorder::log.back());
+}
+} // namespace
+
+void ReportRecorder::InitializeClass()
+{
+    for (const MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
+        RegisterMessageCallback(ClassID_ReportRecorder, *message, &Record, ClassID_Collider);
+    for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
+        RegisterMessageCallback(ClassID_ReportRecorder, *message, &Record, ClassID_Collision);
+    RegisterMessageCallback(ClassID_ReportRecorder, kOnJointBreak, &Record, ClassID_float);
+}
 
 void PhysicsTest::SetUp()
 {
@@ -17,6 +49,8 @@ void PhysicsTest::SetUp()
     InstallAllSubsystemHooks();
     RegisterAllClasses();
     RegisterClass_ContactListener();
+    RegisterClass_ReportRecorder();
+    ReportRecorder::log.clear();
     InitializeClassRegistry();
     BuildMessageIdentifiers();
     InitializeAllClasses();
