@@ -222,7 +222,8 @@ void HingeJoint::SetAnchor(const Vector3f& anchor)
 void HingeJoint::Create()
 {
     PhysicsKit::Scene* scene = GetPhysicsScene();
-    if (scene == nullptr || GetGameObject() == nullptr)
+    // Without its rigid body (the requirement bypassed) a joint has nothing to hold.
+    if (scene == nullptr || GetGameObject() == nullptr || GetGameObject()->QueryComponent<Rigidbody>() == nullptr)
         return;
     PhysicsKit::RevoluteJointDesc desc;
     if (m_Joint != nullptr && m_Joint->getType() == PhysicsKit::kJointRevolute)
