@@ -19,6 +19,8 @@ namespace
 void Record(Object* receiver, int messageID, const MessageData& data)
 {
     auto& recorder = *static_cast<ReportRecorder*>(receiver);
+    if (messageID == kTransformChanged.messageID && !recorder.recordTransformChanges)
+        return;
     ReceivedReport report;
     report.message = GetMessageHandler().MessageIDToName(messageID);
     report.receiver = recorder.GetGameObject()->GetInstanceID();
@@ -26,6 +28,8 @@ void Record(Object* receiver, int messageID, const MessageData& data)
         report.argument = data.GetObject();
     else if (data.type == ClassID_float)
         report.value = data.GetFloat();
+    else if (messageID == kTransformChanged.messageID)
+        report.value = GetMessageHandler().HasMessageCallback(ClassID_CharacterController, messageID) ? 1.0f : 0.0f;
     else if (data.type == ClassID_Collision)
         report.collision = *reinterpret_cast<const CollisionRecord*>(data.data);
     ReportRecorder::log.push_back(report);
@@ -41,6 +45,7 @@ void ReportRecorder::InitializeClass()
     for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
         RegisterMessageCallback(ClassID_ReportRecorder, *message, &Record, ClassID_Collision);
     RegisterMessageCallback(ClassID_ReportRecorder, kOnJointBreak, &Record, ClassID_float);
+    RegisterMessageCallback(ClassID_ReportRecorder, kTransformChanged, &Record, ClassID_int);
 }
 
 void PhysicsTest::SetUp()

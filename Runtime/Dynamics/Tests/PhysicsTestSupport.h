@@ -54,6 +54,8 @@ public:
     static void InitializeClass();
     UInt32 GetMessageMask() override { return mask; }
     UInt32 mask = 0;
+    // Also log "OnTransformChanged", its value whether character controllers handle it just then.
+    bool recordTransformChanges = false;
     // Called inside each message, after it is logged.
     std::function<void(ReportRecorder&, const ReceivedReport&)> onReport;
 
