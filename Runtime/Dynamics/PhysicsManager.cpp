@@ -271,6 +271,9 @@ void PhysicsManager::FixedStep()
             node.previousRotation = FromKit(node.body->GetActor()->getGlobalOrientationQuat());
         }
     }
+    // Another manager object (one made before the loaded one) may hold the scene's reports.
+    if (m_TriggerMessage == nullptr || gScene->getUserTriggerReport() != m_TriggerMessage.get())
+        InstallReportCallbacks();
     gInactiveScene->flushCaches();
     TimeManager* time = GetTimeManager();
     gScene->simulate(time != nullptr ? time->GetFixedDeltaTime() : 0.02f);
@@ -400,6 +403,8 @@ void PhysicsManager::StepZeroTime()
 {
     if (gSDK == nullptr)
         return;
+    if (m_TriggerMessage == nullptr || gScene->getUserTriggerReport() != m_TriggerMessage.get())
+        InstallReportCallbacks();
     gScene->simulate(0.0f);
     gScene->flushStream();
     gScene->fetchResults();

@@ -13,6 +13,14 @@ namespace ZorvaSelfTest
         public static bool markerDestroyedInside;
         public static GameObject marker;
 
+        public static float bodyHeight = 99f;
+
+        void Update()
+        {
+            if (gameObject.name == "FallingBody")
+                bodyHeight = transform.position.y;
+        }
+
         void OnTriggerEnter(Collider other)
         {
             log.Add(gameObject.name + ":Enter:" + other.gameObject.name);
@@ -55,7 +63,7 @@ namespace ZorvaSelfTest
             int bodyStay = IndexOf(log, "FallingBody:Stay:TriggerBox");
             int triggerExit = IndexOf(log, "TriggerBox:Exit:FallingBody");
             int bodyExit = IndexOf(log, "FallingBody:Exit:TriggerBox");
-            Check.True(triggerEnter == 0, "the trigger's object hears of the entry first: " + string.Join(",", log.ToArray()));
+            Check.True(triggerEnter == 0, "the trigger's object hears of the entry first (body at " + TriggerCasesListener.bodyHeight + "): " + string.Join(",", log.ToArray()));
             Check.Equal(1, bodyEnter, "then the body's object");
             Check.True(triggerStay > bodyEnter && bodyStay > triggerStay, "both stay while inside");
             Check.True(triggerExit > bodyStay && bodyExit == triggerExit + 1, "both hear it leave, the trigger first");
