@@ -145,4 +145,56 @@ void BM_FixedStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_FixedStep);
+
+// FixedStep over 50 bodies resting on 50 static boxes whose actors ask for
+// every contact report (group 2: start, stay and end, queued and delivered
+// as "OnCollisionStay" each step) against the same scene asking for none
+// (group 0), alternating in the same run.
+void BM_FixedStepContactReports(benchmark::State& state)
+{
+    PhysicsManager& manager = Manager();
+    static std::vector<PhysicsKit::Actor*> actors;
+    if (actors.empty())
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            const Vector3f base(float(i % 10) * 3.0f, 300.0f, float(i / 10) * 3.0f);
+            Zorva::GameObject& floor = NewGameObject(base);
+            auto* box = static_cast<BoxCollider*>(ProduceComponent(floor, ClassID_BoxCollider, nullptr, nullptr));
+            box->Reset();
+            box->SetSize(Vector3f(2, 1, 2));
+            Zorva::GameObject& gameObject = NewGameObject(base + Vector3f(0, 1.0f, 0));
+            auto* body = static_cast<Rigidbody*>(ProduceComponent(gameObject, ClassID_Rigidbody, nullptr, nullptr));
+            static_cast<BoxCollider*>(ProduceComponent(gameObject, ClassID_BoxCollider, nullptr, nullptr))->Reset();
+            actors.push_back(&box->GetShape()->getActor());
+            actors.push_back(body->GetActor());
+        }
+        GetPhysicsSDK()->setParameter(PhysicsKit::kParamSleepLinearVelocitySquared, 0.0f);
+        GetPhysicsSDK()->setParameter(PhysicsKit::kParamSleepAngularVelocitySquared, 0.0f);
+        for (int i = 0; i < 50; ++i)
+            manager.FixedStep();
+    }
+    auto setGroups = [](UInt16 group)
+    {
+        for (PhysicsKit::Actor* actor : actors)
+            actor->setGroup(group);
+    };
+    double reported = 0, quiet = 0;
+    for (auto _ : state)
+    {
+        setGroups(2);
+        auto t0 = std::chrono::steady_clock::now();
+        manager.FixedStep();
+        auto t1 = std::chrono::steady_clock::now();
+        setGroups(0);
+        auto t2 = std::chrono::steady_clock::now();
+        manager.FixedStep();
+        auto t3 = std::chrono::steady_clock::now();
+        reported += std::chrono::duration<double>(t1 - t0).count();
+        quiet += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.counters["ratio"] = quiet > 0 ? reported / quiet : 0;
+    state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_FixedStepContactReports);
 } // namespace

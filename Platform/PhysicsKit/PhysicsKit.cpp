@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitBullet.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@
 
 namespace PhysicsKit
 {
-struct Shape::Impl
-{
-    std::unique_ptr<btCollisionShape> shape;
-    btTransform local;
-    Vec3 halfExtents;
-    float radius = 0.0f;
-    float height = 0.0f;
-};
-
 namespace
 {
 btVector3 ToBt(const Vec3& v)
@@ -104,29 +96,20 @@ bool ShapePairCollides(const btCollisionShape* a, const btCollisionShape* b)
 {
     const Shape* first = static_cast<const Shape*>(a->getUserPointer());
     const Shape* second = static_cast<const Shape*>(b->getUserPointer());
+    if (internal::gTriggerQuery != nullptr && (first == internal::gTriggerQuery || second == internal::gTriggerQuery))
+    {
+        const Shape* other = first == internal::gTriggerQuery ? second : first;
+        if (other == nullptr)
+            return true;
+        return !IsTrigger(other) &&
+               other->getActor().getScene().getGroupCollisionFlag(other->getGroup(), internal::gTriggerQuery->getGroup());
+    }
     if (IsTrigger(first) || IsTrigger(second))
         return false;
     if (first == nullptr || second == nullptr)
         return true;
     return first->getActor().getScene().getGroupCollisionFlag(first->getGroup(), second->getGroup());
 }
-
-struct OverlapFilter : btOverlapFilterCallback
-{
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
-    {
-        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
-        const Actor* a0 = static_cast<const Actor*>(o0->getUserPointer());
-        const Actor* a1 = static_cast<const Actor*>(o1->getUserPointer());
-        if (a0 == nullptr || a1 == nullptr)
-            return true;
-        if (!a0->isDynamic() && !a1->isDynamic())
-            return false;
-        // Bodies are compounds: their children are filtered pair by pair.
-        return true;
-    }
-};
 
 struct HookInstaller
 {
@@ -245,27 +228,21 @@ bool RayCapsule(const btVector3& o, const btVector3& d, float r, float halfHeigh
 
 static HookInstaller gHookInstaller;
 
-struct Actor::Impl
-{
-    std::unique_ptr<btCollisionObject> object;
-    btRigidBody* body = nullptr; // the object, for bodies
-    std::unique_ptr<btCompoundShape> compound;
-    btTransform massFrame = btTransform::getIdentity(); // centre of mass in the actor's frame
-    btTransform pose = btTransform::getIdentity();      // static actors
-    float linearDamping = 0.0f;
-    float angularDamping = 0.0f;
-};
+const Shape* internal::gTriggerQuery = nullptr;
 
-struct Scene::Impl
+bool internal::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
 {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    OverlapFilter filter;
-    Impl() { world.getPairCache()->setOverlapFilterCallback(&filter); }
-};
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    if (btGhostObject::upcast(o0) != nullptr || btGhostObject::upcast(o1) != nullptr)
+        return false;
+    const Actor* a0 = static_cast<const Actor*>(o0->getUserPointer());
+    const Actor* a1 = static_cast<const Actor*>(o1->getUserPointer());
+    if (a0 == nullptr || a1 == nullptr)
+        return true;
+    // Bodies are compounds: their children are filtered pair by pair.
+    return a0->isDynamic() || a1->isDynamic();
+}
 
 // ---- descriptors
 
@@ -643,6 +620,7 @@ void Actor::RebuildMassFrame()
                 a.compound->updateChildTransform(i, inverse * shape->impl()->local, false);
     a.compound->recalculateLocalAabb();
     UpdateBroadphase();
+    UpdateJointFrames();
 }
 
 Shape* Actor::createShape(const ShapeDesc& desc)
@@ -664,6 +642,7 @@ void Actor::releaseShape(Shape& shape)
         return;
     if (m_Dynamic)
     {
+        m_Scene->ForgetShape(shape);
         m_Impl->compound->removeChildShape(shape.impl()->shape.get());
         m_Shapes.erase(it);
         delete &shape;
@@ -1046,6 +1025,11 @@ Scene::Scene(SDK& sdk) : m_SDK(&sdk), m_Impl(std::make_unique<Impl>())
 
 Scene::~Scene()
 {
+    m_TriggerReport = nullptr;
+    m_ContactReport = nullptr;
+    m_Notify = nullptr;
+    while (!m_Joints.empty())
+        releaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
         releaseActor(*m_Actors.back());
 }
@@ -1130,6 +1114,14 @@ void Scene::releaseActor(Actor& actor)
     if (it == m_Actors.end())
         return;
     m_Actors.erase(it);
+    // Its joints break, its shapes leave their triggers, its pairs are forgotten.
+    while (!actor.m_Joints.empty())
+        actor.m_Joints.back()->Unlink();
+    for (const Shape* shape : actor.getShapes())
+        ForgetShape(*shape);
+    for (auto pair = m_Impl->touchingPairs.begin(); pair != m_Impl->touchingPairs.end();)
+        pair = pair->first.first == &actor || pair->first.second == &actor ? m_Impl->touchingPairs.erase(pair)
+                                                                           : std::next(pair);
     if (actor.m_Dynamic)
         m_Impl->world.removeRigidBody(actor.impl()->body);
     else
@@ -1179,10 +1171,16 @@ void Scene::simulate(float elapsed)
     if (!(elapsed > 0.0f))
     {
         world.performDiscreteCollisionDetection();
+        ReportTriggers();
+        ReportContacts(0.0f);
         return;
     }
+    PrepareJoints();
     world.stepSimulation(elapsed, 0, elapsed);
     ++m_Steps;
+    BreakJoints();
+    ReportTriggers();
+    ReportContacts(elapsed);
     const float limit = m_SDK->getParameter(kParamMaxAngularVelocity);
     if (limit > 0.0f)
         for (Actor* actor : m_Actors)

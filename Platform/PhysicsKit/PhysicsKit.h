@@ -45,6 +45,7 @@ class Scene;
 class Shape;
 class ConvexMesh;
 class TriangleMesh;
+class Joint;
 
 // Receives the kit's messages. Code 206 is a debug warning.
 class OutputStream
@@ -311,10 +312,12 @@ public:
 private:
     friend class Scene;
     friend class Shape;
+    friend class Joint;
     Actor(Scene& scene, const ActorDesc& desc);
     void ApplyBodyFlags();
     void RebuildMassFrame();
     void UpdateBroadphase();
+    void UpdateJointFrames();
     Scene* m_Scene;
     bool m_Dynamic;
     uint16_t m_Group = 0;
@@ -323,8 +326,305 @@ private:
     int m_SolverIterations = 4;
     Vec3 m_Inertia;
     std::vector<Shape*> m_Shapes;
+    std::vector<Joint*> m_Joints; // joints that hold this actor
     std::unique_ptr<Impl> m_Impl;
 };
+
+// ---- reports, made by a scene during simulate (zero-time steps included)
+
+enum TriggerStatus : uint32_t
+{
+    kTriggerOnEnter = 1,
+    kTriggerOnLeave = 2,
+    kTriggerOnStay = 4,
+};
+
+// After every step each trigger shape's overlapping shapes (not triggers,
+// their groups colliding, not on the trigger's own actor, never static
+// against static) are compared with the step before: new ones enter, kept
+// ones stay, gone or released ones leave (the released shape is then null).
+class UserTriggerReport
+{
+public:
+    virtual ~UserTriggerReport() {}
+    virtual void onTrigger(Shape& triggerShape, Shape* otherShape, uint32_t status) = 0;
+};
+
+enum ContactPairFlags : uint32_t
+{
+    kNotifyOnStartTouch = 2,
+    kNotifyOnEndTouch = 4,
+    kNotifyOnTouch = 8,
+};
+
+struct ContactPoint
+{
+    Shape* shapes[2] = {nullptr, nullptr}; // the shapes of actors[0] and actors[1]
+    Vec3 position;
+    Vec3 normal; // pointing from actors[1] towards actors[0]
+};
+
+struct ContactPair
+{
+    Actor* actors[2] = {nullptr, nullptr};
+    Vec3 sumNormalForce;   // on actors[0], over the step
+    Vec3 sumFrictionForce; // on actors[0], over the step
+    std::vector<ContactPoint> points;
+};
+
+// After every step the contacts are grouped by actor pair. A pair touches
+// while one of its points lies within the skin width (parameter 1); against
+// the step before it starts (2), continues (8) or ends (4), and a pair that
+// starts and is apart again by the end of the same step reports 2 and 4
+// together. A pair reports only the events its two actor groups ask for
+// (Scene::setActorGroupPairFlags); pairs with a trigger shape never report.
+class UserContactReport
+{
+public:
+    virtual ~UserContactReport() {}
+    virtual void onContactNotify(const ContactPair& pair, uint32_t events) = 0;
+};
+
+// A joint whose force or torque of the step went above its maximum breaks:
+// it is taken out of the simulation and reported; answering true releases
+// it, false keeps it broken (getState) until the owner releases it.
+class UserNotify
+{
+public:
+    virtual ~UserNotify() {}
+    virtual bool onJointBreak(float breakingImpulse, Joint& joint) = 0;
+    virtual void onWake(Actor** actors, uint32_t count) {}
+    virtual void onSleep(Actor** actors, uint32_t count) {}
+};
+
+// ---- joints
+
+enum JointType
+{
+    kJointRevolute = 1,
+};
+
+enum JointState
+{
+    kJointSimulating = 1,
+    kJointBroken = 2, // broken, or one of its actors released
+};
+
+enum RevoluteJointFlags : uint32_t
+{
+    kRevoluteLimitEnabled = 1,
+    kRevoluteMotorEnabled = 2,
+    kRevoluteSpringEnabled = 4,
+};
+
+struct JointLimitDesc
+{
+    float value = 0.0f;       // radians
+    float restitution = 0.0f; // bounce at the limit, 0..1
+    float hardness = 1.0f;
+};
+struct JointLimitPairDesc
+{
+    JointLimitDesc low, high;
+};
+struct MotorDesc
+{
+    float velTarget = 0.0f; // radians a second
+    float maxForce = 0.0f;
+    bool freeSpin = false; // the motor only speeds the joint up
+};
+struct SpringDesc
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float targetValue = 0.0f; // radians
+};
+
+// A hinge: the two actors keep their anchors together and turn about the
+// axis only. Anchors, axes and normals are in each actor's own frame; a null
+// second actor is the world, its values in world space. The angle turns
+// positively about the first actor's axis.
+struct RevoluteJointDesc
+{
+    Actor* actor[2] = {nullptr, nullptr};
+    Vec3 localAnchor[2];
+    Vec3 localAxis[2] = {Vec3{0, 0, 1}, Vec3{0, 0, 1}};
+    Vec3 localNormal[2] = {Vec3{1, 0, 0}, Vec3{1, 0, 0}};
+    float maxForce = 3.40282347e38f;
+    float maxTorque = 3.40282347e38f;
+    void* userData = nullptr;
+    JointLimitPairDesc limit;
+    MotorDesc motor;
+    SpringDesc spring;
+    uint32_t flags = 0;
+
+    // A first actor that is a body in the scene, a second that is another
+    // actor or null, unit axes with normals at right angles to them, finite
+    // values, maximum force and torque above zero, limits low <= high.
+    bool isValid() const;
+};
+
+class Joint
+{
+public:
+    void* userData = nullptr;
+    JointType getType() const { return kJointRevolute; }
+    JointState getState() const { return m_State; }
+    Scene& getScene() const { return *m_Scene; }
+    void saveToDesc(RevoluteJointDesc& desc) const { desc = m_Desc; }
+    // Refused (the joint stays as it was) when the descriptor is not valid or names other actors.
+    bool loadFromDesc(const RevoluteJointDesc& desc);
+    // The second actor's turn relative to the first about the axis, and its rate.
+    float getAngle() const;
+    float getVelocity() const;
+
+    struct Impl;
+    Impl* impl() const { return m_Impl.get(); }
+    ~Joint();
+
+private:
+    friend class Scene;
+    friend class Actor;
+    Joint(Scene& scene, const RevoluteJointDesc& desc);
+    void Build();
+    void Unlink(); // out of the simulation and the actors' lists
+    void UpdateFrames();
+    Scene* m_Scene;
+    RevoluteJointDesc m_Desc;
+    JointState m_State = kJointSimulating;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+// ---- character controllers
+
+struct ExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+class Controller;
+
+struct ControllerShapeHit
+{
+    Controller* controller = nullptr;
+    Shape* shape = nullptr;
+    ExtendedVec3 worldPos;
+    Vec3 worldNormal;
+    Vec3 dir;
+    float length = 0.0f;
+};
+struct ControllersHit
+{
+    Controller* controller = nullptr;
+    Controller* other = nullptr;
+};
+
+enum ControllerAction
+{
+    kActionNone = 0,
+};
+
+// Told what a controller touches while it is moved; nothing here moves one.
+class UserControllerHitReport
+{
+public:
+    virtual ~UserControllerHitReport() {}
+    virtual ControllerAction onShapeHit(const ControllerShapeHit& hit) = 0;
+    virtual ControllerAction onControllerHit(const ControllersHit& hit) = 0;
+};
+
+// Memory of the controller manager.
+class UserAllocator
+{
+public:
+    virtual ~UserAllocator() {}
+    virtual void* malloc(size_t size) = 0;
+    virtual void* realloc(void* memory, size_t size) = 0;
+    virtual void free(void* memory) = 0;
+};
+
+// An upright capsule (up is +Y): radius, and height of the cylinder between the caps.
+struct CapsuleControllerDesc
+{
+    ExtendedVec3 position; // the capsule's centre
+    float radius = 0.0f;
+    float height = 0.0f;
+    float slopeLimit = 0.707f; // the cosine of the steepest slope it walks
+    float skinWidth = 0.1f;
+    float stepOffset = 0.5f;
+    int upDirection = 1;  // Y
+    int climbingMode = 1; // constrained
+    uint32_t interactionFlag = 0;
+    UserControllerHitReport* callback = nullptr;
+    void* userData = nullptr;
+
+    // Finite values, radius and height above zero, skin width and step offset not negative.
+    bool isValid() const;
+};
+
+// A capsule controller: a kinematic actor (user data null) with one capsule
+// shape, and the position the controller was last put at. Nothing moves it
+// but setPosition; updateControllers brings the actor to that position.
+class Controller
+{
+public:
+    Actor* getActor() const { return m_Actor; }
+    void setPosition(const ExtendedVec3& position);
+    const ExtendedVec3& getPosition() const { return m_Position; }
+    const ExtendedVec3& getFilteredPosition() const { return m_Filtered; }
+    void setCollision(bool enabled);
+    bool getCollision() const { return m_Collision; }
+    void* getUserData() const { return m_Desc.userData; }
+    void setRadius(float radius);
+    void setHeight(float height);
+    float getRadius() const { return m_Desc.radius; }
+    float getHeight() const { return m_Desc.height; }
+    float getSlopeLimit() const { return m_Desc.slopeLimit; }
+    float getSkinWidth() const { return m_Desc.skinWidth; }
+    float getStepOffset() const { return m_Desc.stepOffset; }
+    uint32_t getInteraction() const { return m_Desc.interactionFlag; }
+
+    struct Impl;
+    Impl* impl() const { return m_Impl.get(); }
+    ~Controller();
+
+private:
+    friend class ControllerManager;
+    Controller(Scene& scene, const CapsuleControllerDesc& desc, Actor& actor);
+    void RebuildCharacter();
+    void Update();
+    Scene* m_Scene;
+    CapsuleControllerDesc m_Desc;
+    Actor* m_Actor;
+    ExtendedVec3 m_Position;
+    ExtendedVec3 m_Filtered;
+    bool m_Collision = true;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+class ControllerManager
+{
+public:
+    // Null when the descriptor is not valid or the scene refuses the actor.
+    Controller* createController(Scene* scene, const CapsuleControllerDesc& desc);
+    // Releases its actor and shape too.
+    void releaseController(Controller& controller);
+    int getNbControllers() const { return int(m_Controllers.size()); }
+    void updateControllers();
+    UserAllocator& getAllocator() const { return *m_Allocator; }
+    ~ControllerManager();
+
+private:
+    friend ControllerManager* CreateControllerManager(UserAllocator* allocator);
+    explicit ControllerManager(UserAllocator& allocator) : m_Allocator(&allocator) {}
+    UserAllocator* m_Allocator;
+    std::vector<Controller*> m_Controllers;
+};
+
+// Null without an allocator. Releasing the manager releases its controllers
+// (their scenes must still exist).
+ControllerManager* CreateControllerManager(UserAllocator* allocator);
+void ReleaseControllerManager(ControllerManager* manager);
 
 
 // A byte stream the cooking writes and the mesh creation reads. Values are
@@ -422,7 +722,17 @@ public:
     void releaseActor(Actor& actor);
     int getNbActors() const { return int(m_Actors.size()); }
     int getNbStaticShapes() const;
-    int getNbJoints() const { return 0; }
+    // Null when the descriptor is not valid or its actors are not this scene's.
+    Joint* createJoint(const RevoluteJointDesc& desc);
+    void releaseJoint(Joint& joint);
+    int getNbJoints() const { return int(m_Joints.size()); }
+
+    void setUserTriggerReport(UserTriggerReport* report) { m_TriggerReport = report; }
+    void setUserContactReport(UserContactReport* report) { m_ContactReport = report; }
+    void setUserNotify(UserNotify* notify) { m_Notify = notify; }
+    UserTriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
+    UserContactReport* getUserContactReport() const { return m_ContactReport; }
+    UserNotify* getUserNotify() const { return m_Notify; }
     const std::vector<Actor*>& getActors() const { return m_Actors; }
 
     // One step of exactly elapsed seconds (0: collision detection only).
@@ -448,8 +758,17 @@ private:
     bool ClipRay(const Ray& ray, float& maxDistance);
     void ApplySleepThresholds();
     void ApplyContinuousCollision();
+    void PrepareJoints();
+    void BreakJoints();
+    void ReportTriggers();
+    void ReportContacts(float elapsed);
+    void ForgetShape(const Shape& shape);
     SDK* m_SDK;
     std::vector<Actor*> m_Actors;
+    std::vector<Joint*> m_Joints;
+    UserTriggerReport* m_TriggerReport = nullptr;
+    UserContactReport* m_ContactReport = nullptr;
+    UserNotify* m_Notify = nullptr;
     std::vector<std::unique_ptr<Material>> m_Materials;
     uint32_t m_GroupCollision[32];
     uint32_t m_ActorGroupPairFlags[3][3] = {};

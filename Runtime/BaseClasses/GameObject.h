@@ -169,6 +169,8 @@ public:
     void SendMessageToComponents(const MessageIdentifier& message, const MessageData& data);
     // Some component would handle it (a script behaviour only when its script has the method).
     bool AnyComponentHandles(const MessageIdentifier& message);
+    // The same question, as the controllers' hit report asks it.
+    bool WillHandleMessage(const MessageIdentifier& message) { return AnyComponentHandles(message); }
 
     // The Transform of the first active game object matching the slash-separated
     // path ("/" first: a root). Defined with the Transform hierarchy (ZorvaGraphics).

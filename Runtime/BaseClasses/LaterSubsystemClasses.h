@@ -1,6 +1,6 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (physics joints, networking); the camera and the
+// (networking); the camera and the
 // renderers are in Runtime/Camera, the mesh filter in Runtime/Filters/Mesh, the
 // colliders and rigid bodies in Runtime/Dynamics, the Animation component in
 // Runtime/Animation/Component.
@@ -33,14 +33,8 @@
     };
 // clang-format on
 
-namespace Zorva
-{
-ZORVA_LATER_COMPONENT(Joint, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
-ZORVA_LATER_COMPONENT(HingeJoint, Joint, REGISTER_DERIVED_CLASS)
-} // namespace Zorva
 
 ZORVA_LATER_BEHAVIOUR(FlareLayer, Behaviour, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_BEHAVIOUR(ConstantForce, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(GUILayer, Behaviour, REGISTER_DERIVED_CLASS)
 ZORVA_LATER_BEHAVIOUR(GUIElement, Behaviour, REGISTER_DERIVED_ABSTRACT_CLASS)
 ZORVA_LATER_COMPONENT(GUIText, GUIElement, REGISTER_DERIVED_CLASS)

@@ -4,14 +4,12 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/Dynamics/LaterPhysicsClasses.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Export/PhysicsScriptingHooks.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingValueTypes.h"
-
-IMPLEMENT_CLASS(CharacterController)
 
 // The UV of a hit on a mesh collider, from the hit triangle's corners;
 // (0, 0) for other colliders, without a mesh, UVs or such a triangle.
@@ -57,6 +55,9 @@ void InstallPhysicsHooks()
     { static_cast<CapsuleCollider&>(capsule).SetHeight(height); };
     hooks.setMeshColliderMesh = [](Zorva::Component& collider, SInt32 meshInstanceID)
     { static_cast<MeshCollider&>(collider).SetSharedMesh(meshInstanceID); };
+    // Collision messages reach scripts as the managed view of their receiver.
+    GetMonoBehaviourSubsystemHooks().collisionToManaged = [](intptr_t data) -> MonoObject*
+    { return data != 0 ? CollisionToManaged(*reinterpret_cast<const CollisionRecord*>(data)) : nullptr; };
     hooks.calculateRaycastTexCoord = [](Zorva::Component* collider, const Vector2f& barycentric, const Vector3f&,
                                         int faceIndex, int channel)
     { return CalculateRaycastTexCoord(collider, barycentric, faceIndex, channel); };

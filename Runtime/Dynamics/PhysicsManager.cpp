@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/CollisionReports.h"
 #include "Runtime/Dynamics/KitTypes.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
@@ -146,12 +148,14 @@ void PhysicsManager::InitializeClass()
     }
     gSDK->setParameter(98, 0.0f);
     CreatePhysicsScenes();
+    CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
 {
     if (gSDK == nullptr)
         return;
+    ReleaseControllerManager();
     gSDK->releaseScene(*gScene);
     gSDK->releaseScene(*gInactiveScene);
     gSDK->release();
@@ -161,7 +165,8 @@ void PhysicsManager::CleanupClass()
 
 PhysicsManager::PhysicsManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : GlobalGameManager(allocator, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_SolverIterationCount(6),
-      m_RaycastsHitTriggers(true), m_LayerCollisionMatrix(32, 0xFFFFFFFFu), m_ColliderTransformMessagesEnabled(true)
+      m_RaycastsHitTriggers(true), m_LayerCollisionMatrix(32, 0xFFFFFFFFu), m_ColliderTransformMessagesEnabled(true),
+      m_Reports(std::make_unique<ReportQueues>())
 {
     if (gSDK == nullptr)
         return;
@@ -173,6 +178,7 @@ PhysicsManager::PhysicsManager(BaseAllocator* allocator, ObjectCreationMode mode
 
 PhysicsManager::~PhysicsManager()
 {
+    RemoveReportCallbacks();
     m_InterpolationList.Clear();
     for (List<Rigidbody>& list : m_DepthLists)
         list.Clear();
@@ -265,6 +271,9 @@ void PhysicsManager::FixedStep()
             node.previousRotation = FromKit(node.body->GetActor()->getGlobalOrientationQuat());
         }
     }
+    // Another manager object (one made before the loaded one) may hold the scene's reports.
+    if (m_TriggerMessage == nullptr || gScene->getUserTriggerReport() != m_TriggerMessage.get())
+        InstallReportCallbacks();
     gInactiveScene->flushCaches();
     TimeManager* time = GetTimeManager();
     gScene->simulate(time != nullptr ? time->GetFixedDeltaTime() : 0.02f);
@@ -273,6 +282,41 @@ void PhysicsManager::FixedStep()
     SetColliderTransformMessagesEnabled(false);
     WritePosesBack();
     SetColliderTransformMessagesEnabled(true);
+    DeliverReports(*m_Reports);
+}
+
+void PhysicsManager::InstallReportCallbacks()
+{
+    if (gScene == nullptr)
+        return;
+    if (m_TriggerMessage == nullptr)
+    {
+        m_TriggerMessage = std::make_unique<TriggerMessage>(*m_Reports);
+        m_ContactMessage = std::make_unique<ContactMessage>(*m_Reports);
+        m_BrokenJointMessage = std::make_unique<BrokenJointMessage>(*m_Reports);
+    }
+    gScene->setUserTriggerReport(m_TriggerMessage.get());
+    gScene->setUserContactReport(m_ContactMessage.get());
+    gScene->setUserNotify(m_BrokenJointMessage.get());
+}
+
+void PhysicsManager::RemoveReportCallbacks()
+{
+    if (gSDK != nullptr && gScene != nullptr && m_TriggerMessage != nullptr &&
+        gScene->getUserTriggerReport() == m_TriggerMessage.get())
+    {
+        gScene->setUserTriggerReport(nullptr);
+        gScene->setUserContactReport(nullptr);
+        gScene->setUserNotify(nullptr);
+    }
+    m_TriggerMessage.reset();
+    m_ContactMessage.reset();
+    m_BrokenJointMessage.reset();
+}
+
+void PhysicsManager::UpdateCharacterControllers()
+{
+    CharacterController::UpdateAllControllers();
 }
 
 // Parents before children, so that a child body reads its parent's fresh pose.
@@ -359,6 +403,8 @@ void PhysicsManager::StepZeroTime()
 {
     if (gSDK == nullptr)
         return;
+    if (m_TriggerMessage == nullptr || gScene->getUserTriggerReport() != m_TriggerMessage.get())
+        InstallReportCallbacks();
     gScene->simulate(0.0f);
     gScene->flushStream();
     gScene->fetchResults();
@@ -370,11 +416,14 @@ void PhysicsManager::ResetSceneIfEmpty()
         return;
     if (gScene->getNbActors() != 0 || gScene->getNbStaticShapes() != 0 || gScene->getNbJoints() != 0)
         return;
-    RemoveReportCallbacks();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr)
+        manager->RemoveReportCallbacks();
     gSDK->releaseScene(*gScene);
     CreatePhysicsScenes();
-    InstallReportCallbacks();
-    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+    if (manager != nullptr)
+        manager->InstallReportCallbacks();
+    if (manager != nullptr)
         manager->AwakeAfterLoad(0);
     BuildSettings* settings = GetBuildSettings();
     if (settings != nullptr && VersionStringToNumber(settings->GetVersion()) >= VersionStringToNumber("2.7a1"))

@@ -8,6 +8,7 @@
 //
 // The kit objects live from class initialisation to class clean-up; every
 // operation does nothing while the SDK could not be made.
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -23,6 +24,10 @@ class Scene;
 }
 class Rigidbody;
 struct RaycastHit;
+struct ReportQueues;
+class TriggerMessage;
+class ContactMessage;
+class BrokenJointMessage;
 
 // The asset class a physic-material reference names; no such class is
 // registered, so a reference never resolves and shapes use material 0.
@@ -69,7 +74,7 @@ public:
     bool RaycastAny(const Ray& ray, float maxDistance, int layerMask) override;
     void ZeroTimeScaleStep() override { StepZeroTime(); }
 
-    void UpdateCharacterControllers() {}
+    void UpdateCharacterControllers();
     void RestoreInterpolatedPoses();
     void FrameUpdate() {}
     void Interpolate();
@@ -96,12 +101,17 @@ public:
     void SetupDefaultMaterial();
 
     const List<InterpolationNode>& GetInterpolationList() const { return m_InterpolationList; }
+    // The reports waiting for the next fixed step's delivery.
+    ReportQueues& GetReportQueues() { return *m_Reports; }
+
+    // The report adapters onto the main scene, and off it before it is released.
+    void InstallReportCallbacks();
+    void RemoveReportCallbacks();
 
 private:
     template <class TransferFunction> void TransferKitSettings(TransferFunction& transfer);
-    void InstallReportCallbacks() {}
-    void RemoveReportCallbacks() {}
     void WritePosesBack();
+
 
     Vector3f m_Gravity;
     PPtr<PhysicMaterial> m_DefaultMaterial;
@@ -112,6 +122,10 @@ private:
     bool m_ColliderTransformMessagesEnabled;
     List<InterpolationNode> m_InterpolationList;
     List<Rigidbody> m_DepthLists[kDepthListCount];
+    std::unique_ptr<ReportQueues> m_Reports;
+    std::unique_ptr<TriggerMessage> m_TriggerMessage;
+    std::unique_ptr<ContactMessage> m_ContactMessage;
+    std::unique_ptr<BrokenJointMessage> m_BrokenJointMessage;
 };
 
 PhysicsManager* GetPhysicsManagerPtr();

@@ -146,3 +146,8 @@ Vector3f PerpendicularVector(const Vector3f& n);
 // vector perpendicular to it; a tangent parallel to the normal is replaced by
 // PerpendicularVector(normal).
 void MakeOrthonormalPair(Vector3f& normal, Vector3f& tangent);
+// The same for an axis (normalised) and a normal made perpendicular to it.
+inline void OrthoNormalize(Vector3f& axis, Vector3f& normal)
+{
+    MakeOrthonormalPair(axis, normal);
+}

@@ -10,6 +10,43 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
 IMPLEMENT_CLASS(ContactListener)
+IMPLEMENT_CLASS_WITH_CALLBACKS(ReportRecorder, &ReportRecorder::InitializeClass, nullptr)
+
+std::vector<ReceivedReport> ReportRecorder::log;
+
+namespace
+{
+void Record(Object* receiver, int messageID, const MessageData& data)
+{
+    auto& recorder = *static_cast<ReportRecorder*>(receiver);
+    if (messageID == kTransformChanged.messageID && !recorder.recordTransformChanges)
+        return;
+    ReceivedReport report;
+    report.message = GetMessageHandler().MessageIDToName(messageID);
+    report.receiver = recorder.GetGameObject()->GetInstanceID();
+    if (data.type == ClassID_Collider)
+        report.argument = data.GetObject();
+    else if (data.type == ClassID_float)
+        report.value = data.GetFloat();
+    else if (messageID == kTransformChanged.messageID)
+        report.value = GetMessageHandler().HasMessageCallback(ClassID_CharacterController, messageID) ? 1.0f : 0.0f;
+    else if (data.type == ClassID_Collision)
+        report.collision = *reinterpret_cast<const CollisionRecord*>(data.data);
+    ReportRecorder::log.push_back(report);
+    if (recorder.onReport)
+        recorder.onReport(recorder, ReportRecorder::log.back());
+}
+} // namespace
+
+void ReportRecorder::InitializeClass()
+{
+    for (const MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
+        RegisterMessageCallback(ClassID_ReportRecorder, *message, &Record, ClassID_Collider);
+    for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
+        RegisterMessageCallback(ClassID_ReportRecorder, *message, &Record, ClassID_Collision);
+    RegisterMessageCallback(ClassID_ReportRecorder, kOnJointBreak, &Record, ClassID_float);
+    RegisterMessageCallback(ClassID_ReportRecorder, kTransformChanged, &Record, ClassID_int);
+}
 
 void PhysicsTest::SetUp()
 {
@@ -17,6 +54,8 @@ void PhysicsTest::SetUp()
     InstallAllSubsystemHooks();
     RegisterAllClasses();
     RegisterClass_ContactListener();
+    RegisterClass_ReportRecorder();
+    ReportRecorder::log.clear();
     InitializeClassRegistry();
     BuildMessageIdentifiers();
     InitializeAllClasses();
