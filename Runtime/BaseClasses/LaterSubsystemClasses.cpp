@@ -8,7 +8,6 @@ namespace Zorva
 IMPLEMENT_CLASS(Joint)
 IMPLEMENT_CLASS(HingeJoint)
 } // namespace Zorva
-IMPLEMENT_CLASS(FlareLayer)
 IMPLEMENT_CLASS(ConstantForce)
 IMPLEMENT_CLASS(GUILayer)
 IMPLEMENT_CLASS(GUIElement)
