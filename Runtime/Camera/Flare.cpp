@@ -45,12 +45,6 @@ FastPropertyName FlareTextureProperty()
     return name;
 }
 
-struct FlareVertex
-{
-    float x, y, z;
-    ColorRGBA32 color;
-    float u, v;
-};
 static_assert(sizeof(FlareVertex) == 24, "a flare vertex is position, colour and one texture coordinate");
 
 Transform* TransformOf(const Zorva::Component& component)
@@ -78,7 +72,6 @@ void SetFlarePlayModeQuery(FlarePlayModeQuery* query)
 
 FlareImageRect GetFlareImageRect(int layout, UInt32 image, float hx, float hy)
 {
-    const float i = float(image);
     if (layout == 0)
     {
         if (image == 0)
@@ -102,7 +95,6 @@ FlareImageRect GetFlareImageRect(int layout, UInt32 image, float hx, float hy)
         return {0.5f + 0.25f * column + hx, 0.5f + 0.125f * row + hy, 0.5f + 0.25f * (column + 1.0f) - hx,
                 0.5f + 0.125f * (row + 1.0f) - hy};
     }
-    (void)i;
     // Layouts 2 and up: a grid of (n - 1) by (n - 1); other values read as the whole texture.
     const UInt32 n = layout >= 2 ? UInt32(layout - 1) : 1u;
     const float c = 1.0f / float(n);
@@ -295,19 +287,11 @@ void FlareRegistry::UpdateVisibility()
         const FlareEntry& entry = m_Entries[i];
         if (!entry.used || (entry.layerMask & ~entry.ignoreLayers) == 0)
             continue;
-        bool visible;
-        Vector3f v;
-        if (entry.directional)
-        {
-            v = camera->WorldToViewportPoint(eye + entry.position);
-            visible = true;
-        }
-        else
-        {
-            v = camera->WorldToViewportPoint(entry.position);
-            visible = v.z < far;
-        }
-        visible = visible && v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f;
+        // A directional source lies against the direction it faces: the draw and the ray put it
+        // there, so the screen test looks there too (the direction itself would test the point
+        // behind the flare, passing sources that are then drawn behind the camera).
+        const Vector3f v = camera->WorldToViewportPoint(entry.directional ? eye - entry.position : entry.position);
+        bool visible = IsFlareOnScreen(v, entry.directional, far);
         if (visible && physics != nullptr)
         {
             Vector3f direction;
@@ -388,8 +372,14 @@ void FlareRegistry::RenderFlares()
     device->SetWorldMatrix(savedWorld);
 }
 
-void FlareRegistry::DrawFlare(Flare& flare, const Vector3f& p, float brightness, const FlareEntry& entry,
-                              const VertexChannelAssigns& channels)
+bool IsFlareOnScreen(const Vector3f& v, bool directional, float far)
+{
+    if (!directional && !(v.z < far))
+        return false;
+    return v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f;
+}
+
+int WriteFlareVertices(Flare& flare, const Vector3f& p, float brightness, const FlareEntry& entry, FlareVertex* out)
 {
     if (flare.m_HalfTexelX == -1.0f)
     {
@@ -409,18 +399,11 @@ void FlareRegistry::DrawFlare(Flare& flare, const Vector3f& p, float brightness,
     if (flare.m_UseFog)
         if (const RenderSettings* settings = GetRenderSettingsPtr())
             b *= 1.0f - settings->CalcFogFactor(p.z);
-
-    const int count = int(flare.m_Elements.size());
-    DynamicVBO& vbo = gGfxDevice->GetDynamicVBO();
-    const UInt32 mask = (1u << kGfxChannelVertex) | (1u << kGfxChannelColor) | (1u << kGfxChannelTexCoord0);
-    void* memory = nullptr;
-    if (count == 0 || !vbo.GetChunk(mask, UInt32(4 * count), 0, kDrawQuads, &memory, nullptr))
-        return;
-    FlareVertex* out = static_cast<FlareVertex*>(memory);
     for (const FlareElement& element : flare.m_Elements)
     {
         const FlareImageRect r =
             GetFlareImageRect(flare.m_TextureLayout, element.m_ImageIndex, flare.m_HalfTexelX, flare.m_HalfTexelY);
+        // View depth is negative in front of the camera, so k is too: the sprite keeps its screen size.
         const float k = element.m_Size * p.z * (element.m_Zoom ? b * 0.01f : 0.01f);
         const float a = element.m_Rotate ? k * 1.4f * dx : k;
         const float bb = element.m_Rotate ? k * 1.4f * dy : k;
@@ -441,6 +424,19 @@ void FlareRegistry::DrawFlare(Flare& flare, const Vector3f& p, float brightness,
         *out++ = {cx + a, cy + bb, p.z, color, r.sStart, 1.0f - r.tEnd};
         *out++ = {cx - bb, cy + a, p.z, color, r.sEnd, 1.0f - r.tEnd};
     }
+    return 4 * int(flare.m_Elements.size());
+}
+
+void FlareRegistry::DrawFlare(Flare& flare, const Vector3f& p, float brightness, const FlareEntry& entry,
+                              const VertexChannelAssigns& channels)
+{
+    const int count = int(flare.m_Elements.size());
+    DynamicVBO& vbo = gGfxDevice->GetDynamicVBO();
+    const UInt32 mask = (1u << kGfxChannelVertex) | (1u << kGfxChannelColor) | (1u << kGfxChannelTexCoord0);
+    void* memory = nullptr;
+    if (count == 0 || !vbo.GetChunk(mask, UInt32(4 * count), 0, kDrawQuads, &memory, nullptr))
+        return;
+    WriteFlareVertices(flare, p, brightness, entry, static_cast<FlareVertex*>(memory));
     vbo.ReleaseChunk(UInt32(4 * count), 0);
     vbo.DrawChunk(channels, 2 * count);
 }

@@ -143,6 +143,20 @@ private:
     SInt32 m_Material = 0;
 };
 
+struct FlareVertex
+{
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
+
+// The four vertices of each element of the flare for a source at p (view space) with the
+// brightness; the fog and the half-texel sizes applied as the draw does. Returns the count.
+int WriteFlareVertices(Flare& flare, const Vector3f& p, float brightness, const FlareEntry& entry, FlareVertex* out);
+// The screen test of a source: v its viewport point (z the view distance); directional
+// sources have no depth limit. The viewport's edges count as outside.
+bool IsFlareOnScreen(const Vector3f& v, bool directional, float far);
+
 // Created on first use; each call makes the material while it is still missing.
 FlareRegistry& GetFlareRegistry();
 

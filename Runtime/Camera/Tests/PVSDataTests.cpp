@@ -13,7 +13,7 @@ namespace
 {
 std::vector<int> Identity(int n)
 {
-    std::vector<int> map(size_t(n));
+    std::vector<int> map(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i)
         map[size_t(i)] = i;
     return map;
@@ -74,7 +74,7 @@ TEST(PVSData, MatricesDecodeBitForBit)
     std::mt19937 random(7);
     auto randomMatrix = [&](int w, int r)
     {
-        std::vector<std::vector<int>> m(size_t(r), std::vector<int>(size_t(w)));
+        std::vector<std::vector<int>> m(static_cast<size_t>(r), std::vector<int>(static_cast<size_t>(w), 0));
         for (auto& row : m)
             for (int& bit : row)
                 bit = int(random() & 1);
