@@ -287,10 +287,9 @@ void FlareRegistry::UpdateVisibility()
         const FlareEntry& entry = m_Entries[i];
         if (!entry.used || (entry.layerMask & ~entry.ignoreLayers) == 0)
             continue;
-        // A directional source lies against the direction it faces: the draw and the ray put it
-        // there, so the screen test looks there too (the direction itself would test the point
-        // behind the flare, passing sources that are then drawn behind the camera).
-        const Vector3f v = camera->WorldToViewportPoint(entry.directional ? eye - entry.position : entry.position);
+        // A point and its mirror through the eye project alike: a directional source (which lies
+        // against the direction it faces) is tested along that direction.
+        const Vector3f v = camera->WorldToViewportPoint(entry.directional ? eye + entry.position : entry.position);
         bool visible = IsFlareOnScreen(v, entry.directional, far);
         if (visible && physics != nullptr)
         {

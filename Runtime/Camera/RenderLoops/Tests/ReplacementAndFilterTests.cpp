@@ -11,7 +11,9 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderTestSupport.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderGlobals.h"
+#include <cstring>
 
 namespace
 {
@@ -122,10 +124,6 @@ struct FilterCall
 };
 std::vector<FilterCall> gCalls;
 
-struct FakeFilter : Object
-{
-};
-
 struct NamedFilter
 {
     std::string name;
@@ -163,6 +161,7 @@ protected:
     }
     void TearDown() override
     {
+        RenderTexture::SetActive(nullptr);
         CleanupRenderBufferManager();
         RenderTest::TearDown();
     }
