@@ -132,8 +132,9 @@ LensFlare::LensFlare(BaseAllocator* allocator, ObjectCreationMode mode) : Behavi
 
 LensFlare::~LensFlare()
 {
+    // Normally gone with UnregisterFromManager; no material is made this late.
     if (m_Handle != -1)
-        GetFlareRegistry().DeleteFlare(m_Handle);
+        TheFlareRegistry().DeleteFlare(m_Handle);
 }
 
 void LensFlare::Reset()
@@ -196,9 +197,15 @@ void FlareLayer::UnregisterFromManager()
 
 // ---------------------------------------------------------------------------
 
-FlareRegistry& GetFlareRegistry()
+FlareRegistry& TheFlareRegistry()
 {
     static FlareRegistry registry;
+    return registry;
+}
+
+FlareRegistry& GetFlareRegistry()
+{
+    FlareRegistry& registry = TheFlareRegistry();
     if (registry.GetMaterial() == nullptr)
         if (Shader* shader = gShaderLookup != nullptr ? gShaderLookup() : nullptr)
             registry.m_Material =

@@ -159,6 +159,8 @@ bool IsFlareOnScreen(const Vector3f& v, bool directional, float far);
 
 // Created on first use; each call makes the material while it is still missing.
 FlareRegistry& GetFlareRegistry();
+// The same registry without the material step.
+FlareRegistry& TheFlareRegistry();
 
 // Where the flare shader and the play-mode answer come from: the built-in
 // "Internal-Flare.shader" and the engine's play mode unless replaced (tests).

@@ -17,6 +17,8 @@ const int kMaxTreeDepth = 256;
 // The matrix is not bounded by the stream's length (one-leaf code trees read no bits),
 // so its size has a cap of its own: 2^30 bits.
 const UInt64 kMaxMatrixBits = UInt64(1) << 30;
+// The per-row object bitsets are a speed-up: levels whose would be larger go without.
+const UInt64 kMaxRowObjectBits = UInt64(1) << 27;
 
 struct Header
 {
@@ -405,7 +407,39 @@ bool PVSData::Decode(const UInt8* data, size_t size, const char** error)
         return false;
     }
     *error = nullptr;
+    BuildRowObjects();
     return true;
+}
+
+void PVSData::BuildRowObjects()
+{
+    const UInt32 objects = std::min(m_TableSize, m_ObjectCount);
+    m_RowWords = (objects + 63) / 64;
+    if (m_Height == 0 || m_RowWords == 0 || UInt64(m_Height) * m_RowWords * 64 > kMaxRowObjectBits)
+        return;
+    m_RowObjects.reset(new UInt64[size_t(m_Height) * m_RowWords]());
+    for (UInt32 row = 0; row < m_Height; ++row)
+    {
+        UInt64* words = &m_RowObjects[size_t(row) * m_RowWords];
+        const UInt64 base = UInt64(row) * m_Width;
+        for (UInt32 i = 0; i < objects; ++i)
+        {
+            const UInt32 column = UInt32(m_ObjectToColumn[i]);
+            if (column >= m_Width) // negative entries wrap above any width
+                continue;
+            const UInt64 bit = base + column;
+            if ((m_Matrix[bit >> 3] >> (bit & 7)) & 1)
+                words[i >> 6] |= UInt64(1) << (i & 63);
+        }
+    }
+}
+
+const UInt64* PVSData::RowObjects(int cell) const
+{
+    const SInt32 row = m_CellToRow[cell];
+    if (row < 0 || UInt32(row) >= m_Height)
+        return nullptr;
+    return &m_RowObjects[size_t(row) * m_RowWords];
 }
 
 int PVSData::FindCell(const Vector3f& point) const
@@ -449,6 +483,14 @@ int PVSData::CountVisible(int cell) const
     const SInt32 row = m_CellToRow[cell];
     if (row < 0 || UInt32(row) >= m_Height)
         return 0;
+    if (m_RowObjects)
+    {
+        const UInt64* words = RowObjects(cell);
+        int count = 0;
+        for (UInt32 w = 0; w < m_RowWords; ++w)
+            count += __builtin_popcountll(words[w]);
+        return count;
+    }
     const UInt64 base = UInt64(row) * m_Width;
     const UInt32 end = std::min(m_TableSize, m_ObjectCount);
     int count = 0;
@@ -475,6 +517,14 @@ void PVSData::GetVisibleObjects(int cell, int* out) const
     const SInt32 row = m_CellToRow[cell];
     if (row < 0 || UInt32(row) >= m_Height)
         return;
+    if (m_RowObjects)
+    {
+        const UInt64* words = RowObjects(cell);
+        for (UInt32 w = 0; w < m_RowWords; ++w)
+            for (UInt64 bits = words[w]; bits != 0; bits &= bits - 1)
+                *out++ = int(m_ObjectTable[w * 64 + UInt32(__builtin_ctzll(bits))]);
+        return;
+    }
     const UInt64 base = UInt64(row) * m_Width;
     const UInt32 end = std::min(m_TableSize, m_ObjectCount);
     for (UInt32 i = 0; i < end; ++i)

@@ -81,6 +81,14 @@ public:
 private:
     PVSData() = default;
     bool Decode(const UInt8* data, size_t size, const char** error);
+    // The object questions of one cell by object rather than by column: bit i of a row's
+    // words is IsVisible(i, any cell of that row), for i below min(E, C). Derived once after
+    // decoding, beside the block, when it stays below kMaxRowObjectBits; else null.
+    void BuildRowObjects();
+    const UInt64* RowObjects(int cell) const;
+
+    std::unique_ptr<UInt64[]> m_RowObjects;
+    UInt32 m_RowWords = 0;
 
     SInt32* m_CellToRow = nullptr;
     SInt32* m_ObjectToColumn = nullptr;
