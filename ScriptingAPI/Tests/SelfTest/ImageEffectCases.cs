@@ -1,5 +1,5 @@
 // Image effects in the player: two "OnRenderImage" scripts on one camera run
-// in component order whatever the order they were enabled in, the first reads
+// in component order (the order of enabling is the native tests'), the first reads
 // the scene's texture, the last writes to the screen (null), and a destroyed
 // one stops from the next frame.
 using System.Collections;
@@ -48,11 +48,9 @@ namespace ZorvaSelfTest
             first.label = "first";
             ImageEffectCasesFilter second = holder.AddComponent<ImageEffectCasesFilter>();
             second.label = "second";
-            // Enabled in the other order: the chain keeps the component order.
-            first.enabled = false;
-            second.enabled = false;
-            second.enabled = true;
-            first.enabled = true;
+            // Registered again by the activation, in component order.
+            holder.active = false;
+            holder.active = true;
 
             yield return null;
             ImageEffectCasesFilter.calls.Clear();
