@@ -60,6 +60,8 @@ enum ClassIDType
     ClassID_MonoBehaviour = 114,
     ClassID_MonoScript = 115,
     ClassID_MonoManager = 116,
+    ClassID_Flare = 121,
+    ClassID_LensFlare = 123,
     ClassID_FlareLayer = 124,
     ClassID_HaloManager = 127,
     ClassID_Font = 128,

@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
 
-IMPLEMENT_CLASS(FlareLayer)
 IMPLEMENT_CLASS(GUILayer)
 IMPLEMENT_CLASS(GUIElement)
 IMPLEMENT_CLASS(GUIText)

@@ -4,12 +4,14 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Shader.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -482,24 +484,34 @@ void Camera::SetCameraShaderProps()
     SetBuiltinVector(kZBufferParams, Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / m_FarClip, ratio / m_FarClip));
 }
 
-void Camera::SetupRender()
+void Camera::SetupRender(bool withTargets)
 {
-    m_CurrentTarget = ComposesOnScreen() ? nullptr : m_TargetTexture.Resolve();
-    RenderManager* manager = GetRenderManagerPtr();
-    const Rectf screenRect = GetScreenViewportRect();
-    if (manager != nullptr)
-        manager->SetCurrentViewport(RoundRectToPixels(screenRect));
-    RenderTexture::SetActive(m_CurrentTarget);
-    if (m_CurrentTarget == nullptr)
+    if (withTargets)
     {
-        if (manager != nullptr && gGfxDevice != nullptr)
+        m_ImageFilters.Prepare();
+        RenderTexture* filterTexture = m_ImageFilters.GetTemporaryTexture();
+        if (ComposesOnScreen())
+            m_CurrentTarget = nullptr;
+        else
+            m_CurrentTarget = filterTexture != nullptr ? filterTexture : m_TargetTexture.Resolve();
+        RenderManager* manager = GetRenderManagerPtr();
+        const Rectf screenRect = GetScreenViewportRect();
+        if (manager != nullptr)
+            manager->SetCurrentViewport(RoundRectToPixels(screenRect));
+        RenderTexture::SetActive(m_CurrentTarget);
+        if (m_CurrentTarget == nullptr)
         {
-            const RectInt r = FlipRectForBackBuffer(manager->GetCurrentViewport());
-            gGfxDevice->SetViewport(r.x, r.y, r.width, r.height);
+            if (manager != nullptr && gGfxDevice != nullptr)
+            {
+                const RectInt r = FlipRectForBackBuffer(manager->GetCurrentViewport());
+                gGfxDevice->SetViewport(r.x, r.y, r.width, r.height);
+            }
         }
+        else if (m_CurrentTarget == filterTexture)
+            SetGLViewport(Rectf(0.0f, 0.0f, float(filterTexture->GetDataWidth()), float(filterTexture->GetDataHeight())));
+        else
+            SetGLViewport(screenRect);
     }
-    else
-        SetGLViewport(screenRect);
     if (gGfxDevice != nullptr)
     {
         gGfxDevice->SetProjectionMatrix(GetProjectionMatrix());
@@ -551,16 +563,40 @@ void Camera::RenderSkybox()
         ::RenderSkybox(material, *this);
 }
 
-void Camera::DoRender()
+void Camera::DoRender(Shader* replacement, const std::string& replacementTag)
 {
     if (!IsValidToRender())
         return;
     SendMessage(kOnPreRender, MessageData());
     Clear();
-    RenderLoop::Dispatch(*this, *m_RenderLoop, GetRenderingPath(), m_VisibleList, false);
+    if (replacement != nullptr)
+        RenderReplacement(m_VisibleList, replacement, replacementTag);
+    else
+        RenderLoop::Dispatch(*this, *m_RenderLoop, GetRenderingPath(), m_VisibleList, false);
     if (gGfxDevice != nullptr)
         gGfxDevice->SetNormalizationAndMirror(0, false);
     SendMessage(kOnPostRender, MessageData());
+}
+
+void Camera::RenderAfterScene()
+{
+    if (Zorva::GameObject* gameObject = GetGameObject())
+    {
+        Zorva::Component* layer = FindComponentOfClass(*gameObject, ClassID_FlareLayer);
+        if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
+            GetFlareRegistry().RenderFlares();
+    }
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->CallOnRenderObject();
+}
+
+void Camera::PrepareImageFilterTarget()
+{
+    RenderTexture* texture = m_ImageFilters.GetTemporaryTexture();
+    if (!m_ImageFilters.HasFilters() || texture == nullptr || !ComposesOnScreen())
+        return;
+    const RectInt r = RoundRectToPixels(GetScreenViewportRect());
+    texture->GrabPixels(r.x, r.y, r.width, r.height);
 }
 
 void Camera::Render()
@@ -571,13 +607,15 @@ void Camera::Render()
     RenderManager* manager = GetRenderManagerPtr();
     if (manager != nullptr)
         manager->SetCurrentCamera(this);
-    // No camera asks for a depth texture in this build: soft particles stay off.
-    static const int kSoftParticles = ShaderKeywordIndex("SOFTPARTICLES_ON");
-    Tintlore::SetGlobalKeyword(kSoftParticles, false);
+    RenderDepthTextures();
     SetupRender();
-    DoRender();
-    if (GetEnabled() && manager != nullptr)
-        manager->CallOnRenderObject();
+    DoRender(m_ReplacementShader.Resolve(), m_ReplacementTag);
+    if (GetEnabled())
+    {
+        RenderAfterScene();
+        PrepareImageFilterTarget();
+        m_ImageFilters.DoRender(m_TargetTexture.Resolve());
+    }
     m_CurrentTarget = m_TargetTexture.Resolve();
     if (GetEnabled() && gRenderHooks.renderGUILayer != nullptr && GetGameObject() != nullptr)
     {

@@ -6,17 +6,20 @@
 // screen, viewport and world space, culls through its own Culler, clears its
 // rectangle and hands the visible list to the render loop. Main thread only.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/MathTypes/Color.h"
 #include "Runtime/MathTypes/Ray.h"
 #include "Runtime/Serialize/SerializeTraitsMath.h"
 
 class RenderTexture;
+class Shader;
 struct RenderLoopContext;
 class BaseRenderer;
 namespace Zorva
@@ -89,8 +92,19 @@ public:
 
     void Cull();
     void Render();
-    void SetupRender();
-    void DoRender();
+    // withTargets false: projection, view matrix and built-in values only (depth textures).
+    void SetupRender(bool withTargets = true);
+    // replacement: draws the visible list with that shader's sub-shaders instead of the render loop.
+    void DoRender(Shader* replacement = nullptr, const std::string& replacementTag = std::string());
+    // Each visible renderer's material slots drawn with the sub-shader of the replacement
+    // shader that the slot's shader tag selects (every slot with sub-shader 0 for an empty tag).
+    void RenderReplacement(const VisibleList& visible, Shader* shader, const std::string& tag);
+    // Before the set-up of a render: the depth textures the depth-texture mode asks for.
+    void RenderDepthTextures();
+    static Shader* GetDepthTextureShader();
+    static Shader* GetDepthNormalsTextureShader();
+    UInt32 GetDepthTextureMode() const { return m_DepthTextureMode; }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
     void Clear();
     // With clear flags 1 and a skybox material, the skybox (called between the opaque and transparent queues).
     void RenderSkybox();
@@ -133,6 +147,12 @@ public:
 
 private:
     void SetCameraShaderProps();
+    // The flare layer's flares, then every script's "OnRenderObject".
+    void RenderAfterScene();
+    // A camera composing on the screen copies its region into the filters' texture.
+    void PrepareImageFilterTarget();
+    void RenderDepthTexture(Shader* shader, RenderTexture*& texture, int colorFormat, const ColorRGBAf& clear,
+                            const char* property);
     Rectf GetCameraRect() const;
     void ClearIntermediateRenderers();
     void MarkProjectionDirty() { m_DirtyProjection = m_DirtyWorldToClip = true; }
@@ -162,6 +182,13 @@ private:
     bool m_Orthographic;
     PPtr<RenderTexture> m_TargetTexture;
     RenderTexture* m_CurrentTarget;
+    ImageFilters m_ImageFilters;
+    // Not serialized; nothing sets them in this build.
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
+    UInt32 m_DepthTextureMode = 0;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
 };
 
 template <class TransferFunction> void BitField::Transfer(TransferFunction& transfer)

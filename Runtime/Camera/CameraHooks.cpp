@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
@@ -17,6 +18,8 @@
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/Primitives.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Shaders/GrabPass.h"
 
 
@@ -180,6 +183,36 @@ public:
     }
 };
 
+// A script behaviour's "OnRenderImage" as an image filter of its game object's camera.
+void RenderScriptImageFilter(Object* object, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<MonoBehaviour*>(object)->RenderImageFilter(ScriptingWrapperFor(source),
+                                                           ScriptingWrapperFor(destination));
+}
+
+int ScriptImageFilterOrder(Object* object)
+{
+    return static_cast<MonoBehaviour*>(object)->GetComponentIndex();
+}
+
+ImageFilter ScriptImageFilter(MonoBehaviour& behaviour)
+{
+    ImageFilter filter;
+    filter.object = &behaviour;
+    filter.render = &RenderScriptImageFilter;
+    filter.order = &ScriptImageFilterOrder;
+    return filter;
+}
+
+void InstallImageFilterHooks()
+{
+    MonoBehaviourSubsystemHooks& hooks = GetMonoBehaviourSubsystemHooks();
+    hooks.addImageFilter = [](Zorva::Component& camera, MonoBehaviour& behaviour)
+    { static_cast<Camera&>(camera).GetImageFilters().AddFilter(ScriptImageFilter(behaviour)); };
+    hooks.removeImageFilter = [](Zorva::Component& camera, MonoBehaviour& behaviour)
+    { static_cast<Camera&>(camera).GetImageFilters().RemoveFilter(ScriptImageFilter(behaviour)); };
+}
+
 void InstallDeviceQueries()
 {
     static CameraGrabPassHost grabPassHost;
@@ -212,4 +245,6 @@ void InstallCameraHooks()
     InstallPlayerLoopHooks();
     InstallDrawHooks();
     InstallDeviceQueries();
+    InstallImageFilterHooks();
+    InstallFlareHooks();
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 namespace
@@ -115,7 +116,17 @@ void Scene::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
     ClearPVS();
-    // The visibility-data decoder comes later; until then no level has decoded data.
+    if (m_PVSData.empty())
+        return;
+    const char* error = nullptr;
+    m_DecodedPVS = PVSData::Create(m_PVSData.data(), m_PVSData.size(), &error);
+    if (!m_DecodedPVS)
+    {
+        // Outside data: a malformed stream costs the level its visibility data, nothing more.
+        ErrorString(FormatString("The level's visibility data is malformed (%s); culling by frustum only", error));
+        return;
+    }
+    m_RebuildPVS = true;
 }
 
 void Scene::AddRenderer(BaseRenderer& renderer)
@@ -188,13 +199,17 @@ void Scene::CullRenderers(const Vector3f& cameraPosition, SceneCullCallback* cal
             planes[5].distance = layerFarDistances[layer];
             if (!IntersectAABBFrustum(bounds, planes))
                 continue;
+            if (PVSHidesBox(bounds, cell))
+                continue;
             hooks.setVisibleByBounds(*entry.animation, true);
             entry.visited = true;
         }
     }
 
-    // Without decoded visibility data every cell is -1: the PVS list is tested like the dynamic one.
-    CullNodeList(m_PVSList, callback, callbackData, planes, cullingMask, layerFarDistances, cell, frame);
+    if (cell != -1)
+        CullPVSCell(callback, callbackData, planes, cullingMask, layerFarDistances, cell, frame);
+    else
+        CullNodeList(m_PVSList, callback, callbackData, planes, cullingMask, layerFarDistances, cell, frame);
     CullNodeList(m_DynamicList, callback, callbackData, planes, cullingMask, layerFarDistances, cell, frame);
     CullNodeVector(m_IntermediateRenderers, callback, callbackData, planes, cullingMask, layerFarDistances, cell,
                    frame);
@@ -214,7 +229,7 @@ void Scene::CullNodeList(List<SceneNode>& list, SceneCullCallback* callback, voi
         if (!LayerPasses(mask, node.layer))
             continue;
         planes[5].distance = distances[node.layer];
-        if (!IntersectAABBFrustum(node.worldAABB, planes))
+        if (!IntersectAABBFrustum(node.worldAABB, planes) || PVSHidesBox(node.worldAABB, cell))
             continue;
         callback(data, node, planes, frame, false);
     }
@@ -229,9 +244,48 @@ void Scene::CullNodeVector(const std::vector<BaseRenderer*>& renderers, SceneCul
         if (!LayerPasses(mask, node.layer))
             continue;
         planes[5].distance = distances[node.layer];
-        if (!IntersectAABBFrustum(node.worldAABB, planes))
+        if (!IntersectAABBFrustum(node.worldAABB, planes) || PVSHidesBox(node.worldAABB, cell))
             continue;
         callback(data, node, planes, frame, true);
+    }
+}
+
+bool Scene::PVSHidesBox(const AABB& bounds, int cell) const
+{
+    if (!m_DecodedPVS || cell == -1)
+        return false;
+    return !m_DecodedPVS->IsBoxVisible(cell, bounds.GetMin(), bounds.GetMax());
+}
+
+void Scene::CullPVSCell(SceneCullCallback* callback, void* data, Plane planes[6], UInt32 mask,
+                        const float distances[32], int cell, int frame)
+{
+    const int count = m_DecodedPVS->CountVisible(cell);
+    if (count <= 0)
+        return;
+    // Below 2,000 bytes on the stack, else on the heap.
+    const int kStackEntries = 500;
+    int stackIndices[kStackEntries];
+    std::vector<int> heapIndices;
+    int* indices = stackIndices;
+    if (count >= kStackEntries)
+    {
+        heapIndices.resize(size_t(count));
+        indices = heapIndices.data();
+    }
+    m_DecodedPVS->GetVisibleObjects(cell, indices);
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = indices[i];
+        if (index < 0 || index >= int(m_PVSNodes.size()) || m_PVSNodes[size_t(index)] == nullptr)
+            continue;
+        SceneNode& node = *m_PVSNodes[size_t(index)];
+        if (!LayerPasses(mask, node.layer))
+            continue;
+        planes[5].distance = distances[node.layer];
+        if (!IntersectAABBFrustum(node.worldAABB, planes))
+            continue;
+        callback(data, node, planes, frame, false);
     }
 }
 
@@ -289,12 +343,12 @@ void Scene::ClearIntermediateRenderers()
 
 int Scene::GetPVSCell(const Vector3f& point) const
 {
-    return -1;
+    return m_DecodedPVS ? m_DecodedPVS->FindCell(point) : -1;
 }
 
 void Scene::ClearPVS()
 {
-    m_DecodedPVS = nullptr;
+    m_DecodedPVS.reset();
     for (ListNode<SceneNode>* n = m_PVSList.front(); n != m_PVSList.end(); n = n->GetNext())
         n->GetData()->pvsIndex = -1;
     m_DynamicList.AppendAll(m_PVSList);

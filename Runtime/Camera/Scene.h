@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/PVSData.h"
 #include "Runtime/GfxDevice/opengles/AABBUtility.h"
 
 class Renderer;
@@ -73,7 +74,15 @@ public:
     // The scene takes ownership: deleted after rendering.
     void AddIntermediateRenderer(BaseRenderer* renderer) { m_IntermediateRenderers.push_back(renderer); }
 
+    // What a level load stores before AwakeAfterLoad decodes it.
+    void SetPVSData(const std::vector<UInt8>& data, const std::vector<PPtr<Renderer>>& objects)
+    {
+        m_PVSData = data;
+        m_PVSObjectsArray = objects;
+    }
     int GetPVSCell(const Vector3f& point) const;
+    // The decoded visibility data; null without any (or when the level's was malformed).
+    const PVSData* GetPVSData() const { return m_DecodedPVS.get(); }
     void ClearPVS();
     void RebuildPVSIndex();
 
@@ -84,6 +93,9 @@ private:
                       UInt32 mask, const float distances[32], int cell, int frame);
     void CullNodeVector(const std::vector<BaseRenderer*>& renderers, SceneCullCallback* callback, void* data,
                         Plane planes[6], UInt32 mask, const float distances[32], int cell, int frame);
+    void CullPVSCell(SceneCullCallback* callback, void* data, Plane planes[6], UInt32 mask,
+                     const float distances[32], int cell, int frame);
+    bool PVSHidesBox(const AABB& bounds, int cell) const;
     void ExpireList(List<SceneNode>& list, SInt16 frame);
 
     std::vector<BaseRenderer*> m_IntermediateRenderers;
@@ -93,8 +105,7 @@ private:
     List<SceneNode> m_PVSList;
     List<AnimationCullingEntry> m_AnimationList;
     std::vector<UInt8> m_PVSData;
-    // The decoder of the level's visibility data comes later: no level has decoded data yet.
-    void* m_DecodedPVS = nullptr;
+    PVSData::Owner m_DecodedPVS;
     bool m_RebuildPVS = false;
 };
 } // namespace Zorva

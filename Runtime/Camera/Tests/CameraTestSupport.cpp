@@ -63,6 +63,7 @@ void CameraTest::SetUp()
     RegisterAllClasses();
     RegisterClass_TestRenderer();
     RegisterClass_CameraListener();
+    RegisterMoreClasses();
     InitializeClassRegistry();
     BuildMessageIdentifiers();
     InitializeAllClasses();

@@ -60,6 +60,8 @@ class CameraTest : public ObjectModelTest
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Classes a fixture registers besides the build's and the two test components.
+    virtual void RegisterMoreClasses() {}
 
     // A camera on a new game object at the position; a listener records its messages.
     Camera& NewCamera(const char* name, float depth = 0.0f, const Vector3f& position = Vector3f(0, 0, 0));
