@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -474,8 +475,9 @@ TEST(KitPeer, BadRPCPacketsGetAnErrorAndNoCall)
     for (const auto& c : cases)
     {
         // A copy of exactly the case's bytes, so that a read past them shows.
-        std::unique_ptr<unsigned char[]> exact(new unsigned char[c.bytes.size() + 1]);
-        std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+        std::unique_ptr<unsigned char[]> exact(new unsigned char[c.bytes.size()]);
+        if (!c.bytes.empty())
+            std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
         const char* error = peer->HandleRPCPacket(exact.get(), uint32_t(c.bytes.size()), kUnassignedSystemAddress);
         EXPECT_NE(error, nullptr) << c.name;
     }
@@ -653,4 +655,123 @@ TEST(KitPeer, PluginsSeePacketsFirst)
     ASSERT_TRUE(client->Send(&again, 1, kPriorityHigh, kReliableOrdered, 0, AddressOf(server), false));
     EXPECT_TRUE(WaitFor(*server, 204));
     EXPECT_EQ(plugin.seen, 3);
+}
+
+namespace
+{
+// Forwards datagrams between one client and a server on 127.0.0.1 and keeps
+// a copy of every byte that passes, in both directions.
+class RecordingRelay
+{
+public:
+    explicit RecordingRelay(uint16_t serverPort) : m_ServerPort(serverPort)
+    {
+        m_Front = OpenSocket(m_FrontPort);
+        m_Back = OpenSocket(m_BackPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~RecordingRelay()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        close(m_Front);
+        close(m_Back);
+    }
+    uint16_t Port() const { return m_FrontPort; }
+    std::string Traffic()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Traffic;
+    }
+
+private:
+    static int OpenSocket(uint16_t& port)
+    {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        timeval wait{0, 2000};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        return s;
+    }
+    void Run()
+    {
+        sockaddr_in client{};
+        bool haveClient = false;
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(m_ServerPort);
+        char buffer[4096];
+        while (!m_Stop)
+        {
+            sockaddr_in from{};
+            socklen_t length = sizeof(from);
+            ssize_t n = recvfrom(m_Front, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n > 0)
+            {
+                client = from;
+                haveClient = true;
+                Record(buffer, size_t(n));
+                sendto(m_Back, buffer, size_t(n), 0, reinterpret_cast<sockaddr*>(&server), sizeof(server));
+            }
+            n = recv(m_Back, buffer, sizeof(buffer), 0);
+            if (n > 0 && haveClient)
+            {
+                Record(buffer, size_t(n));
+                sendto(m_Front, buffer, size_t(n), 0, reinterpret_cast<sockaddr*>(&client), sizeof(client));
+            }
+        }
+    }
+    void Record(const char* bytes, size_t length)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Traffic.append(bytes, length);
+    }
+
+    uint16_t m_ServerPort;
+    uint16_t m_FrontPort = 0;
+    uint16_t m_BackPort = 0;
+    int m_Front = -1;
+    int m_Back = -1;
+    std::atomic<bool> m_Stop{false};
+    std::mutex m_Mutex;
+    std::string m_Traffic;
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST(KitPeer, PasswordNeverCrossesTheWire)
+{
+    const std::string password = "correct horse battery staple";
+    const struct
+    {
+        const char* name;
+        std::string clientPassword;
+        unsigned char clientEvent;
+    } cases[] = {
+        {"right password", password, kMsgConnectionAccepted},
+        {"wrong password", "correct horse battery stable", kMsgInvalidPassword},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitLogCapture quiet;
+        PeerPtr server = StartPeer();
+        server->SetIncomingPassword(password.data(), int(password.size()));
+        RecordingRelay relay(AddressOf(server).port);
+        PeerPtr client = StartPeer();
+        ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), c.clientPassword.data(), int(c.clientPassword.size())));
+        ASSERT_TRUE(WaitFor(*client, c.clientEvent));
+        const std::string traffic = relay.Traffic();
+        EXPECT_GT(traffic.size(), 64u);
+        EXPECT_EQ(traffic.find("horse"), std::string::npos);
+        EXPECT_EQ(traffic.find("staple"), std::string::npos);
+        EXPECT_EQ(traffic.find("stable"), std::string::npos);
+    }
 }
