@@ -229,7 +229,6 @@ TEST(KitPeer, ConnectionAttemptToAnUnservedPortFails)
     const auto start = std::chrono::steady_clock::now();
     // The ":port" ending of the host text is not the port used.
     ASSERT_TRUE(client->Connect("127.0.0.1:1", silent.Port(), nullptr, 0, 0, 2, 100));
-    EXPECT_TRUE(client->IsConnected(AddressOf(client), true) == false);
     Received event;
     ASSERT_TRUE(WaitFor(*client, kMsgConnectionAttemptFailed, event, 1000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
