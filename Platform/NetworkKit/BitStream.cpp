@@ -260,6 +260,26 @@ bool BitStream::Read(float& value)
     return true;
 }
 
+void BitStream::Write(const SystemAddress& address)
+{
+    WriteBits(~address.GetHostOrderAddress(), 32);
+    WriteBits(address.port, 16);
+}
+
+bool BitStream::Read(SystemAddress& address)
+{
+    if (GetNumberOfUnreadBits() < 48)
+        return false;
+    uint32_t inverted = 0;
+    uint32_t port = 0;
+    ReadBits(inverted, 32);
+    ReadBits(port, 16);
+    const uint16_t index = address.systemIndex;
+    address = SystemAddress::FromHostOrder(~inverted, static_cast<uint16_t>(port));
+    address.systemIndex = index;
+    return true;
+}
+
 bool BitStream::IgnoreBits(uint32_t bits)
 {
     if (GetNumberOfUnreadBits() < bits)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/NetworkKit/RakNetTypes.h"
+
 namespace RakNet
 {
 
@@ -40,6 +42,9 @@ public:
     void Write(uint64_t value);
     void Write(int64_t value) { Write(static_cast<uint64_t>(value)); }
     void Write(float value);
+    // 48 bits: the IPv4 address word (as a number, 127.0.0.1 = 0x7F000001)
+    // with every bit inverted, then the port.
+    void Write(const SystemAddress& address);
     // The bytes as they are, from the current bit position (no alignment).
     void Write(const void* bytes, uint32_t length);
     // The low `bits` bits of value (0 to 32), the highest of them first.
@@ -59,6 +64,7 @@ public:
     bool Read(uint64_t& value);
     bool Read(int64_t& value);
     bool Read(float& value);
+    bool Read(SystemAddress& address);
     bool Read(void* bytes, uint32_t length);
     // Reads `bits` bits (0 to 32) into the low bits of value, the rest zero.
     bool ReadBits(uint32_t& value, uint32_t bits);

@@ -40,6 +40,9 @@ TEST(BitStream, WritesMostSignificantBitFirstAndBigEndian)
         {"unaligned bytes", [&](BitStream& s) { s.Write0(); s.Write(twoBytes, 2); }, 17, {0x7F, 0x80, 0x80}},
         {"bytes right-aligned", [&](BitStream& s) { s.WriteBits(rightAligned, 11, true); }, 11, {0xAB, 0xA0}},
         {"bytes left-aligned", [&](BitStream& s) { s.WriteBits(leftAligned, 11, false); }, 11, {0xAB, 0xA0}},
+        {"address: inverted IPv4 word, then the port",
+         [](BitStream& s) { s.Write(RakNet::SystemAddress::FromHostOrder(0x7F000001, 0x1234)); }, 48,
+         {0x80, 0xFF, 0xFF, 0xFE, 0x12, 0x34}},
         {"low bits of a wider value", [](BitStream& s) { s.WriteBits(0x1F3, 4); s.WriteBits(0xFFFFFFFF, 0); }, 4,
          {0x30}},
     };
@@ -67,6 +70,7 @@ TEST(BitStream, ReadsBackWhatWasWritten)
     out.Write(block, 3);
     out.WriteBits(0x2AB, 10);
     out.WriteBits(partial, 11, true);
+    out.Write(RakNet::SystemAddress::FromHostOrder(0xC0A80105, 50005));
 
     BitStream in(out.GetData(), static_cast<uint32_t>(out.GetNumberOfBytesUsed()), false);
     bool flag = false;
@@ -79,9 +83,11 @@ TEST(BitStream, ReadsBackWhatWasWritten)
     unsigned char readBlock[3] = {};
     uint32_t tenBits = 0;
     unsigned char readPartial[2] = {};
+    RakNet::SystemAddress address;
+    address.systemIndex = 3;
     ASSERT_TRUE(in.Read(flag) && in.Read(byte) && in.Read(shortValue) && in.Read(word) && in.Read(negative) &&
                 in.Read(wide) && in.Read(real) && in.Read(readBlock, 3) && in.ReadBits(tenBits, 10) &&
-                in.ReadBits(readPartial, 11, true));
+                in.ReadBits(readPartial, 11, true) && in.Read(address));
     EXPECT_TRUE(flag);
     EXPECT_EQ(byte, 0xA5);
     EXPECT_EQ(shortValue, -300);
@@ -93,6 +99,8 @@ TEST(BitStream, ReadsBackWhatWasWritten)
     EXPECT_EQ(tenBits, 0x2ABu);
     EXPECT_EQ(readPartial[0], 0xC3);
     EXPECT_EQ(readPartial[1], 0x06);
+    EXPECT_EQ(address.ToString(), "192.168.1.5:50005");
+    EXPECT_EQ(address.systemIndex, 3);
     // Only the padding of the last byte is left.
     EXPECT_EQ(in.GetNumberOfUnreadBits(), out.GetNumberOfBytesUsed() * 8 - out.GetNumberOfBitsUsed());
 }
@@ -115,6 +123,8 @@ TEST(BitStream, ReadPastTheEndFailsWithoutMovingOrWriting)
         {"14 bits from 13", 13, [](BitStream& s, uint32_t& v) { return s.ReadBits(v, 14); }},
         {"bit array past end", 10, [](BitStream& s, uint32_t& v) {
              unsigned char b[2] = {7, 0}; bool ok = s.ReadBits(b, 11, true); v = b[0]; return ok; }},
+        {"address from 47 bits", 47, [](BitStream& s, uint32_t& v) {
+             auto a = RakNet::SystemAddress::FromHostOrder(7, 7); bool ok = s.Read(a); v = a.port + a.GetHostOrderAddress() - 7; return ok; }},
         {"skip past end", 5, [](BitStream& s, uint32_t& v) { return s.IgnoreBits(6); }},
     };
     for (const auto& c : cases)
