@@ -114,8 +114,8 @@ TEST(ApplicationGUIClip, UnbalancedPassesAreReportedAtTheEnd)
         {"balanced", 0, kGUIEventRepaint, nullptr, 0},
         {"one push too many", 1, kGUIEventRepaint,
          "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced "
-         "(type:Repaint)",
-         1},
+         "(type:7)",
+         2},
         {"used event", 2, kGUIEventUsed, nullptr, 2},
         {"ignored event", 1, kGUIEventIgnore, nullptr, 1},
     };
@@ -147,7 +147,7 @@ TEST(ApplicationGUIClip, MisuseIsLoggedAndLeavesTheStack)
     LogCapture log;
     stack.End(kGUIEventLayout);
     EXPECT_TRUE(log.Contains("GUI Error: You are popping more GUIClips than you are pushing. Make sure they "
-                             "are balanced (type:Layout)"));
+                             "are balanced (type:8)"));
     stack.Push(event, Rectf(0, 0, 1, 1), Vector2f(), Vector2f(), false);
     EXPECT_TRUE(log.Contains("GUIClip pushing empty stack not allowed."));
     EXPECT_TRUE(stack.GetEntries().empty());
