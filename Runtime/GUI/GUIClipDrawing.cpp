@@ -1,8 +1,11 @@
 #include "Runtime/GUI/GUIClipDrawing.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Export/GUIClipStack.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceTypes.h"
@@ -83,8 +86,8 @@ void ApplyRepaintClip(const GUIClipStack& stack)
     const float w = std::max(top.clipRect.width, 0.0f), h = std::max(top.clipRect.height, 0.0f);
     const int px = RoundToInt(top.clipRect.x - top.targetOffset.x);
     const int py = RoundToInt(top.clipRect.y - top.targetOffset.y);
-    ScreenManager& screen = GetScreenManager();
-    const int sw = screen.GetWidth(), sh = screen.GetHeight();
+    ScreenManager* screen = GetScreenManagerPtr();
+    const int sw = screen != nullptr ? screen->GetWidth() : 0, sh = screen != nullptr ? screen->GetHeight() : 0;
 
     const Vector3f scale(sw > 0 ? static_cast<float>(static_cast<unsigned>(w + 0.5f)) / static_cast<float>(sw) : 0.0f,
                          sh > 0 ? static_cast<float>(static_cast<unsigned>(h + 0.5f)) / static_cast<float>(sh) : 0.0f,

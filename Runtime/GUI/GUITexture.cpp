@@ -88,7 +88,8 @@ void SetMainTexture(Tintlore::PropertySheet& sheet, Texture& texture, int width,
         const int gw = texture.GetGLWidth() >> limit, gh = texture.GetGLHeight() >> limit;
         const float fx = gw > 0 ? static_cast<float>(texture.GetDataWidth() >> limit) / static_cast<float>(gw) : 1.0f;
         const float fy = gh > 0 ? static_cast<float>(texture.GetDataHeight() >> limit) / static_cast<float>(gh) : 1.0f;
-        const float sx = fx * texture.GetUVScaleX(), sy = fy * texture.GetUVScaleY();
+        // The texture drawn is the padded copy whose UV scale is already this ratio: apply it once.
+        const float sx = fx, sy = fy;
         env->SetTextureInfo(texture.GetTextureID(), sx, sy);
         *property->scaleOffsetValue = Vector4f(sx, sy, 0.0f, 0.0f);
         return;

@@ -35,7 +35,7 @@ protected:
         Font& font = NewFont();
         font.m_GridFont = false;
         font.m_LineSpacing = 2.0f;
-        for (int c : {32, 'a', 'b', 'x', 'A', 'V'})
+        for (int c : {32, int('a'), int('b'), int('x'), int('A'), int('V')})
         {
             CharacterInfo info;
             info.index = c;

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Lights/Tests/LightTestSupport.h"
 #include "Runtime/Export/GUIClipStack.h"
 #include "Runtime/Export/GUIScriptingHooks.h"
+#include "Runtime/Export/GUITextureDrawHooks.h"
 #include "Runtime/GUI/GUIClipDrawing.h"
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUIManager.h"
@@ -33,6 +34,7 @@ protected:
         LightDeviceTest::SetUp();
         SetGUITextureShaderLookup(&LoadGUITextureShader);
         InstallGUIDrawingHooks();
+        InitScreenManager();
         GetScreenManager().SetScreenSize(kTestSurfaceSize, kTestSurfaceSize);
         m_RenderManager->SetWindowRect(Rectf(0, 0, kTestSurfaceSize, kTestSurfaceSize));
         GetGUIElementSet().Clear();
@@ -48,6 +50,7 @@ protected:
         DestroyLiveObjectsOf(ClassID_Texture2D);
         CleanupGUIClipState();
         SetGUITextureShaderLookup(nullptr);
+        ReleaseScreenManager();
         LightDeviceTest::TearDown();
     }
 
@@ -123,7 +126,7 @@ TEST(GUITextureMesh, QuadOrGridAndRounding)
     {
         float x;
         float left;
-    } rounding[] = {{-0.5f, 0.0f}, {-0.6f, -1.0f}, {0.49f, 0.0f}, {0.5f, 1.0f}, {-1.5f, -1.0f}};
+    } rounding[] = {{-0.5f, 0.0f}, {-0.6f, -1.0f}, {0.49f, 0.0f}, {0.5f, 1.0f}, {-2.4f, -2.0f}};
     for (const auto& r : rounding)
     {
         BuildGUITextureMesh(v, i, vertices, indices, Rectf(r.x, 0, 10, 10), 8, 8, all, 0, 0, 0, 0, kRed);
