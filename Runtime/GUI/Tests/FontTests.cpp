@@ -1,12 +1,15 @@
 // Fonts: glyph rectangles of grid and rectangle fonts, glyph indices under case
 // conversion, line spacing, override errors, kerning lookups, the refused grid
-// and the dynamic font's awake; and the text mesh builder's layout.
+// and the dynamic font's awake; the text mesh builder's layout; GUIText's
+// placement.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/GUI/Font.h"
+#include "Runtime/GUI/GUIText.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/GUI/TextMeshBuilder.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -337,4 +340,61 @@ TEST_F(TextLayoutTest, AnchorsAndAlignment)
         EXPECT_FLOAT_EQ(out.box.GetMin().x, c.boxMinX) << c.anchor << "/" << c.alignment;
         EXPECT_FLOAT_EQ(out.box.GetMax().y, c.boxMaxY) << c.anchor << "/" << c.alignment;
     }
+}
+
+// GUIText placement and its limits, over the unit font.
+namespace
+{
+class GUITextTest : public TextLayoutTest
+{
+protected:
+    GUIText& NewText(const char* text, const Vector3f& position)
+    {
+        Zorva::GameObject& gameObject = NewGameObject("text");
+        Attach<Transform>(gameObject).SetPosition(position);
+        GUIText& element = Attach<GUIText>(gameObject);
+        element.m_Text = text;
+        element.m_Font = &NewUnitFont(10.0f);
+        return element;
+    }
+};
+} // namespace
+
+TEST_F(GUITextTest, PixelCorrectTextIsCentredOnItsAnchor)
+{
+    GUIText& text = NewText("ab", Vector3f(0.5f, 0.5f, 0.0f));
+    text.m_Anchor = 4;
+    // No render manager: the camera rectangle stands for the window.
+    const Rectf r = text.GetScreenRectangle(Rectf(0, 0, 480, 320));
+    EXPECT_FLOAT_EQ(r.x + r.width / 2, 240.0f);
+    EXPECT_FLOAT_EQ(r.y + r.height / 2, 160.0f);
+    EXPECT_FLOAT_EQ(r.width, 20.0f);
+    EXPECT_FLOAT_EQ(r.height, 2.0f);
+    text.m_Text.clear();
+    const Rectf empty = text.GetScreenRectangle(Rectf(0, 0, 480, 320));
+    EXPECT_EQ(empty.width, 0.0f);
+    EXPECT_EQ(empty.height, 0.0f);
+}
+
+TEST_F(GUITextTest, NormalizedTextScalesRectangleFontsAndOffsetsByPixels)
+{
+    GUIText& text = NewText("a", Vector3f(0.0f, 0.0f, 0.0f));
+    text.m_PixelCorrect = false;
+    text.m_PixelOffset = Vector2f(10.0f, 0.0f);
+    const Rectf r = text.GetScreenRectangle(Rectf(0, 0, 480, 320));
+    // Advance 10 x 0.1 x 0.05 of the width; moved by 10 pixels.
+    EXPECT_NEAR(r.width, 10.0f * 0.1f * 0.05f * 480.0f, 1e-3f);
+    EXPECT_NEAR(r.x, 10.0f, 1e-3f);
+}
+
+TEST_F(GUITextTest, OverlongTextIsCutAtThe16BitLimitAndLoggedOnce)
+{
+    GUIText& text = NewText("", Vector3f(0.0f, 0.0f, 0.0f));
+    text.m_Text.assign(GUIText::kMaxDrawnUnits + 5, 'a');
+    LogCapture log;
+    TextMeshBuilder builder;
+    text.FillTextMeshBuilder(builder, text.m_Font);
+    EXPECT_EQ(builder.GetText().size(), static_cast<size_t>(GUIText::kMaxDrawnUnits));
+    text.FillTextMeshBuilder(builder, text.m_Font);
+    EXPECT_EQ(log.Count(), 1u);
 }
