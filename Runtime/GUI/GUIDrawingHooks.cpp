@@ -9,7 +9,9 @@
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUIStyleDrawing.h"
 #include "Runtime/GUI/GUITexture.h"
+#include "Runtime/GUI/TextMeshGenerator.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
@@ -45,4 +47,6 @@ void InstallGUIDrawingHooks()
     GetCameraRenderHooks().renderGUILayer = &RenderGUILayer;
     GetPlayerSubsystemHooks().initializeGUIClipState = &InitializeClipState;
     GetEngineCleanupHooks().cleanupGUIClipState = &CleanupClipState;
+    InstallTextMeshHooks();
+    InstallGUIStyleHooks();
 }
