@@ -47,7 +47,11 @@ protected:
         GetGUIScriptingHooks() = GUIScriptingHooks();
         SetGUITextureDrawHooks(nullptr);
         GetCameraRenderHooks() = CameraRenderHooks();
-        DestroyLiveObjectsOf(ClassID_Texture2D);
+        // Only the test's own: the built-in textures live for the process.
+        for (SInt32 id : m_Textures)
+            if (Object* texture = InstanceIDToObject(id))
+                DestroyObject(texture);
+        m_Textures.clear();
         CleanupGUIClipState();
         SetGUITextureShaderLookup(nullptr);
         ReleaseScreenManager();
@@ -68,6 +72,7 @@ protected:
         texture->GetSettings().m_FilterMode = kTexFilterNearest;
         texture->UpdateImageData();
         texture->ApplySettings();
+        m_Textures.push_back(texture->GetInstanceID());
         return texture;
     }
 
@@ -98,6 +103,8 @@ protected:
         }
         return {first, last};
     }
+
+    std::vector<SInt32> m_Textures;
 };
 
 const ColorRGBA32 kRed(255, 0, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255);

@@ -61,7 +61,11 @@ protected:
     {
         TextMeshGenerator2::Flush();
         DestroyObject(m_Font);
-        DestroyLiveObjectsOf(ClassID_Texture2D);
+        // Only the test's own: the built-in textures live for the process.
+        for (SInt32 id : m_Textures)
+            if (Object* texture = InstanceIDToObject(id))
+                DestroyObject(texture);
+        m_Textures.clear();
         CleanupGUIClipState();
         SetGUIStyleShaderLookup(nullptr);
         GetGUIScriptingState() = GUIScriptingState();
@@ -79,6 +83,7 @@ protected:
         texture->GetSettings().m_FilterMode = kTexFilterNearest;
         texture->UpdateImageData();
         texture->ApplySettings();
+        m_Textures.push_back(texture->GetInstanceID());
         return texture;
     }
     // A repaint pass around the drawing, on a black surface.
@@ -115,6 +120,7 @@ protected:
 
     Font* m_Font = nullptr;
     GUIStyleRecord m_Style;
+    std::vector<SInt32> m_Textures;
 };
 } // namespace
 
@@ -216,7 +222,10 @@ TEST_F(GUIStyleTest, OverflowingTextIsCutAtThePaddedRectangleMovedByBothOffsets)
 
 TEST_F(GUIStyleTest, TheCursorAfterAFullLineStaysInside)
 {
-    m_Style.states[0].textColor = ColorRGBAf(0, 0, 0, 0);
+    // Glyphs without area (still advancing by 8), so that only the cursor lights pixels.
+    for (CharacterInfo& info : m_Font->m_CharacterRects)
+        info.vert.width = 0.0f;
+    m_Font->AwakeAfterLoad(0);
     const GUIStyleDrawFlags focused = {false, false, false, true};
     const ColorRGBAf red(1, 0, 0, 1);
     // "abcd" fills 32 pixels exactly: the cursor at its end moves one pixel left.
