@@ -339,6 +339,9 @@ TEST_F(ApplicationGUIStyleTest, EdgeOffsetsOfAStyleReachTheRecordAtOnce)
 
 TEST_F(ApplicationGUIStyleTest, WithoutHooksDrawingDoesNothingAndMeasuresAreZero)
 {
+    // The engine's start-up installs the GUI subsystem's hooks: take them out for this case.
+    const GUIScriptingHooks installed = GetGUIScriptingHooks();
+    GetGUIScriptingHooks() = GUIScriptingHooks();
     MonoObject* style = NewStyle();
     void* record = &Record(style);
     Rectf rect(0, 0, 100, 20);
@@ -353,6 +356,7 @@ TEST_F(ApplicationGUIStyleTest, WithoutHooksDrawingDoesNothingAndMeasuresAreZero
     EXPECT_EQ(GUIStyle_Internal_GetLineHeight(record), 0.0f);
     GUI_InitializeGUIClipTexture();
     GUIStyle_Cleanup(style);
+    GetGUIScriptingHooks() = installed;
 }
 
 namespace
