@@ -91,7 +91,7 @@ Object* CreateObjectFromClassID(int classID, SInt32 instanceID, BaseAllocator* a
     if (record == nullptr || record->factory == nullptr)
         return nullptr;
     if (allocator == nullptr)
-        allocator = &GetDefaultAllocator();
+        allocator = record->allocator != nullptr ? record->allocator : &GetDefaultAllocator();
     Object* object = record->factory(allocator, mode);
     if (object == nullptr)
         return nullptr;

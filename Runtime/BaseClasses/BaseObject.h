@@ -212,6 +212,8 @@ Object* ProduceObject(BaseAllocator* allocator, ObjectCreationMode mode)
     else
     {
         void* memory = allocator->Allocate(sizeof(T));
+        if (memory == nullptr)
+            return nullptr;
         return new (memory) T(allocator, mode);
     }
 }

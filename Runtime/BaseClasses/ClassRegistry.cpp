@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/DynamicBitSet.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ObjectPoolAllocator.h"
 
 namespace
 {
@@ -41,6 +42,18 @@ Registry& GetRegistry()
 }
 
 const std::string kEmptyName;
+
+// One pool per class and size, kept for the process's life: a class forgotten
+// and registered again (in tests) finds its pool, and objects made before
+// still free into it.
+BaseAllocator* GetClassPool(int classID, int size)
+{
+    static auto* pools = new std::map<std::pair<int, int>, ObjectPoolAllocator*>;
+    ObjectPoolAllocator*& pool = (*pools)[{classID, size}];
+    if (pool == nullptr)
+        pool = ObjectPoolAllocator::CreateImmortal(static_cast<size_t>(size));
+    return pool;
+}
 } // namespace
 
 void SetMaxClassID(int maxClassID)
@@ -82,6 +95,8 @@ void RegisterClassRTTI(int classID, int baseClassID, const char* name, int size,
     record.className = name;
     record.size = size;
     record.isAbstract = isAbstract;
+    if (factory != nullptr && !isAbstract && size > 0)
+        record.allocator = GetClassPool(classID, size);
     RTTI& stored = registry.records.emplace(classID, std::move(record)).first->second;
     if (classID >= 0)
     {

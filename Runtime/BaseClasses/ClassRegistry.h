@@ -35,6 +35,9 @@ struct RTTI
     std::string className;
     int size;
     bool isAbstract;
+    // What objects of the class are made with when the caller names no
+    // allocator: a pool of blocks of the class's size (null for abstract classes).
+    BaseAllocator* allocator = nullptr;
 };
 
 void SetMaxClassID(int maxClassID);

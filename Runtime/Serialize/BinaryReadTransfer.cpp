@@ -27,17 +27,14 @@ const UInt8* BinaryReadTransfer::ReadResourceImageArray(UInt32& outSize)
     return bytes;
 }
 
-bool BinaryReadTransfer::CountFitsInRange(SInt32 count, int minimumElementSize)
+bool BinaryReadTransfer::CountDoesNotFit()
 {
     if (m_Reader.IsOutOfRange())
         return false;
-    const size_t position = m_Reader.GetPosition();
-    const size_t end = m_Reader.GetRangeEnd();
-    const size_t remaining = position < end ? end - position : 0;
-    if (count >= 0 && static_cast<UInt64>(count) * static_cast<UInt64>(minimumElementSize) <= remaining)
-        return true;
     // Reading past the range reports the file as corrupted once and leaves
     // the reader answering zeros, which is what a short file does too.
-    m_Reader.Skip(remaining + 1);
+    const size_t position = m_Reader.GetPosition();
+    const size_t end = m_Reader.GetRangeEnd();
+    m_Reader.Skip((position < end ? end - position : 0) + 1);
     return false;
 }

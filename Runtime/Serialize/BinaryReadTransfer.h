@@ -130,9 +130,22 @@ public:
 
     // False (and the reader marked corrupt) when count elements of at least
     // minimumElementSize bytes cannot fit in what remains of the range.
-    bool CountFitsInRange(SInt32 count, int minimumElementSize);
+    bool CountFitsInRange(SInt32 count, int minimumElementSize)
+    {
+        if (m_Reader.IsOutOfRange() || count < 0)
+            return CountDoesNotFit();
+        const size_t position = m_Reader.GetPosition();
+        const size_t end = m_Reader.GetRangeEnd();
+        const size_t remaining = position < end ? end - position : 0;
+        if (static_cast<UInt64>(count) * static_cast<UInt64>(minimumElementSize) <= remaining)
+            return true;
+        return CountDoesNotFit();
+    }
 
 private:
+    // Marks the reader corrupt unless it is already; always false.
+    bool CountDoesNotFit();
+
     CachedReader m_Reader;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     ActiveResourceImage m_ActiveResourceImage = kNoResourceImage;

@@ -166,6 +166,31 @@ private:
     std::string m_CurrentFile;
 };
 
+// Writes described references straight in the file's form (file ID, path ID).
+// Script behaviours need it: their references pass through managed objects,
+// and the objects of a build do not exist as such, so reading the build's
+// instance IDs in and writing them out again would leave every reference empty.
+class FileReferences : public ReferenceCodec
+{
+public:
+    FileReferences(DescribedReferences& described, BuildMapping& mapping) : m_Described(described), m_Mapping(mapping)
+    {
+    }
+    json Decode(SInt32, SInt32) override { return json(); }
+    bool Encode(const json& reference, SInt32& fileID, SInt32& pathID, std::string& error) override
+    {
+        SInt32 instanceID = 0, unused = 0;
+        if (!m_Described.Encode(reference, instanceID, unused, error))
+            return false;
+        m_Mapping.InstanceIDToFileAndPathID(instanceID, fileID, pathID);
+        return true;
+    }
+
+private:
+    DescribedReferences& m_Described;
+    BuildMapping& m_Mapping;
+};
+
 // Described values win; structs merge field by field.
 void MergeFields(json& base, const json& over)
 {
@@ -655,7 +680,14 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
         MarkClipCompressed(*object);
     if (ok && meshCompression != 0)
         static_cast<Mesh*>(object)->SetMeshCompression(meshCompression);
-    if (ok)
+    if (ok && object->GetClassID() == ClassID_MonoBehaviour)
+    {
+        // The engine read every byte above; the file gets the same fields with
+        // their references in file form.
+        FileReferences fileReferences(references, mapping);
+        ok = EncodeFields(tree, fields, fileReferences, out, error);
+    }
+    else if (ok)
     {
         PersistentIDMapping* previous = GetPersistentIDMapping();
         SetPersistentIDMapping(&mapping);

@@ -4,10 +4,13 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ManagedWrapperHost.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/BlockAllocator.h"
+#include "Runtime/Utilities/ObjectPoolAllocator.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -315,4 +318,31 @@ TEST_F(ObjectTest, ManagerTableSlots)
     EXPECT_EQ(GetGameManager(kTimeManager), nullptr);
     EXPECT_EQ(GetGameManager(kScene), nullptr);
     EXPECT_TRUE(IsInPlayMode());
+}
+
+// Objects made without a named allocator come from their class's pool (one
+// per class, of the class's size) and go back to it when destroyed, so the
+// next object of the class reuses the block; a named allocator is kept.
+TEST_F(ObjectTest, ObjectsWithoutANamedAllocatorUseTheirClassPool)
+{
+    const RTTI* record = FindClassRecord(ClassID_TestBaseAsset);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->allocator, nullptr);
+    EXPECT_NE(record->allocator, &GetDefaultAllocator());
+    EXPECT_NE(record->allocator, FindClassRecord(ClassID_TestFieldsObject)->allocator);
+    EXPECT_EQ(FindClassRecord(ClassID_Object)->allocator, nullptr); // abstract
+
+    Object* first = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetAllocator(), record->allocator);
+    void* block = first;
+    DestroyObject(first);
+    Object* second = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    if (ObjectPoolAllocator::ReusesFreedBlocks())
+        EXPECT_EQ(static_cast<void*>(second), block);
+    DestroyObject(second);
+
+    Object* named = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, &GetDefaultAllocator(), kCreateObjectDefault);
+    EXPECT_EQ(named->GetAllocator(), &GetDefaultAllocator());
+    DestroyObject(named);
 }

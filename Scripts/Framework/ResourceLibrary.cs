@@ -1,0 +1,60 @@
+using System.Collections.Generic;
+using ZorvaEngine;
+
+// The textures, prefabs and sounds the scripts ask for by name, listed on one
+// scene object and indexed by their names when it awakes.
+public class ResourceLibrary : MonoBehaviour
+{
+    public Texture[] TextureList;
+    public GameObject[] PrefabList;
+    public AudioClip[] ClipList;
+    public Dictionary<string, Texture> Textures = new Dictionary<string, Texture>();
+    public Dictionary<string, GameObject> Prefabs = new Dictionary<string, GameObject>();
+    public Dictionary<string, AudioClip> Clips = new Dictionary<string, AudioClip>();
+
+    // Awake precedes every Start, where the other behaviours look things up.
+    void Awake()
+    {
+        BuildTables();
+    }
+
+    // Missing and destroyed entries are skipped; of two equal names the later wins.
+    public void BuildTables()
+    {
+        Fill(TextureList, Textures);
+        Fill(PrefabList, Prefabs);
+        Fill(ClipList, Clips);
+    }
+
+    static void Fill<T>(T[] list, Dictionary<string, T> table) where T : Object
+    {
+        if (list == null)
+            return;
+        foreach (T item in list)
+            if (item != null)
+                table[item.name] = item;
+    }
+
+    // The exact name first, then the name with either suffix.
+    public Texture GetTexture(string name)
+    {
+        Texture texture;
+        if (Textures.TryGetValue(name, out texture) ||
+            Textures.TryGetValue(name + FrameworkNames.FirstTextureSuffix, out texture) ||
+            Textures.TryGetValue(name + FrameworkNames.SecondTextureSuffix, out texture))
+            return texture;
+        return null;
+    }
+
+    public GameObject GetPrefab(string name)
+    {
+        GameObject prefab;
+        return Prefabs.TryGetValue(name, out prefab) ? prefab : null;
+    }
+
+    public AudioClip GetAudioClip(string name)
+    {
+        AudioClip clip;
+        return Clips.TryGetValue(name, out clip) ? clip : null;
+    }
+}

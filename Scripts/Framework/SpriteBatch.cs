@@ -1,0 +1,341 @@
+using System;
+using System.Collections.Generic;
+using ZorvaEngine;
+
+// All quads cut from one atlas texture, drawn as one mesh with one material by
+// one scene object. Units are the frames' pixels, seen through an orthographic
+// view 320 units high on the 480 x 320 screen with (0, 0) at its centre.
+//
+// While the batch is live every quad change rebuilds the whole mesh at once;
+// code that changes many quads switches live off first and back on at the end.
+public class SpriteBatch
+{
+    const float Pi = 3.1415927f;
+    // AddQuad scales a frame's offset by these (238.08 and 156.75): offsets of
+    // -1 to 1 reach nearly to the edges of the view.
+    const float OffsetScaleX = 384f * 0.62f;
+    const float OffsetScaleY = 285f * 0.55f;
+    // Every quad is one percent larger than its picture times its scale.
+    const float QuadGrowth = 1.01f;
+
+    public Material material;
+    public Mesh mesh;
+    public Renderer meshRenderer;
+    public MeshCollider meshCollider;
+    public Texture texture;
+    public GameObject gameObject;
+    // The draw order, hidden quads included.
+    public List<HUDQuad> quads;
+    public float textureWidth;
+    public float textureHeight;
+    public bool live;
+
+    // The material was made here (and is destroyed with the batch), not handed in.
+    bool ownsMaterial;
+    bool destroyed;
+
+    public SpriteBatch(string name, Texture texture, int shaderKind, float x, float y, float z, int layer)
+    {
+        CheckTexture(name, texture);
+        Shader shader = FindKindShader(name, shaderKind);
+        Construct(name, texture, new Material(shader), true, x, y, z, layer);
+    }
+
+    // The material is shared, not copied: its main texture becomes this texture
+    // for every batch that uses it.
+    public SpriteBatch(string name, Texture texture, Material material, float x, float y, float z, int layer)
+    {
+        CheckTexture(name, texture);
+        if (material == null)
+            throw new ArgumentException("Sprite batch '" + name + "' has no material");
+        Construct(name, texture, material, false, x, y, z, layer);
+    }
+
+    // The shader a batch of the kind draws with, by name; kinds 0 and 1 share one.
+    public static string ShaderNameOfKind(int shaderKind)
+    {
+        switch (shaderKind)
+        {
+        case 0:
+        case 1:
+            return FrameworkNames.SpriteShader;
+        case 2:
+            return FrameworkNames.AdditiveSpriteShader;
+        case 3:
+            return FrameworkNames.MultiplySpriteShader;
+        default:
+            return null;
+        }
+    }
+
+    static void CheckTexture(string name, Texture texture)
+    {
+        if (texture == null)
+            throw new ArgumentException("Sprite batch '" + name + "' has no texture (missing or destroyed)");
+    }
+
+    static Shader FindKindShader(string name, int shaderKind)
+    {
+        string shaderName = ShaderNameOfKind(shaderKind);
+        if (shaderName == null)
+            throw new ArgumentException("Sprite batch '" + name + "': shader kind " + shaderKind +
+                                        " is not one of 0 to 3");
+        Shader shader = Shader.Find(shaderName);
+        if (shader == null)
+            throw new ArgumentException("Sprite batch '" + name + "': the shader \"" + shaderName +
+                                        "\" is not in the data");
+        return shader;
+    }
+
+    void Construct(string name, Texture texture, Material material, bool ownsMaterial, float x, float y, float z,
+                   int layer)
+    {
+        live = true;
+        quads = new List<HUDQuad>();
+        this.texture = texture;
+        this.material = material;
+        this.ownsMaterial = ownsMaterial;
+        material.mainTexture = texture;
+        textureWidth = texture.width;
+        textureHeight = texture.height;
+
+        // An object with a mesh filter and a renderer of its own and no
+        // collider: ray casts pass through a batch until AddMeshCollider.
+        gameObject = new GameObject(name, typeof(MeshFilter));
+        gameObject.AddComponent("MeshRenderer");
+        gameObject.transform.localPosition = new Vector3(x, y, z);
+        gameObject.layer = layer;
+        meshRenderer = gameObject.renderer;
+        meshRenderer.material = material;
+        mesh = gameObject.GetComponent<MeshFilter>().mesh;
+        mesh.Clear();
+        mesh.name = name + FrameworkNames.MeshSuffix;
+
+        Build();
+    }
+
+    // Subclasses make their frames here. It runs once, as the last step of the
+    // base construction, so a subclass's field initialisers have run but its
+    // constructor body has not.
+    public virtual void Build()
+    {
+    }
+
+    // Destroys the scene object with its components, and the mesh and the
+    // material the batch made (a material handed in stays). The quads stay as
+    // objects; their setters no longer rebuild anything.
+    public virtual void Destroy()
+    {
+        destroyed = true;
+        ZorvaEngine.Object.Destroy(gameObject);
+        ZorvaEngine.Object.Destroy(mesh);
+        if (ownsMaterial)
+            ZorvaEngine.Object.Destroy(material);
+    }
+
+    public HUDQuad AddQuad(SpriteFrame frame, float depth)
+    {
+        HUDQuad quad = new HUDQuad();
+        quad.frame = frame;
+        quad.batch = this;
+        quad.position = new Vector2(frame.offset.x * OffsetScaleX, frame.offset.y * OffsetScaleY);
+        quad.scale = frame.scale;
+        quad.depth = depth;
+        quad.tint = frame.colour;
+        quad.dirty = true;
+        RecomputeCorners(quad);
+        quads.Add(quad);
+        RebuildMesh();
+        return quad;
+    }
+
+    public HUDQuad GetLastQuad()
+    {
+        return quads[quads.Count - 1];
+    }
+
+    public void RemoveQuad(HUDQuad quad)
+    {
+        quads.Remove(quad);
+        RebuildMesh();
+    }
+
+    // Hides every quad with one rebuild; the batch is live afterwards.
+    public void HideAllQuads()
+    {
+        live = false;
+        foreach (HUDQuad quad in quads)
+            quad.SetVisible(false);
+        live = true;
+        RebuildMesh();
+    }
+
+    public bool IsLive()
+    {
+        return live;
+    }
+
+    public void SetLive(bool on)
+    {
+        live = on;
+        if (on)
+            RebuildMesh();
+    }
+
+    // From now on every rebuild hands the collider the mesh, so rays hit the visible quads.
+    public void AddMeshCollider()
+    {
+        meshCollider = (MeshCollider)gameObject.AddComponent(typeof(MeshCollider));
+    }
+
+    public void SetColor(float r, float g, float b, float a)
+    {
+        material.SetColor(FrameworkNames.ColorProperty, new Color(r, g, b, a));
+    }
+
+    // Shows at the next rebuild.
+    public void AssignFrame(HUDQuad quad, SpriteFrame frame)
+    {
+        if (frame == null)
+            throw new ArgumentNullException("frame", "Sprite batch '" + Name() + "': a quad needs a frame");
+        quad.frame = frame;
+    }
+
+    // Stored as top-left, top-right, bottom-right, bottom-left; computed in
+    // place, as every rebuild recomputes every visible quad.
+    public void RecomputeCorners(HUDQuad quad)
+    {
+        float sx = quad.scale.x * QuadGrowth, sy = quad.scale.y * QuadGrowth;
+        float a = -quad.angle * Pi / 180f;
+        float s = (float)Math.Sin(a);
+        float c = (float)Math.Cos(a);
+        float w = quad.frame.size.x, h = quad.frame.size.y;
+        float left = -w / 2f + quad.pivot.x, right = w / 2f + quad.pivot.x;
+        float bottom = -h / 2f + quad.pivot.y, top = h / 2f + quad.pivot.y;
+        float px = quad.position.x, py = quad.position.y, z = quad.depth;
+        Vector3[] corners = quad.corners;
+        corners[0] = new Vector3(left * c * sx - top * s * sy + px, left * s * sx + top * c * sy + py, z);
+        corners[1] = new Vector3(right * c * sx - top * s * sy + px, right * s * sx + top * c * sy + py, z);
+        corners[2] = new Vector3(right * c * sx - bottom * s * sy + px, right * s * sx + bottom * c * sy + py, z);
+        corners[3] = new Vector3(left * c * sx - bottom * s * sy + px, left * s * sx + bottom * c * sy + py, z);
+    }
+
+    // The corners of a w x h rectangle centred at (ox, oy), scaled along its own
+    // axes and turned by angle degrees clockwise; with scaleAfterTurn the scale
+    // is applied along the screen axes after turning instead.
+    public static QuadCorners ComputeCorners(float angle, float w, float h, float sx, float sy, bool scaleAfterTurn,
+                                             float ox, float oy)
+    {
+        float a = -angle * Pi / 180f;
+        float s = (float)Math.Sin(a);
+        float c = (float)Math.Cos(a);
+        float kx = scaleAfterTurn ? 1f : sx;
+        float ky = scaleAfterTurn ? 1f : sy;
+        float left = -w / 2f + ox, right = w / 2f + ox, bottom = -h / 2f + oy, top = h / 2f + oy;
+
+        QuadCorners corners = new QuadCorners();
+        corners.x0 = left * c * kx - bottom * s * ky;
+        corners.y0 = left * s * kx + bottom * c * ky;
+        corners.x1 = right * c * kx - bottom * s * ky;
+        corners.y1 = right * s * kx + bottom * c * ky;
+        corners.x2 = right * c * kx - top * s * ky;
+        corners.y2 = right * s * kx + top * c * ky;
+        corners.x3 = left * c * kx - top * s * ky;
+        corners.y3 = left * s * kx + top * c * ky;
+        if (scaleAfterTurn)
+        {
+            corners.x0 *= sx;
+            corners.x1 *= sx;
+            corners.x2 *= sx;
+            corners.x3 *= sx;
+            corners.y0 *= sy;
+            corners.y1 *= sy;
+            corners.y2 *= sy;
+            corners.y3 *= sy;
+        }
+        return corners;
+    }
+
+    // Visible quads take the first slots in list order; the slots of hidden
+    // quads stay zero at the end (degenerate triangles at the origin).
+    public void RebuildMesh()
+    {
+        if (!live || destroyed)
+            return;
+        int n = quads.Count;
+        Vector3[] vertices = new Vector3[4 * n];
+        Vector3[] normals = new Vector3[4 * n];
+        Vector2[] uv = new Vector2[4 * n];
+        Color[] colours = new Color[4 * n];
+        int[] triangles = new int[6 * n];
+        Vector3 up = new Vector3(0f, 1f, 0f);
+
+        int slot = 0;
+        for (int q = 0; q < n; ++q)
+        {
+            HUDQuad quad = quads[q];
+            if (!quad.visible)
+                continue;
+            if (quad.dirty)
+                RecomputeCorners(quad);
+            int v = 4 * slot;
+            Vector2[] frameUVs = quad.frame.uvs;
+            Vector2 t0 = frameUVs[0], t1 = frameUVs[1], t2 = frameUVs[2], t3 = frameUVs[3];
+            if (quad.flipX)
+            {
+                float u = t0.x;
+                t0.x = t1.x;
+                t1.x = u;
+                u = t2.x;
+                t2.x = t3.x;
+                t3.x = u;
+            }
+            if (quad.flipY)
+            {
+                float w = t0.y;
+                t0.y = t2.y;
+                t2.y = w;
+                w = t1.y;
+                t1.y = t3.y;
+                t3.y = w;
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                vertices[v + k] = quad.corners[k];
+                normals[v + k] = up;
+                colours[v + k] = quad.tint;
+            }
+            uv[v] = t0;
+            uv[v + 1] = t1;
+            uv[v + 2] = t2;
+            uv[v + 3] = t3;
+            int t = 6 * slot;
+            triangles[t] = v;
+            triangles[t + 1] = v + 1;
+            triangles[t + 2] = v + 2;
+            triangles[t + 3] = v;
+            triangles[t + 4] = v + 2;
+            triangles[t + 5] = v + 3;
+            ++slot;
+        }
+
+        mesh.Clear();
+        mesh.vertices = vertices;
+        mesh.colors = colours;
+        mesh.normals = normals;
+        mesh.uv = uv;
+        mesh.triangles = triangles;
+        if (meshCollider != null)
+        {
+            // A collider ignores being given the mesh it was built from, so it
+            // lets go of it first and builds its shape from the new vertices.
+            meshCollider.sharedMesh = null;
+            meshCollider.sharedMesh = mesh;
+        }
+    }
+
+    string Name()
+    {
+        return gameObject != null ? gameObject.name : "(destroyed)";
+    }
+}

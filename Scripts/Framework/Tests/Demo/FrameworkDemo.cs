@@ -1,0 +1,281 @@
+// The framework end to end in the player: "stats-save" saves the named value
+// a.b = 7, "stats-load" prints what the preferences hold of it; "text" shows "AA" in a one-glyph
+// font on the red texture at the centre; "sprite" shows the single-frame
+// atlas's quad on the red texture (hidden when hideSprite is set); "button"
+// makes the button atlas with a mesh collider, runs a screen's pointer pass
+// each frame and prints "demo: fired <name> at frame <n>". After the first
+// firing the button's quad moves to (-100, 50). "benchmark" times rebuilding
+// a live 66-quad batch against filling the same five arrays and handing them
+// to the mesh in the same order, and prints the ratio.
+using System.Diagnostics;
+using ZorvaEngine;
+using Debug = ZorvaEngine.Debug;
+
+// One glyph, 'A': the whole texture, 40 x 40 font pixels on the baseline,
+// advancing 60 (26 and 39 mesh units).
+public class DemoFont : BitmapText
+{
+    public DemoFont(Texture texture) : base("demo text", texture, 0f, 0f, 0f, 0)
+    {
+    }
+
+    public override void BuildGlyphTable()
+    {
+        GlyphSet main = new GlyphSet();
+        main.Glyphs['A'] = new Glyph(40, 40, 0, 40, 60, 0f, 0f, 1f, 1f);
+        GlyphSets.Add(main);
+    }
+}
+
+// Letters a to z with outline images, for the text benchmark.
+public class BenchmarkFont : BitmapText
+{
+    public BenchmarkFont(Texture texture) : base("benchmark text", texture, 0f, 0f, 0f, 0)
+    {
+    }
+
+    public override void BuildGlyphTable()
+    {
+        GlyphSet main = new GlyphSet(), outlines = new GlyphSet();
+        for (char c = 'a'; c <= 'z'; ++c)
+        {
+            main.Glyphs[c] = new Glyph(10, 12, 1, 12, 11, 0.1f, 0.1f, 0.2f, 0.2f);
+            outlines.Glyphs[c] = new Glyph(10, 12, 1, 12, 11, 0.1f, 0.1f, 0.2f, 0.2f, -1f, -1f, 0.3f, 0.3f, 0.25f, 0.25f);
+        }
+        GlyphSets.Add(main);
+        GlyphSets.Add(outlines);
+    }
+}
+
+public class FrameworkDemo : MonoBehaviour
+{
+    public string mode = "sprite";
+    public bool hideSprite;
+
+    SpriteButton button;
+    PointerState pointer;
+    int fired;
+
+    void Start()
+    {
+        Texture red = (Texture)Resources.Load("framework/red", typeof(Texture));
+        if (mode == "benchmark")
+        {
+            Benchmark(red);
+            return;
+        }
+        if (mode == "stats-save")
+        {
+            PlayerStats stats = (PlayerStats)gameObject.AddComponent(typeof(PlayerStats));
+            stats.SetCounter("a.b", 7);
+            stats.SaveNamedValues();
+            return;
+        }
+        if (mode == "stats-load")
+        {
+            Debug.Log("demo: stored a_b = " + PlayerPrefs.GetString("a_b", "(none)") + ", index " +
+                      PlayerPrefs.GetString(FrameworkNames.NamedValueIndexKey, "(none)"));
+            return;
+        }
+        if (mode == "text")
+        {
+            new DemoFont(red).SetText("AA");
+            return;
+        }
+        if (mode == "sprite")
+        {
+            SpriteAtlas50 atlas = new SpriteAtlas50("demo sprite", red, 1, 0f, 0f, 0f, 0);
+            HUDQuad quad = atlas.AddQuad(atlas.Frame0, 0f);
+            if (hideSprite)
+                quad.SetVisible(false);
+        }
+        else
+        {
+            button = new ButtonAtlas42("demo button", red, 1, 0f, 0f, 0f, 0);
+            button.AddMeshCollider();
+            button.SetMainQuad(((ButtonAtlas42)button).Frame0, 0f);
+            pointer = GameObject.Find(FrameworkNames.CentralObject).GetComponent<PointerState>();
+        }
+        Debug.Log("demo: screen " + Screen.width + " x " + Screen.height);
+    }
+
+    void Update()
+    {
+        if (button == null)
+            return;
+        foreach (GameObject tagged in GameObject.FindGameObjectsWithTag(FrameworkNames.ButtonTag))
+        {
+            SpriteButtonLink link = tagged.GetComponent<SpriteButtonLink>();
+            if (link != null && link.button != null)
+                link.button.Update();
+        }
+        string name = pointer.ClearCapture();
+        if (string.IsNullOrEmpty(name))
+            return;
+        Debug.Log("demo: fired " + name + " at frame " + Time.frameCount);
+        if (++fired == 1)
+            button.mainQuad.SetPosition(-100f, 50f);
+    }
+
+    const int BenchmarkQuads = 66;
+    const int BenchmarkRounds = 2000;
+
+    static void Benchmark(Texture texture)
+    {
+        SpriteBatch batch = new SpriteBatch("benchmark", texture, 1, 0f, 0f, 0f, 0);
+        SpriteFrame frame = new SpriteFrame(new Vector2(20f, 20f), new Vector2(0f, 0f), new Vector2(1f, 1f),
+                                            new Color(1f, 1f, 1f, 1f), 0f, 1f, 1f, 0f);
+        batch.SetLive(false);
+        for (int i = 0; i < BenchmarkQuads; ++i)
+            batch.AddQuad(frame, 0f).SetPosition(i * 3f, i * 2f);
+        batch.SetLive(true);
+        Mesh bare = new Mesh();
+        Vector3[] corners = batch.quads[0].corners;
+
+        // Best of five runs of each, interleaved, so a busy machine hurts both alike.
+        double rebuild = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < BenchmarkRounds; ++round)
+                batch.RebuildMesh();
+            rebuild = System.Math.Min(rebuild, watch.Elapsed.TotalSeconds);
+
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < BenchmarkRounds; ++round)
+            {
+                int n = BenchmarkQuads;
+                Vector3[] vertices = new Vector3[4 * n];
+                Vector3[] normals = new Vector3[4 * n];
+                Vector2[] uv = new Vector2[4 * n];
+                Color[] colours = new Color[4 * n];
+                int[] triangles = new int[6 * n];
+                for (int q = 0; q < n; ++q)
+                {
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        vertices[4 * q + k] = corners[k];
+                        normals[4 * q + k] = new Vector3(0f, 1f, 0f);
+                        colours[4 * q + k] = new Color(1f, 1f, 1f, 1f);
+                        uv[4 * q + k] = new Vector2(k & 1, k >> 1);
+                    }
+                    triangles[6 * q] = 4 * q;
+                    triangles[6 * q + 1] = 4 * q + 1;
+                    triangles[6 * q + 2] = 4 * q + 2;
+                    triangles[6 * q + 3] = 4 * q;
+                    triangles[6 * q + 4] = 4 * q + 2;
+                    triangles[6 * q + 5] = 4 * q + 3;
+                }
+                bare.Clear();
+                bare.vertices = vertices;
+                bare.colors = colours;
+                bare.normals = normals;
+                bare.uv = uv;
+                bare.triangles = triangles;
+            }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        BenchmarkText(texture);
+        BenchmarkRamps();
+        Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
+                  (rebuild / BenchmarkRounds * 1e6).ToString("F1") + " us, bare filling " +
+                  (raw / BenchmarkRounds * 1e6).ToString("F1") + " us, ratio " + (rebuild / raw).ToString("F2"));
+    }
+
+    // SetText of 100 characters in a two-set font against filling the same
+    // five arrays (two quads a character) and handing them to a mesh.
+    static void BenchmarkText(Texture texture)
+    {
+        BenchmarkFont font = new BenchmarkFont(texture);
+        string text = "";
+        for (int i = 0; i < 100; ++i)
+            text += (char)('a' + i % 26);
+        Mesh bare = new Mesh();
+        const int rounds = 1000;
+        double layout = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                font.SetText(text);
+            layout = System.Math.Min(layout, watch.Elapsed.TotalSeconds);
+
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+            {
+                int n = text.Length;
+                Vector3[] vertices = new Vector3[40 * n];
+                Vector3[] normals = new Vector3[40 * n];
+                Vector2[] uv = new Vector2[40 * n];
+                Color[] colours = new Color[40 * n];
+                int[] triangles = new int[60 * n];
+                for (int q = 0; q < 2 * n; ++q)
+                {
+                    float x = q * 7.15f;
+                    vertices[4 * q] = new Vector3(x, 0f, 0f);
+                    vertices[4 * q + 1] = new Vector3(x + 6.5f, 0f, 0f);
+                    vertices[4 * q + 2] = new Vector3(x + 6.5f, 7.8f, 0f);
+                    vertices[4 * q + 3] = new Vector3(x, 7.8f, 0f);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        normals[4 * q + k] = new Vector3(0f, 1f, 0f);
+                        colours[4 * q + k] = new Color(1f, 1f, 1f, 1f);
+                        uv[4 * q + k] = new Vector2(0.1f, 0.9f);
+                    }
+                    triangles[6 * q] = 4 * q;
+                    triangles[6 * q + 1] = 4 * q + 1;
+                    triangles[6 * q + 2] = 4 * q + 2;
+                    triangles[6 * q + 3] = 4 * q;
+                    triangles[6 * q + 4] = 4 * q + 2;
+                    triangles[6 * q + 5] = 4 * q + 3;
+                }
+                bare.Clear();
+                bare.vertices = vertices;
+                bare.colors = colours;
+                bare.normals = normals;
+                bare.uv = uv;
+                bare.triangles = triangles;
+            }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark SetText of 100 characters in two sets: " + (layout / rounds * 1e6).ToString("F1") +
+                  " us, bare filling " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (layout / raw).ToString("F2"));
+    }
+
+    // RampUpdater's advance of 1000 ramps against the same arithmetic over
+    // three float arrays (value, speed times direction, target).
+    static void BenchmarkRamps()
+    {
+        const int count = 1000, rounds = 2000;
+        RampUpdater updater = (RampUpdater)new GameObject("benchmark ramps").AddComponent(typeof(RampUpdater));
+        float[] values = new float[count], steps = new float[count], targets = new float[count];
+        for (int i = 0; i < count; ++i)
+        {
+            bool up = (i & 1) == 0;
+            updater.CreateRamp(up ? 0f : 1e9f, up ? 1e9f : 0f, 1f + i);
+            values[i] = up ? 0f : 1e9f;
+            targets[i] = up ? 1e9f : 0f;
+            steps[i] = (1f + i) * (up ? 1f : -1f);
+        }
+        double ramps = double.MaxValue, raw = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                updater.Advance(0.001f);
+            ramps = System.Math.Min(ramps, watch.Elapsed.TotalSeconds);
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                for (int i = 0; i < count; ++i)
+                {
+                    float value = values[i] + steps[i] * 0.001f;
+                    values[i] = steps[i] > 0f ? System.Math.Min(targets[i], value) : System.Math.Max(targets[i], value);
+                }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark RampUpdater advance of 1000 ramps: " + (ramps / rounds * 1e6).ToString("F1") +
+                  " us, bare arrays " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (ramps / raw).ToString("F2"));
+    }
+}

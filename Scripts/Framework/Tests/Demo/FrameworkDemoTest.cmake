@@ -1,0 +1,145 @@
+cmake_policy(SET CMP0054 NEW)
+# The 2D framework end to end in the headless player at 480 x 320 (landscape):
+# the single-frame atlas's quad on a red texture, shown and hidden, read back
+# as pixels; then a button atlas with a mesh collider tapped by replayed
+# touches, before and after its quad moves.
+#   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
+#         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>
+#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> [-DBENCHMARK=1] -P FrameworkDemoTest.cmake
+file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/TemporaryHome.cmake)
+get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
+file(READ ${DESCRIPTION} description)
+
+# Scripts find the sprite shaders through the game's shader name map.
+file(READ ${root}/Data/Descriptions/mainData.json game)
+string(JSON count LENGTH "${description}" files 0 objects)
+string(JSON game_count LENGTH "${game}" files 0 objects)
+math(EXPR game_last "${game_count} - 1")
+foreach(i RANGE ${game_last})
+  string(JSON class GET "${game}" files 0 objects ${i} class)
+  if(class STREQUAL "ScriptMapper")
+    string(JSON map GET "${game}" files 0 objects ${i})
+    string(JSON description SET "${description}" files 0 objects ${count} "${map}")
+  endif()
+endforeach()
+# The index of the demo behaviour, whose fields each run sets.
+string(JSON count LENGTH "${description}" files 0 objects)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${description}" files 0 objects ${i} name)
+  if(name STREQUAL "demo")
+    set(demo ${i})
+  endif()
+endforeach()
+
+# Builds the data with the demo's mode and plays it with one more option and
+# its value; the output in out_var.
+function(play out_var mode hide frames option value)
+  set(data ${WORK}/${mode}-${hide}/Data)
+  file(MAKE_DIRECTORY ${data})
+  string(JSON scene SET "${description}" files 0 objects ${demo} fields mode "\"${mode}\"")
+  string(JSON scene SET "${scene}" files 0 objects ${demo} fields hideSprite ${hide})
+  file(WRITE ${WORK}/${mode}-${hide}/scene.json "${scene}")
+  execute_process(COMMAND ${DATA_TOOL} build ${WORK}/${mode}-${hide}/scene.json ${data}
+                          --managed ${ENGINE_ASSEMBLY} --managed ${PLUGIN_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
+  endif()
+  execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${data}
+                  WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
+  endif()
+  execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.02
+                          --device-orientation 3 ${option} "${value}"
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
+  endif()
+  set(${out_var} "${out}\n${errors}" PARENT_SCOPE)
+endfunction()
+
+# With -DBENCHMARK=1 only the rebuild benchmark runs and prints its ratio.
+if(BENCHMARK)
+  play(bench benchmark 0 3 --acceleration "0,0,-1")
+  string(REGEX MATCHALL "demo: benchmark [^\n]*" results "${bench}")
+  if(NOT results)
+    message(FATAL_ERROR "the benchmark printed no result:\n${bench}")
+  endif()
+  foreach(result IN LISTS results)
+    message(STATUS "${result}")
+  endforeach()
+  remove_temporary_home()
+  return()
+endif()
+
+# Pixels from the bottom left: (452, 25) is (452, 295) from the top left,
+# inside the quad; (400, 25) lies left of it.
+set(inside "452,25")
+set(beside "400,25")
+function(pixel out_var text point)
+  if(NOT text MATCHES "pixel ${point}: ([0-9]+) ([0-9]+) ([0-9]+)")
+    message(FATAL_ERROR "no pixel line for ${point}:\n${text}")
+  endif()
+  set(${out_var} "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}" PARENT_SCOPE)
+endfunction()
+set(background "0 0 255")
+
+play(shown sprite 0 4 --pixels "${inside};${beside}")
+pixel(value "${shown}" ${inside})
+if(NOT value STREQUAL "255 0 0")
+  message(FATAL_ERROR "the quad's pixel ${inside} is ${value}, not red:\n${shown}")
+endif()
+pixel(value "${shown}" ${beside})
+if(NOT value STREQUAL background)
+  message(FATAL_ERROR "the pixel ${beside} beside the quad is ${value}, not the background:\n${shown}")
+endif()
+
+play(hidden sprite 1 4 --pixels "${inside};${beside}")
+foreach(point ${inside} ${beside})
+  pixel(value "${hidden}" ${point})
+  if(NOT value STREQUAL background)
+    message(FATAL_ERROR "with the quad hidden the pixel ${point} is ${value}, not the background:\n${hidden}")
+  endif()
+endforeach()
+
+# A text "AA" at the centre (240, 160): glyph quads over x 0 to 26 and 39 to
+# 65 and y 0 to 26 from there.
+play(text text 0 4 --pixels "253,173;272,173;253,200")
+pixel(value "${text}" "253,173")
+if(NOT value STREQUAL "255 0 0")
+  message(FATAL_ERROR "inside the first glyph the pixel is ${value}, not red:\n${text}")
+endif()
+foreach(point "272,173" "253,200")
+  pixel(value "${text}" ${point})
+  if(NOT value STREQUAL background)
+    message(FATAL_ERROR "outside the glyphs the pixel ${point} is ${value}, not the background:\n${text}")
+  endif()
+endforeach()
+
+# Named values outlive the run: a second run on the same home reads them.
+play(saved stats-save 0 3 --acceleration "0,0,-1")
+play(loaded stats-load 0 3 --acceleration "0,0,-1")
+if(NOT loaded MATCHES "demo: stored a_b = 7, index [^\n]*a_b\\|")
+  message(FATAL_ERROR "the second run did not read the saved named value:\n${loaded}")
+endif()
+
+# Taps: over the quad in frames 4-6; then at its new place (-100, 50) from
+# the centre, (140, 210) from the bottom left, in frames 10-12; then at the
+# old place again in frames 16-18, where nothing is left to hit.
+file(WRITE ${WORK}/replay.txt "4 began 0 452 25\n6 ended 0 452 25\n10 began 0 140 210\n12 ended 0 140 210\n"
+                              "16 began 0 452 25\n18 ended 0 452 25\n")
+play(taps button 0 22 --replay ${WORK}/replay.txt)
+string(REGEX MATCHALL "demo: fired [^\n]* at frame [0-9]+" fired "${taps}")
+list(LENGTH fired count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "expected two firings (before and after the move, none at the old place), got ${count}: ${fired}\n${taps}")
+endif()
+foreach(line IN LISTS fired)
+  if(NOT line MATCHES "fired demo button")
+    message(FATAL_ERROR "a firing of another object: ${line}")
+  endif()
+endforeach()
+remove_temporary_home()

@@ -1,0 +1,221 @@
+// The sprite batch, its quads and the single-frame atlases, read back from the
+// batch's mesh where the mesh is what counts.
+using System;
+using ZorvaEngine;
+using ZorvaSelfTest;
+
+namespace FrameworkSelfTest
+{
+    public static class Fixture
+    {
+        public const int Layer = 8;
+
+        public static Texture RedTexture()
+        {
+            Texture texture = (Texture)Resources.Load("framework/red", typeof(Texture));
+            Check.True(texture != null, "the scene's red texture");
+            return texture;
+        }
+
+        public static SpriteFrame Frame(float w, float h)
+        {
+            return new SpriteFrame(new Vector2(w, h), new Vector2(0f, 0f), new Vector2(1f, 1f),
+                                   new Color(1f, 1f, 1f, 1f), 0.1f, 0.9f, 0.6f, 0.4f);
+        }
+
+        public static void Near(Vector2 expected, Vector2 actual, string what)
+        {
+            Check.Near(expected.x, actual.x, 1e-4f, what + " (x)");
+            Check.Near(expected.y, actual.y, 1e-4f, what + " (y)");
+        }
+
+        public static void Corners(Vector3[] expected, Vector3[] actual, string what)
+        {
+            Check.Equal(expected.Length, actual.Length, what + ": corner count");
+            for (int i = 0; i < expected.Length; ++i)
+                Check.Near(expected[i], actual[i], 2e-4f, what + ": corner " + i);
+        }
+    }
+
+    public static class SpriteBatchCases
+    {
+        [Case]
+        static void TheSingleFrameAtlasPlacesItsFrameNearTheBottomRightCorner()
+        {
+            SpriteAtlas50 atlas = new SpriteAtlas50("atlas 50", Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer);
+            Check.True(atlas.Frame0 != null, "Build made the frame inside construction");
+            Check.Equal(0, atlas.mesh.vertexCount, "the mesh starts empty");
+            Check.Equal("atlas 50" + FrameworkNames.MeshSuffix, atlas.mesh.name, "the mesh's name");
+
+            HUDQuad quad = atlas.AddQuad(atlas.Frame0, 0f);
+            Fixture.Near(new Vector2(211.8912f, -134.805f), quad.position, "position");
+            Vector3[] corners = { new Vector3(186.6412f, -109.555f, 0f), new Vector3(237.1412f, -109.555f, 0f),
+                                  new Vector3(237.1412f, -160.055f, 0f), new Vector3(186.6412f, -160.055f, 0f) };
+            Fixture.Corners(corners, atlas.mesh.vertices, "mesh vertices");
+            Vector2[] uv = atlas.mesh.uv;
+            Fixture.Near(new Vector2(0.586f, 0.408f), uv[0], "uv 0");
+            Fixture.Near(new Vector2(0.641f, 0.408f), uv[1], "uv 1");
+            Fixture.Near(new Vector2(0.641f, 0.349f), uv[2], "uv 2");
+            Fixture.Near(new Vector2(0.586f, 0.349f), uv[3], "uv 3");
+            Check.Equal("0 1 2 0 2 3", string.Join(" ", atlas.mesh.triangles), "indices");
+            atlas.Destroy();
+        }
+
+        [Case]
+        static void TurningPivotingAndMirroringAQuad()
+        {
+            SpriteBatch batch = new SpriteBatch("geometry", Fixture.RedTexture(), 0, 0f, 0f, 0f, Fixture.Layer);
+            SpriteFrame frame = Fixture.Frame(100f, 20f);
+            HUDQuad quad = batch.AddQuad(frame, 0f);
+            Fixture.Near(new Vector2(0f, 0f), quad.position, "a zero offset puts the quad at the origin");
+
+            quad.SetAngle(90f);
+            Fixture.Corners(new Vector3[] { new Vector3(10.1f, 50.5f, 0f), new Vector3(10.1f, -50.5f, 0f),
+                                            new Vector3(-10.1f, -50.5f, 0f), new Vector3(-10.1f, 50.5f, 0f) },
+                            batch.mesh.vertices, "a clockwise quarter turn");
+
+            quad.SetAngle(0f);
+            quad.SetPivot(10f, 0f);
+            Vector3[] v = batch.mesh.vertices;
+            Check.Near(10.1f, (v[0].x + v[1].x) / 2f, 1e-4f, "the pivot moves the centre right by 10.1");
+            Check.Near(0f, (v[0].y + v[3].y) / 2f, 1e-4f, "and not up or down");
+
+            quad.SetFlipX(true);
+            quad.SetFlipY(true);
+            Vector2[] uv = batch.mesh.uv;
+            Fixture.Near(new Vector2(0.6f, 0.4f), uv[0], "both flips: uRight, vBottom");
+            Fixture.Near(new Vector2(0.1f, 0.4f), uv[1], "uLeft, vBottom");
+            Fixture.Near(new Vector2(0.1f, 0.9f), uv[2], "uLeft, vTop");
+            Fixture.Near(new Vector2(0.6f, 0.9f), uv[3], "uRight, vTop");
+            Fixture.Near(new Vector2(0.1f, 0.9f), frame.uvs[0], "the frame itself is unchanged");
+
+            quad.SetColor(1f, 0f, 0f, 1f);
+            quad.SetAlpha(0.5f);
+            Check.Near(0.5f, quad.GetAlpha(), 0f, "the quad's alpha");
+            // The mesh keeps colours in 8 bits a channel.
+            foreach (Color c in batch.mesh.colors)
+            {
+                Check.Near(1f, c.r, 1f / 255f, "red kept");
+                Check.Near(0f, c.g, 1f / 255f, "green kept");
+                Check.Near(0.5f, c.a, 1f / 255f, "alpha halved");
+            }
+
+            quad.SetScale(2f, 2f);
+            quad.HalveScale();
+            Fixture.Near(new Vector2(1f, 1f), quad.scale, "halved");
+            quad.DoubleScale();
+            Fixture.Near(new Vector2(2f, 2f), quad.scale, "doubled");
+            quad.MoveBy(3f, -4f);
+            Fixture.Near(new Vector2(3f, -4f), quad.position, "moved");
+            batch.Destroy();
+        }
+
+        [Case]
+        static void HiddenQuadsLeaveZeroSlotsAtTheEnd()
+        {
+            SpriteBatch batch = new SpriteBatch("slots", Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer);
+            SpriteFrame frame = Fixture.Frame(10f, 10f);
+            batch.AddQuad(frame, 0f);
+            HUDQuad middle = batch.AddQuad(frame, 0f);
+            HUDQuad last = batch.AddQuad(frame, 0f);
+            last.SetPosition(100f, 0f);
+            middle.SetVisible(false);
+
+            Vector3[] vertices = batch.mesh.vertices;
+            Check.Equal(12, vertices.Length, "three quads' vertices");
+            Check.Equal("0 1 2 0 2 3 4 5 6 4 6 7 0 0 0 0 0 0", string.Join(" ", batch.mesh.triangles),
+                        "the third quad takes the second slot; the last slot's indices are zero");
+            Check.Near(100f, (vertices[4].x + vertices[5].x) / 2f, 1e-4f, "slot 1 holds the third quad");
+            for (int i = 8; i < 12; ++i)
+                Check.Near(Vector3.zero, vertices[i], 0f, "the hidden slot's vertex " + i);
+            Check.Equal(last, batch.GetLastQuad(), "the last quad");
+            batch.Destroy();
+        }
+
+        [Case]
+        static void ABatchThatIsNotLiveShowsItsChangesWhenSwitchedOn()
+        {
+            SpriteBatch batch = new SpriteBatch("not live", Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer);
+            HUDQuad quad = batch.AddQuad(Fixture.Frame(10f, 10f), 0f);
+            batch.SetLive(false);
+            quad.SetPosition(50f, 0f);
+            Check.Near(0f, batch.mesh.vertices[0].x + 5.05f, 1e-4f, "the mesh keeps the old position");
+            batch.SetLive(true);
+            Check.Near(44.95f, batch.mesh.vertices[0].x, 1e-4f, "switching live on shows the new one");
+
+            batch.HideAllQuads();
+            Check.True(batch.IsLive(), "live after hiding all");
+            Check.Equal("0 0 0 0 0 0", string.Join(" ", batch.mesh.triangles), "nothing drawn");
+            quad.SetVisible(true);
+            Check.Equal("0 1 2 0 2 3", string.Join(" ", batch.mesh.triangles), "showing a quad rebuilds at once");
+
+            batch.RemoveQuad(quad);
+            Check.Equal(0, batch.mesh.vertexCount, "no quads, no vertices");
+            batch.RemoveQuad(quad); // not there: the list stays, the batch still rebuilds
+            Check.Throws<ArgumentOutOfRangeException>(() => batch.GetLastQuad(), null, "an empty batch has no last quad");
+            batch.Destroy();
+        }
+
+        [Case]
+        static void BadConstructionAndFramesAreRefusedNamingTheBatch()
+        {
+            Texture texture = Fixture.RedTexture();
+            ArgumentException kind = Check.Throws<ArgumentException>(
+                () => new SpriteBatch("kind seven", texture, 7, 0f, 0f, 0f, Fixture.Layer), null, "shader kind 7");
+            Check.True(kind.Message.Contains("kind seven"), "the message names the batch: " + kind.Message);
+            Check.True(GameObject.Find("kind seven") == null, "no object was made");
+
+            ArgumentException noTexture = Check.Throws<ArgumentException>(
+                () => new SpriteBatch("no texture", null, 1, 0f, 0f, 0f, Fixture.Layer), null, "a missing texture");
+            Check.True(noTexture.Message.Contains("no texture"), "the message names the batch: " + noTexture.Message);
+
+            SpriteBatch batch = new SpriteBatch("frames", texture, 1, 0f, 0f, 0f, Fixture.Layer);
+            HUDQuad quad = batch.AddQuad(Fixture.Frame(10f, 10f), 0f);
+            Check.Throws<ArgumentNullException>(() => batch.AssignFrame(quad, null), null, "no frame");
+            Check.True(quad.frame != null, "the quad keeps its frame");
+            batch.Destroy();
+        }
+
+        [Case]
+        static void KindsZeroAndOneShareAShaderAndEveryKindIsInTheData()
+        {
+            Check.Equal(SpriteBatch.ShaderNameOfKind(0), SpriteBatch.ShaderNameOfKind(1), "kinds 0 and 1");
+            for (int kind = 0; kind <= 3; ++kind)
+                Check.True(Shader.Find(SpriteBatch.ShaderNameOfKind(kind)) != null, "the shader of kind " + kind);
+        }
+
+        [Case]
+        static System.Collections.IEnumerator DestroyingABatchTakesItsMeshAndOwnMaterialButNotAHandedOne()
+        {
+            Texture texture = Fixture.RedTexture();
+            SpriteBatch own = new SpriteBatch("own material", texture, 1, 0f, 0f, 0f, Fixture.Layer);
+            Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
+            SpriteBatch handed = new SpriteBatch("handed material", texture, shared, 0f, 0f, 0f, Fixture.Layer);
+            HUDQuad quad = own.AddQuad(Fixture.Frame(10f, 10f), 0f);
+            Mesh mesh = own.mesh;
+            Material material = own.material;
+            own.Destroy();
+            handed.Destroy();
+            quad.SetPosition(5f, 5f); // rebuilds nothing once destroyed
+            yield return null;
+            Check.True(mesh == null, "the batch's mesh is destroyed");
+            Check.True(material == null, "the material it made is destroyed");
+            Check.True(shared != null, "a material handed in stays");
+            Check.True(GameObject.Find("own material") == null, "the object is gone");
+        }
+
+        [Case]
+        static void TwoBatchesOnOneMaterialShowTheTextureGivenLast()
+        {
+            Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
+            Texture red = Fixture.RedTexture();
+            Texture white = (Texture)Resources.Load("framework/white", typeof(Texture));
+            SpriteBatch first = new SpriteBatch("first", red, shared, 0f, 0f, 0f, Fixture.Layer);
+            SpriteBatch second = new SpriteBatch("second", white, shared, 0f, 0f, 0f, Fixture.Layer);
+            Check.True(first.material.mainTexture == white, "the shared material shows the last texture");
+            Check.Near(4f, second.textureWidth, 0f, "the texture's width in pixels");
+            first.Destroy();
+            second.Destroy();
+        }
+    }
+}
