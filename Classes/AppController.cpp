@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/DeviceOrientation.h"
+#include "Platform/RemoteImageService.h"
 #include "Classes/ShellState.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Classes/ZorvaViewController.h"
@@ -81,6 +82,7 @@ void AppController::ApplicationDidFinishLaunching()
     ShellLog("-> applicationDidFinishLaunching()\n");
     if (!AreDeviceOrientationNotificationsRunning())
         BeginDeviceOrientationNotifications();
+    RemoteImageService::StartForDevice();
     StartZorva();
 }
 

@@ -8,7 +8,9 @@
 #include "Runtime/Camera/LightHooks.h"
 #include "Runtime/Dynamics/PhysicsHooks.h"
 #include "Runtime/Export/EngineBindings.h"
+#include "Runtime/Filters/Deformation/DeformationHooks.h"
 #include "Runtime/Filters/Mesh/MeshHooks.h"
+#include "Runtime/Filters/Particles/ParticleHooks.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/GraphicsAssetHooks.h"
@@ -30,4 +32,6 @@ void InstallAllSubsystemHooks()
     InstallAudioHooks();
     InstallAnimationComponentHooks();
     InstallPhysicsHooks();
+    InstallParticleHooks();
+    InstallDeformationHooks();
 }

@@ -124,6 +124,7 @@ DeviceProfile DeviceProfile::FromEnvironment(const EnvironmentLookup& lookup)
     profile.m_URLOpener = Setting(lookup, "ZORVA_URL_OPENER");
     if (profile.m_URLOpener.empty())
         profile.m_URLOpener = kDefaultURLOpener;
+    profile.m_ImageQueryReply = Setting(lookup, "ZORVA_IMAGE_QUERY_REPLY");
 
     return profile;
 }

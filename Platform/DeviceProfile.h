@@ -20,6 +20,8 @@
 //   ZORVA_URL_OPENER       the program that opens URLs; looked up on PATH unless it
 //                          contains a "/". It gets the URL as its only argument.
 //                          Default "xdg-open".
+//   ZORVA_IMAGE_QUERY_REPLY  what the picture-query service answers (see
+//                          RemoteImageService). Default none: queries wait.
 //
 // Tests change the process-wide profile with SetDeviceProfile (see ScopedDeviceProfile).
 #include <functional>
@@ -59,6 +61,8 @@ public:
 
     const std::string& GetURLOpener() const { return m_URLOpener; }
     void SetURLOpener(const std::string& program) { m_URLOpener = program; }
+    const std::string& GetImageQueryReply() const { return m_ImageQueryReply; }
+    void SetImageQueryReply(const std::string& reply) { m_ImageQueryReply = reply; }
 
 private:
     std::string m_Machine;
@@ -67,6 +71,7 @@ private:
     std::string m_BundlePath;
     int m_ProcessorCount = 0;
     std::string m_URLOpener;
+    std::string m_ImageQueryReply;
 };
 
 // The process-wide profile, loaded from the process environment on first use.

@@ -32,6 +32,7 @@ TEST(DeviceProfile, SettingsOverrideDefaults)
                                          {"ZORVA_BUNDLE_PATH", "/opt/game.app"},
                                          {"ZORVA_PROCESSOR_COUNT", "3"},
                                          {"ZORVA_URL_OPENER", "/usr/bin/firefox"},
+                                         {"ZORVA_IMAGE_QUERY_REPLY", "IMG,a,b,c,d"},
                                          {"LANG", "de_DE.UTF-8"},
                                          {"HOME", "/home/u"}});
     EXPECT_EQ("iPad2,2", profile.GetMachine());
@@ -42,6 +43,7 @@ TEST(DeviceProfile, SettingsOverrideDefaults)
     EXPECT_EQ("/opt/game.app", profile.GetBundlePath());
     EXPECT_EQ(3, profile.GetProcessorCount());
     EXPECT_EQ("/usr/bin/firefox", profile.GetURLOpener());
+    EXPECT_EQ("IMG,a,b,c,d", profile.GetImageQueryReply());
 }
 
 TEST(DeviceProfile, DefaultsWithoutSettings)
@@ -54,6 +56,7 @@ TEST(DeviceProfile, DefaultsWithoutSettings)
     EXPECT_EQ("", profile.GetCachesFolder());
     EXPECT_EQ(OnlineProcessors(), profile.GetProcessorCount());
     EXPECT_EQ("xdg-open", profile.GetURLOpener());
+    EXPECT_EQ("", profile.GetImageQueryReply());
 
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);

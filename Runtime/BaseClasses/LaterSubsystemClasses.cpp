@@ -1,8 +1,5 @@
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
 
-IMPLEMENT_CLASS(ParticleAnimator)
-IMPLEMENT_CLASS(ParticleEmitter)
-IMPLEMENT_CLASS(EllipsoidParticleEmitter)
 namespace Zorva
 {
 IMPLEMENT_CLASS(Joint)

@@ -1,6 +1,6 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (particles, physics joints, networking); the camera and the
+// (physics joints, networking); the camera and the
 // renderers are in Runtime/Camera, the mesh filter in Runtime/Filters/Mesh, the
 // colliders and rigid bodies in Runtime/Dynamics, the Animation component in
 // Runtime/Animation/Component.
@@ -32,10 +32,6 @@
         void UnregisterFromManager() override {}                                   \
     };
 // clang-format on
-
-ZORVA_LATER_COMPONENT(ParticleAnimator, Zorva::Component, REGISTER_DERIVED_CLASS)
-ZORVA_LATER_COMPONENT(ParticleEmitter, Zorva::Component, REGISTER_DERIVED_ABSTRACT_CLASS)
-ZORVA_LATER_COMPONENT(EllipsoidParticleEmitter, ParticleEmitter, REGISTER_DERIVED_CLASS)
 
 namespace Zorva
 {

@@ -3,7 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/LaterRendererClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/CameraLightBindings.h"
@@ -19,8 +19,6 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Shaders/GrabPass.h"
 
-IMPLEMENT_CLASS(SkinnedMeshRenderer)
-IMPLEMENT_CLASS(ParticleRenderer)
 
 namespace
 {

@@ -4,37 +4,15 @@
 #include <ctime>
 
 #include "Runtime/Export/ScriptingRandom.h"
+#include "Runtime/MathTypes/Random.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
 
 namespace
 {
-struct XorShift128
-{
-    UInt32 x, y, z, w;
-
-    void Seed(UInt32 seed)
-    {
-        x = seed;
-        y = x * 1812433253u + 1u;
-        z = y * 1812433253u + 1u;
-        w = z * 1812433253u + 1u;
-    }
-
-    UInt32 Next()
-    {
-        UInt32 t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ (t ^ (t >> 8));
-        return w;
-    }
-};
-
 XorShift128 MakeSeededGenerator()
 {
     XorShift128 generator;
-    generator.Seed(static_cast<UInt32>(std::time(nullptr)));
+    generator.SetSeed(static_cast<UInt32>(std::time(nullptr)));
     return generator;
 }
 
@@ -43,7 +21,7 @@ XorShift128 gScriptingRandom = MakeSeededGenerator();
 
 void SeedScriptingRandom(UInt32 seed)
 {
-    gScriptingRandom.Seed(seed);
+    gScriptingRandom.SetSeed(seed);
 }
 
 float Random_Range(float min, float max)
@@ -57,17 +35,7 @@ float Random_Range(float min, float max)
 
 int Random_RandomRangeInt(int min, int max)
 {
-    if (min < max)
-    {
-        UInt32 span = static_cast<UInt32>(max) - static_cast<UInt32>(min);
-        return static_cast<int>(static_cast<UInt32>(min) + gScriptingRandom.Next() % span);
-    }
-    if (min > max)
-    {
-        UInt32 span = static_cast<UInt32>(min) - static_cast<UInt32>(max);
-        return static_cast<int>(static_cast<UInt32>(min) - gScriptingRandom.Next() % span);
-    }
-    return min;
+    return RandomRangeInt(gScriptingRandom, min, max);
 }
 
 void Random_INTERNAL_get_onUnitSphere(Vector3f* value)

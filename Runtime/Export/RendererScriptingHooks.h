@@ -17,7 +17,6 @@ namespace Zorva
 {
 class Component;
 }
-class ParticleEmitter;
 
 struct RendererScriptingHooks
 {
@@ -35,8 +34,10 @@ struct RendererScriptingHooks
 
 struct ParticleEmitterScriptingHooks
 {
-    // ParticleEmitter::SetEmit: nothing when unchanged, else starts or stops emitting.
-    void (*setEmit)(ParticleEmitter& emitter, bool emit) = nullptr;
+    // ParticleEmitter::SetEmit on a component derived from ParticleEmitter (the
+    // particle classes sit above this library): nothing when unchanged, else
+    // starts or stops emitting.
+    void (*setEmit)(Zorva::Component& emitter, bool emit) = nullptr;
 };
 
 // Null restores the defaults (nothing installed).

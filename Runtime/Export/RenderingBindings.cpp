@@ -272,7 +272,10 @@ SInt32 RenderTexture_Internal_GetHeight(MonoObject* mono)
 
 void ParticleEmitter_set_emit(MonoObject* self, ScriptingBool value)
 {
-    ParticleEmitter& emitter = ThisAs<ParticleEmitter>(self);
+    Object* object = ManagedWrapperToObject(self);
+    if (object == nullptr || !IsObjectDerivedFrom(object, ClassID_ParticleEmitter))
+        RaiseNullExceptionObject(self);
+    Zorva::Component& emitter = *static_cast<Zorva::Component*>(object);
     if (gParticleEmitterHooks.setEmit == nullptr)
     {
         ReportMissingSubsystem("ParticleEmitter.emit", "particle");

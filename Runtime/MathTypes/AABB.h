@@ -22,3 +22,26 @@ struct AABB
 };
 
 static_assert(sizeof(AABB) == 24, "AABB is two packed Vector3f");
+
+// An accumulating box: min and max, empty (min +inf, max -inf) after Init.
+struct MinMaxBox
+{
+    Vector3f m_Min;
+    Vector3f m_Max;
+
+    void Init()
+    {
+        m_Min = Vector3f(kFloatInfinity, kFloatInfinity, kFloatInfinity);
+        m_Max = Vector3f(-kFloatInfinity, -kFloatInfinity, -kFloatInfinity);
+    }
+    void Encapsulate(const Vector3f& p)
+    {
+        m_Min = Vector3f(p.x < m_Min.x ? p.x : m_Min.x, p.y < m_Min.y ? p.y : m_Min.y, p.z < m_Min.z ? p.z : m_Min.z);
+        m_Max = Vector3f(p.x > m_Max.x ? p.x : m_Max.x, p.y > m_Max.y ? p.y : m_Max.y, p.z > m_Max.z ? p.z : m_Max.z);
+    }
+    void ToAABB(AABB& out) const
+    {
+        out.m_Center = (m_Min + m_Max) * 0.5f;
+        out.m_Extent = (m_Max - m_Min) * 0.5f;
+    }
+};

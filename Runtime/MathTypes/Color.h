@@ -56,5 +56,31 @@ inline ColorRGBA32 ColorToRGBA32(const ColorRGBAf& c)
     return ColorRGBA32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
 }
 
+// Each channel a + ((b - a) * weight) / 256, rounded down, for weight 0..255.
+// Two channels share one 32-bit word (bytes 0 and 2, then 1 and 3), each in
+// its own 16-bit lane, so the result matches the packed form bit for bit.
+inline ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b, int weight)
+{
+    const uint32_t w = static_cast<uint32_t>(weight);
+    auto lanes = [](const ColorRGBA32& c, int first)
+    {
+        const uint8_t* bytes = &c.r;
+        return static_cast<uint32_t>(bytes[first]) | (static_cast<uint32_t>(bytes[first + 2]) << 16);
+    };
+    ColorRGBA32 out;
+    uint8_t* outBytes = &out.r;
+    for (int first = 0; first < 2; ++first)
+    {
+        const uint32_t la = lanes(a, first);
+        const uint32_t lb = lanes(b, first);
+        // Per lane: a * 256 + (b - a) * w, with the borrow kept inside the lane by
+        // adding a * 256 first (the lane never goes below zero).
+        const uint32_t mixed = ((la << 8) + lb * w - la * w) >> 8;
+        outBytes[first] = static_cast<uint8_t>(mixed & 0xFF);
+        outBytes[first + 2] = static_cast<uint8_t>((mixed >> 16) & 0xFF);
+    }
+    return out;
+}
+
 static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is four bytes r, g, b, a");
 static_assert(sizeof(ColorRGBAf) == 16, "ColorRGBAf is four packed floats");

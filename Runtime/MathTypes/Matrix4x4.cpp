@@ -212,8 +212,8 @@ void MultiplyMatrixArray4x4_VFP(const Matrix4x4f* a, const Matrix4x4f* b, Matrix
         MultiplyMatrices4x4_VFP(a[i], b[i], out[i]);
 }
 
-void ComposeMatrixArrays(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
-                         Matrix4x4f* destination, int count)
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* destination, int count)
 {
     for (int i = 0; i < count; ++i)
     {

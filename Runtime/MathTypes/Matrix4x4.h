@@ -77,8 +77,8 @@ void MultiplyMatrices4x4_VFP(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4
 // out[i] = a[i] * b[i] for i < count.
 void MultiplyMatrixArray4x4_VFP(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
 // destination[i] = (base * a[i]) * b[i] for i < count.
-void ComposeMatrixArrays(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
-                         Matrix4x4f* destination, int count);
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* destination, int count);
 
 // General inverse by Gauss-Jordan elimination with partial pivoting. A pivot of
 // exactly 0 (a singular matrix) makes destination all zeros and answers false;

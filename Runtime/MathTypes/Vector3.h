@@ -132,6 +132,13 @@ inline Vector3f Normalize(const Vector3f& v)
     return v / Magnitude(v);
 }
 
+// v divided by its length when that exceeds 1e-5, else the zero vector.
+inline Vector3f NormalizeOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
 // A unit vector perpendicular to n (n need not be unit length, but must not be zero).
 Vector3f PerpendicularVector(const Vector3f& n);
 

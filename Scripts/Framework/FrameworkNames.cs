@@ -63,4 +63,18 @@ public static class FrameworkNames
     public static readonly string[] MapNames = { "Meadow", "Canyon", "Marsh", "Tundra", "Ruins", "Citadel" };
     public static readonly string[] FinalPathSetNames = { "MeadowFinal", "CanyonFinal", "MarshFinal", "TundraFinal",
                                                           "RuinsFinal", "CitadelFinal" };
+
+    // The picture query: the preference keys the native service watches and
+    // answers (the same texts as the service's own), the three query texts,
+    // the reply markers (a picture follows; the query is over; the picture is
+    // withdrawn) and the first reply text before any reply.
+    public const string ImageQueryKey = "ImageQuery";
+    public const string ImageReplyKey = "ImageReply";
+    public const string ImageQuery1 = "picture";
+    public const string ImageQuery2 = "picture again";
+    public const string ImageQuery3 = "picture withdrawn?";
+    public const string ImageMarker = "IMG";
+    public const string ImageDoneMarker = "END";
+    public const string ImageWithdrawnMarker = "OFF";
+    public const string ImageReplyDefault = "none";
 }

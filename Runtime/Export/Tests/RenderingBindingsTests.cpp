@@ -782,12 +782,12 @@ TEST_F(RenderingBindingsTest, EnabledAndEmitFlagsReachTheirComponents)
     { flags.push_back(on ? "renderer on" : "renderer off"); };
     SetRendererScriptingHooks(&rendererHooks);
     ParticleEmitterScriptingHooks emitterHooks;
-    emitterHooks.setEmit = [](ParticleEmitter&, bool on) { flags.push_back(on ? "emit on" : "emit off"); };
+    emitterHooks.setEmit = [](Zorva::Component&, bool on) { flags.push_back(on ? "emit on" : "emit off"); };
     SetParticleEmitterScriptingHooks(&emitterHooks);
 
     MonoObject* renderer = ScriptingWrapperFor(&Create<Zorva::Component>(ClassID_MeshRenderer));
     MonoObject* emitter =
-        ScriptingWrapperFor(&Create<EllipsoidParticleEmitter>(ClassID_EllipsoidParticleEmitter));
+        ScriptingWrapperFor(&Create<Zorva::Component>(ClassID_EllipsoidParticleEmitter));
     MonoBoolean on = 1, off = 0;
     Call("Renderer", "set_enabled", renderer, {&on});
     Call("Renderer", "set_enabled", renderer, {&off});

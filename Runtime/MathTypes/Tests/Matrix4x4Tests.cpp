@@ -115,7 +115,7 @@ TEST(MathMatrix4x4, ArrayProducts)
     Matrix4x4f a[3] = {RandomTRS(rng), RandomTRS(rng), RandomTRS(rng)};
     Matrix4x4f b[3] = {RandomTRS(rng), RandomTRS(rng), RandomTRS(rng)};
     Matrix4x4f composed[3], pairwise[3];
-    ComposeMatrixArrays(base, a, b, composed, 3);
+    MultiplyMatrixArrayWithBase4x4(base, a, b, composed, 3);
     MultiplyMatrixArray4x4_VFP(a, b, pairwise, 3);
     for (int i = 0; i < 3; ++i)
     {
@@ -131,7 +131,7 @@ TEST(MathMatrix4x4, ArrayProducts)
     Matrix4x4f untouched[1];
     untouched[0].SetScale(Vector3f(7, 7, 7));
     Matrix4x4f before = untouched[0];
-    ComposeMatrixArrays(base, a, b, untouched, 0);
+    MultiplyMatrixArrayWithBase4x4(base, a, b, untouched, 0);
     MultiplyMatrixArray4x4_VFP(a, b, untouched, 0);
     EXPECT_TRUE(ExactlyEqual(untouched[0], before));
 }

@@ -59,7 +59,7 @@ TEST_F(ShaderDataTest, EveryMappedShaderLoadsAndAllButTheCubeSkyboxDrawHere)
         SetGameManager(kScriptMapper, mapper);
 
         const NameToObjectMap::ObjectToName& entries = mapper->GetShaders().GetObjectToName();
-        EXPECT_EQ(56u, entries.size());
+        EXPECT_EQ(59u, entries.size()); // the game's three sprite shaders included
         for (const auto& [reference, name] : entries)
         {
             Shader* shader = mapper->FindShader(name);

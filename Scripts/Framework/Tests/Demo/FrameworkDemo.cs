@@ -177,6 +177,7 @@ public class FrameworkDemo : MonoBehaviour
         }
         BenchmarkText(texture);
         BenchmarkRamps();
+        BenchmarkPath();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
                   (rebuild / BenchmarkRounds * 1e6).ToString("F1") + " us, bare filling " +
                   (raw / BenchmarkRounds * 1e6).ToString("F1") + " us, ratio " + (rebuild / raw).ToString("F2"));
@@ -277,5 +278,54 @@ public class FrameworkDemo : MonoBehaviour
         Debug.Log("demo: benchmark RampUpdater advance of 1000 ramps: " + (ramps / rounds * 1e6).ToString("F1") +
                   " us, bare arrays " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
                   (ramps / raw).ToString("F2"));
+    }
+
+    // A million PointAt calls on a 9-point path against the same blend written
+    // inline over a float array, and the bytes PointAt allocates.
+    static void BenchmarkPath()
+    {
+        const int calls = 1000000;
+        SplinePath path = new SplinePath();
+        float[] xyz = new float[27];
+        for (int k = 0; k < 9; ++k)
+        {
+            Vector3 p = new Vector3(k * 10f, -1.42f, k * k);
+            path.AddPoint(p);
+            xyz[3 * k] = p.x;
+            xyz[3 * k + 1] = p.y;
+            xyz[3 * k + 2] = p.z;
+        }
+        double spline = double.MaxValue, raw = double.MaxValue;
+        float sink = 0f;
+        long allocated = long.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            long before = System.GC.GetTotalMemory(false);
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int c = 0; c < calls; ++c)
+                sink += path.PointAt(c * (1f / calls)).x;
+            spline = System.Math.Min(spline, watch.Elapsed.TotalSeconds);
+            allocated = System.Math.Min(allocated, System.GC.GetTotalMemory(false) - before);
+
+            watch = Stopwatch.StartNew();
+            float s = 1f / 9f;
+            for (int c = 0; c < calls; ++c)
+            {
+                float t = c * (1f / calls);
+                int i = (int)(t / s);
+                int i0 = i - 1 < 0 ? 0 : (i - 1 >= 8 ? 8 : i - 1), i1 = i < 0 ? 0 : (i >= 8 ? 8 : i);
+                int i2 = i + 1 < 0 ? 0 : (i + 1 >= 8 ? 8 : i + 1), i3 = i + 2 < 0 ? 0 : (i + 2 >= 8 ? 8 : i + 2);
+                float u = (t - s * i) / s, u2 = u * u, u3 = u2 * u;
+                float w0 = 0.5f * ((-u3 + 2f * u2) - u), w1 = 0.5f * ((3f * u3 - 5f * u2) + 2f);
+                float w2 = 0.5f * ((-3f * u3 + 4f * u2) + u), w3 = 0.5f * (u3 - u2);
+                sink += ((xyz[3 * i0] * w0 + xyz[3 * i1] * w1) + xyz[3 * i2] * w2) + xyz[3 * i3] * w3;
+                sink += ((xyz[3 * i0 + 1] * w0 + xyz[3 * i1 + 1] * w1) + xyz[3 * i2 + 1] * w2) + xyz[3 * i3 + 1] * w3;
+                sink += ((xyz[3 * i0 + 2] * w0 + xyz[3 * i1 + 2] * w1) + xyz[3 * i2 + 2] * w2) + xyz[3 * i3 + 2] * w3;
+            }
+            raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark a million PointAt calls: " + (spline * 1e3).ToString("F1") + " ms, inline blend " +
+                  (raw * 1e3).ToString("F1") + " ms, ratio " + (spline / raw).ToString("F2") + ", bytes allocated " +
+                  allocated + " (" + (sink != 0f ? "" : "-") + ")");
     }
 }

@@ -1,0 +1,3 @@
+#pragma once
+// Fills the player's per-frame skinning step.
+void InstallDeformationHooks();

@@ -1,0 +1,42 @@
+# Builds a one-level scene with zorva-data, plays it headless (320 x 480
+# portrait screen, fixed clock) and compares pixels of the last frame, each
+# channel within 1:
+#   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json> -DWORK=<folder>
+#         -DSOURCE=<repository> -DFRAMES=<n> -DPOINTS=<"x,y;..."> -DEXPECTED=<"r g b;..."> -P PixelSceneTest.cmake
+file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
+file(MAKE_DIRECTORY ${WORK}/Data/Managed)
+execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data
+                WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data build of the built-in resources failed (${status}): ${errors}")
+endif()
+execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
+endif()
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frame-time 0.06 --pixels "${POINTS}" --frames ${FRAMES}
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
+endif()
+list(LENGTH POINTS count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET POINTS ${i} point)
+  list(GET EXPECTED ${i} want)
+  if(NOT out MATCHES "pixel ${point}: ([0-9]+) ([0-9]+) ([0-9]+)")
+    message(FATAL_ERROR "no pixel line for ${point}:\n${out}\n${errors}")
+  endif()
+  set(actual "${CMAKE_MATCH_1};${CMAKE_MATCH_2};${CMAKE_MATCH_3}")
+  string(REPLACE " " ";" wanted "${want}")
+  foreach(c 0 1 2)
+    list(GET actual ${c} av)
+    list(GET wanted ${c} ev)
+    math(EXPR diff "${av} - ${ev}")
+    if(diff GREATER 1 OR diff LESS -1)
+      message(FATAL_ERROR "pixel ${point} is ${actual}, expected ${want}:\n${out}")
+    endif()
+  endforeach()
+endforeach()
+remove_temporary_home()
