@@ -57,6 +57,7 @@ void RegisterClass_AssetBundle();
 void RegisterClass_CharacterController();
 void RegisterClass_ConstantForce();
 void RegisterClass_GUIElement();
+void RegisterClass_Font();
 void RegisterClass_GUIText();
 void RegisterClass_GUITexture();
 void RegisterClass_NetworkView();
@@ -150,6 +151,7 @@ void RegisterAllClasses()
     RegisterClass_CharacterController(); // 143
     RegisterClass_ConstantForce(); // 75
     RegisterClass_GUIElement(); // 133
+    RegisterClass_Font(); // 128
     RegisterClass_GUIText(); // 132
     RegisterClass_GUITexture(); // 131
     Zorva::RegisterClass_HingeJoint(); // 59

@@ -55,19 +55,19 @@ void GUIClipStack::End(int eventType)
             m_Entries.pop_back();
         return;
     }
+    // An unbalanced pass is reported with the type in decimal; the stack stays as it is.
     if (m_Entries.empty())
     {
         ErrorString(
             FormatString("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are "
-                         "balanced (type:%s)",
-                         GetGUIEventTypeName(eventType)));
+                         "balanced (type:%d)",
+                         eventType));
         return;
     }
     ErrorString(
         FormatString("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are "
-                     "balanced (type:%s)",
-                     GetGUIEventTypeName(eventType)));
-    m_Entries.pop_back();
+                     "balanced (type:%d)",
+                     eventType));
 }
 
 void GUIClipStack::EndThroughException()

@@ -121,3 +121,6 @@ GUIEventRecord MakeGUIEventFromMouse(const EmulatedMouseEvent& mouse);
 // Fills the player's GUI steps, the clean-up entry, the mouse sink and the
 // script behaviours' event hooks.
 void InstallGUIHooks();
+// The drawing seams (clip texture and projection, GUI textures, the camera's
+// GUI layer); called by InstallGUIHooks.
+void InstallGUIDrawingHooks();

@@ -173,4 +173,5 @@ void InstallGUIHooks()
     behaviours.copyEventToManaged = &CopyEventToManaged;
     behaviours.getManagedEventType = &ManagedEventType;
     behaviours.getWindowIDList = &GetGUIWindowManagedIDList;
+    InstallGUIDrawingHooks();
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tools/ZorvaData/AnimationClipData.h"
 #include "Tools/ZorvaData/AudioClipData.h"
+#include "Tools/ZorvaData/FontData.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
@@ -638,7 +639,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     Object* object = CreateObjectFromClassID(description.classID, 0, nullptr, kCreateObjectDefault);
     object->Reset();
     json described = description.fields;
-    if (!ApplyImageSource(*object, described, error) ||
+    if (!ApplyFontSource(*object, described, error) || !ApplyImageSource(*object, described, error) ||
         !PrepareScriptBehaviour(*object, described, references, scripts, error) ||
         !ApplyTextSource(*object, described, error) || !ApplyGeometrySource(*object, described, error) ||
         !ApplyAudioSource(*object, described, error))

@@ -114,8 +114,8 @@ TEST(ApplicationGUIClip, UnbalancedPassesAreReportedAtTheEnd)
         {"balanced", 0, kGUIEventRepaint, nullptr, 0},
         {"one push too many", 1, kGUIEventRepaint,
          "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced "
-         "(type:Repaint)",
-         1},
+         "(type:7)",
+         2},
         {"used event", 2, kGUIEventUsed, nullptr, 2},
         {"ignored event", 1, kGUIEventIgnore, nullptr, 1},
     };
@@ -147,7 +147,7 @@ TEST(ApplicationGUIClip, MisuseIsLoggedAndLeavesTheStack)
     LogCapture log;
     stack.End(kGUIEventLayout);
     EXPECT_TRUE(log.Contains("GUI Error: You are popping more GUIClips than you are pushing. Make sure they "
-                             "are balanced (type:Layout)"));
+                             "are balanced (type:8)"));
     stack.Push(event, Rectf(0, 0, 1, 1), Vector2f(), Vector2f(), false);
     EXPECT_TRUE(log.Contains("GUIClip pushing empty stack not allowed."));
     EXPECT_TRUE(stack.GetEntries().empty());
@@ -339,6 +339,9 @@ TEST_F(ApplicationGUIStyleTest, EdgeOffsetsOfAStyleReachTheRecordAtOnce)
 
 TEST_F(ApplicationGUIStyleTest, WithoutHooksDrawingDoesNothingAndMeasuresAreZero)
 {
+    // The engine's start-up installs the GUI subsystem's hooks: take them out for this case.
+    const GUIScriptingHooks installed = GetGUIScriptingHooks();
+    GetGUIScriptingHooks() = GUIScriptingHooks();
     MonoObject* style = NewStyle();
     void* record = &Record(style);
     Rectf rect(0, 0, 100, 20);
@@ -353,6 +356,7 @@ TEST_F(ApplicationGUIStyleTest, WithoutHooksDrawingDoesNothingAndMeasuresAreZero
     EXPECT_EQ(GUIStyle_Internal_GetLineHeight(record), 0.0f);
     GUI_InitializeGUIClipTexture();
     GUIStyle_Cleanup(style);
+    GetGUIScriptingHooks() = installed;
 }
 
 namespace

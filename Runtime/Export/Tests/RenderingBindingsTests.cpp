@@ -634,6 +634,8 @@ TEST_F(RenderingBindingsTest, DrawTextureResolvesItsObjectsAndRaisesNothing)
         Rectf(1, 2, 3, 4),           deadTexture, Rectf(0, 0, 0.5f, 1), 5, 6, 7, 8,
         ColorRGBA32(10, 20, 30, 40), material};
     {
+        // The engine's start-up installs the GUI subsystem's drawer: take it out for this part.
+        SetGUITextureDrawHooks(nullptr);
         LogCapture log;
         Call("Graphics", "DrawTexture", nullptr, {&arguments});
         EXPECT_TRUE(log.Contains("Graphics.DrawTexture: the GUI subsystem is not installed"));

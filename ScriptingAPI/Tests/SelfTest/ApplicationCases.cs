@@ -117,7 +117,8 @@ namespace ZorvaSelfTest
                 GUIClip.End(EventType.Repaint);
                 GUIClip.Begin(evt);
                 GUIClip.Push(evt, new Rect(0, 0, 10, 10), Vector2.zero, Vector2.zero, false);
-                GUIClip.End(EventType.Repaint); // reported; one entry is taken
+                GUIClip.End(EventType.Repaint); // reported with the type's number; the stack stays
+                GUIClip.Pop(evt);
                 GUIClip.End(EventType.Layout);  // the root, silently
                 GUIClip.End(EventType.Layout);
                 GUIClip.Begin(evt);
@@ -125,8 +126,8 @@ namespace ZorvaSelfTest
                 GUIClip.EndThroughException();
             });
             Check.Equal("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced " +
-                            "(type:Repaint)|GUI Error: You are popping more GUIClips than you are pushing. Make " +
-                            "sure they are balanced (type:Layout)|Invalid GUIClip stack popping",
+                            "(type:7)|GUI Error: You are popping more GUIClips than you are pushing. Make " +
+                            "sure they are balanced (type:8)|Invalid GUIClip stack popping",
                         Joined(messages), "errors");
         }
 
