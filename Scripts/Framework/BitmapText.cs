@@ -77,16 +77,8 @@ public class BitmapText
         this.ownsMaterial = ownsMaterial;
         material.mainTexture = texture;
 
-        // A holder with a mesh filter and renderer of its own and no collider:
-        // texts never take part in ray casts.
-        GameObject = new GameObject(name, typeof(MeshFilter));
-        GameObject.AddComponent("MeshRenderer");
-        GameObject.transform.localPosition = new Vector3(x, y, z);
-        GameObject.layer = layer;
-        HolderRenderer = GameObject.renderer;
-        HolderRenderer.material = material;
-        Mesh = GameObject.GetComponent<MeshFilter>().mesh;
-        Mesh.Clear();
+        // Texts never take part in ray casts.
+        GameObject = MeshHolder.Create(name, material, x, y, z, layer, out HolderRenderer, out Mesh);
 
         BuildGlyphTable();
     }
@@ -159,10 +151,16 @@ public class BitmapText
 
     float LineStart(string line)
     {
-        float width = MeasureWidth(line);
-        if (HorizontalAlignment == 1)
+        return AlignedOffset(MeasureWidth(line), HorizontalAlignment);
+    }
+
+    // Where a line of the width starts from the pen: 0 left (0), half the
+    // width back centred (1), the whole width back right-aligned (2).
+    public static float AlignedOffset(float width, int horizontalAlignment)
+    {
+        if (horizontalAlignment == 1)
             return -width / 2f;
-        if (HorizontalAlignment == 2)
+        if (horizontalAlignment == 2)
             return -width;
         return 0f;
     }
@@ -327,11 +325,6 @@ class TextLayout
 
     public void HandTo(Mesh mesh)
     {
-        mesh.Clear();
-        mesh.vertices = vertices;
-        mesh.colors = colours;
-        mesh.normals = normals;
-        mesh.uv = uv;
-        mesh.triangles = triangles;
+        MeshHolder.Fill(mesh, vertices, colours, normals, uv, triangles);
     }
 }

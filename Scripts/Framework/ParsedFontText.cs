@@ -192,11 +192,7 @@ public class ParsedFontText : MonoBehaviour
         float y = startY, z = -depth;
         foreach (string line in lines)
         {
-            float x = position.x, w = MeasureWidth(line);
-            if (HorizontalAlignment == 1)
-                x -= w / 2f;
-            else if (HorizontalAlignment == 2)
-                x -= w;
+            float x = position.x + BitmapText.AlignedOffset(MeasureWidth(line), HorizontalAlignment);
             foreach (char c in line)
             {
                 ParsedGlyph g = Find(c);

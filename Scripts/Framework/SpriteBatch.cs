@@ -99,16 +99,8 @@ public class SpriteBatch
         textureWidth = texture.width;
         textureHeight = texture.height;
 
-        // An object with a mesh filter and a renderer of its own and no
-        // collider: ray casts pass through a batch until AddMeshCollider.
-        gameObject = new GameObject(name, typeof(MeshFilter));
-        gameObject.AddComponent("MeshRenderer");
-        gameObject.transform.localPosition = new Vector3(x, y, z);
-        gameObject.layer = layer;
-        meshRenderer = gameObject.renderer;
-        meshRenderer.material = material;
-        mesh = gameObject.GetComponent<MeshFilter>().mesh;
-        mesh.Clear();
+        // Ray casts pass through a batch until AddMeshCollider.
+        gameObject = MeshHolder.Create(name, material, x, y, z, layer, out meshRenderer, out mesh);
         mesh.name = name + FrameworkNames.MeshSuffix;
 
         Build();
@@ -319,12 +311,7 @@ public class SpriteBatch
             ++slot;
         }
 
-        mesh.Clear();
-        mesh.vertices = vertices;
-        mesh.colors = colours;
-        mesh.normals = normals;
-        mesh.uv = uv;
-        mesh.triangles = triangles;
+        MeshHolder.Fill(mesh, vertices, colours, normals, uv, triangles);
         if (meshCollider != null)
         {
             // A collider ignores being given the mesh it was built from, so it
