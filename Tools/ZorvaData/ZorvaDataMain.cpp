@@ -6,6 +6,7 @@
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
+//   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
@@ -40,7 +42,8 @@ static int Usage()
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
-                    "       zorva-data pack <container> <file>...\n");
+                    "       zorva-data pack <container> <file>...\n"
+                    "       zorva-data atlases <out-folder> <table.json>...\n");
     return 2;
 }
 
@@ -179,5 +182,7 @@ int main(int argc, char** argv)
         return Probe(FromWorkingDirectory(argv[2]), argv[3]);
     if (command == "pack")
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "atlases" && argc >= 4)
+        return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     return Usage();
 }
