@@ -449,12 +449,15 @@ std::string WriteAtlasClasses(const AtlasTable& table)
     return code;
 }
 
+// Opaque, never dark, and in the steps of a 5-6-5 colour buffer, so a 16-bit
+// screen shows the colour exactly.
 void AtlasPlaceholderColour(int k, unsigned char argb[4])
 {
+    const int red = 8 + (k * 37) % 24, green = 16 + (k * 71 + 21) % 48, blue = 8 + (k * 113 + 10) % 24;
     argb[0] = 255;
-    argb[1] = static_cast<unsigned char>(64 + (k * 37) % 192);
-    argb[2] = static_cast<unsigned char>(64 + (k * 71 + 85) % 192);
-    argb[3] = static_cast<unsigned char>(64 + (k * 113 + 170) % 192);
+    argb[1] = static_cast<unsigned char>((red << 3) | (red >> 2));
+    argb[2] = static_cast<unsigned char>((green << 2) | (green >> 4));
+    argb[3] = static_cast<unsigned char>((blue << 3) | (blue >> 2));
 }
 
 bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::string& error)

@@ -62,7 +62,8 @@ std::string WriteAtlasClasses(const AtlasTable& table);
 // The shortest decimal that the C# compiler reads back as exactly this float.
 std::string FloatLiteral(float value);
 
-// The placeholder colour of sprite frame k, as A, R, G, B bytes.
+// The placeholder colour of sprite frame k, as A, R, G, B bytes: opaque, and
+// exact in a 5-6-5 colour buffer.
 void AtlasPlaceholderColour(int k, unsigned char argb[4]);
 // Fills the texture with the table's sheet: every sprite frame's rectangle
 // in its colour with a darker outline, clipped to the sheet; the rest transparent.
