@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
 
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
@@ -260,4 +262,31 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
     EXPECT_FALSE(BuildDataFiles(description, folder, error));
     EXPECT_NE(error.find("Group.json: SpriteAtlas11: \"count\" is 5"), std::string::npos) << error;
     DeleteFileOrDirectory(folder);
+}
+
+// The game's sheets: every texture of the description comes from a table
+// that reads and fills a sheet of the table's size, under a name of its own.
+TEST_F(AtlasSheetTest, TheGameSheetsDescriptionFillsEveryTexture)
+{
+    const std::string root = ZORVA_SOURCE_DIR;
+    std::ifstream input(root + "/Data/Descriptions/atlasSheets.json");
+    const json description = json::parse(input, nullptr, false);
+    ASSERT_FALSE(description.is_discarded());
+    std::set<std::string> names;
+    for (const json& object : description["files"][0]["objects"])
+    {
+        const std::string name = object["fields"]["m_Name"];
+        EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+        AtlasTable table;
+        std::string error;
+        ASSERT_TRUE(ReadAtlasTableFile(root + "/" + object["fields"]["image data"]["atlas"].get<std::string>(), table,
+                                       error))
+            << error;
+        ASSERT_FALSE(table.classes.empty()) << name << ": a sheet of no atlas";
+        Texture2D* texture = NewTexture();
+        ASSERT_TRUE(FillAtlasPlaceholder(table, *texture, error)) << error;
+        EXPECT_EQ(texture->GetDataWidth(), table.width) << name;
+        EXPECT_EQ(texture->GetDataHeight(), table.height) << name;
+    }
+    EXPECT_EQ(names.size(), 14u);
 }

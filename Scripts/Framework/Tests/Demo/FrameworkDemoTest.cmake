@@ -31,6 +31,9 @@ foreach(i RANGE ${last})
   if(name STREQUAL "demo")
     set(demo ${i})
   endif()
+  if(name STREQUAL "resources")
+    set(resources_index ${i})
+  endif()
 endforeach()
 
 # Builds the data with the demo's mode and plays it with one more option and
@@ -40,6 +43,15 @@ function(play out_var mode hide frames option value)
   file(MAKE_DIRECTORY ${data})
   string(JSON scene SET "${description}" files 0 objects ${demo} fields mode "\"${mode}\"")
   string(JSON scene SET "${scene}" files 0 objects ${demo} fields hideSprite ${hide})
+  # The health bar's sheet, only where it is drawn: a 1024 x 1024 sheet takes seconds to build.
+  if(mode STREQUAL "health")
+    string(JSON objects LENGTH "${scene}" files 0 objects)
+    string(JSON scene SET "${scene}" files 0 objects ${objects}
+           "{\"name\": \"hudTexture\", \"class\": \"Texture2D\", \"fields\": {\"m_Name\": \"hud\", \"m_MipMap\": false, \"image data\": {\"atlas\": \"Scripts/Generated/Atlases/Group145.json\"}}}")
+    string(JSON resources LENGTH "${scene}" files 0 objects ${resources_index} fields m_Container)
+    string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
+           "{\"first\": \"framework/hud\", \"second\": {\"ref\": \"hudTexture\"}}")
+  endif()
   file(WRITE ${WORK}/${mode}-${hide}/scene.json "${scene}")
   # From the root, where the description's atlas tables are found.
   execute_process(COMMAND ${DATA_TOOL} build ${WORK}/${mode}-${hide}/scene.json ${data}
