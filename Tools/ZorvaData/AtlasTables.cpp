@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <algorithm>
 #include <map>
 
@@ -105,6 +106,16 @@ struct Reader
     {
         error = source + ": " + (where.empty() ? "" : where + ": ") + what;
         return false;
+    }
+
+    // A misspelt key would otherwise leave its value at the default unnoticed.
+    bool KnownKeys(const json& object, std::initializer_list<const char*> keys, const std::string& where)
+    {
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (std::find_if(keys.begin(), keys.end(), [&](const char* key) { return it.key() == key; }) ==
+                keys.end())
+                return Fail(where, "unknown key \"" + it.key() + "\"");
+        return true;
     }
 
     bool Int(const json& value, const std::string& where, const char* what, int& out)
@@ -216,6 +227,8 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
     if (!reader.Int(entry.value("number", json()), key, "\"number\"", out.number))
         return false;
     const std::string name = prefix + std::to_string(out.number);
+    if (!reader.KnownKeys(entry, {"number", "constructors", "shape", "count", "arrayLength", "frames", "ours"}, name))
+        return false;
     const std::string constructors = entry.value("constructors", "");
     if (constructors != "both" && constructors != "shaderKind")
         return reader.Fail(name, "\"constructors\" must be \"both\" or \"shaderKind\"");
@@ -250,6 +263,12 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
         const std::string where = name + " row " + std::to_string(row);
         if (!frameJson.is_object())
             return reader.Fail(where, "a frame row must be an object");
+        const bool known = kind == AtlasClass::kButton
+                               ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
+                               : reader.KnownKeys(frameJson, {"k", "rect", "size", "uv", "offset", "scale", "colour"},
+                                                  where);
+        if (!known)
+            return false;
         AtlasFrame frame;
         if (!reader.Int(frameJson.value("k", json()), where, "\"k\"", frame.k))
             return false;

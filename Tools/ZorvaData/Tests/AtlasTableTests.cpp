@@ -116,6 +116,7 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sheet/rounding", "nearest"), "t.json: \"sheet\": \"rounding\" must be"},
         {with("/sprite/frames/0/rect", json::array({0, 0, 8})), "t.json: SpriteAtlas11 row 0: \"rect\" must be"},
         {with("/frames", json::array()), "t.json: unknown key \"frames\""},
+        {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
     };
     for (const auto& c : cases)
     {
