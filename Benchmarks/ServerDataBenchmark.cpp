@@ -22,7 +22,7 @@
 #include <chrono>
 
 #include "AmbrelSDK/ServerData/ServerData.h"
-#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/DeviceProfile.h"

@@ -6,6 +6,7 @@
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
+//   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
@@ -40,7 +42,8 @@ static int Usage()
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
-                    "       zorva-data pack <container> <file>...\n");
+                    "       zorva-data pack <container> <file>...\n"
+                    "       zorva-data theme <folder> <name>.ambreltheme\n");
     return 2;
 }
 
@@ -179,5 +182,7 @@ int main(int argc, char** argv)
         return Probe(FromWorkingDirectory(argv[2]), argv[3]);
     if (command == "pack")
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "theme")
+        return RunThemeCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }
