@@ -107,6 +107,8 @@ TEST_F(ThemingTest, RootIsTheSingleFolderBesideMacMetadata)
     EXPECT_TRUE(std::isinf(QVTheming::dimensionsFromItem(ServerDataTree::object()).x));
 
     QVTheming::releaseSharedInstance();
+    // A folder retired by a process that ended before deleting it goes too.
+    fs::create_directories(Documents() + "/ambrel_themes.retired-1-1/old");
     Package("flat", {{"master.ctd", "{\"a\":\"1\"}"}, {"one.ctd", "{}"}, {"two.ctd", "{}"}});
     QVTheming& again = QVTheming::sharedInstance();
     EXPECT_EQ(again.setCurrentTheme("flat").value_or(""), "flat");
@@ -114,8 +116,13 @@ TEST_F(ThemingTest, RootIsTheSingleFolderBesideMacMetadata)
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(error.localizedDescription, "The theme master dictionary data is missing");
     EXPECT_FALSE(again.themeCapsString().has_value());
-    // Only the newest theme is left unpacked.
+    // Only the newest theme is left unpacked, and nothing else once the loader is let go.
     EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes/good"));
+    QVTheming::releaseSharedInstance();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Documents()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"ambrel_themes"});
 }
 
 TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
