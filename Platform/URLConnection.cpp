@@ -201,14 +201,15 @@ struct URLConnection::Transfer
     {
         Transfer& transfer = *static_cast<Transfer*>(self);
         const size_t length = size * count;
+        // As bytes: a copy between char and uint8_t ranges would go element by element.
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes);
         long code = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
         if (code == 401)
         {
             const size_t room =
                 kChallengeBodyLimit - std::min(kChallengeBodyLimit, transfer.challengeBody.size());
-            transfer.challengeBody.insert(transfer.challengeBody.end(), bytes,
-                                          bytes + std::min(room, length));
+            transfer.challengeBody.insert(transfer.challengeBody.end(), data, data + std::min(room, length));
             return length;
         }
         if (!transfer.responseSeen)
@@ -219,7 +220,7 @@ struct URLConnection::Transfer
             transfer.overLimit = true;
             return 0; // ends the transfer with a write error
         }
-        transfer.data.insert(transfer.data.end(), bytes, bytes + length);
+        transfer.data.insert(transfer.data.end(), data, data + length);
         return length;
     }
 };
@@ -358,9 +359,12 @@ void URLConnection::Dispatch()
     }
     if (!m_Transfer->data.empty())
     {
-        std::vector<uint8_t> bytes;
-        bytes.swap(m_Transfer->data);
-        delegate->DidReceiveData(*this, bytes.data(), bytes.size());
+        // Two buffers take turns, so that a steady stream allocates nothing; the
+        // one being delivered belongs to the connection, which a cancel in the
+        // callback does not free.
+        m_Delivery.swap(m_Transfer->data);
+        delegate->DidReceiveData(*this, m_Delivery.data(), m_Delivery.size());
+        m_Delivery.clear();
         if (!m_Running)
             return;
     }
@@ -468,6 +472,15 @@ void PollURLConnections()
     const std::vector<std::shared_ptr<URLConnection>> snapshot = connections.running;
     for (const std::shared_ptr<URLConnection>& connection : snapshot)
         connection->Dispatch();
+}
+
+void WaitForURLConnections(double maxSeconds)
+{
+    Connections& connections = GetConnections();
+    if (connections.running.empty() || maxSeconds <= 0)
+        return;
+    int ready = 0;
+    curl_multi_poll(connections.multi, nullptr, 0, int(maxSeconds * 1000 + 0.5), &ready);
 }
 
 int GetRunningURLConnectionCount()

@@ -102,6 +102,7 @@ private:
     std::unique_ptr<Transfer> m_Transfer;
     URLCredential m_Credential;
     std::string m_FinalURL;
+    std::vector<uint8_t> m_Delivery; // the bytes being handed to the delegate
     int m_ReportedHops = 0;
     bool m_CredentialOffered;
     bool m_Running;
@@ -119,4 +120,8 @@ void ClearURLCookies();
 
 // Moves the bytes of every running connection and delivers their callbacks.
 void PollURLConnections();
+// Sleeps until a running connection has bytes to move or a timer of its own
+// is due, at most the given time; at once without running connections. For
+// loops that drive the run loop until an answer comes, instead of spinning.
+void WaitForURLConnections(double maxSeconds);
 int GetRunningURLConnectionCount();

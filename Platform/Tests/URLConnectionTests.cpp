@@ -293,6 +293,41 @@ TEST(URLConnection, EachRedirectHopIsReportedBeforeTheResponse)
     EXPECT_EQ(direct->events, (std::vector<std::string>{"response 200 9", "data", "finished"}));
 }
 
+TEST(URLConnection, WaitingSleepsUntilAConnectionHasWorkOnly)
+{
+    // Nothing running: no wait at all.
+    auto start = std::chrono::steady_clock::now();
+    WaitForURLConnections(2.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+    LocalHttpServer server(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.body = std::string(3000, 'z');
+            response.chunkSize = 1000;
+            response.chunkDelayMs = 150;
+            return response;
+        });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/paced");
+    URLConnection::Start(request, delegate);
+    // Each wait may last 5 s; the bytes end every one of them well before.
+    start = std::chrono::steady_clock::now();
+    int waits = 0;
+    while (!delegate->ended && waits < 100)
+    {
+        RunMainRunLoopOnce();
+        WaitForURLConnections(5.0);
+        ++waits;
+    }
+    EXPECT_TRUE(delegate->ended);
+    EXPECT_EQ(delegate->body.size(), 3000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "the pacing shows";
+}
+
 TEST(URLConnection, CancelInACallbackEndsTheCallbacks)
 {
     LocalHttpServer server(
