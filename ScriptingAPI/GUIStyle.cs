@@ -377,7 +377,9 @@ namespace ZorvaEngine
         // The cursor colour of this moment: the skin's, or clear in the off half of a blink.
         internal static Color BlinkColor()
         {
-            GUISettings settings = GUISkin.current != null ? GUISkin.current.settings : null;
+            // The skin object itself may be gone; its settings still hold.
+            GUISkin skin = GUISkin.current;
+            GUISettings settings = (object)skin != null ? skin.settings : null;
             Color cursor = settings != null ? settings.cursorColor : new Color(1, 1, 1, 1);
             float speed = settings != null ? settings.cursorFlashSpeed : GUISettings.NativeFlashSpeed();
             if (speed == 0)
@@ -406,7 +408,8 @@ namespace ZorvaEngine
                                           int lastSelected, bool drawAsComposition)
         {
             Color cursor = BlinkColor();
-            GUISettings settings = GUISkin.current != null ? GUISkin.current.settings : null;
+            GUISkin skin = GUISkin.current;
+            GUISettings settings = (object)skin != null ? skin.settings : null;
             Color selection = settings != null ? settings.selectionColor : new Color(0.5f, 0.5f, 1, 1);
             bool isHover = position.Contains(Event.current.mousePosition);
             bool isActive = controlID == GUIUtility.hotControlID;

@@ -147,49 +147,65 @@ namespace ZorvaSelfTest
         [Case]
         static void StyleLookupIgnoresCaseAndCustomStylesReplaceSlots()
         {
-            GUISkin skin = new GUISkin();
-            GUIStyle custom = new GUIStyle();
-            custom.name = "score";
-            GUIStyle replacement = new GUIStyle();
-            replacement.name = "BUTTON";
-            typeof(GUISkin).GetField("m_CustomStyles", BindingFlags.Instance | BindingFlags.NonPublic)
-                .SetValue(skin, new GUIStyle[] { custom, null, replacement });
-            Check.True(ReferenceEquals(custom, skin.FindStyle("SCORE")), "a custom style in capitals");
-            Check.True(ReferenceEquals(custom, skin.GetStyle("Score")), "GetStyle in mixed case");
-            Check.True(ReferenceEquals(replacement, skin.FindStyle("button")), "a custom style replaces its slot");
-            Check.Equal("Label", skin.labelStyle.name, "an empty slot gets a named style");
-            Check.True(ReferenceEquals(skin.labelStyle, skin.FindStyle("LABEL")), "a slot in capitals");
-            Check.True(skin.FindStyle("nothing") == null, "an unknown name");
-            GUIStyle error = skin.GetStyle("nothing");
-            Check.True(ReferenceEquals(GUISkin.errorStyle, error), "GetStyle falls back to the error style");
-            Check.Equal(new Color(1, 0, 0, 1), error.normal.textColor, "the error style is red");
-            ZorvaEngine.Object.Destroy(skin);
+            IDList ids = GUIHarness.NewIDList();
+            GUIHarness.Begin(GUIHarness.NewEvent(EventType.Repaint), ids);
+            GUISkin skin = GUI.skin;
+            FieldInfo customField = typeof(GUISkin).GetField("m_CustomStyles", BindingFlags.Instance | BindingFlags.NonPublic);
+            GUIStyle[] stored = (GUIStyle[])customField.GetValue(skin);
+            try
+            {
+                GUIStyle builtInButton = skin.buttonStyle;
+                Check.True(ReferenceEquals(builtInButton, skin.FindStyle("BUTTON")), "a slot in capitals");
+                Check.True(ReferenceEquals(skin.labelStyle, skin.GetStyle("label")), "a slot in small letters");
+
+                GUIStyle custom = new GUIStyle();
+                custom.name = "score";
+                GUIStyle replacement = new GUIStyle();
+                replacement.name = "BUTTON";
+                customField.SetValue(skin, new GUIStyle[] { custom, null, replacement });
+                GUIHarness.Call(typeof(GUISkin), skin, "BuildStyleCache");
+                Check.True(ReferenceEquals(custom, skin.FindStyle("SCORE")), "a custom style in capitals");
+                Check.True(ReferenceEquals(replacement, skin.FindStyle("button")), "a custom style replaces its slot");
+                Check.True(skin.FindStyle("nothing") == null, "an unknown name");
+                GUIStyle error = skin.GetStyle("nothing");
+                Check.True(ReferenceEquals(GUISkin.errorStyle, error), "GetStyle falls back to the error style");
+                Check.Equal(new Color(1, 0, 0, 1), error.normal.textColor, "the error style is red");
+            }
+            finally
+            {
+                customField.SetValue(skin, stored);
+                GUIHarness.Call(typeof(GUISkin), skin, "BuildStyleCache");
+                GUIHarness.End(ids);
+            }
         }
 
         [Case]
         static void CursorBlinksByTheSkinsFlashSpeed()
         {
-            GUISkin skin = new GUISkin();
-            GUISkin previous = (GUISkin)GUIHarness.Get(typeof(GUISkin), null, "s_Current");
+            IDList ids = GUIHarness.NewIDList();
+            GUIHarness.Begin(GUIHarness.NewEvent(EventType.Repaint), ids);
+            GUISettings settings = GUI.skin.settings;
+            Color storedColor = settings.cursorColor;
+            FieldInfo speedField = typeof(GUISettings).GetField("m_CursorFlashSpeed", BindingFlags.Instance | BindingFlags.NonPublic);
+            float storedSpeed = (float)speedField.GetValue(settings);
             try
             {
-                GUIHarness.Call(typeof(GUISkin), skin, "MakeCurrent");
-                skin.settings.cursorColor = new Color(0.2f, 0.4f, 0.6f, 1);
-                skin.settings.cursorFlashSpeed = 0;
+                settings.cursorColor = new Color(0.2f, 0.4f, 0.6f, 1);
+                settings.cursorFlashSpeed = 0;
                 for (int i = 0; i < 20; ++i)
                 {
                     Color c = (Color)GUIHarness.Call(typeof(GUIStyle), null, "BlinkColor");
-                    Check.Equal(skin.settings.cursorColor, c, "a flash speed of 0 never blinks");
+                    Check.Equal(settings.cursorColor, c, "a flash speed of 0 never blinks");
                     System.Threading.Thread.Sleep(5);
                 }
-                skin.settings.cursorFlashSpeed = -1;
-                Check.True(skin.settings.cursorFlashSpeed > 0, "a negative speed gives the device's rate");
+                settings.cursorFlashSpeed = -1;
+                Check.True(settings.cursorFlashSpeed > 0, "a negative speed gives the device's rate");
             }
             finally
             {
-                if (previous != null)
-                    GUIHarness.Call(typeof(GUISkin), previous, "MakeCurrent");
-                ZorvaEngine.Object.Destroy(skin);
+                settings.cursorColor = storedColor;
+                speedField.SetValue(settings, storedSpeed);
+                GUIHarness.End(ids);
             }
         }
     }
