@@ -208,5 +208,24 @@ namespace ZorvaSelfTest
                 GUIHarness.End(ids);
             }
         }
+
+        [Case]
+        static void GameSkinLoadsWithItsStylesAndSettings()
+        {
+            GUISkin skin = Resources.Load("selftest/skin", typeof(GUISkin)) as GUISkin;
+            Check.True(skin != null, "the skin loads as a GUISkin");
+            Check.Equal(new Color(0.25f, 0.5f, 0.75f, 1), skin.labelStyle.normal.textColor, "the label's text colour");
+            Check.Equal(14, skin.labelStyle.fontSize, "the label's font size");
+            Check.Equal("edges: left 5, right 6, top 7, bottom 8", skin.buttonStyle.border.ToString(), "the button's border");
+            Check.Equal(4, skin.buttonStyle.alignment, "the button's alignment");
+            GUIStyle score = skin.FindStyle("SCORE");
+            Check.True(score != null && score.wordWrap, "the custom style by name");
+            Check.Equal(80f, score.fixedWidth, "the custom style's fixed width");
+            Check.Equal(2, skin.GetStyle("banner").padding.left, "the second custom style");
+            Check.Equal(0f, skin.settings.cursorFlashSpeed, "the stored flash speed");
+            Check.Equal(new Color(1, 0, 0, 1), skin.settings.cursorColor, "the stored cursor colour");
+            Check.True(skin.toggleStyle != null && skin.toggleStyle.normal.background == null,
+                       "a slot not described gets a plain style");
+        }
     }
 }
