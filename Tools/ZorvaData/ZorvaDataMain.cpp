@@ -36,12 +36,14 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
 {
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
+                    "         (without --managed, scripts of the engine's classes use this build's engine assembly)\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n"
@@ -169,6 +171,10 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);
             return 1;
         }
+        // Script objects of the engine's own classes (the built-in skin) need only
+        // the engine assembly: without --managed, this build's serves them.
+        if (assemblies.empty() && DescribesEngineScripts(description, GetLastPathNameComponent(ZORVA_DATA_ENGINE_ASSEMBLY)))
+            assemblies.push_back(ZORVA_DATA_ENGINE_ASSEMBLY);
         if (!BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
