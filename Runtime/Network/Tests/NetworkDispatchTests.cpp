@@ -331,3 +331,21 @@ TEST_F(NetworkDispatchTest, ViewScopeBitsAndSceneViewIDs)
     EXPECT_EQ(m_Manager->ViewIDToNetworkView(NetworkViewID::Scene(9)), &other);
 }
 } // namespace
+
+namespace
+{
+TEST_F(NetworkDispatchTest, AViewWhoseIDCannotTravelSendsNothingAndSaysSoOnce)
+{
+    BecomeServer();
+    FakePacket(ClientInit(), kStranger).HandleWith(*m_Manager);
+    NetworkView& view = NewViewObject("far", Vector3f(1, 2, 3), NetworkViewID::Allocated(0x20000000), 2);
+    LogCapture log;
+    for (int frame = 0; frame < 6; ++frame)
+        FakeFrame();
+    int lines = 0;
+    for (const CapturedMessage& message : log.Messages())
+        lines += message.message.find("cannot be sent") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_FALSE(view.HasInitialStateBeenSent(0));
+}
+} // namespace
