@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/StatePacker.h"
+#include "Runtime/Scripting/ScriptingValueTypes.h"
 
 namespace
 {
@@ -126,14 +127,10 @@ bool SerializeScriptState(MonoBehaviour& behaviour, StatePacker& packer, const N
     StatePacker* pointer = &packer;
     mono_field_set_value(stream, pointerField, &pointer);
 
-    // The managed layout: double timestamp, NetworkPlayer (int), NetworkViewID (three ints).
-    struct
-    {
-        double timestamp;
-        SInt32 sender;
-        UInt32 levelPrefix, id, type;
-    } managedInfo = {info.timestamp, info.sender, info.viewID.GetLevelPrefix(), info.viewID.GetIndex(),
-                     info.viewID.GetType()};
+    NetworkMessageInfoValue managedInfo;
+    managedInfo.timestamp = info.timestamp;
+    managedInfo.sender.index = info.sender;
+    managedInfo.viewID = {info.viewID.GetLevelPrefix(), info.viewID.GetIndex(), info.viewID.GetType()};
     void* arguments[2] = {stream, &managedInfo};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, instance, arguments, &exception);
