@@ -64,6 +64,11 @@ NetworkManager::RealtimeSource* s_RealtimeSource = &DefaultRealtime;
     LogNet(object, mode, format, args);                                                                                \
     va_end(args);
 
+bool NetLogEnabled(int level)
+{
+    return CurrentDebugLevel() >= level;
+}
+
 void LogNetError(const Object* object, const char* format, ...)
 {
     if (CurrentDebugLevel() < 0)

@@ -77,6 +77,9 @@ enum NetworkMessage : UInt8
 void LogNetError(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void LogNetInfo(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void LogNetTrace(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether lines of the level (0 errors, 1 information, 2 trace) are logged:
+// callers of lines sent often test it before building their arguments.
+bool NetLogEnabled(int level);
 // Always logged, whatever the debug level: as an error or as a plain message.
 void LogNetErrorAlways(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void LogNetMessageAlways(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));

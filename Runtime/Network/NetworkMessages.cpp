@@ -40,6 +40,12 @@ bool NetworkManager::PingForConnect(const char* host, UInt16 port)
 
 void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
 {
+    // State messages come many a frame: the sender's text is made only for log lines.
+    if (number == kMsgStateUpdate || number == kMsgStateInitial)
+    {
+        ReceiveStateUpdate(packet);
+        return;
+    }
     const std::string sender = SenderText(packet);
     switch (number)
     {
@@ -109,10 +115,6 @@ void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
         return;
     case RakNet::kMsgPong:
         HandlePong(packet);
-        return;
-    case kMsgStateUpdate:
-    case kMsgStateInitial:
-        ReceiveStateUpdate(packet);
         return;
     case kMsgServerInit:
         ReceiveServerInit(packet);

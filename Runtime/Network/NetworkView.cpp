@@ -256,10 +256,13 @@ void NetworkView::SendState(const RakNet::SystemAddress& target, bool broadcast)
             wrapped.Write(entry.address);
             wrapped.Write(stream.GetData(), static_cast<UInt32>(stream.GetNumberOfBytesUsed()));
             if (peer->Send(&wrapped, RakNet::kPriorityHigh, reliability, 0, manager.GetProxyAddress(), false))
-                LogNetTrace(this,
+            {
+                if (NetLogEnabled(2))
+                    LogNetTrace(this,
                             initial ? "Sending initial state relay message through proxy, destination is %s"
                                     : "Sending state update relay message through proxy, destination is %s",
-                            entry.address.ToString().c_str());
+                                entry.address.ToString().c_str());
+            }
             else
                 LogNetError(this, initial ? "Failed to send relayed initial update" : "Failed to send relayed state update");
             return;
@@ -280,7 +283,8 @@ void NetworkView::SendState(const RakNet::SystemAddress& target, bool broadcast)
             const int reliability = delta ? RakNet::kReliableOrdered : RakNet::kUnreliableSequenced;
             for (const PlayerTableEntry& entry : updates)
                 sendTo(entry, reliability, false);
-            LogNetTrace(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+            if (NetLogEnabled(2))
+                LogNetTrace(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                         m_ViewID.ToString().c_str());
             m_LastSentState.swap(fresh);
         }
@@ -294,7 +298,8 @@ void NetworkView::SendState(const RakNet::SystemAddress& target, bool broadcast)
         PackState(stream, delta ? &fresh : nullptr, nullptr, 0, kMsgStateInitial);
         for (const PlayerTableEntry& entry : initials)
             sendTo(entry, RakNet::kReliableOrdered, true);
-        LogNetTrace(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+        if (NetLogEnabled(2))
+            LogNetTrace(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                     broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         m_LastSentState.swap(fresh);
     }
@@ -353,6 +358,7 @@ void NetworkView::ReceiveState(RakNet::BitStream& stream, const NetworkMessageIn
     }
     if (initial)
         m_HasReceivedInitialState = true;
-    LogNetTrace(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (NetLogEnabled(2))
+        LogNetTrace(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(fresh);
 }
