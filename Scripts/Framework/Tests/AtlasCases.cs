@@ -83,17 +83,17 @@ namespace FrameworkSelfTest
 
         static readonly Type[] ShaderKindArguments = { typeof(string), typeof(Texture), typeof(int), typeof(float),
                                                        typeof(float), typeof(float), typeof(int) };
-        static readonly Type[] MaterialArguments = { typeof(string), typeof(Texture), typeof(Material), typeof(float),
+        internal static readonly Type[] MaterialArguments = { typeof(string), typeof(Texture), typeof(Material), typeof(float),
                                                      typeof(float), typeof(float), typeof(int) };
 
-        static Type Class(string name)
+        internal static Type Class(string name)
         {
             Type type = Type.GetType(name);
             Check.True(type != null, "the class " + name);
             return type;
         }
 
-        static SpriteBatch Make(string name, bool withMaterial)
+        internal static SpriteBatch Make(string name, bool withMaterial)
         {
             Type type = Class(name);
             object[] arguments = { name, Fixture.RedTexture(),
@@ -106,7 +106,7 @@ namespace FrameworkSelfTest
             return (SpriteBatch)constructor.Invoke(arguments);
         }
 
-        static SpriteFrame[] FramesOf(SpriteBatch atlas)
+        internal static SpriteFrame[] FramesOf(SpriteBatch atlas)
         {
             return (SpriteFrame[])atlas.GetType().GetField("Frames").GetValue(atlas);
         }
@@ -130,7 +130,7 @@ namespace FrameworkSelfTest
 
         // The construction as the pattern has it: N frames in Frame<k> and slot k,
         // no quads yet, and a button that is linked to the pointer.
-        static void CheckConstructed(SpriteBatch atlas, string name, int n)
+        internal static void CheckConstructed(SpriteBatch atlas, string name, int n)
         {
             SpriteFrame[] frames = FramesOf(atlas);
             Check.Equal(n, frames.Length, name + ": Frames has one slot per frame");
@@ -154,13 +154,13 @@ namespace FrameworkSelfTest
             return BitConverter.ToInt32(BitConverter.GetBytes(value), 0);
         }
 
-        static void Same(float expected, float actual, string what)
+        internal static void Same(float expected, float actual, string what)
         {
             if (Bits(expected) != Bits(actual))
                 throw new CheckFailed(what + ": expected " + expected.ToString("R") + ", got " + actual.ToString("R"));
         }
 
-        static void SameFrame(SpriteFrame expected, SpriteFrame actual, string what)
+        internal static void SameFrame(SpriteFrame expected, SpriteFrame actual, string what)
         {
             Check.True(!ReferenceEquals(expected, actual), what + ": a frame object of its own");
             Same(expected.size.x, actual.size.x, what + ": w");
@@ -176,7 +176,7 @@ namespace FrameworkSelfTest
             }
         }
 
-        static void Rectangle(SpriteFrame frame, float u0, float v0, float u1, float v1, string what)
+        internal static void Rectangle(SpriteFrame frame, float u0, float v0, float u1, float v1, string what)
         {
             Same(u0, frame.uvs[0].x, what + ": u0");
             Same(v0, frame.uvs[0].y, what + ": v0");

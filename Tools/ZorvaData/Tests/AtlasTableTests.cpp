@@ -289,5 +289,5 @@ TEST_F(AtlasSheetTest, TheGameSheetsDescriptionFillsEveryTexture)
         EXPECT_EQ(texture->GetDataWidth(), table.width) << name;
         EXPECT_EQ(texture->GetDataHeight(), table.height) << name;
     }
-    EXPECT_EQ(names.size(), 14u);
+    EXPECT_EQ(names.size(), 31u);
 }

@@ -6,9 +6,12 @@
 // each frame and prints "demo: fired <name> at frame <n>". After the first
 // firing the button's quad moves to (-100, 50). "health" builds the player's
 // health bar on the generated heads-up atlas and its placeholder sheet, full
-// (or, with hideSprite, after HideAllQuads with key 0 shown). "benchmark" times rebuilding
+// (or, with hideSprite, after HideAllQuads with key 0 shown). "explosion" plays
+// the generated explosion atlas at the centre as the game controller does and
+// prints "demo: explosion shows quad <i> at frame <n>" at each step. "benchmark" times rebuilding
 // a live 66-quad batch against filling the same five arrays and handing them
 // to the mesh in the same order, and prints the ratio.
+using System.Collections;
 using System.Diagnostics;
 using ZorvaEngine;
 using Debug = ZorvaEngine.Debug;
@@ -84,6 +87,11 @@ public class FrameworkDemo : MonoBehaviour
             HealthBar(hideSprite);
             return;
         }
+        if (mode == "explosion")
+        {
+            StartCoroutine(Explosion(new Vector3(0f, 0f, 380f)));
+            return;
+        }
         if (mode == "text")
         {
             new DemoFont(red).SetText("AA");
@@ -104,6 +112,35 @@ public class FrameworkDemo : MonoBehaviour
             pointer = GameObject.Find(FrameworkNames.CentralObject).GetComponent<PointerState>();
         }
         Debug.Log("demo: screen " + Screen.width + " x " + Screen.height);
+    }
+
+    // As the game controller plays it: all 54 frames as quads with live
+    // rebuilding off, then one shown per step of a ramp from 0 towards 53 at 30
+    // a second, the batch drifting up by half a unit a step.
+    IEnumerator Explosion(Vector3 point)
+    {
+        Texture sheet = (Texture)Resources.Load("framework/explosion", typeof(Texture));
+        SpriteAtlas267 atlas = new SpriteAtlas267("demo explosion", sheet, 2, point.x, point.y, point.z, 19);
+        atlas.SetLive(false);
+        atlas.gameObject.transform.localScale = new Vector3(2f, 2f, 2f);
+        for (int i = 0; i < 54; ++i)
+            atlas.AddQuad(atlas.frames[i], 0f);
+        atlas.HideAllQuads();
+        atlas.SetLive(true);
+        RampUpdater ramps = (RampUpdater)gameObject.AddComponent(typeof(RampUpdater));
+        ValueRamp ramp = ramps.CreateRamp(0f, 53f, 30f);
+        while (ramp.IsRunning())
+        {
+            atlas.gameObject.transform.Translate(new Vector3(0f, 0.5f, 0f), Space.Self);
+            atlas.HideAllQuads();
+            int shown = (int)ramp.Value;
+            atlas.quads[shown].SetVisible(true);
+            Debug.Log("demo: explosion shows quad " + shown + " at frame " + Time.frameCount);
+            yield return new WaitForSeconds(0.03f);
+        }
+        ramps.Remove(ramp);
+        atlas.Destroy();
+        yield return new WaitForSeconds(1.5f);
     }
 
     // As the game flow builds it: 28 quads of frames 38 to 65 with live
@@ -282,21 +319,31 @@ public class FrameworkDemo : MonoBehaviour
     // batch made with the same arguments; both are destroyed at once.
     static void BenchmarkAtlas(Texture texture)
     {
-        const int rounds = 200;
         Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
+        BenchmarkAtlas("SpriteAtlas146", texture, shared,
+                       () => new SpriteAtlas146("benchmark atlas", texture, shared, 0f, -142f, 380f, 9));
+        BenchmarkAtlas("SpriteAtlas188", texture, shared,
+                       () => new SpriteAtlas188("benchmark atlas", texture, shared, 0f, -142f, 380f, 9));
+    }
+
+    // Constructing an atlas against constructing a plain SpriteBatch with the
+    // same arguments, best of five runs of each.
+    static void BenchmarkAtlas(string name, Texture texture, Material shared, System.Func<SpriteBatch> make)
+    {
+        const int rounds = 200;
         double atlas = double.MaxValue, plain = double.MaxValue;
         for (int run = 0; run < 5; ++run)
         {
             Stopwatch watch = Stopwatch.StartNew();
             for (int round = 0; round < rounds; ++round)
-                new SpriteAtlas146("benchmark atlas", texture, shared, 0f, -142f, 380f, 9).Destroy();
+                make().Destroy();
             atlas = System.Math.Min(atlas, watch.Elapsed.TotalSeconds);
             watch = Stopwatch.StartNew();
             for (int round = 0; round < rounds; ++round)
                 new SpriteBatch("benchmark atlas", texture, shared, 0f, -142f, 380f, 9).Destroy();
             plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
         }
-        Debug.Log("demo: benchmark SpriteAtlas146 construction: " + (atlas / rounds * 1e6).ToString("F1") +
+        Debug.Log("demo: benchmark " + name + " construction: " + (atlas / rounds * 1e6).ToString("F1") +
                   " us, plain SpriteBatch " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
                   (atlas / plain).ToString("F2"));
     }

@@ -44,13 +44,20 @@ function(play out_var mode hide frames option value)
   string(JSON scene SET "${description}" files 0 objects ${demo} fields mode "\"${mode}\"")
   string(JSON scene SET "${scene}" files 0 objects ${demo} fields hideSprite ${hide})
   # The health bar's sheet, only where it is drawn: a 1024 x 1024 sheet takes seconds to build.
-  if(mode STREQUAL "health")
+  if(mode STREQUAL "health" OR mode STREQUAL "explosion")
+    if(mode STREQUAL "health")
+      set(sheet hud)
+      set(table Group145)
+    else()
+      set(sheet explosion)
+      set(table Group266)
+    endif()
     string(JSON objects LENGTH "${scene}" files 0 objects)
     string(JSON scene SET "${scene}" files 0 objects ${objects}
-           "{\"name\": \"hudTexture\", \"class\": \"Texture2D\", \"fields\": {\"m_Name\": \"hud\", \"m_MipMap\": false, \"image data\": {\"atlas\": \"Scripts/Generated/Atlases/Group145.json\"}}}")
+           "{\"name\": \"${sheet}Texture\", \"class\": \"Texture2D\", \"fields\": {\"m_Name\": \"${sheet}\", \"m_MipMap\": false, \"image data\": {\"atlas\": \"Scripts/Generated/Atlases/${table}.json\"}}}")
     string(JSON resources LENGTH "${scene}" files 0 objects ${resources_index} fields m_Container)
     string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
-           "{\"first\": \"framework/hud\", \"second\": {\"ref\": \"hudTexture\"}}")
+           "{\"first\": \"framework/${sheet}\", \"second\": {\"ref\": \"${sheet}Texture\"}}")
   endif()
   file(WRITE ${WORK}/${mode}-${hide}/scene.json "${scene}")
   # From the root, where the description's atlas tables are found.
@@ -140,6 +147,27 @@ foreach(state "0;65" "1;38")
   placeholder(expected ${frame})
   if(NOT value STREQUAL expected)
     message(FATAL_ERROR "the health bar's pixel is ${value}, not frame ${frame}'s ${expected}:\n${health}")
+  endif()
+endforeach()
+
+# The explosion at the centre, (240, 160) from the bottom left: one run finds
+# the frames at which quads 0 and 53 are shown, then a run ending just after
+# each reads the centre pixel. The sheet is drawn additively over the blue
+# background, so red and green are the frame's placeholder colour, blue full.
+play(steps explosion 0 100 --pixels "240,160")
+foreach(quad 0 53)
+  if(NOT steps MATCHES "demo: explosion shows quad ${quad} at frame ([0-9]+)")
+    message(FATAL_ERROR "no step showed quad ${quad}:\n${steps}")
+  endif()
+  math(EXPR frames "${CMAKE_MATCH_1} + 2")
+  play(shown explosion 0 ${frames} --pixels "240,160")
+  pixel(value "${shown}" "240,160")
+  placeholder(expected ${quad})
+  string(REPLACE " " ";" expected "${expected}")
+  list(GET expected 0 r)
+  list(GET expected 1 g)
+  if(NOT value STREQUAL "${r} ${g} 255")
+    message(FATAL_ERROR "the explosion's centre is ${value} after the step showing quad ${quad}, not frame ${quad}'s ${r} ${g} over blue:\n${shown}")
   endif()
 endforeach()
 
