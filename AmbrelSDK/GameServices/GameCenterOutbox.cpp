@@ -200,6 +200,9 @@ void QVGameCenterPostManager::convertNullUserDataToUseCurrentGameCenterUser()
     std::vector<QVGameCenterReportRef>& list = _serverDataDictionary[*session->GetGCPlayerID()];
     list.insert(list.begin(), moved.begin(), moved.end());
     writeToFile();
+    // They need not wait for another trigger now that their player is signed in.
+    if (_isPosting)
+        processOutstandingData();
 }
 
 bool QVGameCenterPostManager::Holds(const std::map<std::string, std::vector<QVGameCenterReportRef>>& lists,
