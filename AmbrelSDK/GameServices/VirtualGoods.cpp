@@ -341,10 +341,10 @@ void QVSKTransactionHandler::postNextReceipt()
     fetch.clearUrlFromCache(url);
     RemoveNotificationObserver(this, url, QVFetchManagerNotificationObject());
     AddNotificationObserver(this, url, QVFetchManagerNotificationObject(), [this, url](const PlatformNotification& notification) {
-        auto status = notification.userInfo.find("status");
+        // Only an accepted post is reported with "waspost"; its status may still be 2
+        // while an earlier, failed post of the same URL stays in the fetch queue.
         auto wasPost = notification.userInfo.find("waspost");
-        const bool posted = status != notification.userInfo.end() && QVValue(status->second).IntValue() == 1 &&
-                            wasPost != notification.userInfo.end() && wasPost->second == "YES";
+        const bool posted = wasPost != notification.userInfo.end() && wasPost->second == "YES";
         RemoveNotificationObserver(this, url, QVFetchManagerNotificationObject());
         if (m_Receipts.empty())
             return;
