@@ -107,7 +107,6 @@ void QVGameCenterSession::releaseSharedInstance()
 QVGameCenterSession::~QVGameCenterSession()
 {
     unregisterFromGameCenterNotifications();
-    RemoveNotificationObserver(this, std::string(), nullptr);
 }
 
 bool QVGameCenterSession::isGameCenterSupportEnabled() const
@@ -300,9 +299,9 @@ void QVGameCenterSession::requestHistoricLeaderboardAndAchievementData()
         data->_url = QVServiceBaseURL() + path;
         const std::string url = data->_url;
         QVFetchManager::sharedInstance().queueServerData(data, 500, 0);
-        RemoveNotificationObserver(this, url, QVFetchManagerNotificationObject());
-        AddNotificationObserver(this, url, QVFetchManagerNotificationObject(),
-                                [this, handler](const PlatformNotification& notification) { (this->*handler)(notification); });
+        m_Observations.Observe(url, [this, handler](const PlatformNotification& notification) {
+            (this->*handler)(notification);
+        });
         requested = true;
     };
     request(kPostedLeaderboardsKey, "game_center_leaderboards", std::make_shared<QVGameCenterLeaderboardData>(),
@@ -336,7 +335,7 @@ void QVGameCenterSession::postHistoricLeaderboardDataToGameCenter(const Platform
         for (const auto& [key, value] : main.DictionaryValue()->Entries())
             if (key != "meta" && value.IsNumber() && value.GetType() != QVValue::kBoolean)
                 QVPostGameCenterLeaderboardResult(value.DoubleValue(), key);
-    RemoveNotificationObserver(this, notification.name, QVFetchManagerNotificationObject());
+    m_Observations.Stop(notification.name);
     if (data->_mainDataDictionary != nullptr)
     {
         Store().Set(kPostedLeaderboardsKey, "YES");
@@ -356,7 +355,7 @@ void QVGameCenterSession::postHistoricAchievementDataToGameCenter(const Platform
         for (const auto& [key, value] : main.DictionaryValue()->Entries())
             if (key != "meta" && value.IsString() && value.DoubleValue() == 1.0)
                 QVPostGameCenterAchievement(key, true);
-    RemoveNotificationObserver(this, notification.name, QVFetchManagerNotificationObject());
+    m_Observations.Stop(notification.name);
     if (data->_mainDataDictionary != nullptr)
     {
         Store().Set(kPostedAchievementsKey, "YES");

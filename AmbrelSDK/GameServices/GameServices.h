@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "AmbrelSDK/GameServices/ReportBuffers.h"
 #include "Platform/GameCenter.h"
 #include "Platform/NotificationCenter.h"
@@ -75,6 +76,7 @@ private:
     QVGameCenterSession() = default;
     bool m_Registered = false;
     bool m_ScreenShown = false;
+    QVFetchObservations m_Observations{this};
 };
 
 // Connects the game services to the session, the log-in handler and the bridge.

@@ -5,6 +5,7 @@
 
 #include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/Core/QVPrivateSession.h"
+#include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/Core/QVURL.h"
 #include "AmbrelSDK/GameServices/GameCenterOutbox.h"
 #include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
@@ -136,4 +137,23 @@ bool QVIsRequestableURL(const std::string& url)
         if (c <= ' ' || c >= 127)
             return false;
     return true;
+}
+
+QVFetchObservations::~QVFetchObservations()
+{
+    for (const std::string& name : m_Names)
+        RemoveNotificationObserver(m_Owner, name, QVFetchManagerNotificationObject());
+}
+
+void QVFetchObservations::Observe(const std::string& url, NotificationHandler handler)
+{
+    RemoveNotificationObserver(m_Owner, url, QVFetchManagerNotificationObject());
+    AddNotificationObserver(m_Owner, url, QVFetchManagerNotificationObject(), std::move(handler));
+    m_Names.insert(url);
+}
+
+void QVFetchObservations::Stop(const std::string& url)
+{
+    RemoveNotificationObserver(m_Owner, url, QVFetchManagerNotificationObject());
+    m_Names.erase(url);
 }

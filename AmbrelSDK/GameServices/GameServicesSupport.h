@@ -3,7 +3,10 @@
 // outboxes they queue in, the session popup, the clock, and query values.
 // Main thread only.
 #include <functional>
+#include <set>
 #include <string>
+
+#include "Platform/NotificationCenter.h"
 
 class QVAsyncPostManager;
 class QVGameCenterPostManager;
@@ -41,3 +44,20 @@ std::string QVDecodeQueryValue(const std::string& text);
 bool QVURLHasParameter(const std::string& url, const std::string& name, const std::string& encodedValue);
 // Whether the text is a URL a request can be made for.
 bool QVIsRequestableURL(const std::string& url);
+
+// One owner's registrations for fetch notifications, by URL: one per URL
+// (a new one replaces the old), all removed when this goes.
+class QVFetchObservations
+{
+public:
+    explicit QVFetchObservations(const void* owner) : m_Owner(owner) {}
+    ~QVFetchObservations();
+    QVFetchObservations(const QVFetchObservations&) = delete;
+    QVFetchObservations& operator=(const QVFetchObservations&) = delete;
+    void Observe(const std::string& url, NotificationHandler handler);
+    void Stop(const std::string& url);
+
+private:
+    const void* m_Owner;
+    std::set<std::string> m_Names;
+};

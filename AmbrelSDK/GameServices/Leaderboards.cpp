@@ -21,12 +21,6 @@ std::unique_ptr<AmbrelLeaderboards> gLeaderboards;
 std::unique_ptr<AmbrelAchievements> gAchievements;
 std::mutex gLock;
 
-void Observe(const void* observer, const std::string& url, std::function<void(const PlatformNotification&)> handler)
-{
-    RemoveNotificationObserver(observer, url, QVFetchManagerNotificationObject());
-    AddNotificationObserver(observer, url, QVFetchManagerNotificationObject(), std::move(handler));
-}
-
 std::string Info(const PlatformNotification& notification, const char* key)
 {
     auto found = notification.userInfo.find(key);
@@ -59,10 +53,7 @@ void AmbrelLeaderboards::releaseSharedInstance()
     gLeaderboards.reset();
 }
 
-AmbrelLeaderboards::~AmbrelLeaderboards()
-{
-    RemoveNotificationObserver(this, std::string(), nullptr);
-}
+AmbrelLeaderboards::~AmbrelLeaderboards() = default;
 
 std::optional<std::string> AmbrelLeaderboards::stringForLeaderboardType(int type)
 {
@@ -136,7 +127,7 @@ void AmbrelLeaderboards::downloadLeaderboardDataForID(const std::string& leaderb
             return;
     }
     QVFetchManager::sharedInstance().queueServerData(std::make_shared<QVLeaderboardData>(*url), 500, 0);
-    Observe(this, *url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+    m_Observations.Observe(*url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
 }
 
 void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& notification)
@@ -241,10 +232,7 @@ void AmbrelAchievements::releaseSharedInstance()
     gAchievements.reset();
 }
 
-AmbrelAchievements::~AmbrelAchievements()
-{
-    RemoveNotificationObserver(this, std::string(), nullptr);
-}
+AmbrelAchievements::~AmbrelAchievements() = default;
 
 std::string AmbrelAchievements::urlForAchievements() const
 {
@@ -258,7 +246,7 @@ QVValue AmbrelAchievements::dataForAchievements()
     if (fetch.serverDataForURL(url) == nullptr)
     {
         fetch.queueServerData(std::make_shared<QVAchievementData>(url), 500, 0);
-        Observe(this, url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+        m_Observations.Observe(url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
     }
     return QVCachedMainData(url);
 }

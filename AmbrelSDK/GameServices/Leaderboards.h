@@ -8,6 +8,7 @@
 
 #include "AmbrelSDK/Core/AmbrelSession.h"
 #include "AmbrelSDK/Core/QVValue.h"
+#include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "Platform/NotificationCenter.h"
 
 enum AmbrelLeaderboardType
@@ -55,6 +56,7 @@ public:
 private:
     AmbrelLeaderboards() = default;
     QVValue listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId, int type, bool force);
+    QVFetchObservations m_Observations{this};
 };
 
 class AmbrelAchievements
@@ -74,6 +76,7 @@ public:
 
 private:
     AmbrelAchievements() = default;
+    QVFetchObservations m_Observations{this};
 };
 
 // The cached main data of the fetch manager's object for the URL, as SDK values (null when none).

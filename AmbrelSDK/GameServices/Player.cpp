@@ -145,10 +145,7 @@ bool AmbrelPlayer::checkForSharedInstance()
     return gPlayer != nullptr;
 }
 
-AmbrelPlayer::~AmbrelPlayer()
-{
-    RemoveNotificationObserver(this, std::string(), nullptr);
-}
+AmbrelPlayer::~AmbrelPlayer() = default;
 
 void AmbrelPlayer::startUpdating()
 {
@@ -180,7 +177,7 @@ QVPlayerDataView AmbrelPlayer::View()
 
 bool AmbrelPlayer::isAmbrelUser()
 {
-    return _playerData != nullptr && View().ambrelUser().has_value();
+    return View().ambrelUser().has_value();
 }
 
 bool AmbrelPlayer::isFacebookUser()
@@ -252,9 +249,7 @@ void AmbrelPlayer::postPlayerData(const std::shared_ptr<QVPlayerData>& data)
 
 void AmbrelPlayer::Observe(const std::string& url)
 {
-    RemoveNotificationObserver(this, url, QVFetchManagerNotificationObject());
-    AddNotificationObserver(this, url, QVFetchManagerNotificationObject(),
-                            [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+    m_Observations.Observe(url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
 }
 
 void AmbrelPlayer::downloadPlayerDataFromUrl(const std::string& url)

@@ -10,6 +10,7 @@
 
 #include "AmbrelSDK/Core/AmbrelSession.h"
 #include "AmbrelSDK/Core/QVValue.h"
+#include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "AmbrelSDK/ServerData/ServerData.h"
 #include "Platform/NotificationCenter.h"
 
@@ -86,4 +87,5 @@ private:
 
     int _updateState = kPlayerUpdateNone;
     ServerDataRef _playerData;
+    QVFetchObservations m_Observations{this};
 };

@@ -236,7 +236,6 @@ QVSKTransactionHandler::QVSKTransactionHandler()
 QVSKTransactionHandler::~QVSKTransactionHandler()
 {
     StoreRemoveTransactionObserver(this);
-    RemoveNotificationObserver(this, std::string(), nullptr);
 }
 
 QVSKTransactionHandler& QVSKTransactionHandler::sharedInstance()
@@ -339,13 +338,12 @@ void QVSKTransactionHandler::postNextReceipt()
     page->_postData = std::vector<uint8_t>(text.begin(), text.end());
     QVFetchManager& fetch = QVFetchManager::sharedInstance();
     fetch.clearUrlFromCache(url);
-    RemoveNotificationObserver(this, url, QVFetchManagerNotificationObject());
-    AddNotificationObserver(this, url, QVFetchManagerNotificationObject(), [this, url](const PlatformNotification& notification) {
+    m_Observations.Observe(url, [this, url](const PlatformNotification& notification) {
         // Only an accepted post is reported with "waspost"; its status may still be 2
         // while an earlier, failed post of the same URL stays in the fetch queue.
         auto wasPost = notification.userInfo.find("waspost");
         const bool posted = wasPost != notification.userInfo.end() && wasPost->second == "YES";
-        RemoveNotificationObserver(this, url, QVFetchManagerNotificationObject());
+        m_Observations.Stop(url);
         if (m_Receipts.empty())
             return;
         const std::string transactionIdentifier = m_Receipts.front().first;

@@ -13,6 +13,7 @@
 
 #include "AmbrelSDK/Core/AmbrelSession.h"
 #include "AmbrelSDK/Core/QVValue.h"
+#include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Store.h"
 
@@ -109,4 +110,5 @@ private:
     std::optional<std::string> _currentPayment; // the product of the payment this handler started
     // Receipts waiting for the service (transaction id, JSON body), the front one in flight.
     std::deque<std::pair<std::string, std::string>> m_Receipts;
+    QVFetchObservations m_Observations{this};
 };

@@ -286,4 +286,50 @@ TEST_F(GameCenterOutboxTest, HistorySyncAtMostOnceAnHour)
     EXPECT_EQ(m_Popups.back(), "Game Center Sync: Too soon since last sync, please try again in the future");
     EXPECT_EQ(RequestsTo("game_center_leaderboards").size(), 1u);
 }
+
+TEST_F(GameCenterOutboxTest, PlayerFriendsAndScreens)
+{
+    UseGameCenter("id=G:1\nalias=Ann\nfriends=G:2,G:3\nplayer=G:2 Bob\nplayer=G:3 Cy\n");
+    QVGameCenterSession& gc = QVGameCenterSession::sharedInstance();
+    EXPECT_FALSE(gc.getGameCenterLocalPlayerID().has_value());
+    gc.authenticateLocalPlayerWithCompletionHandler(nullptr);
+    Pump();
+    EXPECT_EQ(gc.getGameCenterLocalPlayerID(), std::optional<std::string>("G:1"));
+    EXPECT_EQ(gc.getGameCenterLocalPlayerFriendIDsList(), (std::vector<std::string>{"G:2", "G:3"}));
+    std::vector<std::string> aliases;
+    gc.getGameCenterLocalPlayerFriendsListWithCompletionHandler(
+        [&](const std::optional<std::vector<GameCenterPlayer>>& players, const std::optional<std::string>&) {
+            for (const GameCenterPlayer& player : players.value_or(std::vector<GameCenterPlayer>()))
+                aliases.push_back(player.alias);
+        });
+    Pump();
+    EXPECT_EQ(aliases, (std::vector<std::string>{"Bob", "Cy"}));
+
+    // The per-player secret is made at the log-in and kept while the player stays the same.
+    QVPrivateSession* session = QVPrivateSession::SharedInstance();
+    URLRequest request;
+    request.url = GetQVSettings().GetBaseURL() + "x";
+    session->AddHeadersToURLRequest(request);
+    const auto secretOf = [](const URLRequest& r) {
+        for (const auto& [name, value] : r.headers)
+            if (std::string(name.UTF8String()) == "x-ambrel-gcsecret")
+                return std::string(value.UTF8String());
+        return std::string();
+    };
+    const std::string secret = secretOf(request);
+    EXPECT_EQ(secret, GameServiceSignature(Secrets(), "G:1" + QVPrivateSession::DeviceUniqueIdentifier()));
+    gc.doGameCenterLocalPlayerAuthenticationChanged();
+    URLRequest again;
+    again.url = request.url;
+    session->AddHeadersToURLRequest(again);
+    EXPECT_EQ(secretOf(again), secret);
+
+    gc.displayGKLeaderboardViewControllerWithCategory("lb");
+    EXPECT_EQ(GameCenterShownScreen(), kGameCenterLeaderboardScreen);
+    gc.displayGKAchievementViewController();
+    EXPECT_EQ(GameCenterShownScreen(), kGameCenterLeaderboardScreen); // not over another screen
+    GameCenterFinishScreen();
+    gc.displayGKAchievementViewController();
+    EXPECT_EQ(GameCenterShownScreen(), kGameCenterAchievementScreen);
+}
 } // namespace

@@ -102,6 +102,7 @@ TEST_F(ServicesTest, LeaderboardNamesAndEntries)
 TEST_F(ServicesTest, AchievementsDownloadOnce)
 {
     m_Endpoints->SetAchievements({{"achievements", {"a1", "a2"}}});
+    const int observers = GetNotificationObserverCount();
     AmbrelAchievements& achievements = AmbrelAchievements::sharedInstance();
     achievements.delegate = &m_Recorder;
     EXPECT_TRUE(achievements.getAchievementsUnlocked().IsNull());
@@ -112,6 +113,9 @@ TEST_F(ServicesTest, AchievementsDownloadOnce)
     EXPECT_EQ(unlocked.ArrayValue()->Count(), 2u);
     EXPECT_EQ(RequestsTo("achievement_data").size(), 1u);
     EXPECT_EQ(m_Endpoints->Rejected(), 0);
+    // Released, it leaves no registration behind.
+    AmbrelAchievements::releaseSharedInstance();
+    EXPECT_EQ(GetNotificationObserverCount(), observers);
 }
 
 TEST_F(ServicesTest, PlayerDocument)
