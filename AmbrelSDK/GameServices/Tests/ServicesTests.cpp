@@ -102,6 +102,7 @@ TEST_F(ServicesTest, LeaderboardNamesAndEntries)
 TEST_F(ServicesTest, AchievementsDownloadOnce)
 {
     m_Endpoints->SetAchievements({{"achievements", {"a1", "a2"}}});
+    QVFetchManager::sharedInstance();
     const int observers = GetNotificationObserverCount();
     AmbrelAchievements& achievements = AmbrelAchievements::sharedInstance();
     achievements.delegate = &m_Recorder;
