@@ -38,7 +38,8 @@ void BM_ScoreReport(benchmark::State& state)
                              settings, problem);
     SetQVSettings(settings);
     SetQVLogSink(&QVNullLogSink);
-    QVPrivateSession::SharedInstance()->SessionActivated(std::string("1234567890"), nullptr, 1.0, std::string("t"),
+    QVPrivateSession::SharedInstance()->SessionActivated(std::string("1234567890"), nullptr, 1.0,
+                                                         std::string("t"),
                                                          std::string("abcdefghijklmnopqrstuvwxyz0123"));
     auto outbox = std::make_unique<QVAsyncPostManager>();
     GetQVGameServicesHooks().postManager = [&outbox] { return outbox.get(); };

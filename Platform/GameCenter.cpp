@@ -81,7 +81,8 @@ GameCenterState& State()
             else if (key == "player")
             {
                 const size_t space = value.find(' ');
-                state.players[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+                state.players[value.substr(0, space)] =
+                    space == std::string::npos ? "" : value.substr(space + 1);
             }
             else if (key == "fail")
             {
@@ -115,12 +116,14 @@ std::optional<std::string> Report(const std::string& identifier, const std::stri
 {
     GameCenterState& state = State();
     if (!state.hasPlayer || !state.authenticated)
-        return std::string("The requested operation could not be completed because local player has not been authenticated.");
+        return std::string("The requested operation could not be completed because local player has not been "
+                           "authenticated.");
     auto failing = state.failures.find(identifier);
     if (failing != state.failures.end() && failing->second > 0)
     {
         --failing->second;
-        return std::string("The requested operation could not be completed due to an error communicating with the server.");
+        return std::string(
+            "The requested operation could not be completed due to an error communicating with the server.");
     }
     state.log.push_back(line);
     if (FILE* file = fopen(state.logPath.c_str(), "a"))
@@ -178,54 +181,62 @@ std::optional<std::vector<std::string>> GameCenterLoadedFriends()
 
 void GameCenterAuthenticate(GameCenterErrorHandler handler)
 {
-    Later([handler]() {
-        GameCenterState& state = State();
-        if (!state.hasPlayer || !state.authenticates)
+    Later(
+        [handler]()
         {
+            GameCenterState& state = State();
+            if (!state.hasPlayer || !state.authenticates)
+            {
+                if (handler)
+                    handler(std::string("The requested operation has been cancelled."));
+                return;
+            }
+            const bool changed = !state.authenticated;
+            state.authenticated = true;
             if (handler)
-                handler(std::string("The requested operation has been cancelled."));
-            return;
-        }
-        const bool changed = !state.authenticated;
-        state.authenticated = true;
-        if (handler)
-            handler(std::nullopt);
-        if (changed)
-            PostSimple(kGameCenterAuthenticationDidChangeNotification);
-    });
+                handler(std::nullopt);
+            if (changed)
+                PostSimple(kGameCenterAuthenticationDidChangeNotification);
+        });
 }
 
 void GameCenterLoadFriends(std::function<void(const std::optional<std::vector<std::string>>& ids,
-                                              const std::optional<std::string>& error)> handler)
+                                              const std::optional<std::string>& error)>
+                               handler)
 {
-    Later([handler]() {
-        if (!GameCenterIsAuthenticated())
+    Later(
+        [handler]()
         {
+            if (!GameCenterIsAuthenticated())
+            {
+                if (handler)
+                    handler(std::nullopt, std::string("The local player has not been authenticated."));
+                return;
+            }
+            State().friendsLoaded = true;
             if (handler)
-                handler(std::nullopt, std::string("The local player has not been authenticated."));
-            return;
-        }
-        State().friendsLoaded = true;
-        if (handler)
-            handler(State().friends, std::nullopt);
-    });
+                handler(State().friends, std::nullopt);
+        });
 }
 
-void GameCenterLoadPlayers(const std::vector<std::string>& ids,
-                           std::function<void(const std::vector<GameCenterPlayer>& players,
-                                              const std::optional<std::string>& error)> handler)
+void GameCenterLoadPlayers(
+    const std::vector<std::string>& ids,
+    std::function<void(const std::vector<GameCenterPlayer>& players, const std::optional<std::string>& error)>
+        handler)
 {
-    Later([ids, handler]() {
-        std::vector<GameCenterPlayer> players;
-        for (const std::string& id : ids)
+    Later(
+        [ids, handler]()
         {
-            auto found = State().players.find(id);
-            if (found != State().players.end())
-                players.push_back({id, found->second});
-        }
-        if (handler)
-            handler(players, std::nullopt);
-    });
+            std::vector<GameCenterPlayer> players;
+            for (const std::string& id : ids)
+            {
+                auto found = State().players.find(id);
+                if (found != State().players.end())
+                    players.push_back({id, found->second});
+            }
+            if (handler)
+                handler(players, std::nullopt);
+        });
 }
 
 void GameCenterSwitchLocalPlayer(const std::string& playerID, const std::string& alias)
@@ -246,22 +257,29 @@ void GameCenterSwitchLocalPlayer(const std::string& playerID, const std::string&
 
 void GameCenterReportScore(const std::string& category, int64_t value, GameCenterErrorHandler handler)
 {
-    Later([category, value, handler]() {
-        const std::optional<std::string> error = Report(category, "score " + category + " " + std::to_string(value));
-        if (handler)
-            handler(error);
-    });
+    Later(
+        [category, value, handler]()
+        {
+            const std::optional<std::string> error =
+                Report(category, "score " + category + " " + std::to_string(value));
+            if (handler)
+                handler(error);
+        });
 }
 
-void GameCenterReportAchievement(const std::string& identifier, double percent, GameCenterErrorHandler handler)
+void GameCenterReportAchievement(const std::string& identifier, double percent,
+                                 GameCenterErrorHandler handler)
 {
-    Later([identifier, percent, handler]() {
-        char text[64];
-        snprintf(text, sizeof(text), "%g", percent);
-        const std::optional<std::string> error = Report(identifier, "achievement " + identifier + " " + text);
-        if (handler)
-            handler(error);
-    });
+    Later(
+        [identifier, percent, handler]()
+        {
+            char text[64];
+            snprintf(text, sizeof(text), "%g", percent);
+            const std::optional<std::string> error =
+                Report(identifier, "achievement " + identifier + " " + text);
+            if (handler)
+                handler(error);
+        });
 }
 
 const std::vector<std::string>& GameCenterReportLog()
@@ -274,7 +292,8 @@ void GameCenterScriptFailures(const std::string& identifier, int count)
     State().failures[identifier] = count;
 }
 
-void GameCenterShowScreen(GameCenterScreen screen, const std::string& category, std::function<void()> didFinish)
+void GameCenterShowScreen(GameCenterScreen screen, const std::string& category,
+                          std::function<void()> didFinish)
 {
     State().screen = screen;
     State().category = category;

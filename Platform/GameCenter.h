@@ -53,16 +53,19 @@ std::optional<std::vector<std::string>> GameCenterLoadedFriends();
 // follows the handler.
 void GameCenterAuthenticate(GameCenterErrorHandler handler);
 void GameCenterLoadFriends(std::function<void(const std::optional<std::vector<std::string>>& ids,
-                                              const std::optional<std::string>& error)> handler);
-void GameCenterLoadPlayers(const std::vector<std::string>& ids,
-                           std::function<void(const std::vector<GameCenterPlayer>& players,
-                                              const std::optional<std::string>& error)> handler);
+                                              const std::optional<std::string>& error)>
+                               handler);
+void GameCenterLoadPlayers(
+    const std::vector<std::string>& ids,
+    std::function<void(const std::vector<GameCenterPlayer>& players, const std::optional<std::string>& error)>
+        handler);
 // Tests and tools: another player signs in (or, with an empty id, the player signs out).
 void GameCenterSwitchLocalPlayer(const std::string& playerID, const std::string& alias);
 
 // Reports; the handler gets the error of a scripted failure.
 void GameCenterReportScore(const std::string& category, int64_t value, GameCenterErrorHandler handler);
-void GameCenterReportAchievement(const std::string& identifier, double percent, GameCenterErrorHandler handler);
+void GameCenterReportAchievement(const std::string& identifier, double percent,
+                                 GameCenterErrorHandler handler);
 // The lines of the report log written in this run.
 const std::vector<std::string>& GameCenterReportLog();
 void GameCenterScriptFailures(const std::string& identifier, int count);
@@ -74,7 +77,8 @@ enum GameCenterScreen
     kGameCenterLeaderboardScreen = 1,
     kGameCenterAchievementScreen = 2,
 };
-void GameCenterShowScreen(GameCenterScreen screen, const std::string& category, std::function<void()> didFinish);
+void GameCenterShowScreen(GameCenterScreen screen, const std::string& category,
+                          std::function<void()> didFinish);
 GameCenterScreen GameCenterShownScreen();
 const std::string& GameCenterShownCategory();
 // The player closes the screen on show.

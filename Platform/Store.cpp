@@ -74,8 +74,8 @@ void WritePending(const StoreState& state)
         return;
     std::ofstream file(PendingPath(state), std::ios::trunc);
     for (const StoreTransaction& t : state.unfinished)
-        file << t.transactionIdentifier << ' ' << t.state << ' ' << t.productIdentifier << ' ' << t.errorCode << ' '
-             << (t.receipt.empty() ? "-" : Hex(t.receipt)) << '\n';
+        file << t.transactionIdentifier << ' ' << t.state << ' ' << t.productIdentifier << ' ' << t.errorCode
+             << ' ' << (t.receipt.empty() ? "-" : Hex(t.receipt)) << '\n';
 }
 
 StoreState& State()
@@ -147,16 +147,17 @@ void Deliver(const std::vector<StoreTransaction>& transactions)
     for (const StoreTransaction& t : transactions)
         if (t.state != kStoreTransactionPurchasing)
         {
-            auto same = [&](const StoreTransaction& other) {
-                return other.transactionIdentifier == t.transactionIdentifier;
-            };
-            if (std::find_if(state.unfinished.begin(), state.unfinished.end(), same) == state.unfinished.end())
+            auto same = [&](const StoreTransaction& other)
+            { return other.transactionIdentifier == t.transactionIdentifier; };
+            if (std::find_if(state.unfinished.begin(), state.unfinished.end(), same) ==
+                state.unfinished.end())
                 state.unfinished.push_back(t);
         }
     WritePending(state);
     const std::vector<StoreTransactionObserver*> observers = state.observers;
     for (StoreTransactionObserver* observer : observers)
-        if (std::find(State().observers.begin(), State().observers.end(), observer) != State().observers.end())
+        if (std::find(State().observers.begin(), State().observers.end(), observer) !=
+            State().observers.end())
             observer->PaymentQueueUpdatedTransactions(transactions);
 }
 } // namespace
@@ -175,24 +176,29 @@ void ReloadStore()
 
 int StoreRequestProducts(const std::vector<std::string>& identifiers,
                          std::function<void(int request, const std::vector<StoreProduct>& products,
-                                            const std::vector<std::string>& invalid)> handler)
+                                            const std::vector<std::string>& invalid)>
+                             handler)
 {
     const int request = State().nextRequest++;
-    PerformOnMainThreadWithoutWaiting(&gOwner, [request, identifiers, handler]() {
-        std::vector<StoreProduct> products;
-        std::vector<std::string> invalid;
-        for (const StoreProduct& product : State().products)
-            if (std::find(identifiers.begin(), identifiers.end(), product.productIdentifier) != identifiers.end())
-                products.push_back(product);
-        for (const std::string& id : identifiers)
+    PerformOnMainThreadWithoutWaiting(
+        &gOwner,
+        [request, identifiers, handler]()
         {
-            auto known = [&](const StoreProduct& product) { return product.productIdentifier == id; };
-            if (std::find_if(products.begin(), products.end(), known) == products.end())
-                invalid.push_back(id);
-        }
-        if (handler)
-            handler(request, products, invalid);
-    });
+            std::vector<StoreProduct> products;
+            std::vector<std::string> invalid;
+            for (const StoreProduct& product : State().products)
+                if (std::find(identifiers.begin(), identifiers.end(), product.productIdentifier) !=
+                    identifiers.end())
+                    products.push_back(product);
+            for (const std::string& id : identifiers)
+            {
+                auto known = [&](const StoreProduct& product) { return product.productIdentifier == id; };
+                if (std::find_if(products.begin(), products.end(), known) == products.end())
+                    invalid.push_back(id);
+            }
+            if (handler)
+                handler(request, products, invalid);
+        });
     return request;
 }
 
@@ -232,20 +238,23 @@ void StoreAddPayment(const std::string& productIdentifier)
     t.state = chosen.state;
     t.errorCode = chosen.code;
     if (t.state == kStoreTransactionFailed)
-        t.errorDescription = t.errorCode == kStoreErrorPaymentCancelled ? "Cannot connect to the store: cancelled"
-                                                                        : "Cannot connect to the store";
+        t.errorDescription = t.errorCode == kStoreErrorPaymentCancelled
+                                 ? "Cannot connect to the store: cancelled"
+                                 : "Cannot connect to the store";
     if (t.state == kStoreTransactionPurchased)
     {
         const std::string text = "receipt:" + productIdentifier + ":" + t.transactionIdentifier;
         t.receipt.assign(text.begin(), text.end());
     }
-    PerformOnMainThreadWithoutWaiting(&gOwner, [t]() {
-        StoreTransaction purchasing = t;
-        purchasing.state = kStoreTransactionPurchasing;
-        purchasing.receipt.clear();
-        Deliver({purchasing});
-        Deliver({t});
-    });
+    PerformOnMainThreadWithoutWaiting(&gOwner,
+                                      [t]()
+                                      {
+                                          StoreTransaction purchasing = t;
+                                          purchasing.state = kStoreTransactionPurchasing;
+                                          purchasing.receipt.clear();
+                                          Deliver({purchasing});
+                                          Deliver({t});
+                                      });
 }
 
 void StoreFinishTransaction(const std::string& transactionIdentifier)

@@ -58,10 +58,12 @@ bool StoreIsAvailable();
 // Reads the file again as a new launch would (tests): observers are dropped, unfinished transactions kept.
 void ReloadStore();
 
-// Answers a request number; the handler gets it with the products found (in the file's order) and the invalid ids.
+// Answers a request number; the handler gets it with the products found (in the file's order) and the invalid
+// ids.
 int StoreRequestProducts(const std::vector<std::string>& identifiers,
                          std::function<void(int request, const std::vector<StoreProduct>& products,
-                                            const std::vector<std::string>& invalid)> handler);
+                                            const std::vector<std::string>& invalid)>
+                             handler);
 bool StoreCanMakePayments();
 
 void StoreAddTransactionObserver(StoreTransactionObserver* observer);

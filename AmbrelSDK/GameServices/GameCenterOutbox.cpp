@@ -148,7 +148,8 @@ bool QVGameCenterPostManager::writeToFile()
     return QVArchiveRootObjectToFile(root, path);
 }
 
-void QVGameCenterPostManager::scheduleDataForPost(const QVGameCenterReportRef& report, const std::string& user)
+void QVGameCenterPostManager::scheduleDataForPost(const QVGameCenterReportRef& report,
+                                                  const std::string& user)
 {
     _serverDataDictionary[user].push_back(report);
     if (_isPosting)
@@ -156,14 +157,16 @@ void QVGameCenterPostManager::scheduleDataForPost(const QVGameCenterReportRef& r
     writeToFile();
 }
 
-void QVGameCenterPostManager::clearPostQueueWithGameCenterId(const std::string& identifier, const std::string& user)
+void QVGameCenterPostManager::clearPostQueueWithGameCenterId(const std::string& identifier,
+                                                             const std::string& user)
 {
     auto found = _serverDataDictionary.find(user);
     if (found == _serverDataDictionary.end())
         return;
     std::vector<QVGameCenterReportRef>& list = found->second;
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const QVGameCenterReportRef& report) { return report->identifier == identifier; }),
+                              [&](const QVGameCenterReportRef& report)
+                              { return report->identifier == identifier; }),
                list.end());
 }
 
@@ -209,7 +212,8 @@ bool QVGameCenterPostManager::Holds(const std::map<std::string, std::vector<QVGa
                                     const std::string& user, const QVGameCenterReportRef& report)
 {
     auto found = lists.find(user);
-    return found != lists.end() && std::find(found->second.begin(), found->second.end(), report) != found->second.end();
+    return found != lists.end() &&
+           std::find(found->second.begin(), found->second.end(), report) != found->second.end();
 }
 
 void QVGameCenterPostManager::processOutstandingData()
@@ -249,7 +253,8 @@ void QVGameCenterPostManager::doGameCenterPost(const QVGameCenterReportRef& repo
     _requestsBeingProcessed[user].push_back(report);
     std::weak_ptr<bool> alive = m_Alive;
     const bool score = report->kind == QVGameCenterReport::kScore;
-    auto answered = [this, alive, report, user, score](const std::optional<std::string>& error) {
+    auto answered = [this, alive, report, user, score](const std::optional<std::string>& error)
+    {
         if (alive.expired())
             return;
         if (error)

@@ -55,14 +55,17 @@ public:
     void readFromFile();
     std::string saveFilePath() const;
 
-    const std::map<std::string, std::vector<QVGameCenterReportRef>>& outbox() const { return _serverDataDictionary; }
+    const std::map<std::string, std::vector<QVGameCenterReportRef>>& outbox() const
+    {
+        return _serverDataDictionary;
+    }
     bool isPosting() const { return _isPosting; }
 
 private:
     void doGameCenterPost(const QVGameCenterReportRef& report, const std::string& user);
     void postItemFinished(const QVGameCenterReportRef& report, const std::string& user, bool success);
-    static bool Holds(const std::map<std::string, std::vector<QVGameCenterReportRef>>& lists, const std::string& user,
-                      const QVGameCenterReportRef& report);
+    static bool Holds(const std::map<std::string, std::vector<QVGameCenterReportRef>>& lists,
+                      const std::string& user, const QVGameCenterReportRef& report);
 
     std::map<std::string, std::vector<QVGameCenterReportRef>> _serverDataDictionary;
     std::map<std::string, std::vector<QVGameCenterReportRef>> _requestsBeingProcessed;

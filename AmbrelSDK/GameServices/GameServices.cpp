@@ -52,17 +52,18 @@ void ReleaseQVGameServices()
     gServices.reset();
 }
 
-bool QVPostAchievement(const std::string& achievementId, bool obtained, const std::optional<std::string>& description,
-                       bool alwaysPopup, const std::string& gameCenterAchievementId)
+bool QVPostAchievement(const std::string& achievementId, bool obtained,
+                       const std::optional<std::string>& description, bool alwaysPopup,
+                       const std::string& gameCenterAchievementId)
 {
     if (obtained)
         QVDataStore::SharedInstance()->RemoveTextForToken(gameCenterAchievementId);
-    return GetQVGameServices().achievementBuffer.postAchievement(achievementId, obtained, description, alwaysPopup,
-                                                                 gameCenterAchievementId);
+    return GetQVGameServices().achievementBuffer.postAchievement(achievementId, obtained, description,
+                                                                 alwaysPopup, gameCenterAchievementId);
 }
 
-void QVPostAchievementProgress(const std::string& achievementId, const std::string& gameCenterId, double percentage,
-                               const std::optional<std::string>& description)
+void QVPostAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
+                               double percentage, const std::optional<std::string>& description)
 {
     if (percentage == 100.0)
         QVPostAchievement(achievementId, true, description, false, gameCenterId);
@@ -122,7 +123,8 @@ void QVGameCenterSession::registerForGameCenterNotifications()
     AddNotificationObserver(this, kGameCenterPlayerDidChangeNotification, nullptr,
                             [this](const PlatformNotification&) { doGameCenterLocalPlayerChanged(); });
     AddNotificationObserver(this, kGameCenterAuthenticationDidChangeNotification, nullptr,
-                            [this](const PlatformNotification&) { doGameCenterLocalPlayerAuthenticationChanged(); });
+                            [this](const PlatformNotification&)
+                            { doGameCenterLocalPlayerAuthenticationChanged(); });
 }
 
 void QVGameCenterSession::unregisterFromGameCenterNotifications()
@@ -151,12 +153,14 @@ void QVGameCenterSession::authenticateLocalPlayerWithCompletionHandler(GameCente
             handler(std::nullopt);
         return;
     }
-    GameCenterAuthenticate([handler](const std::optional<std::string>& error) {
-        if (!error)
-            GameCenterLoadFriends(nullptr);
-        if (handler)
-            handler(error);
-    });
+    GameCenterAuthenticate(
+        [handler](const std::optional<std::string>& error)
+        {
+            if (!error)
+                GameCenterLoadFriends(nullptr);
+            if (handler)
+                handler(error);
+        });
 }
 
 bool QVGameCenterSession::isLocalPlayerAuthenticated() const
@@ -196,7 +200,8 @@ std::optional<std::vector<std::string>> QVGameCenterSession::getGameCenterLocalP
 
 void QVGameCenterSession::getGameCenterLocalPlayerFriendsListWithCompletionHandler(
     std::function<void(const std::optional<std::vector<GameCenterPlayer>>& players,
-                       const std::optional<std::string>& error)> handler)
+                       const std::optional<std::string>& error)>
+        handler)
 {
     if (!isGameCenterSupportEnabled())
     {
@@ -208,21 +213,21 @@ void QVGameCenterSession::getGameCenterLocalPlayerFriendsListWithCompletionHandl
         handler(std::nullopt, std::string("The operation couldn't be completed. (ambrel error -1.)"));
         return;
     }
-    GameCenterLoadFriends([handler](const std::optional<std::vector<std::string>>& ids,
-                                    const std::optional<std::string>& error) {
-        if (error || !ids || ids->empty())
+    GameCenterLoadFriends(
+        [handler](const std::optional<std::vector<std::string>>& ids, const std::optional<std::string>& error)
         {
-            // The ids themselves are not players: none are handed on.
-            handler(ids ? std::optional<std::vector<GameCenterPlayer>>(std::vector<GameCenterPlayer>())
-                        : std::nullopt,
-                    error);
-            return;
-        }
-        GameCenterLoadPlayers(*ids, [handler](const std::vector<GameCenterPlayer>& players,
-                                              const std::optional<std::string>& loadError) {
-            handler(players, loadError);
+            if (error || !ids || ids->empty())
+            {
+                // The ids themselves are not players: none are handed on.
+                handler(ids ? std::optional<std::vector<GameCenterPlayer>>(std::vector<GameCenterPlayer>())
+                            : std::nullopt,
+                        error);
+                return;
+            }
+            GameCenterLoadPlayers(*ids, [handler](const std::vector<GameCenterPlayer>& players,
+                                                  const std::optional<std::string>& loadError)
+                                  { handler(players, loadError); });
         });
-    });
 }
 
 void QVGameCenterSession::doGameCenterLocalPlayerAuthenticationChanged()
@@ -245,12 +250,14 @@ void QVGameCenterSession::doGameCenterLocalPlayerChanged()
     requestHistoricLeaderboardAndAchievementData();
 }
 
-void QVGameCenterSession::handleGameCenterUserLoginWithID(const std::string& playerId, const std::string& alias)
+void QVGameCenterSession::handleGameCenterUserLoginWithID(const std::string& playerId,
+                                                          const std::string& alias)
 {
     QVPrivateSession* session = QVPrivateSession::SharedInstance();
     if (session == nullptr || (session->GetGCPlayerID() && *session->GetGCPlayerID() == playerId))
         return;
-    const std::string secret = session->SignatureForValues(playerId + QVPrivateSession::DeviceUniqueIdentifier());
+    const std::string secret =
+        session->SignatureForValues(playerId + QVPrivateSession::DeviceUniqueIdentifier());
     session->SetGameCenterIdentity(playerId, alias, secret);
 }
 
@@ -280,7 +287,8 @@ void QVGameCenterSession::doGameCenterSync()
         requestHistoricLeaderboardAndAchievementData();
         return;
     }
-    const bool popupShowing = GetQVGameServicesHooks().popupIsActive && GetQVGameServicesHooks().popupIsActive();
+    const bool popupShowing =
+        GetQVGameServicesHooks().popupIsActive && GetQVGameServicesHooks().popupIsActive();
     if (!popupShowing)
         QVPresentPopup(kSyncTitle, "Too soon since last sync, please try again in the future");
 }
@@ -292,21 +300,23 @@ void QVGameCenterSession::requestHistoricLeaderboardAndAchievementData()
         return;
     bool requested = false;
     const auto request = [&](const char* mark, const char* path, ServerDataRef data,
-                             void (QVGameCenterSession::*handler)(const PlatformNotification&)) {
+                             void (QVGameCenterSession::*handler)(const PlatformNotification&))
+    {
         const QVValue posted = Store().Get(mark);
         if (posted.IsString() && posted.StringValue() == "YES")
             return;
         data->_url = QVServiceBaseURL() + path;
         const std::string url = data->_url;
         QVFetchManager::sharedInstance().queueServerData(data, 500, 0);
-        m_Observations.Observe(url, [this, handler](const PlatformNotification& notification) {
-            (this->*handler)(notification);
-        });
+        m_Observations.Observe(url, [this, handler](const PlatformNotification& notification)
+                               { (this->*handler)(notification); });
         requested = true;
     };
-    request(kPostedLeaderboardsKey, "game_center_leaderboards", std::make_shared<QVGameCenterLeaderboardData>(),
+    request(kPostedLeaderboardsKey, "game_center_leaderboards",
+            std::make_shared<QVGameCenterLeaderboardData>(),
             &QVGameCenterSession::postHistoricLeaderboardDataToGameCenter);
-    request(kPostedAchievementsKey, "game_center_achievements", std::make_shared<QVGameCenterAchievementData>(),
+    request(kPostedAchievementsKey, "game_center_achievements",
+            std::make_shared<QVGameCenterAchievementData>(),
             &QVGameCenterSession::postHistoricAchievementDataToGameCenter);
     if (requested)
         QVPresentPopup(kSyncTitle, "Syncronising with Game Center");
@@ -318,7 +328,8 @@ namespace
 ServerDataRef HistoricDocument(const PlatformNotification& notification, int classType)
 {
     QVFetchManager* fetch = QVFetchManager::existingInstance();
-    const ServerDataRef data = fetch != nullptr ? fetch->serverDataForURL(Info(notification, "url")) : nullptr;
+    const ServerDataRef data =
+        fetch != nullptr ? fetch->serverDataForURL(Info(notification, "url")) : nullptr;
     return data != nullptr && ServerDataClassType(*data) == classType ? data : nullptr;
 }
 } // namespace

@@ -25,10 +25,11 @@ QVGameServices& GetQVGameServices();
 void ReleaseQVGameServices();
 
 // Session operations.
-bool QVPostAchievement(const std::string& achievementId, bool obtained, const std::optional<std::string>& description,
-                       bool alwaysPopup, const std::string& gameCenterAchievementId);
-void QVPostAchievementProgress(const std::string& achievementId, const std::string& gameCenterId, double percentage,
-                               const std::optional<std::string>& description);
+bool QVPostAchievement(const std::string& achievementId, bool obtained,
+                       const std::optional<std::string>& description, bool alwaysPopup,
+                       const std::string& gameCenterAchievementId);
+void QVPostAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
+                               double percentage, const std::optional<std::string>& description);
 void QVPostLeaderboardResult(double score, const std::string& leaderboardId, bool lowestValFirst,
                              const std::string& gameCenterLeaderboardId, bool isTimeBased);
 void QVPostOffer(const std::string& offerId);
@@ -54,7 +55,8 @@ public:
     std::optional<std::vector<std::string>> getGameCenterLocalPlayerFriendIDsList();
     void getGameCenterLocalPlayerFriendsListWithCompletionHandler(
         std::function<void(const std::optional<std::vector<GameCenterPlayer>>& players,
-                           const std::optional<std::string>& error)> handler);
+                           const std::optional<std::string>& error)>
+            handler);
 
     void doGameCenterLocalPlayerAuthenticationChanged();
     void doGameCenterLocalPlayerChanged();

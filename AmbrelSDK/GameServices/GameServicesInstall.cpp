@@ -34,72 +34,77 @@ void InstallAmbrelGameServicesHooks()
     AmbrelSessionHooks& hooks = GetAmbrelSessionHooks();
     hooks.postAchievement = [](const std::optional<std::string>& id, bool obtained,
                                const std::optional<std::string>& text, bool alwaysPopup,
-                               const std::optional<std::string>& gameCenterId) {
-        return QVPostAchievement(Or(id), obtained, text, alwaysPopup, Or(gameCenterId));
-    };
+                               const std::optional<std::string>& gameCenterId)
+    { return QVPostAchievement(Or(id), obtained, text, alwaysPopup, Or(gameCenterId)); };
     hooks.postAchievementProgress = [](const std::optional<std::string>& id,
                                        const std::optional<std::string>& gameCenterId, double percentage,
-                                       const std::optional<std::string>& text) {
-        QVPostAchievementProgress(Or(id), Or(gameCenterId), percentage, text);
-    };
+                                       const std::optional<std::string>& text)
+    { QVPostAchievementProgress(Or(id), Or(gameCenterId), percentage, text); };
     hooks.postLeaderboardResult = [](double result, const std::optional<std::string>& id, bool lowestFirst,
-                                     const std::optional<std::string>& gameCenterId, bool timeBased) {
-        QVPostLeaderboardResult(result, Or(id), lowestFirst, Or(gameCenterId), timeBased);
-    };
+                                     const std::optional<std::string>& gameCenterId, bool timeBased)
+    { QVPostLeaderboardResult(result, Or(id), lowestFirst, Or(gameCenterId), timeBased); };
     hooks.authenticateLocalPlayer = [](std::function<void(const std::optional<std::string>& error)> handler) {
-        QVGameCenterSession::sharedInstance().authenticateLocalPlayerWithCompletionHandler(std::move(handler));
+        QVGameCenterSession::sharedInstance().authenticateLocalPlayerWithCompletionHandler(
+            std::move(handler));
     };
 
     QVSessionServices services;
-    services.makeGameCenterPostManager = []() -> std::shared_ptr<QVOutbox> {
+    services.makeGameCenterPostManager = []() -> std::shared_ptr<QVOutbox>
+    {
         if (!QVIsGameCenterSupportEnabled())
             return nullptr;
         return std::make_shared<QVGameCenterPostManager>();
     };
     services.updatePlayerInfo = [] { AmbrelPlayer::sharedInstance().updatePlayerInfo(); };
-    services.requestHistoricLeaderboardAndAchievementData = [] {
-        QVGameCenterSession::sharedInstance().requestHistoricLeaderboardAndAchievementData();
-    };
-    services.clearReportBuffers = [] {
+    services.requestHistoricLeaderboardAndAchievementData = []
+    { QVGameCenterSession::sharedInstance().requestHistoricLeaderboardAndAchievementData(); };
+    services.clearReportBuffers = []
+    {
         QVGameServices& buffers = GetQVGameServices();
         buffers.achievementBuffer.clearBuffer();
         buffers.offersBuffer.clearBuffer();
         buffers.leaderboardBuffer.clearBuffer();
     };
-    services.startProductRequests = [] {
+    services.startProductRequests = []
+    {
         QVSKProductInfo::sharedInstance().startUpdating();
         QVSKTransactionHandler::sharedInstance();
     };
     InstallQVSessionServices(services);
 
     AmbrelGameServices bridge;
-    bridge.playerStartUpdating = [](AmbrelPlayerDelegate* delegate) {
+    bridge.playerStartUpdating = [](AmbrelPlayerDelegate* delegate)
+    {
         AmbrelPlayer& player = AmbrelPlayer::sharedInstance();
         player.startUpdating();
         player.delegate = delegate;
     };
     bridge.playerIsSignedIn = [] { return AmbrelPlayer::sharedInstance().isSignedIn(); };
     bridge.playerData = [] { return AmbrelPlayer::sharedInstance().playerData(); };
-    bridge.goodsStartUpdating = [](AmbrelVirtualGoodsDelegate* delegate) {
+    bridge.goodsStartUpdating = [](AmbrelVirtualGoodsDelegate* delegate)
+    {
         AmbrelVirtualGoods& goods = AmbrelVirtualGoods::sharedInstance();
         goods.startUpdating();
         goods.delegate = delegate;
     };
     bridge.goodsUpdateNow = [] { AmbrelVirtualGoods::sharedInstance().updateNow(); };
     bridge.postGoods = [](const QVValue& goods) { AmbrelVirtualGoods::sharedInstance().postGoods(goods); };
-    bridge.postBalances = [](const QVValue& balances) { AmbrelVirtualGoods::sharedInstance().postBalances(balances); };
-    bridge.setLockedGoods = [](const QVValue& ids) { AmbrelVirtualGoods::sharedInstance().setLockedGoods(ids); };
+    bridge.postBalances = [](const QVValue& balances)
+    { AmbrelVirtualGoods::sharedInstance().postBalances(balances); };
+    bridge.setLockedGoods = [](const QVValue& ids)
+    { AmbrelVirtualGoods::sharedInstance().setLockedGoods(ids); };
     bridge.goods = [] { return AmbrelVirtualGoods::sharedInstance().goods(); };
     bridge.balances = [] { return AmbrelVirtualGoods::sharedInstance().balances(); };
-    bridge.leaderboardsSetDelegate = [](AmbrelLeaderboardDelegate* delegate, int categories) {
+    bridge.leaderboardsSetDelegate = [](AmbrelLeaderboardDelegate* delegate, int categories)
+    {
         AmbrelLeaderboards& leaderboards = AmbrelLeaderboards::sharedInstance();
         leaderboards.delegate = delegate;
         leaderboards.categoriesToGet = categories;
     };
-    bridge.downloadLeaderboardData = [](const std::string& id, int type, bool force) {
-        AmbrelLeaderboards::sharedInstance().downloadLeaderboardDataForID(id, type, force);
-    };
-    bridge.leaderboardList = [](const std::string& list, const std::string& id, int type) {
+    bridge.downloadLeaderboardData = [](const std::string& id, int type, bool force)
+    { AmbrelLeaderboards::sharedInstance().downloadLeaderboardDataForID(id, type, force); };
+    bridge.leaderboardList = [](const std::string& list, const std::string& id, int type)
+    {
         AmbrelLeaderboards& leaderboards = AmbrelLeaderboards::sharedInstance();
         if (list == "top20")
             return leaderboards.top20EntriesForLeaderboardID(id, type);
@@ -111,10 +116,10 @@ void InstallAmbrelGameServicesHooks()
             return leaderboards.currentUserEntryForLeaderboardID(id, type);
         return QVValue();
     };
-    bridge.achievementsSetDelegate = [](AmbrelAchievementDelegate* delegate) {
-        AmbrelAchievements::sharedInstance().delegate = delegate;
-    };
-    bridge.achievementsUnlocked = [] { return AmbrelAchievements::sharedInstance().getAchievementsUnlocked(); };
+    bridge.achievementsSetDelegate = [](AmbrelAchievementDelegate* delegate)
+    { AmbrelAchievements::sharedInstance().delegate = delegate; };
+    bridge.achievementsUnlocked = []
+    { return AmbrelAchievements::sharedInstance().getAchievementsUnlocked(); };
     InstallAmbrelGameServices(bridge);
 
     QVGameCenterSession::sharedInstance().registerForGameCenterNotifications();

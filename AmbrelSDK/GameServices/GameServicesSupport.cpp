@@ -85,8 +85,8 @@ std::string QVEncodeQueryValue(const std::string& text)
     out.reserve(text.size());
     for (unsigned char c : text)
     {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~')
             out += char(c);
         else
         {

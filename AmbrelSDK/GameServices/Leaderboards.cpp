@@ -14,8 +14,8 @@
 
 namespace
 {
-const char* const kTypeNames[] = {"global",    "national", "local", "thismonth", "lastmonth", "thisweek",
-                                  "lastweek",  "today",    "yesterday", "thishour", "lasthour"};
+const char* const kTypeNames[] = {"global",   "national", "local",     "thismonth", "lastmonth", "thisweek",
+                                  "lastweek", "today",    "yesterday", "thishour",  "lasthour"};
 
 std::unique_ptr<AmbrelLeaderboards> gLeaderboards;
 std::unique_ptr<AmbrelAchievements> gAchievements;
@@ -70,12 +70,14 @@ int AmbrelLeaderboards::leaderboardTypeFromString(const std::string& name)
     return -1;
 }
 
-std::optional<std::string> AmbrelLeaderboards::urlForLeaderboardID(const std::string& leaderboardId, int type) const
+std::optional<std::string> AmbrelLeaderboards::urlForLeaderboardID(const std::string& leaderboardId,
+                                                                   int type) const
 {
     const std::optional<std::string> typeName = stringForLeaderboardType(type);
     if (!typeName)
         return std::nullopt;
-    std::string url = QVServiceBaseURL() + "leaderboard_data?gameConfigID=" + QVEncodeQueryValue(leaderboardId) +
+    std::string url = QVServiceBaseURL() +
+                      "leaderboard_data?gameConfigID=" + QVEncodeQueryValue(leaderboardId) +
                       "&sig=" + QVSignatureForValues(leaderboardId) + "&type=" + *typeName;
     if (categoriesToGet & 1)
         url += "&top=1";
@@ -121,13 +123,15 @@ void AmbrelLeaderboards::downloadLeaderboardDataForID(const std::string& leaderb
         if (!force)
             return;
         // A missing stamp counts as 2001-01-01.
-        const double stamp = GetQVGameServices().leaderboardBuffer.timestampForLeaderboard(leaderboardId)
+        const double stamp = GetQVGameServices()
+                                 .leaderboardBuffer.timestampForLeaderboard(leaderboardId)
                                  .value_or(978307200.0);
         if (!(QVGameServicesNow() - stamp > kAmbrelLeaderboardRefreshSeconds))
             return;
     }
     QVFetchManager::sharedInstance().queueServerData(std::make_shared<QVLeaderboardData>(*url), 500, 0);
-    m_Observations.Observe(*url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+    m_Observations.Observe(*url, [this](const PlatformNotification& notification)
+                           { fetchUpdateNotification(notification); });
 }
 
 void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& notification)
@@ -151,8 +155,8 @@ void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& not
     delegate->AmbrelLeaderboardUpdated(leaderboardId, leaderboardType < 0 ? 0 : leaderboardType);
 }
 
-QVValue AmbrelLeaderboards::listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId, int type,
-                                                 bool force)
+QVValue AmbrelLeaderboards::listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId,
+                                                 int type, bool force)
 {
     const int saved = categoriesToGet;
     categoriesToGet = bit;
@@ -164,12 +168,14 @@ QVValue AmbrelLeaderboards::listForLeaderboardID(int bit, const char* key, const
     return value;
 }
 
-QVValue AmbrelLeaderboards::top20EntriesForLeaderboardID(const std::string& leaderboardId, int type, bool force)
+QVValue AmbrelLeaderboards::top20EntriesForLeaderboardID(const std::string& leaderboardId, int type,
+                                                         bool force)
 {
     return listForLeaderboardID(1, "top20", leaderboardId, type, force);
 }
 
-QVValue AmbrelLeaderboards::top20FriendsForLeaderboardID(const std::string& leaderboardId, int type, bool force)
+QVValue AmbrelLeaderboards::top20FriendsForLeaderboardID(const std::string& leaderboardId, int type,
+                                                         bool force)
 {
     return listForLeaderboardID(2, "top20_friends", leaderboardId, type, force);
 }
@@ -179,7 +185,8 @@ QVValue AmbrelLeaderboards::random20ForLeaderboardID(const std::string& leaderbo
     return listForLeaderboardID(4, "top20_random", leaderboardId, type, force);
 }
 
-QVValue AmbrelLeaderboards::currentUserEntryForLeaderboardID(const std::string& leaderboardId, int type, bool force)
+QVValue AmbrelLeaderboards::currentUserEntryForLeaderboardID(const std::string& leaderboardId, int type,
+                                                             bool force)
 {
     return listForLeaderboardID(8, "user", leaderboardId, type, force);
 }
@@ -246,7 +253,8 @@ QVValue AmbrelAchievements::dataForAchievements()
     if (fetch.serverDataForURL(url) == nullptr)
     {
         fetch.queueServerData(std::make_shared<QVAchievementData>(url), 500, 0);
-        m_Observations.Observe(url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+        m_Observations.Observe(url, [this](const PlatformNotification& notification)
+                               { fetchUpdateNotification(notification); });
     }
     return QVCachedMainData(url);
 }

@@ -36,7 +36,8 @@ public:
     QVValue top20EntriesForLeaderboardID(const std::string& leaderboardId, int type = 0, bool force = false);
     QVValue top20FriendsForLeaderboardID(const std::string& leaderboardId, int type = 0, bool force = false);
     QVValue random20ForLeaderboardID(const std::string& leaderboardId, int type = 0, bool force = false);
-    QVValue currentUserEntryForLeaderboardID(const std::string& leaderboardId, int type = 0, bool force = false);
+    QVValue currentUserEntryForLeaderboardID(const std::string& leaderboardId, int type = 0,
+                                             bool force = false);
 
     static QVValue userIdForLeaderboardEntry(const QVValue& entry);
     static QVValue usernameForLeaderboardEntry(const QVValue& entry);
@@ -55,7 +56,8 @@ public:
 
 private:
     AmbrelLeaderboards() = default;
-    QVValue listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId, int type, bool force);
+    QVValue listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId, int type,
+                                 bool force);
     QVFetchObservations m_Observations{this};
 };
 

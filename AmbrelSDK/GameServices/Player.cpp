@@ -114,7 +114,8 @@ std::shared_ptr<QVPlayerData> QVNewPlayerDataForPost(const QVValue& goods, const
 {
     auto data = std::make_shared<QVPlayerData>();
     data->_mainDataDictionary = std::make_shared<ServerDataTree>(ServerDataTree::object());
-    for (const auto& [key, value] : {std::pair<const char*, const QVValue*>{"goods", &goods}, {"balances", &balances}})
+    for (const auto& [key, value] :
+         {std::pair<const char*, const QVValue*>{"goods", &goods}, {"balances", &balances}})
     {
         if (value->IsNull())
             continue;
@@ -249,7 +250,8 @@ void AmbrelPlayer::postPlayerData(const std::shared_ptr<QVPlayerData>& data)
 
 void AmbrelPlayer::Observe(const std::string& url)
 {
-    m_Observations.Observe(url, [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+    m_Observations.Observe(url, [this](const PlatformNotification& notification)
+                           { fetchUpdateNotification(notification); });
 }
 
 void AmbrelPlayer::downloadPlayerDataFromUrl(const std::string& url)
@@ -293,7 +295,8 @@ void AmbrelPlayer::fetchUpdateNotification(const PlatformNotification& notificat
         _updateState = kPlayerUpdateUpToDate;
         const int32_t badge = QVPlayerDataView{MainData(*data)}.badge();
         QVPrivateSession* session = QVPrivateSession::SharedInstance();
-        const bool leaveBadge = session != nullptr && session->IsSettingString(kAmbrelSettingLeaveBadge, "YES");
+        const bool leaveBadge =
+            session != nullptr && session->IsSettingString(kAmbrelSettingLeaveBadge, "YES");
         if (badge != 0 && !leaveBadge)
             SetApplicationIconBadgeNumber(badge);
     }

@@ -58,7 +58,8 @@ void ClearQueued(const char* name, const std::string& id)
     if (QVAsyncPostManager* outbox = QVReportOutbox())
     {
         const std::string encoded = QVEncodeQueryValue(id);
-        outbox->clearPostsMatching([&](const std::string& url) { return QVURLHasParameter(url, name, encoded); });
+        outbox->clearPostsMatching([&](const std::string& url)
+                                   { return QVURLHasParameter(url, name, encoded); });
     }
 }
 
@@ -142,11 +143,12 @@ bool QVAchievementBuffer::doPostAchievement(const std::string& achievementId, bo
     clearPostQueueForAchievementId(achievementId);
     const std::string value = obtained ? "1" : "0";
     const std::string sig = QVSignatureForValues(value);
-    return Queue(QVServiceBaseURL() + "achievement_obtained?achievementID=" + QVEncodeQueryValue(achievementId) +
-                 "&value=" + value + "&sig=" + sig);
+    return Queue(QVServiceBaseURL() + "achievement_obtained?achievementID=" +
+                 QVEncodeQueryValue(achievementId) + "&value=" + value + "&sig=" + sig);
 }
 
-void QVAchievementBuffer::postLeaderboardResult(double score, const std::string& leaderboardId, bool lowestValFirst,
+void QVAchievementBuffer::postLeaderboardResult(double score, const std::string& leaderboardId,
+                                                bool lowestValFirst,
                                                 const std::string& gameCenterLeaderboardId, bool isTimeBased)
 {
     QVDictionary& previous = *_previousValueDict.DictionaryValue();
@@ -273,8 +275,8 @@ bool QVOffersBuffer::doPostOffer(const std::string& offerId)
 {
     clearPostQueueForOfferId(offerId);
     const std::string sig = QVSignatureForValues("1");
-    return Queue(QVServiceBaseURL() + "post_app_install?offerID=" + QVEncodeQueryValue(offerId) + "&value=1&sig=" +
-                 sig);
+    return Queue(QVServiceBaseURL() + "post_app_install?offerID=" + QVEncodeQueryValue(offerId) +
+                 "&value=1&sig=" + sig);
 }
 
 void QVOffersBuffer::clearPostQueueForOfferId(const std::string& offerId)

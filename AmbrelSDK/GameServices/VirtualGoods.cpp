@@ -44,7 +44,8 @@ std::string QVPriceAsString(const StoreProduct& product)
 std::string QVBase64(const std::vector<uint8_t>& bytes)
 {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
     out.resize(size_t(written));
     return out;
 }
@@ -131,7 +132,8 @@ QVValue AmbrelVirtualGoods::goods()
 QVValue AmbrelVirtualGoods::balances()
 {
     AmbrelPlayer& player = AmbrelPlayer::sharedInstance();
-    const QVValue balances = player.hasPlayerData() ? QVPlayerDataView{player.playerData()}.balances() : QVValue();
+    const QVValue balances =
+        player.hasPlayerData() ? QVPlayerDataView{player.playerData()}.balances() : QVValue();
     if (balances.IsNull())
         player.startUpdating();
     return balances;
@@ -166,8 +168,8 @@ bool QVSKProductInfo::checkForSharedInstance()
 void QVSKProductInfo::startUpdating()
 {
     QVPrivateSession* session = QVPrivateSession::SharedInstance();
-    const QVValue ids = session != nullptr ? session->ValueForWorkaroundSetting(AmbrelSettingEnableVirtualGoods)
-                                           : QVValue();
+    const QVValue ids =
+        session != nullptr ? session->ValueForWorkaroundSetting(AmbrelSettingEnableVirtualGoods) : QVValue();
     std::vector<std::string> identifiers;
     if (ids.IsArray())
         for (const QVValue& id : ids.ArrayValue()->Items())
@@ -177,7 +179,9 @@ void QVSKProductInfo::startUpdating()
         return;
     // A request still waiting is replaced: its answer is ignored.
     _productsRequest = StoreRequestProducts(
-        identifiers, [](int request, const std::vector<StoreProduct>& products, const std::vector<std::string>& invalid) {
+        identifiers,
+        [](int request, const std::vector<StoreProduct>& products, const std::vector<std::string>& invalid)
+        {
             if (checkForSharedInstance())
                 sharedInstance().productsRequestDidReceiveResponse(request, products, invalid);
         });
@@ -197,8 +201,9 @@ const StoreProduct* QVSKProductInfo::productForProductId(const std::string& iden
     return nullptr;
 }
 
-void QVSKProductInfo::productsRequestDidReceiveResponse(int request, const std::vector<StoreProduct>& products,
-                                                       const std::vector<std::string>& invalid)
+void QVSKProductInfo::productsRequestDidReceiveResponse(int request,
+                                                        const std::vector<StoreProduct>& products,
+                                                        const std::vector<std::string>& invalid)
 {
     if (request != _productsRequest)
         return;
@@ -212,7 +217,8 @@ void QVSKProductInfo::productsRequestDidReceiveResponse(int request, const std::
         for (size_t i = 0; i < invalid.size(); ++i)
             list += (i == 0 ? "" : ", ") + invalid[i];
         list += ")";
-        QVLog(">>> Invalid product identifiers in product request response from Apple!\n%s\nCheck your IDs in the "
+        QVLog(">>> Invalid product identifiers in product request response from Apple!\n%s\nCheck your IDs "
+              "in the "
               "AmbrelSettingEnableVirtualGoods call.",
               list.c_str());
     }
@@ -258,8 +264,8 @@ bool QVSKTransactionHandler::checkForSharedInstance()
 
 bool QVSKTransactionHandler::canMakePayments() const
 {
-    return QVSKProductInfo::checkForSharedInstance() && QVSKProductInfo::sharedInstance().productInfoIsUpToDate() &&
-           StoreCanMakePayments();
+    return QVSKProductInfo::checkForSharedInstance() &&
+           QVSKProductInfo::sharedInstance().productInfoIsUpToDate() && StoreCanMakePayments();
 }
 
 bool QVSKTransactionHandler::canInitiateTransaction() const
@@ -276,7 +282,8 @@ void QVSKTransactionHandler::initiateTransactionWithId(const std::string& produc
     StoreAddPayment(productId);
 }
 
-void QVSKTransactionHandler::PaymentQueueUpdatedTransactions(const std::vector<StoreTransaction>& transactions)
+void QVSKTransactionHandler::PaymentQueueUpdatedTransactions(
+    const std::vector<StoreTransaction>& transactions)
 {
     for (size_t i = 0; i < transactions.size(); ++i)
     {
@@ -303,7 +310,8 @@ void QVSKTransactionHandler::PaymentQueueUpdatedTransactions(const std::vector<S
     }
 }
 
-void QVSKTransactionHandler::transactionCompleted(const StoreTransaction& transaction, bool tellServerSilently)
+void QVSKTransactionHandler::transactionCompleted(const StoreTransaction& transaction,
+                                                  bool tellServerSilently)
 {
     const std::string receipt = QVBase64(transaction.receipt);
     if (!tellServerSilently && delegate != nullptr)
@@ -338,19 +346,22 @@ void QVSKTransactionHandler::postNextReceipt()
     page->_postData = std::vector<uint8_t>(text.begin(), text.end());
     QVFetchManager& fetch = QVFetchManager::sharedInstance();
     fetch.clearUrlFromCache(url);
-    m_Observations.Observe(url, [this, url](const PlatformNotification& notification) {
-        // Only an accepted post is reported with "waspost"; its status may still be 2
-        // while an earlier, failed post of the same URL stays in the fetch queue.
-        auto wasPost = notification.userInfo.find("waspost");
-        const bool posted = wasPost != notification.userInfo.end() && wasPost->second == "YES";
-        m_Observations.Stop(url);
-        if (m_Receipts.empty())
-            return;
-        const std::string transactionIdentifier = m_Receipts.front().first;
-        m_Receipts.pop_front();
-        receiptPostFinished(transactionIdentifier, posted);
-        postNextReceipt();
-    });
+    m_Observations.Observe(url,
+                           [this, url](const PlatformNotification& notification)
+                           {
+                               // Only an accepted post is reported with "waspost"; its status may still be 2
+                               // while an earlier, failed post of the same URL stays in the fetch queue.
+                               auto wasPost = notification.userInfo.find("waspost");
+                               const bool posted =
+                                   wasPost != notification.userInfo.end() && wasPost->second == "YES";
+                               m_Observations.Stop(url);
+                               if (m_Receipts.empty())
+                                   return;
+                               const std::string transactionIdentifier = m_Receipts.front().first;
+                               m_Receipts.pop_front();
+                               receiptPostFinished(transactionIdentifier, posted);
+                               postNextReceipt();
+                           });
     fetch.queueServerDataForPost(page);
 }
 

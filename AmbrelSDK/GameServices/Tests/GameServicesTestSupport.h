@@ -44,9 +44,8 @@ protected:
         InstallAmbrelGameServicesHooks();
         m_Outbox = std::make_unique<QVAsyncPostManager>();
         GetQVGameServicesHooks().postManager = [this] { return m_Outbox.get(); };
-        GetQVGameServicesHooks().presentPopup = [this](const std::string& title, const std::string& body) {
-            m_Popups.push_back(title + ": " + body);
-        };
+        GetQVGameServicesHooks().presentPopup = [this](const std::string& title, const std::string& body)
+        { m_Popups.push_back(title + ": " + body); };
         StartSession();
     }
 
@@ -70,8 +69,8 @@ protected:
     void StartSession()
     {
         const QVSettings& settings = GetQVSettings();
-        QVPrivateSession::SharedInstance()->SessionActivated(settings.GetAppId(), nullptr, 1.0, settings.GetTheme(),
-                                                             settings.GetSecretKey());
+        QVPrivateSession::SharedInstance()->SessionActivated(settings.GetAppId(), nullptr, 1.0,
+                                                             settings.GetTheme(), settings.GetSecretKey());
     }
 
     GameServiceSecrets Secrets() const

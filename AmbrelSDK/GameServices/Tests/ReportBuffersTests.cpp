@@ -12,8 +12,8 @@ protected:
     {
         char value[64];
         snprintf(value, sizeof(value), "%f", score);
-        return GetQVSettings().GetBaseURL() + "leaderboard_score_obtained?leaderboardID=" + id + "&value=" + value +
-               "&sig=" + GameServiceSignature(Secrets(), value);
+        return GetQVSettings().GetBaseURL() + "leaderboard_score_obtained?leaderboardID=" + id +
+               "&value=" + value + "&sig=" + GameServiceSignature(Secrets(), value);
     }
 };
 
@@ -76,7 +76,8 @@ TEST_F(ReportBuffersTest, AchievementReportsAndPopups)
     for (const Step& step : steps)
     {
         const size_t before = m_Popups.size();
-        EXPECT_EQ(QVPostAchievement(step.id, step.obtained, step.description, step.alwaysPopup, ""), step.answer)
+        EXPECT_EQ(QVPostAchievement(step.id, step.obtained, step.description, step.alwaysPopup, ""),
+                  step.answer)
             << step.id;
         std::vector<std::string> expected;
         for (const std::string& sent : step.sent)
@@ -181,7 +182,8 @@ protected:
     }
     QVGameCenterPostManager* Outbox()
     {
-        return dynamic_cast<QVGameCenterPostManager*>(QVPrivateSession::SharedInstance()->GetGameCenterPostManager());
+        return dynamic_cast<QVGameCenterPostManager*>(
+            QVPrivateSession::SharedInstance()->GetGameCenterPostManager());
     }
     void Pump(int times = 20)
     {
@@ -244,7 +246,8 @@ TEST_F(GameCenterOutboxTest, ReportsOfAnUnknownPlayerGoAfterTheLogIn)
     EXPECT_TRUE(answered);
     EXPECT_EQ(QVPrivateSession::SharedInstance()->GetGCPlayerID(), std::optional<std::string>("G:1"));
     // Queued before and after the log-in: the earlier ones go first, none is lost.
-    EXPECT_EQ(GameCenterReportLog(), (std::vector<std::string>{"score early 1", "achievement alsoEarly 100"}));
+    EXPECT_EQ(GameCenterReportLog(),
+              (std::vector<std::string>{"score early 1", "achievement alsoEarly 100"}));
     // The archive keeps what waits across launches.
     GameCenterScriptFailures("late", 1);
     QVPostLeaderboardResult(3, "lb2", false, "late", false);
@@ -298,7 +301,8 @@ TEST_F(GameCenterOutboxTest, PlayerFriendsAndScreens)
     EXPECT_EQ(gc.getGameCenterLocalPlayerFriendIDsList(), (std::vector<std::string>{"G:2", "G:3"}));
     std::vector<std::string> aliases;
     gc.getGameCenterLocalPlayerFriendsListWithCompletionHandler(
-        [&](const std::optional<std::vector<GameCenterPlayer>>& players, const std::optional<std::string>&) {
+        [&](const std::optional<std::vector<GameCenterPlayer>>& players, const std::optional<std::string>&)
+        {
             for (const GameCenterPlayer& player : players.value_or(std::vector<GameCenterPlayer>()))
                 aliases.push_back(player.alias);
         });
@@ -310,7 +314,8 @@ TEST_F(GameCenterOutboxTest, PlayerFriendsAndScreens)
     URLRequest request;
     request.url = GetQVSettings().GetBaseURL() + "x";
     session->AddHeadersToURLRequest(request);
-    const auto secretOf = [](const URLRequest& r) {
+    const auto secretOf = [](const URLRequest& r)
+    {
         for (const auto& [name, value] : r.headers)
             if (std::string(name.UTF8String()) == "x-ambrel-gcsecret")
                 return std::string(value.UTF8String());

@@ -6,14 +6,20 @@
 
 namespace
 {
-struct Recorder : AmbrelLeaderboardDelegate, AmbrelAchievementDelegate, AmbrelPlayerDelegate,
-                  AmbrelVirtualGoodsDelegate, QVSKTransactionObserver
+struct Recorder : AmbrelLeaderboardDelegate,
+                  AmbrelAchievementDelegate,
+                  AmbrelPlayerDelegate,
+                  AmbrelVirtualGoodsDelegate,
+                  QVSKTransactionObserver
 {
     std::vector<std::pair<std::string, int>> leaderboards;
     int achievements = 0;
     std::vector<bool> player, goods;
     std::vector<std::string> transactions;
-    void AmbrelLeaderboardUpdated(const std::string& id, int type) override { leaderboards.emplace_back(id, type); }
+    void AmbrelLeaderboardUpdated(const std::string& id, int type) override
+    {
+        leaderboards.emplace_back(id, type);
+    }
     void AmbrelAchievementsUpdated() override { ++achievements; }
     void AmbrelPlayerInfoUpdatedWithSuccess(bool success) override { player.push_back(success); }
     void AmbrelVirtualGoodsInfoUpdatedWithSuccess(bool success) override { goods.push_back(success); }
@@ -47,8 +53,9 @@ TEST_F(ServicesTest, LeaderboardDownloadsTheirListsAndRefreshAfterHalfAnHour)
     EXPECT_EQ(m_Recorder.leaderboards[0], std::make_pair(std::string("lb1"), 0));
     const std::vector<DoubleRequest> first = RequestsTo("leaderboard_data");
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].target, "/leaderboard_data?gameConfigID=lb1&sig=" + GameServiceSignature(Secrets(), "lb1") +
-                                   "&type=global&top=1&frds=1&rand=1&curUser=1");
+    EXPECT_EQ(first[0].target,
+              "/leaderboard_data?gameConfigID=lb1&sig=" + GameServiceSignature(Secrets(), "lb1") +
+                  "&type=global&top=1&frds=1&rand=1&curUser=1");
     EXPECT_EQ(boards.dataForLeaderboardID("lb1", 0).DictionaryValue()->Count(), 4u);
 
     // Forced refreshes: not within 1800 s of the last download, after that yes.
@@ -121,7 +128,8 @@ TEST_F(ServicesTest, AchievementsDownloadOnce)
 
 TEST_F(ServicesTest, PlayerDocument)
 {
-    m_Endpoints->SetPlayer({{"ambreluser", "Ann"}, {"ambrelplayerid", "12x"}, {"badge", 3}, {"gifts", nlohmann::json::array()}});
+    m_Endpoints->SetPlayer(
+        {{"ambreluser", "Ann"}, {"ambrelplayerid", "12x"}, {"badge", 3}, {"gifts", nlohmann::json::array()}});
     AmbrelPlayer& player = AmbrelPlayer::sharedInstance();
     AmbrelVirtualGoods::sharedInstance().delegate = &m_Recorder;
     player.delegate = &m_Recorder;
@@ -148,7 +156,8 @@ TEST_F(ServicesTest, PlayerDocument)
     AmbrelVirtualGoods::sharedInstance().postGoods(goods);
     ASSERT_TRUE(RunUntil([&] { return m_Recorder.player.size() == 2; }));
     EXPECT_EQ(RequestsTo("user_info").back().method, "POST");
-    EXPECT_EQ(AmbrelVirtualGoods::sharedInstance().goods().DictionaryValue()->Get("sword"), QVValue::Integer(2));
+    EXPECT_EQ(AmbrelVirtualGoods::sharedInstance().goods().DictionaryValue()->Get("sword"),
+              QVValue::Integer(2));
     EXPECT_EQ(GetApplicationIconBadgeNumber(), 0);
 
     // An answer that is not a player document is a failure: the old data stays, the state leaves "in flight".
@@ -208,9 +217,11 @@ TEST_F(StoreTest, ProductsGiveTheirTextsAndPaymentsOneAtATime)
 TEST_F(StoreTest, UnattendedReceiptsAreFinishedOnlyOnceTheServiceHasThem)
 {
     StoreReportTransactions({Purchased("coins", "first"), Purchased("coins", "second")});
-    ASSERT_TRUE(RunUntil([&] { return m_Endpoints->Receipts().size() == 1 && StoreUnfinishedTransactions().size() == 1; }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return m_Endpoints->Receipts().size() == 1 && StoreUnfinishedTransactions().size() == 1; }));
     EXPECT_EQ(m_Endpoints->Receipts(), std::vector<std::string>{QVBase64({'f', 'i', 'r', 's', 't'})});
-    EXPECT_EQ(m_Recorder.transactions, std::vector<std::string>{"coins ok " + QVBase64({'s', 'e', 'c', 'o', 'n', 'd'})});
+    EXPECT_EQ(m_Recorder.transactions,
+              std::vector<std::string>{"coins ok " + QVBase64({'s', 'e', 'c', 'o', 'n', 'd'})});
 
     // The observer's purchase stays open; at the next launch (no observer yet) it is posted unattended.
     m_Endpoints->SetReceiptStatus(500);

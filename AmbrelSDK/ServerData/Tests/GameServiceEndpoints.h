@@ -45,21 +45,36 @@ public:
 
     void Attach(ServiceDouble& service)
     {
-        service.Respond([this](const DoubleRequest& request, DoubleAnswer& answer) { return Answer(request, answer); });
+        service.Respond([this](const DoubleRequest& request, DoubleAnswer& answer)
+                        { return Answer(request, answer); });
     }
 
     // What the endpoints answer (data objects of the envelopes), settable between requests.
-    void SetPlayer(const nlohmann::json& data) { Locked([&] { m_Player = data; }); }
-    void SetPlayerType(const std::string& type) { Locked([&] { m_PlayerType = type; }); }
-    void SetAchievements(const nlohmann::json& data) { Locked([&] { m_Achievements = data; }); }
+    void SetPlayer(const nlohmann::json& data)
+    {
+        Locked([&] { m_Player = data; });
+    }
+    void SetPlayerType(const std::string& type)
+    {
+        Locked([&] { m_PlayerType = type; });
+    }
+    void SetAchievements(const nlohmann::json& data)
+    {
+        Locked([&] { m_Achievements = data; });
+    }
     void SetHistory(const nlohmann::json& leaderboards, const nlohmann::json& achievements)
     {
-        Locked([&] {
-            m_GameCenterLeaderboards = leaderboards;
-            m_GameCenterAchievements = achievements;
-        });
+        Locked(
+            [&]
+            {
+                m_GameCenterLeaderboards = leaderboards;
+                m_GameCenterAchievements = achievements;
+            });
     }
-    void SetReceiptStatus(int status) { Locked([&] { m_ReceiptStatus = status; }); }
+    void SetReceiptStatus(int status)
+    {
+        Locked([&] { m_ReceiptStatus = status; });
+    }
 
     int Rejected() const
     {
@@ -93,8 +108,7 @@ public:
     }
 
 private:
-    template <typename F>
-    void Locked(F f)
+    template <typename F> void Locked(F f)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         f();

@@ -40,7 +40,8 @@ TEST_F(GameServicesBridgeTest, ScoreCommandsReachTheServiceSigned)
 {
     const std::string sig = GameServiceSignature(Secrets(), "1500.000000");
     Command("PostLeaderboardResult|lb1|1500|False|lb1|False");
-    ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_score_obtained").size() == 1 && m_Sender->outbox().empty(); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return RequestsTo("leaderboard_score_obtained").size() == 1 && m_Sender->outbox().empty(); }));
     const DoubleRequest request = RequestsTo("leaderboard_score_obtained")[0];
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/leaderboard_score_obtained?leaderboardID=lb1&value=1500.000000&sig=" + sig);
@@ -54,7 +55,8 @@ TEST_F(GameServicesBridgeTest, ScoreCommandsReachTheServiceSigned)
     EXPECT_EQ(RequestsTo("leaderboard_score_obtained").size(), 1u);
     Command("PostLeaderboardResult|lb1|1501|False|lb1|False");
     ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_score_obtained").size() == 2; }));
-    EXPECT_NE(RequestsTo("leaderboard_score_obtained")[1].target.find("value=1501.000000&"), std::string::npos);
+    EXPECT_NE(RequestsTo("leaderboard_score_obtained")[1].target.find("value=1501.000000&"),
+              std::string::npos);
     EXPECT_EQ(m_Endpoints->Rejected(), 0);
 }
 
@@ -62,16 +64,19 @@ TEST_F(GameServicesBridgeTest, LeaderboardUpdatesGrowListByList)
 {
     Command("DownloadLeaderboardDataForID|lb1|0|False");
     std::vector<std::string> seen;
-    RunUntil([&] {
-        const std::string value = Text("QVLeaderboardsUpdated");
-        if (value != "<none>" && (seen.empty() || seen.back() != value))
-            seen.push_back(value);
-        return value.find("current_user") != std::string::npos;
-    }, 10.0);
+    RunUntil(
+        [&]
+        {
+            const std::string value = Text("QVLeaderboardsUpdated");
+            if (value != "<none>" && (seen.empty() || seen.back() != value))
+                seen.push_back(value);
+            return value.find("current_user") != std::string::npos;
+        },
+        10.0);
     ASSERT_FALSE(RequestsTo("leaderboard_data").empty());
-    EXPECT_EQ(RequestsTo("leaderboard_data")[0].target, "/leaderboard_data?gameConfigID=lb1&sig=" +
-                                                            GameServiceSignature(Secrets(), "lb1") +
-                                                            "&type=global&top=1&frds=1&rand=1&curUser=1");
+    EXPECT_EQ(RequestsTo("leaderboard_data")[0].target,
+              "/leaderboard_data?gameConfigID=lb1&sig=" + GameServiceSignature(Secrets(), "lb1") +
+                  "&type=global&top=1&frds=1&rand=1&curUser=1");
     const std::vector<std::string> members = {"leaderboardType", "top20", "top20_friends", "top20_random",
                                               "current_user"};
     ASSERT_EQ(seen.size(), members.size());
