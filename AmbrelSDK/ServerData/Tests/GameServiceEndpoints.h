@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 
 struct GameServiceSecrets
 {
