@@ -384,7 +384,10 @@ private:
             if (scripted)
                 answer = found->second;
             else if (m_Responder && !m_Responder(request, answer))
-                answer = DoubleAnswer{200, {}, "{}"};
+            {
+                answer = DoubleAnswer();
+                answer.body = "{}";
+            }
             if (answer.hold)
                 m_Changed.wait(lock, [this] { return m_Released || m_Stop; });
         }

@@ -157,7 +157,9 @@ private:
         if (params["sig"] == GameServiceSignature(m_Secrets, values))
             return true;
         ++m_Rejected;
-        answer = DoubleAnswer{403, {}, "{}"};
+        answer = DoubleAnswer();
+        answer.status = 403;
+        answer.body = "{}";
         return false;
     }
 
@@ -166,7 +168,8 @@ private:
         std::lock_guard<std::mutex> lock(m_Mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         std::map<std::string, std::string> params = Query(request.target);
-        answer = DoubleAnswer{200, {}, "{}"};
+        answer = DoubleAnswer();
+        answer.body = "{}";
         if (path == "/leaderboard_data")
         {
             if (!Signed(params, params["gameConfigID"], answer))
