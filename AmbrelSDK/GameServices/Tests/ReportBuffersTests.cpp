@@ -85,7 +85,9 @@ TEST_F(ReportBuffersTest, AchievementReportsAndPopups)
         EXPECT_EQ(Sent(), expected) << step.id;
         EXPECT_EQ(int(m_Popups.size() - before), step.popups) << step.id;
         if (step.popups > 0)
+        {
             EXPECT_EQ(m_Popups.back(), "Achievement: " + *step.description);
+        }
     }
 }
 
