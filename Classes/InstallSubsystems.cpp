@@ -1,5 +1,6 @@
 #include "Classes/InstallSubsystems.h"
 
+#include "AmbrelSDK/GameServices/GameServices.h"
 #include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
@@ -36,4 +37,5 @@ void InstallAllSubsystemHooks()
     InstallParticleHooks();
     InstallDeformationHooks();
     InstallAmbrelServerDataServices();
+    InstallAmbrelGameServicesHooks();
 }

@@ -193,9 +193,20 @@ void QVPrivateSession::StartPostManager()
         if (m_PostManager != nullptr)
             m_PostManager->StartPosting();
     }
-    // The Game Center outbox (created by its owner on first start).
-    if (m_GameCenterPostManager == nullptr && services.makeGameCenterPostManager)
-        m_GameCenterPostManager = services.makeGameCenterPostManager();
+    if (m_GameCenterPostManager != nullptr)
+        m_GameCenterPostManager->StartPosting();
+    else
+        StartGameCenterPostManager();
+}
+
+void QVPrivateSession::StartGameCenterPostManager()
+{
+    // The Game Center outbox: made once by its owner (which may decline while
+    // Game Center cannot be used) and switched on when made.
+    const QVSessionServices& services = GetQVSessionServices();
+    if (m_GameCenterPostManager != nullptr || !services.makeGameCenterPostManager)
+        return;
+    m_GameCenterPostManager = services.makeGameCenterPostManager();
     if (m_GameCenterPostManager != nullptr)
         m_GameCenterPostManager->StartPosting();
 }

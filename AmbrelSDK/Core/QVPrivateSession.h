@@ -56,6 +56,7 @@ public:
     void SessionDeactivated() {}
     bool IsUserSignedIn();
     void StartPostManager();
+    void StartGameCenterPostManager();
     QVOutbox* GetPostManager() const { return m_PostManager.get(); }
     QVOutbox* GetGameCenterPostManager() const { return m_GameCenterPostManager.get(); }
 

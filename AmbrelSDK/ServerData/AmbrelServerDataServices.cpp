@@ -17,6 +17,7 @@ class PostManagerOutbox : public QVOutbox
 public:
     void StartPosting() override { m_Manager.startPosting(); }
     void RetryAllPosts() override { m_Manager.retryAllPosts(); }
+    QVAsyncPostManager& Manager() { return m_Manager; }
 
 private:
     QVAsyncPostManager m_Manager;
@@ -40,6 +41,13 @@ QVPrivateSession* Session()
     return QVPrivateSession::SharedInstance();
 }
 } // namespace
+
+QVAsyncPostManager* GetSessionAsyncPostManager()
+{
+    QVPrivateSession* session = QVPrivateSession::SharedInstance();
+    auto* outbox = session != nullptr ? dynamic_cast<PostManagerOutbox*>(session->GetPostManager()) : nullptr;
+    return outbox != nullptr ? &outbox->Manager() : nullptr;
+}
 
 void InstallAmbrelServerDataServices()
 {

@@ -85,6 +85,15 @@ void QVAsyncPostManager::clearPostsWithPartialUrlString(const std::string& text)
     _serverDataArray.swap(kept);
 }
 
+void QVAsyncPostManager::clearPostsMatching(const std::function<bool(const std::string& url)>& matches)
+{
+    std::vector<ServerDataRef> kept;
+    for (ServerDataRef& post : _serverDataArray)
+        if (post->_networkOpInProgress || !matches(post->_url))
+            kept.push_back(std::move(post));
+    _serverDataArray.swap(kept);
+}
+
 void QVAsyncPostManager::removeServerDataFromManagerWithUrl(const std::string& url)
 {
     std::vector<ServerDataRef> kept;

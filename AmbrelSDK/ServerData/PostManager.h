@@ -5,6 +5,7 @@
 // signed-in user, analytics records accepted terms); an accepted post is
 // forgotten, the rest are kept in the archive "PostManager" across launches.
 // Main thread only; archive writes run from snapshots on a background thread.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     void stopPosting() { _isPosting = false; }
     void clearData();
     void clearPostsWithPartialUrlString(const std::string& text);
+    // Drops the queued posts, not in flight, whose URL the test accepts.
+    void clearPostsMatching(const std::function<bool(const std::string& url)>& matches);
     void removeServerDataFromManagerWithUrl(const std::string& url);
     void retryAllPosts();
     void processOutstandingData();

@@ -135,6 +135,12 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Script[path] = answer;
     }
+    // A responder sees every request first; when it answers true its answer is sent.
+    void Respond(std::function<bool(const DoubleRequest&, DoubleAnswer&)> responder)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Responder = std::move(responder);
+    }
     void Release()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -377,6 +383,11 @@ private:
             scripted = found != m_Script.end();
             if (scripted)
                 answer = found->second;
+            else if (m_Responder && !m_Responder(request, answer))
+            {
+                answer = DoubleAnswer();
+                answer.body = "{}";
+            }
             if (answer.hold)
                 m_Changed.wait(lock, [this] { return m_Released || m_Stop; });
         }
@@ -432,6 +443,7 @@ private:
     std::condition_variable m_Changed;
     bool m_Released = false;
     std::map<std::string, DoubleAnswer> m_Script;
+    std::function<bool(const DoubleRequest&, DoubleAnswer&)> m_Responder;
     std::vector<DoubleRequest> m_Requests;
     std::atomic<int> m_Open{0};
     std::atomic<int> m_MaxOpen{0};
