@@ -222,3 +222,17 @@ void PlatformScrollView::SetContentOffset(PlatformPoint offset)
     const PlatformRect& b = GetBounds();
     SetBounds({offset.x, offset.y, b.width, b.height});
 }
+
+PlatformTableViewCell::PlatformTableViewCell(const std::string& reuseIdentifier, const PlatformRect& frame)
+    : PlatformView(frame), m_ReuseIdentifier(reuseIdentifier), m_ContentView({0, 0, frame.width, frame.height})
+{
+    m_ContentView.SetAutoresizingMask(kFlexibleWidth | kFlexibleHeight);
+    m_ContentView.SetBackgroundColor({0, 0, 0, 0});
+    AddSubview(m_ContentView);
+}
+
+void PlatformTableViewCell::SetSelected(bool selected, bool)
+{
+    m_Selected = selected;
+    SetNeedsDisplay();
+}

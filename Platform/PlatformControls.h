@@ -171,3 +171,29 @@ private:
     bool m_ScrollEnabled = true;
     PlatformSize m_ContentSize;
 };
+
+// A table row: a content view filling the cell, a reuse identifier, a
+// selection style and the selected state.
+class PlatformTableViewCell : public PlatformView
+{
+public:
+    enum
+    {
+        kSelectionStyleNone = 0,
+        kSelectionStyleBlue = 1,
+    };
+    PlatformTableViewCell(const std::string& reuseIdentifier, const PlatformRect& frame = {0, 0, 320, 44});
+    const char* GetClassName() const override { return "TableViewCell"; }
+    const std::string& GetReuseIdentifier() const { return m_ReuseIdentifier; }
+    PlatformView& GetContentView() { return m_ContentView; }
+    int GetSelectionStyle() const { return m_SelectionStyle; }
+    void SetSelectionStyle(int style) { m_SelectionStyle = style; }
+    bool IsSelected() const { return m_Selected; }
+    virtual void SetSelected(bool selected, bool animated);
+
+private:
+    std::string m_ReuseIdentifier;
+    PlatformView m_ContentView;
+    int m_SelectionStyle = kSelectionStyleBlue;
+    bool m_Selected = false;
+};
