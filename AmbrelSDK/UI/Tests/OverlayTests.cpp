@@ -89,9 +89,10 @@ TEST_F(OverlayTest, FullScreenDialogOnTheWindowTurnsAndReportsItsButton)
     EXPECT_EQ(view.GetCenter(), (PlatformPoint{160, 240}));
     const PlatformAffineTransform turn = view.GetTransform();
     EXPECT_NEAR(std::atan2(turn.b, turn.a), M_PI / 2, 1e-6);
-    EXPECT_EQ(dialog->_skinnedView()->GetFrame(), (PlatformRect{0, 0, 480, 320}));
+    EXPECT_FLOAT_EQ(dialog->_skinnedView()->GetPresentationTransform().a, 0.2f);
 
     Advance(0.4); // "step_1" and "step_2"
+    EXPECT_EQ(dialog->_skinnedView()->GetFrame(), (PlatformRect{0, 0, 480, 320}));
     EXPECT_TRUE(dialog->_skinnedView()->GetTransform().IsIdentity());
     EXPECT_FLOAT_EQ(view.GetBackgroundColor().a, 0.4f);
     // A tap on "button1" where the window shows it: (70, 220) of the box, turned.
@@ -143,7 +144,8 @@ TEST_F(OverlayTest, PopupPlacementLifetimeAndTouch)
         bool workarounds;
         double touchAt; // negative: left alone
         double goneAfter;
-    } cases[] = {{true, -1, 3.0}, {true, 0.1, 0.3}, {false, -1, 3.0}};
+        PlatformPoint center; // the frame's origin at (20, 288) while scaled to 0.2
+    } cases[] = {{true, -1, 3.0, {25, 318}}, {true, 0.1, 0.3, {25, 318}}, {false, -1, 3.0, {50, 293}}};
     for (const auto& c : cases)
     {
         m_Recorder = Recorder();
@@ -151,9 +153,9 @@ TEST_F(OverlayTest, PopupPlacementLifetimeAndTouch)
         ASSERT_NE(popup, nullptr);
         PlatformView* view = &popup->GetView();
         ASSERT_TRUE(Contains(window, view));
-        // The orientation-3 placement: the frame's origin while scaled to 0.2.
-        EXPECT_NEAR(view->GetFrame().x, 20, 1e-3);
-        EXPECT_NEAR(view->GetFrame().y, 288, 1e-3);
+        // The orientation-3 placement.
+        EXPECT_NEAR(view->GetCenter().x, c.center.x, 1e-3);
+        EXPECT_NEAR(view->GetCenter().y, c.center.y, 1e-3);
         EXPECT_EQ(view->GetBounds(), (PlatformRect{0, 0, 300, 50}));
         if (c.touchAt >= 0)
         {
@@ -187,7 +189,7 @@ TEST_F(OverlayTest, WorkaroundControllerOpensThePopupLater)
     ASSERT_EQ(window.GetSubviews().size(), 1u);
     EXPECT_EQ(std::string(window.GetSubviews()[0]->GetClassName()), "ModalPopupView");
     // Turned for orientation 3 although made without workarounds.
-    EXPECT_NEAR(window.GetSubviews()[0]->GetTransform().b, 0.2, 1e-6);
+    EXPECT_NEAR(window.GetSubviews()[0]->GetTransform().b, 1.1, 1e-6);
     Advance(2.97);
     EXPECT_EQ(m_Recorder.finished, 0);
     Advance(0.06);

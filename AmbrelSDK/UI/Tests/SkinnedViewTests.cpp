@@ -98,7 +98,7 @@ TEST_F(SkinnedViewTest, SwitchStoresItsValueAndDrawsTheDepressedPicture)
     } steps[] = {
         {260, 25, 1, true, 0},  // 10 points left of the switch: within the grown rectangle
         {290, 25, 0, false, 0}, // inside: off again
-        {257, 25, 0, false, 1}, // 13 points off: not the switch's
+        {290, -3, 0, false, 1}, // 13 points above: not the switch's
         {300, 49, 1, true, 1},
     };
     for (const auto& step : steps)

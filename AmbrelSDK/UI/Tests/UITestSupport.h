@@ -81,7 +81,7 @@ protected:
     // Replaces a picture of the unpacked theme (the loader reads pictures at every drawing).
     void WriteThemePicture(const std::string& path, const std::string& png)
     {
-        std::ofstream(QVTheming::sharedInstance().themeRootPath() + "/" + path, std::ios::binary) << png;
+        std::ofstream(QVTheming::sharedInstance().currentThemePath().value_or("") + "/" + path, std::ios::binary) << png;
     }
     static std::shared_ptr<ServerDataTree> Tree(const char* json)
     {
