@@ -1,6 +1,9 @@
 #include "Classes/iPhoneGlesSupport.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "Platform/PlatformOverlay.h"
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Classes/ShellState.h"
@@ -259,8 +262,15 @@ void EAGLView::TouchesChanged(const std::vector<ApplicationTouch>& changed,
 {
     std::vector<PlatformTouch> touches;
     touches.reserve(changed.size());
+    std::vector<uintptr_t> overlayTouches;
     for (const ApplicationTouch& from : changed)
     {
+        // The overlay's views see the touch first; one they take is not the game's.
+        if (OverlayTakesTouch(from.identity, from.phase, from.x, from.y, GetStatusBarOrientation()))
+        {
+            overlayTouches.push_back(from.identity);
+            continue;
+        }
         PlatformTouch touch;
         touch.identity = from.identity;
         touch.phase = from.phase;
@@ -270,7 +280,13 @@ void EAGLView::TouchesChanged(const std::vector<ApplicationTouch>& changed,
         touch.tapCount = from.tapCount;
         touches.push_back(touch);
     }
-    HandleTouchEvent(touches, allTouches);
+    std::vector<uintptr_t> gameTouches;
+    for (uintptr_t identity : allTouches)
+        if (!IsOverlayTouch(identity) &&
+            std::find(overlayTouches.begin(), overlayTouches.end(), identity) == overlayTouches.end())
+            gameTouches.push_back(identity);
+    if (!touches.empty())
+        HandleTouchEvent(touches, gameTouches);
 }
 
 GLSurface& GetGLSurface()

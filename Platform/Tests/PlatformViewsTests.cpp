@@ -8,6 +8,7 @@
 #include "Platform/Clock.h"
 #include "Platform/PlatformControls.h"
 #include "Platform/PlatformDrawing.h"
+#include "Platform/PlatformOverlay.h"
 #include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"
 
@@ -251,4 +252,42 @@ TEST(PlatformRendering, ViewsDrawWithAlphaTransformAndTextInput)
     field.InsertReturn();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "end hy"}));
     EXPECT_FALSE(IsTextInputActive());
+}
+
+TEST(PlatformOverlayTouches, ViewsTakeTheirTouchesInEveryOrientation)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    RecordingView corner({0, 0, 40, 40}); // the window's top left corner in portrait points
+    window.AddSubview(corner);
+    const struct
+    {
+        int orientation;
+        float x, y; // where the corner shows in the turned GL view
+        float wx, wy;
+    } cases[] = {
+        {1, 10, 30, 10, 30},
+        {2, 310, 450, 10, 30},
+        {3, 30, 310, 10, 30},
+        {4, 450, 10, 10, 30},
+    };
+    uintptr_t identity = 100;
+    for (const auto& c : cases)
+    {
+        float wx = 0, wy = 0;
+        OverlayPointFromViewPoint(c.x, c.y, c.orientation, wx, wy);
+        EXPECT_EQ(wx, c.wx) << c.orientation;
+        EXPECT_EQ(wy, c.wy) << c.orientation;
+        ++identity;
+        EXPECT_TRUE(OverlayTakesTouch(identity, 0, c.x, c.y, c.orientation));
+        EXPECT_TRUE(IsOverlayTouch(identity));
+        EXPECT_TRUE(OverlayTakesTouch(identity, 1, 200, 200, c.orientation)); // moves stay the views'
+        EXPECT_TRUE(OverlayTakesTouch(identity, 3, 200, 200, c.orientation));
+        EXPECT_FALSE(IsOverlayTouch(identity));
+    }
+    EXPECT_EQ(corner.began.size(), 4u);
+    // Elsewhere the window itself is hit: the game keeps the touch.
+    EXPECT_FALSE(OverlayTakesTouch(7, 0, 200, 200, 1));
+    EXPECT_FALSE(OverlayTakesTouch(7, 3, 200, 200, 1));
+    corner.SetHidden(true);
+    EXPECT_FALSE(OverlayTakesTouch(8, 0, 10, 30, 1));
 }
