@@ -6,6 +6,7 @@
 #include "Platform/PlatformOverlay.h"
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Classes/OverlayCompositor.h"
 #include "Classes/ShellState.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Classes/ZorvaViewController.h"
@@ -149,6 +150,8 @@ void PrepareSurfaceForPresent(GLSurface& surface)
         gGL->glResolveMultisampleFramebufferAPPLE();
         CHECK_GL();
     }
+    // The overlay's views go over the frame, so that a screenshot shows them too.
+    CompositeOverlay(surface.framebuffer, int(surface.width), int(surface.height), GetStatusBarOrientation());
     if (IsScreenshotRequested())
     {
         GLint previous = 0;

@@ -66,3 +66,8 @@ bool OverlayTakesTouch(uintptr_t identity, int phase, float x, float y, int orie
         return known != gKitTouches.end();
     }
 }
+
+std::string DescribeApplicationWindow()
+{
+    return DescribeViewTree(GetApplicationWindow());
+}

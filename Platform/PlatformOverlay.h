@@ -5,6 +5,7 @@
 // the interface orientation, so its points are turned back into the window's.
 // Main thread only.
 #include <cstdint>
+#include <string>
 
 // A point of the GL view (in the orientation 1 to 4) in window points.
 void OverlayPointFromViewPoint(float x, float y, int orientation, float& windowX, float& windowY);
@@ -16,3 +17,5 @@ void OverlayPointFromViewPoint(float x, float y, int orientation, float& windowX
 bool OverlayTakesTouch(uintptr_t identity, int phase, float x, float y, int orientation);
 // True while the touch belongs to the views.
 bool IsOverlayTouch(uintptr_t identity);
+// The application window's view tree as text (DescribeViewTree).
+std::string DescribeApplicationWindow();
