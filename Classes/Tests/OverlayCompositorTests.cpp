@@ -70,9 +70,10 @@ TEST_F(OverlayCompositorTest, ViewsBlendOverTheFrameInTheViewsOrientation)
         GetApplicationWindow().AddSubview(red);
         CompositeOverlay(framebuffer, 320, 480, c.orientation);
         gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        // Half red over blue, within the steps of the surface's 16-bit colours.
         const uint32_t mixed = Read(c.x, c.y);
-        EXPECT_NEAR(int(mixed >> 24), 128, 2) << c.orientation;
-        EXPECT_NEAR(int((mixed >> 8) & 0xFF), 127, 2) << c.orientation;
+        EXPECT_NEAR(int(mixed >> 24), 128, 5) << c.orientation;
+        EXPECT_NEAR(int((mixed >> 8) & 0xFF), 127, 5) << c.orientation;
         EXPECT_EQ(Read(c.outX, c.outY), 0x0000FFFFu) << c.orientation;
         red.RemoveFromSuperview();
     }

@@ -290,3 +290,48 @@ TEST_F(RedirectTest, OpensTheLastRedirectingAddress)
     hops.connectionDidFinishLoading("C");
     EXPECT_EQ(hops._redirectUrl(), std::optional<std::string>("B"));
 }
+
+TEST_F(ServerDataTest, TheShippedThemeHasTheOverlaySkins)
+{
+    QVTheming::releaseSharedInstance();
+    // The project's theme folder packed as the build packs it.
+    const std::string source = std::string(ZORVA_SOURCE_DIR) + "/Data/AmbrelTheme";
+    const std::string bundle = m_Home + "/Bundle";
+    std::filesystem::create_directories(bundle);
+    DeviceProfile profile = GetDeviceProfile();
+    profile.SetBundlePath(bundle);
+    SetDeviceProfile(profile);
+    zipFile zip = zipOpen64((bundle + "/AmbrelTheme.ambreltheme").c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        zip_fileinfo info{};
+        const std::string name = std::filesystem::relative(entry.path(), source).string();
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QVTheming& theme = QVTheming::sharedInstance();
+    ASSERT_EQ(theme.setCurrentTheme("AmbrelTheme"), std::optional<std::string>("AmbrelTheme"));
+    for (const char* name : {"dialog_twobutton", "dialog_onebutton", "dialog_splash", "popup", "splash_portrait",
+                             "splash_landscape", "ipad_splash_portrait", "ipad_splash_landscape", "progress_indicator",
+                             "progress_indicator_big", "progress_indicator_big_noback", "row_onelinetext", "row_tab",
+                             "form_switch"})
+    {
+        std::shared_ptr<ServerDataTree> skin = theme.getSkinDescription(name);
+        ASSERT_NE(skin, nullptr) << name;
+        const ServerDataTree* background = QVTheming::itemForId("background", *skin);
+        ASSERT_NE(background, nullptr) << name;
+        const std::string picture = (*background)["themesrc"].get<std::string>();
+        EXPECT_NE(theme.getImageFromPath(picture), nullptr) << name << " " << picture;
+    }
+    EXPECT_NE(theme.getImageFromPath("images/global_components/badge.png"), nullptr);
+    QVTheming::releaseSharedInstance();
+}
