@@ -2,6 +2,7 @@
 
 #include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/PlatformViews.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Classes/ShellState.h"
 #include "Classes/iPhoneGlesSupport.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-int gStatusBarOrientation = 1;
 
 bool UseOSAutorotation()
 {
@@ -186,11 +186,6 @@ void GetBoundsForOrientation(int orientation, float& width, float& height)
     height = Tables().height[o];
 }
 
-int GetStatusBarOrientation()
-{
-    return gStatusBarOrientation;
-}
-
 void ApplyPendingOrientation()
 {
     EAGLView* view = GetZorvaViewController().GetView();
@@ -201,7 +196,7 @@ void ApplyPendingOrientation()
     WaitForGPU();
     HideKeyboardViews();
     TurnView(*view, target);
-    gStatusBarOrientation = target == 2 || target == 3 || target == 4 ? target : 1;
+    SetStatusBarOrientation(target == 2 || target == 3 || target == 4 ? target : 1);
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetScreenOrientation(target);
     if (IsOrientationClassChange(shell.appliedOrientation, target))

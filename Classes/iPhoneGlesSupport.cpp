@@ -1,8 +1,12 @@
 #include "Classes/iPhoneGlesSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Platform/PlatformOverlay.h"
+
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Classes/OverlayCompositor.h"
 #include "Classes/ShellState.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Classes/ZorvaViewController.h"
@@ -146,6 +150,8 @@ void PrepareSurfaceForPresent(GLSurface& surface)
         gGL->glResolveMultisampleFramebufferAPPLE();
         CHECK_GL();
     }
+    // The overlay's views go over the frame, so that a screenshot shows them too.
+    CompositeOverlay(surface.framebuffer, int(surface.width), int(surface.height), GetStatusBarOrientation());
     if (IsScreenshotRequested())
     {
         GLint previous = 0;
@@ -259,8 +265,15 @@ void EAGLView::TouchesChanged(const std::vector<ApplicationTouch>& changed,
 {
     std::vector<ReportedTouch> touches;
     touches.reserve(changed.size());
+    std::vector<uintptr_t> overlayTouches;
     for (const ApplicationTouch& from : changed)
     {
+        // The overlay's views see the touch first; one they take is not the game's.
+        if (OverlayTakesTouch(from.identity, from.phase, from.x, from.y, GetStatusBarOrientation()))
+        {
+            overlayTouches.push_back(from.identity);
+            continue;
+        }
         ReportedTouch touch;
         touch.identity = from.identity;
         touch.phase = from.phase;
@@ -270,7 +283,13 @@ void EAGLView::TouchesChanged(const std::vector<ApplicationTouch>& changed,
         touch.tapCount = from.tapCount;
         touches.push_back(touch);
     }
-    HandleTouchEvent(touches, allTouches);
+    std::vector<uintptr_t> gameTouches;
+    for (uintptr_t identity : allTouches)
+        if (!IsOverlayTouch(identity) &&
+            std::find(overlayTouches.begin(), overlayTouches.end(), identity) == overlayTouches.end())
+            gameTouches.push_back(identity);
+    if (!touches.empty())
+        HandleTouchEvent(touches, gameTouches);
 }
 
 GLSurface& GetGLSurface()

@@ -6,7 +6,7 @@
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
 //                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
-//                [--launch-url <url>] [--launch-push <file.json>]
+//                [--launch-url <url>] [--launch-push <file.json>] [--dump-ui <frame>]
 //                [--network-server <host>:<port> | --network-connect <host>:<port>]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
@@ -30,6 +30,7 @@
 //                       frames arrive before the first frame after it
 //   --print-input       prints, before each frame, the touches and the emulated
 //                       mouse that the frame's scripts will see
+//   --dump-ui <frame>   prints, before that frame, the application window's view tree
 //   --device-orientation  the device's physical orientation at start (default 1, portrait)
 //   --acceleration      what the accelerometer reads, in g (default 0,0,-1); none: no readings
 //   --screen            the main screen in points, portrait, and its scale (default 320x480@1)
@@ -82,6 +83,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/DeviceOrientation.h"
 #include "Platform/InputReplay.h"
+#include "Platform/PlatformOverlay.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -130,6 +132,7 @@ struct Options
     std::string networkServerHost;
     std::string networkConnectHost;
     int networkPort = -1;
+    int dumpUIFrame = -1;
 };
 
 Options gOptions;
@@ -140,7 +143,7 @@ const char* const kUsage =
     "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
     "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
-    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
+    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--dump-ui <frame>] [--help]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n";
 
 int BadOptions(const std::string& problem)
@@ -294,7 +297,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                                                  "--device-orientation", "--acceleration", "--screen",
                                                  "--system-version", "--pixels", "--audio-out", "--audio-rate",
                                                  "--launch-url", "--launch-push", "--network-server",
-                                                 "--network-connect"};
+                                                 "--network-connect", "--dump-ui"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -328,6 +331,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = ParseInt(value, options.loadAtFrame, 1), expected = "a whole number of 1 or more";
         else if (option == "--screenshot")
             options.screenshot = value;
+        else if (option == "--dump-ui")
+            valid = ParseInt(value, options.dumpUIFrame, 1), expected = "a whole number of 1 or more";
         else if (option == "--replay")
             options.replay = value;
         else if (option == "--device-orientation")
@@ -469,6 +474,8 @@ void BeforeFrame(int frame)
         RequestLevelLoad(gOptions.loadLevel);
     if (gOptions.printInput)
         PrintInput(frame);
+    if (frame == gOptions.dumpUIFrame)
+        printf("ui frame %d\n%s", frame, DescribeApplicationWindow().c_str());
     if (gOptions.trace)
         printf("frame %d\n", frame);
     gLevelBefore = GetLoadedLevel();

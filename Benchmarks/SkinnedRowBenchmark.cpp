@@ -1,0 +1,148 @@
+// A skinned row (a background picture read from the theme and two one-line
+// texts) drawn through the interface kit (QVSkinnedView, the theme loader,
+// RenderView) against the bare Cairo and Pango calls drawing the same: the
+// picture read from its PNG file and painted scaled, two Pango layouts shown.
+// "ratio" is the best kit draw over the best bare draw, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cairo.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <minizip/zip.h>
+#include <nlohmann/json.hpp>
+#include <pango/pangocairo.h>
+
+#include "AmbrelSDK/ServerData/Theming.h"
+#include "AmbrelSDK/UI/QVSkinnedView.h"
+#include "Platform/DeviceProfile.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+std::string ThemeFolder()
+{
+    static std::string folder;
+    if (!folder.empty())
+        return folder;
+    char pattern[] = "/tmp/zorva-skinbench-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    DeviceProfile profile = GetDeviceProfile();
+    profile.SetHomeFolder(home);
+    SetDeviceProfile(profile);
+    folder = home + "/Source";
+    std::filesystem::create_directories(folder + "/images");
+    std::filesystem::create_directories(home + "/Bundle");
+    profile.SetBundlePath(home + "/Bundle");
+    SetDeviceProfile(profile);
+    std::ofstream(folder + "/master.ctd") << R"({"text":"F0E8D8"})";
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
+    cairo_t* context = cairo_create(picture);
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 320, 50);
+    cairo_pattern_add_color_stop_rgb(ramp, 0, 0.2, 0.3, 0.6);
+    cairo_pattern_add_color_stop_rgb(ramp, 1, 0.8, 0.4, 0.2);
+    cairo_set_source(context, ramp);
+    cairo_paint(context);
+    cairo_pattern_destroy(ramp);
+    cairo_destroy(context);
+    cairo_surface_write_to_png(picture, (folder + "/images/row.png").c_str());
+    cairo_surface_destroy(picture);
+    // The theme package, unpacked by the theme loader.
+    zipFile zip = zipOpen64((home + "/Bundle/Bench.ambreltheme").c_str(), APPEND_STATUS_CREATE);
+    for (const char* name : {"master.ctd", "images/row.png"})
+    {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        zip_fileinfo info{};
+        zipOpenNewFileInZip(zip, (std::string("Bench/") + name).c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                            Z_DEFLATED, Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QVTheming::sharedInstance().setCurrentTheme("Bench");
+    return folder;
+}
+
+void BareRow(cairo_t* context, const std::string& picturePath, PangoContext* pango)
+{
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(picturePath.c_str());
+    cairo_save(context);
+    cairo_scale(context, 320.0 / cairo_image_surface_get_width(picture), 50.0 / cairo_image_surface_get_height(picture));
+    cairo_set_source_surface(context, picture, 0, 0);
+    cairo_paint(context);
+    cairo_restore(context);
+    cairo_surface_destroy(picture);
+    const char* texts[2] = {"Dravenmoor news", "Three new quests wait"};
+    const double tops[2] = {4, 26};
+    const int sizes[2] = {16, 12};
+    for (int i = 0; i < 2; ++i)
+    {
+        PangoLayout* layout = pango_layout_new(pango);
+        PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold");
+        pango_font_description_set_absolute_size(font, sizes[i] * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(layout, texts[i], -1);
+        pango_layout_set_width(layout, 280 * PANGO_SCALE);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        cairo_set_source_rgb(context, 0.94, 0.91, 0.85);
+        cairo_move_to(context, 10, tops[i]);
+        pango_cairo_show_layout(context, layout);
+        g_object_unref(layout);
+    }
+}
+
+void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
+{
+    const std::string folder = ThemeFolder();
+    auto skin = std::make_shared<ServerDataTree>(ServerDataTree::parse(R"({"items":[
+        {"id":"background","type":"image","themesrc":"images/row.png","x":0,"y":0,"w":320,"h":50},
+        {"id":"title","type":"onelinetext","x":10,"y":4,"w":280,"h":20,"size":16,"color":"text"},
+        {"id":"body","type":"onelinetext","x":10,"y":26,"w":280,"h":20,"size":12,"color":"text"}]})"));
+    auto element = std::make_shared<ServerDataTree>(
+        ServerDataTree::parse(R"({"type":"row","title":"Dravenmoor news","body":"Three new quests wait"})"));
+    QVSkinnedView view(element, skin, {0, 0, 320, 50}, nullptr, false);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* pango = pango_font_map_create_context(map);
+    double bestKit = 1e9, bestBare = 1e9;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            cairo_t* context = cairo_create(surface);
+            auto start = Clock::now();
+            RenderView(context, view);
+            bestKit = std::min(bestKit, std::chrono::duration<double>(Clock::now() - start).count());
+            cairo_destroy(context);
+            context = cairo_create(surface);
+            start = Clock::now();
+            BareRow(context, folder + "/images/row.png", pango);
+            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+            cairo_destroy(context);
+        }
+    }
+    // Both must have drawn the picture, or the ratio means nothing.
+    cairo_t* check = cairo_create(surface);
+    cairo_set_operator(check, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(check);
+    cairo_destroy(check);
+    check = cairo_create(surface);
+    RenderView(check, view);
+    cairo_destroy(check);
+    cairo_surface_flush(surface);
+    const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[48 * 320 + 300];
+    if (drawn == 0)
+        state.SkipWithError("the kit drew no picture");
+    state.counters["kit_us"] = bestKit * 1e6;
+    state.counters["bare_us"] = bestBare * 1e6;
+    state.counters["ratio"] = bestKit / bestBare;
+    g_object_unref(pango);
+    g_object_unref(map);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_SkinnedRowAgainstBareCairoPango)->Iterations(10);
+} // namespace

@@ -1,0 +1,167 @@
+#include "Classes/OverlayCompositor.h"
+
+#include <GLES/glext.h>
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+#include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformViews.h"
+#include "Runtime/GfxDevice/opengles/GLESDispatch.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+namespace
+{
+struct OverlayImage
+{
+    cairo_surface_t* surface = nullptr;
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    bool uploaded = false;
+};
+OverlayImage gOverlay;
+
+// The window's point in the GL view's points (the inverse of the touch mapping).
+void ViewPointFromWindowPoint(float wx, float wy, int orientation, float windowWidth, float windowHeight, float& x,
+                              float& y)
+{
+    switch (orientation)
+    {
+    case 2:
+        x = windowWidth - wx, y = windowHeight - wy;
+        break;
+    case 3:
+        x = wy, y = windowWidth - wx;
+        break;
+    case 4:
+        x = windowHeight - wy, y = wx;
+        break;
+    default:
+        x = wx, y = wy;
+        break;
+    }
+}
+} // namespace
+
+void ReleaseOverlayTexture()
+{
+    if (gOverlay.texture != 0 && gGL != nullptr)
+        gGL->glDeleteTextures(1, &gOverlay.texture);
+    if (gOverlay.surface != nullptr)
+        cairo_surface_destroy(gOverlay.surface);
+    gOverlay = OverlayImage();
+}
+
+void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    if (window.GetSubviews().empty() || window.IsHidden() || width <= 0 || height <= 0 || gGL == nullptr)
+        return;
+    const PlatformRect bounds = window.GetBounds();
+    const bool landscape = orientation == 3 || orientation == 4;
+    const float viewWidth = landscape ? bounds.height : bounds.width;
+    const float scale = float(width) / viewWidth;
+    const int textureWidth = int(std::lround(bounds.width * scale));
+    const int textureHeight = int(std::lround(bounds.height * scale));
+
+    const bool resized = textureWidth != gOverlay.width || textureHeight != gOverlay.height;
+    if (resized)
+    {
+        if (gOverlay.surface != nullptr)
+            cairo_surface_destroy(gOverlay.surface);
+        gOverlay.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, textureWidth, textureHeight);
+        gOverlay.width = textureWidth, gOverlay.height = textureHeight;
+        gOverlay.uploaded = false;
+    }
+    const bool redraw = resized || !gOverlay.uploaded || IsViewDisplayDirty();
+    if (redraw)
+    {
+        cairo_t* context = cairo_create(gOverlay.surface);
+        cairo_set_operator(context, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(context);
+        cairo_set_operator(context, CAIRO_OPERATOR_OVER);
+        cairo_scale(context, scale, scale);
+        ClearViewDisplayDirty();
+        RenderView(context, window);
+        cairo_destroy(context);
+        cairo_surface_flush(gOverlay.surface);
+    }
+
+    GLint previousFramebuffer = 0;
+    gGL->glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previousFramebuffer);
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    gGL->glViewport(0, 0, width, height);
+    gGL->glDisable(GL_SCISSOR_TEST);
+    gGL->glDisable(GL_DEPTH_TEST);
+    gGL->glDisable(GL_CULL_FACE);
+    gGL->glDisable(GL_ALPHA_TEST);
+    gGL->glDisable(GL_LIGHTING);
+    gGL->glDisable(GL_FOG);
+    gGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gGL->glActiveTexture(GL_TEXTURE1);
+    gGL->glDisable(GL_TEXTURE_2D);
+    gGL->glActiveTexture(GL_TEXTURE0);
+    gGL->glEnable(GL_TEXTURE_2D);
+    gGL->glEnable(GL_BLEND);
+    gGL->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (gGL->glBindVertexArrayOES != nullptr)
+        gGL->glBindVertexArrayOES(0);
+    const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+    for (GLenum mode : matrices)
+    {
+        gGL->glMatrixMode(mode);
+        gGL->glLoadIdentity();
+    }
+
+    if (gOverlay.texture == 0)
+        gGL->glGenTextures(1, &gOverlay.texture);
+    gGL->glBindTexture(GL_TEXTURE_2D, gOverlay.texture);
+    if (redraw)
+    {
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gGL->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        // Cairo's ARGB32 in little-endian memory is BGRA.
+        const unsigned char* pixels = cairo_image_surface_get_data(gOverlay.surface);
+        if (!gOverlay.uploaded)
+            gGL->glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, textureWidth, textureHeight, 0, GL_BGRA_EXT,
+                              GL_UNSIGNED_BYTE, pixels);
+        else
+            gGL->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureWidth, textureHeight, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                                 pixels);
+        gOverlay.uploaded = true;
+    }
+
+    // The window's corners, top row of the picture first, in clip space (y up).
+    const float corners[4][2] = {{0, 0}, {bounds.width, 0}, {0, bounds.height}, {bounds.width, bounds.height}};
+    const float texels[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const float viewW = landscape ? bounds.height : bounds.width, viewH = landscape ? bounds.width : bounds.height;
+    float positions[4][2];
+    for (int i = 0; i < 4; ++i)
+    {
+        float x = 0, y = 0;
+        ViewPointFromWindowPoint(corners[i][0], corners[i][1], orientation, bounds.width, bounds.height, x, y);
+        positions[i][0] = 2 * x / viewW - 1;
+        positions[i][1] = 1 - 2 * y / viewH;
+    }
+    gGL->glDisableClientState(GL_COLOR_ARRAY);
+    gGL->glDisableClientState(GL_NORMAL_ARRAY);
+    gGL->glClientActiveTexture(GL_TEXTURE1);
+    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glClientActiveTexture(GL_TEXTURE0);
+    gGL->glEnableClientState(GL_VERTEX_ARRAY);
+    gGL->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glVertexPointer(2, GL_FLOAT, 0, positions);
+    gGL->glTexCoordPointer(2, GL_FLOAT, 0, texels);
+    gGL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gGL->glDisableClientState(GL_VERTEX_ARRAY);
+    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glBindTexture(GL_TEXTURE_2D, 0);
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
+    if (gGfxDevice != nullptr)
+        gGfxDevice->InvalidateState();
+}

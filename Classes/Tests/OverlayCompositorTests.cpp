@@ -1,0 +1,80 @@
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <gtest/gtest.h>
+
+#include "Classes/OverlayCompositor.h"
+#include "Classes/ShellState.h"
+#include "Classes/iPhoneGlesSupport.h"
+#include "Classes/iPhonePlayerInit.h"
+#include "Platform/Application.h"
+#include "Platform/PlatformViews.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/GfxDevice/opengles/GLESDispatch.h"
+
+namespace
+{
+class OverlayCompositorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitPlatformVideo(true));
+        ResetShellState();
+        InitScreenManager();
+        SetMainScreen(320, 480, 1.0f);
+        int width = 0, height = 0, api = 0;
+        ASSERT_TRUE(CreateWindowAndGLView(width, height, api));
+        ASSERT_EQ(width, 320);
+        ASSERT_EQ(height, 480);
+    }
+    void TearDown() override
+    {
+        ReleaseOverlayTexture();
+        DestroyWindowAndGLView();
+        ReleaseScreenManager();
+        ResetShellState();
+    }
+    // The surface's pixel at window point (x, y) of a portrait surface, as RGBA.
+    static uint32_t Read(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        gGL->glReadPixels(x, 480 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
+    }
+};
+} // namespace
+
+TEST_F(OverlayCompositorTest, ViewsBlendOverTheFrameInTheViewsOrientation)
+{
+    const GLuint framebuffer = GetGLSurface().framebuffer;
+    PlatformView red({0, 0, 40, 20});
+    red.SetBackgroundColor({1, 0, 0, 1});
+    red.SetAlpha(0.5f);
+    const struct
+    {
+        int orientation;
+        int x, y;         // a pixel the view covers
+        int outX, outY;   // one it does not
+    } cases[] = {
+        {1, 5, 5, 60, 5},
+        {2, 314, 474, 5, 5}, // upside down: the window's top left shows at the bottom right
+    };
+    for (const auto& c : cases)
+    {
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        gGL->glClearColor(0, 0, 1, 1);
+        gGL->glClear(GL_COLOR_BUFFER_BIT);
+        CompositeOverlay(framebuffer, 320, 480, c.orientation); // no views yet: nothing drawn
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        EXPECT_EQ(Read(c.x, c.y), 0x0000FFFFu);
+        GetApplicationWindow().AddSubview(red);
+        CompositeOverlay(framebuffer, 320, 480, c.orientation);
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        // Half red over blue, within the steps of the surface's 16-bit colours.
+        const uint32_t mixed = Read(c.x, c.y);
+        EXPECT_NEAR(int(mixed >> 24), 128, 5) << c.orientation;
+        EXPECT_NEAR(int((mixed >> 8) & 0xFF), 127, 5) << c.orientation;
+        EXPECT_EQ(Read(c.outX, c.outY), 0x0000FFFFu) << c.orientation;
+        red.RemoveFromSuperview();
+    }
+}

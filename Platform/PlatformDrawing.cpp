@@ -1,0 +1,201 @@
+#include "Platform/PlatformDrawing.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+#include <pango/pangocairo.h>
+
+namespace
+{
+cairo_t* gCurrentContext = nullptr;
+
+PangoContext* SharedPangoContext()
+{
+    static PangoContext* context = [] {
+        PangoFontMap* map = pango_cairo_font_map_new();
+        PangoContext* made = pango_font_map_create_context(map);
+        g_object_unref(map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        pango_cairo_context_set_font_options(made, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(made, 72.0);
+        pango_context_set_round_glyph_positions(made, FALSE);
+        return made;
+    }();
+    return context;
+}
+
+struct Layout
+{
+    PangoLayout* layout;
+    Layout(const std::string& text, const PlatformFont& font) : layout(pango_layout_new(SharedPangoContext()))
+    {
+        PangoFontDescription* description = pango_font_description_new();
+        pango_font_description_set_family_static(description, "DejaVu Sans");
+        pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_absolute_size(description, std::max(1.0f, font.size) * PANGO_SCALE);
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
+        pango_layout_set_text(layout, text.c_str(), int(text.size()));
+    }
+    ~Layout() { g_object_unref(layout); }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+
+    void Configure(float width, PlatformLineBreakMode mode, PlatformTextAlignment alignment)
+    {
+        if (width > 0)
+            pango_layout_set_width(layout, int(width * PANGO_SCALE));
+        switch (mode)
+        {
+        case kLineBreakWordWrap:
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            break;
+        case kLineBreakCharacterWrap:
+            pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+            break;
+        default:
+            pango_layout_set_single_paragraph_mode(layout, TRUE);
+            pango_layout_set_ellipsize(layout, mode == kLineBreakHeadTruncation     ? PANGO_ELLIPSIZE_START
+                                               : mode == kLineBreakMiddleTruncation ? PANGO_ELLIPSIZE_MIDDLE
+                                               : mode == kLineBreakTailTruncation   ? PANGO_ELLIPSIZE_END
+                                                                                    : PANGO_ELLIPSIZE_NONE);
+            break;
+        }
+        pango_layout_set_alignment(layout, alignment == kTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                           : alignment == kTextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                                              : PANGO_ALIGN_LEFT);
+    }
+    PlatformSize Size() const
+    {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        return {std::ceil(float(logical.width) / PANGO_SCALE), std::ceil(float(logical.height) / PANGO_SCALE)};
+    }
+};
+
+bool IsWrapping(PlatformLineBreakMode mode)
+{
+    return mode == kLineBreakWordWrap || mode == kLineBreakCharacterWrap;
+}
+} // namespace
+
+cairo_t* GetCurrentGraphicsContext()
+{
+    return gCurrentContext;
+}
+
+ScopedGraphicsContext::ScopedGraphicsContext(cairo_t* context) : m_Previous(gCurrentContext)
+{
+    gCurrentContext = context;
+}
+
+ScopedGraphicsContext::~ScopedGraphicsContext()
+{
+    gCurrentContext = m_Previous;
+}
+
+void SetFillColor(cairo_t* context, const PlatformColor& color)
+{
+    cairo_set_source_rgba(context, color.r, color.g, color.b, color.a);
+}
+
+PlatformSize MeasureString(const std::string& text, const PlatformFont& font)
+{
+    Layout layout(text, font);
+    return layout.Size();
+}
+
+PlatformSize MeasureString(const std::string& text, const PlatformFont& font, float width, PlatformLineBreakMode mode)
+{
+    Layout layout(text, font);
+    layout.Configure(width, mode, kTextAlignmentLeft);
+    PlatformSize size = layout.Size();
+    size.width = std::min(size.width, width);
+    return size;
+}
+
+float LineHeight(const std::string& text, const PlatformFont& font)
+{
+    return MeasureString(text.empty() ? std::string(" ") : text, font).height;
+}
+
+PlatformSize DrawStringInRect(cairo_t* context, const std::string& text, const PlatformRect& rect,
+                              const PlatformFont& font, PlatformLineBreakMode mode, PlatformTextAlignment alignment)
+{
+    if (context == nullptr || text.empty() || rect.width <= 0)
+        return {};
+    Layout layout(text, font);
+    layout.Configure(rect.width, mode, alignment);
+    float height = layout.Size().height;
+    if (IsWrapping(mode))
+    {
+        // Only the lines that fit whole, and at least the first.
+        PangoLayoutIter* iter = pango_layout_get_iter(layout.layout);
+        float fitted = 0;
+        do
+        {
+            PangoRectangle line;
+            pango_layout_iter_get_line_extents(iter, nullptr, &line);
+            const float bottom = float(line.y + line.height) / PANGO_SCALE;
+            if (fitted > 0 && bottom > rect.height + 0.01f)
+                break;
+            fitted = bottom;
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        height = std::min(height, std::ceil(fitted));
+    }
+    cairo_save(context);
+    cairo_rectangle(context, rect.x - 2, rect.y, rect.width + 4, IsWrapping(mode) ? height : std::max(height, rect.height));
+    cairo_clip(context);
+    cairo_move_to(context, rect.x, rect.y);
+    pango_cairo_show_layout(context, layout.layout);
+    cairo_restore(context);
+    return {std::min(layout.Size().width, rect.width), height};
+}
+
+float DrawStringAtPoint(cairo_t* context, const std::string& text, PlatformPoint point, float width,
+                        const PlatformFont& font, float minFontSize, float* actualFontSize,
+                        PlatformLineBreakMode mode)
+{
+    PlatformFont used = font;
+    while (used.size - 1.0f >= minFontSize && MeasureString(text, used).width > width)
+        used.size -= 1.0f;
+    if (actualFontSize != nullptr)
+        *actualFontSize = used.size;
+    if (context == nullptr || text.empty() || width <= 0)
+        return 0;
+    Layout layout(text, used);
+    layout.Configure(width, IsWrapping(mode) ? kLineBreakTailTruncation : mode, kTextAlignmentLeft);
+    // The smaller line is centred on the line the full-size font would take.
+    const float shift = (LineHeight(text, font) - layout.Size().height) / 2;
+    cairo_save(context);
+    cairo_move_to(context, point.x, point.y + shift);
+    pango_cairo_show_layout(context, layout.layout);
+    cairo_restore(context);
+    return std::min(layout.Size().width, width);
+}
+
+void DrawImageInRect(cairo_t* context, const PlatformImageRef& image, const PlatformRect& rect)
+{
+    if (context == nullptr || image.pixels == nullptr || image.width <= 0 || image.height <= 0 || rect.width <= 0 ||
+        rect.height <= 0)
+        return;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels)),
+                                            CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+    cairo_save(context);
+    cairo_translate(context, rect.x, rect.y);
+    cairo_scale(context, rect.width / image.width, rect.height / image.height);
+    cairo_set_source_surface(context, surface, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(context), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
+    cairo_rectangle(context, 0, 0, image.width, image.height);
+    cairo_fill(context);
+    cairo_restore(context);
+    cairo_surface_destroy(surface);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The platform's views over the game: touches of the GL view are offered to
+// the application window first. The window stays in portrait points (320 x
+// 480, or the size SetApplicationWindowSize gave); the GL view is turned to
+// the interface orientation, so its points are turned back into the window's.
+// Main thread only.
+#include <cstdint>
+#include <string>
+
+// A point of the GL view (in the orientation 1 to 4) in window points.
+void OverlayPointFromViewPoint(float x, float y, int orientation, float& windowX, float& windowY);
+
+// Phases as the application's touches: 0 began, 1 moved, 3 ended, 4 cancelled.
+// Answers true when the touch belongs to the views: a touch whose beginning a
+// visible view other than the window took stays theirs until it ends, and
+// does not reach the game.
+bool OverlayTakesTouch(uintptr_t identity, int phase, float x, float y, int orientation);
+// True while the touch belongs to the views.
+bool IsOverlayTouch(uintptr_t identity);
+// The application window's view tree as text (DescribeViewTree).
+std::string DescribeApplicationWindow();

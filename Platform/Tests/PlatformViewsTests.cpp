@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Platform/Clock.h"
+#include "Platform/PlatformControls.h"
+#include "Platform/PlatformDrawing.h"
+#include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformViews.h"
+#include "Platform/RunLoop.h"
+
+namespace
+{
+class RecordingView : public PlatformView
+{
+public:
+    using PlatformView::PlatformView;
+    void TouchesBegan(const std::vector<PlatformTouch*>& touches) override
+    {
+        for (PlatformTouch* touch : touches)
+            began.push_back(touch->LocationInView(this));
+    }
+    std::vector<PlatformPoint> began;
+};
+
+void ExpectNear(PlatformPoint p, float x, float y)
+{
+    EXPECT_NEAR(p.x, x, 1e-3);
+    EXPECT_NEAR(p.y, y, 1e-3);
+}
+} // namespace
+
+TEST(PlatformViewGeometry, FrameCentreAndTransformAgree)
+{
+    PlatformView view({110, 215, 100, 50});
+    ExpectNear(view.GetCenter(), 160, 240);
+    view.SetTransform(PlatformAffineTransform::MakeRotation(M_PI / 2));
+    const PlatformRect frame = view.GetFrame();
+    EXPECT_NEAR(frame.x, 135, 1e-3);
+    EXPECT_NEAR(frame.y, 190, 1e-3);
+    EXPECT_NEAR(frame.width, 50, 1e-3);
+    EXPECT_NEAR(frame.height, 100, 1e-3);
+    // Bounds are untouched by the transform.
+    EXPECT_EQ(view.GetBounds(), (PlatformRect{0, 0, 100, 50}));
+
+    PlatformAffineTransform t = PlatformAffineTransform::MakeScale(2, 3).Translated(5, 7), inverse;
+    ASSERT_TRUE(t.Invert(inverse));
+    ExpectNear(inverse.Apply(t.Apply({4, -6})), 4, -6);
+    EXPECT_FALSE(PlatformAffineTransform::MakeScale(0, 1).Invert(inverse));
+}
+
+TEST(PlatformViewGeometry, AutoresizingSharesTheChange)
+{
+    PlatformView parent({0, 0, 100, 100});
+    PlatformView flexible({10, 10, 80, 80}), pinnedRight({70, 0, 20, 20});
+    flexible.SetAutoresizingMask(PlatformView::kFlexibleWidth | PlatformView::kFlexibleHeight);
+    pinnedRight.SetAutoresizingMask(PlatformView::kFlexibleLeftMargin);
+    parent.AddSubview(flexible);
+    parent.AddSubview(pinnedRight);
+    parent.SetFrame({0, 0, 200, 150});
+    EXPECT_EQ(flexible.GetFrame(), (PlatformRect{10, 10, 180, 130}));
+    EXPECT_EQ(pinnedRight.GetFrame(), (PlatformRect{170, 0, 20, 20}));
+}
+
+TEST(PlatformViewHitTest, FollowsTransformsOrderAndVisibility)
+{
+    PlatformWindow window({0, 0, 320, 480});
+    RecordingView back({0, 0, 320, 240}), front({0, 0, 160, 120}), turned({100, 300, 100, 50});
+    PlatformView flattened({0, 300, 100, 100}), hidden({200, 0, 100, 100});
+    window.AddSubview(back);
+    window.AddSubview(front);
+    window.AddSubview(turned);
+    window.AddSubview(flattened);
+    window.AddSubview(hidden);
+    turned.SetTransform(PlatformAffineTransform::MakeRotation(M_PI / 2)); // now 50 wide, 100 high about (150, 325)
+    flattened.SetTransform(PlatformAffineTransform::MakeScale(0, 1));
+    hidden.SetHidden(true);
+
+    const struct
+    {
+        PlatformPoint point;
+        PlatformView* expected;
+    } cases[] = {
+        {{10, 10}, &front},       // the later subview is on top
+        {{200, 200}, &back},      // outside the front view
+        {{250, 50}, &back},       // the hidden view takes nothing
+        {{150, 280}, &turned},    // inside the rotated shape, outside the unrotated frame
+        {{110, 325}, &window},    // inside the unrotated frame only
+        {{50, 350}, &window},     // a transform that cannot be inverted takes no touch
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(window.HitTest(c.point), c.expected) << c.point.x << "," << c.point.y;
+
+    // The rotation turns window points into the view's own coordinates.
+    EXPECT_TRUE(window.SendTouchBegan(1, {150, 280}));
+    ASSERT_EQ(turned.began.size(), 1u);
+    ExpectNear(turned.began[0], 5, 25);
+    EXPECT_FALSE(window.SendTouchBegan(2, {50, 350}));
+    ExpectNear(turned.ConvertPointToView({5, 25}, nullptr), 150, 280);
+
+    front.SetUserInteractionEnabled(false);
+    EXPECT_EQ(window.HitTest({10, 10}), &back);
+    back.SetAlpha(0.0f);
+    EXPECT_EQ(window.HitTest({10, 10}), &window);
+}
+
+TEST(PlatformViewAnimation, NamedAnimationsRunOnThePlatformClock)
+{
+    FakeTimeSource clock;
+    ScopedTimeSource scoped(clock);
+    PlatformView view({0, 0, 10, 10});
+    int owner = 0, context = 0;
+    std::vector<std::string> stops;
+    auto record = [&](const std::string& name, bool finished, void* ctx) {
+        stops.push_back(name + (finished ? " finished" : " cut") + (ctx == &context ? " ctx" : ""));
+    };
+
+    PlatformView::BeginAnimations("fade", &context);
+    PlatformView::SetAnimationDelegate(&owner, record);
+    view.SetAlpha(0.0f);
+    PlatformView::CommitAnimations();
+    EXPECT_EQ(view.GetAlpha(), 0.0f); // the model value changes at once
+    EXPECT_FLOAT_EQ(view.GetPresentationAlpha(), 1.0f);
+    clock.AdvanceSeconds(0.1);
+    RunMainRunLoopOnce();
+    EXPECT_NEAR(view.GetPresentationAlpha(), 0.5f, 1e-3);
+    EXPECT_TRUE(stops.empty());
+    clock.AdvanceSeconds(0.1);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(stops, std::vector<std::string>{"fade finished ctx"});
+    EXPECT_EQ(view.GetPresentationAlpha(), 0.0f);
+
+    // A delayed animation holds its start value; a later one from the current
+    // state takes over and the first is reported cut.
+    stops.clear();
+    PlatformView::BeginAnimations("grow", nullptr);
+    PlatformView::SetAnimationDelay(1.0);
+    PlatformView::SetAnimationDuration(1.0);
+    PlatformView::SetAnimationDelegate(&owner, record);
+    view.SetTransform(PlatformAffineTransform::MakeScale(3, 3));
+    PlatformView::CommitAnimations();
+    clock.AdvanceSeconds(0.5);
+    RunMainRunLoopOnce();
+    EXPECT_DOUBLE_EQ(view.GetPresentationTransform().a, 1.0);
+    clock.AdvanceSeconds(1.0);
+    RunMainRunLoopOnce();
+    const double midway = view.GetPresentationTransform().a;
+    EXPECT_NEAR(midway, 2.0, 1e-3);
+    PlatformView::BeginAnimations("back", nullptr);
+    PlatformView::SetAnimationBeginsFromCurrentState(true);
+    PlatformView::SetAnimationDelegate(&owner, record);
+    view.SetTransform(PlatformAffineTransform());
+    PlatformView::CommitAnimations();
+    EXPECT_NEAR(view.GetPresentationTransform().a, midway, 1e-3);
+    clock.AdvanceSeconds(0.5);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(stops, (std::vector<std::string>{"back finished", "grow cut"}));
+    EXPECT_TRUE(view.GetPresentationTransform().IsIdentity());
+
+    // A cancelled owner hears nothing.
+    stops.clear();
+    PlatformView::BeginAnimations("gone", nullptr);
+    PlatformView::SetAnimationDelegate(&owner, record);
+    view.SetAlpha(1.0f);
+    PlatformView::CommitAnimations();
+    PlatformView::CancelAnimationCallbacks(&owner);
+    clock.AdvanceSeconds(1.0);
+    RunMainRunLoopOnce();
+    EXPECT_TRUE(stops.empty());
+}
+
+TEST(PlatformStrings, MeasureShrinkTruncateAndWrap)
+{
+    const std::string text = "A rather long line of text";
+    const PlatformSize plain = MeasureString(text, PlatformFont::System(14));
+    const PlatformSize bold = MeasureString(text, PlatformFont::BoldSystem(14));
+    EXPECT_GT(bold.width, plain.width);
+    EXPECT_GT(plain.height, 14.0f);
+    EXPECT_LT(plain.height, 20.0f);
+    EXPECT_GT(MeasureString(text, PlatformFont::System(14), 60, kLineBreakWordWrap).height, 2 * plain.height);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 40);
+    cairo_t* context = cairo_create(surface);
+    const struct
+    {
+        float width, minSize, expectedSize;
+    } cases[] = {
+        {1000, 10, 20},                                                    // fits: no shrinking
+        {MeasureString(text, PlatformFont::BoldSystem(16)).width, 10, 16}, // shrinks to the first size that fits
+        {30, 10, 10},                                                      // stops at the minimum and truncates
+    };
+    for (const auto& c : cases)
+    {
+        float actual = 0;
+        const float drawn = DrawStringAtPoint(context, text, {0, 0}, c.width, PlatformFont::BoldSystem(20), c.minSize,
+                                              &actual, kLineBreakTailTruncation);
+        EXPECT_EQ(actual, c.expectedSize) << c.width;
+        EXPECT_LE(drawn, c.width);
+    }
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+}
+
+TEST(PlatformRendering, ViewsDrawWithAlphaTransformAndTextInput)
+{
+    PlatformView root({0, 0, 20, 20});
+    PlatformView half({0, 0, 10, 20});
+    root.SetBackgroundColor({0, 0, 1, 1});
+    half.SetBackgroundColor({1, 0, 0, 1});
+    half.SetAlpha(0.5f);
+    root.AddSubview(half);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* context = cairo_create(surface);
+    RenderView(context, root);
+    cairo_surface_flush(surface);
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    EXPECT_EQ(pixels[5 * stride + 15], 0xFF0000FFu);           // blue
+    const uint32_t mixed = pixels[5 * stride + 5];             // red at half over blue
+    EXPECT_NEAR(int((mixed >> 16) & 0xFF), 128, 1);
+    EXPECT_NEAR(int(mixed & 0xFF), 127, 1);
+    cairo_destroy(context);
+    cairo_surface_destroy(surface);
+
+    const std::string tree = DescribeViewTree(root);
+    EXPECT_NE(tree.find("View frame={{0, 0}, {20, 20}}\n  View frame={{0, 0}, {10, 20}} alpha=0.50\n"),
+              std::string::npos)
+        << tree;
+
+    struct Recorder : PlatformTextFieldDelegate
+    {
+        std::vector<std::string> events;
+        void TextFieldDidBeginEditing(PlatformTextField&) override { events.push_back("begin"); }
+        void TextFieldDidEndEditing(PlatformTextField& f) override { events.push_back("end " + f.GetText()); }
+        bool TextFieldShouldReturn(PlatformTextField& f) override
+        {
+            f.ResignFirstResponder();
+            return false;
+        }
+    } recorder;
+    PlatformTextField field({0, 0, 100, 30});
+    field.SetDelegate(&recorder);
+    field.BecomeFirstResponder();
+    field.InsertText("h\xC3\xA9");
+    field.InsertText("!");
+    field.DeleteBackward();
+    field.DeleteBackward();
+    field.InsertText("y");
+    field.InsertReturn();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"begin", "end hy"}));
+    EXPECT_FALSE(IsTextInputActive());
+}
+
+TEST(PlatformOverlayTouches, ViewsTakeTheirTouchesInEveryOrientation)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    RecordingView corner({0, 0, 40, 40}); // the window's top left corner in portrait points
+    window.AddSubview(corner);
+    const struct
+    {
+        int orientation;
+        float x, y; // where the corner shows in the turned GL view
+        float wx, wy;
+    } cases[] = {
+        {1, 10, 30, 10, 30},
+        {2, 310, 450, 10, 30},
+        {3, 30, 310, 10, 30},
+        {4, 450, 10, 10, 30},
+    };
+    uintptr_t identity = 100;
+    for (const auto& c : cases)
+    {
+        float wx = 0, wy = 0;
+        OverlayPointFromViewPoint(c.x, c.y, c.orientation, wx, wy);
+        EXPECT_EQ(wx, c.wx) << c.orientation;
+        EXPECT_EQ(wy, c.wy) << c.orientation;
+        ++identity;
+        EXPECT_TRUE(OverlayTakesTouch(identity, 0, c.x, c.y, c.orientation));
+        EXPECT_TRUE(IsOverlayTouch(identity));
+        EXPECT_TRUE(OverlayTakesTouch(identity, 1, 200, 200, c.orientation)); // moves stay the views'
+        EXPECT_TRUE(OverlayTakesTouch(identity, 3, 200, 200, c.orientation));
+        EXPECT_FALSE(IsOverlayTouch(identity));
+    }
+    EXPECT_EQ(corner.began.size(), 4u);
+    // Elsewhere the window itself is hit: the game keeps the touch.
+    EXPECT_FALSE(OverlayTakesTouch(7, 0, 200, 200, 1));
+    EXPECT_FALSE(OverlayTakesTouch(7, 3, 200, 200, 1));
+    corner.SetHidden(true);
+    EXPECT_FALSE(OverlayTakesTouch(8, 0, 10, 30, 1));
+}
