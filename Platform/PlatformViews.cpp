@@ -15,7 +15,6 @@ namespace
 {
 bool gStatusBarHidden = false;
 int gStatusBarOrientation = 1;
-int gIconBadgeNumber = 0;
 bool gDisplayDirty = true;
 PlatformSize gWindowSize = {320, 480};
 std::vector<PlatformWindow*> gWindows;
@@ -740,16 +739,6 @@ void SetStatusBarOrientation(int orientation)
 int GetStatusBarOrientation()
 {
     return gStatusBarOrientation;
-}
-
-void SetApplicationIconBadgeNumber(int number)
-{
-    gIconBadgeNumber = number;
-}
-
-int GetApplicationIconBadgeNumber()
-{
-    return gIconBadgeNumber;
 }
 
 void PlatformButton::AddTarget(int controlEvents, std::function<void()> action)

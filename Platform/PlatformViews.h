@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Platform/IconBadge.h"
 
 typedef struct _cairo cairo_t;
 
@@ -267,8 +268,6 @@ bool IsStatusBarHidden();
 // Interface orientations: 1 portrait, 2 upside down, 3 landscape right, 4 landscape left.
 void SetStatusBarOrientation(int orientation);
 int GetStatusBarOrientation();
-void SetApplicationIconBadgeNumber(int number);
-int GetApplicationIconBadgeNumber();
 
 class PlatformButton : public PlatformView
 {

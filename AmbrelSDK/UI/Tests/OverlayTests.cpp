@@ -12,7 +12,7 @@
 
 namespace
 {
-struct Recorder : QVModalViewDelegate, QVModalPopupObserver
+struct OverlayRecorder : QVModalViewDelegate, QVModalPopupObserver
 {
     std::vector<std::string> buttons;
     int finished = 0;
@@ -63,7 +63,7 @@ protected:
     }
     FakeTimeSource m_Clock;
     std::unique_ptr<ScopedTimeSource> m_Scoped;
-    Recorder m_Recorder;
+    OverlayRecorder m_Recorder;
 };
 
 bool Contains(const PlatformView& parent, const PlatformView* child)
@@ -148,7 +148,7 @@ TEST_F(OverlayTest, PopupPlacementLifetimeAndTouch)
     } cases[] = {{true, -1, 3.0, {25, 318}}, {true, 0.1, 0.3, {25, 318}}, {false, -1, 3.0, {50, 293}}};
     for (const auto& c : cases)
     {
-        m_Recorder = Recorder();
+        m_Recorder = OverlayRecorder();
         QVModalPopupController* popup = QVModalPopupController::create(description, window, c.workarounds, &m_Recorder);
         ASSERT_NE(popup, nullptr);
         PlatformView* view = &popup->GetView();

@@ -9,7 +9,7 @@
 
 namespace
 {
-void* FailGrowth(void* block, size_t bytes)
+void* FailQueueGrowth(void* block, size_t bytes)
 {
     return block ? nullptr : std::malloc(bytes);
 }
@@ -68,7 +68,7 @@ TEST(ThreadSafeRingQueue, GrowsAtThe33rdPushKeepingOrderWhereverTheRegionStarts)
 
 TEST(ThreadSafeRingQueue, FailedGrowthLeavesTheQueueAsItWas)
 {
-    ThreadSafeRingQueue queue(sizeof(int), 0, &FailGrowth);
+    ThreadSafeRingQueue queue(sizeof(int), 0, &FailQueueGrowth);
     AdvanceTo(queue, 20);
     PushRange(queue, 0, 32);
     int extra = 99;
