@@ -29,7 +29,7 @@ namespace ZorvaEngine
         static string s_MouseTooltip = "";
         static Rect s_TooltipRect;
         static int s_FocusedWindowID = -1;
-        static DateTime s_NextScrollStepTime = DateTime.Now;
+        static DateTime s_NextScrollStepTime = EngineClock.now;
         static int s_ScrollTroughSide;
 
         // Each kind of control asks for its IDs with its own hint.
