@@ -6,9 +6,9 @@ namespace ZorvaEngine
     public sealed partial class GUI
     {
         // Name suffixes by which a row's style finds its end and middle variants in the skin.
-        internal const string RowFirstSuffix = " first";
-        internal const string RowMiddleSuffix = " middle";
-        internal const string RowLastSuffix = " last";
+        internal const string RowFirstSuffix = " First";
+        internal const string RowMiddleSuffix = " Middle";
+        internal const string RowLastSuffix = " Last";
 
         // Presses farther than this (squared, in pixels) from every button pick none.
         const float NearestBound = 10000000f;

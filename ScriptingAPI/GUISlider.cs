@@ -319,11 +319,11 @@ namespace ZorvaEngine
     public sealed partial class GUI
     {
         // Name suffixes by which a scrollbar's own style finds its parts in the skin.
-        internal const string ScrollbarThumbSuffix = " thumb";
-        internal const string ScrollbarDecreaseSuffix = " decrease";
-        internal const string ScrollbarIncreaseSuffix = " increase";
-        internal const string ScrollbarUpSuffix = " up";
-        internal const string ScrollbarDownSuffix = " down";
+        internal const string ScrollbarThumbSuffix = " Thumb";
+        internal const string ScrollbarDecreaseSuffix = " Left Button";
+        internal const string ScrollbarIncreaseSuffix = " Right Button";
+        internal const string ScrollbarUpSuffix = " Up Button";
+        internal const string ScrollbarDownSuffix = " Down Button";
 
         internal static void AskRepaint()
         {
