@@ -199,8 +199,8 @@ namespace ZorvaSelfTest
                     // Buttons of 15 px at each end of a 130 px bar; the decrease button is at x 0..15.
                     float value = RunBar(ids, EventType.MouseDown, 5, 50, r[0], r[1], s_StepButton, 130);
                     Check.Equal(50f, value, what + "the press itself steps nothing");
-                    int[] elapsed = { 0, 100, 250, 270, 280, 310 };
-                    int[] steps = { 1, 1, 2, 2, 3, 4 };
+                    int[] elapsed = { 0, 100, 249, 250, 270, 280, 310 };
+                    int[] steps = { 1, 1, 1, 2, 2, 3, 4 };
                     int clock = 0;
                     for (int i = 0; i < elapsed.Length; ++i)
                     {
