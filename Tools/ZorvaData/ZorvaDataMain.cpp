@@ -6,6 +6,8 @@
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
+//   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
+//   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -32,8 +34,10 @@
 #include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
+#include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
@@ -42,7 +46,9 @@ static int Usage()
                     "         (without --managed, scripts of the engine's classes use this build's engine assembly)\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
-                    "       zorva-data pack <container> <file>...\n");
+                    "       zorva-data pack <container> <file>...\n"
+                    "       zorva-data atlases <out-folder> <table.json>...\n"
+                    "       zorva-data theme <folder> <name>.ambreltheme\n");
     return 2;
 }
 
@@ -185,5 +191,9 @@ int main(int argc, char** argv)
         return Probe(FromWorkingDirectory(argv[2]), argv[3]);
     if (command == "pack")
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "atlases" && argc >= 4)
+        return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "theme")
+        return RunThemeCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }
