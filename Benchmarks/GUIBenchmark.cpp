@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -88,4 +89,71 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     SetBuiltinGUISkin(0, 0);
 }
 BENCHMARK(BM_GUIFrameOfEmptyOnGUI)->UseManualTime()->Iterations(1);
+
+// Behaviours of one script, each on its own game object.
+std::vector<MonoBehaviour*> AddGUIBehaviours(MonoManager& manager, const char* className, int count)
+{
+    MonoScript* script =
+        static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+    script->SetNames(className, "", "Assembly-CSharp.dll", false);
+    manager.GetScriptCache().Register(script);
+    script->AwakeAfterLoad(0);
+    const char* components[] = {"Transform", nullptr};
+    std::vector<MonoBehaviour*> behaviours;
+    for (int i = 0; i < count; ++i)
+        behaviours.push_back(static_cast<MonoBehaviour*>(AddComponentToGameObject(
+            *CreateGameObjectWithComponents(className, components), ClassID_MonoBehaviour, script, nullptr)));
+    return behaviours;
+}
+
+// One GUI frame of behaviours drawing ten buttons in a scroll area (both bars
+// shown), against the same frame with the buttons in a clip group. Best of the
+// repetitions; "ratio" is scroll-area time over clip-group time.
+void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
+{
+    MonoManager& manager = GetBenchmarkScriptManager();
+    if (GetTimeManager() == nullptr)
+        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
+    InstallGUIHooks();
+    InitializeGUIManager();
+    MonoScript* skinScript =
+        static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+    skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
+    manager.GetScriptCache().Register(skinScript);
+    skinScript->AwakeAfterLoad(0);
+    auto* skin = static_cast<MonoBehaviour*>(
+        CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
+    skin->SetScript(PPtr<MonoScript>(skinScript));
+    SetBuiltinGUISkin(0, skin->GetInstanceID());
+
+    std::vector<MonoBehaviour*> scrolled = AddGUIBehaviours(manager, "BenchScrollArea", kGUIBehaviours);
+    std::vector<MonoBehaviour*> clipped = AddGUIBehaviours(manager, "BenchClipGroup", kGUIBehaviours);
+    auto enable = [](std::vector<MonoBehaviour*>& behaviours, bool on)
+    {
+        for (MonoBehaviour* behaviour : behaviours)
+            behaviour->SetEnabled(on);
+    };
+    double scrollArea = 1e9, clipGroup = 1e9;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kGUIRepetitions; ++i)
+        {
+            enable(clipped, false);
+            enable(scrolled, true);
+            GetGUIManager().Repaint();
+            scrollArea = std::min(scrollArea, GUISeconds([] { GetGUIManager().Repaint(); }));
+            enable(scrolled, false);
+            enable(clipped, true);
+            GetGUIManager().Repaint();
+            clipGroup = std::min(clipGroup, GUISeconds([] { GetGUIManager().Repaint(); }));
+        }
+        state.SetIterationTime(scrollArea);
+    }
+    state.counters["scroll_area_us"] = scrollArea * 1e6;
+    state.counters["clip_group_us"] = clipGroup * 1e6;
+    state.counters["ratio"] = scrollArea / clipGroup;
+    CleanupGUIManager();
+    SetBuiltinGUISkin(0, 0);
+}
+BENCHMARK(BM_GUIScrollAreaAgainstClipGroup)->UseManualTime()->Iterations(1);
 } // namespace

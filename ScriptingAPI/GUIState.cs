@@ -29,7 +29,7 @@ namespace ZorvaEngine
         static string s_MouseTooltip = "";
         static Rect s_TooltipRect;
         static int s_FocusedWindowID = -1;
-        static DateTime s_NextScrollStepTime = DateTime.Now;
+        static DateTime s_NextScrollStepTime = EngineClock.now;
         static int s_ScrollTroughSide;
 
         // Each kind of control asks for its IDs with its own hint.
@@ -561,47 +561,5 @@ namespace ZorvaEngine
         {
             GUIUtility.FocusNamedControl(name);
         }
-
-        // The window passes: with no windows declared there is nothing to run.
-        internal static void BeginWindows(Event evt, int skinMode, IDList ids, int listKey)
-        {
-        }
-
-        internal static void EndWindows(IDList ids)
-        {
-        }
-
-        internal static void FocusWindowByID(int id)
-        {
-            s_FocusedWindowID = id;
-        }
-
-        internal static int focusedWindowID
-        {
-            get { return s_FocusedWindowID; }
-        }
-
-        // The innermost open scroll area; none while no scroll area is open.
-        internal static GUIScrollAreaState CurrentScrollArea
-        {
-            get { return null; }
-        }
-    }
-
-    // The state of one scroll area's control ID.
-    internal sealed class GUIScrollAreaState
-    {
-        internal void ScrollTo(Rect rect)
-        {
-        }
-    }
-
-    // One declared GUI window; currentWindow is the one whose contents are drawn.
-    internal sealed class GUIWindowRecord
-    {
-#pragma warning disable 649
-        internal int id;
-        internal static GUIWindowRecord currentWindow;
-#pragma warning restore 649
     }
 }

@@ -1,0 +1,246 @@
+using System;
+using System.Collections;
+
+namespace ZorvaEngine
+{
+    // The state of one scroll area's control ID.
+    internal sealed class GUIScrollAreaState
+    {
+        internal Rect position;
+        internal Rect visibleRect;
+        internal Vector2 scroll;
+        // scroll was changed here (wheel, ScrollTo) and replaces the caller's at the next begin.
+        internal bool apply;
+
+        // Scrolls just far enough for r (content coordinates) to be seen; when r
+        // is larger than the visible part its left or top edge wins.
+        internal void ScrollTo(Rect r)
+        {
+            Rect visible = new Rect(visibleRect.x + scroll.x, visibleRect.y + scroll.y, visibleRect.width,
+                                    visibleRect.height);
+            if (r.x + r.width > visible.x + visible.width)
+                scroll.x += r.x + r.width - (visible.x + visible.width);
+            if (r.x < visible.x)
+                scroll.x -= visible.x - r.x;
+            if (r.y + r.height > visible.y + visible.height)
+                scroll.y += r.y + r.height - (visible.y + visible.height);
+            if (r.y < visible.y)
+                scroll.y -= visible.y - r.y;
+            apply = true;
+        }
+    }
+
+    public sealed partial class GUI
+    {
+        // Scrolled distance per unit of wheel delta.
+        const float WheelScrollFactor = 20f;
+
+        static readonly Stack s_ScrollAreaStack = new Stack();
+
+        // Clip groups.
+
+        public static void BeginClipGroup(Rect position)
+        {
+            BeginClipGroup(position, GUIContentItem.none, GUIStyle.none);
+        }
+
+        public static void BeginClipGroup(Rect position, string text)
+        {
+            BeginClipGroup(position, GUIContentItem.Temp(text), GUIStyle.none);
+        }
+
+        public static void BeginClipGroup(Rect position, Texture image)
+        {
+            BeginClipGroup(position, GUIContentItem.Temp(image), GUIStyle.none);
+        }
+
+        public static void BeginClipGroup(Rect position, GUIContentItem content)
+        {
+            BeginClipGroup(position, content, GUIStyle.none);
+        }
+
+        public static void BeginClipGroup(Rect position, GUIStyle style)
+        {
+            BeginClipGroup(position, GUIContentItem.none, style);
+        }
+
+        public static void BeginClipGroup(Rect position, string text, GUIStyle style)
+        {
+            BeginClipGroup(position, GUIContentItem.Temp(text), style);
+        }
+
+        public static void BeginClipGroup(Rect position, Texture image, GUIStyle style)
+        {
+            BeginClipGroup(position, GUIContentItem.Temp(image), style);
+        }
+
+        public static void BeginClipGroup(Rect position, GUIContentItem content, GUIStyle style)
+        {
+            GUIUtility.RequireOnGUI();
+            int id = GUIUtility.AllocControlID(clipGroupHint, GUIFocusKind.Passive);
+            if (content != GUIContentItem.none || style != GUIStyle.none)
+            {
+                Event evt = Event.current;
+                if (evt.type == EventType.Repaint)
+                    style.Draw(position, content, id);
+                else if (position.Contains(evt.mousePosition))
+                    GUIUtility.mouseUsed = true;
+            }
+            GUIClip.Push(position);
+        }
+
+        public static void EndClipGroup()
+        {
+            GUIClip.Pop(Event.current);
+        }
+
+        // Scroll areas.
+
+        public static Vector2 BeginScrollArea(Rect position, Vector2 scroll, Rect viewRect)
+        {
+            GUISkin s = skin;
+            return BeginScrollArea(position, scroll, viewRect, false, false, s.horizontalScrollbarStyle,
+                                   s.verticalScrollbarStyle, s.scrollViewStyle);
+        }
+
+        public static Vector2 BeginScrollArea(Rect position, Vector2 scroll, Rect viewRect,
+                                              bool alwaysShowHorizontal, bool alwaysShowVertical)
+        {
+            GUISkin s = skin;
+            return BeginScrollArea(position, scroll, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                                   s.horizontalScrollbarStyle, s.verticalScrollbarStyle, s.scrollViewStyle);
+        }
+
+        public static Vector2 BeginScrollArea(Rect position, Vector2 scroll, Rect viewRect,
+                                              GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
+        {
+            return BeginScrollArea(position, scroll, viewRect, false, false, horizontalScrollbar, verticalScrollbar,
+                                   skin.scrollViewStyle);
+        }
+
+        public static Vector2 BeginScrollArea(Rect position, Vector2 scroll, Rect viewRect,
+                                              bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                              GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
+        {
+            return BeginScrollArea(position, scroll, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                                   horizontalScrollbar, verticalScrollbar, skin.scrollViewStyle);
+        }
+
+        public static Vector2 BeginScrollArea(Rect position, Vector2 scroll, Rect viewRect,
+                                              bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                              GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar,
+                                              GUIStyle background)
+        {
+            GUIUtility.RequireOnGUI();
+            int id = GUIUtility.AllocControlID(scrollAreaHint, GUIFocusKind.Passive);
+            GUIScrollAreaState state =
+                (GUIScrollAreaState)GUIUtility.ObtainStateObject(typeof(GUIScrollAreaState), id);
+            if (state.apply)
+            {
+                scroll = state.scroll;
+                state.apply = false;
+            }
+            state.position = position;
+            state.scroll = scroll;
+            state.visibleRect = new Rect(viewRect.x, viewRect.y,
+                                         position.width - verticalScrollbar.fixedWidth + verticalScrollbar.margin.left,
+                                         position.height - horizontalScrollbar.fixedHeight +
+                                             horizontalScrollbar.margin.top);
+            s_ScrollAreaStack.Push(state);
+
+            Rect clip = position;
+            Event evt = Event.current;
+            EventType type = evt.type;
+            if (type == EventType.Layout)
+            {
+                SkipScrollbarIDs();
+                SkipScrollbarIDs();
+            }
+            else if (type != EventType.Used)
+            {
+                bool needH = alwaysShowHorizontal, needV = alwaysShowVertical;
+                if (needH || viewRect.width > clip.width)
+                {
+                    clip.height -= horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+                    needH = true;
+                }
+                if (needV || viewRect.height > clip.height)
+                {
+                    clip.width -= verticalScrollbar.fixedWidth + verticalScrollbar.margin.left;
+                    needV = true;
+                    if (!needH && viewRect.width > clip.width)
+                    {
+                        clip.height -= horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+                        needH = true;
+                    }
+                }
+                if (type == EventType.Repaint && background != GUIStyle.none)
+                    background.Draw(position, position.Contains(evt.mousePosition), false, needH && needV, false);
+
+                if (needH && horizontalScrollbar != GUIStyle.none)
+                {
+                    Rect bar = new Rect(position.x, position.y + position.height - horizontalScrollbar.fixedHeight,
+                                        clip.width, horizontalScrollbar.fixedHeight);
+                    scroll.x = HorizontalScrollbarControl(bar, scroll.x, clip.width, 0, viewRect.width,
+                                                          horizontalScrollbar);
+                }
+                else
+                {
+                    SkipScrollbarIDs();
+                    scroll.x = 0;
+                }
+                if (needV)
+                {
+                    Rect bar = new Rect(clip.x + clip.width + verticalScrollbar.margin.left, clip.y,
+                                        verticalScrollbar.fixedWidth, clip.height);
+                    scroll.y = VerticalScrollbarControl(bar, scroll.y, clip.height, 0, viewRect.height,
+                                                        verticalScrollbar);
+                }
+                else
+                {
+                    SkipScrollbarIDs();
+                    scroll.y = 0;
+                }
+            }
+            Vector2 offset = new Vector2((float)Math.Round(-scroll.x - viewRect.x, MidpointRounding.ToEven),
+                                         (float)Math.Round(-scroll.y - viewRect.y, MidpointRounding.ToEven));
+            GUIClip.Push(clip, offset);
+            return scroll;
+        }
+
+        // The three IDs a scrollbar takes, for a scrollbar that is not shown.
+        static void SkipScrollbarIDs()
+        {
+            GUIUtility.AllocControlID(sliderHint, GUIFocusKind.Passive);
+            GUIUtility.AllocControlID(s_RepeatButtonHint, GUIFocusKind.Passive);
+            GUIUtility.AllocControlID(s_RepeatButtonHint, GUIFocusKind.Passive);
+        }
+
+        public static void EndScrollArea()
+        {
+            // An end without a begin fails on the empty stack before anything is popped.
+            GUIScrollAreaState state = (GUIScrollAreaState)s_ScrollAreaStack.Peek();
+            GUIUtility.RequireOnGUI();
+            Event evt = Event.current;
+            GUIClip.Pop(evt);
+            s_ScrollAreaStack.Pop();
+            if (evt.type == EventType.ScrollWheel && state.position.Contains(evt.mousePosition))
+            {
+                state.scroll += evt.delta * WheelScrollFactor;
+                state.apply = true;
+                evt.Use();
+            }
+        }
+
+        internal static GUIScrollAreaState CurrentScrollArea
+        {
+            get { return s_ScrollAreaStack.Count == 0 ? null : (GUIScrollAreaState)s_ScrollAreaStack.Peek(); }
+        }
+
+        public static void ScrollAreaTo(Rect r)
+        {
+            // Outside every scroll area there is no state to scroll: the null reference fails here.
+            CurrentScrollArea.ScrollTo(GUIClip.Unclip(r));
+        }
+    }
+}
