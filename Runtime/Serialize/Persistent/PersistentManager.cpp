@@ -90,17 +90,106 @@ struct IdentifierHasher
 constexpr SInt64 kLargestInstanceID = INT32_MAX - 1; // IDs are even
 } // namespace
 
+// Instance IDs are handed out in increasing order, two apart, so the way
+// back from an ID is kept in runs of consecutive IDs: an ID's entry is found
+// by its distance from its run's first ID, with no hashing. A run whose
+// entries are all removed is dropped.
+class InstanceIDRuns
+{
+public:
+    // id is above every ID added before.
+    void Add(SInt32 id, int fileIndex, SInt32 pathID)
+    {
+        if (m_Runs.empty() || id != m_Runs.back().NextID())
+        {
+            if (!m_Runs.empty() && m_Runs.back().entries.empty())
+                m_Runs.back().firstID = id; // made by Reserve for an ID that did not come
+            else
+                m_Runs.push_back(Run{id, 0, {}});
+        }
+        Run& run = m_Runs.back();
+        run.entries.push_back({fileIndex, pathID});
+        ++run.live;
+    }
+
+    const std::pair<int, SInt32>* Find(SInt32 id) const
+    {
+        const size_t index = FindRun(id);
+        if (index == kNone)
+            return nullptr;
+        const std::pair<int, SInt32>& entry = m_Runs[index].entries[size_t(id - m_Runs[index].firstID) / 2];
+        return entry.first == -1 ? nullptr : &entry;
+    }
+
+    // The removed entry's (file index, path ID); false when the ID has none.
+    bool Remove(SInt32 id, std::pair<int, SInt32>& removed)
+    {
+        const size_t index = FindRun(id);
+        if (index == kNone)
+            return false;
+        Run& run = m_Runs[index];
+        std::pair<int, SInt32>& entry = run.entries[size_t(id - run.firstID) / 2];
+        if (entry.first == -1)
+            return false;
+        removed = entry;
+        entry.first = -1;
+        if (--run.live == 0)
+            m_Runs.erase(m_Runs.begin() + ptrdiff_t(index));
+        return true;
+    }
+
+    // Room for count more entries from nextID on.
+    void Reserve(SInt32 nextID, size_t count)
+    {
+        if (m_Runs.empty() || (nextID != m_Runs.back().NextID() && !m_Runs.back().entries.empty()))
+            m_Runs.push_back(Run{nextID, 0, {}});
+        Run& run = m_Runs.back();
+        if (run.entries.empty())
+            run.firstID = nextID;
+        run.entries.reserve(run.entries.size() + count);
+    }
+
+private:
+    struct Run
+    {
+        SInt32 firstID;
+        size_t live;
+        std::vector<std::pair<int, SInt32>> entries; // file index -1: removed
+        SInt64 NextID() const { return SInt64(firstID) + 2 * SInt64(entries.size()); }
+    };
+    static constexpr size_t kNone = ~size_t(0);
+
+    size_t FindRun(SInt32 id) const
+    {
+        if (m_Runs.empty())
+            return kNone;
+        size_t index = m_Runs.size() - 1;
+        if (id < m_Runs[index].firstID)
+        {
+            auto it = std::upper_bound(m_Runs.begin(), m_Runs.end(), id,
+                                       [](SInt32 value, const Run& run) { return value < run.firstID; });
+            if (it == m_Runs.begin())
+                return kNone;
+            index = size_t(it - m_Runs.begin()) - 1;
+        }
+        const Run& run = m_Runs[index];
+        if ((id - run.firstID) % 2 != 0 || SInt64(id) >= run.NextID())
+            return kNone;
+        return index;
+    }
+
+    std::vector<Run> m_Runs;
+};
+
 struct Remapper::Maps
 {
     Maps()
     {
         byIdentifier.set_empty_key(IdentifierKey(-1, -1));
         byIdentifier.set_deleted_key(IdentifierKey(-1, -2));
-        byInstanceID.set_empty_key(-1);
-        byInstanceID.set_deleted_key(-2);
     }
     google::dense_hash_map<UInt64, SInt32, IdentifierHasher> byIdentifier;
-    google::dense_hash_map<SInt32, std::pair<int, SInt32>, InstanceIDHasher> byInstanceID;
+    InstanceIDRuns byInstanceID;
 };
 
 Remapper::Remapper() : m_Maps(std::make_unique<Maps>()) {}
@@ -128,7 +217,7 @@ SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
     if (!inserted)
         return it->second;
     m_HighestID += 2;
-    m_Maps->byInstanceID.insert(std::make_pair(m_HighestID, std::make_pair(fileIndex, pathID)));
+    m_Maps->byInstanceID.Add(m_HighestID, fileIndex, pathID);
     return m_HighestID;
 }
 
@@ -140,25 +229,23 @@ bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt
         pathID = (instanceID - m_RangeFirst) / 2;
         return true;
     }
-    auto it = m_Maps->byInstanceID.find(instanceID);
-    if (it == m_Maps->byInstanceID.end())
+    const std::pair<int, SInt32>* entry = m_Maps->byInstanceID.Find(instanceID);
+    if (entry == nullptr)
     {
         fileIndex = -1;
         pathID = 0;
         return false;
     }
-    fileIndex = it->second.first;
-    pathID = it->second.second;
+    fileIndex = entry->first;
+    pathID = entry->second;
     return true;
 }
 
 void Remapper::Remove(SInt32 instanceID)
 {
-    auto it = m_Maps->byInstanceID.find(instanceID);
-    if (it == m_Maps->byInstanceID.end())
-        return;
-    m_Maps->byIdentifier.erase(IdentifierKey(it->second.first, it->second.second));
-    m_Maps->byInstanceID.erase(it);
+    std::pair<int, SInt32> removed;
+    if (m_Maps->byInstanceID.Remove(instanceID, removed))
+        m_Maps->byIdentifier.erase(IdentifierKey(removed.first, removed.second));
 }
 
 bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
@@ -169,7 +256,7 @@ bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
 void Remapper::Reserve(size_t count)
 {
     m_Maps->byIdentifier.resize(m_Maps->byIdentifier.size() + count);
-    m_Maps->byInstanceID.resize(m_Maps->byInstanceID.size() + count);
+    m_Maps->byInstanceID.Reserve(m_HighestID + 2, count);
 }
 
 SInt32 Remapper::GetLargestPreallocatablePathID() const
@@ -657,11 +744,17 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
 }
 
 void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID,
-                                     bool persistent, size_t* tableHint)
+                                     bool persistent, size_t* tableHint, PendingEntry* pending)
 {
     ThreadLoadedEntry* entry;
     {
         Mutex::AutoLock lock(m_IntegrationLock);
+        if (pending != nullptr && pending->entry != nullptr)
+        {
+            pending->entry->object = pending->object;
+            pending->entry->completed = true;
+            pending->entry = nullptr;
+        }
         entry = &m_ThreadLoaded->Append(instanceID);
     }
     Object* object = nullptr;
@@ -673,9 +766,25 @@ void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32
     }
     if (object != nullptr)
         object->AwakeOnLoadingThread();
+    if (pending != nullptr)
+    {
+        pending->entry = entry;
+        pending->object = object;
+        return;
+    }
     Mutex::AutoLock lock(m_IntegrationLock);
     entry->object = object;
     entry->completed = true;
+}
+
+void PersistentManager::FinishPending(PendingEntry& pending)
+{
+    if (pending.entry == nullptr)
+        return;
+    Mutex::AutoLock lock(m_IntegrationLock);
+    pending.entry->object = pending.object;
+    pending.entry->completed = true;
+    pending.entry = nullptr;
 }
 
 Object* PersistentManager::ReadObjectThreaded(SInt32 instanceID)
@@ -720,6 +829,7 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
     std::vector<SInt32> ids(instanceIDs, instanceIDs + count);
     Mutex::AutoLock lock(m_MainLock);
     ClearQueuedAndLiveIDs(ids);
+    PendingEntry pending;
     for (SInt32 id : ids)
     {
         if (id == 0 || m_BatchSet->Contains(id))
@@ -728,11 +838,15 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
         SInt32 pathID;
         if (!m_Remapper.InstanceIDToFileAndPathID(id, fileIndex, pathID))
             continue;
+        // Opening a file may take long: the object read before is recorded first.
+        if (fileIndex < 0 || fileIndex >= static_cast<int>(m_Streams.size()) || !m_Streams[fileIndex].file)
+            FinishPending(pending);
         SerializedFile* file = OpenFile(fileIndex);
         if (file == nullptr)
             continue;
-        ReadThreaded(fileIndex, *file, pathID, id, true);
+        ReadThreaded(fileIndex, *file, pathID, id, true, nullptr, &pending);
     }
+    FinishPending(pending);
     m_BatchSet->Clear();
 }
 
@@ -785,12 +899,14 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
     // The paths are mostly in table order, so each entry is found where the
     // last one ended.
     size_t tableHint = 0;
+    PendingEntry pending;
     for (size_t i = 0; i < paths.size(); ++i)
     {
         if (ids[i] == 0 || m_BatchSet->Contains(ids[i]))
             continue;
-        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint);
+        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint, &pending);
     }
+    FinishPending(pending);
     m_BatchSet->Clear();
     if (preallocate)
         m_Remapper.ClearPreallocatedRange();
