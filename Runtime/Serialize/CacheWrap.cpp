@@ -37,7 +37,11 @@ void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
 size_t CachedReader::End()
 {
     size_t position = GetPosition();
-    CheckRange(position, 0);
+    // A cursor inside the locked block's valid bytes (or at their end) lies
+    // inside the cache: only the range is left to check, and only a position
+    // outside it needs the full check.
+    if (m_OutOfRange || m_Cursor > m_End || m_End == m_Begin || position < m_RangeStart || position > m_RangeEnd)
+        CheckRange(position, 0);
     if (m_Block != kNoBlock)
         m_Cache->UnlockBlock(m_Block);
     m_Block = kNoBlock;
