@@ -19,12 +19,14 @@ void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
 {
     m_Cache = &cache;
     m_BlockSize = cache.GetBlockSize();
+    // Most caches have blocks of a power of two: a shift finds a block then.
+    m_BlockShift = m_BlockSize != 0 && (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzl(m_BlockSize) : -1;
     m_RangeStart = position;
     m_RangeEnd = length > ~size_t(0) - position ? ~size_t(0) : position + length;
     m_OutOfRange = false;
     m_Block = kNoBlock;
 
-    size_t block = position / m_BlockSize;
+    size_t block = BlockOf(position);
     LockBlock(block);
     // Only this first block is cut to the range, so that reading past its end
     // meets the range check.
@@ -61,7 +63,7 @@ void CachedReader::LockBlock(size_t block)
 
 void CachedReader::Seek(size_t position)
 {
-    size_t block = position / m_BlockSize;
+    size_t block = BlockOf(position);
     if (block != m_Block)
     {
         if (m_Block != kNoBlock)
