@@ -263,8 +263,14 @@ size_t GetLiveObjectCount()
 
 void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData)
 {
-    for (const auto& entry : Registry().map)
-        visit(entry.second, userData);
+    // The table has many more buckets than objects: its buckets are walked
+    // directly, from the first live one on, with one test of the key each
+    // (empty buckets hold -1 and erased ones -2, IDs no object has).
+    const InstanceIDMap& map = Registry().map;
+    const auto first = map.begin();
+    for (auto bucket = first.pos; bucket != first.end; ++bucket)
+        if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+            visit(bucket->second, userData);
 }
 
 void SetPersistentObjectSource(PersistentObjectSource* source)
