@@ -181,6 +181,16 @@ private:
     std::vector<Run> m_Runs;
 };
 
+// IDs made for a run of consecutive path IDs of one file in one go: path
+// firstPath + i has ID firstID + 2 i while that ID's mapping lives. A block
+// is dropped once all its mappings are removed.
+struct IdentifierBlock
+{
+    SInt32 count;
+    SInt32 firstID;
+    SInt32 live;
+};
+
 struct Remapper::Maps
 {
     Maps()
@@ -188,7 +198,38 @@ struct Remapper::Maps
         byIdentifier.set_empty_key(IdentifierKey(-1, -1));
         byIdentifier.set_deleted_key(IdentifierKey(-1, -2));
     }
+
+    // The block of the file whose range holds the path ID (its first path ID
+    // and the block); null for none.
+    std::pair<const SInt32, IdentifierBlock>* FindBlock(int fileIndex, SInt32 pathID)
+    {
+        if (fileIndex < 0 || size_t(fileIndex) >= blocksByFile.size())
+            return nullptr;
+        std::map<SInt32, IdentifierBlock>& blocks = blocksByFile[fileIndex];
+        auto it = blocks.upper_bound(pathID);
+        if (it == blocks.begin())
+            return nullptr;
+        --it;
+        return SInt64(pathID) < SInt64(it->first) + it->second.count ? &*it : nullptr;
+    }
+
+    // The ID mapped to the identifier, or 0.
+    SInt32 Find(int fileIndex, SInt32 pathID)
+    {
+        if (auto* block = FindBlock(fileIndex, pathID))
+        {
+            const SInt32 id = block->second.firstID + 2 * (pathID - block->first);
+            if (byInstanceID.Find(id) != nullptr)
+                return id;
+        }
+        if (byIdentifier.empty())
+            return 0;
+        auto it = byIdentifier.find(IdentifierKey(fileIndex, pathID));
+        return it != byIdentifier.end() ? it->second : 0;
+    }
+
     google::dense_hash_map<UInt64, SInt32, IdentifierHasher> byIdentifier;
+    std::vector<std::map<SInt32, IdentifierBlock>> blocksByFile;
     InstanceIDRuns byInstanceID;
 };
 
@@ -206,6 +247,15 @@ SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
     }
     if (fileIndex < 0)
         return 0;
+    if (!m_Maps->blocksByFile.empty())
+    {
+        if (auto* block = m_Maps->FindBlock(fileIndex, pathID))
+        {
+            const SInt32 id = block->second.firstID + 2 * (pathID - block->first);
+            if (m_Maps->byInstanceID.Find(id) != nullptr)
+                return id;
+        }
+    }
     if (m_HighestID > kLargestInstanceID - 2)
     {
         auto it = m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID));
@@ -219,6 +269,73 @@ SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
     m_HighestID += 2;
     m_Maps->byInstanceID.Add(m_HighestID, fileIndex, pathID);
     return m_HighestID;
+}
+
+void Remapper::GetOrCreateInstanceIDs(int fileIndex, const SInt32* pathIDs, SInt32* instanceIDs, size_t count)
+{
+    if (fileIndex < 0 || (m_RangeFile != -1 && fileIndex == m_RangeFile))
+    {
+        for (size_t i = 0; i < count; ++i)
+            instanceIDs[i] = GetOrCreateInstanceID(fileIndex, pathIDs[i]);
+        return;
+    }
+    if (m_Maps->blocksByFile.size() <= size_t(fileIndex))
+        m_Maps->blocksByFile.resize(size_t(fileIndex) + 1);
+    std::map<SInt32, IdentifierBlock>& blocks = m_Maps->blocksByFile[fileIndex];
+    auto open = blocks.end(); // the block new IDs are added to
+    SInt64 openLimit = 0;     // the first path ID of the block after it
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SInt32 pathID = pathIDs[i];
+        // The path ID just after the open block, below the next block and
+        // unknown to the map, extends the open block without a search.
+        if (open != blocks.end() && SInt64(pathID) == SInt64(open->first) + open->second.count &&
+            SInt64(pathID) < openLimit && m_HighestID <= kLargestInstanceID - 2 &&
+            SInt64(m_HighestID) + 2 == SInt64(open->second.firstID) + 2 * SInt64(open->second.count) &&
+            (m_Maps->byIdentifier.empty() ||
+             m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID)) == m_Maps->byIdentifier.end()))
+        {
+            ++open->second.count;
+            ++open->second.live;
+            m_HighestID += 2;
+            m_Maps->byInstanceID.Add(m_HighestID, fileIndex, pathID);
+            instanceIDs[i] = m_HighestID;
+            continue;
+        }
+        if (const SInt32 known = m_Maps->Find(fileIndex, pathID))
+        {
+            instanceIDs[i] = known;
+            continue;
+        }
+        if (m_HighestID > kLargestInstanceID - 2)
+        {
+            instanceIDs[i] = 0;
+            continue;
+        }
+        // A path ID inside a block whose mapping was removed gets its new ID
+        // one by one; the others go into blocks.
+        if (m_Maps->FindBlock(fileIndex, pathID) != nullptr)
+        {
+            instanceIDs[i] = GetOrCreateInstanceID(fileIndex, pathID);
+            continue;
+        }
+        const SInt32 id = m_HighestID + 2;
+        if (open != blocks.end() && SInt64(pathID) == SInt64(open->first) + open->second.count &&
+            SInt64(id) == SInt64(open->second.firstID) + 2 * SInt64(open->second.count))
+        {
+            ++open->second.count;
+            ++open->second.live;
+        }
+        else
+        {
+            open = blocks.emplace(pathID, IdentifierBlock{1, id, 1}).first;
+            const auto next = std::next(open);
+            openLimit = next == blocks.end() ? SInt64(INT32_MAX) + 1 : SInt64(next->first);
+        }
+        m_HighestID = id;
+        m_Maps->byInstanceID.Add(id, fileIndex, pathID);
+        instanceIDs[i] = id;
+    }
 }
 
 bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt32& pathID) const
@@ -244,8 +361,16 @@ bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt
 void Remapper::Remove(SInt32 instanceID)
 {
     std::pair<int, SInt32> removed;
-    if (m_Maps->byInstanceID.Remove(instanceID, removed))
-        m_Maps->byIdentifier.erase(IdentifierKey(removed.first, removed.second));
+    if (!m_Maps->byInstanceID.Remove(instanceID, removed))
+        return;
+    auto* block = m_Maps->FindBlock(removed.first, removed.second);
+    if (block != nullptr && block->second.firstID + 2 * (removed.second - block->first) == instanceID)
+    {
+        if (--block->second.live == 0)
+            m_Maps->blocksByFile[removed.first].erase(block->first);
+        return;
+    }
+    m_Maps->byIdentifier.erase(IdentifierKey(removed.first, removed.second));
 }
 
 bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
@@ -255,7 +380,6 @@ bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
 
 void Remapper::Reserve(size_t count)
 {
-    m_Maps->byIdentifier.resize(m_Maps->byIdentifier.size() + count);
     m_Maps->byInstanceID.Reserve(m_HighestID + 2, count);
 }
 
@@ -887,12 +1011,10 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
     else
     {
         m_Remapper.Reserve(paths.size());
+        m_Remapper.GetOrCreateInstanceIDs(fileIndex, paths.data(), ids.data(), paths.size());
         for (size_t i = 0; i < paths.size(); ++i)
-        {
-            ids[i] = m_Remapper.GetOrCreateInstanceID(fileIndex, paths[i]);
             if (ids[i] == 0)
                 ReportPathIDOutOfRange(fileIndex, paths[i], false);
-        }
         ClearQueuedAndLiveIDs(ids);
     }
 

@@ -42,6 +42,9 @@ public:
     // 0 when the path ID can have no instance ID: in the range's file, one
     // outside the range; elsewhere, once the positive IDs have run out.
     SInt32 GetOrCreateInstanceID(int fileIndex, SInt32 pathID);
+    // The same for many path IDs of one file; new IDs for consecutive path
+    // IDs are kept as one block rather than one entry each.
+    void GetOrCreateInstanceIDs(int fileIndex, const SInt32* pathIDs, SInt32* instanceIDs, size_t count);
     // False (and (-1, 0)) for an ID without mapping.
     bool InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt32& pathID) const;
     void Remove(SInt32 instanceID);
