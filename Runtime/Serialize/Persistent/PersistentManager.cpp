@@ -90,6 +90,8 @@ struct IdentifierHasher
 constexpr SInt64 kLargestInstanceID = INT32_MAX - 1; // IDs are even
 } // namespace
 
+namespace
+{
 // Instance IDs are handed out in increasing order, two apart, so the way
 // back from an ID is kept in runs of consecutive IDs: an ID's entry is found
 // by its distance from its run's first ID, with no hashing. A run whose
@@ -190,6 +192,7 @@ struct IdentifierBlock
     SInt32 firstID;
     SInt32 live;
 };
+} // namespace
 
 struct Remapper::Maps
 {
