@@ -462,7 +462,7 @@ namespace
 {
 // Every (file, path ID) has at most one live ID and every ID leads back to its
 // identifier; the single and the many-at-once creation agree.
-void ExpectConsistent(Remapper& remapper, const std::vector<std::pair<int, SInt32>>& identifiers,
+void ExpectRemapperConsistent(Remapper& remapper, const std::vector<std::pair<int, SInt32>>& identifiers,
                       const std::vector<SInt32>& ids)
 {
     std::map<std::pair<int, SInt32>, SInt32> seen;
@@ -483,7 +483,7 @@ void ExpectConsistent(Remapper& remapper, const std::vector<std::pair<int, SInt3
     }
 }
 
-std::vector<SInt32> CreateMany(Remapper& remapper, int fileIndex, const std::vector<SInt32>& paths,
+std::vector<SInt32> CreateRemapperIDs(Remapper& remapper, int fileIndex, const std::vector<SInt32>& paths,
                                std::vector<std::pair<int, SInt32>>& identifiers)
 {
     std::vector<SInt32> ids(paths.size());
@@ -506,14 +506,14 @@ TEST(RemapperTest, ManyAtOnceAgreeWithOneByOne)
         identifiers.push_back({1, path});
         ids.push_back(remapper.GetOrCreateInstanceID(1, path));
     }
-    add(CreateMany(remapper, 1, {1, 2, 3, 5, 6, 7, 8, 9, 40, 41, -3, 100, 101}, identifiers));
-    add(CreateMany(remapper, 2, {1, 2, 3}, identifiers));
+    add(CreateRemapperIDs(remapper, 1, {1, 2, 3, 5, 6, 7, 8, 9, 40, 41, -3, 100, 101}, identifiers));
+    add(CreateRemapperIDs(remapper, 2, {1, 2, 3}, identifiers));
     // Unsorted, repeated, inside and between the blocks made above, and
     // adjoining one of them.
-    add(CreateMany(remapper, 1, {4, 2, 4, 10, 11, 99, 102, 100, 0, INT32_MAX}, identifiers));
+    add(CreateRemapperIDs(remapper, 1, {4, 2, 4, 10, 11, 99, 102, 100, 0, INT32_MAX}, identifiers));
     remapper.GetOrCreateInstanceID(3, 1); // an ID between two batches
-    add(CreateMany(remapper, 2, {4, 5, 6}, identifiers));
-    ExpectConsistent(remapper, identifiers, ids);
+    add(CreateRemapperIDs(remapper, 2, {4, 5, 6}, identifiers));
+    ExpectRemapperConsistent(remapper, identifiers, ids);
 }
 
 TEST(RemapperTest, RemovedMappingsGetNewIDs)
@@ -521,7 +521,7 @@ TEST(RemapperTest, RemovedMappingsGetNewIDs)
     Remapper remapper;
     std::vector<std::pair<int, SInt32>> identifiers;
     const std::vector<SInt32> paths = {1, 2, 3, 4, 5, 6};
-    std::vector<SInt32> first = CreateMany(remapper, 0, paths, identifiers);
+    std::vector<SInt32> first = CreateRemapperIDs(remapper, 0, paths, identifiers);
 
     remapper.Remove(first[2]);
     int fileIndex;
@@ -531,10 +531,10 @@ TEST(RemapperTest, RemovedMappingsGetNewIDs)
     EXPECT_GT(again, first.back());
 
     identifiers.clear();
-    std::vector<SInt32> second = CreateMany(remapper, 0, paths, identifiers);
+    std::vector<SInt32> second = CreateRemapperIDs(remapper, 0, paths, identifiers);
     for (size_t i = 0; i < paths.size(); ++i)
         EXPECT_EQ(second[i], i == 2 ? again : first[i]);
-    ExpectConsistent(remapper, identifiers, second);
+    ExpectRemapperConsistent(remapper, identifiers, second);
 
     // All removed, then made again: new IDs, each leading back to its path.
     for (SInt32 id : second)
@@ -542,8 +542,8 @@ TEST(RemapperTest, RemovedMappingsGetNewIDs)
     for (SInt32 id : second)
         EXPECT_FALSE(remapper.InstanceIDToFileAndPathID(id, fileIndex, pathID));
     identifiers.clear();
-    std::vector<SInt32> third = CreateMany(remapper, 0, paths, identifiers);
+    std::vector<SInt32> third = CreateRemapperIDs(remapper, 0, paths, identifiers);
     for (SInt32 id : third)
         EXPECT_GT(id, again);
-    ExpectConsistent(remapper, identifiers, third);
+    ExpectRemapperConsistent(remapper, identifiers, third);
 }
