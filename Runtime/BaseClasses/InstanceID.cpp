@@ -101,12 +101,16 @@ struct LiveObjectRegistry
             map.min_load_factor(map.min_load_factor());
     }
     // Erased entries stay in the table as markers that every look-up and
-    // insertion probes past until the table rebuilds itself. Before a batch
-    // registers, when more entries were erased than are live (a level was
-    // just unloaded), the table is cleaned with the live ones kept.
-    void ClearOutErased()
+    // insertion probes past (insertions take their places) until the table
+    // rebuilds itself. Before a batch of count registers, when more entries
+    // were erased than are live (a level was just unloaded) and markers, live
+    // entries and the batch together would pass the table's load limit (so
+    // that it would rebuild itself into fresh memory), the table is cleaned
+    // with the live ones kept. Below that, the markers cost a look-up little,
+    // and cleaning would visit every bucket.
+    void ClearOutErased(size_t count)
     {
-        if (erasedSinceRebuild <= map.size())
+        if (erasedSinceRebuild <= map.size() || erasedSinceRebuild + map.size() + count <= map.bucket_count() / 2)
             return;
         // Rebuilt in place: the table keeps its memory and only the few live
         // entries are copied out and back.
@@ -167,7 +171,7 @@ void RegisterInstanceIDNoLock(Object* object)
 void ReserveInstanceIDsNoLock(size_t count)
 {
     LiveObjectRegistry& registry = Registry();
-    registry.ClearOutErased();
+    registry.ClearOutErased(count);
     registry.map.resize(registry.map.size() + count);
 }
 
@@ -259,8 +263,14 @@ size_t GetLiveObjectCount()
 
 void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData)
 {
-    for (const auto& entry : Registry().map)
-        visit(entry.second, userData);
+    // The table has many more buckets than objects: its buckets are walked
+    // directly, from the first live one on, with one test of the key each
+    // (empty buckets hold -1 and erased ones -2, IDs no object has).
+    const InstanceIDMap& map = Registry().map;
+    const auto first = map.begin();
+    for (auto bucket = first.pos; bucket != first.end; ++bucket)
+        if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+            visit(bucket->second, userData);
 }
 
 void SetPersistentObjectSource(PersistentObjectSource* source)

@@ -43,10 +43,9 @@ protected:
 // The number of valid bytes of a block of a cache with this size.
 inline size_t CacheBlockValidBytes(size_t block, size_t blockSize, size_t fileSize)
 {
-    if (block >= fileSize / blockSize + 1)
-        return 0;
-    size_t start = block * blockSize;
-    if (start >= fileSize)
+    // A block whose start cannot be represented lies past any end.
+    size_t start;
+    if (__builtin_mul_overflow(block, blockSize, &start) || start >= fileSize)
         return 0;
     size_t left = fileSize - start;
     return left < blockSize ? left : blockSize;

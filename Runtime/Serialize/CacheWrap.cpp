@@ -19,12 +19,14 @@ void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
 {
     m_Cache = &cache;
     m_BlockSize = cache.GetBlockSize();
+    // Most caches have blocks of a power of two: a shift finds a block then.
+    m_BlockShift = m_BlockSize != 0 && (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzl(m_BlockSize) : -1;
     m_RangeStart = position;
     m_RangeEnd = length > ~size_t(0) - position ? ~size_t(0) : position + length;
     m_OutOfRange = false;
     m_Block = kNoBlock;
 
-    size_t block = position / m_BlockSize;
+    size_t block = BlockOf(position);
     LockBlock(block);
     // Only this first block is cut to the range, so that reading past its end
     // meets the range check.
@@ -37,7 +39,11 @@ void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
 size_t CachedReader::End()
 {
     size_t position = GetPosition();
-    CheckRange(position, 0);
+    // A cursor inside the locked block's valid bytes (or at their end) lies
+    // inside the cache: only the range is left to check, and only a position
+    // outside it needs the full check.
+    if (m_OutOfRange || m_Cursor > m_End || m_End == m_Begin || position < m_RangeStart || position > m_RangeEnd)
+        CheckRange(position, 0);
     if (m_Block != kNoBlock)
         m_Cache->UnlockBlock(m_Block);
     m_Block = kNoBlock;
@@ -57,7 +63,7 @@ void CachedReader::LockBlock(size_t block)
 
 void CachedReader::Seek(size_t position)
 {
-    size_t block = position / m_BlockSize;
+    size_t block = BlockOf(position);
     if (block != m_Block)
     {
         if (m_Block != kNoBlock)

@@ -80,6 +80,10 @@ private:
     void SkipLong(size_t length);
     void Seek(size_t position);
     void LockBlock(size_t block);
+    size_t BlockOf(size_t position) const
+    {
+        return m_BlockShift >= 0 ? position >> m_BlockShift : position / m_BlockSize;
+    }
     // False (and zeros to be answered) when the read may not happen.
     bool CheckRange(size_t position, size_t length);
     void ReportCorrupted(int line);
@@ -90,6 +94,7 @@ private:
     CacheBase* m_Cache = nullptr;
     size_t m_Block = kNoBlock;
     size_t m_BlockSize = 0;
+    int m_BlockShift = -1; // log2 of the block size when it is a power of two
     size_t m_RangeStart = 0;
     size_t m_RangeEnd = 0;
     bool m_OutOfRange = false;

@@ -201,6 +201,36 @@ TEST_F(ObjectTest, FindingLiveObjectsOfAClassIncludesSubclassesOnly)
     EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_TestBaseAsset), 0);
 }
 
+TEST_F(ObjectTest, VisitingLiveObjectsSeesEachLiveOneOnceAndNoDestroyedOne)
+{
+    // Run-time and file IDs, the largest even ID among them; every other one
+    // destroyed, so that erased entries lie between the live ones.
+    const size_t before = GetLiveObjectCount();
+    std::set<Object*> live;
+    std::vector<Object*> made;
+    for (int i = 0; i < 200; ++i)
+    {
+        const SInt32 id = i % 2 == 0 ? 0 : (i == 197 ? INT32_MAX - 1 : 40000 + 2 * i);
+        made.push_back(CreateObjectFromClassID(ClassID_TestBaseAsset, id, nullptr, kCreateObjectDefault));
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        if (i % 4 < 2)
+            live.insert(made[i]);
+        else
+            DestroyObject(made[i]);
+    }
+    std::multiset<Object*> visited;
+    ForEachLiveObject([&](Object* object) {
+        if (object->GetClassID() == ClassID_TestBaseAsset)
+            visited.insert(object);
+    });
+    EXPECT_EQ(visited, std::multiset<Object*>(live.begin(), live.end()));
+    EXPECT_EQ(GetLiveObjectCount(), before + live.size());
+    for (Object* object : live)
+        DestroyObject(object);
+}
+
 TEST(InstanceIDHashTest, JenkinsHashValues)
 {
     // Reference values computed independently from the six steps.

@@ -90,17 +90,150 @@ struct IdentifierHasher
 constexpr SInt64 kLargestInstanceID = INT32_MAX - 1; // IDs are even
 } // namespace
 
+namespace
+{
+// Instance IDs are handed out in increasing order, two apart, so the way
+// back from an ID is kept in runs of consecutive IDs: an ID's entry is found
+// by its distance from its run's first ID, with no hashing. A run whose
+// entries are all removed is dropped.
+class InstanceIDRuns
+{
+public:
+    // id is above every ID added before.
+    void Add(SInt32 id, int fileIndex, SInt32 pathID)
+    {
+        if (m_Runs.empty() || id != m_Runs.back().NextID())
+        {
+            if (!m_Runs.empty() && m_Runs.back().entries.empty())
+                m_Runs.back().firstID = id; // made by Reserve for an ID that did not come
+            else
+                m_Runs.push_back(Run{id, 0, {}});
+        }
+        Run& run = m_Runs.back();
+        run.entries.push_back({fileIndex, pathID});
+        ++run.live;
+    }
+
+    const std::pair<int, SInt32>* Find(SInt32 id) const
+    {
+        const size_t index = FindRun(id);
+        if (index == kNone)
+            return nullptr;
+        const std::pair<int, SInt32>& entry = m_Runs[index].entries[size_t(id - m_Runs[index].firstID) / 2];
+        return entry.first == -1 ? nullptr : &entry;
+    }
+
+    // The removed entry's (file index, path ID); false when the ID has none.
+    bool Remove(SInt32 id, std::pair<int, SInt32>& removed)
+    {
+        const size_t index = FindRun(id);
+        if (index == kNone)
+            return false;
+        Run& run = m_Runs[index];
+        std::pair<int, SInt32>& entry = run.entries[size_t(id - run.firstID) / 2];
+        if (entry.first == -1)
+            return false;
+        removed = entry;
+        entry.first = -1;
+        if (--run.live == 0)
+            m_Runs.erase(m_Runs.begin() + ptrdiff_t(index));
+        return true;
+    }
+
+    // Room for count more entries from nextID on.
+    void Reserve(SInt32 nextID, size_t count)
+    {
+        if (m_Runs.empty() || (nextID != m_Runs.back().NextID() && !m_Runs.back().entries.empty()))
+            m_Runs.push_back(Run{nextID, 0, {}});
+        Run& run = m_Runs.back();
+        if (run.entries.empty())
+            run.firstID = nextID;
+        run.entries.reserve(run.entries.size() + count);
+    }
+
+private:
+    struct Run
+    {
+        SInt32 firstID;
+        size_t live;
+        std::vector<std::pair<int, SInt32>> entries; // file index -1: removed
+        SInt64 NextID() const { return SInt64(firstID) + 2 * SInt64(entries.size()); }
+    };
+    static constexpr size_t kNone = ~size_t(0);
+
+    size_t FindRun(SInt32 id) const
+    {
+        if (m_Runs.empty())
+            return kNone;
+        size_t index = m_Runs.size() - 1;
+        if (id < m_Runs[index].firstID)
+        {
+            auto it = std::upper_bound(m_Runs.begin(), m_Runs.end(), id,
+                                       [](SInt32 value, const Run& run) { return value < run.firstID; });
+            if (it == m_Runs.begin())
+                return kNone;
+            index = size_t(it - m_Runs.begin()) - 1;
+        }
+        const Run& run = m_Runs[index];
+        if ((id - run.firstID) % 2 != 0 || SInt64(id) >= run.NextID())
+            return kNone;
+        return index;
+    }
+
+    std::vector<Run> m_Runs;
+};
+
+// IDs made for a run of consecutive path IDs of one file in one go: path
+// firstPath + i has ID firstID + 2 i while that ID's mapping lives. A block
+// is dropped once all its mappings are removed.
+struct IdentifierBlock
+{
+    SInt32 count;
+    SInt32 firstID;
+    SInt32 live;
+};
+} // namespace
+
 struct Remapper::Maps
 {
     Maps()
     {
         byIdentifier.set_empty_key(IdentifierKey(-1, -1));
         byIdentifier.set_deleted_key(IdentifierKey(-1, -2));
-        byInstanceID.set_empty_key(-1);
-        byInstanceID.set_deleted_key(-2);
     }
+
+    // The block of the file whose range holds the path ID (its first path ID
+    // and the block); null for none.
+    std::pair<const SInt32, IdentifierBlock>* FindBlock(int fileIndex, SInt32 pathID)
+    {
+        if (fileIndex < 0 || size_t(fileIndex) >= blocksByFile.size())
+            return nullptr;
+        std::map<SInt32, IdentifierBlock>& blocks = blocksByFile[fileIndex];
+        auto it = blocks.upper_bound(pathID);
+        if (it == blocks.begin())
+            return nullptr;
+        --it;
+        return SInt64(pathID) < SInt64(it->first) + it->second.count ? &*it : nullptr;
+    }
+
+    // The ID mapped to the identifier, or 0.
+    SInt32 Find(int fileIndex, SInt32 pathID)
+    {
+        if (auto* block = FindBlock(fileIndex, pathID))
+        {
+            const SInt32 id = block->second.firstID + 2 * (pathID - block->first);
+            if (byInstanceID.Find(id) != nullptr)
+                return id;
+        }
+        if (byIdentifier.empty())
+            return 0;
+        auto it = byIdentifier.find(IdentifierKey(fileIndex, pathID));
+        return it != byIdentifier.end() ? it->second : 0;
+    }
+
     google::dense_hash_map<UInt64, SInt32, IdentifierHasher> byIdentifier;
-    google::dense_hash_map<SInt32, std::pair<int, SInt32>, InstanceIDHasher> byInstanceID;
+    std::vector<std::map<SInt32, IdentifierBlock>> blocksByFile;
+    InstanceIDRuns byInstanceID;
 };
 
 Remapper::Remapper() : m_Maps(std::make_unique<Maps>()) {}
@@ -117,6 +250,15 @@ SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
     }
     if (fileIndex < 0)
         return 0;
+    if (!m_Maps->blocksByFile.empty())
+    {
+        if (auto* block = m_Maps->FindBlock(fileIndex, pathID))
+        {
+            const SInt32 id = block->second.firstID + 2 * (pathID - block->first);
+            if (m_Maps->byInstanceID.Find(id) != nullptr)
+                return id;
+        }
+    }
     if (m_HighestID > kLargestInstanceID - 2)
     {
         auto it = m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID));
@@ -128,8 +270,75 @@ SInt32 Remapper::GetOrCreateInstanceID(int fileIndex, SInt32 pathID)
     if (!inserted)
         return it->second;
     m_HighestID += 2;
-    m_Maps->byInstanceID.insert(std::make_pair(m_HighestID, std::make_pair(fileIndex, pathID)));
+    m_Maps->byInstanceID.Add(m_HighestID, fileIndex, pathID);
     return m_HighestID;
+}
+
+void Remapper::GetOrCreateInstanceIDs(int fileIndex, const SInt32* pathIDs, SInt32* instanceIDs, size_t count)
+{
+    if (fileIndex < 0 || (m_RangeFile != -1 && fileIndex == m_RangeFile))
+    {
+        for (size_t i = 0; i < count; ++i)
+            instanceIDs[i] = GetOrCreateInstanceID(fileIndex, pathIDs[i]);
+        return;
+    }
+    if (m_Maps->blocksByFile.size() <= size_t(fileIndex))
+        m_Maps->blocksByFile.resize(size_t(fileIndex) + 1);
+    std::map<SInt32, IdentifierBlock>& blocks = m_Maps->blocksByFile[fileIndex];
+    auto open = blocks.end(); // the block new IDs are added to
+    SInt64 openLimit = 0;     // the first path ID of the block after it
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SInt32 pathID = pathIDs[i];
+        // The path ID just after the open block, below the next block and
+        // unknown to the map, extends the open block without a search.
+        if (open != blocks.end() && SInt64(pathID) == SInt64(open->first) + open->second.count &&
+            SInt64(pathID) < openLimit && m_HighestID <= kLargestInstanceID - 2 &&
+            SInt64(m_HighestID) + 2 == SInt64(open->second.firstID) + 2 * SInt64(open->second.count) &&
+            (m_Maps->byIdentifier.empty() ||
+             m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID)) == m_Maps->byIdentifier.end()))
+        {
+            ++open->second.count;
+            ++open->second.live;
+            m_HighestID += 2;
+            m_Maps->byInstanceID.Add(m_HighestID, fileIndex, pathID);
+            instanceIDs[i] = m_HighestID;
+            continue;
+        }
+        if (const SInt32 known = m_Maps->Find(fileIndex, pathID))
+        {
+            instanceIDs[i] = known;
+            continue;
+        }
+        if (m_HighestID > kLargestInstanceID - 2)
+        {
+            instanceIDs[i] = 0;
+            continue;
+        }
+        // A path ID inside a block whose mapping was removed gets its new ID
+        // one by one; the others go into blocks.
+        if (m_Maps->FindBlock(fileIndex, pathID) != nullptr)
+        {
+            instanceIDs[i] = GetOrCreateInstanceID(fileIndex, pathID);
+            continue;
+        }
+        const SInt32 id = m_HighestID + 2;
+        if (open != blocks.end() && SInt64(pathID) == SInt64(open->first) + open->second.count &&
+            SInt64(id) == SInt64(open->second.firstID) + 2 * SInt64(open->second.count))
+        {
+            ++open->second.count;
+            ++open->second.live;
+        }
+        else
+        {
+            open = blocks.emplace(pathID, IdentifierBlock{1, id, 1}).first;
+            const auto next = std::next(open);
+            openLimit = next == blocks.end() ? SInt64(INT32_MAX) + 1 : SInt64(next->first);
+        }
+        m_HighestID = id;
+        m_Maps->byInstanceID.Add(id, fileIndex, pathID);
+        instanceIDs[i] = id;
+    }
 }
 
 bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt32& pathID) const
@@ -140,25 +349,31 @@ bool Remapper::InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt
         pathID = (instanceID - m_RangeFirst) / 2;
         return true;
     }
-    auto it = m_Maps->byInstanceID.find(instanceID);
-    if (it == m_Maps->byInstanceID.end())
+    const std::pair<int, SInt32>* entry = m_Maps->byInstanceID.Find(instanceID);
+    if (entry == nullptr)
     {
         fileIndex = -1;
         pathID = 0;
         return false;
     }
-    fileIndex = it->second.first;
-    pathID = it->second.second;
+    fileIndex = entry->first;
+    pathID = entry->second;
     return true;
 }
 
 void Remapper::Remove(SInt32 instanceID)
 {
-    auto it = m_Maps->byInstanceID.find(instanceID);
-    if (it == m_Maps->byInstanceID.end())
+    std::pair<int, SInt32> removed;
+    if (!m_Maps->byInstanceID.Remove(instanceID, removed))
         return;
-    m_Maps->byIdentifier.erase(IdentifierKey(it->second.first, it->second.second));
-    m_Maps->byInstanceID.erase(it);
+    auto* block = m_Maps->FindBlock(removed.first, removed.second);
+    if (block != nullptr && block->second.firstID + 2 * (removed.second - block->first) == instanceID)
+    {
+        if (--block->second.live == 0)
+            m_Maps->blocksByFile[removed.first].erase(block->first);
+        return;
+    }
+    m_Maps->byIdentifier.erase(IdentifierKey(removed.first, removed.second));
 }
 
 bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
@@ -168,8 +383,7 @@ bool Remapper::IsInPreallocatedRange(SInt32 instanceID) const
 
 void Remapper::Reserve(size_t count)
 {
-    m_Maps->byIdentifier.resize(m_Maps->byIdentifier.size() + count);
-    m_Maps->byInstanceID.resize(m_Maps->byInstanceID.size() + count);
+    m_Maps->byInstanceID.Reserve(m_HighestID + 2, count);
 }
 
 SInt32 Remapper::GetLargestPreallocatablePathID() const
@@ -657,11 +871,17 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
 }
 
 void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID,
-                                     bool persistent, size_t* tableHint)
+                                     bool persistent, size_t* tableHint, PendingEntry* pending)
 {
     ThreadLoadedEntry* entry;
     {
         Mutex::AutoLock lock(m_IntegrationLock);
+        if (pending != nullptr && pending->entry != nullptr)
+        {
+            pending->entry->object = pending->object;
+            pending->entry->completed = true;
+            pending->entry = nullptr;
+        }
         entry = &m_ThreadLoaded->Append(instanceID);
     }
     Object* object = nullptr;
@@ -673,9 +893,25 @@ void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32
     }
     if (object != nullptr)
         object->AwakeOnLoadingThread();
+    if (pending != nullptr)
+    {
+        pending->entry = entry;
+        pending->object = object;
+        return;
+    }
     Mutex::AutoLock lock(m_IntegrationLock);
     entry->object = object;
     entry->completed = true;
+}
+
+void PersistentManager::FinishPending(PendingEntry& pending)
+{
+    if (pending.entry == nullptr)
+        return;
+    Mutex::AutoLock lock(m_IntegrationLock);
+    pending.entry->object = pending.object;
+    pending.entry->completed = true;
+    pending.entry = nullptr;
 }
 
 Object* PersistentManager::ReadObjectThreaded(SInt32 instanceID)
@@ -720,6 +956,7 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
     std::vector<SInt32> ids(instanceIDs, instanceIDs + count);
     Mutex::AutoLock lock(m_MainLock);
     ClearQueuedAndLiveIDs(ids);
+    PendingEntry pending;
     for (SInt32 id : ids)
     {
         if (id == 0 || m_BatchSet->Contains(id))
@@ -728,11 +965,15 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
         SInt32 pathID;
         if (!m_Remapper.InstanceIDToFileAndPathID(id, fileIndex, pathID))
             continue;
+        // Opening a file may take long: the object read before is recorded first.
+        if (fileIndex < 0 || fileIndex >= static_cast<int>(m_Streams.size()) || !m_Streams[fileIndex].file)
+            FinishPending(pending);
         SerializedFile* file = OpenFile(fileIndex);
         if (file == nullptr)
             continue;
-        ReadThreaded(fileIndex, *file, pathID, id, true);
+        ReadThreaded(fileIndex, *file, pathID, id, true, nullptr, &pending);
     }
+    FinishPending(pending);
     m_BatchSet->Clear();
 }
 
@@ -773,24 +1014,24 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
     else
     {
         m_Remapper.Reserve(paths.size());
+        m_Remapper.GetOrCreateInstanceIDs(fileIndex, paths.data(), ids.data(), paths.size());
         for (size_t i = 0; i < paths.size(); ++i)
-        {
-            ids[i] = m_Remapper.GetOrCreateInstanceID(fileIndex, paths[i]);
             if (ids[i] == 0)
                 ReportPathIDOutOfRange(fileIndex, paths[i], false);
-        }
         ClearQueuedAndLiveIDs(ids);
     }
 
     // The paths are mostly in table order, so each entry is found where the
     // last one ended.
     size_t tableHint = 0;
+    PendingEntry pending;
     for (size_t i = 0; i < paths.size(); ++i)
     {
         if (ids[i] == 0 || m_BatchSet->Contains(ids[i]))
             continue;
-        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint);
+        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint, &pending);
     }
+    FinishPending(pending);
     m_BatchSet->Clear();
     if (preallocate)
         m_Remapper.ClearPreallocatedRange();

@@ -42,6 +42,9 @@ public:
     // 0 when the path ID can have no instance ID: in the range's file, one
     // outside the range; elsewhere, once the positive IDs have run out.
     SInt32 GetOrCreateInstanceID(int fileIndex, SInt32 pathID);
+    // The same for many path IDs of one file; new IDs for consecutive path
+    // IDs are kept as one block rather than one entry each.
+    void GetOrCreateInstanceIDs(int fileIndex, const SInt32* pathIDs, SInt32* instanceIDs, size_t count);
     // False (and (-1, 0)) for an ID without mapping.
     bool InstanceIDToFileAndPathID(SInt32 instanceID, int& fileIndex, SInt32& pathID) const;
     void Remove(SInt32 instanceID);
@@ -150,9 +153,19 @@ private:
     void SetLocalToGlobal(int fileIndex, SInt32 fileID, int otherFileIndex);
     void CloseFile(int fileIndex);
     void ClearQueuedAndLiveIDs(std::vector<SInt32>& ids);
+    // An object of a batch read whose completion is still to be recorded.
+    struct PendingEntry
+    {
+        ThreadLoadedEntry* entry = nullptr;
+        Object* object = nullptr;
+    };
     // tableHint: where in the file's object table to look first (see SerializedFile::ReadObject).
+    // With pending, a batch read takes the integration lock once per object:
+    // the pending entry is completed under the lock that lists this one, and
+    // this one becomes pending; FinishPending completes the last.
     void ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID, bool persistent,
-                      size_t* tableHint = nullptr);
+                      size_t* tableHint = nullptr, PendingEntry* pending = nullptr);
+    void FinishPending(PendingEntry& pending);
     // Reports a path ID that has no instance ID in the file being read.
     void ReportPathIDOutOfRange(int fileIndex, SInt32 pathID, bool reference);
     // Integrates one removed entry: registers and awakens its object. Releases the integration lock.

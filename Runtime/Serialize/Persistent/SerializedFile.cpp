@@ -61,6 +61,20 @@ public:
 
     bool Ok() const { return m_Ok; }
 
+    // The next length bytes, or null (and the reader failed) when fewer remain.
+    const UInt8* Take(size_t length)
+    {
+        if (!m_Ok || m_Data.size() - m_Position < length)
+        {
+            m_Ok = false;
+            return nullptr;
+        }
+        const UInt8* bytes = m_Data.data() + m_Position;
+        m_Position += length;
+        return bytes;
+    }
+    bool IsSwapped() const { return m_Swap; }
+
 private:
     const std::vector<UInt8>& m_Data;
     bool m_Swap;
@@ -226,23 +240,38 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
         return fail("its object table is truncated");
     m_Objects.clear();
     m_Objects.reserve(objectCount);
+    // The table's size is checked above: each entry is taken whole and its
+    // fields copied out of it.
+    const bool swap = reader.IsSwapped();
+    auto field = [swap](const UInt8* bytes, auto& value) {
+        memcpy(&value, bytes, sizeof(value));
+        if (swap)
+        {
+            UInt8* raw = reinterpret_cast<UInt8*>(&value);
+            std::reverse(raw, raw + sizeof(value));
+        }
+    };
+    const size_t idSize = longPathIDs ? 8 : 4;
     for (SInt32 i = 0; i < objectCount; ++i)
     {
+        const UInt8* entry = reader.Take(entrySize);
+        if (entry == nullptr)
+            return fail("its object table is truncated");
         ObjectInfo info;
         if (longPathIDs)
         {
             SInt64 wide = 0;
-            reader.Read(wide);
+            field(entry, wide);
             info.pathID = static_cast<SInt32>(static_cast<UInt32>(wide));
         }
         else
-            reader.Read(info.pathID);
+            field(entry, info.pathID);
         SInt32 byteStart = 0;
-        reader.Read(byteStart);
-        reader.Read(info.byteSize);
-        reader.Read(info.typeID);
-        reader.Read(info.classID);
-        reader.Read(info.isDestroyed);
+        field(entry + idSize, byteStart);
+        field(entry + idSize + 4, info.byteSize);
+        field(entry + idSize + 8, info.typeID);
+        field(entry + idSize + 12, info.classID);
+        field(entry + idSize + 14, info.isDestroyed);
         const SInt64 start = SInt64(dataOffset) + byteStart;
         if (byteStart < 0 || info.byteSize < 0 || start + info.byteSize > SInt64(dataEnd) || start > INT32_MAX)
             return fail(FormatString("object %d lies outside its data", info.pathID));
@@ -353,12 +382,21 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
 
 void SerializedFile::GetAllFileIDs(std::vector<SInt32>& pathIDs) const
 {
+    pathIDs.reserve(pathIDs.size() + m_Objects.size());
+    // Files hold long runs of one class: its record is looked up once a run.
+    int lastClassID = -1;
+    bool lastProducible = false;
     for (const ObjectInfo& info : m_Objects)
     {
         if (info.isDestroyed != 0)
             continue;
-        const RTTI* record = FindClassRecord(info.classID);
-        if (record != nullptr && record->factory != nullptr)
+        if (info.classID != lastClassID || lastClassID == -1)
+        {
+            const RTTI* record = FindClassRecord(info.classID);
+            lastClassID = info.classID;
+            lastProducible = record != nullptr && record->factory != nullptr;
+        }
+        if (lastProducible)
             pathIDs.push_back(info.pathID);
     }
 }

@@ -243,6 +243,29 @@ TEST_F(CachedReaderTest, EndReportsAReadThatLeftTheRangeInALaterBlock)
     EXPECT_TRUE(reader.IsOutOfRange());
 }
 
+TEST_F(CachedReaderTest, EndAtTheCacheEndIsSilentAndPastItReports)
+{
+    // An empty range at a position: End alone decides whether it lies inside the cache.
+    const std::vector<UInt8> content = PatternBytes(600);
+    struct Case
+    {
+        size_t position;
+        size_t reports;
+    } cases[] = {{0, 0}, {300, 0}, {600, 0}, {604, 1}, {1024, 1}, {1 << 20, 1}};
+    for (CacheKind kind : {kFileCache, kVectorCache, kBlockListCache, kReadBlocksCache})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(KindName(kind)) + " at " + std::to_string(c.position));
+            auto made = MakeCache(kind, content, m_Folder);
+            LogCapture log;
+            CachedReader reader;
+            reader.Init(*made->cache, c.position, 0);
+            EXPECT_EQ(reader.End(), c.position);
+            EXPECT_EQ(log.Count(), c.reports);
+            EXPECT_EQ(reader.IsOutOfRange(), c.reports != 0);
+        }
+}
+
 TEST_F(CachedReaderTest, AlignCountsFromTheCacheStart)
 {
     std::vector<UInt8> content = PatternBytes(600);

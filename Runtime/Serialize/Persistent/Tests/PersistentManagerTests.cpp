@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -454,4 +456,94 @@ TEST(AwakeFromLoadQueueTest, SortedAndInOrderVariantsSkipDestroyedObjects)
     EXPECT_NE(destroyedID, 0);
     DestroyObject(objects[0]);
     DestroyObject(objects[2]);
+}
+
+namespace
+{
+// Every (file, path ID) has at most one live ID and every ID leads back to its
+// identifier; the single and the many-at-once creation agree.
+void ExpectRemapperConsistent(Remapper& remapper, const std::vector<std::pair<int, SInt32>>& identifiers,
+                      const std::vector<SInt32>& ids)
+{
+    std::map<std::pair<int, SInt32>, SInt32> seen;
+    std::set<SInt32> distinct;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "file " << identifiers[i].first << " path " << identifiers[i].second);
+        ASSERT_GT(ids[i], 0);
+        auto [it, inserted] = seen.insert({identifiers[i], ids[i]});
+        EXPECT_EQ(it->second, ids[i]); // a path listed twice has one ID
+        if (inserted)
+            EXPECT_TRUE(distinct.insert(ids[i]).second); // no two identifiers share one
+        int fileIndex = -1;
+        SInt32 pathID = 0;
+        EXPECT_TRUE(remapper.InstanceIDToFileAndPathID(ids[i], fileIndex, pathID));
+        EXPECT_EQ(std::make_pair(fileIndex, pathID), identifiers[i]);
+        EXPECT_EQ(remapper.GetOrCreateInstanceID(identifiers[i].first, identifiers[i].second), ids[i]);
+    }
+}
+
+std::vector<SInt32> CreateRemapperIDs(Remapper& remapper, int fileIndex, const std::vector<SInt32>& paths,
+                               std::vector<std::pair<int, SInt32>>& identifiers)
+{
+    std::vector<SInt32> ids(paths.size());
+    remapper.GetOrCreateInstanceIDs(fileIndex, paths.data(), ids.data(), paths.size());
+    for (SInt32 path : paths)
+        identifiers.push_back({fileIndex, path});
+    return ids;
+}
+} // namespace
+
+TEST(RemapperTest, ManyAtOnceAgreeWithOneByOne)
+{
+    Remapper remapper;
+    std::vector<std::pair<int, SInt32>> identifiers;
+    std::vector<SInt32> ids;
+    auto add = [&](const std::vector<SInt32>& made) { ids.insert(ids.end(), made.begin(), made.end()); };
+    // Some mapped one by one first, in and around what the batches ask for.
+    for (SInt32 path : {7, 40, -3})
+    {
+        identifiers.push_back({1, path});
+        ids.push_back(remapper.GetOrCreateInstanceID(1, path));
+    }
+    add(CreateRemapperIDs(remapper, 1, {1, 2, 3, 5, 6, 7, 8, 9, 40, 41, -3, 100, 101}, identifiers));
+    add(CreateRemapperIDs(remapper, 2, {1, 2, 3}, identifiers));
+    // Unsorted, repeated, inside and between the blocks made above, and
+    // adjoining one of them.
+    add(CreateRemapperIDs(remapper, 1, {4, 2, 4, 10, 11, 99, 102, 100, 0, INT32_MAX}, identifiers));
+    remapper.GetOrCreateInstanceID(3, 1); // an ID between two batches
+    add(CreateRemapperIDs(remapper, 2, {4, 5, 6}, identifiers));
+    ExpectRemapperConsistent(remapper, identifiers, ids);
+}
+
+TEST(RemapperTest, RemovedMappingsGetNewIDs)
+{
+    Remapper remapper;
+    std::vector<std::pair<int, SInt32>> identifiers;
+    const std::vector<SInt32> paths = {1, 2, 3, 4, 5, 6};
+    std::vector<SInt32> first = CreateRemapperIDs(remapper, 0, paths, identifiers);
+
+    remapper.Remove(first[2]);
+    int fileIndex;
+    SInt32 pathID;
+    EXPECT_FALSE(remapper.InstanceIDToFileAndPathID(first[2], fileIndex, pathID));
+    const SInt32 again = remapper.GetOrCreateInstanceID(0, 3);
+    EXPECT_GT(again, first.back());
+
+    identifiers.clear();
+    std::vector<SInt32> second = CreateRemapperIDs(remapper, 0, paths, identifiers);
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(second[i], i == 2 ? again : first[i]);
+    ExpectRemapperConsistent(remapper, identifiers, second);
+
+    // All removed, then made again: new IDs, each leading back to its path.
+    for (SInt32 id : second)
+        remapper.Remove(id);
+    for (SInt32 id : second)
+        EXPECT_FALSE(remapper.InstanceIDToFileAndPathID(id, fileIndex, pathID));
+    identifiers.clear();
+    std::vector<SInt32> third = CreateRemapperIDs(remapper, 0, paths, identifiers);
+    for (SInt32 id : third)
+        EXPECT_GT(id, again);
+    ExpectRemapperConsistent(remapper, identifiers, third);
 }
