@@ -7,6 +7,8 @@
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
 //   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
+//   zorva-data fonts <out-folder> <table.json>...     writes the bitmap fonts' C# classes
+//   zorva-data check-fonts <table.json>...           checks the font tables' rules
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -35,6 +37,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
@@ -43,7 +46,9 @@ static int Usage()
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n"
-                    "       zorva-data atlases <out-folder> <table.json>...\n");
+                    "       zorva-data atlases <out-folder> <table.json>...\n"
+                    "       zorva-data fonts <out-folder> <table.json>...\n"
+                    "       zorva-data check-fonts <table.json>...\n");
     return 2;
 }
 
@@ -184,5 +189,9 @@ int main(int argc, char** argv)
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "atlases" && argc >= 4)
         return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "fonts" && argc >= 4)
+        return RunFontCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "check-fonts" && argc >= 3)
+        return RunFontCheckCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }
