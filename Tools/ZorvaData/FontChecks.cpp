@@ -282,10 +282,6 @@ bool CheckFontTable(const FontTable& table, std::string& error, std::string& not
         if (outside(g.faceX, g.faceY, g.imageW, g.imageH) ||
             (g.hasBacking && outside(g.backingX, g.backingY, g.backingW, g.backingH)))
             return fail(Name(g.code) + ": an image lies outside the sheet");
-        if (g.faceX + g.imageW > rules->sheetW || g.faceY + g.imageH > rules->sheetH ||
-            (g.hasBacking && (g.backingX + g.backingW > rules->sheetW || g.backingY + g.backingH > rules->sheetH)))
-            return fail(Name(g.code) + ": an image reaches past the font's sheet area " + std::to_string(rules->sheetW) +
-                        " by " + std::to_string(rules->sheetH));
         const bool wrapped = table.number == 294;
         if (g.hasBacking != wrapped)
             return fail(Name(g.code) + (wrapped ? ": has no backing image" : ": has a backing image"));
@@ -307,6 +303,13 @@ bool CheckFontTable(const FontTable& table, std::string& error, std::string& not
              g.backingW != f.backingW || g.backingH != f.backingH))
             return fail(Name(f.code) + ": fixed row: backing differs from the fixed shift, place and size");
     }
+    // The area the font's images keep to.
+    for (const FontGlyphRow& g : table.glyphs)
+        if (g.code != 32 &&
+            (g.faceX + g.imageW > rules->sheetW || g.faceY + g.imageH > rules->sheetH ||
+             (g.hasBacking && (g.backingX + g.backingW > rules->sheetW || g.backingY + g.backingH > rules->sheetH))))
+            return fail(Name(g.code) + ": an image reaches past the font's sheet area " + std::to_string(rules->sheetW) +
+                        " by " + std::to_string(rules->sheetH));
     // The space carries nothing but its pen step.
     const FontGlyphRow& space = *byCode[32];
     if (space.w || space.h || space.xOffset || space.yOffset || space.imageW || space.imageH || space.shiftX ||
