@@ -1,3 +1,1 @@
 #include "Runtime/BaseClasses/LaterSubsystemClasses.h"
-
-IMPLEMENT_CLASS(NetworkView)

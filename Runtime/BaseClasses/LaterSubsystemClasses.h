@@ -1,6 +1,6 @@
 #pragma once
 // Registered stand-ins for component classes whose subsystems come later
-// (networking); the camera and the
+// (none are left: the network view is in Runtime/Network); the camera and the
 // renderers are in Runtime/Camera, the mesh filter in Runtime/Filters/Mesh, the
 // colliders and rigid bodies in Runtime/Dynamics, the Animation component in
 // Runtime/Animation/Component.
@@ -32,8 +32,6 @@
         void UnregisterFromManager() override {}                                   \
     };
 // clang-format on
-
-ZORVA_LATER_BEHAVIOUR(NetworkView, Behaviour, REGISTER_DERIVED_CLASS)
 
 #undef ZORVA_LATER_COMPONENT
 #undef ZORVA_LATER_BEHAVIOUR

@@ -239,8 +239,12 @@ void MonoBehaviour::HandleMessage(int messageID, const MessageData& data)
             value = data.type == ClassID_bool    ? static_cast<void*>(&boolValue)
                     : data.type == ClassID_float ? static_cast<void*>(&floatValue)
                                                  : static_cast<void*>(&intValue);
-            // An "object" parameter takes the value boxed, never the raw word.
-            if (!primitiveParameter)
+            // An "object" parameter takes the value boxed, never the raw word; a
+            // value type of one 32-bit word (NetworkPlayer) takes an int as its field.
+            uint32_t alignment = 0;
+            const bool wordValueType = code == MONO_TYPE_VALUETYPE && data.type == ClassID_int &&
+                                       mono_class_value_size(mono_class_from_mono_type(parameter), &alignment) == 4;
+            if (!primitiveParameter && !wordValueType)
                 value = mono_value_box(mono_domain_get(),
                                        data.type == ClassID_bool    ? mono_get_boolean_class()
                                        : data.type == ClassID_float ? mono_get_single_class()

@@ -18,3 +18,23 @@ struct RaycastHit
     Vector2f m_UV;
     void* m_Collider;
 };
+
+// The network value types as scripts see them: a player number; a view ID
+// (level prefix, ID, type); and what a script is told with a received state
+// (the sender's time in seconds, the sender, the view ID). 4, 12 and 24 bytes.
+struct NetworkPlayerValue
+{
+    SInt32 index;
+};
+struct NetworkViewIDValue
+{
+    UInt32 levelPrefix;
+    UInt32 id;
+    UInt32 type;
+};
+struct NetworkMessageInfoValue
+{
+    double timestamp;
+    NetworkPlayerValue sender;
+    NetworkViewIDValue viewID;
+};

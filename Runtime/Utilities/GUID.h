@@ -14,6 +14,23 @@ struct GUID
     static GUID Generate();
 
     bool operator==(const GUID& other) const = default;
+    // Word by word as unsigned numbers, word 0 first.
+    bool operator<(const GUID& other) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (m_Data[i] != other.m_Data[i])
+                return m_Data[i] < other.m_Data[i];
+        return false;
+    }
+
+    static const char* GetTypeString() { return "GUID"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Data[0], "data[0]");
+        transfer.Transfer(m_Data[1], "data[1]");
+        transfer.Transfer(m_Data[2], "data[2]");
+        transfer.Transfer(m_Data[3], "data[3]");
+    }
 };
 
 // Each word as eight lowercase hex digits, least significant nibble first.

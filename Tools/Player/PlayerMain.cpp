@@ -7,6 +7,7 @@
 //                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
 //                [--launch-url <url>] [--launch-push <file.json>]
+//                [--network-server <host>:<port> | --network-connect <host>:<port>]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -43,6 +44,12 @@
 //   --launch-url <url>  the application is started by opening the URL
 //   --launch-push <file>  the application is started by the remote notification
 //                       whose payload (JSON) the file holds
+//   --network-server <host>:<port>  before the first frame, starts the network
+//                       manager as a server bound to host on port (0: the
+//                       system picks) and prints "network server listening on
+//                       <host>:<port>"
+//   --network-connect <host>:<port>  before the first frame, connects the
+//                       network manager as a client to that server
 //   --verbose           also prints what is for debugging the engine: the GL
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
@@ -85,6 +92,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -119,6 +127,9 @@ struct Options
     bool help = false;
     std::string launchURL;
     std::string launchPush;
+    std::string networkServerHost;
+    std::string networkConnectHost;
+    int networkPort = -1;
 };
 
 Options gOptions;
@@ -129,7 +140,8 @@ const char* const kUsage =
     "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
     "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
-    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n";
+    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
+    "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -202,6 +214,50 @@ void ReadPixelsOfFrame()
     }
 }
 
+// "<host>:<port>" with a port of 0 to 65535.
+bool ParseHostAndPort(const char* text, std::string& host, int& port)
+{
+    const char* colon = std::strrchr(text, ':');
+    if (colon == nullptr || colon == text)
+        return false;
+    host.assign(text, colon);
+    return ParseInt(colon + 1, port, 0, 65535);
+}
+
+// Starts the network manager as the options ask; false (with the reason
+// printed) when it cannot.
+bool StartNetwork()
+{
+    NetworkManager* network = GetNetworkManagerPtr();
+    if (gOptions.networkServerHost.empty() && gOptions.networkConnectHost.empty())
+        return true;
+    if (network == nullptr)
+    {
+        fprintf(stderr, "zorva-player: there is no network manager\n");
+        return false;
+    }
+    if (!gOptions.networkServerHost.empty())
+    {
+        if (!network->InitializeServer(32, gOptions.networkServerHost.c_str(), static_cast<UInt16>(gOptions.networkPort)))
+        {
+            fprintf(stderr, "zorva-player: the network server cannot start on %s:%d\n",
+                    gOptions.networkServerHost.c_str(), gOptions.networkPort);
+            return false;
+        }
+        printf("network server listening on %s:%u\n", gOptions.networkServerHost.c_str(),
+               static_cast<unsigned>(network->GetOwnAddress().port));
+        fflush(stdout);
+        return true;
+    }
+    if (network->Connect(gOptions.networkConnectHost.c_str(), static_cast<UInt16>(gOptions.networkPort), "") != 0)
+    {
+        fprintf(stderr, "zorva-player: cannot connect to %s:%d\n", gOptions.networkConnectHost.c_str(),
+                gOptions.networkPort);
+        return false;
+    }
+    return true;
+}
+
 // False with the problem, naming the option and the value, when the options cannot be played.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
 {
@@ -237,7 +293,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                                                  "--load-level", "--at-frame", "--screenshot", "--replay",
                                                  "--device-orientation", "--acceleration", "--screen",
                                                  "--system-version", "--pixels", "--audio-out", "--audio-rate",
-                                                 "--launch-url", "--launch-push"};
+                                                 "--launch-url", "--launch-push", "--network-server",
+                                                 "--network-connect"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -289,6 +346,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             options.launchURL = value;
         else if (option == "--launch-push")
             options.launchPush = value;
+        else if (option == "--network-server" || option == "--network-connect")
+        {
+            std::string& host = option == "--network-server" ? options.networkServerHost : options.networkConnectHost;
+            valid = ParseHostAndPort(value, host, options.networkPort);
+            expected = "<host>:<port>, port 0 to 65535";
+        }
         else if (option == "--audio-rate")
             valid = ParseInt(value, options.audioRate, 8000, 192000), expected = "a whole number from 8000 to 192000";
         if (!valid)
@@ -307,6 +370,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
     else if (options.audioRate != 0 && options.audioOut.empty())
         problem = "--audio-rate goes with --audio-out";
+    else if (!options.networkServerHost.empty() && !options.networkConnectHost.empty())
+        problem = "--network-server and --network-connect exclude each other";
     return problem.empty();
 }
 
@@ -395,6 +460,8 @@ void BeforeFrame(int frame)
         for (const std::string& name : gOptions.keep)
             if (!KeepGameObject(name))
                 std::exit(1);
+        if (!StartNetwork())
+            std::exit(1);
         if (gOptions.trace)
             SetPlayerLoopTrace(&PrintTraceStep);
     }

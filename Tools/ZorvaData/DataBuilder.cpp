@@ -888,6 +888,9 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
              ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError)) ||
             DecodeStreamedClipDump(info.classID, tree, bytes, references, fields))
             object["fields"] = std::move(fields);
+        else if (info.classID == ClassID_MonoBehaviour && fieldError.rfind("the type tree reads ", 0) == 0)
+            // The header was read; the fields after it follow the script's class, which a dump does not load.
+            object["note"] = "script fields are not decoded without the script's class (" + fieldError + ")";
         else
             object["error"] = fieldError;
         out["objects"].push_back(std::move(object));

@@ -9,6 +9,7 @@
 //   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
 //   zorva-data fonts <out-folder> <table.json>...     writes the bitmap fonts' C# classes
 //   zorva-data check-fonts <table.json>...           checks the font tables' rules
+//   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -38,17 +39,21 @@
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/FontTables.h"
+#include "Tools/ZorvaData/ScriptBehaviourSupport.h"
+#include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
 {
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
+                    "         (without --managed, scripts of the engine's classes use this build's engine assembly)\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n"
                     "       zorva-data atlases <out-folder> <table.json>...\n"
                     "       zorva-data fonts <out-folder> <table.json>...\n"
-                    "       zorva-data check-fonts <table.json>...\n");
+                    "       zorva-data check-fonts <table.json>...\n"
+                    "       zorva-data theme <folder> <name>.ambreltheme\n");
     return 2;
 }
 
@@ -171,6 +176,10 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);
             return 1;
         }
+        // Script objects of the engine's own classes (the built-in skin) need only
+        // the engine assembly: without --managed, this build's serves them.
+        if (assemblies.empty() && DescribesEngineScripts(description, GetLastPathNameComponent(ZORVA_DATA_ENGINE_ASSEMBLY)))
+            assemblies.push_back(ZORVA_DATA_ENGINE_ASSEMBLY);
         if (!BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
@@ -193,5 +202,7 @@ int main(int argc, char** argv)
         return RunFontCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "check-fonts" && argc >= 3)
         return RunFontCheckCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "theme")
+        return RunThemeCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }
