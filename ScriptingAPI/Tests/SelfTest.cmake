@@ -43,8 +43,10 @@ if(NOT has_map)
 endif()
 file(WRITE ${WORK}/SelfTest.json "${description}")
 
+# From the root, where image sources of the description (font and atlas tables) are found.
 execute_process(COMMAND ${DATA_TOOL} build ${WORK}/SelfTest.json ${WORK}/Data
                         ${managed}
+                WORKING_DIRECTORY ${root}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")

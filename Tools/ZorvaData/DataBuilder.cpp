@@ -22,6 +22,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tools/ZorvaData/AnimationClipData.h"
 #include "Tools/ZorvaData/AtlasTables.h"
+#include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/FontData.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
@@ -342,7 +343,8 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
 // Image sources: a Texture2D's "image data" given as {"png": "path"} is decoded
 // into the texture (ARGB32, with mip maps when "m_MipMap" is true), and the
 // generic path below then writes the texture's own fields. {"atlas": "table"}
-// gives the atlas table's placeholder sheet (AtlasTables.h).
+// gives the atlas table's placeholder sheet (AtlasTables.h); {"glyphs": "table"}
+// draws the font table's glyph sheet (FontTables.h).
 bool ApplyImageSource(Object& object, json& fields, std::string& error)
 {
     if (!fields.is_object() || !fields.contains("image data") || !fields["image data"].is_object())
@@ -358,9 +360,18 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
         fields.erase("image data");
         return true;
     }
+    if (texture != nullptr && source.contains("glyphs") && source["glyphs"].is_string())
+    {
+        FontTable table;
+        if (!ReadFontTableFile(source["glyphs"].get<std::string>(), table, error) ||
+            !FillGlyphSheet(table, *texture, error))
+            return false;
+        fields.erase("image data");
+        return true;
+    }
     if (texture == nullptr || !source.contains("png") || !source["png"].is_string())
     {
-        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} of a Texture2D";
+        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} or {\"glyphs\": \"table\"} of a Texture2D";
         return false;
     }
     const std::string path = source["png"].get<std::string>();

@@ -7,6 +7,8 @@
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
 //   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
+//   zorva-data fonts <out-folder> <table.json>...     writes the bitmap fonts' C# classes
+//   zorva-data check-fonts <table.json>...           checks the font tables' rules
 //   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
 #include <climits>
 #include <cstdio>
@@ -36,6 +38,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
@@ -48,6 +51,8 @@ static int Usage()
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n"
                     "       zorva-data atlases <out-folder> <table.json>...\n"
+                    "       zorva-data fonts <out-folder> <table.json>...\n"
+                    "       zorva-data check-fonts <table.json>...\n"
                     "       zorva-data theme <folder> <name>.ambreltheme\n");
     return 2;
 }
@@ -193,6 +198,10 @@ int main(int argc, char** argv)
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "atlases" && argc >= 4)
         return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "fonts" && argc >= 4)
+        return RunFontCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "check-fonts" && argc >= 3)
+        return RunFontCheckCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "theme")
         return RunThemeCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();

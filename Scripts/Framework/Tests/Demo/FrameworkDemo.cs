@@ -92,6 +92,15 @@ public class FrameworkDemo : MonoBehaviour
             StartCoroutine(Explosion(new Vector3(0f, 0f, 380f)));
             return;
         }
+        if (mode == "label")
+        {
+            // A red low line of the label font on its drawn sheet: the face over its white backing.
+            Texture sheet = (Texture)Resources.Load("framework/glyphs294", typeof(Texture));
+            BitmapFontText294 label = new BitmapFontText294("demo label", sheet, 0f, 0f, 0f, 0);
+            label.SetColor(new Color(1f, 0f, 0f, 1f));
+            label.SetText("_");
+            return;
+        }
         if (mode == "text")
         {
             new DemoFont(red).SetText("AA");
@@ -247,6 +256,7 @@ public class FrameworkDemo : MonoBehaviour
         }
         BenchmarkText(texture);
         BenchmarkAtlas(texture);
+        BenchmarkFont(texture);
         BenchmarkRamps();
         BenchmarkPath();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
@@ -313,6 +323,28 @@ public class FrameworkDemo : MonoBehaviour
         Debug.Log("demo: benchmark SetText of 100 characters in two sets: " + (layout / rounds * 1e6).ToString("F1") +
                   " us, bare filling " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
                   (layout / raw).ToString("F2"));
+    }
+
+    // Constructing a text of the label font (two sets of 94 glyphs) against a
+    // plain text whose glyph table adds nothing; both are destroyed at once.
+    static void BenchmarkFont(Texture texture)
+    {
+        const int rounds = 200;
+        double font = double.MaxValue, plain = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                new BitmapFontText294("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
+            font = System.Math.Min(font, watch.Elapsed.TotalSeconds);
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                new BitmapText("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
+            plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark BitmapFontText294 construction: " + (font / rounds * 1e6).ToString("F1") +
+                  " us, plain BitmapText " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (font / plain).ToString("F2"));
     }
 
     // Constructing the largest atlas of its quarter (66 frames) against a plain

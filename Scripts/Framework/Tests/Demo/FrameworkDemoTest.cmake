@@ -59,6 +59,15 @@ function(play out_var mode hide frames option value)
     string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
            "{\"first\": \"framework/${sheet}\", \"second\": {\"ref\": \"${sheet}Texture\"}}")
   endif()
+  # The label font's sheet, drawn from its table.
+  if(mode STREQUAL "label")
+    string(JSON objects LENGTH "${scene}" files 0 objects)
+    string(JSON scene SET "${scene}" files 0 objects ${objects}
+           "{\"name\": \"glyphTexture\", \"class\": \"Texture2D\", \"fields\": {\"m_Name\": \"glyphs294\", \"m_MipMap\": false, \"image data\": {\"glyphs\": \"Scripts/Generated/Fonts/Font294.json\"}}}")
+    string(JSON resources LENGTH "${scene}" files 0 objects ${resources_index} fields m_Container)
+    string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
+           "{\"first\": \"framework/glyphs294\", \"second\": {\"ref\": \"glyphTexture\"}}")
+  endif()
   file(WRITE ${WORK}/${mode}-${hide}/scene.json "${scene}")
   # From the root, where the description's atlas tables are found.
   execute_process(COMMAND ${DATA_TOOL} build ${WORK}/${mode}-${hide}/scene.json ${data}
@@ -182,6 +191,22 @@ foreach(point "272,173" "253,200")
   pixel(value "${text}" ${point})
   if(NOT value STREQUAL background)
     message(FATAL_ERROR "outside the glyphs the pixel ${point} is ${value}, not the background:\n${text}")
+  endif()
+endforeach()
+
+# A red "_" of the label font at the centre (240, 160): the face bar spans x
+# 240 to 253 and y 153.5 to 155.45 from the bottom left; its white backing,
+# shifted 2 left and 3 up and 24 x 8 font pixels large, spans x 238.7 to 254.3
+# and y 152.2 to 157.4.
+play(label label 0 4 --pixels "246,154;246,156;246,150;236,155")
+set(expected_label "246,154=255 0 0" "246,156=255 255 255" "246,150=${background}" "236,155=${background}")
+foreach(entry IN LISTS expected_label)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 point)
+  list(GET entry 1 wanted)
+  pixel(value "${label}" ${point})
+  if(NOT value STREQUAL wanted)
+    message(FATAL_ERROR "the label's pixel ${point} is ${value}, not ${wanted}:\n${label}")
   endif()
 endforeach()
 

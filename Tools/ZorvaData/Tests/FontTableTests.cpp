@@ -1,0 +1,167 @@
+// Font tables: the check refuses broken tables naming the font, the character
+// and the rule; the written classes; the drawn glyph sheet.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Tests/TextureTestSupport.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/FontTables.h"
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace
+{
+json LoadTable(int font)
+{
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(text, std::string(ZORVA_SOURCE_DIR) + "/Scripts/Generated/Fonts/Font" +
+                                        std::to_string(font) + ".json"));
+    return json::parse(text);
+}
+
+json& Row(json& table, char c)
+{
+    for (json& row : table["glyphs"])
+        if (row["char"] == std::string(1, c))
+            return row;
+    ADD_FAILURE() << "no row for " << c;
+    return table["glyphs"][0];
+}
+
+// Reading and checking a table: "" when both pass, else the error.
+std::string CheckError(const json& table)
+{
+    FontTable read;
+    std::string error, notes;
+    if (ReadFontTableText(table.dump(), "fixture.json", read, error) && CheckFontTable(read, error, notes))
+        return "";
+    return error;
+}
+} // namespace
+
+TEST(FontTables, CheckRefusesBrokenTablesNamingFontCharacterAndRule)
+{
+    struct Case
+    {
+        int font;
+        std::function<void(json&)> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // One width changed: the images after it move off their fixed places.
+        {291, [](json& t) { Row(t, 'C')["w"] = Row(t, 'C')["w"].get<int>() + 1; }, {"font 291", "'I'", "fixed row"}},
+        {293, [](json& t) { Row(t, 'a')["w"] = Row(t, 'a')["w"].get<int>() - 1; }, {"font 293", "'g'", "fixed row"}},
+        // A group rule broken where no position moves.
+        {292, [](json& t) { Row(t, 'B')["h"] = 22; }, {"font 292", "'B'", "capital height"}},
+        {294, [](json& t) { Row(t, 'B')["shift"] = {-4, -3}; }, {"font 294", "'B'", "backing shift x"}},
+        {294, [](json& t) { Row(t, '"')["w"] = 11; }, {"font 294", "(34)", "12 wide over"}},
+        {292, [](json& t) { Row(t, '#').erase("image"); }, {"font 292", "(35)", "29 high over"}},
+        // Keys repeated or missing.
+        {291, [](json& t) { t["glyphs"].push_back(Row(t, 'Z')); }, {"font 291", "'Z'", "repeated key"}},
+        {293, [](json& t) { t["glyphs"].erase(t["glyphs"].begin() + 5); }, {"font 293", "'E'", "missing key"}},
+        // Images outside the sheet, and rows that break elsewhere.
+        {291, [](json& t) { t["sheet"]["height"] = 70; }, {"font 291", "outside the sheet"}},
+        {294, [](json& t) { t["placement"]["wrap"] = 1000; }, {"font 294"}},
+    };
+    for (const Case& c : cases)
+    {
+        json table = LoadTable(c.font);
+        ASSERT_EQ(CheckError(table), "") << "the unchanged table of font " << c.font;
+        c.change(table);
+        const std::string error = CheckError(table);
+        ASSERT_FALSE(error.empty()) << "font " << c.font << ": " << c.expected.back();
+        for (const std::string& part : c.expected)
+            EXPECT_NE(error.find(part), std::string::npos) << error << " should name " << part;
+    }
+}
+
+TEST(FontTables, PlacementAndWrittenClass)
+{
+    FontTable table;
+    std::string error;
+    ASSERT_TRUE(ReadFontTableText(LoadTable(294).dump(), "Font294.json", table, error)) << error;
+    // The rule's own row breaks: Y's face and '}''s backing open rows at x 2.
+    const auto glyph = [&](int code) -> const FontGlyphRow& {
+        for (const FontGlyphRow& g : table.glyphs)
+            if (g.code == code)
+                return g;
+        return table.glyphs[0];
+    };
+    EXPECT_EQ(glyph('Y').faceX, 2);
+    EXPECT_EQ(glyph('Y').faceY, 64);
+    EXPECT_EQ(glyph('}').backingX, 2);
+    EXPECT_EQ(glyph('}').backingY, 188);
+    EXPECT_EQ(glyph('A').backingX, glyph('A').faceX + glyph('A').w + 2);
+
+    const std::string code = WriteFontClass(table);
+    EXPECT_NE(code.find("public class BitmapFontText294 : BitmapText"), std::string::npos);
+    EXPECT_NE(code.find("BitmapFontText294(string name, Material material, Texture texture"), std::string::npos);
+    // A, face set then backing set; the quotation mark's face is 11 pixels of its 12.
+    EXPECT_NE(code.find("face.Glyphs[65] = new Glyph(19, 18, 0, 18, 19, (float)(2.0 / W), (float)(2.0 / H), "
+                        "(float)(19.0 / W), (float)(18.0 / H), 0f, 0f, 0f, 0f, 0f, 0f);"),
+              std::string::npos);
+    EXPECT_NE(code.find("backing.Glyphs[65] = new Glyph(19, 18, 0, 18, 19, (float)(2.0 / W), (float)(2.0 / H), "
+                        "(float)(19.0 / W), (float)(18.0 / H), -2f, -3f, (float)(23.0 / W), (float)(2.0 / H), "
+                        "(float)(23.0 / W), (float)(24.0 / H));"),
+              std::string::npos);
+    EXPECT_NE(code.find("face.Glyphs[34] = new Glyph(12, "), std::string::npos);
+    EXPECT_NE(code.find("(float)(11.0 / W)"), std::string::npos);
+    EXPECT_LT(code.find("GlyphSets.Add(face);"), code.find("GlyphSet backing = new GlyphSet();"));
+
+    FontTable plain;
+    ASSERT_TRUE(ReadFontTableText(LoadTable(291).dump(), "Font291.json", plain, error)) << error;
+    const std::string plainCode = WriteFontClass(plain);
+    EXPECT_EQ(plainCode.find("Material material"), std::string::npos) << "291 has the texture constructor only";
+    EXPECT_EQ(plainCode.find("backing"), std::string::npos) << "291 has no backing set";
+}
+
+class GlyphSheetTest : public TextureTest
+{
+};
+
+TEST_F(GlyphSheetTest, DrawsFacesAndGrownBackings)
+{
+    FontTable table;
+    std::string error;
+    ASSERT_TRUE(ReadFontTableText(LoadTable(294).dump(), "Font294.json", table, error)) << error;
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillGlyphSheet(table, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    ASSERT_EQ(image.GetWidth(), 1024);
+    ASSERT_EQ(image.GetHeight(), 256);
+    const auto alpha = [&](int x, int y) { return image.GetRowPtr(255 - y)[x * 4]; };
+    const auto coverage = [&](int left, int top, int w, int h) {
+        long sum = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x)
+            {
+                sum += alpha(x, y);
+                const UInt8* p = image.GetRowPtr(255 - y) + x * 4;
+                if (p[0] != 0)
+                    EXPECT_TRUE(p[1] == 255 && p[2] == 255 && p[3] == 255) << "white at " << x << ", " << y;
+            }
+        return sum;
+    };
+    for (const FontGlyphRow& g : table.glyphs)
+    {
+        if (g.code == 32)
+            continue;
+        const long face = coverage(g.faceX, g.faceY, g.imageW, g.imageH);
+        const long backing = coverage(g.backingX, g.backingY, g.backingW, g.backingH);
+        EXPECT_GT(face, 0) << "the face of " << char(g.code);
+        EXPECT_GT(backing, face) << "the backing of " << char(g.code) << " is the face grown";
+    }
+    // Between and around the images the sheet is clear.
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(1023, 255), 0);
+    EXPECT_EQ(alpha(1, 30), 0);
+    // The same table with its sheet too small is refused, naming the character.
+    table.sheetHeight = 128;
+    EXPECT_FALSE(FillGlyphSheet(table, *texture, error));
+    EXPECT_NE(error.find("outside the sheet"), std::string::npos) << error;
+}
