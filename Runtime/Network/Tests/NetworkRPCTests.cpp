@@ -1,0 +1,357 @@
+// The RPC relay and buffer of a server with bare clients on 127.0.0.1, the
+// remove command (130) from clients and to the server, the remote destroy and
+// the view-ID batch request and answer.
+#include "Runtime/Network/Tests/NetworkTestSupport.h"
+
+#include "Platform/NetworkKit/GetTime.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Network/NetworkRPC.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+struct ReceivedRPC
+{
+    std::string name;
+    std::vector<unsigned char> arguments;
+    UInt64 timestamp;
+};
+std::vector<ReceivedRPC>& RecordedRPCs()
+{
+    static std::vector<ReceivedRPC> calls;
+    return calls;
+}
+void RecordRPC(RakNet::RPCCall* call)
+{
+    RecordedRPCs().push_back({call->functionName,
+                              {call->input, call->input + (call->numberOfBitsOfData + 7) / 8},
+                              call->remoteTimestamp});
+}
+
+const char* const kProbeRPC = "Probe";
+
+RakNet::BitStream& IntStream(RakNet::BitStream& stream, SInt32 value)
+{
+    stream.Write(value);
+    return stream;
+}
+
+class NetworkRPCTest : public NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        m_Manager->SetDebugLevel(1);
+        ASSERT_TRUE(m_Manager->InitializeServer(8, "127.0.0.1", 0));
+    }
+
+    // A joined bare client whose received RPCs of the probe's and the engine's
+    // names are recorded.
+    PeerPtr Join()
+    {
+        PeerPtr client = JoinBareClient();
+        for (const char* name : {kProbeRPC, kRPCNetworkDestroy, kRPCReceiveViewIDBatch})
+            client->RegisterAsRemoteProcedureCall(name, &RecordRPC);
+        return client;
+    }
+
+    // RPC calls the peer receives in about the given time, frame updates running.
+    std::vector<ReceivedRPC> RPCsOf(RakNet::RakPeerInterface& peer, int milliseconds = 300)
+    {
+        RecordedRPCs().clear();
+        for (const ReceivedPacket& packet : CollectFor(peer, milliseconds))
+            if (packet.Number() == RakNet::kMsgRPC)
+                EXPECT_EQ(peer.HandleRPCPacket(packet.data.data(), static_cast<uint32_t>(packet.data.size()),
+                                               packet.sender),
+                          nullptr);
+        return RecordedRPCs();
+    }
+
+    RakNet::SystemAddress AddressOf(SInt32 player) { return m_Manager->FindPlayerAddress(player); }
+
+    // Calls the handler as the kit would, with bytes from `sender`.
+    static void Call(void (*handler)(RakNet::RPCCall*), const char* name, const RakNet::BitStream& arguments,
+                     const RakNet::SystemAddress& sender)
+    {
+        RakNet::RPCCall call;
+        call.input = arguments.GetData();
+        call.numberOfBitsOfData = static_cast<uint32_t>(arguments.GetNumberOfBitsUsed());
+        call.sender = sender;
+        call.functionName = name;
+        handler(&call);
+    }
+};
+
+SInt32 FirstInt(const ReceivedRPC& call)
+{
+    RakNet::BitStream in(call.arguments.data(), static_cast<uint32_t>(call.arguments.size()), false);
+    SInt32 value = 0;
+    EXPECT_TRUE(in.Read(value));
+    return value;
+}
+} // namespace
+
+TEST_F(NetworkRPCTest, RelayReachesOthersAndTheBufferReachesLateJoinersAtReplayTime)
+{
+    PeerPtr a = Join(), b = Join();
+    RakNet::BitStream args;
+    const UInt64 sentAt = m_Manager->GetTimestamp() - 100000;
+    m_Manager->RelayRPC(kProbeRPC, 1 | 4, NetworkViewID::Allocated(5), 0, sentAt, AddressOf(1), IntStream(args, 7));
+
+    const std::vector<ReceivedRPC> atB = RPCsOf(*b);
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(atB[0].name, kProbeRPC);
+    EXPECT_EQ(FirstInt(atB[0]), 7);
+    EXPECT_TRUE(RPCsOf(*a, 50).empty());
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m_Manager->GetRPCBuffer()[0].playerID, 1);
+
+    // A later player gets the buffered call right after its 129, stamped with the replay time.
+    NetworkTestMessages().clear();
+    const UInt64 beforeJoin = m_Manager->GetTimestamp();
+    PeerPtr c = Join();
+    EXPECT_EQ(MessagesNamed("OnPlayerConnected"), std::vector<int>{3});
+    const std::vector<ReceivedRPC> atC = RPCsOf(*c);
+    ASSERT_EQ(atC.size(), 1u);
+    EXPECT_EQ(FirstInt(atC[0]), 7);
+    EXPECT_GE(atC[0].timestamp + 50, beforeJoin);
+
+    // Target mode 0 and 3 are not relayed; without bit 2 nothing is kept.
+    RakNet::BitStream other;
+    m_Manager->RelayRPC(kProbeRPC, 0, NetworkViewID::Allocated(5), 0, sentAt, AddressOf(1), IntStream(other, 8));
+    m_Manager->RelayRPC(kProbeRPC, 3, NetworkViewID::Allocated(5), 0, sentAt, AddressOf(1), other);
+    m_Manager->RelayRPC(kProbeRPC, 2, NetworkViewID::Allocated(5), 0, sentAt, AddressOf(1), other);
+    const std::vector<ReceivedRPC> again = RPCsOf(*b);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(FirstInt(again[0]), 8);
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+}
+
+TEST_F(NetworkRPCTest, SendMasksTargetedCallsAndTheBufferLimit)
+{
+    PeerPtr a = Join(), b = Join();
+    RakNet::BitStream args;
+    IntStream(args, 9);
+    // B's send mask without group 3 skips B; other groups still reach it.
+    ASSERT_TRUE(m_Manager->SetPlayerSendGroupMask(2, ~(1u << 3)));
+    EXPECT_EQ(m_Manager->BroadcastRPC(kProbeRPC, args, 1, AddressOf(1), nullptr, 3), 2);
+    EXPECT_TRUE(RPCsOf(*b).empty());
+    m_Manager->BroadcastRPC(kProbeRPC, args, 1, AddressOf(1), nullptr, 4);
+    EXPECT_EQ(RPCsOf(*b).size(), 1u);
+
+    m_Manager->RelayRPCToPlayer(kProbeRPC, args, 2);
+    const std::vector<ReceivedRPC> targeted = RPCsOf(*b);
+    ASSERT_EQ(targeted.size(), 1u);
+    EXPECT_EQ(FirstInt(targeted[0]), 9);
+    EXPECT_TRUE(RPCsOf(*a, 50).empty());
+    {
+        LogCapture log;
+        m_Manager->RelayRPCToPlayer(kProbeRPC, args, 7);
+        EXPECT_TRUE(log.Contains("Couldn't relay RPC call 'Probe' because the player 7 is not connected"));
+    }
+
+    // Past the limit a call is still relayed, but not kept.
+    m_Manager->SetRPCBufferLimits(1, 1 << 20);
+    m_Manager->RelayRPC(kProbeRPC, 1 | 4, NetworkViewID(), 0, 0, AddressOf(1), args);
+    LogCapture log;
+    m_Manager->RelayRPC(kProbeRPC, 1 | 4, NetworkViewID(), 0, 0, AddressOf(1), args);
+    EXPECT_TRUE(log.Contains("was not added to the buffer"));
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(RPCsOf(*b).size(), 2u);
+}
+
+TEST_F(NetworkRPCTest, RemoveRPCsMatchesPlayerViewAndGroup)
+{
+    PeerPtr a = Join(), b = Join();
+    RakNet::BitStream args;
+    IntStream(args, 1);
+    struct Entry
+    {
+        SInt32 player;
+        UInt32 view;
+        int group;
+    };
+    const Entry entries[] = {{1, 5, 0}, {1, 6, 2}, {2, 5, 0}, {2, 7, 31}};
+    auto fill = [&]
+    {
+        m_Manager->RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
+        for (const Entry& entry : entries)
+            m_Manager->AddRPCToBuffer(kProbeRPC, entry.player, NetworkViewID::Allocated(entry.view), entry.group,
+                                      args);
+        ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 4u);
+    };
+    struct Case
+    {
+        SInt32 player;
+        UInt32 view;
+        UInt32 mask;
+        size_t left;
+    };
+    const Case cases[] = {
+        {-1, 0, 0xFFFFFFFFu, 0}, {-1, 0, 0, 4},          {1, 0, 0xFFFFFFFFu, 2},
+        {-1, 5, 0xFFFFFFFFu, 2}, {-1, 0, 1u << 31, 3},   {2, 5, 1u, 3},
+        {1, 6, 1u, 4},
+    };
+    for (const Case& c : cases)
+    {
+        fill();
+        m_Manager->RemoveRPCs(c.player, c.view ? NetworkViewID::Allocated(c.view) : NetworkViewID(), c.mask);
+        EXPECT_EQ(m_Manager->GetRPCBuffer().size(), c.left) << c.player << " " << c.view << " " << c.mask;
+    }
+
+    // Message 130 from A: -1 means A itself; B's number is refused.
+    auto command = [](SInt32 player)
+    {
+        RakNet::BitStream out;
+        out.Write(static_cast<UInt8>(kMsgRemoveRPCs));
+        out.Write(player);
+        NetworkViewID().Write(out);
+        out.Write(0xFFFFFFFFu);
+        return BytesOf(out);
+    };
+    fill();
+    {
+        LogCapture log;
+        FakePacket(command(2), AddressOf(1)).HandleWith(*m_Manager);
+        EXPECT_TRUE(log.Contains("refused"));
+        EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 4u);
+    }
+    FakePacket(command(-1), AddressOf(1)).HandleWith(*m_Manager);
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 2u);
+    for (const BufferedRPC& rpc : m_Manager->GetRPCBuffer())
+        EXPECT_EQ(rpc.playerID, 2);
+    // Cut short: dropped.
+    std::vector<unsigned char> cut = command(-1);
+    cut.resize(7);
+    LogCapture log;
+    FakePacket(cut, AddressOf(2)).HandleWith(*m_Manager);
+    EXPECT_TRUE(log.Contains("too short"));
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 2u);
+
+    // A disconnect frees the buffer.
+    m_Manager->Disconnect(0, true);
+    EXPECT_TRUE(m_Manager->GetRPCBuffer().empty());
+}
+
+TEST_F(NetworkRPCTest, ClientSendsTheRemoveCommandAndTakesBatchesOnlyFromItsServer)
+{
+    // The manager becomes a client of a bare server.
+    m_Manager->Disconnect(0, true);
+    PeerPtr server = StartBarePeer();
+    server->RegisterAsRemoteProcedureCall(kProbeRPC, &RecordRPC);
+    ASSERT_EQ(m_Manager->Connect("127.0.0.1", server->GetInternalID().port, std::string(), "127.0.0.1"), 0);
+    ReceivedPacket join;
+    ASSERT_TRUE(PumpForPacket(*server, kMsgClientInit, join));
+    RakNet::BitStream init;
+    init.Write(static_cast<UInt8>(kMsgServerInit));
+    for (UInt32 value : {1u, 0u, 3u, 50u, 1u, 4u})
+        init.Write(value);
+    ASSERT_TRUE(server->Send(&init, RakNet::kPriorityHigh, RakNet::kReliableOrdered, 0, join.sender, false));
+    ASSERT_TRUE(PumpUntil([&] { return m_Manager->IsClient(); }));
+
+    m_Manager->RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
+    ReceivedPacket command;
+    ASSERT_TRUE(PumpForPacket(*server, kMsgRemoveRPCs, command));
+    const std::vector<unsigned char> expected = {0x82, 0xFF, 0xFF, 0xFF, 0xFF, 0x40, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(command.data, expected);
+
+    // The server's batch answer: the client owns 100-149 as well.
+    RakNet::BitStream answer;
+    answer.Write(static_cast<UInt32>(2));
+    const RakNet::SystemAddress serverAddress = m_Manager->GetServerAddress();
+    Call(&ReceiveViewIDBatch, kRPCReceiveViewIDBatch, answer, serverAddress);
+    NetworkViewIDAllocator& allocator = m_Manager->GetAllocator();
+    EXPECT_EQ(allocator.FindOwner(NetworkViewID::Allocated(100)), 3);
+    EXPECT_EQ(allocator.FindOwner(NetworkViewID::Allocated(149)), 3);
+    EXPECT_NE(allocator.FindOwner(NetworkViewID::Allocated(150)), 3);
+    const UInt32 available = allocator.GetAvailableIDCount();
+
+    // From anyone else, or cut short: refused.
+    for (bool fromServer : {false, true})
+    {
+        RakNet::BitStream bad;
+        if (fromServer)
+            bad.WriteBits(2, 16);
+        else
+            bad.Write(static_cast<UInt32>(5));
+        LogCapture log;
+        Call(&ReceiveViewIDBatch, kRPCReceiveViewIDBatch, bad, fromServer ? serverAddress : Loopback(40009));
+        EXPECT_TRUE(log.Contains("Failed receiving RPC batch index"));
+        EXPECT_EQ(allocator.GetAvailableIDCount(), available);
+    }
+}
+
+TEST_F(NetworkRPCTest, BatchRequestsAreAnsweredOnlyForJoinedPlayers)
+{
+    PeerPtr a = Join();
+    // A was granted batches 0 and 1 at its join: the next one is 2.
+    RakNet::BitStream none;
+    Call(&ReceiveViewIDBatchRequest, kRPCRequestViewIDBatch, none, AddressOf(1));
+    const std::vector<ReceivedRPC> answers = RPCsOf(*a);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].name, kRPCReceiveViewIDBatch);
+    EXPECT_EQ(FirstInt(answers[0]), 2);
+    EXPECT_EQ(m_Manager->FindViewIDOwner(NetworkViewID::Allocated(100)), 1);
+
+    LogCapture log;
+    Call(&ReceiveViewIDBatchRequest, kRPCRequestViewIDBatch, none, Loopback(40009));
+    EXPECT_TRUE(log.Contains("Failed to send RPC batch to because he is not in the player list!"));
+    // Batches past the largest view ID are refused without an answer.
+    m_Manager->GetAllocator().Clear(0x10000000u, 100, 0, 0);
+    for (int i = 0; i < 2; ++i)
+        m_Manager->GetAllocator().AllocateBatch(1);
+    Call(&ReceiveViewIDBatchRequest, kRPCRequestViewIDBatch, none, AddressOf(1));
+    EXPECT_TRUE(RPCsOf(*a).empty());
+}
+
+TEST_F(NetworkRPCTest, RemoteDestroyOnlyFromTheOwnerAndRelayedNotBuffered)
+{
+    DelayedCallManager* calls = CreateForTests<DelayedCallManager>();
+    SetGameManager(kDelayedCallManager, calls);
+    PeerPtr a = Join(), b = Join();
+    NetworkView& view = NewViewObject("Crate", Vector3f(0, 0, 0), NetworkViewID::Allocated(1), 0);
+    view.SetGroup(4);
+    Zorva::GameObject* crate = view.GetGameObject();
+    const SInt32 crateID = crate->GetInstanceID();
+    RakNet::BitStream id;
+    NetworkViewID::Allocated(1).Write(id);
+
+    // B does not own ID 1 (A's batch 0).
+    {
+        LogCapture log;
+        Call(&ReceiveNetworkDestroy, kRPCNetworkDestroy, id, AddressOf(2));
+        EXPECT_TRUE(log.Contains("refused"));
+        EXPECT_TRUE(crate->IsActive());
+        EXPECT_TRUE(RPCsOf(*a, 100).empty());
+    }
+    Call(&ReceiveNetworkDestroy, kRPCNetworkDestroy, id, AddressOf(1));
+    EXPECT_FALSE(crate->IsActive());
+    calls->RunDueCalls(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(InstanceIDToObject(crateID), nullptr);
+    const std::vector<ReceivedRPC> atB = RPCsOf(*b);
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(atB[0].name, kRPCNetworkDestroy);
+    EXPECT_TRUE(m_Manager->GetRPCBuffer().empty());
+
+    // An unknown ID of its own: logged and still relayed, with group 0.
+    ASSERT_TRUE(m_Manager->SetPlayerSendGroupMask(2, 1u));
+    RakNet::BitStream unknown;
+    NetworkViewID::Allocated(2).Write(unknown);
+    {
+        LogCapture log;
+        Call(&ReceiveNetworkDestroy, kRPCNetworkDestroy, unknown, AddressOf(1));
+        EXPECT_TRUE(log.Contains("Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 2' "
+                                 "could not be located."));
+    }
+    EXPECT_EQ(RPCsOf(*b).size(), 1u);
+
+    // Too short for its view ID: dropped.
+    RakNet::BitStream empty;
+    LogCapture log;
+    Call(&ReceiveNetworkDestroy, kRPCNetworkDestroy, empty, AddressOf(1));
+    EXPECT_TRUE(log.Contains("too short"));
+    EXPECT_TRUE(RPCsOf(*b, 100).empty());
+}
