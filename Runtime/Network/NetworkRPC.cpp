@@ -187,6 +187,7 @@ void NetworkManager::RegisterEngineRPCs()
     RegisterRPC(kRPCReceiveViewIDBatch, &ReceiveViewIDBatch);
     RegisterRPC(kRPCRequestViewIDBatch, &ReceiveViewIDBatchRequest);
     RegisterRPC(kRPCNetworkDestroy, &ReceiveNetworkDestroy);
+    NetworkView::RegisterKnownScriptRPCs(*this);
 }
 
 void ReceiveNetworkDestroy(RakNet::RPCCall* call)
