@@ -58,15 +58,22 @@ protected:
         return client;
     }
 
-    // RPC calls the peer receives in about the given time, frame updates running.
+    // RPC calls the peer receives in about the given time, the manager's frame updates running.
     std::vector<ReceivedRPC> RPCsOf(RakNet::RakPeerInterface& peer, int milliseconds = 300)
     {
         RecordedRPCs().clear();
-        for (const ReceivedPacket& packet : CollectFor(peer, milliseconds))
-            if (packet.Number() == RakNet::kMsgRPC)
-                EXPECT_EQ(peer.HandleRPCPacket(packet.data.data(), static_cast<uint32_t>(packet.data.size()),
-                                               packet.sender),
-                          nullptr);
+        PumpUntil([] { return false; }, milliseconds,
+                  [&]
+                  {
+                      while (RakNet::Packet* packet = peer.ReceiveIgnoreRPC())
+                      {
+                          const ReceivedPacket received{{packet->data, packet->data + packet->length}, {}, {}};
+                          if (received.Number() == RakNet::kMsgRPC)
+                              EXPECT_EQ(peer.HandleRPCPacket(packet->data, packet->length, packet->systemAddress),
+                                        nullptr);
+                          peer.DeallocatePacket(packet);
+                      }
+                  });
         return RecordedRPCs();
     }
 
@@ -354,4 +361,88 @@ TEST_F(NetworkRPCTest, RemoteDestroyOnlyFromTheOwnerAndRelayedNotBuffered)
     Call(&ReceiveNetworkDestroy, kRPCNetworkDestroy, empty, AddressOf(1));
     EXPECT_TRUE(log.Contains("too short"));
     EXPECT_TRUE(RPCsOf(*b, 100).empty());
+}
+
+namespace
+{
+// A script RPC's payload: view ID, 3 mode bits, for kind 3 the target, an int.
+RakNet::BitStream& ScriptCall(RakNet::BitStream& out, const NetworkViewID& id, UInt32 mode, SInt32 value,
+                              SInt32 target = -1)
+{
+    id.Write(out);
+    out.WriteBits(mode, 3);
+    if ((mode & 3) == 3)
+    {
+        out.Write(target >= 0);
+        if (target >= 0)
+            out.Write(target);
+    }
+    out.Write(value);
+    return out;
+}
+} // namespace
+
+TEST_F(NetworkRPCTest, ScriptCallsAreRelayedByTheirTargetKind)
+{
+    NetworkView::RegisterScriptRPCHandler(kProbeRPC);
+    NetworkView& view = NewViewObject("Board", Vector3f(0, 0, 0), NetworkViewID::Scene(1), 0);
+    PeerPtr a = Join(), b = Join();
+    const RakNet::SystemAddress server = Loopback(m_Manager->GetOwnAddress().port);
+    auto send = [&](RakNet::BitStream& payload)
+    { ASSERT_TRUE(a->RPC(kProbeRPC, &payload, 1, RakNet::kReliableOrdered, 0, server, false, nullptr)); };
+
+    // "Others": B gets the whole payload, A nothing; the server also runs it locally.
+    {
+        LogCapture log;
+        RakNet::BitStream payload;
+        send(ScriptCall(payload, view.GetViewID(), 1, 7));
+        const std::vector<ReceivedRPC> atB = RPCsOf(*b);
+        ASSERT_EQ(atB.size(), 1u);
+        EXPECT_EQ(atB[0].arguments, BytesOf(payload));
+        EXPECT_TRUE(RPCsOf(*a, 50).empty());
+        EXPECT_TRUE(log.Contains("RPC call failed because the function 'Probe' does not exist in any script "
+                                 "attached to'Board'"));
+    }
+    // One player: B gets kind 3 without a target, the arguments unchanged.
+    {
+        RakNet::BitStream payload, expected;
+        send(ScriptCall(payload, view.GetViewID(), 3, 9, 2));
+        const std::vector<ReceivedRPC> atB = RPCsOf(*b);
+        ASSERT_EQ(atB.size(), 1u);
+        EXPECT_EQ(atB[0].arguments, BytesOf(ScriptCall(expected, view.GetViewID(), 3, 9)));
+    }
+    // "Others, buffered" is kept; an unknown view and a cut payload are only logged.
+    {
+        RakNet::BitStream payload;
+        send(ScriptCall(payload, view.GetViewID(), 1 | 4, 5));
+        EXPECT_EQ(RPCsOf(*b).size(), 1u);
+        ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+        EXPECT_EQ(m_Manager->GetRPCBuffer()[0].viewID, view.GetViewID());
+    }
+    LogCapture log;
+    RakNet::BitStream unknown, cut;
+    send(ScriptCall(unknown, NetworkViewID::Scene(9), 1, 7));
+    cut.WriteBits(1, 4);
+    send(cut);
+    EXPECT_TRUE(RPCsOf(*b).empty());
+    EXPECT_TRUE(log.Contains("Could't invoke RPC function 'Probe' because the networkView 'SceneID: 9 Level Prefix: 0' "
+                             "doesn't exist"));
+    EXPECT_TRUE(log.Contains("too short"));
+}
+
+TEST_F(NetworkTest, ScriptRPCNamesReportedBeforeTheManagerAreRegisteredWithIt)
+{
+    SetGameManager(kNetworkManager, nullptr);
+    NetworkView::RegisterScriptRPCHandler("EarlyProbe");
+    m_Manager = CreateForTests<NetworkManager>();
+    SetGameManager(kNetworkManager, m_Manager);
+    m_Manager->AwakeAfterLoad(0);
+    ASSERT_TRUE(m_Manager->InitializeServer(4, "127.0.0.1", 0));
+    PeerPtr a = JoinBareClient();
+    RakNet::BitStream payload;
+    ScriptCall(payload, NetworkViewID::Scene(9), 0, 1);
+    LogCapture log;
+    ASSERT_TRUE(a->RPC("EarlyProbe", &payload, 1, RakNet::kReliableOrdered, 0,
+                       Loopback(m_Manager->GetOwnAddress().port), false, nullptr));
+    EXPECT_TRUE(PumpUntil([&] { return log.Contains("Could't invoke RPC function 'EarlyProbe'"); }, 3000));
 }
