@@ -34,6 +34,7 @@ class GameObject;
 }
 class NetworkView;
 class PingTime;
+class Transform;
 
 typedef ListNode<NetworkView> NetworkViewNode;
 typedef List<NetworkView> NetworkViewList;
@@ -168,6 +169,17 @@ public:
     // request goes to the server (message 130) and the own buffer is kept.
     void RemoveRPCs(SInt32 playerID, const NetworkViewID& viewID, UInt32 groupMask);
     void SendBufferedRPCs(const PlayerTableEntry& entry);
+    // Clones the prefab of the arguments (group, asset GUID, component index,
+    // position, rotation, view IDs) and gives its views the IDs; none when the
+    // asset, prefab or component is missing.
+    Zorva::GameObject* InstantiateFromRPC(RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+                                          UInt64 timestamp);
+    // Depth-first over the hierarchy: counts the network views, or gives each
+    // the next of ids while remaining lasts (remaining becomes -1 when a view
+    // is met with none left).
+    void AssignViewIDs(Transform& root, const NetworkViewID* ids, int& remaining, bool assign);
+    // The prefab sent under an asset GUID (what loading fills from the settings).
+    void SetAssetPrefab(const GUID& asset, Zorva::GameObject* prefab);
     const std::deque<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
     // The buffer's limits: entries and argument bytes in all.
     void SetRPCBufferLimits(size_t entries, size_t bytes)

@@ -2,13 +2,20 @@
 // destroy and the view-ID batch request and answer. The server is the hub: a
 // client's call reaches it, runs there, goes on to the other players and, when
 // asked, is kept for players who join later.
+#include <cmath>
+
 #include "Platform/NetworkKit/GetTime.h"
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/DestroyDelayed.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/PackMonoRPC.h"
+#include "Runtime/Network/StatePacker.h"
 
 namespace
 {
@@ -184,6 +191,7 @@ void NetworkManager::ClearRPCBuffer()
 
 void NetworkManager::RegisterEngineRPCs()
 {
+    RegisterRPC(kRPCNetworkInstantiate, &ReceiveNetworkInstantiate);
     RegisterRPC(kRPCReceiveViewIDBatch, &ReceiveViewIDBatch);
     RegisterRPC(kRPCRequestViewIDBatch, &ReceiveViewIDBatchRequest);
     RegisterRPC(kRPCNetworkDestroy, &ReceiveNetworkDestroy);
@@ -284,4 +292,215 @@ void ReceiveViewIDBatch(RakNet::RPCCall* call)
         return;
     }
     LogNetError(manager, "Failed receiving RPC batch index");
+}
+
+void NetworkManager::SetAssetPrefab(const GUID& asset, Zorva::GameObject* prefab)
+{
+    m_AssetToPrefab[asset] = PPtr<Zorva::GameObject>(prefab);
+    m_PrefabToAsset[prefab ? prefab->GetInstanceID() : 0] = asset;
+}
+
+void NetworkManager::AssignViewIDs(Transform& root, const NetworkViewID* ids, int& remaining, bool assign)
+{
+    Zorva::GameObject* gameObject = root.GetGameObject();
+    if (gameObject != nullptr)
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (gameObject->GetComponentClassIDAtIndex(i) != ClassID_NetworkView)
+                continue;
+            if (!assign)
+            {
+                ++remaining;
+                continue;
+            }
+            if (remaining <= 0)
+            {
+                remaining = -1;
+                return;
+            }
+            if (NetworkView* view = static_cast<NetworkView*>(gameObject->GetComponentAtIndex(i)))
+                view->SetViewID(*ids);
+            ++ids;
+            --remaining;
+        }
+    for (int i = 0; i < root.GetChildCount(); ++i)
+    {
+        Transform* child = root.GetChild(i);
+        if (child == nullptr)
+            continue;
+        const int before = remaining;
+        AssignViewIDs(*child, ids, remaining, assign);
+        if (remaining < 0)
+            return;
+        if (assign)
+            ids += before - remaining;
+    }
+}
+
+namespace
+{
+void CallNetworkInstantiate(Transform& transform, const RakNet::SystemAddress& sender, UInt64 timestamp)
+{
+    if (Zorva::GameObject* gameObject = transform.GetGameObject())
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (gameObject->GetComponentClassIDAtIndex(i) != ClassID_MonoBehaviour)
+                continue;
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject->GetComponentAtIndex(i));
+            if (behaviour == nullptr)
+                continue;
+            if (behaviour->GetInstance() == nullptr)
+            {
+                LogNetError(gameObject, "Network instantiated object, %s, has a missing script component attached",
+                            gameObject->GetName());
+                continue;
+            }
+            if (MonoMethod* method = behaviour->FindMethod("OnNetworkInstantiate"))
+            {
+                RakNet::BitStream none;
+                UnpackAndInvokeRPC(*behaviour, method, none, sender, timestamp, NetworkViewID(), nullptr);
+            }
+        }
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            CallNetworkInstantiate(*child, sender, timestamp);
+}
+} // namespace
+
+Zorva::GameObject* NetworkManager::InstantiateFromRPC(RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+                                                      UInt64 timestamp)
+{
+    StatePacker packer(stream, true);
+    SInt32 group = 0, count = 0;
+    GUID asset;
+    UInt8 index = 0;
+    Vector3f position;
+    Quaternionf rotation;
+    packer.Serialize(group);
+    for (UInt32& word : asset.m_Data)
+    {
+        SInt32 value = 0;
+        packer.Serialize(value);
+        word = static_cast<UInt32>(value);
+    }
+    packer.Serialize(index);
+    packer.Serialize(position, 0.0f);
+    packer.Serialize(rotation, 0.0f);
+    packer.Serialize(count);
+    std::vector<NetworkViewID> ids(packer.IsReadOK() && count > 0 ? count : 0);
+    for (NetworkViewID& id : ids)
+        packer.Serialize(id);
+
+    auto found = m_AssetToPrefab.find(asset);
+    if (found == m_AssetToPrefab.end())
+    {
+        LogNetError(this, "Network.Instantiate on the receiving client failed because the asset couldn't be found in "
+                          "the project");
+        return nullptr;
+    }
+    Zorva::GameObject* prefab = found->second.Resolve();
+    if (prefab == nullptr)
+    {
+        LogNetError(this, "Network.Instantiate sent component but found asset is not a prefab.");
+        return nullptr;
+    }
+    Object* source = prefab;
+    if (index != 255)
+    {
+        if (index >= prefab->GetComponentCount())
+        {
+            LogNetError(this, "Network.Instantiate component index is out of bounds.");
+            return nullptr;
+        }
+        source = prefab->GetComponentAtIndex(index);
+    }
+    DuplicateTable table;
+    Object* clone = source ? DuplicateAndPlace(*source, position, rotation, table) : nullptr;
+    Zorva::GameObject* gameObject = dynamic_zorva_cast<Zorva::GameObject>(clone);
+    if (gameObject == nullptr)
+        if (Zorva::Component* component = dynamic_zorva_cast<Zorva::Component>(clone))
+            gameObject = component->GetGameObject();
+    Transform* root = gameObject ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (root == nullptr)
+    {
+        AwakeDuplicates(table);
+        return gameObject;
+    }
+    int remaining = static_cast<int>(ids.size());
+    AssignViewIDs(*root, ids.data(), remaining, true);
+    if (remaining != 0)
+        LogNetError(this, "Network.Instantiate received non-matching number of view id's as contained in prefab");
+    AwakeDuplicates(table);
+    CallNetworkInstantiate(*root, sender, timestamp);
+    return gameObject;
+}
+
+namespace
+{
+// Checks the arguments before anything is made: the count fits the bits
+// left, a server takes only IDs the sender owns, a client only calls from its
+// server, and the position and rotation are finite.
+bool AcceptInstantiate(NetworkManager& manager, RakNet::BitStream& stream, const RakNet::SystemAddress& sender)
+{
+    if (manager.IsClient() && sender != manager.GetServerAddress())
+        return false;
+    StatePacker packer(stream, true);
+    SInt32 group = 0, count = 0, word = 0;
+    UInt8 index = 0;
+    Vector3f position;
+    Quaternionf rotation;
+    packer.Serialize(group);
+    for (int i = 0; i < 4; ++i)
+        packer.Serialize(word);
+    packer.Serialize(index);
+    packer.Serialize(position, 0.0f);
+    packer.Serialize(rotation, 0.0f);
+    packer.Serialize(count);
+    if (!packer.IsReadOK() || count < 0 || static_cast<size_t>(count) > stream.GetNumberOfUnreadBits() / 16)
+        return false;
+    for (float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
+        if (!std::isfinite(value))
+            return false;
+    const SInt32 player = manager.FindPlayerID(sender);
+    for (SInt32 i = 0; i < count; ++i)
+    {
+        NetworkViewID id;
+        packer.Serialize(id);
+        if (!packer.IsReadOK())
+            return false;
+        if (manager.IsServer() && (id.IsSceneID() || player == -1 || manager.FindViewIDOwner(id) != player))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void ReceiveNetworkInstantiate(RakNet::RPCCall* call)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    RakNet::BitStream in(call->input, (call->numberOfBitsOfData + 7) / 8, false);
+    SInt32 group = 0;
+    if (!in.Read(group))
+    {
+        LogNetError(manager, "Network.Instantiate from %s dropped: too short", call->sender.ToString(true).c_str());
+        return;
+    }
+    if (!manager->IsReceivingEnabled(call->sender, group))
+    {
+        LogNetInfo(manager, "Network.Instantiate was ignored since the group of the network view is disabled.");
+        return;
+    }
+    in.ResetReadPointer();
+    if (!AcceptInstantiate(*manager, in, call->sender))
+    {
+        LogNetError(manager, "Network.Instantiate from %s refused: bad arguments, or view IDs the sender does not own",
+                    call->sender.ToString(true).c_str());
+        return;
+    }
+    in.ResetReadPointer();
+    manager->InstantiateFromRPC(in, call->sender, call->remoteTimestamp);
+    in.ResetReadPointer();
+    manager->RelayRPC(call->functionName, 6, NetworkViewID(), group, call->remoteTimestamp, call->sender, in);
 }

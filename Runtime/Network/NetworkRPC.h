@@ -5,6 +5,7 @@ namespace RakNet
 struct RPCCall;
 }
 
+inline constexpr const char* kRPCNetworkInstantiate = "__RPCNetworkInstantiate";
 inline constexpr const char* kRPCReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
 inline constexpr const char* kRPCRequestViewIDBatch = "__RPCRequestViewIDBatch";
 inline constexpr const char* kRPCNetworkDestroy = "__RPCNetworkDestroy";
@@ -16,3 +17,6 @@ void ReceiveNetworkDestroy(RakNet::RPCCall* call);
 void ReceiveViewIDBatchRequest(RakNet::RPCCall* call);
 // Client: the server's answer, a 32-bit batch index.
 void ReceiveViewIDBatch(RakNet::RPCCall* call);
+// Group, asset GUID, component index, position, rotation and view IDs: a
+// prefab instance on this peer; a server relays and buffers it.
+void ReceiveNetworkInstantiate(RakNet::RPCCall* call);

@@ -3,11 +3,15 @@
 // the view-ID batch request and answer.
 #include "Runtime/Network/Tests/NetworkTestSupport.h"
 
+#include <limits>
+
 #include "Platform/NetworkKit/GetTime.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/NetworkRPC.h"
+#include "Runtime/Network/StatePacker.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -53,7 +57,7 @@ protected:
     PeerPtr Join()
     {
         PeerPtr client = JoinBareClient();
-        for (const char* name : {kProbeRPC, kRPCNetworkDestroy, kRPCReceiveViewIDBatch})
+        for (const char* name : {kProbeRPC, kRPCNetworkDestroy, kRPCReceiveViewIDBatch, kRPCNetworkInstantiate})
             client->RegisterAsRemoteProcedureCall(name, &RecordRPC);
         return client;
     }
@@ -445,4 +449,118 @@ TEST_F(NetworkTest, ScriptRPCNamesReportedBeforeTheManagerAreRegisteredWithIt)
     ASSERT_TRUE(a->RPC("EarlyProbe", &payload, 1, RakNet::kReliableOrdered, 0,
                        Loopback(m_Manager->GetOwnAddress().port), false, nullptr));
     EXPECT_TRUE(PumpUntil([&] { return log.Contains("Could't invoke RPC function 'EarlyProbe'"); }, 3000));
+}
+
+namespace
+{
+struct InstantiateCall
+{
+    SInt32 group = 0;
+    GUID asset;
+    UInt8 index = 255;
+    Vector3f position{1, 2, 3};
+    Quaternionf rotation = Quaternionf::identity();
+    SInt32 count = 2;
+    std::vector<UInt32> ids{1, 2};
+
+    void Write(RakNet::BitStream& out) const
+    {
+        StatePacker packer(out, false);
+        SInt32 g = group, n = count;
+        UInt8 i = index;
+        Vector3f p = position;
+        Quaternionf q = rotation;
+        packer.Serialize(g);
+        for (UInt32 word : asset.m_Data)
+        {
+            SInt32 value = static_cast<SInt32>(word);
+            packer.Serialize(value);
+        }
+        packer.Serialize(i);
+        packer.Serialize(p, 0.0f);
+        packer.Serialize(q, 0.0f);
+        packer.Serialize(n);
+        for (UInt32 id : ids)
+        {
+            NetworkViewID view = NetworkViewID::Allocated(id);
+            packer.Serialize(view);
+        }
+    }
+};
+} // namespace
+
+TEST_F(NetworkRPCTest, InstantiationClonesThePrefabAndGivesItsViewsTheIDs)
+{
+    PeerPtr a = Join(), b = Join();
+    NetworkView& rootView = NewViewObject("Crate", Vector3f(0, 0, 0), NetworkViewID(), 0);
+    NetworkView& childView = NewViewObject("Lid", Vector3f(0, 0, 0), NetworkViewID(), 0);
+    Zorva::GameObject& prefab = *rootView.GetGameObject();
+    childView.GetGameObject()->QueryComponent<Transform>()->SetParent(prefab.QueryComponent<Transform>(), 0);
+    GUID asset;
+    asset.m_Data[0] = 0x1234;
+    m_Manager->SetAssetPrefab(asset, &prefab);
+
+    auto instantiate = [&](const InstantiateCall& call, const RakNet::SystemAddress& sender)
+    {
+        RakNet::BitStream arguments;
+        call.Write(arguments);
+        Call(&ReceiveNetworkInstantiate, kRPCNetworkInstantiate, arguments, sender);
+    };
+    InstantiateCall call;
+    call.asset = asset;
+    instantiate(call, AddressOf(1));
+    NetworkView* first = m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(1));
+    NetworkView* second = m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, &rootView);
+    EXPECT_EQ(first->GetGameObject()->QueryComponent<Transform>()->GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(first->GetOwnerAddress(), AddressOf(1));
+    EXPECT_EQ(second->GetGameObject()->QueryComponent<Transform>()->GetParent(),
+              first->GetGameObject()->QueryComponent<Transform>());
+    EXPECT_EQ(RPCsOf(*b).size(), 1u);
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+
+    // One ID for two views: the mismatch, the second view keeps its ID.
+    {
+        InstantiateCall one = call;
+        one.count = 1;
+        one.ids = {3};
+        LogCapture log;
+        instantiate(one, AddressOf(1));
+        size_t mismatches = 0;
+        for (const auto& message : log.Messages())
+            mismatches += message.message.find("non-matching number of view id's") != std::string::npos;
+        EXPECT_EQ(mismatches, 1u);
+        EXPECT_NE(m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(3)), nullptr);
+    }
+    // Index equal to the component count: nothing made, still relayed and kept.
+    {
+        InstantiateCall outOfBounds = call;
+        outOfBounds.index = static_cast<UInt8>(prefab.GetComponentCount());
+        outOfBounds.ids = {4, 5};
+        LogCapture log;
+        instantiate(outOfBounds, AddressOf(1));
+        EXPECT_TRUE(log.Contains("Network.Instantiate component index is out of bounds."));
+        EXPECT_EQ(m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(4)), nullptr);
+        EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 3u);
+    }
+    RPCsOf(*b, 100);
+    // Refused: B's IDs sent by A, counts -1 and 100,000, a non-finite position.
+    InstantiateCall theirs = call, negative = call, huge = call, nan = call;
+    theirs.ids = {120, 121};
+    negative.count = -1;
+    huge.count = 100000;
+    nan.position.x = std::numeric_limits<float>::quiet_NaN();
+    nan.ids = {6, 7};
+    for (const InstantiateCall* refused : {&theirs, &negative, &huge, &nan})
+    {
+        LogCapture log;
+        instantiate(*refused, AddressOf(1));
+        EXPECT_TRUE(log.Contains("refused"));
+    }
+    EXPECT_EQ(m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(6)), nullptr);
+    EXPECT_EQ(m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(120)), nullptr);
+    EXPECT_TRUE(RPCsOf(*b, 100).empty());
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 3u);
 }
