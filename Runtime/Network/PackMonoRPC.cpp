@@ -30,16 +30,38 @@ const char* MethodClassName(MonoMethod* method)
     return mono_class_get_name(mono_method_get_class(method));
 }
 
-// Storage of one invocation: the unboxed values live in 1024-byte blocks.
-struct ArgumentStorage
+// Storage of one invocation: the unboxed values live in 1024-byte blocks,
+// rewound when the invocation ends. The outermost invocation reuses one
+// allocator's first block (main thread only); a nested one has its own.
+BlockAllocator gSharedBlocks(1024);
+bool gSharedBlocksInUse = false;
+
+class ArgumentStorage
 {
-    BlockAllocator blocks{1024};
+public:
+    ArgumentStorage() : m_Shared(!gSharedBlocksInUse) { gSharedBlocksInUse = true; }
+    ~ArgumentStorage()
+    {
+        if (m_Shared)
+        {
+            gSharedBlocks.Reset(true);
+            gSharedBlocksInUse = false;
+        }
+    }
+    ArgumentStorage(const ArgumentStorage&) = delete;
+    ArgumentStorage& operator=(const ArgumentStorage&) = delete;
+
     template <class T> T* New(const T& value)
     {
+        BlockAllocator& blocks = m_Shared ? gSharedBlocks : m_Own;
         T* slot = static_cast<T*>(blocks.Allocate(sizeof(T), alignof(T)));
         std::memcpy(static_cast<void*>(slot), &value, sizeof(T));
         return slot;
     }
+
+private:
+    bool m_Shared;
+    BlockAllocator m_Own{1024};
 };
 
 // The managed form of the call's information: 24 bytes.
@@ -95,7 +117,10 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
     const CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
     MonoMethodSignature* signature = mono_method_signature(method);
     const UInt32 count = mono_signature_get_param_count(signature);
-    std::vector<void*> arguments(count, nullptr);
+    // One pointer a parameter: on the stack for the usual few.
+    void* inlineArguments[16] = {};
+    std::vector<void*> manyArguments(count > 16 ? count : 0, nullptr);
+    void** arguments = count > 16 ? manyArguments.data() : inlineArguments;
     ArgumentStorage storage;
     StatePacker packer(reader, true);
     bool refused = false;
@@ -206,7 +231,7 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
         return false;
     }
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, behaviour.GetInstance(), arguments.data(), &exception);
+    MonoObject* result = mono_runtime_invoke(method, behaviour.GetInstance(), arguments, &exception);
     if (exception != nullptr)
     {
         LogMonoException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID(), "");

@@ -84,3 +84,14 @@ public class RpcSecondReceiver : MonoBehaviour
         CallLog.Add("second plain");
     }
 }
+
+public class RpcBenchReceiver : MonoBehaviour
+{
+    public float total;
+
+    [RPC]
+    void Move(int step, float scale, Vector3 offset)
+    {
+        total += step * scale + offset.x;
+    }
+}
