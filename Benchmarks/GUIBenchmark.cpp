@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Export/GUIScriptingHooks.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -37,6 +38,16 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
         SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
     InstallGUIHooks();
     InitializeGUIManager();
+    // Every pass installs the built-in skin, which this host has no resources file for.
+    MonoScript* skinScript =
+        static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+    skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
+    manager.GetScriptCache().Register(skinScript);
+    skinScript->AwakeAfterLoad(0);
+    auto* skin = static_cast<MonoBehaviour*>(
+        CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
+    skin->SetScript(PPtr<MonoScript>(skinScript));
+    SetBuiltinGUISkin(0, skin->GetInstanceID());
 
     MonoScript* script =
         static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
@@ -74,6 +85,7 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     state.counters["bare_us"] = bare * 1e6;
     state.counters["ratio"] = engine / bare;
     CleanupGUIManager();
+    SetBuiltinGUISkin(0, 0);
 }
 BENCHMARK(BM_GUIFrameOfEmptyOnGUI)->UseManualTime()->Iterations(1);
 } // namespace

@@ -1,7 +1,8 @@
 // The SDK's server data against the bare dependencies, timed in the same run
 // ("ratio" is the SDK's time over the bare time, best runs):
 //   exchange  a 100 KB page fetched through the exchange (URL connection on the
-//             run loop, status, body) vs a bare libcurl easy GET of the same URL;
+//             run loop, which sleeps on the connections' sockets between
+//             passes, status, body) vs a bare libcurl easy GET of the same URL;
 //             target at most 1.3
 //   envelope  an envelope read into an object and written back vs a bare
 //             nlohmann parse and dump of the same text; target at most 2
@@ -22,11 +23,12 @@
 #include <chrono>
 
 #include "AmbrelSDK/ServerData/ServerData.h"
-#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+#include "Platform/URLConnection.h"
 
 namespace
 {
@@ -74,7 +76,11 @@ void BM_ServerDataExchange(benchmark::State& state)
         Done done;
         object->initiateGetWithDelegate(&done);
         while (done.status < 0)
+        {
             RunMainRunLoopOnce();
+            if (done.status < 0)
+                WaitForURLConnections(0.01); // as the application's run loop sleeps on its sockets
+        }
         const double seconds = SecondsSince(sdkStart);
         bestSdk = std::min(bestSdk, seconds);
         if (done.status != 0 || object->_receivedData.size() != page.body.size() || received != page.body.size())

@@ -257,11 +257,11 @@ void EAGLView::SetBounds(float width, float height)
 void EAGLView::TouchesChanged(const std::vector<ApplicationTouch>& changed,
                               const std::vector<uintptr_t>& allTouches)
 {
-    std::vector<PlatformTouch> touches;
+    std::vector<ReportedTouch> touches;
     touches.reserve(changed.size());
     for (const ApplicationTouch& from : changed)
     {
-        PlatformTouch touch;
+        ReportedTouch touch;
         touch.identity = from.identity;
         touch.phase = from.phase;
         touch.location = Vector2f(from.x, from.y);

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <string_view>
+#include <strings.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,23 @@ void SaveCookieJar()
         unlink(temporary.c_str());
 }
 
+// The absolute form of a Location value read against the URL that sent it.
+std::string ResolveLocation(const std::string& base, const std::string& location)
+{
+    std::string resolved;
+    CURLU* url = curl_url();
+    if (url != nullptr && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+    {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+            resolved = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(url);
+    return resolved.empty() ? location : resolved;
+}
+
 bool HasLineBreak(const char* text)
 {
     for (; *text != 0; ++text)
@@ -105,6 +124,18 @@ struct URLConnection::Transfer
     int64_t received = 0;
     std::string finalURL;
     bool overLimit = false;
+    struct Hop
+    {
+        std::string from;
+        std::string to;
+        int status;
+        int index; // counted from the requested URL
+    };
+    std::vector<Hop> hops; // followed redirects not yet reported
+    int hopCount = 0;
+    long headStatus = 0; // of the head being read
+    std::string location;
+    bool headWasHop = false; // the last head read is a redirect being followed
 
     ~Transfer()
     {
@@ -129,18 +160,56 @@ struct URLConnection::Transfer
         expected = length;
     }
 
+    // Watches each head for a redirect that libcurl is about to follow.
+    static size_t Header(char* bytes, size_t size, size_t count, void* self)
+    {
+        Transfer& transfer = *static_cast<Transfer*>(self);
+        const size_t length = size * count;
+        std::string_view line(bytes, length);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.substr(0, 5) == "HTTP/")
+        {
+            const size_t space = line.find(' ');
+            transfer.headStatus = space == std::string_view::npos ? 0 : atol(std::string(line.substr(space + 1, 3)).c_str());
+            transfer.location.clear();
+            transfer.headWasHop = false;
+        }
+        else if (line.size() > 9 && strncasecmp(line.data(), "Location:", 9) == 0)
+        {
+            std::string_view value = line.substr(9);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            transfer.location = std::string(value);
+        }
+        else if (line.empty() && transfer.headStatus >= 300 && transfer.headStatus < 400 &&
+                 transfer.headStatus != 304 && !transfer.location.empty() && transfer.hopCount < kMaximumRedirects)
+        {
+            char* current = nullptr;
+            curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &current);
+            const std::string from = current != nullptr ? current : "";
+            transfer.hops.push_back(
+                {from, ResolveLocation(from, transfer.location), int(transfer.headStatus), transfer.hopCount});
+            ++transfer.hopCount;
+            transfer.headWasHop = true;
+            transfer.location.clear();
+        }
+        return length;
+    }
+
     static size_t Write(char* bytes, size_t size, size_t count, void* self)
     {
         Transfer& transfer = *static_cast<Transfer*>(self);
         const size_t length = size * count;
+        // As bytes: a copy between char and uint8_t ranges would go element by element.
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes);
         long code = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
         if (code == 401)
         {
             const size_t room =
                 kChallengeBodyLimit - std::min(kChallengeBodyLimit, transfer.challengeBody.size());
-            transfer.challengeBody.insert(transfer.challengeBody.end(), bytes,
-                                          bytes + std::min(room, length));
+            transfer.challengeBody.insert(transfer.challengeBody.end(), data, data + std::min(room, length));
             return length;
         }
         if (!transfer.responseSeen)
@@ -151,7 +220,7 @@ struct URLConnection::Transfer
             transfer.overLimit = true;
             return 0; // ends the transfer with a write error
         }
-        transfer.data.insert(transfer.data.end(), bytes, bytes + length);
+        transfer.data.insert(transfer.data.end(), data, data + length);
         return length;
     }
 };
@@ -190,6 +259,8 @@ bool URLConnection::Begin(bool withCredential)
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::Header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
@@ -262,6 +333,21 @@ void URLConnection::Dispatch()
     std::shared_ptr<URLConnectionDelegate> delegate = m_Delegate;
     if (!m_Running || delegate == nullptr)
         return;
+    if (!m_Transfer->hops.empty())
+    {
+        std::vector<Transfer::Hop> hops;
+        hops.swap(m_Transfer->hops);
+        for (const Transfer::Hop& hop : hops)
+        {
+            // A request made again with a credential follows the same hops: each is told once.
+            if (hop.index < m_ReportedHops)
+                continue;
+            m_ReportedHops = hop.index + 1;
+            delegate->WillFollowRedirect(*this, hop.from, hop.to, hop.status);
+            if (!m_Running)
+                return;
+        }
+    }
     if (m_Transfer->responsePending)
     {
         m_Transfer->responsePending = false;
@@ -273,9 +359,12 @@ void URLConnection::Dispatch()
     }
     if (!m_Transfer->data.empty())
     {
-        std::vector<uint8_t> bytes;
-        bytes.swap(m_Transfer->data);
-        delegate->DidReceiveData(*this, bytes.data(), bytes.size());
+        // Two buffers take turns, so that a steady stream allocates nothing; the
+        // one being delivered belongs to the connection, which a cancel in the
+        // callback does not free.
+        m_Delivery.swap(m_Transfer->data);
+        delegate->DidReceiveData(*this, m_Delivery.data(), m_Delivery.size());
+        m_Delivery.clear();
         if (!m_Running)
             return;
     }
@@ -296,7 +385,9 @@ void URLConnection::Complete()
         // A head that came without body bytes is still delivered before the failure.
         long headStatus = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &headStatus);
-        const bool headPending = transfer.responsePending || (!transfer.responseSeen && headStatus != 0);
+        // A redirect that could not be followed is not the response.
+        const bool headPending =
+            transfer.responsePending || (!transfer.responseSeen && headStatus != 0 && !transfer.headWasHop);
         if (!transfer.responseSeen && headStatus != 0)
             transfer.NoteResponse();
         const int64_t expected = transfer.expected;
@@ -381,6 +472,15 @@ void PollURLConnections()
     const std::vector<std::shared_ptr<URLConnection>> snapshot = connections.running;
     for (const std::shared_ptr<URLConnection>& connection : snapshot)
         connection->Dispatch();
+}
+
+void WaitForURLConnections(double maxSeconds)
+{
+    Connections& connections = GetConnections();
+    if (connections.running.empty() || maxSeconds <= 0)
+        return;
+    int ready = 0;
+    curl_multi_poll(connections.multi, nullptr, 0, int(maxSeconds * 1000 + 0.5), &ready);
 }
 
 int GetRunningURLConnectionCount()

@@ -4,7 +4,8 @@
 // (PollURLConnections), which delivers the delegate's callbacks in order:
 // the response, its bytes, then finished or failed. Never blocks.
 //
-// Redirects are followed (http and https only, at most 10); a credential goes
+// Redirects are followed (http and https only, at most 10) and each one is
+// reported to the delegate before the response; a credential goes
 // only to the host, port and scheme of the requested URL. Server certificates
 // are checked against the system's trust store and the requested host name;
 // a failed check fails the request. When the server answers 401 the delegate
@@ -49,6 +50,12 @@ class URLConnectionDelegate
 public:
     virtual ~URLConnectionDelegate() = default;
     // expectedLength -1 when the server announced none.
+    // One call for each redirect that is followed, before the next request goes
+    // out: the URL that answered, the absolute URL it sent us to, and its status.
+    virtual void WillFollowRedirect(URLConnection& connection, const std::string& fromURL,
+                                    const std::string& toURL, int statusCode)
+    {
+    }
     virtual void DidReceiveResponse(URLConnection& connection, int64_t expectedLength, int statusCode) {}
     virtual void DidReceiveData(URLConnection& connection, const uint8_t* bytes, size_t count) {}
     virtual void DidFinishLoading(URLConnection& connection) {}
@@ -95,6 +102,8 @@ private:
     std::unique_ptr<Transfer> m_Transfer;
     URLCredential m_Credential;
     std::string m_FinalURL;
+    std::vector<uint8_t> m_Delivery; // the bytes being handed to the delegate
+    int m_ReportedHops = 0;
     bool m_CredentialOffered;
     bool m_Running;
 };
@@ -111,4 +120,8 @@ void ClearURLCookies();
 
 // Moves the bytes of every running connection and delivers their callbacks.
 void PollURLConnections();
+// Sleeps until a running connection has bytes to move or a timer of its own
+// is due, at most the given time; at once without running connections. For
+// loops that drive the run loop until an answer comes, instead of spinning.
+void WaitForURLConnections(double maxSeconds);
 int GetRunningURLConnectionCount();

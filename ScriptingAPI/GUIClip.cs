@@ -75,12 +75,4 @@ namespace ZorvaEngine
             set { INTERNAL_set_textFieldCursorPos(ref value); }
         }
     }
-
-    public sealed partial class GUISettings
-    {
-        public float cursorFlashSpeed
-        {
-            get { return Internal_GetCursorFlashSpeed(); }
-        }
-    }
 }

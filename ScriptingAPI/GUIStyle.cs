@@ -4,11 +4,16 @@ using System.Runtime.InteropServices;
 namespace ZorvaEngine
 {
     // A background texture and a text colour: how a style looks in one state.
+    // Attached to its style, a colour change is copied into the style's native record.
+    [Serializable]
+    [SerializePrivateVariables]
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class GUIStyleState
+    public sealed class GUIStyleAppearance
     {
         internal Texture2D m_Background;
         internal Color m_TextColor = new Color(0, 0, 0, 1);
+        [NonSerialized]
+        internal GUIStyle m_Owner;
 
         public Texture2D background
         {
@@ -19,12 +24,25 @@ namespace ZorvaEngine
         public Color textColor
         {
             get { return m_TextColor; }
-            set { m_TextColor = value; }
+            set
+            {
+                m_TextColor = value;
+                if (m_Owner != null)
+                    m_Owner.ApplyToCache();
+            }
+        }
+
+        internal GUIStyle owner
+        {
+            get { return m_Owner; }
+            set { m_Owner = value; }
         }
     }
 
     // Borders, margins and padding of a style. Owned by a style, every change
     // is copied into the style's native record at once.
+    [Serializable]
+    [SerializePrivateVariables]
     [StructLayout(LayoutKind.Sequential)]
     public sealed class GUIEdgeOffsets
     {
@@ -32,6 +50,7 @@ namespace ZorvaEngine
         internal int m_Right;
         internal int m_Top;
         internal int m_Bottom;
+        [NonSerialized]
         internal GUIStyle m_SourceStyle;
 
         public GUIEdgeOffsets()
@@ -106,6 +125,17 @@ namespace ZorvaEngine
             return new Rect(rect.x + l, rect.y + t, rect.width - l - r, rect.height - t - b);
         }
 
+        internal GUIStyle owner
+        {
+            get { return m_SourceStyle; }
+            set { m_SourceStyle = value; }
+        }
+
+        public override string ToString()
+        {
+            return "edges: left " + m_Left + ", right " + m_Right + ", top " + m_Top + ", bottom " + m_Bottom;
+        }
+
         void Changed()
         {
             if (m_SourceStyle != null)
@@ -115,29 +145,34 @@ namespace ZorvaEngine
 
     // The look of a GUI control. Its settings live here for scripts and are
     // copied into a native record that drawing and measuring read; the record
-    // lives as long as the style.
+    // lives as long as the style. Every change through a setter copies all of
+    // them again.
+    [Serializable]
+    [SerializePrivateVariables]
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class GUIStyle
     {
 #pragma warning disable 649
+        [NonSerialized]
         internal IntPtr m_Ptr;
-        internal GUIStyleState m_Normal = new GUIStyleState();
-        internal GUIStyleState m_Hover = new GUIStyleState();
-        internal GUIStyleState m_Active = new GUIStyleState();
-        internal GUIStyleState m_Focused = new GUIStyleState();
-        internal GUIStyleState m_OnNormal = new GUIStyleState();
-        internal GUIStyleState m_OnHover = new GUIStyleState();
-        internal GUIStyleState m_OnActive = new GUIStyleState();
-        internal GUIStyleState m_OnFocused = new GUIStyleState();
-        internal GUIEdgeOffsets m_Border;
-        internal GUIEdgeOffsets m_Padding;
-        internal GUIEdgeOffsets m_Margin;
-        internal GUIEdgeOffsets m_Overflow;
+        internal string m_Name = "";
+        internal GUIStyleAppearance m_Normal = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_Hover = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_Active = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_Focused = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_OnNormal = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_OnHover = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_OnActive = new GUIStyleAppearance();
+        internal GUIStyleAppearance m_OnFocused = new GUIStyleAppearance();
+        internal GUIEdgeOffsets m_Border = new GUIEdgeOffsets();
+        internal GUIEdgeOffsets m_Padding = new GUIEdgeOffsets();
+        internal GUIEdgeOffsets m_Margin = new GUIEdgeOffsets();
+        internal GUIEdgeOffsets m_Overflow = new GUIEdgeOffsets();
         internal Font m_Font;
         internal int m_ImagePosition;
         internal int m_Alignment;
         internal bool m_WordWrap;
-        internal int m_TextClipping;
+        internal int m_TextClipping = 1;
         internal Vector2 m_ContentOffset;
         internal Vector2 m_ClipOffset;
         internal float m_FixedWidth;
@@ -148,15 +183,13 @@ namespace ZorvaEngine
         internal bool m_StretchWidth = true;
         internal bool m_StretchHeight;
 
+        static bool s_ShowKeyboardFocus = true;
         static GUIStyle s_None = new GUIStyle();
 
         public GUIStyle()
         {
-            m_Border = new GUIEdgeOffsets(this);
-            m_Padding = new GUIEdgeOffsets(this);
-            m_Margin = new GUIEdgeOffsets(this);
-            m_Overflow = new GUIEdgeOffsets(this);
             Init();
+            AttachParts();
             ApplyToCache();
         }
 
@@ -165,24 +198,132 @@ namespace ZorvaEngine
             Cleanup();
         }
 
-        public GUIEdgeOffsets border
+        // Every appearance and edge-offsets object reports its changes to this style.
+        void AttachParts()
         {
-            get { return m_Border; }
+            m_Normal.owner = this;
+            m_Hover.owner = this;
+            m_Active.owner = this;
+            m_Focused.owner = this;
+            m_OnNormal.owner = this;
+            m_OnHover.owner = this;
+            m_OnActive.owner = this;
+            m_OnFocused.owner = this;
+            m_Border.owner = this;
+            m_Padding.owner = this;
+            m_Margin.owner = this;
+            m_Overflow.owner = this;
         }
 
-        public GUIEdgeOffsets padding
+        // Called by the engine after the style's stored fields were read.
+        void Apply()
         {
-            get { return m_Padding; }
+            AttachParts();
+            ApplyToCache();
         }
 
-        public GUIEdgeOffsets margin
+        internal void ApplyToCache()
         {
-            get { return m_Margin; }
+            Internal_ApplyToCache();
         }
 
-        public GUIEdgeOffsets overflow
+        public string name
         {
-            get { return m_Overflow; }
+            get { return m_Name; }
+            set { m_Name = value; }
+        }
+
+        public GUIStyleAppearance normal { get { return m_Normal; } }
+        public GUIStyleAppearance hover { get { return m_Hover; } }
+        public GUIStyleAppearance active { get { return m_Active; } }
+        public GUIStyleAppearance focused { get { return m_Focused; } }
+        public GUIStyleAppearance onNormal { get { return m_OnNormal; } }
+        public GUIStyleAppearance onHover { get { return m_OnHover; } }
+        public GUIStyleAppearance onActive { get { return m_OnActive; } }
+        public GUIStyleAppearance onFocused { get { return m_OnFocused; } }
+
+        public GUIEdgeOffsets border { get { return m_Border; } }
+        public GUIEdgeOffsets padding { get { return m_Padding; } }
+        public GUIEdgeOffsets margin { get { return m_Margin; } }
+        public GUIEdgeOffsets overflow { get { return m_Overflow; } }
+
+        public Font font
+        {
+            get { return m_Font; }
+            set { m_Font = value; ApplyToCache(); }
+        }
+
+        public int imagePosition
+        {
+            get { return m_ImagePosition; }
+            set { m_ImagePosition = value; ApplyToCache(); }
+        }
+
+        public int alignment
+        {
+            get { return m_Alignment; }
+            set { m_Alignment = value; ApplyToCache(); }
+        }
+
+        public bool wordWrap
+        {
+            get { return m_WordWrap; }
+            set { m_WordWrap = value; ApplyToCache(); }
+        }
+
+        public int clipping
+        {
+            get { return m_TextClipping; }
+            set { m_TextClipping = value; ApplyToCache(); }
+        }
+
+        public Vector2 contentOffset
+        {
+            get { return m_ContentOffset; }
+            set { m_ContentOffset = value; ApplyToCache(); }
+        }
+
+        public Vector2 clipOffset
+        {
+            get { return m_ClipOffset; }
+            set { m_ClipOffset = value; ApplyToCache(); }
+        }
+
+        public float fixedWidth
+        {
+            get { return m_FixedWidth; }
+            set { m_FixedWidth = value; ApplyToCache(); }
+        }
+
+        public float fixedHeight
+        {
+            get { return m_FixedHeight; }
+            set { m_FixedHeight = value; ApplyToCache(); }
+        }
+
+        public int fontSize
+        {
+            get { return m_FontSize; }
+            set { m_FontSize = value; ApplyToCache(); }
+        }
+
+        public int fontStyle
+        {
+            get { return m_FontStyle; }
+            set { m_FontStyle = value; ApplyToCache(); }
+        }
+
+        // Layout settings only: the native record does not keep them.
+        public bool stretchWidth
+        {
+            get { return m_StretchWidth; }
+            set { m_StretchWidth = value; ApplyToCache(); }
+        }
+
+        public bool stretchHeight
+        {
+            get { return m_StretchHeight; }
+            set { m_StretchHeight = value; ApplyToCache(); }
         }
 
         public static GUIStyle none
@@ -190,40 +331,126 @@ namespace ZorvaEngine
             get { return s_None; }
         }
 
-        public float fixedWidth
+        public static bool showKeyboardFocus
         {
-            get { return m_FixedWidth; }
+            get { return s_ShowKeyboardFocus; }
+            set { s_ShowKeyboardFocus = value; }
         }
 
-        public float fixedHeight
+        // The line height of the style's font, to the nearest whole pixel (halves to even).
+        public float lineHeight
         {
-            get { return m_FixedHeight; }
+            get { return (float)Math.Round(Internal_GetLineHeight(m_Ptr), MidpointRounding.ToEven); }
         }
 
-        // Layout settings only: the native record does not keep them.
-        public bool stretchWidth
+        public void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
-            get { return m_StretchWidth; }
-            set
-            {
-                m_StretchWidth = value;
-                ApplyToCache();
-            }
+            Internal_Draw(m_Ptr, ref position, null, null, isHover, isActive, on, hasKeyboardFocus);
         }
 
-        public bool stretchHeight
+        public void Draw(Rect position, GUIContentItem content, bool isHover, bool isActive, bool on,
+                         bool hasKeyboardFocus)
         {
-            get { return m_StretchHeight; }
-            set
-            {
-                m_StretchHeight = value;
-                ApplyToCache();
-            }
+            Internal_Draw(m_Ptr, ref position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
         }
 
-        internal void ApplyToCache()
+        public void Draw(Rect position, GUIContentItem content, int controlID)
         {
-            Internal_ApplyToCache();
+            Draw(position, content, controlID, false);
+        }
+
+        // Decides hover, active and keyboard focus for the control from the
+        // current event and the GUI's state, then draws.
+        public void Draw(Rect position, GUIContentItem content, int controlID, bool on)
+        {
+            bool containsMouse = position.Contains(Event.current.mousePosition);
+            bool hoverCandidate = containsMouse && GUIClip.enabled;
+            int hot = GUIUtility.hotControlID;
+            bool isHover = hoverCandidate && (hot == controlID || hot == 0);
+            if (hoverCandidate)
+                GUIUtility.mouseUsed = true;
+            bool isActive = hot == controlID && GUI.enabled && containsMouse;
+            bool hasKeyboardFocus = GUIUtility.keyboardControl == controlID && GUI.enabled && s_ShowKeyboardFocus;
+            Draw(position, content, isHover, isActive, on, hasKeyboardFocus);
+        }
+
+        // The cursor colour of this moment: the skin's, or clear in the off half of a blink.
+        internal static Color BlinkColor()
+        {
+            // The skin object itself may be gone; its settings still hold.
+            GUISkin skin = GUISkin.current;
+            GUISettings settings = (object)skin != null ? skin.settings : null;
+            Color cursor = settings != null ? settings.cursorColor : new Color(1, 1, 1, 1);
+            float speed = settings != null ? settings.cursorFlashSpeed : GUISettings.NativeFlashSpeed();
+            if (speed == 0)
+                return cursor;
+            double phase = (((double)Time.realtimeSinceStartup - Internal_GetCursorFlashOffset()) % speed) / speed;
+            return phase < 0.5 ? cursor : new Color(0, 0, 0, 0);
+        }
+
+        public void DrawCursor(Rect position, GUIContentItem content, int controlID, int characterIndex)
+        {
+            if (Event.current.type != EventType.Repaint)
+                return;
+            ApplyToCache();
+            Color cursor = BlinkColor();
+            INTERNAL_CALL_Internal_DrawCursor(m_Ptr, ref position, content.text, content.image, characterIndex,
+                                              ref cursor);
+        }
+
+        public void DrawWithTextSelection(Rect position, GUIContentItem content, int controlID, int firstSelected,
+                                          int lastSelected)
+        {
+            DrawWithTextSelection(position, content, controlID, firstSelected, lastSelected, false);
+        }
+
+        public void DrawWithTextSelection(Rect position, GUIContentItem content, int controlID, int firstSelected,
+                                          int lastSelected, bool drawAsComposition)
+        {
+            Color cursor = BlinkColor();
+            GUISkin skin = GUISkin.current;
+            GUISettings settings = (object)skin != null ? skin.settings : null;
+            Color selection = settings != null ? settings.selectionColor : new Color(0.5f, 0.5f, 1, 1);
+            bool isHover = position.Contains(Event.current.mousePosition);
+            bool isActive = controlID == GUIUtility.hotControlID;
+            bool hasKeyboardFocus = controlID == GUIUtility.keyboardControl && s_ShowKeyboardFocus;
+            Internal_DrawWithTextSelection(m_Ptr, ref position, content.text, content.image, isHover, isActive, false,
+                                           hasKeyboardFocus, drawAsComposition, firstSelected, lastSelected,
+                                           ref cursor, ref selection);
+        }
+
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContentItem content, int characterIndex)
+        {
+            ApplyToCache();
+            Vector2 result;
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(m_Ptr, ref position, content.text, content.image,
+                                                          characterIndex, out result);
+            return result;
+        }
+
+        public int GetCursorStringIndex(Rect position, GUIContentItem content, Vector2 pixelPosition)
+        {
+            ApplyToCache();
+            return INTERNAL_CALL_Internal_GetCursorStringIndex(m_Ptr, ref position, content.text, content.image,
+                                                               ref pixelPosition);
+        }
+
+        // Measures with the record as last applied.
+        public Vector2 CalcSize(GUIContentItem content)
+        {
+            Vector2 result;
+            Internal_CalcSize(m_Ptr, content.text, content.image, out result);
+            return result;
+        }
+
+        internal static void UseDefaultFont(Font font)
+        {
+            SetDefaultFont(font);
+        }
+
+        public override string ToString()
+        {
+            return "style '" + m_Name + "'";
         }
     }
 }

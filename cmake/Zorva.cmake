@@ -65,6 +65,13 @@ function(zorva_test_binary name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>
                             <functional>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Test files are compiled eight to a unit: most of a test file's compile time
+  # is the test framework's templates, which a unit then instantiates once. So
+  # each test file keeps its file-local names unique within its folder's tests
+  # and opens no namespace with a using-directive. Types of one file's unnamed
+  # namespace are bases of its tests, which the compiler would flag in a unit.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   # Tests that read files kept in the repository find them from here.
   target_compile_definitions(${name} PRIVATE ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -5,6 +5,7 @@
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "Platform/URLConnection.h"
 
+#include <algorithm>
 #include <atomic>
 
 // Holds the object weakly: the connection outlives nothing it should not.
@@ -12,10 +13,15 @@ struct ServerDataConnectionDelegate : URLConnectionDelegate
 {
     std::weak_ptr<QVAbstractServerData> target;
 
-    void DidReceiveResponse(URLConnection& connection, int64_t, int statusCode) override
+    void DidReceiveResponse(URLConnection& connection, int64_t expectedLength, int statusCode) override
     {
         if (ServerDataRef object = target.lock())
+        {
             object->connectionDidReceiveResponse(statusCode, connection.GetFinalURL());
+            // Room for the announced body at once (never more than the limit allows).
+            if (expectedLength > 0)
+                object->_receivedData.reserve(size_t(std::min(expectedLength, GetServerDataMaxBodyBytes())));
+        }
     }
     void DidReceiveData(URLConnection&, const uint8_t* bytes, size_t count) override
     {

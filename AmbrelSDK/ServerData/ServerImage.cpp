@@ -58,6 +58,8 @@ cairo_surface_t* SurfaceOver(const ServerImage& image)
 std::shared_ptr<ServerImage> DecodeServerImage(const uint8_t* bytes, size_t count)
 {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes != nullptr && count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return DecodeServerImageJPEG(bytes, count);
     if (bytes == nullptr || count < 24 || memcmp(bytes, kSignature, 8) != 0)
         return nullptr;
     // The header's size is checked before cairo allocates for it: the bytes come from outside.

@@ -1,6 +1,7 @@
 #include "AmbrelSDK/ServerData/Theming.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unzip.h>
 
@@ -186,6 +188,86 @@ bool ExtractPackage(unzFile package, const fs::path& target)
     }
     return true;
 }
+// Deletes retired theme folders on a thread of its own: a folder is renamed
+// aside at once (one call), and the time its files take to delete is not
+// spent at the session's start.
+class FolderRemover
+{
+public:
+    ~FolderRemover() { Wait(); }
+    void Add(const fs::path& folder)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Queue.push_back(folder);
+        if (m_Running)
+            return;
+        if (m_Thread.joinable())
+            m_Thread.join(); // its loop has ended
+        m_Running = true;
+        m_Thread = std::thread([this] { Run(); });
+    }
+    void Wait()
+    {
+        std::thread finishing;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            finishing.swap(m_Thread);
+        }
+        if (finishing.joinable())
+            finishing.join();
+    }
+
+private:
+    void Run()
+    {
+        for (;;)
+        {
+            fs::path folder;
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_Queue.empty())
+                {
+                    m_Running = false;
+                    return;
+                }
+                folder = m_Queue.back();
+                m_Queue.pop_back();
+            }
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::vector<fs::path> m_Queue;
+    bool m_Running = false;
+    std::thread m_Thread;
+};
+
+FolderRemover g_Remover;
+const char* const kRetiredSuffix = ".retired-";
+
+// Moves the folder aside under a new name and queues it for deletion; with it
+// go folders retired by an earlier process that ended before deleting them.
+// False when the folder exists and cannot be moved.
+bool RetireFolder(const fs::path& folder)
+{
+    static std::atomic<unsigned> counter{0};
+    std::error_code failed;
+    const std::string prefix = folder.filename().string() + kRetiredSuffix;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path(), failed))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            g_Remover.Add(entry.path());
+    if (!fs::exists(fs::symlink_status(folder, failed)))
+        return true;
+    const fs::path retired =
+        folder.string() + kRetiredSuffix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    fs::rename(folder, retired, failed);
+    if (failed)
+        return false;
+    g_Remover.Add(retired);
+    return true;
+}
 } // namespace
 
 QVTheming& QVTheming::sharedInstance()
@@ -203,6 +285,7 @@ void QVTheming::releaseSharedInstance()
         CancelPerforms(g_Instance);
     delete g_Instance;
     g_Instance = nullptr;
+    g_Remover.Wait();
 }
 
 QVTheming::QVTheming() = default;
@@ -624,7 +707,9 @@ bool QVTheming::unzipThemeToLocalStore(const std::string& name, QVError& error, 
         error = UnpackError("Unable to unzip theme file");
         return false;
     }
-    deleteFilesInFolder(themes.string());
+    // The old themes are out of the way in one rename; their files go in the background.
+    if (!RetireFolder(themes))
+        deleteFilesInFolder(themes.string());
     fs::rename(staging, themes, failed);
     if (failed)
     {

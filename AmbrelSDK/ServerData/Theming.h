@@ -8,7 +8,9 @@
 //
 // Unpacking is confined: entries with absolute names, ".." parts or links are
 // refused, the unpacked size is capped, and the package goes into a temporary
-// folder that replaces the themes folder only when everything was written.
+// folder that replaces the themes folder only when everything was written
+// (the old folder is renamed aside and deleted on a background thread, which
+// releaseSharedInstance waits for).
 // Theme paths from skins and pages are confined to the theme's root as well.
 // Main thread only.
 #include <limits>

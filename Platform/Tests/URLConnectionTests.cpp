@@ -17,6 +17,11 @@ namespace
 class RecordingDelegate : public URLConnectionDelegate
 {
 public:
+    void WillFollowRedirect(URLConnection&, const std::string& fromURL, const std::string& toURL,
+                            int statusCode) override
+    {
+        events.push_back("redirect " + std::to_string(statusCode) + " " + fromURL + " -> " + toURL);
+    }
     void DidReceiveResponse(URLConnection&, int64_t expectedLength, int statusCode) override
     {
         events.push_back("response " + std::to_string(statusCode) + " " + std::to_string(expectedLength));
@@ -233,10 +238,94 @@ TEST(URLConnection, CredentialStaysWithTheRequestedHost)
     request.url = origin.Url("/start");
     URLConnection::Start(request, delegate);
     ASSERT_TRUE(RunUntilEnded(*delegate));
-    EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"});
+    // The hop is told once, though the request is made again with the credential.
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"redirect 302 " + origin.Url("/start") + " -> " +
+                                                              elsewhere.Url("/private"),
+                                                          "failed"}));
     ASSERT_FALSE(elsewhere.Requests().empty());
     for (const HttpTestRequest& received : elsewhere.Requests())
         EXPECT_FALSE(received.HasHeader("Authorization"));
+}
+
+TEST(URLConnection, EachRedirectHopIsReportedBeforeTheResponse)
+{
+    LocalHttpServer server(
+        [](const HttpTestRequest& request)
+        {
+            HttpTestResponse response;
+            if (request.target == "/a")
+                response = {301, {{"Location", "/b?x=1"}}, "moved"};
+            else if (request.target == "/b?x=1")
+                response = {302, {{"Location", "c"}}, ""};
+            else if (request.target == "/store")
+                response = {302, {{"Location", "itms://apps/item"}}, ""};
+            else
+                response.body = "end of " + request.target;
+            return response;
+        });
+    ASSERT_TRUE(server.IsListening());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/a");
+    auto connection = URLConnection::Start(request, delegate);
+    ASSERT_TRUE(RunUntilEnded(*delegate));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{
+                                    "redirect 301 " + server.Url("/a") + " -> " + server.Url("/b?x=1"),
+                                    "redirect 302 " + server.Url("/b?x=1") + " -> " + server.Url("/c"),
+                                    "response 200 9", "data", "finished"}));
+    EXPECT_EQ(delegate->body, "end of /c");
+    EXPECT_EQ(connection->GetFinalURL(), server.Url("/c"));
+
+    // A hop to a scheme the connection does not carry is reported, then the request fails.
+    auto store = std::make_shared<RecordingDelegate>();
+    request.url = server.Url("/store");
+    URLConnection::Start(request, store);
+    ASSERT_TRUE(RunUntilEnded(*store));
+    EXPECT_EQ(store->events, (std::vector<std::string>{"redirect 302 " + server.Url("/store") +
+                                                           " -> itms://apps/item",
+                                                       "failed"}));
+
+    // Without redirects nothing is reported.
+    auto direct = std::make_shared<RecordingDelegate>();
+    request.url = server.Url("/c");
+    URLConnection::Start(request, direct);
+    ASSERT_TRUE(RunUntilEnded(*direct));
+    EXPECT_EQ(direct->events, (std::vector<std::string>{"response 200 9", "data", "finished"}));
+}
+
+TEST(URLConnection, WaitingSleepsUntilAConnectionHasWorkOnly)
+{
+    // Nothing running: no wait at all.
+    auto start = std::chrono::steady_clock::now();
+    WaitForURLConnections(2.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+    LocalHttpServer server(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.body = std::string(3000, 'z');
+            response.chunkSize = 1000;
+            response.chunkDelayMs = 150;
+            return response;
+        });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/paced");
+    URLConnection::Start(request, delegate);
+    // Each wait may last 5 s; the bytes end every one of them well before.
+    start = std::chrono::steady_clock::now();
+    int waits = 0;
+    while (!delegate->ended && waits < 100)
+    {
+        RunMainRunLoopOnce();
+        WaitForURLConnections(5.0);
+        ++waits;
+    }
+    EXPECT_TRUE(delegate->ended);
+    EXPECT_EQ(delegate->body.size(), 3000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "the pacing shows";
 }
 
 TEST(URLConnection, CancelInACallbackEndsTheCallbacks)

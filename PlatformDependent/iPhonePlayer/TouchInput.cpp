@@ -55,7 +55,7 @@ TouchSlot* FindSlot(uintptr_t identity)
     return nullptr;
 }
 
-void UpdateSlot(TouchSlot& slot, const PlatformTouch& touch)
+void UpdateSlot(TouchSlot& slot, const ReportedTouch& touch)
 {
     const uint32_t frame = gInputFrame;
     const int phase = touch.phase;
@@ -102,7 +102,7 @@ void UpdateSlot(TouchSlot& slot, const PlatformTouch& touch)
 }
 } // namespace
 
-void HandleTouchEvent(const std::vector<PlatformTouch>& changed, const std::vector<uintptr_t>& allTouches)
+void HandleTouchEvent(const std::vector<ReportedTouch>& changed, const std::vector<uintptr_t>& allTouches)
 {
     const uint32_t frame = gInputFrame;
     // Slots whose end was already shown are freed only now, so that a script
@@ -111,7 +111,7 @@ void HandleTouchEvent(const std::vector<PlatformTouch>& changed, const std::vect
         if (slot.frameStamp < frame && (slot.identity == 0 || IsEndPhase(slot.touch.phase)))
             slot.identity = 0;
 
-    for (const PlatformTouch& touch : changed)
+    for (const ReportedTouch& touch : changed)
     {
         if (touch.identity == 0)
             continue;

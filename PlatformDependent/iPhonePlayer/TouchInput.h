@@ -41,7 +41,7 @@ struct Touch
 static_assert(sizeof(Touch) == 32, "scripts read the record by layout");
 
 // One platform touch as one event reports it.
-struct PlatformTouch
+struct ReportedTouch
 {
     uintptr_t identity = 0; // non-zero
     int phase = kTouchBegan;
@@ -53,7 +53,7 @@ struct PlatformTouch
 
 // changed: the touches this event reports, in the platform's order;
 // allTouches: the identities of every touch the platform still tracks.
-void HandleTouchEvent(const std::vector<PlatformTouch>& changed, const std::vector<uintptr_t>& allTouches);
+void HandleTouchEvent(const std::vector<ReportedTouch>& changed, const std::vector<uintptr_t>& allTouches);
 
 // Once per frame: shows deferred end phases, makes touches without events
 // stationary, advances the input frame and emulates the mouse.

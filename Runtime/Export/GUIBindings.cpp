@@ -105,6 +105,12 @@ MonoObject* BuiltinGUIMaterial(SInt32& instanceID, const char* shaderName)
 SInt32 gBuiltinSkins[3];
 } // namespace
 
+void SetBuiltinGUISkin(int skinNumber, SInt32 instanceID)
+{
+    if (skinNumber >= 0 && skinNumber < 3)
+        gBuiltinSkins[skinNumber] = instanceID;
+}
+
 GUIStyleRecord::GUIStyleRecord()
     : border(), margin(), padding(), overflow(), font(0), alignment(0), wordWrap(0), clipping(0),
       imagePosition(0), fixedWidth(0.0f), fixedHeight(0.0f), fontSize(0), fontStyle(0)

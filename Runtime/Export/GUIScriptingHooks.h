@@ -133,6 +133,10 @@ struct GUIScriptingState
 };
 GUIScriptingState& GetGUIScriptingState();
 
+// The built-in skin of a skin mode (0 to 2) for hosts without the built-in
+// resources file (benchmarks); a pass installs it when its skin is missing.
+void SetBuiltinGUISkin(int skinNumber, SInt32 instanceID);
+
 // Installed by the GUI subsystem; a null entry does nothing (measures answer zero).
 struct GUIScriptingHooks
 {

@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tools/ZorvaData/AnimationClipData.h"
+#include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/FontData.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
@@ -340,16 +341,26 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
 
 // Image sources: a Texture2D's "image data" given as {"png": "path"} is decoded
 // into the texture (ARGB32, with mip maps when "m_MipMap" is true), and the
-// generic path below then writes the texture's own fields.
+// generic path below then writes the texture's own fields. {"atlas": "table"}
+// gives the atlas table's placeholder sheet (AtlasTables.h).
 bool ApplyImageSource(Object& object, json& fields, std::string& error)
 {
     if (!fields.is_object() || !fields.contains("image data") || !fields["image data"].is_object())
         return true;
     const json& source = fields["image data"];
     Texture2D* texture = dynamic_zorva_cast<Texture2D>(&object);
+    if (texture != nullptr && source.contains("atlas") && source["atlas"].is_string())
+    {
+        AtlasTable table;
+        if (!ReadAtlasTableFile(source["atlas"].get<std::string>(), table, error) ||
+            !FillAtlasPlaceholder(table, *texture, error))
+            return false;
+        fields.erase("image data");
+        return true;
+    }
     if (texture == nullptr || !source.contains("png") || !source["png"].is_string())
     {
-        error = "\"image data\" as an object must be {\"png\": \"path\"} of a Texture2D";
+        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} of a Texture2D";
         return false;
     }
     const std::string path = source["png"].get<std::string>();
@@ -866,6 +877,9 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
              ExpandCompressedClipDump(info.classID, tree, bytes, fields, fieldError)) ||
             DecodeStreamedClipDump(info.classID, tree, bytes, references, fields))
             object["fields"] = std::move(fields);
+        else if (info.classID == ClassID_MonoBehaviour && fieldError.rfind("the type tree reads ", 0) == 0)
+            // The header was read; the fields after it follow the script's class, which a dump does not load.
+            object["note"] = "script fields are not decoded without the script's class (" + fieldError + ")";
         else
             object["error"] = fieldError;
         out["objects"].push_back(std::move(object));

@@ -21,7 +21,8 @@
 // A Texture2D's "image data" may be given as { "png": "path" } (a relative
 // path resolves against the engine's current directory): the PNG is decoded
 // into the texture as ARGB32, its size and format fields follow from the
-// image, and "m_MipMap": true builds the mip chain.
+// image, and "m_MipMap": true builds the mip chain. { "atlas": "table" } (a path
+// resolved the same way) gives the atlas table's placeholder sheet instead.
 //
 // A Mesh may be given by its "geometry" instead of its stored fields:
 //

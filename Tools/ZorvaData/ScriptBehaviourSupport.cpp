@@ -51,6 +51,16 @@ bool CopyAssemblies(const std::vector<std::string>& assemblies, const std::strin
 }
 } // namespace
 
+bool DescribesEngineScripts(const json& description, const std::string& assemblyName)
+{
+    for (const json& file : description.value("files", json::array()))
+        for (const json& object : file.value("objects", json::array()))
+            if (object.value("class", "") == "MonoScript" &&
+                object.value("fields", json::object()).value("m_AssemblyName", "") == assemblyName)
+                return true;
+    return false;
+}
+
 std::vector<std::string> DescribedAssemblyNames(const json& description)
 {
     for (const json& file : description.value("files", json::array()))
@@ -94,6 +104,9 @@ bool ScriptBehaviourSupport::Start(const std::vector<std::string>& assemblies, c
         return true;
     }
     std::vector<std::string> names = DescribedAssemblyNames(description);
+    if (names.empty())
+        for (const std::string& assembly : assemblies)
+            names.push_back(GetLastPathNameComponent(assembly));
     if (names.empty())
     {
         error = "script behaviours need a MonoManager with \"m_AssemblyNames\" in the description";

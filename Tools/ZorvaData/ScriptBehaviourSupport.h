@@ -4,7 +4,8 @@
 // game's assemblies, laid out as the player finds them: the given assemblies
 // are copied into the output folder's "Managed", and a script manager with the
 // description's assembly names (its MonoManager's "m_AssemblyNames") loads
-// them as the player's would. A described MonoScript that a behaviour refers
+// them as the player's would; a description without a MonoManager (the
+// built-in resources) loads the given assemblies by their file names, in order. A described MonoScript that a behaviour refers
 // to is made live under the build's instance ID for that reference, so the
 // behaviour's own read of "m_Script" finds it and its instance.
 //
@@ -54,6 +55,9 @@ private:
     bool m_OwnsManager = false;
     std::vector<SInt32> m_Scripts;
 };
+
+// Whether a described MonoScript names the assembly file assemblyName.
+bool DescribesEngineScripts(const nlohmann::json& description, const std::string& assemblyName);
 
 // The names of the description's first MonoManager ("m_AssemblyNames"); empty when there is none.
 std::vector<std::string> DescribedAssemblyNames(const nlohmann::json& description);

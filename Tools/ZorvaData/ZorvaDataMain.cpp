@@ -6,6 +6,8 @@
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
+//   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
+//   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -32,15 +34,21 @@
 #include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/ScriptBehaviourSupport.h"
+#include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
 static int Usage()
 {
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
+                    "         (without --managed, scripts of the engine's classes use this build's engine assembly)\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
-                    "       zorva-data pack <container> <file>...\n");
+                    "       zorva-data pack <container> <file>...\n"
+                    "       zorva-data atlases <out-folder> <table.json>...\n"
+                    "       zorva-data theme <folder> <name>.ambreltheme\n");
     return 2;
 }
 
@@ -163,6 +171,10 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);
             return 1;
         }
+        // Script objects of the engine's own classes (the built-in skin) need only
+        // the engine assembly: without --managed, this build's serves them.
+        if (assemblies.empty() && DescribesEngineScripts(description, GetLastPathNameComponent(ZORVA_DATA_ENGINE_ASSEMBLY)))
+            assemblies.push_back(ZORVA_DATA_ENGINE_ASSEMBLY);
         if (!BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
@@ -179,5 +191,9 @@ int main(int argc, char** argv)
         return Probe(FromWorkingDirectory(argv[2]), argv[3]);
     if (command == "pack")
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "atlases" && argc >= 4)
+        return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "theme")
+        return RunThemeCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }

@@ -4,7 +4,7 @@
 
 #include "AmbrelSDK/ServerData/FetchManager.h"
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
-#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/Clock.h"
 #include "Platform/NetworkReachability.h"

@@ -2,7 +2,7 @@
 
 #include "AmbrelSDK/ServerData/PostManager.h"
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
-#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 

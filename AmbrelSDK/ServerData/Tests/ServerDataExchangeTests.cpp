@@ -3,7 +3,7 @@
 
 #include "AmbrelSDK/ServerData/ServerData.h"
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
-#include "AmbrelSDK/ServerData/Tests/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/URLConnection.h"
 
@@ -121,9 +121,6 @@ TEST_F(ServerDataExchangeTest, RequestsCarryHeadersBodiesAndTheSessionCookie)
     { request.headers.emplace_back(*PlatformString::FromUTF8("x-ambrel-appid"), *PlatformString::FromUTF8("123")); };
     SetServerDataSessionHooks(hooks);
     ClearURLCookies();
-    DoubleAnswer login;
-    login.headers = {{"Set-Cookie", "session=abc123; Path=/"}};
-    m_Double->Script("/login", login);
     const std::string base = m_Double->Base();
 
     auto tabPage = std::make_shared<QVUIDescription>(base + "login", 10, 0, 2);
@@ -144,7 +141,9 @@ TEST_F(ServerDataExchangeTest, RequestsCarryHeadersBodiesAndTheSessionCookie)
     EXPECT_EQ(requests[0].Header("x-ambrel-appid"), "123");
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_EQ(requests[1].Header("x-ambrel-uiview"), "");
-    EXPECT_EQ(requests[1].Header("Cookie"), "session=abc123");
+    // The double's session cookie, set on the first answer, returns with the next request.
+    EXPECT_EQ(requests[0].Header("Cookie"), "");
+    EXPECT_EQ(requests[1].Header("Cookie"), m_Double->SessionCookie());
     EXPECT_EQ(nlohmann::json::parse(requests[1].body),
               (nlohmann::json{{"meta", {{"type", "analytic"}, {"timestamp", int(record->_timeStamp)}}},
                               {"data", {{"k", "v"}}}}));

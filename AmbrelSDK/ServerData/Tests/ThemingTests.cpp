@@ -1,11 +1,15 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+#include "Tools/ZorvaData/ThemePacker.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +107,8 @@ TEST_F(ThemingTest, RootIsTheSingleFolderBesideMacMetadata)
     EXPECT_TRUE(std::isinf(QVTheming::dimensionsFromItem(ServerDataTree::object()).x));
 
     QVTheming::releaseSharedInstance();
+    // A folder retired by a process that ended before deleting it goes too.
+    fs::create_directories(Documents() + "/ambrel_themes.retired-1-1/old");
     Package("flat", {{"master.ctd", "{\"a\":\"1\"}"}, {"one.ctd", "{}"}, {"two.ctd", "{}"}});
     QVTheming& again = QVTheming::sharedInstance();
     EXPECT_EQ(again.setCurrentTheme("flat").value_or(""), "flat");
@@ -110,8 +116,13 @@ TEST_F(ThemingTest, RootIsTheSingleFolderBesideMacMetadata)
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(error.localizedDescription, "The theme master dictionary data is missing");
     EXPECT_FALSE(again.themeCapsString().has_value());
-    // Only the newest theme is left unpacked.
+    // Only the newest theme is left unpacked, and nothing else once the loader is let go.
     EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes/good"));
+    QVTheming::releaseSharedInstance();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Documents()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"ambrel_themes"});
 }
 
 TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
@@ -262,5 +273,196 @@ TEST(Theming, DialogDescriptionsAndTheBackBar)
     QVTheming::addBackButttonBarToUiDescription(&empty);
     EXPECT_FALSE(empty.dataAvailable());
     QVTheming::releaseSharedInstance();
+}
+TEST_F(ThemingTest, RemoteThemesAreReadFromTheServerAndConfined)
+{
+    const std::string served = m_Home + "/served";
+    for (const Entry& entry : GoodTheme("theme/"))
+    {
+        fs::create_directories(fs::path(served + "/" + entry.name).parent_path());
+        std::ofstream(served + "/" + entry.name, std::ios::binary) << entry.bytes;
+    }
+    std::ofstream(served + "/secret.png", std::ios::binary) << Png(5, 5);
+    ServiceDouble service(false);
+    ASSERT_TRUE(service.IsListening());
+    service.ServeFixtures(served);
+    QVTheming& theming = QVTheming::sharedInstance();
+    const std::string name = service.Base() + "theme";
+    EXPECT_EQ(theming.setCurrentTheme(name).value_or(""), name);
+    EXPECT_TRUE(theming._currentThemeIsHttp());
+
+    QVError error;
+    EXPECT_TRUE(theming.validateTheme(error));
+    EXPECT_EQ(theming.getMasterConfigShortcutColorFromId("highlight"), (ThemeColor{0, 255 / 256.0f, 0, 1}));
+    EXPECT_NE(theming.getSkinDescription("globalnav_portrait"), nullptr);
+    EXPECT_EQ(theming.getImageFromPath("images/b.png")->width, 3);
+    // The double-resolution picture serves a single-resolution screen, and no copy is made.
+    const size_t before = service.Requests().size();
+    EXPECT_EQ(theming.getImageFromPath("theme://images/a.png")->width, 4);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(service.Requests().size(), before + 2); // a.png, then a@2x.png
+    EXPECT_FALSE(theming.themeCapsString().has_value());
+    // Paths that would leave the theme ask the server for nothing.
+    for (const char* path : {"../secret.png", "images/../../secret.png", "/secret.png"})
+        EXPECT_EQ(theming.getImageFromPath(path), nullptr) << path;
+    EXPECT_EQ(service.Requests().size(), before + 2);
+    EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes"));
+    QVTheming::releaseSharedInstance();
+
+    // An "https://" name is a package name: looked for in the bundle, never fetched.
+    QVTheming& other = QVTheming::sharedInstance();
+    EXPECT_FALSE(other.setCurrentTheme("https://127.0.0.1/theme").has_value());
+    EXPECT_FALSE(other._currentThemeIsHttp());
+    EXPECT_EQ(service.Requests().size(), before + 2);
+}
+
+TEST(ServerImage, JpegPicturesDecodeAndEncode)
+{
+    ServerImage image;
+    image.width = 16;
+    image.height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.pixels.push_back(x < 8 ? 0xFFCC2020u : 0xFF2040C0u);
+    std::vector<uint8_t> fine, coarse;
+    ASSERT_TRUE(EncodeServerImageAsJPEG(image, 0.9, fine));
+    ASSERT_TRUE(EncodeServerImageAsJPEG(image, 0.05, coarse));
+    EXPECT_LT(coarse.size(), fine.size());
+
+    std::shared_ptr<ServerImage> decoded = DecodeServerImage(fine.data(), fine.size());
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->width, 16);
+    ASSERT_EQ(decoded->height, 8);
+    auto near = [](uint32_t pixel, uint32_t expected)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 12)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(decoded->pixels[4 * 16 + 2], 0xFFCC2020u)) << std::hex << decoded->pixels[4 * 16 + 2];
+    EXPECT_TRUE(near(decoded->pixels[4 * 16 + 13], 0xFF2040C0u)) << std::hex << decoded->pixels[4 * 16 + 13];
+
+    // Damaged and oversized files give no picture.
+    EXPECT_EQ(DecodeServerImage(fine.data(), 20), nullptr);
+    std::vector<uint8_t> huge = fine;
+    for (size_t i = 2; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) // the frame header: length, precision, height, width
+        {
+            huge[i + 5] = 0x23; // 9000 rows
+            huge[i + 6] = 0x28;
+            break;
+        }
+    EXPECT_EQ(DecodeServerImage(huge.data(), huge.size()), nullptr);
+    ServerImage empty;
+    EXPECT_FALSE(EncodeServerImageAsJPEG(empty, 0.8, fine));
+}
+std::vector<std::string> PackageNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    unzFile package = unzOpen64(path.c_str());
+    for (int step = package ? unzGoToFirstFile(package) : UNZ_END_OF_LIST_OF_FILE; step == UNZ_OK;
+         step = unzGoToNextFile(package))
+    {
+        char name[512];
+        unzGetCurrentFileInfo64(package, nullptr, name, sizeof(name), nullptr, 0, nullptr, 0);
+        names.push_back(name);
+    }
+    if (package)
+        unzClose(package);
+    return names;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ThemingTest, TheProjectThemePacksAndEverySkinFindsItsPicturesAndColours)
+{
+    const std::string source = std::string(ZORVA_SOURCE_DIR) + "/Data/AmbrelTheme/AmbrelTheme";
+    const std::string package = m_Bundle + "/AmbrelTheme.ambreltheme";
+    std::string error;
+    ASSERT_TRUE(PackThemeFolder(source, package, error)) << error;
+    ASSERT_TRUE(PackThemeFolder(source + "/", m_Home + "/again.ambreltheme", error)) << error;
+    EXPECT_EQ(FileBytes(package), FileBytes(m_Home + "/again.ambreltheme")) << "packing is repeatable";
+    const std::vector<std::string> names = PackageNames(package);
+    ASSERT_FALSE(names.empty());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind("AmbrelTheme/", 0), 0u) << name;
+
+    QVTheming& theming = QVTheming::sharedInstance();
+    ASSERT_EQ(theming.setCurrentTheme("AmbrelTheme").value_or(""), "AmbrelTheme");
+    QVError validation;
+    EXPECT_TRUE(theming.validateTheme(validation)) << validation.localizedDescription;
+    EXPECT_EQ(theming.themeCapsString().value_or("<nil>"), "");
+    int skins = 0;
+    for (const auto& entry : fs::directory_iterator(source))
+    {
+        if (entry.path().extension() != ".ctd" || entry.path().stem() == "master")
+            continue;
+        ++skins;
+        const std::string skin = entry.path().stem().string();
+        std::shared_ptr<ServerDataTree> description = theming.getSkinDescription(skin);
+        ASSERT_NE(description, nullptr) << skin;
+        for (const ServerDataTree& item : (*description)["items"])
+        {
+            for (const char* key : {"themesrc", "image", "depressedimage"})
+                if (item.contains(key))
+                    EXPECT_NE(theming.getImageFromPath(item[key].get<std::string>()), nullptr) << skin << " " << key;
+            if (item.contains("color"))
+                EXPECT_TRUE(theming.getMasterConfigShortcutColorFromId(item["color"].get<std::string>()))
+                    << skin << " names a colour the master lacks";
+        }
+    }
+    EXPECT_GE(skins, 4);
+    // Every dialog the SDK builds in has its skin.
+    for (const auto& dialog : {theming.uiDescriptionForNoConnection(), theming.uiDescriptionForSplashDialog(),
+                               theming.uiDescriptionForPopup("t", "b"),
+                               theming.uiDescriptionForTwoButtonDialog("t", "b", "1", "2")})
+        EXPECT_NE(theming.getSkinDescription((*dialog->_mainDataDictionary)["uitype"].get<std::string>()), nullptr);
+}
+
+TEST_F(ThemingTest, ThePackerRefusesWhatTheLoaderWouldNotRead)
+{
+    const std::string folder = m_Home + "/Work/Theme";
+    auto reset = [&]
+    {
+        fs::remove_all(m_Home + "/Work");
+        fs::create_directories(folder + "/images");
+        std::ofstream(folder + "/master.ctd") << R"({"text":"FFFFFF"})";
+        std::ofstream(folder + "/images/a@2x.png", std::ios::binary) << Png(2, 2);
+        std::ofstream(folder + "/.hidden") << "left out";
+    };
+    reset();
+    std::string error;
+    ASSERT_TRUE(PackThemeFolder(folder, m_Home + "/good.ambreltheme", error)) << error;
+    EXPECT_EQ(PackageNames(m_Home + "/good.ambreltheme"),
+              (std::vector<std::string>{"Theme/images/a@2x.png", "Theme/master.ctd"}));
+
+    const struct
+    {
+        const char* fault;
+        std::function<void()> make;
+        const char* named;
+    } cases[] = {
+        {"no master", [&] { fs::remove(folder + "/master.ctd"); }, "master.ctd"},
+        {"a skin that is not an object", [&] { std::ofstream(folder + "/row.ctd") << "[1]"; }, "row.ctd"},
+        {"a picture that is not a PNG", [&] { std::ofstream(folder + "/images/b.png") << "GIF89a"; }, "b.png"},
+        {"a link", [&] { fs::create_symlink("/etc/passwd", folder + "/images/c.png"); }, "c.png"},
+    };
+    for (const auto& c : cases)
+    {
+        reset();
+        c.make();
+        const std::string out = m_Home + "/bad.ambreltheme";
+        error.clear();
+        EXPECT_FALSE(PackThemeFolder(folder, out, error)) << c.fault;
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.fault << ": " << error;
+        EXPECT_FALSE(fs::exists(out)) << c.fault;
+        EXPECT_FALSE(fs::exists(out + ".tmp")) << c.fault;
+    }
 }
 } // namespace

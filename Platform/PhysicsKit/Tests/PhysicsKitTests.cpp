@@ -7,7 +7,10 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
-using namespace PhysicsKit;
+// Inside the kit's namespace rather than a using-directive, so that its names
+// (Ray, ...) never meet the engine's where test files are compiled together.
+namespace PhysicsKit
+{
 
 namespace
 {
@@ -344,3 +347,5 @@ TEST_F(PhysicsKitTest, ShapeSizesChangeInPlace)
     EXPECT_EQ(body->getShapes().size(), 1u);
 }
 } // namespace
+
+} // namespace PhysicsKit

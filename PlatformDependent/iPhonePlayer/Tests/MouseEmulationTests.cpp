@@ -111,7 +111,7 @@ TEST_F(MouseEmulationTest, FingerCountDecidesWhichButtonsAreHeld)
     for (const Case& c : cases)
     {
         InitPlatformInput();
-        std::vector<PlatformTouch> touches;
+        std::vector<ReportedTouch> touches;
         for (int i = 0; i < c.fingers; ++i)
             touches.push_back(Began(100 + i, View(10.0f * i, 10)));
         SendTouches(touches);
@@ -119,7 +119,7 @@ TEST_F(MouseEmulationTest, FingerCountDecidesWhichButtonsAreHeld)
         SCOPED_TRACE(c.fingers);
         ExpectButtons(c.b0, c.b1, c.b2);
         // Lift every finger so that the next case starts with no buttons.
-        std::vector<PlatformTouch> ends;
+        std::vector<ReportedTouch> ends;
         for (int i = 0; i < c.fingers; ++i)
             ends.push_back(MakeTouch(100 + i, kTouchEnded, View(10.0f * i, 10), View(10.0f * i, 10), 2.0));
         SendTouches(ends);

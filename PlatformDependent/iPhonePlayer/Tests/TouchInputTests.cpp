@@ -120,7 +120,7 @@ TEST_F(TouchInputTest, ViewPointsBecomeSurfacePixelsWithYUp)
 
 TEST_F(TouchInputTest, TheSeventeenthFingerIsIgnored)
 {
-    std::vector<PlatformTouch> touches;
+    std::vector<ReportedTouch> touches;
     for (uintptr_t id = 1; id <= 17; ++id)
         touches.push_back(Began(id, {static_cast<float>(id), 0}));
     SendTouches(touches);

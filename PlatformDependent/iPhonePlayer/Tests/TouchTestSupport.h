@@ -6,10 +6,10 @@
 
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
-inline PlatformTouch MakeTouch(uintptr_t identity, int phase, Vector2f at, Vector2f from, double time,
+inline ReportedTouch MakeTouch(uintptr_t identity, int phase, Vector2f at, Vector2f from, double time,
                                int taps = 1)
 {
-    PlatformTouch touch;
+    ReportedTouch touch;
     touch.identity = identity;
     touch.phase = phase;
     touch.location = at;
@@ -19,17 +19,17 @@ inline PlatformTouch MakeTouch(uintptr_t identity, int phase, Vector2f at, Vecto
     return touch;
 }
 
-inline PlatformTouch Began(uintptr_t identity, Vector2f at, double time = 1.0, int taps = 1)
+inline ReportedTouch Began(uintptr_t identity, Vector2f at, double time = 1.0, int taps = 1)
 {
     return MakeTouch(identity, kTouchBegan, at, at, time, taps);
 }
 
 // One event whose set of live touches is the changed ones plus `alsoAlive`;
 // ended and cancelled touches are no longer alive.
-inline void SendTouches(std::vector<PlatformTouch> changed, std::vector<uintptr_t> alsoAlive = {})
+inline void SendTouches(std::vector<ReportedTouch> changed, std::vector<uintptr_t> alsoAlive = {})
 {
     std::vector<uintptr_t> alive = alsoAlive;
-    for (const PlatformTouch& touch : changed)
+    for (const ReportedTouch& touch : changed)
         if (touch.phase != kTouchEnded && touch.phase != kTouchCanceled)
             alive.push_back(touch.identity);
     HandleTouchEvent(changed, alive);

@@ -68,7 +68,7 @@ protected:
     AudioManager* m_Manager = nullptr;
 };
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
 TEST_F(AudioSourceTest, SettersStoreClampedValuesAndNaNTakesTheLowerBound)
@@ -78,16 +78,16 @@ TEST_F(AudioSourceTest, SettersStoreClampedValuesAndNaNTakesTheLowerBound)
     {
         float volume, pitch, expectedVolume, expectedPitch;
     };
-    for (const Case& c : {Case{1.5f, 1.0f, 1.0f, 1.0f}, Case{-1.0f, 2.0f, 0.0f, 2.0f}, Case{kNaN, kNaN, 0.0f, -3.0f}})
+    for (const Case& c : {Case{1.5f, 1.0f, 1.0f, 1.0f}, Case{-1.0f, 2.0f, 0.0f, 2.0f}, Case{kQuietNaN, kQuietNaN, 0.0f, -3.0f}})
     {
         source.SetVolume(c.volume);
         source.SetPitch(c.pitch);
         EXPECT_EQ(source.GetVolume(), c.expectedVolume) << c.volume;
         EXPECT_EQ(source.GetPitch(), c.expectedPitch) << c.pitch;
     }
-    source.SetMinDistance(kNaN);
+    source.SetMinDistance(kQuietNaN);
     EXPECT_EQ(source.GetMinDistance(), 0.0f);
-    source.SetMaxDistance(kNaN);
+    source.SetMaxDistance(kQuietNaN);
     EXPECT_EQ(source.GetMaxDistance(), 0.0f);
 }
 
@@ -97,7 +97,7 @@ TEST_F(AudioSourceTest, LoadedCurvesAndFieldsAreMadeConsistent)
     source.m_PanLevelCustomCurve = AnimationCurve();
     source.m_SpreadCustomCurve = AnimationCurve();
     source.m_Volume = 1.5f;
-    source.m_Pitch = kNaN;
+    source.m_Pitch = kQuietNaN;
     source.m_Priority = 400;
     source.m_MinDistance = -2.0f;
     source.m_MaxDistance = -5.0f;

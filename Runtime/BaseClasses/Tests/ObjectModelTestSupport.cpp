@@ -42,6 +42,11 @@ void InitializeTestOverridingRecorder()
 }
 } // namespace
 
+void TestRecorder::RecordMessage(Object* receiver, int messageID, const MessageData& data)
+{
+    Record(receiver, messageID, data, false);
+}
+
 IMPLEMENT_CLASS_WITH_CALLBACKS(TestRecorder, &InitializeTestRecorder, nullptr)
 IMPLEMENT_CLASS(TestDerivedRecorder)
 IMPLEMENT_CLASS_WITH_CALLBACKS(TestOverridingRecorder, &InitializeTestOverridingRecorder, nullptr)

@@ -55,6 +55,10 @@ public:
 
     // Messages of one kind, in order.
     std::vector<MessageData> MessagesOf(const MessageIdentifier& message) const;
+
+    // A message callback that records on the receiving recorder, for tests
+    // that register further messages of their own.
+    static void RecordMessage(Object* receiver, int messageID, const MessageData& data);
 };
 
 // Registers nothing itself: receives what TestRecorder registered.

@@ -278,9 +278,11 @@ TEST_F(ObjectTest, ManagedWrapperBindWeakenStrengthen)
     SetManagedWrapperHost(nullptr);
 }
 
-namespace
+// A stand-in for a manager class of a later subsystem, local to this test (a
+// named namespace: other tests of the binary declare the real class's
+// registration).
+namespace object_test_managers
 {
-// Stand-ins for two manager classes of later subsystems, local to this test.
 class TimeManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(TimeManager, GlobalGameManager)
@@ -295,11 +297,11 @@ void TimeManager::Transfer(TransferFunction& transfer)
 }
 IMPLEMENT_CLASS(TimeManager)
 IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
-} // namespace
+} // namespace object_test_managers
 
 TEST_F(ObjectTest, ManagerTableSlots)
 {
-    RegisterClass_TimeManager();
+    object_test_managers::RegisterClass_TimeManager();
     InitializeClassRegistry();
     ManagerTable& table = GetManagerTable();
     table.FillClassIDs();

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace
 {
-const char* const kDescription = R"({"files": [{"name": "colliders.assets", "objects": [
+const char* const kColliderDescription = R"({"files": [{"name": "colliders.assets", "objects": [
   {"name": "quad", "class": "Mesh", "pathID": 1,
    "fields": {"m_Name": "quad", "m_MeshUsageFlags": 6,
               "geometry": {"vertices": [[-1, -1, 0], [1, -1, 0], [-1, 1, 0], [1, 1, 0]],
@@ -42,7 +42,7 @@ TEST_F(MeshColliderDataTest, BuiltColliderLoadsWithItsMesh)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     std::string error;
-    ASSERT_TRUE(BuildDataFiles(json::parse(kDescription), folder, error)) << error;
+    ASSERT_TRUE(BuildDataFiles(json::parse(kColliderDescription), folder, error)) << error;
     {
         PathNamePersistentManager manager(2);
         SetCurrentDirectory(folder);

@@ -340,7 +340,7 @@ TEST_F(TransformInputBindingTest, TouchesComeFromTheTouchTable)
     InitPlatformInput();
     EXPECT_EQ(Probe("Touches"), "0 ZorvaException:Index out of bounds. ZorvaException:Index out of bounds.");
 
-    std::vector<PlatformTouch> changed(2);
+    std::vector<ReportedTouch> changed(2);
     changed[0].identity = 11;
     changed[0].location = Vector2f(10, 20);
     changed[1].identity = 22;

@@ -3,8 +3,8 @@
 # frame 3 and up in frame 5. A third behaviour passes a wrongly boxed layout
 # option in every repaint, which must be logged and change nothing else.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
-#         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
-#         -P GUIDepthOrderTest.cmake
+#         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DSOURCE=<repository>
+#         -DWORK=<folder> -P GUIDepthOrderTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
@@ -13,6 +13,12 @@ execute_process(COMMAND ${DATA_TOOL} build ${DESCRIPTION} ${WORK}/Data
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
+endif()
+# Every pass installs the built-in skin.
+execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data
+                WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data build of the built-in resources failed (${status}): ${errors}")
 endif()
 file(WRITE ${WORK}/replay.txt "3 began 0 100 200\n5 ended 0 100 200\n")
 execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 7 --frame-time 0.02

@@ -11,16 +11,11 @@ namespace
 {
 using ScriptMapperTest = ShaderAssetTest;
 
-std::string Simple(const std::string& name)
-{
-    return "Shader \"" + name + "\" { SubShader { Pass { Color (1,1,1,1) } } }";
-}
-
 TEST_F(ScriptMapperTest, LegacyNamesAreTranslatedOnlyWhenTheNameFindsNothing)
 {
-    Shader* specular = NewShader(Simple("Specular"));
-    Shader* decal = NewShader(Simple("Decal"));
-    Shader* oldGlossy = NewShader(Simple("Old"));
+    Shader* specular = NewShader(SimpleShaderText("Specular"));
+    Shader* decal = NewShader(SimpleShaderText("Decal"));
+    Shader* oldGlossy = NewShader(SimpleShaderText("Old"));
     Mapper().AddShader(specular, "Specular");
     Mapper().AddShader(decal, "Decal");
     struct Case
@@ -52,7 +47,7 @@ TEST_F(ScriptMapperTest, OrdinaryShadersWinOverHiddenBuiltinOnes)
     { return x->GetInstanceID() < y->GetInstanceID() ? std::make_pair(x, y) : std::make_pair(y, x); };
     for (bool hiddenFirst : {true, false})
     {
-        auto [first, second] = inMapOrder(NewShader(Simple("Diffuse")), NewShader(Simple("Diffuse")));
+        auto [first, second] = inMapOrder(NewShader(SimpleShaderText("Diffuse")), NewShader(SimpleShaderText("Diffuse")));
         Shader* hidden = hiddenFirst ? first : second;
         Shader* ordinary = hiddenFirst ? second : first;
         hidden->SetFlagBits(Object::kEngineOwnedFlagBits);
@@ -63,13 +58,13 @@ TEST_F(ScriptMapperTest, OrdinaryShadersWinOverHiddenBuiltinOnes)
         DestroyObject(second);
     }
     // Only hidden ones: the first; several ordinary ones: the last.
-    auto [hidden1, hidden2] = inMapOrder(NewShader(Simple("H")), NewShader(Simple("H")));
+    auto [hidden1, hidden2] = inMapOrder(NewShader(SimpleShaderText("H")), NewShader(SimpleShaderText("H")));
     hidden1->SetFlagBits(15);
     hidden2->SetFlagBits(13);
     Mapper().AddShader(hidden1, "H");
     Mapper().AddShader(hidden2, "H");
     EXPECT_EQ(hidden1, Mapper().FindShader("H"));
-    auto [ordinary1, ordinary2] = inMapOrder(NewShader(Simple("O")), NewShader(Simple("O")));
+    auto [ordinary1, ordinary2] = inMapOrder(NewShader(SimpleShaderText("O")), NewShader(SimpleShaderText("O")));
     Mapper().AddShader(ordinary1, "O");
     Mapper().AddShader(ordinary2, "O");
     EXPECT_EQ(ordinary2, Mapper().FindShader("O"));
@@ -77,8 +72,8 @@ TEST_F(ScriptMapperTest, OrdinaryShadersWinOverHiddenBuiltinOnes)
 
 TEST_F(ScriptMapperTest, StoredFormRoundTripsAndRebuildsTheReverseIndex)
 {
-    Shader* first = NewShader(Simple("A"));
-    Shader* second = NewShader(Simple("B"));
+    Shader* first = NewShader(SimpleShaderText("A"));
+    Shader* second = NewShader(SimpleShaderText("B"));
     Mapper().AddShader(first, "A");
     Mapper().AddShader(second, "B");
 

@@ -38,3 +38,9 @@ protected:
 
 // Destroys every live object of the class.
 void DestroyLiveObjectsOfClass(int classID);
+
+// A one-pass shader's text that only sets a colour.
+inline std::string SimpleShaderText(const std::string& name)
+{
+    return "Shader \"" + name + "\" { SubShader { Pass { Color (1,1,1,1) } } }";
+}

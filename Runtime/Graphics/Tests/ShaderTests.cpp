@@ -14,22 +14,17 @@ namespace
 const char kProgramOnly[] = "Shader \"Needs Programs\" { SubShader { Pass { Program \"vp\" { SubProgram "
                             "\"opengl \" { \"!!ARBvp1.0\\nEND\\n\" } } } } }";
 
-std::string Simple(const std::string& name)
-{
-    return "Shader \"" + name + "\" { SubShader { Pass { Color (1,1,1,1) } } }";
-}
-
 using ShaderAsset = ShaderAssetTest;
 
 TEST_F(ShaderAsset, TextIsParsedAndTheNameIsTheOneInTheText)
 {
-    Shader* shader = NewShader(Simple("Group/Plain"));
+    Shader* shader = NewShader(SimpleShaderText("Group/Plain"));
     shader->SetName("file name");
     EXPECT_TRUE(shader->IsSupported());
     EXPECT_STREQ("Group/Plain", shader->GetName());
     EXPECT_EQ("Group/Plain", shader->GetScriptClassName());
     EXPECT_NE(Shader::GetDefaultIntShader(), shader->GetIntShader());
-    EXPECT_EQ(Simple("Group/Plain"), shader->GetScript());
+    EXPECT_EQ(SimpleShaderText("Group/Plain"), shader->GetScript());
 }
 
 TEST_F(ShaderAsset, WhatCannotBeDrawnFallsBackToTheDefaultShader)
@@ -56,7 +51,7 @@ TEST_F(ShaderAsset, WhatCannotBeDrawnFallsBackToTheDefaultShader)
 
 TEST_F(ShaderAsset, AFallbackThatExistsKeepsTheShaderSupported)
 {
-    Shader* fallback = NewShader(Simple("Plain"));
+    Shader* fallback = NewShader(SimpleShaderText("Plain"));
     Mapper().AddShader(fallback, "Plain");
     const std::string text =
         std::string(kProgramOnly).insert(sizeof(kProgramOnly) - 2, " Fallback \"Plain\" ");
@@ -75,7 +70,7 @@ TEST_F(ShaderAsset, ShadowPassesAreFoundByTheirLightModeTag)
     Tintlore::SubShader& subShader = shader->GetIntShader()->GetSubShader(0);
     EXPECT_EQ(subShader.GetPass(1), shader->GetShadowCasterPass());
     EXPECT_EQ(subShader.GetPass(2), shader->GetShadowCollectorPass());
-    EXPECT_EQ(nullptr, NewShader(Simple("None"))->GetShadowCasterPass());
+    EXPECT_EQ(nullptr, NewShader(SimpleShaderText("None"))->GetShadowCasterPass());
 }
 
 TEST_F(ShaderAsset, DefaultShaderDrawsMagenta)
@@ -100,7 +95,7 @@ TEST_F(ShaderAsset, ALoadedShaderWaitsAndTheNameMapParsesItOnDemand)
         CreateObjectFromClassID(ClassID_Shader, 0, nullptr, kCreateObjectFromNonMainThread));
     std::vector<UInt8> bytes;
     {
-        Shader* source = NewShader(Simple("Late"));
+        Shader* source = NewShader(SimpleShaderText("Late"));
         WriteObjectToVector(*source, bytes, 0);
     }
     ReadObjectFromVector(*loaded, bytes, 0);
@@ -125,8 +120,8 @@ TEST_F(ShaderAsset, ALoadedShaderWaitsAndTheNameMapParsesItOnDemand)
 
 TEST_F(ShaderAsset, DestroyingARunTimeShaderTakesItOutOfTheNameMap)
 {
-    Shader* runtime = NewShader(Simple("Gone"));
-    Shader* loaded = NewShader(Simple("Kept"));
+    Shader* runtime = NewShader(SimpleShaderText("Gone"));
+    Shader* loaded = NewShader(SimpleShaderText("Kept"));
     loaded->SetPersistentFlag(true);
     Mapper().AddShader(runtime, "Gone");
     Mapper().AddShader(runtime, "Gone");
@@ -141,10 +136,10 @@ TEST_F(ShaderAsset, DestroyingARunTimeShaderTakesItOutOfTheNameMap)
 
 TEST_F(ShaderAsset, NewTextReplacesTheRuntimeFormAndMaterialsLeaveTheListOnRebuild)
 {
-    Shader* shader = NewShader(Simple("First"));
+    Shader* shader = NewShader(SimpleShaderText("First"));
     Zorva::Material* material = Zorva::Material::CreateMaterial(*shader, 0);
     EXPECT_FALSE(shader->GetMaterialUsers().empty());
-    EXPECT_TRUE(shader->SetScriptText(Simple("Second"), false));
+    EXPECT_TRUE(shader->SetScriptText(SimpleShaderText("Second"), false));
     EXPECT_STREQ("Second", shader->GetName());
     material->AwakeAfterLoad(0);
     EXPECT_TRUE(shader->GetMaterialUsers().empty());

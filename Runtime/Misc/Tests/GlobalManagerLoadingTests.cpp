@@ -203,9 +203,15 @@ TEST_F(GlobalManagerTest, RebuildingTheTableFromTheLiveManagers)
     const SInt32 notAManager = CreateGameObjectWithComponents("plain", nullptr)->GetInstanceID();
     LogCapture log;
     RebuildGameManagerTable({first->GetInstanceID(), notAManager});
-    ASSERT_EQ(log.Count(), 2u);
-    EXPECT_EQ(log.Messages()[0].message, "manager == NULL");
-    EXPECT_EQ(log.Messages()[1].message, "Multiple managers are loaded of type: DelayedCallManager");
+    // The rebuild's own complaints; default managers made for the other slots
+    // may log about resources that earlier tests left unloaded.
+    std::vector<std::string> rebuildMessages;
+    for (const CapturedMessage& message : log.Messages())
+        if (message.file == "Runtime/Misc/SaveAndLoadHelper.cpp")
+            rebuildMessages.push_back(message.message);
+    EXPECT_EQ(rebuildMessages, (std::vector<std::string>{"manager == NULL",
+                                                          "Multiple managers are loaded of type: DelayedCallManager"}))
+        << log.ConsoleText();
     // One of the two, by the live-object order; every other slot gets a default.
     EXPECT_EQ(
         GetGameManager(kDelayedCallManager),

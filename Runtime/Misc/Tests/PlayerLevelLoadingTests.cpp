@@ -25,15 +25,6 @@ using nlohmann::json;
 
 namespace
 {
-void RecordOnRecorder(Object* receiver, int messageID, const MessageData& data)
-{
-    TestRecorder& recorder = *static_cast<TestRecorder*>(receiver);
-    ReceivedMessage message{messageID, data, false};
-    recorder.messages.push_back(message);
-    if (recorder.onMessage)
-        recorder.onMessage(recorder, message);
-}
-
 // A game object with a Transform, as a level file holds it.
 json LevelObject(const std::string& name)
 {
@@ -81,7 +72,7 @@ protected:
     {
         TempFolderTest::SetUp();
         SetUpObjectModel(
-            [] { RegisterMessageCallback(ClassID_TestRecorder, kLevelWasLoaded, &RecordOnRecorder); });
+            [] { RegisterMessageCallback(ClassID_TestRecorder, kLevelWasLoaded, &TestRecorder::RecordMessage); });
         GetManagerTable().FillClassIDs();
         for (int slot = 0; slot < kManagerCount; ++slot)
             SetGameManager(slot, nullptr);

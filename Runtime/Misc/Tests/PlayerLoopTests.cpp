@@ -49,22 +49,13 @@ IMPLEMENT_CLASS(CountingPhysicsManager)
 std::vector<std::string> gTrace;
 int gPresents = 0;
 
-void RecordOnRecorder(Object* receiver, int messageID, const MessageData& data)
-{
-    TestRecorder& recorder = *static_cast<TestRecorder*>(receiver);
-    ReceivedMessage message{messageID, data, false};
-    recorder.messages.push_back(message);
-    if (recorder.onMessage)
-        recorder.onMessage(recorder, message);
-}
-
 class PlayerLoopTest : public ObjectModelTest
 {
 protected:
     void SetUp() override
     {
         SetUpObjectModel(
-            [] { RegisterMessageCallback(ClassID_TestRecorder, kOnApplicationQuit, &RecordOnRecorder); });
+            [] { RegisterMessageCallback(ClassID_TestRecorder, kOnApplicationQuit, &TestRecorder::RecordMessage); });
         RegisterClass_CountingPhysicsManager();
         InitializeClassRegistry();
         GetManagerTable().FillClassIDs();

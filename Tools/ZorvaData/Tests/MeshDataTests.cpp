@@ -14,6 +14,21 @@ using nlohmann::json;
 
 namespace
 {
+// The built-in skin is a script object, which needs the script runtime: the
+// shapes and shaders checked here are built without it.
+nlohmann::json WithoutScriptObjects(nlohmann::json description)
+{
+    for (nlohmann::json& file : description["files"])
+    {
+        nlohmann::json kept = nlohmann::json::array();
+        for (const nlohmann::json& object : file["objects"])
+            if (object.value("class", "") != "MonoBehaviour" && object.value("class", "") != "MonoScript")
+                kept.push_back(object);
+        file["objects"] = kept;
+    }
+    return description;
+}
+
 class MeshDataTest : public MeshTest
 {
 protected:
@@ -112,7 +127,7 @@ TEST_F(MeshDataTest, BuiltinMeshesLoadWithOutwardWinding)
     SetCurrentDirectory(ZORVA_SOURCE_DIR);
     std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/Data/Descriptions/builtinResources.json");
     std::string error;
-    ASSERT_TRUE(BuildDataFiles(json::parse(input), m_Folder, error)) << error;
+    ASSERT_TRUE(BuildDataFiles(WithoutScriptObjects(json::parse(input)), m_Folder, error)) << error;
 
     struct Case
     {

@@ -8,14 +8,6 @@
 
 namespace
 {
-std::vector<int> Handles(const HaloManager& halos)
-{
-    std::vector<int> handles;
-    for (const HaloEntry& entry : halos.GetHalos())
-        handles.push_back(entry.handle);
-    return handles;
-}
-
 class HaloDrawTest : public LightDeviceTest
 {
 protected:

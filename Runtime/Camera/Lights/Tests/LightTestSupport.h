@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/HaloManager.h"
@@ -37,6 +38,15 @@ inline Shader* NewShaderFromText(const std::string& text)
 inline Shader* LoadHaloShader()
 {
     return NewShaderFromText(ReadRepositoryText("Data/Shaders/Internal-Halo.shader"));
+}
+
+// The halo handles in the manager's order.
+inline std::vector<int> Handles(const HaloManager& halos)
+{
+    std::vector<int> handles;
+    for (const HaloEntry& entry : halos.GetHalos())
+        handles.push_back(entry.handle);
+    return handles;
 }
 
 inline void DestroyLiveObjectsOf(int classID)

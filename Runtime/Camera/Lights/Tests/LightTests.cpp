@@ -20,14 +20,6 @@ Quaternionf AboutY(float degrees)
     return Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
 }
 
-std::vector<int> Handles(const HaloManager& halos)
-{
-    std::vector<int> handles;
-    for (const HaloEntry& entry : halos.GetHalos())
-        handles.push_back(entry.handle);
-    return handles;
-}
-
 template <class T> T& NewTexture(int width, int height, int images)
 {
     const int classID = images == 6 ? ClassID_Cubemap : ClassID_Texture2D;

@@ -101,3 +101,9 @@ inline UInt32 Combiner(UInt32 scale, UInt32 argument0, UInt32 operation, UInt32 
 {
     return scale << 24 | argument0 << 16 | operation << 8 | argument1;
 }
+
+// One recorded call as the call recorder prints it: GL("glEnable", GL_BLEND).
+template <typename... Args> std::string GL(const char* function, Args... args)
+{
+    return FormatGLCall(function, args...);
+}

@@ -6,11 +6,6 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-template <typename... Args> std::string GL(const char* function, Args... args)
-{
-    return FormatGLCall(function, args...);
-}
-
 GfxBlendState Blend(int src, int dst, int alphaTest = kFuncDisabled)
 {
     GfxBlendState state;

@@ -7,11 +7,6 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-template <typename... Args> std::string GL(const char* function, Args... args)
-{
-    return FormatGLCall(function, args...);
-}
-
 // The texture-environment calls of a combiner step, in order.
 Lines Env(GLenum combine, GLint function, std::initializer_list<std::pair<GLint, GLint>> arguments,
           GLenum scaleName, float scale, bool rgb)

@@ -10,11 +10,6 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-template <typename... Args> std::string GL(const char* function, Args... args)
-{
-    return FormatGLCall(function, args...);
-}
-
 // Stands for any non-null pointer argument (the recorder writes "ptr").
 const void* const kSomePointer = reinterpret_cast<const void*>(1);
 

@@ -24,7 +24,7 @@ const int kIterations = 4000;
 const SInt32 kInterestingWords[] = {0, 1, 2, -1, -2, 4, 255, 129, 0x7fffffff, INT32_MIN, 1073741824,
                                     0x10000, 0x00ffffff, 20};
 
-std::vector<UInt8> ObjectBytes(Object& object)
+std::vector<UInt8> SeedObjectBytes(Object& object)
 {
     std::vector<UInt8> bytes;
     WriteObjectToVector(object, bytes, 0);
@@ -49,11 +49,11 @@ std::vector<UInt8> MakeSampleFile(UInt32 version)
     fields->m_Bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     fields->m_Numbers = {10, 20, 30};
     fields->m_Strong = PPtr<Object>::FromInstanceID(0); // (0, 0) until patched below
-    std::vector<UInt8> bytes = ObjectBytes(*fields);
+    std::vector<UInt8> bytes = SeedObjectBytes(*fields);
     // The references sit at the end: m_Strong, m_Weak, m_Holder (m_Target,
     // m_Count), then the list's count and elements.
     fields->m_List.assign(2, PPtr<Object>());
-    std::vector<UInt8> withList = ObjectBytes(*fields);
+    std::vector<UInt8> withList = SeedObjectBytes(*fields);
     const size_t listStart = bytes.size() - 4;
     const SInt32 references[] = {0, 2, 1, 1};
     memcpy(&withList[listStart - 28], references, sizeof(references));
@@ -67,11 +67,11 @@ std::vector<UInt8> MakeSampleFile(UInt32 version)
     auto* asset = Scratch<TestBaseAsset>();
     asset->SetName("asset");
     asset->m_Value = 3;
-    writer.AddObject({2, SInt16(ClassID_TestBaseAsset), ObjectBytes(*asset)});
+    writer.AddObject({2, SInt16(ClassID_TestBaseAsset), SeedObjectBytes(*asset)});
     DestroyObject(asset);
     auto* derived = Scratch<TestLateDerived>();
     derived->m_Extra = 1.5f;
-    writer.AddObject({5, SInt16(ClassID_TestLateDerived), ObjectBytes(*derived)});
+    writer.AddObject({5, SInt16(ClassID_TestLateDerived), SeedObjectBytes(*derived)});
     writer.AddObject({7, SInt16(ClassID_TestFieldsObject), bytes});
     DestroyObject(derived);
 

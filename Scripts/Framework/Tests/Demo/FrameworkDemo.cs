@@ -4,7 +4,9 @@
 // atlas's quad on the red texture (hidden when hideSprite is set); "button"
 // makes the button atlas with a mesh collider, runs a screen's pointer pass
 // each frame and prints "demo: fired <name> at frame <n>". After the first
-// firing the button's quad moves to (-100, 50). "benchmark" times rebuilding
+// firing the button's quad moves to (-100, 50). "health" builds the player's
+// health bar on the generated heads-up atlas and its placeholder sheet, full
+// (or, with hideSprite, after HideAllQuads with key 0 shown). "benchmark" times rebuilding
 // a live 66-quad batch against filling the same five arrays and handing them
 // to the mesh in the same order, and prints the ratio.
 using System.Diagnostics;
@@ -77,6 +79,11 @@ public class FrameworkDemo : MonoBehaviour
                       PlayerPrefs.GetString(FrameworkNames.NamedValueIndexKey, "(none)"));
             return;
         }
+        if (mode == "health")
+        {
+            HealthBar(hideSprite);
+            return;
+        }
         if (mode == "text")
         {
             new DemoFont(red).SetText("AA");
@@ -97,6 +104,32 @@ public class FrameworkDemo : MonoBehaviour
             pointer = GameObject.Find(FrameworkNames.CentralObject).GetComponent<PointerState>();
         }
         Debug.Log("demo: screen " + Screen.width + " x " + Screen.height);
+    }
+
+    // As the game flow builds it: 28 quads of frames 38 to 65 with live
+    // rebuilding off, all at the first quad's place, scale (2, 1), key 27 shown.
+    static void HealthBar(bool low)
+    {
+        Texture hud = (Texture)Resources.Load("framework/hud", typeof(Texture));
+        Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
+        SpriteAtlas146 bar = new SpriteAtlas146("demo health", hud, shared, 0f, -142f, 380f, 9);
+        HUDQuad[] keys = new HUDQuad[28];
+        bar.SetLive(false);
+        for (int i = 0; i < 28; ++i)
+        {
+            keys[i] = bar.AddQuad(bar.Frames[38 + i], 0f);
+            keys[i].SetVisible(false);
+            if (i > 0)
+                keys[i].SetPosition(keys[0].position.x, keys[0].position.y);
+            keys[i].SetScale(2f, 1f);
+        }
+        keys[27].SetVisible(true);
+        bar.SetLive(true);
+        if (low)
+        {
+            bar.HideAllQuads();
+            keys[0].SetVisible(true);
+        }
     }
 
     void Update()
@@ -176,6 +209,7 @@ public class FrameworkDemo : MonoBehaviour
             raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
         }
         BenchmarkText(texture);
+        BenchmarkAtlas(texture);
         BenchmarkRamps();
         BenchmarkPath();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
@@ -242,6 +276,29 @@ public class FrameworkDemo : MonoBehaviour
         Debug.Log("demo: benchmark SetText of 100 characters in two sets: " + (layout / rounds * 1e6).ToString("F1") +
                   " us, bare filling " + (raw / rounds * 1e6).ToString("F1") + " us, ratio " +
                   (layout / raw).ToString("F2"));
+    }
+
+    // Constructing the largest atlas of its quarter (66 frames) against a plain
+    // batch made with the same arguments; both are destroyed at once.
+    static void BenchmarkAtlas(Texture texture)
+    {
+        const int rounds = 200;
+        Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
+        double atlas = double.MaxValue, plain = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                new SpriteAtlas146("benchmark atlas", texture, shared, 0f, -142f, 380f, 9).Destroy();
+            atlas = System.Math.Min(atlas, watch.Elapsed.TotalSeconds);
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                new SpriteBatch("benchmark atlas", texture, shared, 0f, -142f, 380f, 9).Destroy();
+            plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark SpriteAtlas146 construction: " + (atlas / rounds * 1e6).ToString("F1") +
+                  " us, plain SpriteBatch " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (atlas / plain).ToString("F2"));
     }
 
     // RampUpdater's advance of 1000 ramps against the same arithmetic over

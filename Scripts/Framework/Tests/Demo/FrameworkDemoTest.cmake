@@ -31,6 +31,9 @@ foreach(i RANGE ${last})
   if(name STREQUAL "demo")
     set(demo ${i})
   endif()
+  if(name STREQUAL "resources")
+    set(resources_index ${i})
+  endif()
 endforeach()
 
 # Builds the data with the demo's mode and plays it with one more option and
@@ -40,10 +43,20 @@ function(play out_var mode hide frames option value)
   file(MAKE_DIRECTORY ${data})
   string(JSON scene SET "${description}" files 0 objects ${demo} fields mode "\"${mode}\"")
   string(JSON scene SET "${scene}" files 0 objects ${demo} fields hideSprite ${hide})
+  # The health bar's sheet, only where it is drawn: a 1024 x 1024 sheet takes seconds to build.
+  if(mode STREQUAL "health")
+    string(JSON objects LENGTH "${scene}" files 0 objects)
+    string(JSON scene SET "${scene}" files 0 objects ${objects}
+           "{\"name\": \"hudTexture\", \"class\": \"Texture2D\", \"fields\": {\"m_Name\": \"hud\", \"m_MipMap\": false, \"image data\": {\"atlas\": \"Scripts/Generated/Atlases/Group145.json\"}}}")
+    string(JSON resources LENGTH "${scene}" files 0 objects ${resources_index} fields m_Container)
+    string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
+           "{\"first\": \"framework/hud\", \"second\": {\"ref\": \"hudTexture\"}}")
+  endif()
   file(WRITE ${WORK}/${mode}-${hide}/scene.json "${scene}")
+  # From the root, where the description's atlas tables are found.
   execute_process(COMMAND ${DATA_TOOL} build ${WORK}/${mode}-${hide}/scene.json ${data}
                           --managed ${ENGINE_ASSEMBLY} --managed ${PLUGIN_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
-                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+                  WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "zorva-data failed (${status}): ${errors}")
   endif()
@@ -102,6 +115,31 @@ foreach(point ${inside} ${beside})
   pixel(value "${hidden}" ${point})
   if(NOT value STREQUAL background)
     message(FATAL_ERROR "with the quad hidden the pixel ${point} is ${value}, not the background:\n${hidden}")
+  endif()
+endforeach()
+
+# The player's health bar at (0, -142): its centre is (240, 302) from the top
+# left, (240, 18) from the bottom left. Full, it shows frame 65; after
+# HideAllQuads with key 0 shown, frame 38. The placeholder sheet fills frame k
+# with a colour of 5-6-5 steps: red 8 + 37k mod 24, green 16 + (71k + 21) mod
+# 48, blue 8 + (113k + 10) mod 24, widened to 8 bits.
+function(placeholder out_var k)
+  math(EXPR r "8 + (${k} * 37) % 24")
+  math(EXPR g "16 + (${k} * 71 + 21) % 48")
+  math(EXPR b "8 + (${k} * 113 + 10) % 24")
+  math(EXPR r "(${r} << 3) | (${r} >> 2)")
+  math(EXPR g "(${g} << 2) | (${g} >> 4)")
+  math(EXPR b "(${b} << 3) | (${b} >> 2)")
+  set(${out_var} "${r} ${g} ${b}" PARENT_SCOPE)
+endfunction()
+foreach(state "0;65" "1;38")
+  list(GET state 0 low)
+  list(GET state 1 frame)
+  play(health health ${low} 4 --pixels "240,18")
+  pixel(value "${health}" "240,18")
+  placeholder(expected ${frame})
+  if(NOT value STREQUAL expected)
+    message(FATAL_ERROR "the health bar's pixel is ${value}, not frame ${frame}'s ${expected}:\n${health}")
   endif()
 endforeach()
 

@@ -1,11 +1,18 @@
 #pragma once
-// An in-process stand-in for the SDK's service on 127.0.0.1, for the tests:
-// plain HTTP or TLS with a certificate for 127.0.0.1 signed by a test CA made
-// at start (its PEM file is what ZORVA_CA_FILE names). Each connection gets a
-// thread, so held answers do not block others. Answers follow a per-path
-// script (status, headers, body, redirect, delay or hold, reset after the
-// head); every request is recorded, and the most connections open at once is
-// kept. Stops after its time limit, or when destroyed.
+// A stand-in for the SDK's service on 127.0.0.1, for tests and for the
+// ambrel-service-double executable: plain HTTP or TLS with a certificate for
+// 127.0.0.1 signed by a test CA made at start (its PEM file is what
+// ZORVA_CA_FILE names). Each connection gets a thread, so held answers do not
+// block others. Answers follow a per-path script (status, headers, body,
+// redirect, delay or hold, reset after the head), then the fixture folder's
+// files, then 200 and "{}". Every request is recorded, and the most
+// connections open at once is kept.
+//
+// With signing settings, every "sig" of the signed endpoints and every
+// identity secret is checked; a wrong or missing one is answered 403. A
+// session cookie is set on the first answer and expected back after that.
+// Each request can be logged as one JSON line. Stops after its time limit or
+// its request limit, or when destroyed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -52,7 +59,22 @@ struct DoubleAnswer
     bool resetAfterHead = false; // announces the body, sends the head, then closes
     int delayMs = 0;
     bool hold = false; // waits until Release() (or the double stops)
+    std::string redirect; // sent as the Location header when not empty
 };
+
+// The texts a request's signatures are checked against (the SDK settings file's).
+struct DoubleSigning
+{
+    std::string appId;
+    std::string secretKey;
+    std::string constant1;
+    std::string constant2;
+};
+
+// The value of a query or form parameter, percent escapes decoded; false when absent.
+bool DoubleParameter(const DoubleRequest& request, const std::string& name, std::string& value);
+// lower(md5 hex(lower(values + app id + secret key + constant 1 + constant 2))).
+std::string DoubleSignature(const DoubleSigning& signing, const std::string& values);
 
 class ServiceDouble
 {
@@ -126,6 +148,24 @@ public:
     }
     int MaxOpen() const { return m_MaxOpen.load(); }
     int Open() const { return m_Open.load(); }
+
+    // Set up before the first request.
+    void SetSigning(const DoubleSigning& signing);
+    void SetSessionCookie(bool on) { m_SessionCookieOn = on; }
+    // "session=<value>", the cookie this double hands out.
+    std::string SessionCookie() const { return "session=" + m_SessionValue; }
+    void SetRequestLog(const std::string& path);
+    void SetRequestLimit(int requests) { m_RequestLimit = requests; }
+    // Files below the folder answer the request paths that name them.
+    void ServeFixtures(const std::string& folder);
+    // The path's endpoint signs this parameter's value ("" when it signs no value);
+    // false when the endpoint takes no signature.
+    static bool SignedParameterForPath(const std::string& path, std::string& parameter);
+
+    bool IsStopped() const { return m_Stop.load(); }
+    // Written whole (a temporary file renamed into place).
+    bool WritePortFile(const std::string& path) const;
+    bool WriteCAFile(const std::string& path) const;
 
 private:
     bool MakeCertificates()
@@ -313,21 +353,48 @@ private:
                 return false;
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Requests.push_back(request);
+        if (m_RequestLimit > 0 && int(m_Requests.size()) >= m_RequestLimit)
+            m_Stop = true; // this one is still answered
         return true;
     }
+
+    // "unchecked" without signing settings, "none" when the request takes no
+    // signature, else "ok", "bad" or "missing".
+    std::string CheckSignatures(const DoubleRequest& request) const;
+    void FixtureAnswer(const std::string& path, DoubleAnswer& answer) const;
+    void LogRequest(const DoubleRequest& request, int status, const std::string& sig, bool cookieBack);
 
     void Answer(Stream& stream, const DoubleRequest& request)
     {
         DoubleAnswer answer;
         answer.body = "{}";
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        const std::string sig = CheckSignatures(request);
+        bool scripted = false;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            auto found = m_Script.find(request.target.substr(0, request.target.find('?')));
-            if (found != m_Script.end())
+            auto found = m_Script.find(path);
+            scripted = found != m_Script.end();
+            if (scripted)
                 answer = found->second;
             if (answer.hold)
                 m_Changed.wait(lock, [this] { return m_Released || m_Stop; });
         }
+        if (!scripted)
+            FixtureAnswer(path, answer);
+        if (sig == "bad" || sig == "missing")
+        {
+            answer = DoubleAnswer();
+            answer.status = 403;
+            answer.body = "{\"error\":\"signature\"}";
+        }
+        const bool cookieBack = request.Header("Cookie").find(SessionCookie()) != std::string::npos;
+        if (m_SessionCookieOn && !cookieBack)
+            answer.headers.emplace_back("Set-Cookie", SessionCookie() + "; Path=/; HttpOnly" +
+                                                          (m_Tls ? "; Secure" : ""));
+        if (!answer.redirect.empty())
+            answer.headers.emplace_back("Location", answer.redirect);
+        LogRequest(request, answer.status, sig, cookieBack);
         if (answer.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Double\r\nConnection: close\r\n";
@@ -368,4 +435,14 @@ private:
     std::vector<DoubleRequest> m_Requests;
     std::atomic<int> m_Open{0};
     std::atomic<int> m_MaxOpen{0};
+    bool m_Signing = false;
+    DoubleSigning m_SigningTexts;
+    bool m_SessionCookieOn = true;
+    std::string m_SessionValue = MakeSessionValue();
+    std::string m_LogPath;
+    std::mutex m_LogMutex;
+    int m_RequestLimit = 0;
+    std::string m_Fixtures;
+
+    static std::string MakeSessionValue();
 };

@@ -1,0 +1,141 @@
+// ambrel-service-double: the service stand-in as a process of its own, for
+// tests that drive a whole player against it. Writes its port (and its CA)
+// to files once it listens, logs each request as a JSON line, and ends by
+// itself after its time or request limit, or on SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "AmbrelSDK/Core/QVSettings.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+
+namespace
+{
+volatile sig_atomic_t g_Signalled = 0;
+
+void OnSignal(int)
+{
+    g_Signalled = 1;
+}
+
+int Usage()
+{
+    fprintf(stderr,
+            "usage: ambrel-service-double --port-file FILE [--plain] [--ca-file FILE] [--settings FILE]\n"
+            "       [--log FILE] [--fixtures FOLDER] [--script FILE] [--lifetime SECONDS] [--max-requests N]\n"
+            "  --script names a JSON object: path -> {\"status\", \"body\", \"headers\": {name: value},\n"
+            "  \"redirect\", \"delayMs\", \"resetAfterHead\"}.\n");
+    return 2;
+}
+
+bool LoadScript(const std::string& path, ServiceDouble& service, std::string& problem)
+{
+    std::ifstream file(path);
+    const nlohmann::json script = nlohmann::json::parse(file, nullptr, false);
+    if (!script.is_object())
+    {
+        problem = "the script is not a JSON object";
+        return false;
+    }
+    for (const auto& [target, entry] : script.items())
+    {
+        if (!entry.is_object())
+        {
+            problem = "the script's entry for " + target + " is not an object";
+            return false;
+        }
+        DoubleAnswer answer;
+        answer.status = entry.value("status", 200);
+        answer.body = entry.value("body", std::string("{}"));
+        answer.redirect = entry.value("redirect", std::string());
+        answer.delayMs = entry.value("delayMs", 0);
+        answer.resetAfterHead = entry.value("resetAfterHead", false);
+        if (entry.contains("headers") && entry["headers"].is_object())
+            for (const auto& [name, value] : entry["headers"].items())
+                if (value.is_string())
+                    answer.headers.emplace_back(name, value.get<std::string>());
+        service.Script(target, answer);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool tls = true;
+    std::string portFile, caFile, settingsFile, logFile, fixtures, scriptFile;
+    double lifetime = 300.0;
+    int maxRequests = 1000;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--plain")
+            tls = false;
+        else if (option == "--port-file" && hasValue)
+            portFile = argv[++i];
+        else if (option == "--ca-file" && hasValue)
+            caFile = argv[++i];
+        else if (option == "--settings" && hasValue)
+            settingsFile = argv[++i];
+        else if (option == "--log" && hasValue)
+            logFile = argv[++i];
+        else if (option == "--fixtures" && hasValue)
+            fixtures = argv[++i];
+        else if (option == "--script" && hasValue)
+            scriptFile = argv[++i];
+        else if (option == "--lifetime" && hasValue)
+            lifetime = atof(argv[++i]);
+        else if (option == "--max-requests" && hasValue)
+            maxRequests = atoi(argv[++i]);
+        else
+            return Usage();
+    }
+    if (portFile.empty() || lifetime <= 0 || maxRequests <= 0)
+        return Usage();
+
+    signal(SIGTERM, OnSignal);
+    signal(SIGINT, OnSignal);
+    signal(SIGPIPE, SIG_IGN);
+    ServiceDouble service(tls, lifetime);
+    if (!service.IsListening())
+    {
+        fprintf(stderr, "ambrel-service-double: could not listen on 127.0.0.1\n");
+        return 1;
+    }
+    service.SetRequestLimit(maxRequests);
+    if (!logFile.empty())
+        service.SetRequestLog(logFile);
+    if (!fixtures.empty())
+        service.ServeFixtures(fixtures);
+    if (!settingsFile.empty())
+    {
+        QVSettings settings;
+        std::string problem;
+        if (!QVSettings::LoadFromFile(settingsFile, settings, problem))
+        {
+            fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
+            return 1;
+        }
+        service.SetSigning({settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
+                            settings.GetSigningConstant2()});
+    }
+    std::string problem;
+    if (!scriptFile.empty() && !LoadScript(scriptFile, service, problem))
+    {
+        fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
+        return 1;
+    }
+    // The CA first: a reader that sees the port may connect at once.
+    if ((!caFile.empty() && !service.WriteCAFile(caFile)) || !service.WritePortFile(portFile))
+    {
+        fprintf(stderr, "ambrel-service-double: could not write the port or CA file\n");
+        return 1;
+    }
+    while (!service.IsStopped() && g_Signalled == 0)
+        usleep(20000);
+    return 0;
+}

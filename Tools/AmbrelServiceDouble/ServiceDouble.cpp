@@ -1,0 +1,247 @@
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace
+{
+// Endpoint (the path's last part) -> the parameter whose value is signed ("" for none).
+const std::pair<const char*, const char*> kSignedEndpoints[] = {
+    {"challenge_result", "result"},
+    {"leaderboard_score_obtained", "value"},
+    {"achievement_obtained", "value"},
+    {"post_app_install", "value"},
+    {"leaderboard_data", "gameConfigID"},
+    {"user_info", ""},
+    {"achievement_data", ""},
+};
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0)
+        {
+            out += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        }
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+bool FindParameter(const std::string& pairs, const std::string& name, std::string& value)
+{
+    size_t at = 0;
+    while (at <= pairs.size())
+    {
+        size_t end = pairs.find('&', at);
+        if (end == std::string::npos)
+            end = pairs.size();
+        const std::string pair = pairs.substr(at, end - at);
+        const size_t equals = pair.find('=');
+        if (Unescape(pair.substr(0, equals)) == name)
+        {
+            value = equals == std::string::npos ? std::string() : Unescape(pair.substr(equals + 1));
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a file.
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush())
+            return false;
+    }
+    return rename(temporary.c_str(), path.c_str()) == 0;
+}
+} // namespace
+
+bool DoubleParameter(const DoubleRequest& request, const std::string& name, std::string& value)
+{
+    const size_t question = request.target.find('?');
+    if (question != std::string::npos && FindParameter(request.target.substr(question + 1), name, value))
+        return true;
+    return request.Header("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos &&
+           FindParameter(request.body, name, value);
+}
+
+std::string DoubleSignature(const DoubleSigning& signing, const std::string& values)
+{
+    const std::string text =
+        Lower(values + signing.appId + signing.secretKey + signing.constant1 + signing.constant2);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 15];
+    }
+    return hex;
+}
+
+void ServiceDouble::SetSigning(const DoubleSigning& signing)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SigningTexts = signing;
+    m_Signing = true;
+}
+
+void ServiceDouble::SetRequestLog(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    m_LogPath = path;
+}
+
+void ServiceDouble::ServeFixtures(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Fixtures = folder;
+}
+
+bool ServiceDouble::SignedParameterForPath(const std::string& path, std::string& parameter)
+{
+    const std::string endpoint = path.substr(path.rfind('/') + 1);
+    for (const auto& [name, signedParameter] : kSignedEndpoints)
+        if (endpoint == name)
+        {
+            parameter = signedParameter;
+            return true;
+        }
+    return false;
+}
+
+std::string ServiceDouble::CheckSignatures(const DoubleRequest& request) const
+{
+    DoubleSigning signing;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Signing)
+            return "unchecked";
+        signing = m_SigningTexts;
+    }
+    // The identity secret signs the device id it comes with.
+    const std::string udid = request.Header("x-ambrel-udid");
+    const std::string secret = request.Header("x-ambrel-secret");
+    const bool identity = !udid.empty() || !secret.empty();
+    if (identity && secret != DoubleSignature(signing, udid))
+        return "bad";
+    std::string parameter;
+    if (!SignedParameterForPath(request.target.substr(0, request.target.find('?')), parameter))
+        return identity ? "ok" : "none";
+    std::string sig;
+    if (!DoubleParameter(request, "sig", sig))
+        return "missing";
+    std::string values;
+    if (!parameter.empty() && !DoubleParameter(request, parameter, values))
+        return "bad";
+    return sig == DoubleSignature(signing, values) ? "ok" : "bad";
+}
+
+void ServiceDouble::FixtureAnswer(const std::string& path, DoubleAnswer& answer) const
+{
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        folder = m_Fixtures;
+    }
+    if (folder.empty() || path.size() < 2 || path[0] != '/')
+        return;
+    // Only names below the folder: no "..", no empty or hidden parts.
+    std::stringstream parts(path.substr(1));
+    for (std::string part; std::getline(parts, part, '/');)
+        if (part.empty() || part[0] == '.')
+            return;
+    const std::string file = folder + path;
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    answer.body = text.str();
+    answer.headers.emplace_back("Content-Type", "application/json");
+}
+
+void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const std::string& sig, bool cookieBack)
+{
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    if (m_LogPath.empty())
+        return;
+    const size_t question = request.target.find('?');
+    const nlohmann::json line = {
+        {"method", request.method},
+        {"path", request.target.substr(0, question)},
+        {"query", question == std::string::npos ? std::string() : request.target.substr(question + 1)},
+        {"status", status},
+        {"sig", sig},
+        {"cookie", cookieBack},
+        {"bodyBytes", request.body.size()},
+    };
+    std::ofstream file(m_LogPath, std::ios::app);
+    file << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+bool ServiceDouble::WritePortFile(const std::string& path) const
+{
+    return IsListening() && WriteWhole(path, std::to_string(m_Port) + "\n");
+}
+
+bool ServiceDouble::WriteCAFile(const std::string& path) const
+{
+    if (m_CAFile.empty())
+        return false;
+    std::ifstream file(m_CAFile, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return WriteWhole(path, text.str());
+}
+
+std::string ServiceDouble::MakeSessionValue()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof(bytes)) != 1)
+        return "0";
+    static const char kDigits[] = "0123456789abcdef";
+    std::string value;
+    for (unsigned char byte : bytes)
+    {
+        value += kDigits[byte >> 4];
+        value += kDigits[byte & 15];
+    }
+    return value;
+}

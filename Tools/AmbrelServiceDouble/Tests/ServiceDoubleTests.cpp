@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "Platform/RunLoop.h"
+#include "Platform/URLConnection.h"
+#include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+
+namespace
+{
+// Mixed case: signatures lower-case the whole text.
+const DoubleSigning kSigning = {"App", "Secret", "Const000001", "Const2"};
+
+int PortOf(const ServiceDouble& service)
+{
+    const std::string base = service.Base();
+    return std::atoi(base.substr(base.rfind(':') + 1).c_str());
+}
+
+// One request over a plain socket, sent as written (no client tidies the path);
+// answers the status and the whole response text.
+int Send(int port, const std::string& head, std::string* response = nullptr)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(fd);
+        return -1;
+    }
+    const std::string text = head + "Host: 127.0.0.1\r\n\r\n";
+    send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+        received.append(buffer, size_t(got));
+    close(fd);
+    if (response != nullptr)
+        *response = received;
+    return received.size() > 12 ? std::atoi(received.c_str() + 9) : -1;
+}
+
+std::vector<nlohmann::json> LogLines(const std::string& path)
+{
+    std::vector<nlohmann::json> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+class ServiceDoubleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/service-double-test-XXXXXX";
+        m_Folder = mkdtemp(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    std::string m_Folder;
+};
+} // namespace
+
+TEST_F(ServiceDoubleTest, SignaturesOfTheSignedEndpointsAreChecked)
+{
+    // Worked out by hand: md5 of "12.500000appsecretconst000001const2".
+    EXPECT_EQ(DoubleSignature(kSigning, "12.500000"), "9c2a4752a149c40bb5f96cd1c2a02773");
+
+    ServiceDouble service(false);
+    ASSERT_TRUE(service.IsListening());
+    service.SetSigning(kSigning);
+    service.SetRequestLog(m_Folder + "/log");
+    const std::string score = "/ambrel/leaderboard_score_obtained?leaderboardID=7&value=12.500000&sig=";
+    const std::string empty = DoubleSignature(kSigning, "");
+    const struct
+    {
+        std::string head;
+        int status;
+        const char* sig;
+    } cases[] = {
+        {"GET " + score + "9c2a4752a149c40bb5f96cd1c2a02773 HTTP/1.1\r\n", 200, "ok"},
+        {"GET " + score + "9c2a4752a149c40bb5f96cd1c2a02774 HTTP/1.1\r\n", 403, "bad"},
+        {"GET /ambrel/achievement_obtained?achievementID=3&value=1 HTTP/1.1\r\n", 403, "missing"},
+        {"GET /ambrel/user_info?sig=" + empty + " HTTP/1.1\r\n", 200, "ok"},
+        // The signed value is the parameter's text with its escapes decoded.
+        {"GET /ambrel/leaderboard_data?gameConfigID=a%20b&sig=" + DoubleSignature(kSigning, "a b") +
+             "&type=0 HTTP/1.1\r\n",
+         200, "ok"},
+        {"GET /ambrel/page.cuid HTTP/1.1\r\n", 200, "none"},
+        // The identity secret signs the device id sent with it.
+        {"GET /ambrel/page.cuid HTTP/1.1\r\nx-ambrel-udid: D1\r\nx-ambrel-secret: " +
+             DoubleSignature(kSigning, "D1") + "\r\n",
+         200, "ok"},
+        {"GET /ambrel/page.cuid HTTP/1.1\r\nx-ambrel-udid: D2\r\nx-ambrel-secret: " +
+             DoubleSignature(kSigning, "D1") + "\r\n",
+         403, "bad"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Send(PortOf(service), c.head), c.status) << c.head;
+    const std::vector<nlohmann::json> lines = LogLines(m_Folder + "/log");
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i]["sig"], cases[i].sig) << cases[i].head;
+        EXPECT_EQ(lines[i]["status"], cases[i].status) << cases[i].head;
+    }
+    EXPECT_EQ(lines[0]["path"], "/ambrel/leaderboard_score_obtained");
+    EXPECT_EQ(lines[0]["method"], "GET");
+}
+
+TEST_F(ServiceDoubleTest, FixturesScriptsCookieAndRequestLimit)
+{
+    std::filesystem::create_directories(m_Folder + "/fixtures/ambrel");
+    std::ofstream(m_Folder + "/fixtures/ambrel/home.cuid") << R"({"meta":{"type":"uidescription"}})";
+    std::ofstream(m_Folder + "/secret") << "outside";
+    ServiceDouble service(false);
+    ASSERT_TRUE(service.IsListening());
+    service.ServeFixtures(m_Folder + "/fixtures");
+    service.SetRequestLimit(5);
+    DoubleAnswer moved;
+    moved.status = 302;
+    moved.redirect = "/ambrel/home.cuid";
+    service.Script("/old", moved);
+    const int port = PortOf(service);
+
+    std::string response;
+    EXPECT_EQ(Send(port, "GET /ambrel/home.cuid?x=1 HTTP/1.1\r\n", &response), 200);
+    EXPECT_NE(response.find(R"({"meta":{"type":"uidescription"}})"), std::string::npos);
+    EXPECT_NE(response.find("Set-Cookie: " + service.SessionCookie() + "; Path=/"), std::string::npos);
+    // Names outside the fixture folder answer as unknown paths do.
+    EXPECT_EQ(Send(port, "GET /../secret HTTP/1.1\r\n", &response), 200);
+    EXPECT_EQ(response.find("outside"), std::string::npos);
+    EXPECT_EQ(Send(port, "GET /old HTTP/1.1\r\nCookie: " + service.SessionCookie() + "\r\n", &response), 302);
+    EXPECT_NE(response.find("Location: /ambrel/home.cuid"), std::string::npos);
+    EXPECT_EQ(response.find("Set-Cookie"), std::string::npos) << "the cookie came back";
+    EXPECT_FALSE(service.IsStopped());
+    Send(port, "GET /a HTTP/1.1\r\n");
+    Send(port, "GET /b HTTP/1.1\r\n");
+    EXPECT_TRUE(service.IsStopped()) << "the fifth request is the last";
+    EXPECT_EQ(service.Requests().size(), 5u);
+}
+
+TEST_F(ServiceDoubleTest, ExecutableServesTlsLogsAndStopsBySignal)
+{
+    const std::string settings = m_Folder + "/settings.json";
+    std::ofstream(settings) << nlohmann::json{{"appId", kSigning.appId},
+                                              {"secretKey", kSigning.secretKey},
+                                              {"signingConstant1", kSigning.constant1},
+                                              {"signingConstant2", kSigning.constant2},
+                                              {"baseURL", "https://127.0.0.1/ambrel/"}}
+                                   .dump();
+    const std::string portFile = m_Folder + "/port", caFile = m_Folder + "/ca.pem", log = m_Folder + "/log";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        execl(ZORVA_SERVICE_DOUBLE, ZORVA_SERVICE_DOUBLE, "--port-file", portFile.c_str(), "--ca-file",
+              caFile.c_str(), "--settings", settings.c_str(), "--log", log.c_str(), "--lifetime", "30", nullptr);
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int port = 0;
+    std::ifstream(portFile) >> port;
+    ASSERT_GT(port, 0);
+
+    const char* trusted = getenv("ZORVA_CA_FILE");
+    const std::string previous = trusted != nullptr ? trusted : "";
+    setenv("ZORVA_CA_FILE", caFile.c_str(), 1);
+    struct Recorder : URLConnectionDelegate
+    {
+        int status = 0;
+        bool ended = false;
+        void DidReceiveResponse(URLConnection&, int64_t, int statusCode) override { status = statusCode; }
+        void DidFinishLoading(URLConnection&) override { ended = true; }
+        void DidFailWithError(URLConnection&, const std::string&) override { ended = true; }
+    };
+    std::vector<int> statuses;
+    for (const std::string& sig : {DoubleSignature(kSigning, ""), std::string("0")})
+    {
+        auto recorder = std::make_shared<Recorder>();
+        URLRequest request;
+        request.url = "https://127.0.0.1:" + std::to_string(port) + "/ambrel/achievement_data?sig=" + sig;
+        URLConnection::Start(request, recorder);
+        for (int i = 0; i < 5000 && !recorder->ended; ++i)
+        {
+            RunMainRunLoopOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        statuses.push_back(recorder->status);
+    }
+    if (trusted != nullptr)
+        setenv("ZORVA_CA_FILE", previous.c_str(), 1);
+    else
+        unsetenv("ZORVA_CA_FILE");
+    EXPECT_EQ(statuses, (std::vector<int>{200, 403}));
+
+    kill(pid, SIGTERM);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::vector<nlohmann::json> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["sig"], "ok");
+    EXPECT_EQ(lines[1]["sig"], "bad");
+    EXPECT_EQ(lines[1]["path"], "/ambrel/achievement_data");
+}

@@ -1,0 +1,571 @@
+// Atlas tables: the game's generated atlas classes come from one JSON table
+// per atlas group (Scripts/Generated/Atlases/), the same table gives the
+// group's placeholder sheet.
+//
+//   { "sheet": { "width": 1024, "height": 512, "rounding": "half-up" },
+//     "names": { "field": "Frame", "array": "Frames" },
+//     "values": "complement",
+//     "holders": [ { "number": 142, "method": "Receive", "argument": "object" } ],
+//     "sprite": { "number": 143, "constructors": "shaderKind", "shape": "array", "count": 60,
+//                 "frames": [ { "k": 0, "rect": [924, 198, 64, 64] }, ... ] },
+//     "button": { "number": 144, "constructors": "shaderKind", "shape": "array", "count": 0,
+//                 "frames": [] } }
+//
+// - "sheet": the texture's size in pixels; "rounding" ("half-up", the
+//   default, "half-down" or "half-even") says how a pixel edge that falls
+//   halfway between two thousandths is rounded.
+// - "names": the frame field prefix and the array field ("Frame"/"Frames" by
+//   default; "frame"/"frames" in the later groups).
+// - "holders": the empty holder classes, each with its one-argument method.
+//   A table may hold holders only.
+// - "sprite"/"button": a SpriteAtlas<n>/ButtonAtlas<n>. "constructors" is
+//   "both" (shader kind and shared material) or "shaderKind"; "shape" is
+//   "array" (frame fields and the frame array) or "fields" (frame fields
+//   only, no "arrayLength"); "count" is the number of frames and must match
+//   the rows; "arrayLength", where given, must equal it. "ours": true marks
+//   frames that the game does not fix and that were chosen here.
+// - Sprite rows, in order of k from 0, each one of:
+//     { "k": 0, "rect": [x, y, w, h] }: a pixel rectangle, y down from the
+//       top edge; u0 = R(x / W), u1 = R((x + w) / W), v0 = 1 - R(y / H),
+//       v1 = 1 - R((y + h) / H), R rounding to thousandths as "rounding" says.
+//     { "k": 0, "size": [w, h], "uv": [u0, v0, u1, v1] }: literal fractions.
+//   Optional "offset": [ox, oy], "scale": [sx, sy], "colour": [r, g, b, a]
+//   (defaults (0, 0), (1, 1), white).
+// - "values" says how literal fractions are read: "complement" (the default)
+//   takes each as a three-decimal number, u as the float nearest to it and v
+//   as 1 minus the float of its three-decimal complement, worked in single
+//   precision (0.613 becomes 1 - 0.387 = 0.61300004), which is how pixel
+//   rectangles come out too; "exact" takes every number as the float nearest
+//   to it, as written.
+// - Button rows: { "k": 0, "sprite": 1 }: button frame k repeats sprite frame 1.
+//
+// Every v is 1 minus a fraction, so the subtraction in single precision is
+// part of the value: the C# gets the float's bits, not the decimal.
+#include "Tools/ZorvaData/AtlasTables.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <algorithm>
+#include <map>
+
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+using nlohmann::json;
+
+namespace
+{
+enum class Rounding
+{
+    kHalfUp,
+    kHalfDown,
+    kHalfEven
+};
+
+// The float nearest to the decimal thousandths / 1000.
+float FromThousandths(long long thousandths)
+{
+    char text[32];
+    const long long whole = std::llabs(thousandths);
+    std::snprintf(text, sizeof(text), "%s%lld.%03lld", thousandths < 0 ? "-" : "", whole / 1000, whole % 1000);
+    return std::strtof(text, nullptr);
+}
+
+// 1 minus the float of the three-decimal complement, in single precision.
+float OneMinus(long long thousandths)
+{
+    volatile float one = 1.0f;
+    volatile float complement = FromThousandths(1000 - thousandths);
+    return one - complement;
+}
+
+long long RoundThousandths(long long numerator, long long denominator, Rounding rounding)
+{
+    const long long scaled = numerator * 1000;
+    long long quotient = scaled / denominator;
+    const long long twice = (scaled % denominator) * 2;
+    if (twice > denominator || (twice == denominator && (rounding == Rounding::kHalfUp ||
+                                                         (rounding == Rounding::kHalfEven && (quotient & 1)))))
+        ++quotient;
+    return quotient;
+}
+
+struct Reader
+{
+    std::string source;
+    std::string& error;
+
+    bool Fail(const std::string& where, const std::string& what)
+    {
+        error = source + ": " + (where.empty() ? "" : where + ": ") + what;
+        return false;
+    }
+
+    // A misspelt key would otherwise leave its value at the default unnoticed.
+    bool KnownKeys(const json& object, std::initializer_list<const char*> keys, const std::string& where)
+    {
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (std::find_if(keys.begin(), keys.end(), [&](const char* key) { return it.key() == key; }) ==
+                keys.end())
+                return Fail(where, "unknown key \"" + it.key() + "\"");
+        return true;
+    }
+
+    bool Int(const json& value, const std::string& where, const char* what, int& out)
+    {
+        if (!value.is_number_integer())
+            return Fail(where, std::string(what) + " must be a whole number, not " + value.dump());
+        out = value.get<int>();
+        return true;
+    }
+
+    bool Floats(const json& row, const char* key, float* out, size_t count, const std::string& where)
+    {
+        if (!row.contains(key))
+            return true;
+        const json& values = row[key];
+        if (!values.is_array() || values.size() != count)
+            return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(count) + " numbers");
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!values[i].is_number())
+                return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(count) + " numbers");
+            out[i] = static_cast<float>(values[i].get<double>());
+        }
+        return true;
+    }
+
+    bool Thousandths(const json& value, const std::string& where, long long& out)
+    {
+        if (!value.is_number())
+            return Fail(where, "a texture fraction must be a number, not " + value.dump());
+        const double scaled = value.get<double>() * 1000.0;
+        out = std::llround(scaled);
+        if (std::fabs(scaled - static_cast<double>(out)) > 1e-6)
+            return Fail(where, value.dump() + " is not a three-decimal fraction");
+        return true;
+    }
+};
+
+bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, const AtlasTable& table,
+                   Rounding rounding, bool exact, AtlasFrame& frame)
+{
+    if (!reader.Floats(row, "offset", frame.offset, 2, where) || !reader.Floats(row, "scale", frame.scale, 2, where) ||
+        !reader.Floats(row, "colour", frame.colour, 4, where))
+        return false;
+    if (row.contains("rect"))
+    {
+        const json& rect = row["rect"];
+        int values[4];
+        if (!rect.is_array() || rect.size() != 4)
+            return reader.Fail(where, "\"rect\" must be [x, y, w, h]");
+        for (int i = 0; i < 4; ++i)
+            if (!reader.Int(rect[i], where, "a rectangle's edge", values[i]))
+                return false;
+        if (values[0] < 0 || values[1] < 0 || values[2] <= 0 || values[3] <= 0)
+            return reader.Fail(where, "\"rect\" " + rect.dump() + " is not a rectangle of the sheet");
+        frame.x = values[0];
+        frame.y = values[1];
+        frame.w = values[2];
+        frame.h = values[3];
+        frame.size[0] = static_cast<float>(frame.w);
+        frame.size[1] = static_cast<float>(frame.h);
+        frame.u0 = FromThousandths(RoundThousandths(frame.x, table.width, rounding));
+        frame.u1 = FromThousandths(RoundThousandths(frame.x + frame.w, table.width, rounding));
+        frame.v0 = OneMinus(1000 - RoundThousandths(frame.y, table.height, rounding));
+        frame.v1 = OneMinus(1000 - RoundThousandths(frame.y + frame.h, table.height, rounding));
+        return true;
+    }
+    if (!row.contains("size") || !row.contains("uv"))
+        return reader.Fail(where, "a sprite frame needs \"rect\", or \"size\" and \"uv\"");
+    if (!reader.Floats(row, "size", frame.size, 2, where))
+        return false;
+    const json& uv = row["uv"];
+    if (!uv.is_array() || uv.size() != 4)
+        return reader.Fail(where, "\"uv\" must be [u0, v0, u1, v1]");
+    float values[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        if (exact)
+        {
+            if (!uv[i].is_number())
+                return reader.Fail(where, "a texture fraction must be a number, not " + uv[i].dump());
+            values[i] = static_cast<float>(uv[i].get<double>());
+            continue;
+        }
+        long long thousandths = 0;
+        if (!reader.Thousandths(uv[i], where, thousandths))
+            return false;
+        values[i] = (i % 2 == 0) ? FromThousandths(thousandths) : OneMinus(thousandths);
+    }
+    frame.u0 = values[0];
+    frame.v0 = values[1];
+    frame.u1 = values[2];
+    frame.v1 = values[3];
+    frame.w = static_cast<int>(std::lround(frame.size[0]));
+    frame.h = static_cast<int>(std::lround(frame.size[1]));
+    frame.x = static_cast<int>(std::lround(static_cast<double>(frame.u0) * table.width));
+    frame.y = static_cast<int>(std::lround((1.0 - static_cast<double>(frame.v0)) * table.height));
+    return true;
+}
+
+bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const AtlasTable& table, Rounding rounding,
+               bool exact, const AtlasClass* sprite, AtlasClass& out)
+{
+    const char* prefix = kind == AtlasClass::kSprite ? "SpriteAtlas" : "ButtonAtlas";
+    const std::string key = kind == AtlasClass::kSprite ? "\"sprite\"" : "\"button\"";
+    if (!entry.is_object())
+        return reader.Fail(key, "must be an object");
+    out.kind = kind;
+    if (!reader.Int(entry.value("number", json()), key, "\"number\"", out.number))
+        return false;
+    const std::string name = prefix + std::to_string(out.number);
+    if (!reader.KnownKeys(entry, {"number", "constructors", "shape", "count", "arrayLength", "frames", "ours"}, name))
+        return false;
+    const std::string constructors = entry.value("constructors", "");
+    if (constructors != "both" && constructors != "shaderKind")
+        return reader.Fail(name, "\"constructors\" must be \"both\" or \"shaderKind\"");
+    out.materialConstructor = constructors == "both";
+    const std::string shape = entry.value("shape", "");
+    if (shape != "array" && shape != "fields")
+        return reader.Fail(name, "\"shape\" must be \"array\" or \"fields\"");
+    out.hasArray = shape == "array";
+    int count = 0;
+    if (!reader.Int(entry.value("count", json()), name, "\"count\"", count) || count < 0)
+        return count < 0 ? reader.Fail(name, "\"count\" must not be negative") : false;
+    if (entry.contains("arrayLength"))
+    {
+        if (!out.hasArray)
+            return reader.Fail(name, "a class of the field shape has no frame array, yet \"arrayLength\" is given");
+        int length = 0;
+        if (!reader.Int(entry["arrayLength"], name, "\"arrayLength\"", length))
+            return false;
+        if (length != count)
+            return reader.Fail(name, "\"arrayLength\" " + std::to_string(length) + " differs from \"count\" " +
+                                         std::to_string(count));
+    }
+    const json frames = entry.value("frames", json::array());
+    if (!frames.is_array())
+        return reader.Fail(name, "\"frames\" must be a list");
+    if (static_cast<int>(frames.size()) != count)
+        return reader.Fail(name, "\"count\" is " + std::to_string(count) + " but " + std::to_string(frames.size()) +
+                                     " frames are listed");
+    for (size_t row = 0; row < frames.size(); ++row)
+    {
+        const json& frameJson = frames[row];
+        const std::string where = name + " row " + std::to_string(row);
+        if (!frameJson.is_object())
+            return reader.Fail(where, "a frame row must be an object");
+        const bool known = kind == AtlasClass::kButton
+                               ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
+                               : reader.KnownKeys(frameJson, {"k", "rect", "size", "uv", "offset", "scale", "colour"},
+                                                  where);
+        if (!known)
+            return false;
+        AtlasFrame frame;
+        if (!reader.Int(frameJson.value("k", json()), where, "\"k\"", frame.k))
+            return false;
+        if (frame.k != static_cast<int>(row))
+            return reader.Fail(where, "has k " + std::to_string(frame.k) + "; rows are listed in order of k from 0");
+        if (kind == AtlasClass::kButton)
+        {
+            int repeated = 0;
+            if (!reader.Int(frameJson.value("sprite", json()), where, "\"sprite\"", repeated))
+                return false;
+            if (sprite == nullptr || repeated < 0 || repeated >= static_cast<int>(sprite->frames.size()))
+                return reader.Fail(where, "names sprite frame " + std::to_string(repeated) + ", which the table's " +
+                                              "sprite atlas does not have");
+            frame = sprite->frames[repeated];
+            frame.k = static_cast<int>(row);
+        }
+        else if (!ReadSpriteRow(reader, frameJson, where, table, rounding, exact, frame))
+            return false;
+        out.frames.push_back(frame);
+    }
+    return true;
+}
+
+void AppendFrame(std::string& code, const AtlasTable& table, const AtlasClass& atlas, const AtlasFrame& frame)
+{
+    auto f = [](float value) { return FloatLiteral(value) + "f"; };
+    const std::string field = table.fieldName + std::to_string(frame.k);
+    code += "        " + field + " = new SpriteFrame(new Vector2(" + f(frame.size[0]) + ", " + f(frame.size[1]) +
+            "), new Vector2(" + f(frame.offset[0]) + ", " + f(frame.offset[1]) + "), new Vector2(" +
+            f(frame.scale[0]) + ", " + f(frame.scale[1]) + "),\n                                 new Color(" +
+            f(frame.colour[0]) + ", " + f(frame.colour[1]) + ", " + f(frame.colour[2]) + ", " + f(frame.colour[3]) +
+            "), " + f(frame.u0) + ", " + f(frame.v0) + ", " + f(frame.u1) + ", " + f(frame.v1) + ");\n";
+    if (atlas.hasArray)
+        code += "        " + table.arrayName + "[" + std::to_string(frame.k) + "] = " + field + ";\n";
+}
+
+void AppendClass(std::string& code, const AtlasTable& table, const AtlasClass& atlas)
+{
+    const bool sprite = atlas.kind == AtlasClass::kSprite;
+    const std::string name = (sprite ? "SpriteAtlas" : "ButtonAtlas") + std::to_string(atlas.number);
+    code += "public class " + name + " : " + (sprite ? "SpriteBatch" : "SpriteButton") + "\n{\n";
+    for (const AtlasFrame& frame : atlas.frames)
+        code += "    public SpriteFrame " + table.fieldName + std::to_string(frame.k) + ";\n";
+    // The initialiser runs before the base constructor, which calls Build.
+    if (atlas.hasArray)
+        code += "    public SpriteFrame[] " + table.arrayName + " = new SpriteFrame[" +
+                std::to_string(atlas.frames.size()) + "];\n";
+    code += "\n    public " + name +
+            "(string name, Texture texture, int shaderKind, float x, float y, float z, int layer)\n"
+            "        : base(name, texture, shaderKind, x, y, z, layer)\n    {\n    }\n";
+    if (atlas.materialConstructor)
+        code += "\n    public " + name +
+                "(string name, Texture texture, Material material, float x, float y, float z, int layer)\n"
+                "        : base(name, texture, material, x, y, z, layer)\n    {\n    }\n";
+    code += "\n    public override void Build()\n    {\n";
+    for (const AtlasFrame& frame : atlas.frames)
+        AppendFrame(code, table, atlas, frame);
+    code += "    }\n}\n";
+}
+
+std::string FileStem(const std::string& path)
+{
+    std::string name = GetLastPathNameComponent(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+} // namespace
+
+bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& out, std::string& error)
+{
+    Reader reader{source, error};
+    out = AtlasTable();
+    out.source = source;
+    if (!table.is_object())
+        return reader.Fail("", "a table must be a JSON object");
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it.key() != "sheet" && it.key() != "names" && it.key() != "values" && it.key() != "holders" &&
+            it.key() != "sprite" && it.key() != "button" && it.key() != "note")
+            return reader.Fail("", "unknown key \"" + it.key() + "\"");
+    const json sheet = table.value("sheet", json());
+    if (!sheet.is_object() || !reader.Int(sheet.value("width", json()), "\"sheet\"", "\"width\"", out.width) ||
+        !reader.Int(sheet.value("height", json()), "\"sheet\"", "\"height\"", out.height))
+        return error.empty() ? reader.Fail("\"sheet\"", "must give \"width\" and \"height\"") : false;
+    if (out.width <= 0 || out.height <= 0 || out.width > 4096 || out.height > 4096)
+        return reader.Fail("\"sheet\"", "the size must lie between 1 and 4096 pixels a side");
+    const std::string roundingName = sheet.value("rounding", "half-up");
+    Rounding rounding = Rounding::kHalfUp;
+    if (roundingName == "half-down")
+        rounding = Rounding::kHalfDown;
+    else if (roundingName == "half-even")
+        rounding = Rounding::kHalfEven;
+    else if (roundingName != "half-up")
+        return reader.Fail("\"sheet\"", "\"rounding\" must be \"half-up\", \"half-down\" or \"half-even\"");
+    const json names = table.value("names", json::object());
+    out.fieldName = names.value("field", "Frame");
+    out.arrayName = names.value("array", "Frames");
+    const std::string values = table.value("values", "complement");
+    if (values != "complement" && values != "exact")
+        return reader.Fail("", "\"values\" must be \"complement\" or \"exact\"");
+    const bool exact = values == "exact";
+
+    std::map<int, std::string> numbers;
+    auto claim = [&](int number, const std::string& name) {
+        auto found = numbers.find(number);
+        if (found != numbers.end())
+            return reader.Fail(name, "class number " + std::to_string(number) + " is already taken by " +
+                                         found->second);
+        numbers[number] = name;
+        return true;
+    };
+    const json holders = table.value("holders", json::array());
+    if (!holders.is_array())
+        return reader.Fail("\"holders\"", "must be a list");
+    for (size_t row = 0; row < holders.size(); ++row)
+    {
+        const std::string where = "holder row " + std::to_string(row);
+        const json& entry = holders[row];
+        AtlasHolderClass holder;
+        if (!entry.is_object() || !reader.Int(entry.value("number", json()), where, "\"number\"", holder.number))
+            return error.empty() ? reader.Fail(where, "must be an object with a \"number\"") : false;
+        holder.method = entry.value("method", "");
+        holder.argumentType = entry.value("argument", "");
+        if (holder.method.empty() || holder.argumentType.empty())
+            return reader.Fail(where, "a holder needs its \"method\" and its \"argument\" type");
+        if (!claim(holder.number, "AtlasHolder" + std::to_string(holder.number)))
+            return false;
+        out.holders.push_back(holder);
+    }
+    const AtlasClass* sprite = nullptr;
+    if (table.contains("sprite"))
+    {
+        out.classes.emplace_back();
+        if (!ReadClass(reader, table["sprite"], AtlasClass::kSprite, out, rounding, exact, nullptr, out.classes.back()))
+            return false;
+        if (!claim(out.classes.back().number, "SpriteAtlas" + std::to_string(out.classes.back().number)))
+            return false;
+    }
+    if (table.contains("button"))
+    {
+        out.classes.reserve(2);
+        sprite = out.classes.empty() ? nullptr : &out.classes.front();
+        AtlasClass button;
+        if (!ReadClass(reader, table["button"], AtlasClass::kButton, out, rounding, exact, sprite, button))
+            return false;
+        if (!claim(button.number, "ButtonAtlas" + std::to_string(button.number)))
+            return false;
+        out.classes.push_back(std::move(button));
+    }
+    return true;
+}
+
+bool ReadAtlasTableFile(const std::string& path, AtlasTable& out, std::string& error)
+{
+    std::ifstream input(path);
+    if (!input)
+    {
+        error = path + ": cannot be read";
+        return false;
+    }
+    const json table = json::parse(input, nullptr, false);
+    if (table.is_discarded())
+    {
+        error = path + ": not valid JSON";
+        return false;
+    }
+    return ReadAtlasTable(table, GetLastPathNameComponent(path), out, error);
+}
+
+std::string FloatLiteral(float value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text) - 1, value);
+    *result.ptr = '\0';
+    // The compiler may read the literal as a double before narrowing it: the
+    // shortest form must survive that too, or the float's exact expansion is used.
+    if (static_cast<float>(std::strtod(text, nullptr)) == value && std::strtof(text, nullptr) == value)
+        return text;
+    std::snprintf(text, sizeof(text), "%.40g", static_cast<double>(value));
+    return text;
+}
+
+std::string WriteAtlasClasses(const AtlasTable& table)
+{
+    std::string code = "// Generated by zorva-data from " + table.source + "; edit the table, not this file.\n" +
+                       "using ZorvaEngine;\n";
+    for (const AtlasHolderClass& holder : table.holders)
+    {
+        const std::string name = "AtlasHolder" + std::to_string(holder.number);
+        code += "\npublic class " + name + "\n{\n    public " + name + "()\n    {\n    }\n\n    public void " +
+                holder.method + "(" + holder.argumentType + " value)\n    {\n    }\n}\n";
+    }
+    for (const AtlasClass& atlas : table.classes)
+    {
+        code += "\n";
+        AppendClass(code, table, atlas);
+    }
+    return code;
+}
+
+// Opaque, never dark, and in the steps of a 5-6-5 colour buffer, so a 16-bit
+// screen shows the colour exactly.
+void AtlasPlaceholderColour(int k, unsigned char argb[4])
+{
+    const int red = 8 + (k * 37) % 24, green = 16 + (k * 71 + 21) % 48, blue = 8 + (k * 113 + 10) % 24;
+    argb[0] = 255;
+    argb[1] = static_cast<unsigned char>((red << 3) | (red >> 2));
+    argb[2] = static_cast<unsigned char>((green << 2) | (green >> 4));
+    argb[3] = static_cast<unsigned char>((blue << 3) | (blue >> 2));
+}
+
+bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::string& error)
+{
+    if (!texture.InitTexture(table.width, table.height, kTexFormatARGB32, 0, 1))
+    {
+        error = table.source + ": the sheet's texture cannot be made";
+        return false;
+    }
+    ImageReference image;
+    if (!texture.GetImageReference(image, 0, 0))
+    {
+        error = table.source + ": the sheet's pixels cannot be reached";
+        return false;
+    }
+    for (int row = 0; row < table.height; ++row)
+        std::memset(image.GetRowPtr(row), 0, static_cast<size_t>(table.width) * 4);
+    for (const AtlasClass& atlas : table.classes)
+    {
+        if (atlas.kind != AtlasClass::kSprite)
+            continue;
+        for (const AtlasFrame& frame : atlas.frames)
+        {
+            unsigned char fill[4];
+            AtlasPlaceholderColour(frame.k, fill);
+            const unsigned char outline[4] = {255, static_cast<unsigned char>(fill[1] / 2),
+                                              static_cast<unsigned char>(fill[2] / 2),
+                                              static_cast<unsigned char>(fill[3] / 2)};
+            // Clipped to the sheet: a frame may reach past its edges.
+            for (int y = std::max(frame.y, 0); y < std::min(frame.y + frame.h, table.height); ++y)
+            {
+                // The image's rows run from the bottom edge up.
+                UInt8* pixels = image.GetRowPtr(table.height - 1 - y);
+                for (int x = std::max(frame.x, 0); x < std::min(frame.x + frame.w, table.width); ++x)
+                {
+                    const bool edge =
+                        x == frame.x || y == frame.y || x == frame.x + frame.w - 1 || y == frame.y + frame.h - 1;
+                    std::memcpy(pixels + x * 4, edge ? outline : fill, 4);
+                }
+            }
+        }
+    }
+    texture.UpdateImageData();
+    return true;
+}
+
+int RunAtlasCommand(const std::string& outFolder, const std::vector<std::string>& tables)
+{
+    std::map<int, std::string> owners;
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (const std::string& path : tables)
+    {
+        AtlasTable table;
+        std::string error;
+        if (!ReadAtlasTableFile(path, table, error))
+        {
+            std::fprintf(stderr, "zorva-data: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<int> numbers;
+        for (const AtlasHolderClass& holder : table.holders)
+            numbers.push_back(holder.number);
+        for (const AtlasClass& atlas : table.classes)
+            numbers.push_back(atlas.number);
+        for (int number : numbers)
+        {
+            auto found = owners.find(number);
+            if (found != owners.end())
+            {
+                std::fprintf(stderr, "zorva-data: %s: class number %d is already taken in %s\n",
+                             table.source.c_str(), number, found->second.c_str());
+                return 1;
+            }
+            owners[number] = table.source;
+        }
+        outputs.emplace_back(AppendPathName(outFolder, FileStem(path) + ".cs"), WriteAtlasClasses(table));
+    }
+    CreateDirectoryRecursive(outFolder);
+    for (const auto& [file, code] : outputs)
+    {
+        // Unchanged files keep their time, so the assembly is not rebuilt for nothing.
+        std::string existing;
+        if (ReadWholeFile(existing, file) && existing == code)
+            continue;
+        if (!WriteBytesToFile(code.data(), static_cast<int>(code.size()), file))
+        {
+            std::fprintf(stderr, "zorva-data: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Atlas tables: one JSON file per atlas group, turned into the group's C#
+// classes (see AtlasTables.cpp for the table format) and into a placeholder
+// sheet for the group's texture.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class Texture2D;
+
+struct AtlasFrame
+{
+    int k = 0;
+    float size[2] = {0, 0};
+    float offset[2] = {0, 0};
+    float scale[2] = {1, 1};
+    float colour[4] = {1, 1, 1, 1};
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    // The frame's place on the sheet in pixels, y down from the top edge:
+    // as the table gives it, or worked back from its fractions.
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct AtlasClass
+{
+    enum Kind
+    {
+        kSprite,
+        kButton
+    };
+    Kind kind = kSprite;
+    int number = 0;
+    bool materialConstructor = true;
+    bool hasArray = true;
+    std::vector<AtlasFrame> frames;
+};
+
+struct AtlasHolderClass
+{
+    int number = 0;
+    std::string method;
+    std::string argumentType;
+};
+
+struct AtlasTable
+{
+    std::string source; // the file it was read from, for messages
+    std::string fieldName = "Frame";
+    std::string arrayName = "Frames";
+    int width = 0, height = 0;
+    std::vector<AtlasHolderClass> holders;
+    std::vector<AtlasClass> classes;
+};
+
+// Reads and checks one table; false with a message that names the file and row.
+bool ReadAtlasTable(const nlohmann::json& table, const std::string& source, AtlasTable& out, std::string& error);
+bool ReadAtlasTableFile(const std::string& path, AtlasTable& out, std::string& error);
+
+// The C# of one group's classes.
+std::string WriteAtlasClasses(const AtlasTable& table);
+// The shortest decimal that the C# compiler reads back as exactly this float.
+std::string FloatLiteral(float value);
+
+// The placeholder colour of sprite frame k, as A, R, G, B bytes: opaque, and
+// exact in a 5-6-5 colour buffer.
+void AtlasPlaceholderColour(int k, unsigned char argb[4]);
+// Fills the texture with the table's sheet: every sprite frame's rectangle
+// in its colour with a darker outline, clipped to the sheet; the rest transparent.
+bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::string& error);
+
+// zorva-data atlases <out-folder> <table.json>...: one C# file per table;
+// class numbers must not repeat across the tables. Answers the exit status.
+int RunAtlasCommand(const std::string& outFolder, const std::vector<std::string>& tables);

@@ -1,0 +1,293 @@
+// Atlas tables: the frame values worked out from pixel rectangles and printed
+// fractions, the tables that are refused, the C# written for each class shape
+// and the placeholder sheet.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/Tests/TextureTestSupport.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/AtlasTables.h"
+#include "Tools/ZorvaData/DataBuilder.h"
+
+using nlohmann::json;
+
+namespace
+{
+json SpriteRows(const json& rows)
+{
+    return {{"sheet", {{"width", 1024}, {"height", 512}}},
+            {"holders", json::array({{{"number", 10}, {"method", "Receive"}, {"argument", "object"}}})},
+            {"sprite", {{"number", 11}, {"constructors", "both"}, {"shape", "array"}, {"count", rows.size()},
+                        {"frames", rows}}}};
+}
+
+AtlasFrame OnlyFrame(const json& table)
+{
+    AtlasTable read;
+    std::string error;
+    EXPECT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    if (read.classes.empty() || read.classes[0].frames.empty())
+        return AtlasFrame();
+    return read.classes[0].frames[0];
+}
+
+void ExpectRectangle(const AtlasFrame& frame, float u0, float v0, float u1, float v1)
+{
+    // Bit for bit: the values must be the floats given, not near them.
+    EXPECT_EQ(0, std::memcmp(&frame.u0, &u0, 4)) << frame.u0 << " against " << u0;
+    EXPECT_EQ(0, std::memcmp(&frame.v0, &v0, 4)) << frame.v0 << " against " << v0;
+    EXPECT_EQ(0, std::memcmp(&frame.u1, &u1, 4)) << frame.u1 << " against " << u1;
+    EXPECT_EQ(0, std::memcmp(&frame.v1, &v1, 4)) << frame.v1 << " against " << v1;
+}
+} // namespace
+
+TEST(AtlasTables, FrameValuesFromRectanglesAndPrintedFractions)
+{
+    // A 64 x 64 cell at the top-left of 1024 x 512: 64 / 1024 = 0.0625 rounds up.
+    ExpectRectangle(OnlyFrame(SpriteRows({{{"k", 0}, {"rect", {0, 0, 64, 64}}}})), 0.0f, 1.0f, 0.063f, 0.875f);
+    // 75 x 75 at (77, 154) of 1024 x 256: 1 - 0.895 in single precision.
+    json table = SpriteRows({{{"k", 0}, {"rect", {77, 154, 75, 75}}}});
+    table["sheet"]["height"] = 256;
+    ExpectRectangle(OnlyFrame(table), 0.075f, 0.398f, 0.148f, 0.10500002f);
+    // The halfway edge under the other rounding rules.
+    table = SpriteRows({{{"k", 0}, {"rect", {64, 0, 64, 64}}}});
+    table["sheet"]["rounding"] = "half-down";
+    EXPECT_EQ(OnlyFrame(table).u0, 0.062f);
+    table["sheet"]["rounding"] = "half-even";
+    EXPECT_EQ(OnlyFrame(table).u0, 0.062f);
+    table = SpriteRows({{{"k", 0}, {"rect", {192, 0, 64, 64}}}}); // 0.1875
+    table["sheet"]["rounding"] = "half-even";
+    EXPECT_EQ(OnlyFrame(table).u0, 0.188f);
+
+    // Printed fractions: v is 1 minus its complement, as the rectangles give it.
+    const AtlasFrame printed = OnlyFrame(
+        SpriteRows({{{"k", 0}, {"size", {64, 64}}, {"uv", {0.902, 0.613, 0.965, 0.488}}, {"offset", {0.02, -0.65}}}}));
+    ExpectRectangle(printed, 0.902f, 0.61300004f, 0.965f, 0.48799998f);
+    EXPECT_EQ(printed.offset[0], 0.02f);
+    EXPECT_EQ(printed.offset[1], -0.65f);
+    EXPECT_EQ(printed.scale[0], 1.0f);
+    EXPECT_EQ(printed.colour[3], 1.0f);
+    // Their pixel place, for the sheet: x = 0.902 * 1024, y = (1 - 0.613) * 512.
+    EXPECT_EQ(printed.x, 924);
+    EXPECT_EQ(printed.y, 198);
+
+    // Exact values stay as written, outside 0..1 too.
+    table = SpriteRows({{{"k", 0}, {"size", {1024, 1024}}, {"scale", {0.47, 0.31}}, {"uv", {0.5, 0.5, 1.5, -0.5}}}});
+    table["values"] = "exact";
+    ExpectRectangle(OnlyFrame(table), 0.5f, 0.5f, 1.5f, -0.5f);
+    table["sprite"]["frames"][0]["uv"] = {0.5, 0.47100002, 1.5, -0.486};
+    ExpectRectangle(OnlyFrame(table), 0.5f, 0.47100002f, 1.5f, -0.486f);
+}
+
+TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
+{
+    const json good = SpriteRows({{{"k", 0}, {"size", {8, 8}}, {"uv", {0, 1, 0.25, 0.5}}},
+                                  {{"k", 1}, {"size", {8, 8}}, {"uv", {0.25, 1, 0.5, 0.5}}}});
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(good, "t.json", read, error)) << error;
+
+    const auto with = [&](const char* pointer, const json& value) {
+        json table = good;
+        table[json::json_pointer(pointer)] = value;
+        return table;
+    };
+    const json button = {{"number", 12}, {"constructors", "both"}, {"shape", "array"}, {"count", 1},
+                         {"frames", {{{"k", 0}, {"sprite", 2}}}}};
+    json twoFieldShapes = with("/sprite/shape", "fields");
+    twoFieldShapes["sprite"]["arrayLength"] = 2;
+    const struct
+    {
+        json table;
+        const char* error;
+    } cases[] = {
+        {with("/sprite/count", 3), "t.json: SpriteAtlas11: \"count\" is 3 but 2 frames are listed"},
+        {with("/button", button), "t.json: ButtonAtlas12 row 0: names sprite frame 2, which the table's sprite atlas"},
+        {with("/sprite/number", 10), "t.json: SpriteAtlas10: class number 10 is already taken by AtlasHolder10"},
+        {twoFieldShapes, "t.json: SpriteAtlas11: a class of the field shape has no frame array"},
+        {with("/sprite/frames/1/k", 2), "t.json: SpriteAtlas11 row 1: has k 2; rows are listed in order of k from 0"},
+        {with("/sprite/frames/1/uv/0", 0.2501), "t.json: SpriteAtlas11 row 1: 0.2501 is not a three-decimal fraction"},
+        {with("/sprite/constructors", "material"), "t.json: SpriteAtlas11: \"constructors\" must be"},
+        {with("/sheet/rounding", "nearest"), "t.json: \"sheet\": \"rounding\" must be"},
+        {with("/sprite/frames/0/rect", json::array({0, 0, 8})), "t.json: SpriteAtlas11 row 0: \"rect\" must be"},
+        {with("/frames", json::array()), "t.json: unknown key \"frames\""},
+        {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
+    };
+    for (const auto& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE(ReadAtlasTable(c.table, "t.json", read, error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(AtlasTables, FloatLiteralsReadBackExactly)
+{
+    const float values[] = {0.61300004f, 0.48799998f, 0.10500002f, 0.47100002f, 0.063f, -0.65f, 1.5f, 0.0f,
+                            1.0f,        1e-7f,       3.4e38f,     0.1f,        1.0f / 3.0f};
+    for (float value : values)
+    {
+        const std::string text = FloatLiteral(value);
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+        // A compiler that reads the literal as a double first must land on it too.
+        EXPECT_EQ(static_cast<float>(std::strtod(text.c_str(), nullptr)), value) << text;
+    }
+    EXPECT_EQ(FloatLiteral(0.61300004f), "0.61300004");
+    EXPECT_EQ(FloatLiteral(-0.65f), "-0.65");
+}
+
+TEST(AtlasTables, ClassShapesInTheWrittenCode)
+{
+    json table = SpriteRows({{{"k", 0}, {"size", {8, 8}}, {"uv", {0, 1, 0.25, 0.5}}}});
+    table["names"] = {{"field", "frame"}, {"array", "frames"}};
+    table["sprite"]["shape"] = "fields";
+    table["sprite"]["constructors"] = "shaderKind";
+    table["holders"][0]["method"] = "Accept";
+    table["holders"][0]["argument"] = "int";
+    table["button"] = {{"number", 12}, {"constructors", "both"}, {"shape", "array"}, {"count", 0}};
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    const std::string code = WriteAtlasClasses(read);
+    const auto section = [&](const std::string& from, const std::string& to) {
+        const size_t begin = code.find(from);
+        return begin == std::string::npos ? std::string() : code.substr(begin, code.find(to, begin) - begin);
+    };
+    const std::string holder = section("public class AtlasHolder10", "public class SpriteAtlas11");
+    const std::string sprite = section("public class SpriteAtlas11 : SpriteBatch", "public class ButtonAtlas12");
+    const std::string buttonCode = section("public class ButtonAtlas12 : SpriteButton", "\n}\n");
+    EXPECT_NE(holder.find("public void Accept(int value)"), std::string::npos) << code;
+    // Field shape, shader kind only: the frame field and nothing of an array.
+    EXPECT_NE(sprite.find("public SpriteFrame frame0;"), std::string::npos) << code;
+    EXPECT_EQ(sprite.find("frames"), std::string::npos) << code;
+    EXPECT_EQ(sprite.find("Material material"), std::string::npos) << code;
+    // A frameless button atlas keeps an empty array and both constructors.
+    EXPECT_NE(buttonCode.find("public SpriteFrame[] frames = new SpriteFrame[0];"), std::string::npos) << code;
+    EXPECT_NE(buttonCode.find("Material material"), std::string::npos) << code;
+}
+
+TEST(AtlasTables, RepeatedClassNumbersAcrossTablesWriteNothing)
+{
+    char pattern[] = "/tmp/zorva-atlas-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string first = SpriteRows({{{"k", 0}, {"size", {8, 8}}, {"uv", {0, 1, 0.25, 0.5}}}}).dump();
+    json other = json::parse(first);
+    other["holders"][0]["number"] = 20;
+    const std::string second = other.dump();
+    ASSERT_TRUE(WriteBytesToFile(first.data(), int(first.size()), folder + "/GroupA.json"));
+    ASSERT_TRUE(WriteBytesToFile(second.data(), int(second.size()), folder + "/GroupB.json"));
+    EXPECT_EQ(RunAtlasCommand(folder + "/out", {folder + "/GroupA.json", folder + "/GroupB.json"}), 1);
+    EXPECT_FALSE(FileExists(folder + "/out/GroupA.cs"));
+    other["sprite"]["number"] = 21;
+    const std::string fixed = other.dump();
+    ASSERT_TRUE(WriteBytesToFile(fixed.data(), int(fixed.size()), folder + "/GroupB.json"));
+    EXPECT_EQ(RunAtlasCommand(folder + "/out", {folder + "/GroupA.json", folder + "/GroupB.json"}), 0);
+    std::string code;
+    EXPECT_TRUE(ReadWholeFile(code, folder + "/out/GroupB.cs"));
+    EXPECT_NE(code.find("public class SpriteAtlas21 : SpriteBatch"), std::string::npos);
+    DeleteFileOrDirectory(folder);
+}
+
+class AtlasSheetTest : public TextureTest
+{
+};
+
+TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
+{
+    // A 16 x 8 sheet: frame 0 a 4 x 3 rectangle at (1, 1); frame 1 shifted by
+    // half the sheet, reaching past its right and bottom edges.
+    json table = SpriteRows({{{"k", 0}, {"size", {4, 3}}, {"uv", {0.0625, 0.875, 0.3125, 0.5}}},
+                             {{"k", 1}, {"size", {16, 8}}, {"uv", {0.5, 0.5, 1.5, -0.5}}}});
+    table["sheet"] = {{"width", 16}, {"height", 8}};
+    table["values"] = "exact";
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    EXPECT_EQ(read.classes[0].frames[1].u1, 1.5f) << "the sheet maker leaves the frame's values alone";
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    ASSERT_EQ(image.GetWidth(), 16);
+    ASSERT_EQ(image.GetHeight(), 8);
+    // (x, y) from the top-left; the image's rows run bottom-up, ARGB.
+    const auto pixel = [&](int x, int y) {
+        const UInt8* p = image.GetRowPtr(7 - y) + x * 4;
+        return std::vector<UInt8>(p, p + 4);
+    };
+    unsigned char colour0[4], colour1[4];
+    AtlasPlaceholderColour(0, colour0);
+    AtlasPlaceholderColour(1, colour1);
+    const std::vector<UInt8> fill0(colour0, colour0 + 4), fill1(colour1, colour1 + 4);
+    const std::vector<UInt8> outline0 = {255, UInt8(colour0[1] / 2), UInt8(colour0[2] / 2), UInt8(colour0[3] / 2)};
+    const std::vector<UInt8> outline1 = {255, UInt8(colour1[1] / 2), UInt8(colour1[2] / 2), UInt8(colour1[3] / 2)};
+    const std::vector<UInt8> clear = {0, 0, 0, 0};
+    EXPECT_NE(fill0, fill1);
+    EXPECT_EQ(pixel(0, 0), clear);
+    EXPECT_EQ(pixel(1, 1), outline0);
+    EXPECT_EQ(pixel(2, 2), fill0);
+    EXPECT_EQ(pixel(3, 2), fill0);
+    EXPECT_EQ(pixel(4, 3), outline0);
+    EXPECT_EQ(pixel(5, 2), clear);
+    // Frame 1 covers x 8.. and y 4.. up to the edges, outlined only where its own edge lies inside.
+    EXPECT_EQ(pixel(8, 4), outline1);
+    EXPECT_EQ(pixel(15, 7), fill1);
+    EXPECT_EQ(pixel(9, 5), fill1);
+    EXPECT_EQ(pixel(7, 5), clear);
+
+    // The same sheet through a described texture.
+    char pattern[] = "/tmp/zorva-sheet-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string text = table.dump();
+    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/Group.json"));
+    const json description = {
+        {"files",
+         json::array({{{"name", "sheets.assets"},
+                       {"objects", json::array({{{"name", "sheet"},
+                                                 {"class", "Texture2D"},
+                                                 {"fields", {{"m_Name", "sheet"},
+                                                             {"image data", {{"atlas", folder + "/Group.json"}}}}}}})}}})}};
+    EXPECT_TRUE(BuildDataFiles(description, folder, error)) << error;
+    json broken = table;
+    broken["sprite"]["count"] = 5;
+    const std::string brokenText = broken.dump();
+    ASSERT_TRUE(WriteBytesToFile(brokenText.data(), int(brokenText.size()), folder + "/Group.json"));
+    error.clear();
+    EXPECT_FALSE(BuildDataFiles(description, folder, error));
+    EXPECT_NE(error.find("Group.json: SpriteAtlas11: \"count\" is 5"), std::string::npos) << error;
+    DeleteFileOrDirectory(folder);
+}
+
+// The game's sheets: every texture of the description comes from a table
+// that reads and fills a sheet of the table's size, under a name of its own.
+TEST_F(AtlasSheetTest, TheGameSheetsDescriptionFillsEveryTexture)
+{
+    const std::string root = ZORVA_SOURCE_DIR;
+    std::ifstream input(root + "/Data/Descriptions/atlasSheets.json");
+    const json description = json::parse(input, nullptr, false);
+    ASSERT_FALSE(description.is_discarded());
+    std::set<std::string> names;
+    for (const json& object : description["files"][0]["objects"])
+    {
+        const std::string name = object["fields"]["m_Name"];
+        EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
+        AtlasTable table;
+        std::string error;
+        ASSERT_TRUE(ReadAtlasTableFile(root + "/" + object["fields"]["image data"]["atlas"].get<std::string>(), table,
+                                       error))
+            << error;
+        ASSERT_FALSE(table.classes.empty()) << name << ": a sheet of no atlas";
+        Texture2D* texture = NewTexture();
+        ASSERT_TRUE(FillAtlasPlaceholder(table, *texture, error)) << error;
+        EXPECT_EQ(texture->GetDataWidth(), table.width) << name;
+        EXPECT_EQ(texture->GetDataHeight(), table.height) << name;
+    }
+    EXPECT_EQ(names.size(), 14u);
+}

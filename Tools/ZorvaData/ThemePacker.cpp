@@ -1,0 +1,179 @@
+#include "Tools/ZorvaData/ThemePacker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <minizip/zip.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char kPackageExtension[] = ".ambreltheme";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool ReadWhole(const fs::path& path, std::string& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    bytes = text.str();
+    return bool(file);
+}
+
+struct Member
+{
+    std::string name; // inside the package, "/"-separated
+    fs::path path;
+};
+
+// Every file below the folder, checked, in name order.
+bool CollectMembers(const fs::path& folder, std::vector<Member>& members, std::string& error)
+{
+    const std::string root = folder.filename().string();
+    std::error_code failed;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::none, failed), end; !failed && it != end;
+         it.increment(failed))
+    {
+        const fs::path& path = it->path();
+        const std::string leaf = path.filename().string();
+        if (!leaf.empty() && leaf[0] == '.')
+        {
+            if (it->is_directory(failed))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink(failed))
+        {
+            error = path.string() + " is a link; theme packages hold plain files only";
+            return false;
+        }
+        if (it->is_directory(failed))
+            continue;
+        if (!it->is_regular_file(failed))
+        {
+            error = path.string() + " is not a plain file";
+            return false;
+        }
+        members.push_back({root + "/" + fs::relative(path, folder).generic_string(), path});
+    }
+    if (failed)
+    {
+        error = "cannot list " + folder.string() + ": " + failed.message();
+        return false;
+    }
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+    return true;
+}
+
+bool CheckMember(const Member& member, const std::string& bytes, std::string& error)
+{
+    if (EndsWith(member.name, ".ctd") && !nlohmann::json::parse(bytes, nullptr, false).is_object())
+    {
+        error = member.path.string() + " is not a JSON object";
+        return false;
+    }
+    static const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
+    if (EndsWith(member.name, ".png") && (bytes.size() < 8 || memcmp(bytes.data(), kPngSignature, 8) != 0))
+    {
+        error = member.path.string() + " is not a PNG file";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool PackThemeFolder(const std::string& folderText, const std::string& package, std::string& error)
+{
+    fs::path folder = fs::path(folderText).lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path();
+    if (!fs::is_directory(folder))
+    {
+        error = folderText + " is not a folder";
+        return false;
+    }
+    if (!fs::is_regular_file(folder / "master.ctd"))
+    {
+        error = folderText + " has no master.ctd";
+        return false;
+    }
+    std::vector<Member> members;
+    if (!CollectMembers(folder, members, error))
+        return false;
+
+    const std::string temporary = package + ".tmp";
+    zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr)
+    {
+        error = "cannot write " + package;
+        return false;
+    }
+    bool written = true;
+    for (const Member& member : members)
+    {
+        std::string bytes;
+        if (!ReadWhole(member.path, bytes))
+        {
+            error = "cannot read " + member.path.string();
+            written = false;
+            break;
+        }
+        if (!CheckMember(member, bytes, error))
+        {
+            written = false;
+            break;
+        }
+        zip_fileinfo info{};
+        info.tmz_date = {0, 0, 0, 1, 0, 2000}; // a fixed date: the package depends on the files only
+        info.external_fa = (0100644u << 16);
+        if (zipOpenNewFileInZip4_64(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                    3 << 8, 0, 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK)
+        {
+            error = "cannot write " + member.name + " into " + package;
+            written = false;
+            break;
+        }
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK && written)
+    {
+        error = "cannot finish " + package;
+        written = false;
+    }
+    if (written && rename(temporary.c_str(), package.c_str()) != 0)
+    {
+        error = "cannot write " + package;
+        written = false;
+    }
+    if (!written)
+        remove(temporary.c_str());
+    return written;
+}
+
+int RunThemeCommand(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 2 || !EndsWith(arguments[1], kPackageExtension) ||
+        arguments[1].size() == sizeof(kPackageExtension) - 1)
+    {
+        fprintf(stderr, "usage: zorva-data theme <folder> <name>%s\n", kPackageExtension);
+        return 2;
+    }
+    std::string error;
+    if (!PackThemeFolder(arguments[0], arguments[1], error))
+    {
+        fprintf(stderr, "zorva-data: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
