@@ -2,6 +2,12 @@ using System;
 
 namespace ZorvaEngine
 {
+    // Marks a script method that remote peers may call.
+    [AttributeUsage(AttributeTargets.Method, AllowMultiple = false)]
+    public sealed class RPC : Attribute
+    {
+    }
+
     // A connected player's number; its fields come from the bindings table.
     public partial struct NetworkPlayer
     {

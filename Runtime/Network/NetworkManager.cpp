@@ -120,6 +120,7 @@ NetworkManager::RealtimeSource* NetworkManager::SetRealtimeSource(RealtimeSource
 NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {
     m_Peer = RakNet::RakNetworkFactory::GetRakPeerInterface();
+    RegisterEngineRPCs();
     m_Peer->SetOccasionalPing(true);
     m_MinimumFreeViewIDs = 100;
     m_UseNat = false;
@@ -270,6 +271,7 @@ void NetworkManager::Disconnect(UInt32 blockTimeMS, bool resetPeer)
     m_ServerInitReceived = false;
     m_UsedPlayerSlots.clear();
     m_UsedPlayerSlots.shrink_to_fit();
+    ClearRPCBuffer();
     ClearAllViewsNetworkState();
 }
 

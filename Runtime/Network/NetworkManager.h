@@ -34,9 +34,21 @@ class GameObject;
 }
 class NetworkView;
 class PingTime;
+class Transform;
 
 typedef ListNode<NetworkView> NetworkViewNode;
 typedef List<NetworkView> NetworkViewList;
+
+// One call kept for players who join later: the argument bytes are a copy.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    SInt32 playerID = -1;
+    SInt32 group = 0;
+    std::vector<unsigned char> arguments;
+    UInt32 argumentBits = 0;
+};
 
 // One connected player: on a server each client, on a client the server.
 struct PlayerTableEntry
@@ -139,6 +151,42 @@ public:
     bool GetUseNat() const { return m_UseNat; }
     void SetUseNat(bool useNat);
     void RegisterRPC(const char* name, void (*handler)(RakNet::RPCCall*));
+
+    // RPC relay and buffer. The mode word's low two bits are the target mode
+    // (1 and 2: the server relays to the other players), bit 2 asks for
+    // buffering. Only a server relays or buffers.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& viewID, int group, UInt64 timestamp,
+                  const RakNet::SystemAddress& sender, RakNet::BitStream& stream);
+    // Sends the call to every player but the sender, those whose send mask
+    // lacks the group and those disconnecting; answers the player count.
+    int BroadcastRPC(const char* name, const RakNet::BitStream& stream, int priority,
+                     const RakNet::SystemAddress& sender, const UInt64* timestamp, int group);
+    void RelayRPCToPlayer(const char* name, const RakNet::BitStream& stream, SInt32 playerID);
+    // False (an error line, nothing kept) when the buffer is at its limit.
+    bool AddRPCToBuffer(const char* name, SInt32 playerID, const NetworkViewID& viewID, int group,
+                        const RakNet::BitStream& stream);
+    // playerID -1: any player; the zero view ID: any view. On a client the
+    // request goes to the server (message 130) and the own buffer is kept.
+    void RemoveRPCs(SInt32 playerID, const NetworkViewID& viewID, UInt32 groupMask);
+    void SendBufferedRPCs(const PlayerTableEntry& entry);
+    // Clones the prefab of the arguments (group, asset GUID, component index,
+    // position, rotation, view IDs) and gives its views the IDs; none when the
+    // asset, prefab or component is missing.
+    Zorva::GameObject* InstantiateFromRPC(RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+                                          UInt64 timestamp);
+    // Depth-first over the hierarchy: counts the network views, or gives each
+    // the next of ids while remaining lasts (remaining becomes -1 when a view
+    // is met with none left).
+    void AssignViewIDs(Transform& root, const NetworkViewID* ids, int& remaining, bool assign);
+    // The prefab sent under an asset GUID (what loading fills from the settings).
+    void SetAssetPrefab(const GUID& asset, Zorva::GameObject* prefab);
+    const std::deque<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // The buffer's limits: entries and argument bytes in all.
+    void SetRPCBufferLimits(size_t entries, size_t bytes)
+    {
+        m_RPCBufferEntryLimit = entries;
+        m_RPCBufferByteLimit = bytes;
+    }
     RakNet::RakPeerInterface* GetPeer() const { return m_Peer; }
     RakNet::BitStream& GetScratchStream() { return m_Stream; }
 
@@ -209,6 +257,9 @@ private:
     void ReceiveServerInit(RakNet::Packet* packet);
     void AcceptNewPlayer(RakNet::Packet* packet, const RakNet::SystemAddress* relayAddress);
     void ReceiveStateUpdate(RakNet::Packet* packet);
+    void ReceiveRemoveRPCs(RakNet::Packet* packet);
+    void ClearRPCBuffer();
+    void RegisterEngineRPCs();
     void HandlePong(RakNet::Packet* packet);
     void LogShortMessage(RakNet::Packet* packet, int number);
     void ServerLost(int reason);
@@ -257,6 +308,10 @@ private:
     std::string m_ProxyPassword;
     UInt16 m_RelayPort = 0;
     std::map<GUID, PPtr<Zorva::GameObject>> m_AssetToPrefab;
+    std::deque<BufferedRPC> m_RPCBuffer;
+    size_t m_RPCBufferBytes = 0;
+    size_t m_RPCBufferEntryLimit = 10000;
+    size_t m_RPCBufferByteLimit = 16u << 20;
     std::map<SInt32, GUID> m_PrefabToAsset;
 };
 

@@ -119,6 +119,9 @@ void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
     case kMsgServerInit:
         ReceiveServerInit(packet);
         return;
+    case kMsgRemoveRPCs:
+        ReceiveRemoveRPCs(packet);
+        return;
     case kMsgClientInit:
         if (m_PeerType != kServer)
         {
@@ -260,7 +263,7 @@ void NetworkManager::AcceptNewPlayer(RakNet::Packet* packet, const RakNet::Syste
         LogNetInfo(this, "Sent initalization to player %d", playerID);
     else
         LogNetErrorAlways(this, "Failed to send initialization message to new client");
-    // The replay of buffered RPCs comes with the RPC buffer.
+    SendBufferedRPCs(m_Players.back());
     SendMessageToAllWithInt(kOnPlayerConnected, playerID);
 }
 

@@ -1,5 +1,8 @@
 #include "Runtime/Network/NetworkView.h"
 
+#include <set>
+#include <string>
+
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/Animation/Component/Animation.h"
@@ -7,11 +10,12 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkStateSerializers.h"
+#include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-IMPLEMENT_CLASS(NetworkView)
+IMPLEMENT_CLASS_WITH_CALLBACKS(NetworkView, &NetworkView::InitializeClass, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(NetworkView)
 
 namespace
@@ -361,4 +365,103 @@ void NetworkView::ReceiveState(RakNet::BitStream& stream, const NetworkMessageIn
     if (NetLogEnabled(2))
         LogNetTrace(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(fresh);
+}
+
+namespace
+{
+// Every script RPC name the script host has reported, in the order of names.
+std::set<std::string>& ScriptRPCNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+} // namespace
+
+void NetworkView::InitializeClass()
+{
+    SetRPCNameHook(&NetworkView::RegisterScriptRPCHandler);
+}
+
+void NetworkView::RegisterScriptRPCHandler(const char* name)
+{
+    if (!ScriptRPCNames().insert(name).second)
+        return;
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->RegisterRPC(name, &NetworkView::ReceiveScriptRPC);
+}
+
+void NetworkView::RegisterKnownScriptRPCs(NetworkManager& manager)
+{
+    for (const std::string& name : ScriptRPCNames())
+        manager.RegisterRPC(name.c_str(), &NetworkView::ReceiveScriptRPC);
+}
+
+void NetworkView::ReceiveScriptRPC(RakNet::RPCCall* call)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return;
+    RakNet::BitStream in(call->input, (call->numberOfBitsOfData + 7) / 8, false);
+    NetworkViewID viewID;
+    UInt32 mode = 0;
+    if (!viewID.Read(in) || !in.ReadBits(mode, 3))
+    {
+        LogNetError(manager, "RPC '%s' from %s dropped: too short for its view ID and mode", call->functionName,
+                    call->sender.ToString(true).c_str());
+        return;
+    }
+    const int target = static_cast<int>(mode & 3);
+    if (NetLogEnabled(2))
+        LogNetTrace(manager, "Received RPC '%s'- mode %d - sender %s", call->functionName, target,
+                    call->sender.ToString(true).c_str());
+    if (target == 3)
+    {
+        bool hasTarget = false;
+        if (!in.Read(hasTarget))
+        {
+            LogNetError(manager, "RPC '%s' from %s dropped: too short for its target", call->functionName,
+                        call->sender.ToString(true).c_str());
+            return;
+        }
+        if (hasTarget)
+        {
+            SInt32 player = 0;
+            if (!in.Read(player))
+            {
+                LogNetError(manager, "RPC '%s' from %s dropped: too short for its target", call->functionName,
+                            call->sender.ToString(true).c_str());
+                return;
+            }
+            RakNet::BitStream relay;
+            viewID.Write(relay);
+            relay.WriteBits(mode, 3);
+            relay.Write0();
+            const UInt32 rest = static_cast<UInt32>(in.GetNumberOfUnreadBits());
+            std::vector<unsigned char> bits((rest + 7) / 8);
+            in.ReadBits(bits.data(), rest, false);
+            relay.WriteBits(bits.data(), rest, false);
+            manager->RelayRPCToPlayer(call->functionName, relay, player);
+            return;
+        }
+    }
+    NetworkView* view = manager->ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        LogNetError(manager, "Could't invoke RPC function '%s' because the networkView '%s' doesn't exist",
+                    call->functionName, viewID.ToString().c_str());
+        return;
+    }
+    if (!manager->IsReceivingEnabled(call->sender, view->GetGroup()))
+    {
+        LogNetInfo(manager, "RPC %s is ignored since the group of the network view is disabled.", call->functionName);
+        return;
+    }
+    // The relay sends the whole payload on; the local call reads its arguments from here on.
+    const size_t arguments = in.GetReadOffset();
+    in.ResetReadPointer();
+    manager->RelayRPC(call->functionName, static_cast<int>(mode), viewID, view->GetGroup(), call->remoteTimestamp,
+                      call->sender, in);
+    in.SetReadOffset(arguments);
+    if (Zorva::GameObject* gameObject = view->GetGameObject())
+        InvokeRPCOnGameObject(*gameObject, call->functionName, in, call->sender, viewID, call->remoteTimestamp, view);
 }

@@ -16,6 +16,7 @@
 namespace RakNet
 {
 class BitStream;
+struct RPCCall;
 }
 
 // What a view hands to the script serializer with a state: the sender's time
@@ -77,6 +78,16 @@ public:
     const RakNet::SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
     void SetOwnerAddress(const RakNet::SystemAddress& address) { m_OwnerAddress = address; }
     bool HasReceivedInitialState() const { return m_HasReceivedInitialState; }
+
+    // The kit's handler of every script RPC: the view ID, 3 mode bits (target
+    // kind 0 server, 1 others, 2 all, 3 one player; bit 2 buffered), for kind
+    // 3 a flag and the target player, then the method's arguments.
+    static void ReceiveScriptRPC(RakNet::RPCCall* call);
+    // Registers one script RPC name with the manager's peer; names reported
+    // before the manager exists are registered when it is made.
+    static void RegisterScriptRPCHandler(const char* name);
+    static void RegisterKnownScriptRPCs(NetworkManager& manager);
+    static void InitializeClass();
 
 private:
     bool LogViewIDUnencodable();

@@ -1,0 +1,273 @@
+#include "Runtime/Network/PackMonoRPC.h"
+
+#include <cstring>
+
+#include "Platform/NetworkKit/BitStream.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoExceptionLog.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/StatePacker.h"
+#include "Runtime/Utilities/BlockAllocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const char* const kLogFile = "Runtime/Network/PackMonoRPC";
+
+void ReportError(const std::string& message, const NetworkView* view)
+{
+    LogMessageString(message, 0, kLogFile, 0, kError, view ? view->GetInstanceID() : 0, 0);
+}
+
+const char* MethodClassName(MonoMethod* method)
+{
+    return mono_class_get_name(mono_method_get_class(method));
+}
+
+// Storage of one invocation: the unboxed values live in 1024-byte blocks,
+// rewound when the invocation ends. The outermost invocation reuses one
+// allocator's first block (main thread only); a nested one has its own.
+BlockAllocator gSharedBlocks(1024);
+bool gSharedBlocksInUse = false;
+
+class ArgumentStorage
+{
+public:
+    ArgumentStorage() : m_Shared(!gSharedBlocksInUse) { gSharedBlocksInUse = true; }
+    ~ArgumentStorage()
+    {
+        if (m_Shared)
+        {
+            gSharedBlocks.Reset(true);
+            gSharedBlocksInUse = false;
+        }
+    }
+    ArgumentStorage(const ArgumentStorage&) = delete;
+    ArgumentStorage& operator=(const ArgumentStorage&) = delete;
+
+    template <class T> T* New(const T& value)
+    {
+        BlockAllocator& blocks = m_Shared ? gSharedBlocks : m_Own;
+        T* slot = static_cast<T*>(blocks.Allocate(sizeof(T), alignof(T)));
+        std::memcpy(static_cast<void*>(slot), &value, sizeof(T));
+        return slot;
+    }
+
+private:
+    bool m_Shared;
+    BlockAllocator m_Own{1024};
+};
+
+// The managed form of the call's information: 24 bytes.
+struct ManagedMessageInfo
+{
+    double timestamp;
+    SInt32 sender;
+    UInt32 viewID[3];
+};
+static_assert(sizeof(ManagedMessageInfo) == 24, "the managed NetworkMessageInfo takes 24 bytes");
+} // namespace
+
+int FindRPCMethod(Object* component, const char* name, MonoMethod** method, NetworkView* view)
+{
+    MonoBehaviour* behaviour = dynamic_zorva_cast<MonoBehaviour>(component);
+    if (behaviour == nullptr)
+    {
+        ReportError("RPC call failed because the observed object is not a script.", view);
+        return -1;
+    }
+    MonoMethod* found = behaviour->FindMethod(name);
+    if (found == nullptr)
+    {
+        if (behaviour->GetInstance() != nullptr)
+            return 0;
+        ReportError(FormatString("RPC call failed because the script couldn't be loaded. The function was '%s'.", name),
+                    view);
+        return -1;
+    }
+    MonoClass* rpcAttribute = GetMonoManager().GetCommonClasses().rpc;
+    bool marked = false;
+    if (MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(found))
+    {
+        marked = rpcAttribute != nullptr && mono_custom_attrs_has_attr(attributes, rpcAttribute);
+        mono_custom_attrs_free(attributes);
+    }
+    if (!marked)
+    {
+        ReportError(FormatString("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. "
+                                 "You need to add the RPC attribute in front of the function declaration",
+                                 name, MethodClassName(found)),
+                    view);
+        return -1;
+    }
+    *method = found;
+    return 1;
+}
+
+bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::BitStream& reader,
+                        const RakNet::SystemAddress& sender, UInt64 timestamp, const NetworkViewID& viewID,
+                        NetworkView* view)
+{
+    const CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
+    MonoMethodSignature* signature = mono_method_signature(method);
+    const UInt32 count = mono_signature_get_param_count(signature);
+    // One pointer a parameter: on the stack for the usual few.
+    void* inlineArguments[16] = {};
+    std::vector<void*> manyArguments(count > 16 ? count : 0, nullptr);
+    void** arguments = count > 16 ? manyArguments.data() : inlineArguments;
+    ArgumentStorage storage;
+    StatePacker packer(reader, true);
+    bool refused = false;
+
+    void* iterator = nullptr;
+    for (UInt32 i = 0; i < count && !refused; ++i)
+    {
+        MonoType* type = mono_signature_get_params(signature, &iterator);
+        const int code = mono_type_get_type(type);
+        switch (code)
+        {
+        case MONO_TYPE_BOOLEAN:
+        {
+            bool value = false;
+            packer.Serialize(value);
+            arguments[i] = storage.New<UInt8>(value ? 1 : 0);
+            break;
+        }
+        case MONO_TYPE_I4:
+        {
+            SInt32 value = 0;
+            packer.Serialize(value);
+            arguments[i] = storage.New(value);
+            break;
+        }
+        case MONO_TYPE_R4:
+        {
+            float value = 0.0f;
+            packer.Serialize(value, 0.0f);
+            arguments[i] = storage.New(value);
+            break;
+        }
+        case MONO_TYPE_VALUETYPE:
+        {
+            MonoClass* klass = mono_class_from_mono_type(type);
+            if (klass == classes.networkPlayer)
+            {
+                SInt32 value = 0;
+                packer.Serialize(value);
+                arguments[i] = storage.New(value);
+            }
+            else if (klass == classes.networkViewID)
+            {
+                NetworkViewID value;
+                packer.Serialize(value);
+                arguments[i] = storage.New(value);
+            }
+            else if (klass == classes.vector3)
+            {
+                Vector3f value;
+                packer.Serialize(value, 0.0f);
+                arguments[i] = storage.New(value);
+            }
+            else if (klass == classes.quaternion)
+            {
+                Quaternionf value;
+                packer.Serialize(value, 0.0f);
+                arguments[i] = storage.New(value);
+            }
+            else if (klass == classes.networkMessageInfo)
+            {
+                ManagedMessageInfo info;
+                info.timestamp = RakTimeToSeconds(timestamp);
+                NetworkManager* manager = GetNetworkManagerPtr();
+                info.sender = manager ? manager->FindPlayerID(sender) : -1;
+                info.viewID[0] = viewID.GetLevelPrefix();
+                info.viewID[1] = viewID.GetIndex();
+                info.viewID[2] = viewID.GetType();
+                arguments[i] = storage.New(info);
+            }
+            else
+                refused = true;
+            break;
+        }
+        case MONO_TYPE_SZARRAY:
+        {
+            if (mono_class_get_element_class(mono_class_from_mono_type(type)) != classes.systemByte)
+            {
+                refused = true;
+                break;
+            }
+            SInt32 length = 0;
+            packer.Serialize(length);
+            // The length must fit the bytes left before the managed array is made.
+            if (!packer.IsReadOK() || length < 0 || static_cast<size_t>(length) > reader.GetNumberOfUnreadBits() / 8)
+            {
+                refused = true;
+                break;
+            }
+            MonoArray* array = mono_array_new(mono_domain_get(), classes.systemByte, length);
+            if (length > 0)
+                packer.Serialize(mono_array_addr_with_size(array, 1, 0), static_cast<UInt32>(length));
+            arguments[i] = array;
+            break;
+        }
+        default:
+            // Strings need the kit's string codec, which this build does not carry.
+            refused = true;
+            break;
+        }
+    }
+    if (refused || !packer.IsReadOK())
+    {
+        ReportError(FormatString("Failed to invoke arriving RPC method because the parameters didn't match the function "
+                                 "declaration. '%s' of '%s'.",
+                                 mono_method_get_name(method), MethodClassName(method)),
+                    view);
+        return false;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, behaviour.GetInstance(), arguments, &exception);
+    if (exception != nullptr)
+    {
+        LogMonoException(reinterpret_cast<MonoException*>(exception), behaviour.GetInstanceID(), "");
+        return false;
+    }
+    if (result != nullptr)
+        behaviour.StartCoroutineFromResult(method, result);
+    return true;
+}
+
+void InvokeRPCOnGameObject(Zorva::GameObject& gameObject, const char* name, RakNet::BitStream& reader,
+                           const RakNet::SystemAddress& sender, const NetworkViewID& viewID, UInt64 timestamp,
+                           NetworkView* view)
+{
+    const size_t start = reader.GetReadOffset();
+    bool found = false;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) != ClassID_MonoBehaviour)
+            continue;
+        Object* component = gameObject.GetComponentAtIndex(i);
+        MonoMethod* method = nullptr;
+        const int outcome = FindRPCMethod(component, name, &method, view);
+        if (outcome == 0)
+            continue;
+        if (outcome < 0)
+            return;
+        found = true;
+        reader.SetReadOffset(start);
+        if (UnpackAndInvokeRPC(*static_cast<MonoBehaviour*>(component), method, reader, sender, timestamp, viewID,
+                               view))
+            return;
+    }
+    if (!found)
+        ReportError(FormatString("RPC call failed because the function '%s' does not exist in any script attached "
+                                 "to'%s'",
+                                 name, gameObject.GetName()),
+                    view);
+}
