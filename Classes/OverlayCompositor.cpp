@@ -9,6 +9,7 @@
 #include "Platform/PlatformViews.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 
 namespace
 {
@@ -106,7 +107,8 @@ void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation
     gGL->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (gGL->glBindVertexArrayOES != nullptr)
+    // The entry point can exist where the driver refuses the call (see the caps probe).
+    if (gGraphicsCaps.hasVertexArrayObject)
         gGL->glBindVertexArrayOES(0);
     const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
     for (GLenum mode : matrices)

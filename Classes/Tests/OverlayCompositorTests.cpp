@@ -69,6 +69,7 @@ TEST_F(OverlayCompositorTest, ViewsBlendOverTheFrameInTheViewsOrientation)
         EXPECT_EQ(Read(c.x, c.y), 0x0000FFFFu);
         GetApplicationWindow().AddSubview(red);
         CompositeOverlay(framebuffer, 320, 480, c.orientation);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError()) << c.orientation;
         gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
         // Half red over blue, within the steps of the surface's 16-bit colours.
         const uint32_t mixed = Read(c.x, c.y);
