@@ -55,7 +55,8 @@ double_pid=""
 python3 - "$work/requests.log" "$work/player.out" <<'PY' || fail "see above"
 import json, sys
 requests = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
-posts = [r for r in requests if r["path"] == "/leaderboard_score_obtained"]
+# The outbox may have both reports on the way at once: their order is not checked.
+posts = sorted((r for r in requests if r["path"] == "/leaderboard_score_obtained"), key=lambda r: r["query"])
 problems = []
 if [r["method"] for r in posts] != ["POST", "POST"]:
     problems.append("expected two score posts, saw %r" % posts)
