@@ -75,6 +75,23 @@ function(expect_frames name first last regex)
   endforeach()
 endfunction()
 
+# With -DBENCHMARK=1 only the idle-step benchmark (level 2) runs and prints its ratios.
+if(BENCHMARK)
+  set(ENV{ZORVA_MACHINE} ${OLD_MODEL})
+  execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 10 --device-orientation 3
+                          --load-level 2 --at-frame 3
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(REGEX MATCHALL "orientation: benchmark [^\n]*" results "${out}")
+  if(NOT status EQUAL 0 OR NOT results)
+    message(FATAL_ERROR "the benchmark printed no result (${status}):\n${out}\n${errors}")
+  endif()
+  foreach(result IN LISTS results)
+    message(STATUS "${result}")
+  endforeach()
+  remove_temporary_home()
+  return()
+endif()
+
 set(BAR_GREEN "0 255 0")
 
 # Landscape left on 480 x 320 at scale 1, and the overlay's bar in the bottom 80 rows.
