@@ -19,11 +19,6 @@ public class BarDragRotator : MonoBehaviour
     // Whether the missing target or follower has been reported.
     bool reportedMissing;
 
-    public virtual void Construct()
-    {
-        FingerDragging = new int[10];
-    }
-
     void Update()
     {
         UpdateDrag();
