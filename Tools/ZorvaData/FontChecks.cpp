@@ -252,6 +252,8 @@ bool CheckFontTable(const FontTable& table, std::string& error, std::string& not
         error = table.source + ": " + font + ": " + what;
         return false;
     };
+    if (IsOutlinedFont(table.number))
+        return CheckOutlinedFontTable(table, error, notes);
     const FontRules* rules = RulesOf(table.number);
     if (rules == nullptr)
         return fail("no rules are known for this font");

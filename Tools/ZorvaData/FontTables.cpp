@@ -4,7 +4,7 @@
 //
 //   { "font": 294,
 //     "sheet": {"width": 1024, "height": 256},      the sheet the glyphs were placed on
-//     "advance": 19,                                 every character's pen step
+//     "advance": 19,                                 every character's pen step (or one per row)
 //     "constructors": "texture" | "both",            "both" adds the shared-material constructor
 //     "placement": {"rows": [2, 59], "secondRowFrom": "@"}
 //                | {"wrap": 1022, "top": 2, "rowStep": 62},
@@ -15,6 +15,9 @@
 //   "x", "y" its offsets from the pen (y up to the top edge). "image" gives the
 //   face image's size where it differs from the quad's. "shift" and "backing"
 //   give the backing layer (the backing quad's shift and the backing image's size).
+//   A row's own "advance" replaces the font's; a font without one gives it on
+//   every row. The outlined fonts (295 to 297) keep their outline images as the
+//   backing layer and wrap at the sheet's edge ("wrap": 1024).
 // - Sheet positions are not stored. "rows": the visible characters in order,
 //   the first row at the first top, the second from "secondRowFrom" at the
 //   second top, each row from x 2 with 2 pixels between images. "wrap": for
@@ -129,7 +132,7 @@ void AppendSet(std::string& code, const FontTable& table, bool backing, const ch
         const bool shown = g.code != 32;
         code += "        " + std::string(name) + ".Glyphs[" + std::to_string(g.code) + "] = new Glyph(" +
                 std::to_string(g.w) + ", " + std::to_string(g.h) + ", " + std::to_string(g.xOffset) + ", " +
-                std::to_string(g.yOffset) + ", " + std::to_string(table.advance) + ", " +
+                std::to_string(g.yOffset) + ", " + std::to_string(g.advance) + ", " +
                 Fraction(shown ? g.faceX : 0, "W") + ", " + Fraction(shown ? g.faceY : 0, "H") + ", " +
                 Fraction(g.imageW, "W") + ", " + Fraction(g.imageH, "H");
         if (backing && g.hasBacking)
@@ -214,7 +217,9 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
         out.number = RequireInt(table, "font");
         out.sheetWidth = RequireInt(table.value("sheet", json()), "width");
         out.sheetHeight = RequireInt(table.value("sheet", json()), "height");
-        out.advance = RequireInt(table, "advance");
+        const bool fontAdvance = table.contains("advance");
+        if (fontAdvance)
+            out.advance = RequireInt(table, "advance");
         const std::string constructors = table.value("constructors", "");
         if (constructors != "texture" && constructors != "both")
             throw std::runtime_error("\"constructors\" must be \"texture\" or \"both\"");
@@ -256,12 +261,18 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
                 throw std::runtime_error("repeated key");
             for (auto it = row.begin(); it != row.end(); ++it)
                 if (it.key() != "char" && it.key() != "w" && it.key() != "h" && it.key() != "x" && it.key() != "y" &&
-                    it.key() != "image" && it.key() != "shift" && it.key() != "backing")
+                    it.key() != "image" && it.key() != "shift" && it.key() != "backing" && it.key() != "advance")
                     throw std::runtime_error("unknown key \"" + it.key() + "\"");
             glyph.w = RequireInt(row, "w");
             glyph.h = RequireInt(row, "h");
             glyph.xOffset = RequireInt(row, "x");
             glyph.yOffset = RequireInt(row, "y");
+            if (row.contains("advance"))
+                glyph.advance = RequireInt(row, "advance");
+            else if (fontAdvance)
+                glyph.advance = out.advance;
+            else
+                throw std::runtime_error("\"advance\" must be given by the font or the row");
             if (!IntPair(row, "image", glyph.imageW, glyph.imageH))
             {
                 glyph.imageW = glyph.w;

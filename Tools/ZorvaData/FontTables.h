@@ -11,6 +11,8 @@ struct FontGlyphRow
 {
     int code = 0;
     int w = 0, h = 0, xOffset = 0, yOffset = 0;
+    // The pen step: the row's own "advance", else the font's.
+    int advance = 0;
     // The face image's size where it differs from the quad's.
     int imageW = 0, imageH = 0;
     bool hasBacking = false;
@@ -49,6 +51,9 @@ bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& err
 // The rules each font keeps; false with the first broken rule, naming the
 // font and the character. notes receives the counts that are told but not enforced.
 bool CheckFontTable(const FontTable& table, std::string& error, std::string& notes);
+// The outlined fonts' share of the check (FontChecksOutlined.cpp).
+bool IsOutlinedFont(int font);
+bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::string& notes);
 
 // zorva-data fonts <out-folder> <table.json>...
 int RunFontCommand(const std::string& outFolder, const std::vector<std::string>& tables);

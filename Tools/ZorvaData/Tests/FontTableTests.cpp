@@ -165,3 +165,116 @@ TEST_F(GlyphSheetTest, DrawsFacesAndGrownBackings)
     EXPECT_FALSE(FillGlyphSheet(table, *texture, error));
     EXPECT_NE(error.find("outside the sheet"), std::string::npos) << error;
 }
+
+TEST(FontTables, OutlinedFontsCheckRefusesMovedImagesAndBrokenRules)
+{
+    struct Case
+    {
+        int font;
+        std::function<void(json&)> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // One image moved: every image after it shifts off its fixed place.
+        {297, [](json& t) { Row(t, 'B')["w"] = Row(t, 'B')["w"].get<int>() + 1; }, {"font 297", "'N'", "fixed row"}},
+        {295, [](json& t) { Row(t, '7')["backing"][0] = 34; }, {"font 295", "'7'", "fixed row"}},
+        // A wider outline keeps the next fixed row only where the row end moves.
+        {296, [](json& t) { Row(t, 'v')["backing"][0] = Row(t, 'v')["backing"][0].get<int>() + 1; },
+         {"font 296", "row 3 ends"}},
+        // Quads against their images, and outline margins.
+        {296,
+         [](json& t) {
+             Row(t, 'E')["image"] = {Row(t, 'E')["w"], Row(t, 'E')["h"]};
+             Row(t, 'E')["w"] = Row(t, 'E')["w"].get<int>() + 1;
+         },
+         {"font 296", "'E'", "width"}},
+        {297, [](json& t) { Row(t, 'V')["w"] = Row(t, 'V')["w"].get<int>() - 1; }, {"font 297", "'V'", "width"}},
+        {297, [](json& t) { Row(t, 'b')["image"] = {Row(t, 'b')["w"], Row(t, 'b')["h"].get<int>() - 1}; },
+         {"font 297", "'b'", "height"}},
+        {297, [](json& t) { Row(t, 'B')["shift"] = {-1, -5}; }, {"font 297", "'B'", "outline margins"}},
+        {296, [](json& t) { Row(t, 'B')["shift"] = {-6, -4}; }, {"font 296", "'B'", "outline margins"}},
+        // Keys and the packing's parameters.
+        {295, [](json& t) { t["glyphs"].erase(t["glyphs"].begin() + 12); }, {"font 295", "':'", "missing key"}},
+        {296, [](json& t) { t["glyphs"].push_back(Row(t, 'z')); }, {"font 296", "'z'", "repeated key"}},
+        {297, [](json& t) { t["placement"]["rowStep"] = 82; }, {"font 297", "pitch of 83"}},
+        {295, [](json& t) { Row(t, '5')["advance"] = 31; }, {"font 295", "'5'", "advance"}},
+        {297, [](json& t) { Row(t, 'C').erase("backing"); Row(t, 'C').erase("shift"); }, {"font 297", "'C'"}},
+    };
+    for (const Case& c : cases)
+    {
+        json table = LoadTable(c.font);
+        ASSERT_EQ(CheckError(table), "") << "the unchanged table of font " << c.font;
+        c.change(table);
+        const std::string error = CheckError(table);
+        ASSERT_FALSE(error.empty()) << "font " << c.font << ": " << c.expected.back();
+        for (const std::string& part : c.expected)
+            EXPECT_NE(error.find(part), std::string::npos) << error << " should name " << part;
+    }
+    // A pen step must come from the font or from the row.
+    json table = LoadTable(297);
+    Row(table, 'B').erase("advance");
+    EXPECT_NE(CheckError(table).find("\"advance\""), std::string::npos) << CheckError(table);
+}
+
+TEST(FontTables, OutlinedPlacementAndWrittenClass)
+{
+    FontTable table;
+    std::string error;
+    ASSERT_TRUE(ReadFontTableText(LoadTable(297).dump(), "Font297.json", table, error)) << error;
+    const auto glyph = [&](int code) -> const FontGlyphRow& {
+        for (const FontGlyphRow& g : table.glyphs)
+            if (g.code == code)
+                return g;
+        return table.glyphs[0];
+    };
+    // Fill then outline per key; N's outline wraps to the second row.
+    EXPECT_EQ(glyph('N').faceX, 967);
+    EXPECT_EQ(glyph('N').backingX, 2);
+    EXPECT_EQ(glyph('N').backingY, 85);
+    EXPECT_EQ(glyph('O').faceX, 45);
+    EXPECT_EQ(glyph('~').backingX + glyph('~').backingW, 126);
+
+    const std::string code = WriteFontClass(table);
+    EXPECT_NE(code.find("public class BitmapFontText297 : BitmapText"), std::string::npos);
+    EXPECT_EQ(code.find("Material material"), std::string::npos) << "one constructor, the texture one";
+    // Each row's own pen step; the plain set's outline numbers are 0.
+    EXPECT_NE(code.find("face.Glyphs[32] = new Glyph(0, 0, 0, 0, 19, "), std::string::npos);
+    EXPECT_NE(code.find("face.Glyphs[65] = new Glyph(36, 27, -1, 27, 34, (float)(2.0 / W), (float)(2.0 / H), "
+                        "(float)(35.0 / W), (float)(27.0 / H), 0f, 0f, 0f, 0f, 0f, 0f);"),
+              std::string::npos);
+    EXPECT_NE(code.find("backing.Glyphs[65] = new Glyph(36, 27, -1, 27, 34, (float)(2.0 / W), (float)(2.0 / H), "
+                        "(float)(35.0 / W), (float)(27.0 / H), -4f, -5f, (float)(39.0 / W), (float)(2.0 / H), "
+                        "(float)(42.0 / W), (float)(37.0 / H));"),
+              std::string::npos);
+    EXPECT_LT(code.find("GlyphSets.Add(face);"), code.find("GlyphSet backing = new GlyphSet();"));
+}
+
+TEST_F(GlyphSheetTest, DrawsFillsAndOutlinesOfTheDigitsFont)
+{
+    FontTable table;
+    std::string error;
+    ASSERT_TRUE(ReadFontTableText(LoadTable(295).dump(), "Font295.json", table, error)) << error;
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillGlyphSheet(table, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    ASSERT_EQ(image.GetWidth(), 1024);
+    ASSERT_EQ(image.GetHeight(), 64);
+    const auto coverage = [&](int left, int top, int w, int h) {
+        long sum = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x)
+                sum += image.GetRowPtr(63 - y)[x * 4];
+        return sum;
+    };
+    for (const FontGlyphRow& g : table.glyphs)
+    {
+        const long fill = coverage(g.faceX, g.faceY, g.imageW, g.imageH);
+        EXPECT_GT(fill, 0) << "the fill of " << char(g.code);
+        EXPECT_GT(coverage(g.backingX, g.backingY, g.backingW, g.backingH), fill)
+            << "the outline of " << char(g.code) << " is the fill grown";
+    }
+    // Nothing past the images' extent.
+    EXPECT_EQ(coverage(0, 55, 1024, 9), 0);
+    EXPECT_EQ(coverage(761, 0, 263, 64), 0);
+}

@@ -101,6 +101,16 @@ public class FrameworkDemo : MonoBehaviour
             label.SetText("_");
             return;
         }
+        if (mode == "outlined")
+        {
+            // Two red low lines of the loading-screen font: the second's outline
+            // overlaps the first's fill, which still shows over it.
+            Texture sheet = (Texture)Resources.Load("framework/glyphs297", typeof(Texture));
+            BitmapFontText297 progress = new BitmapFontText297("demo outlined", sheet, 0f, 0f, 0f, 0);
+            progress.SetColor(new Color(1f, 0f, 0f, 1f));
+            progress.SetText("__");
+            return;
+        }
         if (mode == "text")
         {
             new DemoFont(red).SetText("AA");
@@ -257,6 +267,7 @@ public class FrameworkDemo : MonoBehaviour
         BenchmarkText(texture);
         BenchmarkAtlas(texture);
         BenchmarkFont(texture);
+        BenchmarkOutlinedFont(texture);
         BenchmarkRamps();
         BenchmarkPath();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
@@ -343,6 +354,28 @@ public class FrameworkDemo : MonoBehaviour
             plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
         }
         Debug.Log("demo: benchmark BitmapFontText294 construction: " + (font / rounds * 1e6).ToString("F1") +
+                  " us, plain BitmapText " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
+                  (font / plain).ToString("F2"));
+    }
+
+    // Constructing a text of the loading-screen font (a plain and an outlined
+    // set of 94 glyphs) against a plain text whose glyph table adds nothing.
+    static void BenchmarkOutlinedFont(Texture texture)
+    {
+        const int rounds = 200;
+        double font = double.MaxValue, plain = double.MaxValue;
+        for (int run = 0; run < 5; ++run)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                new BitmapFontText297("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
+            font = System.Math.Min(font, watch.Elapsed.TotalSeconds);
+            watch = Stopwatch.StartNew();
+            for (int round = 0; round < rounds; ++round)
+                new BitmapText("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
+            plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
+        }
+        Debug.Log("demo: benchmark BitmapFontText297 construction: " + (font / rounds * 1e6).ToString("F1") +
                   " us, plain BitmapText " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
                   (font / plain).ToString("F2"));
     }

@@ -68,6 +68,15 @@ function(play out_var mode hide frames option value)
     string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
            "{\"first\": \"framework/glyphs294\", \"second\": {\"ref\": \"glyphTexture\"}}")
   endif()
+  # The loading-screen font's sheet, drawn from its table.
+  if(mode STREQUAL "outlined")
+    string(JSON objects LENGTH "${scene}" files 0 objects)
+    string(JSON scene SET "${scene}" files 0 objects ${objects}
+           "{\"name\": \"outlinedTexture\", \"class\": \"Texture2D\", \"fields\": {\"m_Name\": \"glyphs297\", \"m_MipMap\": false, \"image data\": {\"glyphs\": \"Scripts/Generated/Fonts/Font297.json\"}}}")
+    string(JSON resources LENGTH "${scene}" files 0 objects ${resources_index} fields m_Container)
+    string(JSON scene SET "${scene}" files 0 objects ${resources_index} fields m_Container ${resources}
+           "{\"first\": \"framework/glyphs297\", \"second\": {\"ref\": \"outlinedTexture\"}}")
+  endif()
   file(WRITE ${WORK}/${mode}-${hide}/scene.json "${scene}")
   # From the root, where the description's atlas tables are found.
   execute_process(COMMAND ${DATA_TOOL} build ${WORK}/${mode}-${hide}/scene.json ${data}
@@ -207,6 +216,24 @@ foreach(entry IN LISTS expected_label)
   pixel(value "${label}" ${point})
   if(NOT value STREQUAL wanted)
     message(FATAL_ERROR "the label's pixel ${point} is ${value}, not ${wanted}:\n${label}")
+  endif()
+endforeach()
+
+# Two red "_" of the loading-screen font from the centre (240, 160). The first
+# fill spans x 240 to 265.35 and y 150.25 to 154.8 from the bottom left; its
+# white outline, 5 font pixels out on each side, x 236.75 to 268.6 and y 147 to
+# 158.05. The second's outline starts at x 262.1, over the first's fill, and
+# ends at 293.95. Fills show over outlines; nothing shows outside the outlines.
+play(outlined outlined 0 4 --pixels "252,152;263,152;252,156;252,161;234,152;297,152;252,145;278,152")
+set(expected_outlined "252,152=255 0 0" "263,152=255 0 0" "252,156=255 255 255" "252,161=${background}"
+    "234,152=${background}" "297,152=${background}" "252,145=${background}" "278,152=255 0 0")
+foreach(entry IN LISTS expected_outlined)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 point)
+  list(GET entry 1 wanted)
+  pixel(value "${outlined}" ${point})
+  if(NOT value STREQUAL wanted)
+    message(FATAL_ERROR "the outlined text's pixel ${point} is ${value}, not ${wanted}:\n${outlined}")
   endif()
 endforeach()
 
