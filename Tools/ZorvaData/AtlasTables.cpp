@@ -41,6 +41,8 @@
 //
 // Every v is 1 minus a fraction, so the subtraction in single precision is
 // part of the value: the C# gets the float's bits, not the decimal.
+//
+// The path sets of the groups have tables of their own (PathSetTables.cpp).
 #include "Tools/ZorvaData/AtlasTables.h"
 
 #include <charconv>

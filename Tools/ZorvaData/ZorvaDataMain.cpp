@@ -7,6 +7,7 @@
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
 //   zorva-data atlases <out-folder> <table.json>...   writes the atlas groups' C# classes
+//   zorva-data paths <out-folder> <names.json> <table.json>...   writes the path sets' C# classes
 //   zorva-data fonts <out-folder> <table.json>...     writes the bitmap fonts' C# classes
 //   zorva-data check-fonts <table.json>...           checks the font tables' rules
 //   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
@@ -39,6 +40,7 @@
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/FontTables.h"
+#include "Tools/ZorvaData/PathSetTables.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
@@ -51,6 +53,7 @@ static int Usage()
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n"
                     "       zorva-data atlases <out-folder> <table.json>...\n"
+                    "       zorva-data paths <out-folder> <names.json> <table.json>...\n"
                     "       zorva-data fonts <out-folder> <table.json>...\n"
                     "       zorva-data check-fonts <table.json>...\n"
                     "       zorva-data theme <folder> <name>.ambreltheme\n");
@@ -198,6 +201,8 @@ int main(int argc, char** argv)
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "atlases" && argc >= 4)
         return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "paths" && argc >= 5)
+        return RunPathSetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "fonts" && argc >= 4)
         return RunFontCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "check-fonts" && argc >= 3)

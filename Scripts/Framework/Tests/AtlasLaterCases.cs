@@ -446,20 +446,6 @@ namespace FrameworkSelfTest
             atlas.Destroy();
         }
 
-        // Classes of the game that come with the path sets, not yet generated
-        // here: "class frames constructors".
-        static readonly string[] WithThePathSets = {
-            "AtlasHolder194 0 -", "SpriteAtlas195 1 shader", "ButtonAtlas196 0 shader", "AtlasHolder198 0 -",
-            "SpriteAtlas199 1 both", "ButtonAtlas200 0 both", "AtlasHolder202 0 -", "SpriteAtlas203 1 both",
-            "ButtonAtlas204 0 both", "AtlasHolder206 0 -", "SpriteAtlas207 1 both", "ButtonAtlas208 0 both",
-            "AtlasHolder210 0 -", "SpriteAtlas211 2 both", "ButtonAtlas212 0 both", "AtlasHolder255 0 -",
-            "SpriteAtlas256 1 both", "ButtonAtlas257 0 both", "AtlasHolder258 0 -", "SpriteAtlas259 1 both",
-            "ButtonAtlas260 0 both", "AtlasHolder262 0 -", "SpriteAtlas263 1 both", "ButtonAtlas264 0 both",
-            "PathSet111 0 -", "PathSet115 0 -", "PathSet131 0 -", "PathSet135 0 -", "PathSet193 0 -", "PathSet201 0 -",
-            "PathSet205 0 -", "PathSet209 0 -", "PathSet261 0 -", "PathSet265 0 -", "PathSet276 0 -", "PathSet280 0 -",
-            "PathSet284 0 -", "PointSetGroup197 0 -",
-        };
-
         static bool Digits(string text, int from)
         {
             if (from >= text.Length)
@@ -488,8 +474,7 @@ namespace FrameworkSelfTest
             return false;
         }
 
-        // The whole game's generated classes: those written here counted from
-        // their types, the rest from the list above; a class in both counts once.
+        // The whole game's generated classes, counted from their types.
         [Case]
         static void TheWholeGameCount()
         {
@@ -524,13 +509,6 @@ namespace FrameworkSelfTest
                          field.Name.StartsWith("Frame", StringComparison.Ordinal)) && Digits(field.Name, 5))
                         ++frames;
                 add(type.Name, kind, frames, type.GetConstructors().Length == 2);
-            }
-            foreach (string row in WithThePathSets)
-            {
-                string[] p = row.Split(' ');
-                string kind;
-                Check.True(Generated(p[0], out kind), p[0] + " is a generated class name");
-                add(p[0], kind, int.Parse(p[1], CultureInfo.InvariantCulture), p[2] == "both");
             }
             Check.Equal(61, counts["AtlasHolder"], "holders");
             Check.Equal(60, counts["SpriteAtlas"], "sprite atlases");
