@@ -331,6 +331,27 @@ namespace ZorvaSelfTest
             Check.True(state.viewOffset.x == 0, "a short text does not scroll");
         }
 
+        // A line drag upwards from the first line has no line feed before its
+        // origin: the anchor stays at the start instead of going to -1.
+        [Case]
+        static void LineDragsKeepTheirEndsInsideTheText()
+        {
+            var state = Editor("ab\ncd", 1, 1);
+            state.fieldStyle = new GUIStyle();
+            state.fieldRect = new Rect(0, 0, 200, 100);
+            state.BeginUnitDrag(true);
+            state.SetDragByLines(true);
+            state.DragSelectTo(new Vector2(-50, -50));
+            ExpectEnds(state, 0, 0, "dragged above the first line");
+            Check.Equal("", state.selectionText, "nothing selected");
+
+            var plain = Editor("ab\ncd", 1, 1);
+            plain.fieldStyle = new GUIStyle();
+            plain.fieldRect = new Rect(0, 0, 200, 100);
+            plain.DragSelectTo(new Vector2(-50, -50));
+            ExpectEnds(plain, 1, 0, "a plain drag moves only the caret");
+        }
+
         static readonly Rect s_Field = new Rect(20, 20, 200, 30);
 
         [Case]
