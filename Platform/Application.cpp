@@ -156,6 +156,14 @@ bool DeliverDueReplayEvents()
             PostNotification(notification);
             break;
         }
+        case InputReplayEvent::kKeyboardText:
+            if (gTextInputActive && gTextHandler != nullptr)
+                gTextHandler->ReplaceText(event.text);
+            break;
+        case InputReplayEvent::kKeyboardDone:
+            if (gTextInputActive && gTextHandler != nullptr)
+                gTextHandler->PressDone();
+            break;
         }
     }
     return handled;

@@ -196,6 +196,9 @@ public:
     virtual void InsertText(const std::string& utf8) = 0;
     virtual void DeleteBackward() = 0;
     virtual void InsertReturn() = 0;
+    // Replayed editing: the whole text becomes utf8; the Done button ends editing.
+    virtual void ReplaceText(const std::string& utf8) = 0;
+    virtual void PressDone() { InsertReturn(); }
     // The keyboard's frame in view points.
     virtual void KeyboardDidShow(float x, float y, float width, float height) = 0;
     virtual void KeyboardWillHide() = 0;

@@ -68,6 +68,35 @@ bool ParseLine(const std::string& text, InputReplayEvent& event, std::string& re
         }
         return true;
     }
+    if (kind == "keyboard-text")
+    {
+        event.kind = InputReplayEvent::kKeyboardText;
+        // Everything after the one separating space, spaces included.
+        std::string rest;
+        std::getline(line, rest);
+        if (!rest.empty() && rest[0] == ' ')
+            rest.erase(0, 1);
+        else if (!rest.empty())
+        {
+            reason = "expected: <frame> keyboard-text <text>";
+            return false;
+        }
+        if (!rest.empty() && rest.back() == '\r')
+            rest.pop_back();
+        event.text = rest;
+        return true;
+    }
+    if (kind == "keyboard-done")
+    {
+        event.kind = InputReplayEvent::kKeyboardDone;
+        std::string extra;
+        if (line >> extra)
+        {
+            reason = "expected: <frame> keyboard-done";
+            return false;
+        }
+        return true;
+    }
     event.kind = InputReplayEvent::kTouch;
     if (!ParsePhase(kind, event.phase))
     {

@@ -13,6 +13,9 @@
 //   <frame> began|moved|ended|cancelled <finger> <x> <y>
 //   <frame> accel <x> <y> <z>          acceleration in g from this frame on
 //   <frame> orientation <0..6>         the device's physical orientation
+//   <frame> keyboard-text <text>       the open keyboard's text becomes <text> (the
+//                                      rest of the line after one space; may be empty)
+//   <frame> keyboard-done              the open keyboard's Done button
 //
 // Fingers are any non-negative integers; a finger that begins again after it
 // ended is a new touch.
@@ -26,6 +29,8 @@ struct InputReplayEvent
         kTouch,
         kAcceleration,
         kOrientation,
+        kKeyboardText,
+        kKeyboardDone,
     };
     int frame = 0;
     Kind kind = kTouch;
@@ -33,6 +38,7 @@ struct InputReplayEvent
     int finger = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int orientation = 0;
+    std::string text; // kKeyboardText
 };
 
 // Events in frame order (stable for events of one frame). False with the

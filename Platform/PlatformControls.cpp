@@ -195,6 +195,13 @@ void PlatformTextField::DeleteBackward()
     SetText(m_Text.substr(0, start));
 }
 
+void PlatformTextField::ReplaceText(const std::string& utf8)
+{
+    if (m_Delegate != nullptr && !m_Delegate->TextFieldShouldChangeCharacters(*this, 0, m_Text.size(), utf8))
+        return;
+    SetText(utf8);
+}
+
 void PlatformTextField::InsertReturn()
 {
     if (m_Delegate != nullptr)

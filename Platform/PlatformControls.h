@@ -138,6 +138,7 @@ public:
     void InsertText(const std::string& utf8) override;
     void DeleteBackward() override;
     void InsertReturn() override;
+    void ReplaceText(const std::string& utf8) override;
     void KeyboardDidShow(float x, float y, float width, float height) override {}
     void KeyboardWillHide() override {}
 

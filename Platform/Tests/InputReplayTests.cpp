@@ -48,6 +48,31 @@ TEST(InputReplayTest, ParsesTouchesReadingsAndOrientationsInFrameOrder)
     EXPECT_FLOAT_EQ(events[1].z, -0.97f);
 }
 
+TEST(InputReplayTest, KeyboardTextKeepsTheRestOfTheLine)
+{
+    std::vector<InputReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseInputReplay("6 keyboard-text hello  world \r\n"
+                                 "7 keyboard-text\n"
+                                 "7 keyboard-text \n"
+                                 "8 keyboard-done\n"
+                                 "2 keyboard-text #not a comment\n",
+                                 events, error))
+        << error;
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].frame, 2);
+    EXPECT_EQ(events[0].text, "#not a comment");
+    EXPECT_EQ(events[1].kind, InputReplayEvent::kKeyboardText);
+    EXPECT_EQ(events[1].text, "hello  world ");
+    EXPECT_EQ(events[2].text, "");
+    EXPECT_EQ(events[3].text, "");
+    EXPECT_EQ(events[4].kind, InputReplayEvent::kKeyboardDone);
+    EXPECT_EQ(events[4].frame, 8);
+
+    for (const char* bad : {"1 keyboard-done now\n", "1 keyboard-textual x\n"})
+        EXPECT_FALSE(ParseInputReplay(bad, events, error)) << bad;
+}
+
 TEST(InputReplayTest, RejectsMalformedLinesWithTheirNumber)
 {
     const struct

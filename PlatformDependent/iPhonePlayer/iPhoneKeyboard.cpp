@@ -88,6 +88,11 @@ public:
         if (firstResponder)
             EditingDone();
     }
+    void ReplaceText(const std::string& utf8) override
+    {
+        if (firstResponder && inputView != nullptr)
+            inputView->text = utf8;
+    }
     void KeyboardDidShow(float x, float y, float width, float height) override;
     void KeyboardWillHide() override;
 
