@@ -130,6 +130,7 @@ protected:
         SetDeviceProfile(profile);
         const std::vector<std::pair<std::string, std::string>> entries = {
             {"Fixture/master.ctd", R"({"text":"F0E8D8"})"},
+            {"Fixture/form_switchpicturetwoline.ctd", R"({"items":[]})"},
             {"Fixture/dialog_twobutton.ctd", R"({"items":[{"id":"button1","type":"button","x":20,"y":200,"w":100,"h":40},
                 {"id":"button2","type":"button","x":160,"y":200,"w":100,"h":40}]})"},
             {"Fixture/dialog_onebutton.ctd", R"({"items":[{"id":"button1","type":"button","x":20,"y":200,"w":100,"h":40}]})"},
@@ -475,4 +476,171 @@ TEST_F(SessionInterfaceTest, PullTabSkinsStatesAndTabItems)
     EXPECT_EQ(QVSessionInterface::cuidForTabIdString("news"), "inbox.cuid");
     EXPECT_EQ(QVSessionInterface::baseImageForTabIdString("giftsandmarket"), "gifting");
     EXPECT_EQ(QVSessionInterface::edgeStringFromEdge(7), "bottom");
+}
+
+namespace
+{
+// The session against the service double, with its real outbox and theme service.
+class SessionChallengeTest : public SessionInterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionInterfaceTest::SetUp();
+        UseServiceDouble();
+        InstallAmbrelServerDataServices();
+        InstallAmbrelGameServicesHooks();
+        RestartSession();
+    }
+    std::string Stored(const char* key) const
+    {
+        const QVValue value = QVDataStore::SharedInstance()->Dictionary().Get(key);
+        return value.IsString() ? value.StringValue() : "(none)";
+    }
+    std::string DialogText(const char* key) const
+    {
+        QVModalViewController* dialog = Interface()._modalViewControllerPtr();
+        if (dialog == nullptr)
+            return "(no dialog)";
+        const ServerDataTree* element = dialog->_currentUIDescription()->flatUIElement();
+        return element != nullptr && element->contains(key) ? (*element)[key].get<std::string>() : "(none)";
+    }
+    // Waits until the popup on the window has gone.
+    void WaitForPopupToGo()
+    {
+        for (int i = 0; i < 400 && PopupsOnWindow() > 0; ++i)
+            Advance(0.01);
+    }
+};
+} // namespace
+
+TEST_F(SessionChallengeTest, ChallengeStartAndConfirmation)
+{
+    EXPECT_EQ(Interface().notifyStartChallengeWithUrlString("ambrel://startchallenge?challengeID=7&gameConfigID=cfg1"),
+              Base() + "challenge_start?challengeID=7");
+    EXPECT_EQ(Stored("challengeid"), "7");
+    EXPECT_EQ(Stored("challengeconfig"), "cfg1");
+    // Either id missing: no answer and nothing stored.
+    EXPECT_FALSE(Interface().notifyStartChallengeWithUrlString("ambrel://startchallenge?challengeID=8"));
+    EXPECT_FALSE(Interface().notifyStartChallengeWithUrlString("ambrel://startchallenge?gameConfigID=c9"));
+    EXPECT_EQ(Stored("challengeid"), "7");
+    // Ids cannot add parameters to the request.
+    EXPECT_EQ(Interface().startChallengeURLForChallengeId("7&sig=x y"),
+              Base() + "challenge_start?challengeID=7%26sig%3Dx%20y");
+
+    Interface().activateMainUIOnTabId(std::string("challengestab"), std::nullopt, false);
+    Interface().activateAmbrelPullTabOn("news", 1, true);
+    ASSERT_NE(m_PullTab, nullptr);
+    Interface().notifyStartChallengeConfirmed();
+    EXPECT_FALSE(Interface().isAmbrelUIActive());
+    EXPECT_EQ(m_PullTab->calls, std::vector<std::string>{"reset"});
+    ASSERT_EQ(m_Delegate.configs.size(), 1u);
+    EXPECT_NE(m_Delegate.configs[0].find("cfg1"), std::string::npos);
+}
+
+TEST_F(SessionChallengeTest, ResultDialogsAndSignedResultURL)
+{
+    setenv("ZORVA_REACHABILITY", "wifi", 1);
+    QVDataStore::SharedInstance()->Dictionary().Set("challengeid", QVValue("c&7"));
+    const std::string signature = GameServiceSignature(Secrets(), "1500.000000");
+    const std::string resultPath = "challenge_result?challengeID=c%267&result=1500.000000&sig=" + signature;
+
+    // "Yes": the results page opens on the challenges tab.
+    AmbrelSession::PostChallengeResultForLastChallenge(1500, true);
+    EXPECT_EQ(Interface()._dialogState(), 3);
+    EXPECT_EQ(DialogText("title"), "Challenge Results");
+    EXPECT_EQ(DialogText("buttontext1"), "Yes");
+    EXPECT_EQ(DialogText("buttontext2"), "No");
+    Interface().modalViewControllerButtonPressedWithId(*Interface()._modalViewControllerPtr(), "button1");
+    EXPECT_EQ(Interface()._dialogState(), 0);
+    EXPECT_EQ(Interface()._modalViewControllerPtr(), nullptr);
+    ASSERT_EQ(m_Nav.made.size(), 1u);
+    EXPECT_EQ(m_Nav.made[0].tabId, std::string("challengestab"));
+    EXPECT_EQ(m_Nav.made[0].url, Base() + resultPath);
+    EXPECT_EQ(m_Delegate.deactivated, 0);
+    Interface().deactivateAmbrelUI();
+    m_Delegate.deactivated = 0;
+
+    // "No": the result is posted quietly through the outbox and the game hears the interface is done.
+    AmbrelSession::PostChallengeResultForLastChallenge(1500, true);
+    Interface().modalViewControllerButtonPressedWithId(*Interface()._modalViewControllerPtr(), "button2");
+    EXPECT_EQ(m_Nav.made.size(), 1u);
+    EXPECT_EQ(m_Delegate.deactivated, 1);
+    QVPrivateSession::SharedInstance()->StartPostManager();
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("challenge_result").size() == 1; }));
+    EXPECT_EQ(RequestsTo("challenge_result")[0].target, "/" + resultPath);
+
+    // Offline: the one-button dialog; its button posts quietly too.
+    setenv("ZORVA_REACHABILITY", "none", 1);
+    AmbrelSession::PostChallengeResultForLastChallenge(20.5, true);
+    EXPECT_EQ(Interface()._dialogState(), 4);
+    EXPECT_EQ(DialogText("buttontext1"), "OK");
+    EXPECT_EQ(DialogText("buttontext2"), "(none)");
+    Interface().modalViewControllerButtonPressedWithId(*Interface()._modalViewControllerPtr(), "button1");
+    EXPECT_EQ(m_Delegate.deactivated, 2);
+    EXPECT_EQ(m_Nav.made.size(), 1u);
+    const auto& outbox = GetSessionAsyncPostManager()->outbox();
+    ASSERT_FALSE(outbox.empty());
+    EXPECT_NE(outbox.back()->_url.find("result=20.500000&sig=" + GameServiceSignature(Secrets(), "20.500000")),
+              std::string::npos);
+}
+
+TEST_F(SessionChallengeTest, LaunchOptionsPushesAndTokens)
+{
+    const struct
+    {
+        const char* options;
+        const char* pending;
+    } launches[] = {
+        {R"({"UIApplicationLaunchOptionsRemoteNotificationKey":{"href":"challenges.cuid"},
+             "UIApplicationLaunchOptionsURLKey":"myapp://specific_challenge.cuid?challengeID=3"})",
+         "myapp://specific_challenge.cuid?challengeID=3"},
+        {R"({"UIApplicationLaunchOptionsRemoteNotificationKey":{"href":"challenges.cuid"}})", "challenges.cuid"},
+        {R"({"UIApplicationLaunchOptionsRemoteNotificationKey":{"href":5}})", nullptr},
+    };
+    for (const auto& c : launches)
+    {
+        Interface().set_pendingIncomingUrlString(std::nullopt);
+        EXPECT_TRUE(AmbrelSession::ApplicationDidFinishLaunchingWithOptions(
+            AmbrelSession::ConvertDataStringToObject(std::string(c.options))));
+        EXPECT_EQ(Interface()._pendingIncomingUrlString(),
+                  c.pending ? std::optional<std::string>(c.pending) : std::nullopt);
+    }
+
+    // Interface closed: a popup, titled by the href (text only).
+    const struct
+    {
+        const char* payload;
+        const char* title;
+    } closed[] = {
+        {R"({"href":"challenge_results.cuid?id=4","aps":{"alert":"Done"}})", "Incoming Challenge Result"},
+        {R"({"aps":{"alert":"New"}})", "Incoming Challenge"},
+        {R"({"href":["challenge_results"]})", "Incoming Challenge"},
+    };
+    for (const auto& c : closed)
+    {
+        AmbrelSession::ApplicationDidReceiveRemoteNotification(
+            AmbrelSession::ConvertDataStringToObject(std::string(c.payload)));
+        EXPECT_EQ(PopupTitleOnWindow(), c.title) << c.payload;
+        WaitForPopupToGo();
+    }
+
+    // Interface open: the navigation controller asks the user, when the payload has both members.
+    Interface().activateMainUIOnTabId(std::string("profiletab"), std::nullopt, false);
+    for (const char* payload : {R"({"href":"challenges.cuid","aps":{"alert":"Go"}})", R"({"href":"x","aps":"Go"})",
+                                R"({"href":"x"})", R"({"href":1,"aps":{"alert":"Go"}})"})
+        AmbrelSession::ApplicationDidReceiveRemoteNotification(
+            AmbrelSession::ConvertDataStringToObject(std::string(payload)));
+    EXPECT_EQ(m_Nav.calls, std::vector<std::string>{"notice Go " + Base() + "challenges.cuid challengestab"});
+    EXPECT_EQ(PopupsOnWindow(), 0);
+
+    // Tokens: registered as lower-case hex; a failure withdraws.
+    AmbrelSession::ApplicationDidRegisterForRemoteNotificationsWithDeviceToken({0x0A, 0x1B, 0xFF});
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("apns_device_token.apns").size() == 1; }));
+    EXPECT_EQ(RequestsTo("apns_device_token.apns")[0].method, "POST");
+    EXPECT_NE(RequestsTo("apns_device_token.apns")[0].body.find("0a1bff"), std::string::npos);
+    AmbrelSession::ApplicationDidFailToRegisterForRemoteNotificationsWithError("no entitlement");
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("apns_off.apns").size() == 1; }));
+    EXPECT_EQ(RequestsTo("apns_off.apns")[0].body.find("0a1bff"), std::string::npos);
+    EXPECT_EQ(CountLines("didFailToRegisterForRemoteNotificationsWithError no entitlement"), 1);
 }
