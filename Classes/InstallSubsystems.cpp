@@ -2,6 +2,7 @@
 
 #include "AmbrelSDK/GameServices/GameServices.h"
 #include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
+#include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
 #include "Runtime/Animation/Component/AnimationComponentHooks.h"
@@ -38,4 +39,5 @@ void InstallAllSubsystemHooks()
     InstallDeformationHooks();
     InstallAmbrelServerDataServices();
     InstallAmbrelGameServicesHooks();
+    InstallAmbrelSessionInterface();
 }

@@ -623,12 +623,12 @@ QVValue AmbrelLaunchOptions(const ApplicationLaunchOptions& options)
 {
     QVValue value = QVValue::NewDictionary();
     if (!options.url.empty())
-        value.DictionaryValue()->Set("url", options.url);
+        value.DictionaryValue()->Set("UIApplicationLaunchOptionsURLKey", options.url);
     if (!options.remoteNotification.empty())
     {
         const QVValue payload = AmbrelSession::ConvertDataStringToObject(options.remoteNotification);
         if (payload.IsDictionary())
-            value.DictionaryValue()->Set("remoteNotification", payload);
+            value.DictionaryValue()->Set("UIApplicationLaunchOptionsRemoteNotificationKey", payload);
     }
     return value;
 }

@@ -248,7 +248,7 @@ TEST_F(AmbrelBridgeTests, LaunchOptionsAndOpenedURLsReachTheSession)
     } cases[] = {
         {"", "", "{}"},
         {"dravenmoor://x", R"({"aps":{"alert":"hi"},"href":"h"})",
-         R"({"url":"dravenmoor://x","remoteNotification":{"aps":{"alert":"hi"},"href":"h"}})"},
+         R"({"UIApplicationLaunchOptionsURLKey":"dravenmoor://x","UIApplicationLaunchOptionsRemoteNotificationKey":{"aps":{"alert":"hi"},"href":"h"}})"},
         {"", "not json", "{}"},
     };
     for (const auto& c : cases)

@@ -1,12 +1,13 @@
 // Writes the SDK's command channel as the game's scripts do: a batch of
 // commands at the third frame, then prints the frame at which the native side
-// took them; at the twentieth frame asks for the SDK's interface, which
-// pauses the player. Prints every frame it runs.
+// took them; at the frame interfaceFrame (none when 0) asks for the SDK's
+// interface, which pauses the player. Prints every frame it runs.
 using ZorvaEngine;
 
 public class ChannelWriter : MonoBehaviour
 {
     public string commands;
+    public int interfaceFrame = 20;
     int frame;
     bool written;
     bool taken;
@@ -26,7 +27,7 @@ public class ChannelWriter : MonoBehaviour
             taken = true;
             ZorvaLogWriter.WriteStringToZorvaLog("channel taken by frame " + frame + "\n");
         }
-        if (frame == 20)
+        if (interfaceFrame > 0 && frame == interfaceFrame)
             PlayerPrefs.SetString("QVCommands", "ActivateUi|3");
     }
 }
