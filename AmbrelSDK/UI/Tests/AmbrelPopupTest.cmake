@@ -78,6 +78,33 @@ if(inside STREQUAL "" OR inside STREQUAL outside)
   message(FATAL_ERROR "the popup is not in the frame: inside '${inside}', beside '${outside}'\n${shown}")
 endif()
 
+# A tap on the shown popup is the popup's: the game's touch table stays
+# empty. A tap beside it, a few frames later, reaches the game.
+math(EXPR tapEnd "${half} + 1")
+math(EXPR besideStart "${half} + 3")
+math(EXPR besideEnd "${half} + 4")
+math(EXPR frames "${half} + 6")
+file(WRITE ${WORK}/taps.txt "${half} began 0 25 162\n${tapEnd} ended 0 25 162\n"
+                            "${besideStart} began 0 295 162\n${besideEnd} ended 0 295 162\n")
+file(REMOVE_RECURSE ${WORK}/home/app)
+file(MAKE_DIRECTORY ${WORK}/home/app)
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${frames} --frame-time 0.0333333333333
+                        --replay ${WORK}/taps.txt --print-input
+                OUTPUT_VARIABLE tapped ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player exited with ${status}:\n${tapped}\n${errors}")
+endif()
+foreach(frame ${half} ${tapEnd})
+  string(REGEX MATCH "input frame ${frame}: touches ([0-9]+)" seen "${tapped}")
+  if(NOT CMAKE_MATCH_1 STREQUAL "0")
+    message(FATAL_ERROR "the tap on the popup reached the game's touches (frame ${frame}: '${seen}'):\n${tapped}")
+  endif()
+endforeach()
+string(REGEX MATCH "input frame ${besideStart}: touches ([0-9]+)" seen "${tapped}")
+if(NOT CMAKE_MATCH_1 STREQUAL "1")
+  message(FATAL_ERROR "the tap beside the popup did not reach the game (frame ${besideStart}: '${seen}'):\n${tapped}")
+endif()
+
 # Still there 2.7 s after it appeared.
 math(EXPR late "${appeared} + 80")
 math(EXPR frames "${late} + 1")
