@@ -13,6 +13,8 @@
 //   <frame> began|moved|ended|cancelled <finger> <x> <y>
 //   <frame> accel <x> <y> <z>          acceleration in g from this frame on
 //   <frame> orientation <0..6>         the device's physical orientation
+//   <frame> keydown|keyup <code>       a hardware keyboard key (0 to 511; letters
+//                                      have the codes of the lower-case characters)
 //
 // Fingers are any non-negative integers; a finger that begins again after it
 // ended is a new touch.
@@ -26,6 +28,7 @@ struct InputReplayEvent
         kTouch,
         kAcceleration,
         kOrientation,
+        kKey,
     };
     int frame = 0;
     Kind kind = kTouch;
@@ -33,6 +36,8 @@ struct InputReplayEvent
     int finger = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int orientation = 0;
+    int keyCode = 0;
+    bool keyDown = false;
 };
 
 // Events in frame order (stable for events of one frame). False with the

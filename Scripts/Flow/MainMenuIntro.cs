@@ -125,6 +125,7 @@ public partial class MainMenuScreen
         }
         Ramps.Remove(ramp);
         title.Destroy();
+        Stats.DebugLog(GameNames.IntroEndLogText);
         yield return new WaitForSeconds(1f / 30f);
     }
 }

@@ -44,6 +44,7 @@ public partial class MainMenuScreen
             FadeQuad.SetVisible(false);
         }
         ValueRamp awardTimer = Ramps.CreateRamp(0f, 1f, 1f);
+        Stats.DebugLog(GameNames.MenuLoopLogText);
         while (true)
         {
             StartCoroutine(ScratchFlicker());

@@ -107,6 +107,38 @@ std::string WriteNameClass(const NameTable& table)
     return out + "}\n";
 }
 
+// "${Name}" inside a longer text: each is replaced by its text.
+static bool ResolveEmbedded(json& value, const NameTable& table, std::string& error)
+{
+    const std::string text = value.get<std::string>();
+    std::string out;
+    size_t at = 0;
+    while (true)
+    {
+        const size_t open = text.find("${", at);
+        if (open == std::string::npos)
+            break;
+        const size_t close = text.find('}', open);
+        if (close == std::string::npos)
+        {
+            error = "\"" + text + "\" opens a name it does not close";
+            return false;
+        }
+        json part = "$" + text.substr(open + 2, close - open - 2);
+        if (part.get<std::string>().size() < 2 || part.get<std::string>().find("${") != std::string::npos ||
+            !ResolveNames(part, table, error))
+        {
+            if (error.empty())
+                error = "\"" + text + "\" names an empty or nested name";
+            return false;
+        }
+        out += text.substr(at, open - at) + part.get<std::string>();
+        at = close + 1;
+    }
+    value = out + text.substr(at);
+    return true;
+}
+
 bool ResolveNames(json& value, const NameTable& table, std::string& error)
 {
     if (value.is_object() || value.is_array())
@@ -119,6 +151,8 @@ bool ResolveNames(json& value, const NameTable& table, std::string& error)
     if (!value.is_string())
         return true;
     const std::string text = value.get<std::string>();
+    if (text.find("${") != std::string::npos)
+        return ResolveEmbedded(value, table, error);
     if (text.size() < 2 || text[0] != '$')
         return true;
     std::string name = text.substr(1);
@@ -162,6 +196,33 @@ bool ResolveDescriptionNames(json& description, std::string& error)
         return false;
     description.erase("names");
     return ResolveNames(description, table, error);
+}
+
+bool ExpandFileCopies(json& description, std::string& error)
+{
+    if (!description.is_object() || !description.contains("files") || !description["files"].is_array())
+        return true;
+    json& files = description["files"];
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (!files[i].is_object() || !files[i].contains("copyOf"))
+            continue;
+        const json source = files[i]["copyOf"];
+        const json name = files[i].value("name", json());
+        size_t found = i;
+        for (size_t j = 0; j < i && source.is_string(); ++j)
+            if (files[j].is_object() && files[j].value("name", json()) == source)
+                found = j;
+        if (found == i || files[i].size() != 2 || !name.is_string())
+        {
+            error = "the copy " + files[i].dump() + " must name an earlier file and nothing else";
+            return false;
+        }
+        json copy = files[found];
+        copy["name"] = name;
+        files[i] = copy;
+    }
+    return true;
 }
 
 int RunNamesCommand(const std::string& outFile, const std::string& tablePath)

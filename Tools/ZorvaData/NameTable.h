@@ -8,7 +8,7 @@
 //   { "class": "<C# class name>",
 //     "names": { "<ConstantName>": "<text>" | ["<text>", ...], ... } }
 // A list becomes a static readonly string array; "$Name[i]" in a description
-// takes its entry i.
+// takes its entry i, and "${Name}" inside a longer text is replaced in place.
 #include <map>
 #include <string>
 #include <vector>
@@ -31,5 +31,9 @@ bool ResolveNames(nlohmann::json& value, const NameTable& table, std::string& er
 // A description whose top level holds "names": "<table path>" has its
 // references resolved from that table (the key is removed); others are left as they are.
 bool ResolveDescriptionNames(nlohmann::json& description, std::string& error);
+// A file described as {"name": "<file>", "copyOf": "<earlier file>"} becomes a
+// copy of that file's description under its own name (the low-detail copies of
+// levels). An unknown or later source is an error.
+bool ExpandFileCopies(nlohmann::json& description, std::string& error);
 // zorva-data names <out.cs> <table.json>
 int RunNamesCommand(const std::string& outFile, const std::string& tablePath);

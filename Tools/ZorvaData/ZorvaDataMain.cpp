@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         }
         // Script objects of the engine's own classes (the built-in skin) need only
         // the engine assembly: without --managed, this build's serves them.
-        if (!ResolveDescriptionNames(description, error))
+        if (!ResolveDescriptionNames(description, error) || !ExpandFileCopies(description, error))
         {
             fprintf(stderr, "zorva-data: %s: %s\n", argv[2], error.c_str());
             return 1;
