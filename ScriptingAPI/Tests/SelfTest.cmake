@@ -3,6 +3,7 @@
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         [-DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>] [-DFRAMES=<frames to play, 60 unless given>]
+#         [-DREPLAY=<input replay file>]
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
 if(NOT FRAMES)
@@ -58,7 +59,11 @@ execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.js
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
 endif()
-execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time 0.02
+set(replay)
+if(REPLAY)
+  set(replay --replay ${REPLAY})
+endif()
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time 0.02 ${replay}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")

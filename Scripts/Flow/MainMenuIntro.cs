@@ -18,6 +18,16 @@ public partial class MainMenuScreen
         return Input.GetKeyDown((KeyCode)(int)keys[keyIndex]) ? keyIndex + 1 : keyIndex;
     }
 
+    // One pass of the prompt's blink: true when the prompt changes, every
+    // eleventh pass (the counter returns to 0 once it exceeds 10).
+    public static bool BlinkToggles(ref int blink)
+    {
+        if (++blink <= BlinkPasses)
+            return false;
+        blink = 0;
+        return true;
+    }
+
     public IEnumerator Intro()
     {
         string keys = HiddenKeys;
@@ -95,11 +105,8 @@ public partial class MainMenuScreen
                 PlayClick();
                 break;
             }
-            if (++blink > BlinkPasses)
-            {
-                blink = 0;
+            if (BlinkToggles(ref blink))
                 prompt.SetVisible(!prompt.IsVisible());
-            }
             if (keyIndex < 3)
             {
                 keyIndex = AdvanceKeyIndex(keys, keyIndex);

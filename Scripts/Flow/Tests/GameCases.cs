@@ -278,3 +278,52 @@ namespace GameSelfTest
         }
     }
 }
+
+namespace GameSelfTest
+{
+    // The intro's prompt and hidden keys. The keys come from the replay file
+    // beside this test (GameSelfTestKeys.replay), typed at fixed frames; this
+    // case runs last (the cases before it end well before frame 55).
+    public static class IntroCases
+    {
+        [Case]
+        static void PromptFirstShowsOnThe11thPass()
+        {
+            int blink = 0;
+            for (int pass = 1; pass <= 33; ++pass)
+                Check.Equal(pass % 11 == 0, MainMenuScreen.BlinkToggles(ref blink), "pass " + pass);
+        }
+
+        [Case]
+        static IEnumerator HiddenKeysInOrderAndOutOfOrder()
+        {
+            const string keys = "dmq";
+            Check.True(Time.frameCount < 55, "the earlier cases ended by frame 55, at " + Time.frameCount);
+            while (Time.frameCount < 55)
+                yield return null;
+            var seen = new Dictionary<int, int>();
+            int index = 0;
+            while (Time.frameCount <= 75)
+            {
+                index = MainMenuScreen.AdvanceKeyIndex(keys, index);
+                seen[Time.frameCount] = index;
+                yield return null;
+            }
+            index = 0;
+            while (Time.frameCount <= 95)
+            {
+                index = MainMenuScreen.AdvanceKeyIndex(keys, index);
+                seen[Time.frameCount] = index;
+                yield return null;
+            }
+            // In order with x and z between: d, x, m, z, q.
+            int[,] inOrder = { { 59, 0 }, { 61, 1 }, { 63, 1 }, { 65, 2 }, { 67, 2 }, { 69, 3 }, { 75, 3 } };
+            // Out of order: m (stalls), d, q (stalls), m, q.
+            int[,] outOfOrder = { { 81, 0 }, { 83, 1 }, { 85, 1 }, { 87, 2 }, { 89, 3 } };
+            foreach (int[,] table in new[] { inOrder, outOfOrder })
+                for (int i = 0; i < table.GetLength(0); ++i)
+                    Check.Equal(table[i, 1], seen[table[i, 0]], "key index after frame " + table[i, 0]);
+            Check.Equal(0, MainMenuScreen.AdvanceKeyIndex("", 0), "no sequence set: nothing advances");
+        }
+    }
+}
