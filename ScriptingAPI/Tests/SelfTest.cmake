@@ -78,6 +78,11 @@ if(NOT CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_1 EQUAL 0)
   string(REPLACE ";" "\n" failures "${failures}")
   message(FATAL_ERROR "${closing}\n${failures}\n---\n${out}\n${errors}")
 endif()
+# Lines a case prints for the reader (benchmark figures).
+string(REGEX MATCHALL "selftest: note [^\n]*" notes "${out}")
+foreach(note IN LISTS notes)
+  message(STATUS "${note}")
+endforeach()
 
 # Its preferences went to the temporary home, not the user's.
 if(NOT EXISTS $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults)
