@@ -9,6 +9,7 @@
 #include "Platform/PlatformViews.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
 
 namespace
 {
@@ -20,6 +21,21 @@ struct OverlayImage
     bool uploaded = false;
 };
 OverlayImage gOverlay;
+
+// The game's frame as it was before the views went over it.
+struct KeptFrame
+{
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    bool valid = false;
+};
+KeptFrame gKept;
+
+void BindFramebuffer(GLuint framebuffer, GLint& previous)
+{
+    gGL->glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+}
 
 // The window's point in the GL view's points (the inverse of the touch mapping).
 void ViewPointFromWindowPoint(float wx, float wy, int orientation, float windowWidth, float windowHeight, float& x,
@@ -43,8 +59,96 @@ void ViewPointFromWindowPoint(float wx, float wy, int orientation, float windowW
 }
 } // namespace
 
+void KeepFrameUnderOverlay(GLuint framebuffer, int width, int height)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    if (window.GetSubviews().empty() || window.IsHidden() || width <= 0 || height <= 0 || gGL == nullptr)
+    {
+        gKept.valid = false; // the next paused present shows the framebuffer as it is
+        return;
+    }
+    GLint previousFramebuffer = 0, previousTexture = 0;
+    BindFramebuffer(framebuffer, previousFramebuffer);
+    gGL->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    gGL->glActiveTexture(GL_TEXTURE0);
+    if (gKept.texture == 0)
+        gGL->glGenTextures(1, &gKept.texture);
+    gGL->glBindTexture(GL_TEXTURE_2D, gKept.texture);
+    if (gKept.width != width || gKept.height != height)
+    {
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gGL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gGL->glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
+        gKept.width = width, gKept.height = height;
+    }
+    else
+        gGL->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    gKept.valid = true;
+    gGL->glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
+    if (gGfxDevice != nullptr)
+        gGfxDevice->InvalidateState();
+}
+
+bool PutBackFrameUnderOverlay(GLuint framebuffer, int width, int height)
+{
+    if (!gKept.valid || gKept.width != width || gKept.height != height || gGL == nullptr)
+        return false;
+    GLint previousFramebuffer = 0;
+    BindFramebuffer(framebuffer, previousFramebuffer);
+    gGL->glViewport(0, 0, width, height);
+    gGL->glDisable(GL_SCISSOR_TEST);
+    gGL->glDisable(GL_DEPTH_TEST);
+    gGL->glDisable(GL_CULL_FACE);
+    gGL->glDisable(GL_ALPHA_TEST);
+    gGL->glDisable(GL_LIGHTING);
+    gGL->glDisable(GL_FOG);
+    gGL->glDisable(GL_BLEND);
+    gGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gGL->glActiveTexture(GL_TEXTURE1);
+    gGL->glDisable(GL_TEXTURE_2D);
+    gGL->glActiveTexture(GL_TEXTURE0);
+    gGL->glEnable(GL_TEXTURE_2D);
+    gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (gGraphicsCaps.hasVertexArrayObject)
+        gGL->glBindVertexArrayOES(0);
+    const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+    for (GLenum mode : matrices)
+    {
+        gGL->glMatrixMode(mode);
+        gGL->glLoadIdentity();
+    }
+    gGL->glBindTexture(GL_TEXTURE_2D, gKept.texture);
+    // The copy's rows run bottom-up as the framebuffer's do: corners map straight.
+    const float positions[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const float texels[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    gGL->glDisableClientState(GL_COLOR_ARRAY);
+    gGL->glDisableClientState(GL_NORMAL_ARRAY);
+    gGL->glClientActiveTexture(GL_TEXTURE1);
+    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glClientActiveTexture(GL_TEXTURE0);
+    gGL->glEnableClientState(GL_VERTEX_ARRAY);
+    gGL->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glVertexPointer(2, GL_FLOAT, 0, positions);
+    gGL->glTexCoordPointer(2, GL_FLOAT, 0, texels);
+    gGL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gGL->glDisableClientState(GL_VERTEX_ARRAY);
+    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glBindTexture(GL_TEXTURE_2D, 0);
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
+    if (gGfxDevice != nullptr)
+        gGfxDevice->InvalidateState();
+    return true;
+}
+
 void ReleaseOverlayTexture()
 {
+    if (gKept.texture != 0 && gGL != nullptr)
+        gGL->glDeleteTextures(1, &gKept.texture);
+    gKept = KeptFrame();
     if (gOverlay.texture != 0 && gGL != nullptr)
         gGL->glDeleteTextures(1, &gOverlay.texture);
     if (gOverlay.surface != nullptr)
@@ -106,7 +210,8 @@ void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation
     gGL->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (gGL->glBindVertexArrayOES != nullptr)
+    // The entry point can exist where the driver refuses the call (see the caps probe).
+    if (gGraphicsCaps.hasVertexArrayObject)
         gGL->glBindVertexArrayOES(0);
     const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
     for (GLenum mode : matrices)

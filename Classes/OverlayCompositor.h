@@ -9,4 +9,13 @@
 
 // The surface's framebuffer and size in pixels; orientation 1 to 4.
 void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation);
+
+// Presenting while the player is paused draws no new game frame: the frame
+// under the overlay is kept (copied before the views are blended over it,
+// only while the window holds views) and PutBackFrameUnderOverlay draws it
+// back, so that the views can be blended over it again without piling up.
+// False, drawing nothing, when no frame was kept (the framebuffer then holds
+// the game's frame alone).
+void KeepFrameUnderOverlay(GLuint framebuffer, int width, int height);
+bool PutBackFrameUnderOverlay(GLuint framebuffer, int width, int height);
 void ReleaseOverlayTexture();

@@ -46,6 +46,7 @@ GLuint gDefaultFramebuffer = 0;
 float gContentScale = 1.0f;
 bool gDiscardSupported = false;
 bool gMsaaSupported = false;
+bool gPresentingPausedFrame = false; // PresentPausedFrame is presenting
 
 bool UseRGBA8()
 {
@@ -151,6 +152,12 @@ void PrepareSurfaceForPresent(GLSurface& surface)
         CHECK_GL();
     }
     // The overlay's views go over the frame, so that a screenshot shows them too.
+    // A paused present puts the kept game frame back first; otherwise the new
+    // frame is kept for the paused presents that may follow.
+    if (gPresentingPausedFrame)
+        PutBackFrameUnderOverlay(surface.framebuffer, int(surface.width), int(surface.height));
+    else
+        KeepFrameUnderOverlay(surface.framebuffer, int(surface.width), int(surface.height));
     CompositeOverlay(surface.framebuffer, int(surface.width), int(surface.height), GetStatusBarOrientation());
     if (IsScreenshotRequested())
     {
@@ -502,6 +509,13 @@ void PresentContext()
     PresentSurface(gSurface);
 }
 
+void PresentPausedFrame()
+{
+    gPresentingPausedFrame = true;
+    PresentSurface(gSurface);
+    gPresentingPausedFrame = false;
+}
+
 void ProbeGLExtensions()
 {
     gDiscardSupported = HasGLExtension("GL_EXT_discard_framebuffer");
@@ -572,6 +586,8 @@ void DestroyWindowAndGLView()
 {
     if (gContext != nullptr)
     {
+        GLContext::SetCurrent(gContext);
+        ReleaseOverlayTexture();
         DestroySurface(gSurface);
         GLContext::SetCurrent(nullptr);
         delete gContext;

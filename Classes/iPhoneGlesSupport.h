@@ -80,6 +80,9 @@ bool CreateSurface(EAGLView& view, GLSurface& surface);
 void DestroySurface(GLSurface& surface);
 void PresentSurface(GLSurface& surface);
 void PresentContext();
+// While the player is paused: the last game frame presented again with the
+// overlay's views as they are now.
+void PresentPausedFrame();
 void ProbeGLExtensions();
 bool ResolveSurfaceInto(GLuint targetFramebuffer, GLuint colorTexture, GLuint colorRenderbuffer,
                         GLuint depthTexture, GLuint depthRenderbuffer);

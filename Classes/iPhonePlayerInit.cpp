@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Classes/InstallSubsystems.h"
+#include "Classes/ShellState.h"
 #include "Platform/Application.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -129,6 +130,8 @@ void PlayerLoopStep()
     ++gTickCount;
     if (GetPlayerPauseState() != 0)
     {
+        if (GetShellState().glViewReady)
+            PresentPausedFrame();
         if (gPausedTick != nullptr)
             gPausedTick(gTickCount);
         return;

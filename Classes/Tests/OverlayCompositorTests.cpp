@@ -69,6 +69,7 @@ TEST_F(OverlayCompositorTest, ViewsBlendOverTheFrameInTheViewsOrientation)
         EXPECT_EQ(Read(c.x, c.y), 0x0000FFFFu);
         GetApplicationWindow().AddSubview(red);
         CompositeOverlay(framebuffer, 320, 480, c.orientation);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError()) << c.orientation;
         gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
         // Half red over blue, within the steps of the surface's 16-bit colours.
         const uint32_t mixed = Read(c.x, c.y);
@@ -77,4 +78,35 @@ TEST_F(OverlayCompositorTest, ViewsBlendOverTheFrameInTheViewsOrientation)
         EXPECT_EQ(Read(c.outX, c.outY), 0x0000FFFFu) << c.orientation;
         red.RemoveFromSuperview();
     }
+}
+
+// Paused presents draw no game frame: the views go over the kept frame again,
+// without piling up, and a view taken away during the pause leaves the game's
+// frame as it was.
+TEST_F(OverlayCompositorTest, PausedPresentsBlendTheViewsOverTheKeptFrame)
+{
+    const GLuint framebuffer = GetGLSurface().framebuffer;
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    gGL->glClearColor(0, 0, 1, 1);
+    gGL->glClear(GL_COLOR_BUFFER_BIT);
+    PlatformView red({0, 0, 40, 20});
+    red.SetBackgroundColor({1, 0, 0, 1});
+    red.SetAlpha(0.5f);
+    GetApplicationWindow().AddSubview(red);
+    PresentContext();
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    const uint32_t mixed = Read(5, 5);
+    EXPECT_NEAR(int(mixed >> 24), 128, 5);
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        PresentPausedFrame();
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        EXPECT_EQ(Read(5, 5), mixed) << tick;
+        EXPECT_EQ(Read(200, 300), 0x0000FFFFu) << tick;
+    }
+    red.RemoveFromSuperview();
+    PresentPausedFrame();
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    EXPECT_EQ(Read(5, 5), 0x0000FFFFu);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
 }

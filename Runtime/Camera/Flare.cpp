@@ -41,8 +41,8 @@ FlarePlayModeQuery* gPlayModeQuery = &EnginePlayMode;
 
 FastPropertyName FlareTextureProperty()
 {
-    static const FastPropertyName name(Tintlore::Property("_FlareTexture"));
-    return name;
+    static const CachedPropertyName name("_FlareTexture");
+    return name.Get();
 }
 
 static_assert(sizeof(FlareVertex) == 24, "a flare vertex is position, colour and one texture coordinate");

@@ -135,13 +135,10 @@ void ImageFilters::Blit(Texture* source, RenderTexture* destination, Zorva::Mate
     bool flipped = false;
     if (source != nullptr && material != nullptr)
     {
-        static const FastPropertyName kMainTex = [] {
-            FastPropertyName name;
-            name.Init("_MainTex");
-            return name;
-        }();
-        if (material->HasProperty(kMainTex))
-            material->SetTexture(kMainTex, source);
+        static const CachedPropertyName mainTexProperty("_MainTex");
+        const FastPropertyName mainTex = mainTexProperty.Get();
+        if (material->HasProperty(mainTex))
+            material->SetTexture(mainTex, source);
         flipped = source->GetTexelSizeY() < 0.0f;
     }
     if (material == nullptr)

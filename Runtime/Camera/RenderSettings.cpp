@@ -26,8 +26,8 @@ int gShadowKeywords[kShadowKeywordCount] = {};
 
 FastPropertyName HaloFalloffProperty()
 {
-    static const FastPropertyName name(Tintlore::Property("_HaloFalloff"));
-    return name;
+    static const CachedPropertyName name("_HaloFalloff");
+    return name.Get();
 }
 
 void SetBuiltinVector(const char* name, const Vector4f& value)

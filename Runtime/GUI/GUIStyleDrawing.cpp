@@ -127,8 +127,8 @@ void DrawText(const Rectf& t, TextMeshGenerator2& mesh, const ColorRGBAf& color)
     GfxDeviceGLES* device = gGfxDevice;
     if (material == nullptr || font == nullptr || device == nullptr)
         return;
-    static const FastPropertyName colorName(Tintlore::Property("_Color"));
-    static const FastPropertyName mainTex(Tintlore::Property("_MainTex"));
+    static const CachedPropertyName colorProperty("_Color"), mainTexProperty("_MainTex");
+    const FastPropertyName colorName = colorProperty.Get(), mainTex = mainTexProperty.Get();
     material->SetColor(colorName, color);
     Texture* texture = font->GetTexture();
     if (texture == nullptr)

@@ -77,7 +77,8 @@ bool IsPowerOfTwo(int v)
 // Steps 2 to 4 of a sheet's "_MainTex" set-up, with the data size given for the power-of-two test.
 void SetMainTexture(Tintlore::PropertySheet& sheet, Texture& texture, int width, int height, bool ownUVScale)
 {
-    static const FastPropertyName mainTex(Tintlore::Property("_MainTex"));
+    static const CachedPropertyName mainTexProperty("_MainTex");
+    const FastPropertyName mainTex = mainTexProperty.Get();
     Tintlore::TexEnv* env = sheet.SetTexture(mainTex, &texture);
     const Tintlore::PropertySheet::TextureProperty* property = sheet.FindTextureProperty(mainTex);
     if (env == nullptr || property == nullptr || property->scaleOffsetValue == nullptr)

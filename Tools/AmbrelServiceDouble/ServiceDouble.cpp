@@ -211,6 +211,7 @@ void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const s
         {"sig", sig},
         {"cookie", cookieBack},
         {"bodyBytes", request.body.size()},
+        {"body", request.body},
     };
     std::ofstream file(m_LogPath, std::ios::app);
     file << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

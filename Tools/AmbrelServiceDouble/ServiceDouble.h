@@ -36,20 +36,9 @@
 #include <thread>
 #include <vector>
 
-struct DoubleRequest
-{
-    std::string method;
-    std::string target;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    std::string Header(const std::string& name) const
-    {
-        for (const auto& [key, value] : headers)
-            if (strcasecmp(key.c_str(), name.c_str()) == 0)
-                return value;
-        return std::string();
-    }
-};
+#include "Platform/Tests/HttpTestRequest.h"
+
+typedef HttpTestRequest DoubleRequest;
 
 struct DoubleAnswer
 {
@@ -328,35 +317,8 @@ private:
 
     bool ReadRequest(Stream& stream, DoubleRequest& request)
     {
-        std::string bytes;
-        size_t headEnd;
-        while ((headEnd = bytes.find("\r\n\r\n")) == std::string::npos)
-            if (bytes.size() > 65536 || !stream.Read(bytes))
-                return false;
-        const std::string head = bytes.substr(0, headEnd);
-        size_t lineEnd = head.find("\r\n");
-        const std::string first = head.substr(0, lineEnd);
-        const size_t space = first.find(' ');
-        request.method = first.substr(0, space);
-        request.target = first.substr(space + 1, first.rfind(' ') - space - 1);
-        while (lineEnd != std::string::npos)
-        {
-            const size_t start = lineEnd + 2;
-            lineEnd = head.find("\r\n", start);
-            const std::string line =
-                head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos)
-                continue;
-            const size_t valueStart = line.find_first_not_of(' ', colon + 1);
-            request.headers.emplace_back(line.substr(0, colon),
-                                         valueStart == std::string::npos ? "" : line.substr(valueStart));
-        }
-        const size_t length = size_t(atol(request.Header("Content-Length").c_str()));
-        request.body = bytes.substr(headEnd + 4);
-        while (request.body.size() < length && length <= (16u << 20))
-            if (!stream.Read(request.body))
-                return false;
+        if (!ReadHttpTestRequest([&](std::string& into) { return stream.Read(into); }, request))
+            return false;
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Requests.push_back(request);
         if (m_RequestLimit > 0 && int(m_Requests.size()) >= m_RequestLimit)

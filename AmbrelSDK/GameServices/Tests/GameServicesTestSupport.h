@@ -17,7 +17,7 @@
 #include "AmbrelSDK/ServerData/FetchManager.h"
 #include "AmbrelSDK/ServerData/PostManager.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
-#include "AmbrelSDK/ServerData/Tests/GameServiceEndpoints.h"
+#include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Platform/GameCenter.h"
 #include "Platform/Store.h"
 

@@ -20,6 +20,7 @@ struct PropertyNameTable
 PropertyNameTable* gNames = nullptr;
 // Not part of the table: numbers stay unique for the whole run.
 int gNextUserNumber = 0;
+int gGeneration = 0;
 
 int NumberOfNewName(const char* name)
 {
@@ -60,6 +61,12 @@ void CleanupPropertyNames()
 {
     delete gNames;
     gNames = nullptr;
+    ++gGeneration;
+}
+
+int PropertyNamesGeneration()
+{
+    return gGeneration;
 }
 } // namespace Tintlore
 

@@ -60,4 +60,30 @@ namespace Tintlore
 int Property(const char* name);
 // Frees the table (library shutdown). User numbers are never reused, even after this.
 void CleanupPropertyNames();
+// Counts the clean-ups, so that numbers kept elsewhere can tell they are stale.
+int PropertyNamesGeneration();
 } // namespace Tintlore
+
+// A name's number kept where it is used often (a function-local static): looked
+// up on first use and again after each clean-up of the table, since the same
+// text gets a new number then.
+class CachedPropertyName
+{
+public:
+    explicit CachedPropertyName(const char* name) : m_Text(name) {}
+    FastPropertyName Get() const
+    {
+        const int generation = Tintlore::PropertyNamesGeneration();
+        if (generation != m_Generation)
+        {
+            m_Name = FastPropertyName(Tintlore::Property(m_Text));
+            m_Generation = generation;
+        }
+        return m_Name;
+    }
+
+private:
+    const char* m_Text;
+    mutable FastPropertyName m_Name;
+    mutable int m_Generation = -1;
+};

@@ -32,6 +32,10 @@
       (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border,       \
        GLsizei imageSize, const void* data),                                                                 \
       (target, level, internalformat, width, height, border, imageSize, data))                               \
+    X(void, glCopyTexImage2D,                                                                                \
+      (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height,  \
+       GLint border),                                                                                       \
+      (target, level, internalformat, x, y, width, height, border))                                         \
     X(void, glCopyTexSubImage2D,                                                                             \
       (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,            \
        GLsizei height),                                                                                      \

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVSettings.h"
+#include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 
 namespace
@@ -26,6 +28,9 @@ int Usage()
     fprintf(stderr,
             "usage: ambrel-service-double --port-file FILE [--plain] [--ca-file FILE] [--settings FILE]\n"
             "       [--log FILE] [--fixtures FOLDER] [--script FILE] [--lifetime SECONDS] [--max-requests N]\n"
+            "       [--game-endpoints]\n"
+            "  --game-endpoints answers the game services' requests, checking their signatures with the\n"
+            "  secrets of --settings.\n"
             "  --script names a JSON object: path -> {\"status\", \"body\", \"headers\": {name: value},\n"
             "  \"redirect\", \"delayMs\", \"resetAfterHead\"}.\n");
     return 2;
@@ -65,7 +70,7 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
 
 int main(int argc, char** argv)
 {
-    bool tls = true;
+    bool tls = true, gameEndpoints = false;
     std::string portFile, caFile, settingsFile, logFile, fixtures, scriptFile;
     double lifetime = 300.0;
     int maxRequests = 1000;
@@ -75,6 +80,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (option == "--plain")
             tls = false;
+        else if (option == "--game-endpoints")
+            gameEndpoints = true;
         else if (option == "--port-file" && hasValue)
             portFile = argv[++i];
         else if (option == "--ca-file" && hasValue)
@@ -94,13 +101,14 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (portFile.empty() || lifetime <= 0 || maxRequests <= 0)
+    if (portFile.empty() || lifetime <= 0 || maxRequests <= 0 || (gameEndpoints && settingsFile.empty()))
         return Usage();
 
     signal(SIGTERM, OnSignal);
     signal(SIGINT, OnSignal);
     signal(SIGPIPE, SIG_IGN);
     ServiceDouble service(tls, lifetime);
+    std::unique_ptr<GameServiceEndpoints> endpoints;
     if (!service.IsListening())
     {
         fprintf(stderr, "ambrel-service-double: could not listen on 127.0.0.1\n");
@@ -122,6 +130,13 @@ int main(int argc, char** argv)
         }
         service.SetSigning({settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
                             settings.GetSigningConstant2()});
+        if (gameEndpoints)
+        {
+            endpoints = std::make_unique<GameServiceEndpoints>(GameServiceSecrets{
+                settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
+                settings.GetSigningConstant2()});
+            endpoints->Attach(service);
+        }
     }
     std::string problem;
     if (!scriptFile.empty() && !LoadScript(scriptFile, service, problem))

@@ -83,6 +83,17 @@ TEST(FastPropertyName, NumbersAreNotReusedAfterCleanup)
     EXPECT_EQ(Property("_TablesTestBeforeCleanup"), before + 2);
 }
 
+TEST(FastPropertyName, CachedNamesFollowACleanup)
+{
+    const CachedPropertyName cached("_TablesTestCached");
+    const FastPropertyName first = cached.Get();
+    EXPECT_EQ(first.index, Property("_TablesTestCached"));
+    EXPECT_EQ(cached.Get(), first);
+    CleanupPropertyNames();
+    EXPECT_EQ(cached.Get().index, Property("_TablesTestCached"));
+    EXPECT_NE(cached.Get(), first);
+}
+
 TEST(BuiltinShaderParams, LookupsAreExactAndAnswerAliasTargets)
 {
     int index = -1;

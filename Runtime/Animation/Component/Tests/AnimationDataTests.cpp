@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Component/Animation.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -26,6 +27,8 @@ protected:
     }
     void TearDown() override
     {
+        // What the test loaded goes too: a later test's manager hands out the same instance IDs.
+        DestroyAllLiveObjectsForTests();
         TearDownObjectModel();
         TempFolderTest::TearDown();
     }

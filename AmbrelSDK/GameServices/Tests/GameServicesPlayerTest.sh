@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The game services end to end: a headless player whose script sends score
+# reports and a leaderboard download on the SDK's channel, against the service
+# double answering the game endpoints over TLS. The double must see exactly
+# two signed score posts (1500 once, 1501), the leaderboard download with all
+# its lists asked for, and the script the notification grow from the board's
+# type alone to all five members.
+#   GameServicesPlayerTest.sh <zorva-data> <zorva-player> <ambrel-service-double> <description.json>
+#                             <settings.json> <ZorvaEngine.dll> <Assembly-CSharp.dll> <work folder>
+set -u
+data_tool=$1 player=$2 double=$3 description=$4 settings=$5 engine=$6 scripts=$7 work=$8
+rm -rf "$work"
+mkdir -p "$work/home/app" "$work/home/user" "$work/Data"
+export ZORVA_HOME="$work/home/app" HOME="$work/home/user" XDG_CACHE_HOME="$work/home/user/.cache"
+export XDG_CONFIG_HOME="$work/home/user/.config" XDG_DATA_HOME="$work/home/user/.local/share"
+
+fail() {
+    echo "FAILED: $1"
+    [ -f "$work/player.out" ] && { echo "--- player output"; cat "$work/player.out" "$work/player.err"; }
+    [ -f "$work/requests.log" ] && { echo "--- requests"; cat "$work/requests.log"; }
+    [ -n "${double_pid:-}" ] && kill "$double_pid" 2>/dev/null
+    exit 1
+}
+
+"$data_tool" build "$description" "$work/Data" --managed "$engine" --managed "$scripts" \
+    >/dev/null 2>"$work/build.err" || fail "zorva-data: $(cat "$work/build.err")"
+
+"$double" --port-file "$work/port" --ca-file "$work/ca.pem" --settings "$settings" --game-endpoints \
+    --log "$work/requests.log" --lifetime 120 >"$work/double.out" 2>&1 &
+double_pid=$!
+for _ in $(seq 1 300); do
+    [ -s "$work/port" ] && break
+    kill -0 "$double_pid" 2>/dev/null || break
+    sleep 0.1
+done
+port=$(cat "$work/port" 2>/dev/null)
+[ -n "$port" ] || fail "the double wrote no port: $(cat "$work/double.out")"
+
+# A user who has signed in before: the SDK's data store says the interface was activated.
+mkdir -p "$ZORVA_HOME/Documents"
+echo '{"archive":"QVKeyedArchive","version":1,"root":{"o":[["loginHandlerUiActivated",true]]}}' \
+    >"$ZORVA_HOME/Documents/DataStore"
+
+# The test settings with the double as the server.
+sed "s#\"baseURL\": *\"[^\"]*\"#\"baseURL\": \"https://127.0.0.1:$port/\"#" "$settings" >"$work/settings.json"
+grep -q "127.0.0.1:$port/" "$work/settings.json" || fail "the settings have no baseURL to replace"
+export ZORVA_AMBREL_SETTINGS="$work/settings.json" ZORVA_CA_FILE="$work/ca.pem" ZORVA_REACHABILITY=wifi
+export ZORVA_DEVICE_ID="services-test-device"
+timeout 100 "$player" --data "$work/Data" --headless --frames 500 --frame-time 0.0333333333333 \
+    >"$work/player.out" 2>"$work/player.err" || fail "the player exited with $?"
+kill "$double_pid" 2>/dev/null
+wait "$double_pid" 2>/dev/null
+double_pid=""
+
+python3 - "$work/requests.log" "$work/player.out" <<'PY' || fail "see above"
+import json, sys
+requests = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+posts = [r for r in requests if r["path"] == "/leaderboard_score_obtained"]
+problems = []
+if [r["method"] for r in posts] != ["POST", "POST"]:
+    problems.append("expected two score posts, saw %r" % posts)
+else:
+    for r, value in zip(posts, ["1500.000000", "1501.000000"]):
+        if not r["query"].startswith("leaderboardID=lb1&value=%s&sig=" % value) or r["status"] != 200:
+            problems.append("score post %r" % r)
+        body = json.loads(r["body"] or "null")
+        if not isinstance(body, dict) or body.get("meta", {}).get("type") != "nullpost" or "data" in body:
+            problems.append("score post body %r" % r["body"])
+downloads = [r for r in requests if r["path"] == "/leaderboard_data"]
+if not downloads or not downloads[0]["query"].endswith("&type=global&top=1&frds=1&rand=1&curUser=1"):
+    problems.append("leaderboard downloads %r" % downloads)
+if any(r["status"] == 403 for r in requests):
+    problems.append("a request was refused for its signature")
+updates = [json.loads(line.split(" ", 2)[2]) for line in open(sys.argv[2])
+           if line.startswith("leaderboards update ") and line.strip() != "leaderboards update"]
+members = ["leaderboardType", "top20", "top20_friends", "top20_random", "current_user"]
+if [sorted(u) for u in updates] != [sorted(members[:n]) for n in range(1, 6)]:
+    problems.append("notifications %r" % updates)
+for p in problems:
+    print(p)
+sys.exit(1 if problems else 0)
+PY
+grep -q "testsecretkey\|testconst01" "$work/player.out" "$work/player.err" && fail "a secret was printed"
+echo "game services end to end passed"

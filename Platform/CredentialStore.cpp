@@ -1,0 +1,124 @@
+#include "Platform/CredentialStore.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/DeviceProfile.h"
+
+namespace
+{
+nlohmann::json ReadItems(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return nlohmann::json::object();
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    nlohmann::json items = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (!items.is_object())
+        return nlohmann::json::object();
+    return items;
+}
+
+bool MakePrivateFolder(const std::string& folder)
+{
+    std::string partial;
+    size_t at = 0;
+    while (at != std::string::npos)
+    {
+        at = folder.find('/', at + 1);
+        partial = folder.substr(0, at);
+        if (partial.empty())
+            continue;
+        // Only the store's own folder is private; the ones above it keep the usual mode.
+        const mode_t mode = at == std::string::npos ? 0700 : 0755;
+        if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+    }
+    return chmod(folder.c_str(), 0700) == 0;
+}
+
+bool WriteItems(const std::string& folder, const std::string& path, const nlohmann::json& items)
+{
+    if (!MakePrivateFolder(folder))
+        return false;
+    const std::string bytes = items.dump();
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0)
+            break;
+        done += size_t(wrote);
+    }
+    const bool written = done == bytes.size() && fchmod(fd, 0600) == 0 && fsync(fd) == 0;
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string ApplicationFolder()
+{
+    const std::string home = GetDeviceProfile().GetHomeFolder();
+    return home.empty() ? std::string() : home + "/Library/Credentials";
+}
+} // namespace
+
+CredentialStore::CredentialStore(std::string folder) : m_Folder(std::move(folder)), m_FilePath(m_Folder + "/items")
+{
+}
+
+bool CredentialStore::Get(const std::string& key, std::string& value) const
+{
+    const nlohmann::json items = ReadItems(m_FilePath);
+    const auto found = items.find(key);
+    if (found == items.end() || !found->is_string())
+        return false;
+    value = found->get<std::string>();
+    return true;
+}
+
+bool CredentialStore::Set(const std::string& key, const std::string& value)
+{
+    nlohmann::json items = ReadItems(m_FilePath);
+    items[key] = value;
+    return WriteItems(m_Folder, m_FilePath, items);
+}
+
+bool CredentialStore::Remove(const std::string& key)
+{
+    nlohmann::json items = ReadItems(m_FilePath);
+    if (items.erase(key) == 0)
+        return true;
+    return WriteItems(m_Folder, m_FilePath, items);
+}
+
+bool ReadCredential(const std::string& key, std::string& value)
+{
+    const std::string folder = ApplicationFolder();
+    return !folder.empty() && CredentialStore(folder).Get(key, value);
+}
+
+bool WriteCredential(const std::string& key, const std::string& value)
+{
+    const std::string folder = ApplicationFolder();
+    return !folder.empty() && CredentialStore(folder).Set(key, value);
+}
+
+bool DeleteCredential(const std::string& key)
+{
+    const std::string folder = ApplicationFolder();
+    return !folder.empty() && CredentialStore(folder).Remove(key);
+}
