@@ -282,7 +282,7 @@ namespace GameSelfTest
 namespace GameSelfTest
 {
     // The intro's prompt and hidden keys. The keys come from the replay file
-    // beside this test (GameSelfTestKeys.replay), typed at fixed frames; this
+    // beside this test (GameSelfTest.replay), typed at fixed frames; this
     // case runs last (the cases before it end well before frame 55).
     public static class IntroCases
     {
@@ -324,6 +324,47 @@ namespace GameSelfTest
                 for (int i = 0; i < table.GetLength(0); ++i)
                     Check.Equal(table[i, 1], seen[table[i, 0]], "key index after frame " + table[i, 0]);
             Check.Equal(0, MainMenuScreen.AdvanceKeyIndex("", 0), "no sequence set: nothing advances");
+        }
+    }
+}
+
+namespace GameSelfTest
+{
+    // The shared pointer update on replayed touches (GameSelfTest.replay):
+    // a full-screen button under the central camera (320 units high on the
+    // 480 x 320 screen, so screen (x, y) is world (x - 240, y - 160)).
+    public static class PointerCases
+    {
+        [Case]
+        static IEnumerator TwoFingersCastThroughTheirAverage()
+        {
+            Check.True(Time.frameCount < 125, "the earlier cases ended by frame 125, at " + Time.frameCount);
+            GameObject core = GameObject.Find(GameNames.ControllerObjectName);
+            PointerState pointer = ScreenScaffold.FindPointer(core.transform);
+            Texture white = ScreenScaffold.FindLibrary().GetTexture("whiteTexture");
+            SpriteButton button = new SpriteButton("pointer case button", white, 1, 0f, 0f, 360f, 0);
+            button.SetMainQuad(new SpriteFrame(new Vector2(480f, 320f), new Vector2(0f, 0f),
+                                                              new Vector2(1f, 1f), new Color(1f, 1f, 1f, 1f),
+                                                              0f, 1f, 1f, 0f), 0f);
+            button.AddMeshCollider();
+            button.RebuildMesh();
+            pointer.ClearCapture();
+            while (Time.frameCount < 135)
+            {
+                ScreenScaffold.UpdatePointer(pointer, core);
+                yield return null;
+            }
+            Check.True(pointer.buttonDown, "two fingers down");
+            Check.True(pointer.hasHit, "the averaged ray hits the button");
+            Check.Near(new Vector3(-40f, 40f, 360f), pointer.hit.point, 0.5f, "cast through the fingers' average");
+            Check.Equal(SpriteButton.Pressed, button.pressState, "pressed under the average");
+            while (Time.frameCount <= 145)
+            {
+                ScreenScaffold.UpdatePointer(pointer, core);
+                yield return null;
+            }
+            Check.Equal("pointer case button", pointer.ClearCapture(), "released inside: a click");
+            button.Destroy();
         }
     }
 }
