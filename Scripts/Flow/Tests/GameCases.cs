@@ -338,7 +338,7 @@ namespace GameSelfTest
         [Case]
         static IEnumerator TwoFingersCastThroughTheirAverage()
         {
-            Check.True(Time.frameCount < 125, "the earlier cases ended by frame 125, at " + Time.frameCount);
+            Check.True(Time.frameCount < 145, "the earlier cases ended by frame 145, at " + Time.frameCount);
             GameObject core = GameObject.Find(GameNames.ControllerObjectName);
             PointerState pointer = ScreenScaffold.FindPointer(core.transform);
             Texture white = ScreenScaffold.FindLibrary().GetTexture("whiteTexture");
@@ -349,7 +349,7 @@ namespace GameSelfTest
             button.AddMeshCollider();
             button.RebuildMesh();
             pointer.ClearCapture();
-            while (Time.frameCount < 135)
+            while (Time.frameCount < 155)
             {
                 ScreenScaffold.UpdatePointer(pointer, core);
                 yield return null;
@@ -358,13 +358,58 @@ namespace GameSelfTest
             Check.True(pointer.hasHit, "the averaged ray hits the button");
             Check.Near(new Vector3(-40f, 40f, 360f), pointer.hit.point, 0.5f, "cast through the fingers' average");
             Check.Equal(SpriteButton.Pressed, button.pressState, "pressed under the average");
-            while (Time.frameCount <= 145)
+            while (Time.frameCount <= 165)
             {
                 ScreenScaffold.UpdatePointer(pointer, core);
                 yield return null;
             }
             Check.Equal("pointer case button", pointer.ClearCapture(), "released inside: a click");
             button.Destroy();
+        }
+    }
+}
+
+namespace GameSelfTest
+{
+    public static class LevelChangeCases
+    {
+        // The level change fades to black in about a third of a second (ramp
+        // speed 3), then asks the loader, which keeps the request pending.
+        [Case]
+        static IEnumerator FadeThenTheLoaderIsAsked()
+        {
+            GameObject core = GameObject.Find(GameNames.ControllerObjectName);
+            GameObject statsHolder = new GameObject("stats level change");
+            PlayerStats stats = (PlayerStats)statsHolder.AddComponent(typeof(PlayerStats));
+            GameObject holder = new GameObject("menu level change");
+            holder.active = false;
+            MainMenuScreen menu = (MainMenuScreen)holder.AddComponent(typeof(MainMenuScreen));
+            holder.active = true;
+            yield return null;
+            menu.Stats = stats;
+            menu.Library = ScreenScaffold.FindLibrary();
+            menu.Ramps = ScreenScaffold.FindRamps(core.transform);
+            GameObject loaderHolder = new GameObject(GameNames.LevelLoaderName);
+            LevelLoader loader = (LevelLoader)loaderHolder.AddComponent(typeof(LevelLoader));
+            loader.cameraPrefab = GameObject.Find("CameraTemplate");
+            loader.overlayTexture = menu.Library.GetTexture("whiteTexture");
+            loader.fontTexture = loader.overlayTexture;
+
+            float elapsed = 0f;
+            menu.StartCoroutine(menu.LoadLevelWithFade("NoSuchLevel"));
+            while (!loader.IsLoading() && elapsed < 2f)
+            {
+                yield return null;
+                elapsed += Time.deltaTime;
+            }
+            Check.True(loader.IsLoading(), "the loader was asked");
+            Check.True(elapsed > 0.33f && elapsed < 0.45f, "asked after the fade, at " + elapsed + " s");
+            Object.Destroy(loaderHolder);
+            Object.Destroy(GameObject.Find(GameNames.LevelFadeBatchName));
+            Object.Destroy(GameObject.Find(GameNames.LevelFadeLabelName));
+            Object.Destroy(holder);
+            Object.Destroy(statsHolder);
+            yield return null;
         }
     }
 }
