@@ -265,7 +265,7 @@ void DispatchPageLink(QVLinkDispatchTarget& target, const QVLinkUserInfo& info, 
     if (!QVParseUrl(link))
         return;
     std::optional<std::string> shownUrl = target.currentPageUrl();
-    const ServerDataTree* model = shownUrl ? target.formModelForUrl(*shownUrl) : nullptr;
+    const QVDictionary* model = shownUrl ? target.formModelForUrl(*shownUrl) : nullptr;
     QVPageLinkDecision decision = QVDecidePageLink(info, model != nullptr);
     switch (decision.mode)
     {
@@ -337,13 +337,9 @@ void QVDispatchLink(QVLinkDispatchTarget& target, const QVLinkUserInfo& info,
     {
         std::optional<std::string> pin;
         std::optional<std::string> shownUrl = target.currentPageUrl();
-        const ServerDataTree* model = shownUrl ? target.formModelForUrl(*shownUrl) : nullptr;
-        if (model && model->is_object())
-        {
-            auto found = model->find("pinCode");
-            if (found != model->end() && found->is_string())
-                pin = found->get<std::string>();
-        }
+        const QVDictionary* model = shownUrl ? target.formModelForUrl(*shownUrl) : nullptr;
+        if (const QVValue* found = model ? model->Find("pinCode") : nullptr; found && found->IsString())
+            pin = found->StringValue();
         target.initiateTwitterProcessPin(pin);
         return;
     }
@@ -365,7 +361,7 @@ void QVDispatchLink(QVLinkDispatchTarget& target, const QVLinkUserInfo& info,
             return;
         }
         std::optional<std::string> shownUrl = target.currentPageUrl();
-        const ServerDataTree* model = shownUrl ? target.formModelForUrl(*shownUrl) : nullptr;
+        const QVDictionary* model = shownUrl ? target.formModelForUrl(*shownUrl) : nullptr;
         target.postEarnVirtualCurrency(*c.url, model, info.sourceUrl);
         return;
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "AmbrelSDK/Core/QVValue.h"
 #include "AmbrelSDK/ServerData/ServerData.h"
 
 class PlatformView;
@@ -145,15 +146,15 @@ public:
 
     // The shown page's URL and its form model (an object of field name -> value).
     virtual std::optional<std::string> currentPageUrl() = 0;
-    virtual const ServerDataTree* formModelForUrl(const std::string& url) = 0;
+    virtual const QVDictionary* formModelForUrl(const std::string& url) = 0;
 
     // Posts the form model (with the session's common fields) to the target;
     // the answer is pushed as a page.
-    virtual void postForm(const std::string& targetUrl, const ServerDataTree& model,
+    virtual void postForm(const std::string& targetUrl, const QVDictionary& model,
                           bool urlEncoded, const std::optional<std::string>& sourceUrl, bool noStackPush) = 0;
     // Posts the shown page's form model to the earn-currency URL; no page is shown.
     virtual void postEarnVirtualCurrency(const std::string& url,
-                                         const ServerDataTree* model,
+                                         const QVDictionary* model,
                                          const std::optional<std::string>& sourceUrl) = 0;
     virtual void initiateImagePicker(int sourceType, const std::string& url, const QVLinkRect& rect,
                                      PlatformView* view) = 0;

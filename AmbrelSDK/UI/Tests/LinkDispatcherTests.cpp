@@ -12,7 +12,7 @@ struct RecordingTarget : QVLinkDispatchTarget
 {
     std::vector<std::string> calls;
     std::optional<std::string> shownUrl;
-    std::map<std::string, ServerDataTree> models;
+    std::map<std::string, QVDictionary> models;
     std::optional<std::string> challengeReply = "https://h/challenge.cuid";
 
     static std::string Opt(const std::optional<std::string>& s) { return s ? "'" + *s + "'" : "none"; }
@@ -55,21 +55,21 @@ struct RecordingTarget : QVLinkDispatchTarget
         return challengeReply;
     }
     std::optional<std::string> currentPageUrl() override { return shownUrl; }
-    const ServerDataTree* formModelForUrl(const std::string& url) override
+    const QVDictionary* formModelForUrl(const std::string& url) override
     {
         auto found = models.find(url);
         return found == models.end() ? nullptr : &found->second;
     }
-    void postForm(const std::string& url, const ServerDataTree& model, bool urlEncoded,
+    void postForm(const std::string& url, const QVDictionary& model, bool urlEncoded,
                   const std::optional<std::string>& sourceUrl, bool noStackPush) override
     {
-        add(std::string(urlEncoded ? "post encoded " : "post json ") + url + " " + model.dump() + " src " +
+        add(std::string(urlEncoded ? "post encoded " : "post json ") + url + " " + QVValue::Dictionary(std::make_shared<QVDictionary>(model)).Description() + " src " +
             Opt(sourceUrl) + (noStackPush ? " nostack" : ""));
     }
-    void postEarnVirtualCurrency(const std::string& url, const ServerDataTree* model,
+    void postEarnVirtualCurrency(const std::string& url, const QVDictionary* model,
                                  const std::optional<std::string>&) override
     {
-        add("earn " + url + " " + (model ? model->dump() : std::string("none")));
+        add("earn " + url + " " + (model ? QVValue::Dictionary(std::make_shared<QVDictionary>(*model)).Description() : std::string("none")));
     }
     void initiateImagePicker(int source, const std::string& url, const QVLinkRect& rect, PlatformView*) override
     {
@@ -163,7 +163,7 @@ TEST(LinkDispatcher, TwitterPinAndEarnCurrencyReadTheShownPagesModel)
 {
     RecordingTarget target;
     target.shownUrl = "https://h/pin.cuid";
-    target.models["https://h/pin.cuid"] = ServerDataTree{{"pinCode", "4321"}};
+    target.models["https://h/pin.cuid"].Set("pinCode", "4321");
     QVLinkUserInfo info;
     info.url = "ambrel://twitterpin";
     EXPECT_EQ(Dispatch(target, info), Calls{"tw pin '4321'"});
@@ -175,7 +175,7 @@ TEST(LinkDispatcher, PageLinkModes)
 {
     RecordingTarget target;
     target.shownUrl = "https://h/form.cuid";
-    target.models["https://h/form.cuid"] = ServerDataTree{{"a", "x y"}};
+    target.models["https://h/form.cuid"].Set("a", "x y");
     struct Case
     {
         const char* name;
