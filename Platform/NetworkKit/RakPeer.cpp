@@ -298,6 +298,8 @@ public:
 
     void AttachPlugin(KitPlugin* plugin) override;
     void DetachPlugin(KitPlugin* plugin) override;
+    void PushBackPacket(const SystemAddress& address, const RakNetGUID& guid, const unsigned char* data,
+                        uint32_t length, bool atHead) override;
 
     // Service thread: ENet's intercept hook.
     static int Intercept(ENetHost* host, ENetEvent* event);
@@ -1271,6 +1273,19 @@ void RakPeer::Deliver(Packet* packet)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Incoming.push_back(packet);
+}
+
+void RakPeer::PushBackPacket(const SystemAddress& address, const RakNetGUID& guid, const unsigned char* data,
+                             uint32_t length, bool atHead)
+{
+    if (data == nullptr || length == 0)
+        return;
+    Packet* packet = MakePacket(address, guid, data, length);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (atHead)
+        m_Incoming.push_front(packet);
+    else
+        m_Incoming.push_back(packet);
 }
 
 void RakPeer::Remove(Connection* connection)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -127,7 +128,7 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
     Disconnect(0, true);
     m_ServerAddress = RakNet::kUnassignedSystemAddress;
     m_ConnectPassword.clear();
-    m_FacilitatorAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort);
+    SetFacilitatorAddress(RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort));
     m_ConnectionTestAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultConnectionTestPort);
     m_ProxyAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultProxyPort);
     m_TesterStatus = -1;
@@ -142,6 +143,7 @@ NetworkManager::~NetworkManager()
     // before the manager goes.
     if (m_PingThread.IsRunning())
         m_PingThread.WaitForExit(false);
+    DestroyConnectionTester();
     RakNet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
     for (PingTime* ping : m_PingQueue)
@@ -177,6 +179,14 @@ bool NetworkManager::InitializeServer(int connections, const char* bindHost, UIn
     // The server hands batches out and takes none for itself.
     m_Allocator.Clear(m_Allocator.GetBatchSize(), m_MinimumFreeViewIDs, 0, 0);
     LogNetInfo(this, "Running as server. Player ID is 0.");
+    // A server reached through the proxy asks it for a relay port once connected.
+    if (m_UseProxy)
+    {
+        ResolveProxyAddress();
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                             static_cast<int>(m_ProxyPassword.size())))
+            LogNetErrorAlways(this, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+    }
     return true;
 }
 
@@ -196,7 +206,7 @@ int NetworkManager::ConnectTo(const char* host, UInt16 port, const std::string& 
     SetUseNat(false);
     if (m_UseProxy)
     {
-        // Resolving the default proxy host and relayed joins belong to the proxy relay.
+        ResolveProxyAddress();
         if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
                              static_cast<int>(m_ProxyPassword.size())))
         {
@@ -234,8 +244,9 @@ void NetworkManager::QuitCleanup()
     Disconnect(100, true);
     m_MinimumFreeViewIDs = 100;
     SetUseNat(false);
-    m_FacilitatorAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort);
+    SetFacilitatorAddress(RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort));
     m_ConnectionTestAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultConnectionTestPort);
+    DestroyConnectionTester();
     m_TesterStatus = -1;
     m_MaxConnections = 0;
     if (m_PingThread.IsRunning())
@@ -313,8 +324,13 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
 
 void NetworkManager::SetUseNat(bool useNat)
 {
-    // The punch-through plug-in joins with the NAT support; until then only the flag moves.
+    if (useNat == m_UseNat)
+        return;
     m_UseNat = useNat;
+    if (useNat)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
 }
 
 void NetworkManager::RegisterRPC(const char* name, void (*handler)(RakNet::RPCCall*))
@@ -464,6 +480,9 @@ void NetworkManager::FrameUpdate()
         LogNetError(this, "Unable to connect internally to NAT target(s), no response.");
         SendMessageToAllWithInt(kOnFailedToConnect, -5);
     }
+
+    if (m_ConnectionTester != nullptr)
+        m_TesterStatus = m_ConnectionTester->Update(*this);
 
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {

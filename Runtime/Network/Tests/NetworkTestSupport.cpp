@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 void Record(Object*, int messageID, const MessageData& data)
 {
     for (const MessageIdentifier* message : {&kOnPlayerConnected, &kOnConnectedToServer, &kOnPlayerDisconnected,
-                                             &kOnDisconnectedFromServer, &kOnFailedToConnect})
+                                             &kOnDisconnectedFromServer, &kOnFailedToConnect, &kOnServerInitialized})
         if (message->messageID == messageID)
             NetworkTestMessages().push_back({message->messageName, data.type == ClassID_int ? int(data.data) : 0});
 }
@@ -85,7 +85,8 @@ void NetworkTest::SetUp()
         []
         {
             for (const MessageIdentifier* message : {&kOnPlayerConnected, &kOnPlayerDisconnected,
-                                                     &kOnDisconnectedFromServer, &kOnFailedToConnect})
+                                                     &kOnDisconnectedFromServer, &kOnFailedToConnect,
+                                                     &kOnServerInitialized})
                 RegisterMessageCallback(ClassID_TestRecorder, *message, &Record, ClassID_int);
             RegisterMessageCallback(ClassID_TestRecorder, kOnConnectedToServer, &Record);
         });
