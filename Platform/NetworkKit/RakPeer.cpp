@@ -793,8 +793,10 @@ void RakPeer::FinishShutdown(uint32_t blockTime)
 {
     if (blockTime > 0)
     {
+        // What was sent before the shutdown still goes out ahead of the notice.
+        RunCommands();
         for (const auto& connection : m_Connections)
-            enet_peer_disconnect(connection->peer, kReasonNotice);
+            enet_peer_disconnect_later(connection->peer, kReasonNotice);
         const uint64_t end = GetTime() + blockTime;
         auto anyLeft = [this] {
             for (size_t i = 0; i < m_Host->peerCount; ++i)

@@ -10,6 +10,7 @@
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -258,7 +259,11 @@ void NetworkManager::QuitCleanup()
 
 void NetworkManager::Disconnect(UInt32 blockTimeMS, bool resetPeer)
 {
-    // The master-server client (slot 16) has nothing to unregister until it exists.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->DisconnectQueryPeer();
+    }
     m_Peer->Shutdown(blockTimeMS, 0, RakNet::kPriorityLow);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendMessageToAllWithInt(kOnDisconnectedFromServer, RakNet::kMsgDisconnectionNotice);
@@ -497,8 +502,11 @@ void NetworkManager::FrameUpdate()
         int number = packet->length > 0 ? packet->data[0] : -1;
         if (number == RakNet::kMsgTimestamp && packet->length > RakNet::kTimestampHeaderSize)
             number = packet->data[RakNet::kTimestampHeaderSize];
-        // No master-server client is installed yet: every packet is ours.
-        HandlePacket(packet, number);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->HandlePacket(packet);
+        else
+            HandlePacket(packet, number);
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
     }

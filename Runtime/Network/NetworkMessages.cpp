@@ -47,6 +47,12 @@ void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
         ReceiveStateUpdate(packet, 0, packet->systemAddress);
         return;
     }
+    // Relayed messages carry a proxied player's state as often: from the proxy in use, straight on.
+    if (number == kMsgProxyServerRelay && m_UseProxy && IsFromProxy(packet->systemAddress))
+    {
+        ReceiveProxyRelay(packet);
+        return;
+    }
     const std::string sender = SenderText(packet);
     switch (number)
     {

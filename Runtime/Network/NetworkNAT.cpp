@@ -227,7 +227,8 @@ void NetworkManager::ReceiveProxyRelay(RakNet::Packet* packet)
         return;
     case kMsgStateUpdate:
     case kMsgStateInitial:
-        LogNetTrace(this, "State update from client %s, through proxy", firstSender.ToString().c_str());
+        if (NetLogEnabled(2))
+            LogNetTrace(this, "State update from client %s, through proxy", firstSender.ToString().c_str());
         ReceiveStateUpdate(packet, kRelayHeaderSize, firstSender);
         return;
     case kMsgClientInit:
