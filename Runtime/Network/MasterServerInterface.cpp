@@ -1,12 +1,15 @@
 #include "Runtime/Network/MasterServerInterface.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/GetTime.h"
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Platform/NetworkKit/SocketLayer.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
@@ -436,6 +439,18 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet* packet)
     m_HostList.clear();
     if (!decoded)
         return;
+    // The active game objects are found once for the whole reply rather than
+    // once a host: finding them walks every live object.
+    std::vector<SInt32> receivers;
+    if (!table.rows.empty())
+    {
+        std::vector<Object*> gameObjects;
+        Object::FindAllDerivedObjects(ClassID_GameObject, &gameObjects);
+        for (Object* object : gameObjects)
+            if (static_cast<Zorva::GameObject*>(object)->IsActive())
+                receivers.push_back(object->GetInstanceID());
+        std::sort(receivers.begin(), receivers.end());
+    }
     for (const RakNet::DatabaseRow& row : table.rows)
     {
         const RakNet::DatabaseCell& addresses = CellOf(row, 9);
@@ -473,7 +488,19 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet* packet)
         host.comment = IsString(CellOf(row, 11)) ? CellOf(row, 11).text : std::string();
         host.guid = CellOf(row, 12).text;
         m_HostList.push_back(std::move(host));
-        SendMessageToAllWithInt(kOnMasterServerEvent, 4);
+        SendHostEvent(receivers);
+    }
+}
+
+void MasterServerInterface::SendHostEvent(const std::vector<SInt32>& receivers)
+{
+    const MessageData data = MessageData::FromInt(4);
+    // A receiver may destroy or deactivate others: each is looked up again.
+    for (SInt32 instanceID : receivers)
+    {
+        Zorva::GameObject* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(instanceID));
+        if (gameObject != nullptr && gameObject->IsActive())
+            gameObject->SendMessageToComponents(kOnMasterServerEvent, data);
     }
 }
 

@@ -87,6 +87,8 @@ private:
     void SendRegistrationRow(bool withRowID);
     void ReceiveHostList(RakNet::Packet* packet);
     void ReceiveRedirect(RakNet::Packet* packet);
+    // "OnMasterServerEvent" 4 to the game objects found active at the reply's start.
+    void SendHostEvent(const std::vector<SInt32>& receivers);
 
     RakNet::RakPeerInterface* m_QueryPeer = nullptr;
     RakNet::LightweightDatabaseClient m_QueryClient;
