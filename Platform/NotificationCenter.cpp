@@ -34,7 +34,7 @@ void RemoveNotificationObserver(const void* observer, const std::string& name, c
     std::vector<Registration>& registrations = Registrations();
     registrations.erase(std::remove_if(registrations.begin(), registrations.end(),
                                        [&](const Registration& r) {
-                                           return r.observer == observer && r.name == name &&
+                                           return r.observer == observer && (name.empty() || r.name == name) &&
                                                   (object == nullptr || r.object == object);
                                        }),
                         registrations.end());

@@ -23,7 +23,8 @@ typedef std::function<void(const PlatformNotification&)> NotificationHandler;
 
 void AddNotificationObserver(const void* observer, const std::string& name, const void* object,
                              NotificationHandler handler);
-// Every registration of the observer for the name and object (object null: any object).
+// Every registration of the observer for the name (empty: any name) and object
+// (null: any object); an observer that goes removes itself with both empty.
 void RemoveNotificationObserver(const void* observer, const std::string& name, const void* object);
 void PostNotification(const PlatformNotification& notification);
 int GetNotificationObserverCount();

@@ -129,6 +129,25 @@ TEST(ReachabilityMonitor, NotifiesChanges)
     EXPECT_EQ(GetPendingPerformCount(), 0);
 }
 
+TEST(NotificationCenter, AnEmptyNameRemovesEveryRegistrationOfTheObserver)
+{
+    const int before = GetNotificationObserverCount();
+    int observer = 0, other = 0, heard = 0;
+    AddNotificationObserver(&observer, "first", nullptr, [&](const PlatformNotification&) { ++heard; });
+    AddNotificationObserver(&observer, "second", &other, [&](const PlatformNotification&) { ++heard; });
+    AddNotificationObserver(&other, "first", nullptr, [&](const PlatformNotification&) { ++heard; });
+    RemoveNotificationObserver(&observer, "first", &other); // another object: the any-object one stays
+    EXPECT_EQ(GetNotificationObserverCount(), before + 3);
+    RemoveNotificationObserver(&observer, std::string(), nullptr);
+    EXPECT_EQ(GetNotificationObserverCount(), before + 1);
+    PlatformNotification notification;
+    notification.name = "first";
+    PostNotification(notification);
+    EXPECT_EQ(heard, 1); // only the other observer's
+    RemoveNotificationObserver(&other, std::string(), nullptr);
+    EXPECT_EQ(GetNotificationObserverCount(), before);
+}
+
 TEST(DeviceIdentity, MadeOnceAndKept)
 {
     char pattern[] = "/tmp/zorva-identity-XXXXXX";
