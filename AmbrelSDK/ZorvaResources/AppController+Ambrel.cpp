@@ -393,6 +393,10 @@ void AmbrelAppBridge::Launch(const QVValue& launchOptions, const std::function<v
     AmbrelSession::ApplicationDidFinishLaunchingWithOptions(launchOptions);
     printf("[Ambrel] applicationDidFinishLaunching\n");
     fflush(stdout);
+    // What an earlier run left in the channels goes before the engine starts:
+    // the shell's start-up frames (a landscape game turns its view then) run
+    // the scripts, whose first commands must survive.
+    ClearCommandChannels();
     if (startEngine)
         startEngine();
 
@@ -409,7 +413,6 @@ void AmbrelAppBridge::Launch(const QVValue& launchOptions, const std::function<v
     orientations.ArrayValue()->Append(QVValue::Integer(4));
     AmbrelSession::LockToOrientationList(orientations);
     AmbrelSession::ActivateAmbrelSetting(kAmbrelSettingStoredOnly, "YES");
-    ClearCommandChannels();
     if (m_CommandTimer == 0)
         m_CommandTimer = ScheduleRepeatingTimer(this, 0.2, [this]() { ProcessCommandChannels(); });
     ObserveQuery();

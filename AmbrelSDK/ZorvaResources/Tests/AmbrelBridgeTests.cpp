@@ -75,6 +75,19 @@ TEST_F(AmbrelBridgeTests, LaunchClearsTheChannelAndStartsTheSession)
     EXPECT_EQ(CountLines("Session activation failed"), 0);
 }
 
+// The shell's start-up frames can run the scripts while the engine starts (a
+// landscape game turns its view then): what they write then is this run's.
+TEST_F(AmbrelBridgeTests, CommandsWrittenWhileTheEngineStartsAreKept)
+{
+    m_Defaults->SetText("QVCommands", "PostAchievement|old|True|From before|False|old");
+    AmbrelAppBridge::Shared().Launch(QVValue::NewDictionary(), [this] {
+        m_Defaults->SetText("QVCommands", "PostAchievement|a1|True|Kill ten|False|a1");
+    });
+    Tick("");
+    ASSERT_EQ(m_Achievements.size(), 1u);
+    EXPECT_EQ(m_Achievements[0].id, "a1");
+}
+
 TEST_F(AmbrelBridgeTests, LaunchWithoutSettingsReportsTheUnsetId)
 {
     SetQVSettings(QVSettings());
