@@ -93,6 +93,10 @@ void InitApplication(const std::string& bundlePath, const std::string& dataFolde
     if (gEnableGyroscope)
         StartGyroscope();
     InitPlatformInput();
+    SetHardwareKeyHandler([](int code, bool down) {
+        if (InputManager* input = GetInputManager())
+            input->SetKeyState(code, down);
+    });
     PlayerLoadFirstLevel();
     if (gGfxDevice != nullptr)
         gGfxDevice->GetFrameTimer().Start();

@@ -127,6 +127,8 @@ void DeliverTouch(std::pair<int64_t, int64_t> key, int phase, float x, float y)
     gResponder->TouchesChanged({touch}, all);
 }
 
+HardwareKeyHandler gKeyHandler = nullptr;
+
 bool DeliverDueReplayEvents()
 {
     const int framesDrawn = gDelegate != nullptr ? gDelegate->GetFramesDrawn() : 0;
@@ -147,6 +149,10 @@ bool DeliverDueReplayEvents()
         }
         case InputReplayEvent::kAcceleration:
             Accelerometer::Shared().SetReading(true, event.x, event.y, event.z);
+            break;
+        case InputReplayEvent::kKey:
+            if (gKeyHandler != nullptr)
+                gKeyHandler(event.keyCode, event.keyDown);
             break;
         case InputReplayEvent::kOrientation:
         {
@@ -503,4 +509,9 @@ void StopTextInput()
 bool IsTextInputActive()
 {
     return gTextInputActive;
+}
+
+void SetHardwareKeyHandler(HardwareKeyHandler handler)
+{
+    gKeyHandler = handler;
 }

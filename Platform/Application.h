@@ -205,6 +205,9 @@ public:
 };
 
 void SetTextInputHandler(TextInputHandler* handler);
+// Where hardware keyboard keys go (replayed key lines); none by default.
+typedef void (*HardwareKeyHandler)(int code, bool down);
+void SetHardwareKeyHandler(HardwareKeyHandler handler);
 void StartTextInput();
 void StopTextInput();
 bool IsTextInputActive();

@@ -97,6 +97,17 @@ bool ParseLine(const std::string& text, InputReplayEvent& event, std::string& re
         }
         return true;
     }
+    if (kind == "keydown" || kind == "keyup")
+    {
+        event.kind = InputReplayEvent::kKey;
+        event.keyDown = kind == "keydown";
+        if (!ReadAll(line, event.keyCode) || event.keyCode < 0 || event.keyCode > 511)
+        {
+            reason = "expected: <frame> " + kind + " <code 0..511>";
+            return false;
+        }
+        return true;
+    }
     event.kind = InputReplayEvent::kTouch;
     if (!ParsePhase(kind, event.phase))
     {

@@ -16,6 +16,8 @@
 //   <frame> keyboard-text <text>       the open keyboard's text becomes <text> (the
 //                                      rest of the line after one space; may be empty)
 //   <frame> keyboard-done              the open keyboard's Done button
+//   <frame> keydown|keyup <code>       a hardware keyboard key (0 to 511; letters
+//                                      have the codes of the lower-case characters)
 //
 // Fingers are any non-negative integers; a finger that begins again after it
 // ended is a new touch.
@@ -31,6 +33,7 @@ struct InputReplayEvent
         kOrientation,
         kKeyboardText,
         kKeyboardDone,
+        kKey,
     };
     int frame = 0;
     Kind kind = kTouch;
@@ -39,6 +42,8 @@ struct InputReplayEvent
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int orientation = 0;
     std::string text; // kKeyboardText
+    int keyCode = 0;
+    bool keyDown = false;
 };
 
 // Events in frame order (stable for events of one frame). False with the

@@ -89,6 +89,9 @@ TEST(InputReplayTest, RejectsMalformedLinesWithTheirNumber)
         {"1 ended 0 nan 1\n", "line 1: expected: <frame> ended"},
         {"1 accel 0 0\n", "line 1: expected: <frame> accel"},
         {"1 orientation 7\n", "line 1: expected: <frame> orientation <0..6>"},
+        {"1 keydown\n", "line 1: expected: <frame> keydown <code 0..511>"},
+        {"1 keyup 512\n", "line 1: expected: <frame> keyup <code 0..511>"},
+        {"1 keydown 97 1\n", "line 1: expected: <frame> keydown"},
     };
     for (const auto& c : cases)
     {
@@ -98,6 +101,19 @@ TEST(InputReplayTest, RejectsMalformedLinesWithTheirNumber)
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
         EXPECT_TRUE(events.empty());
     }
+}
+
+TEST(InputReplayTest, KeyLinesCarryTheirCodeAndDirection)
+{
+    std::vector<InputReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseInputReplay("3 keydown 97\n4 keyup 97\n", events, error)) << error;
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(InputReplayEvent::kKey, events[0].kind);
+    EXPECT_EQ(97, events[0].keyCode);
+    EXPECT_TRUE(events[0].keyDown);
+    EXPECT_EQ(4, events[1].frame);
+    EXPECT_FALSE(events[1].keyDown);
 }
 
 TEST(InputReplayTest, MissingFileIsAnError)

@@ -3,6 +3,7 @@
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         [-DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>] [-DFRAMES=<frames to play, 60 unless given>]
+#         [-DREPLAY=<input replay file>]
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
 if(NOT FRAMES)
@@ -58,7 +59,11 @@ execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.js
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
 endif()
-execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time 0.02
+set(replay)
+if(REPLAY)
+  set(replay --replay ${REPLAY})
+endif()
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time 0.02 ${replay}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
@@ -73,6 +78,11 @@ if(NOT CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_1 EQUAL 0)
   string(REPLACE ";" "\n" failures "${failures}")
   message(FATAL_ERROR "${closing}\n${failures}\n---\n${out}\n${errors}")
 endif()
+# Lines a case prints for the reader (benchmark figures).
+string(REGEX MATCHALL "selftest: note [^\n]*" notes "${out}")
+foreach(note IN LISTS notes)
+  message(STATUS "${note}")
+endforeach()
 
 # Its preferences went to the temporary home, not the user's.
 if(NOT EXISTS $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults)

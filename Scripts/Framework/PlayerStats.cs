@@ -63,6 +63,10 @@ public class PlayerStats : MonoBehaviour
     public int KindAchievementCounter;
     public int KillAchievementCounter2;
     public int NextCameraLayer = FirstCameraLayer;
+    // The main menu's intro sets it from its hidden key sequence; it opens the
+    // developer keys of the game controller.
+    public bool CheatMode;
+    public bool ShowCreditsOnMap;
     // The material the flow shares between the labels of its screens.
     public Material LabelMaterial;
 
@@ -101,9 +105,11 @@ public class PlayerStats : MonoBehaviour
     }
 
     // Cameras are released in the reverse order of their creation.
+    // A camera that went with its level is only counted back.
     public void ReleaseLayerCamera(GameObject camera)
     {
-        Destroy(camera);
+        if (camera != null)
+            Destroy(camera);
         --NextCameraLayer;
     }
 

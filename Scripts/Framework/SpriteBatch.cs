@@ -271,8 +271,9 @@ public class SpriteBatch
             if (quad.dirty)
                 RecomputeCorners(quad);
             int v = 4 * slot;
-            Vector2[] frameUVs = quad.frame.uvs;
-            Vector2 t0 = frameUVs[0], t1 = frameUVs[1], t2 = frameUVs[2], t3 = frameUVs[3];
+            SpriteFrame frame = quad.frame;
+            Vector2 t0 = frame.uvs.topLeft, t1 = frame.uvs.topRight, t2 = frame.uvs.bottomRight,
+                    t3 = frame.uvs.bottomLeft;
             if (quad.flipX)
             {
                 float u = t0.x;

@@ -1,13 +1,19 @@
+using System;
 using ZorvaEngine;
 
 // One picture of an atlas texture: its pixel size, where a new quad showing it
 // is placed, and its texture rectangle. Batches never change a frame; any
 // number of quads may share one.
-public class SpriteFrame
+//
+// A frame is one object with no references: its four corners are held in the
+// frame itself, not in an array of their own, so an atlas that makes dozens
+// of frames at construction costs one small allocation a frame, which the
+// collector never has to scan.
+public sealed class SpriteFrame
 {
     // Corners top-left, top-right, bottom-right, bottom-left: (uLeft, vTop),
     // (uRight, vTop), (uRight, vBottom), (uLeft, vBottom); v grows upwards.
-    public Vector2[] uvs;
+    public FrameCorners uvs;
     // A new quad's position as fractions of the view (see SpriteBatch.AddQuad).
     public Vector2 offset;
     public Vector2 scale;
@@ -22,8 +28,92 @@ public class SpriteFrame
         this.offset = offset;
         this.scale = scale;
         this.colour = colour;
-        uvs = new Vector2[] { new Vector2(uLeft, vTop), new Vector2(uRight, vTop), new Vector2(uRight, vBottom),
-                              new Vector2(uLeft, vBottom) };
+        uvs.topLeft.x = uLeft;
+        uvs.topLeft.y = vTop;
+        uvs.topRight.x = uRight;
+        uvs.topRight.y = vTop;
+        uvs.bottomRight.x = uRight;
+        uvs.bottomRight.y = vBottom;
+        uvs.bottomLeft.x = uLeft;
+        uvs.bottomLeft.y = vBottom;
+    }
+
+    // The same frame from its numbers one by one, in the same order (size,
+    // offset, scale, colour r g b a, then the rectangle): the form the
+    // generated atlases use, as it passes no vectors by value.
+    public SpriteFrame(float width, float height, float offsetX, float offsetY, float scaleX, float scaleY, float r,
+                       float g, float b, float a, float uLeft, float vTop, float uRight, float vBottom)
+    {
+        size.x = width;
+        size.y = height;
+        offset.x = offsetX;
+        offset.y = offsetY;
+        scale.x = scaleX;
+        scale.y = scaleY;
+        colour.r = r;
+        colour.g = g;
+        colour.b = b;
+        colour.a = a;
+        uvs.topLeft.x = uLeft;
+        uvs.topLeft.y = vTop;
+        uvs.topRight.x = uRight;
+        uvs.topRight.y = vTop;
+        uvs.bottomRight.x = uRight;
+        uvs.bottomRight.y = vBottom;
+        uvs.bottomLeft.x = uLeft;
+        uvs.bottomLeft.y = vBottom;
+    }
+}
+
+// The four texture-coordinate corners of a frame, read like an array of four
+// (index 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left).
+public struct FrameCorners
+{
+    public Vector2 topLeft, topRight, bottomRight, bottomLeft;
+
+    public int Length
+    {
+        get { return 4; }
+    }
+
+    public Vector2 this[int index]
+    {
+        get
+        {
+            switch (index)
+            {
+            case 0:
+                return topLeft;
+            case 1:
+                return topRight;
+            case 2:
+                return bottomRight;
+            case 3:
+                return bottomLeft;
+            default:
+                throw new IndexOutOfRangeException("A frame has corners 0 to 3, not " + index);
+            }
+        }
+        set
+        {
+            switch (index)
+            {
+            case 0:
+                topLeft = value;
+                break;
+            case 1:
+                topRight = value;
+                break;
+            case 2:
+                bottomRight = value;
+                break;
+            case 3:
+                bottomLeft = value;
+                break;
+            default:
+                throw new IndexOutOfRangeException("A frame has corners 0 to 3, not " + index);
+            }
+        }
     }
 }
 

@@ -28,6 +28,7 @@
 //                       by frame (format in Platform/InputReplay.h); the first
 //                       frames are drawn during start-up, so events of those
 //                       frames arrive before the first frame after it
+//   --random-seed N     seeds the scripts' Random before the first frame, so runs repeat
 //   --print-input       prints, before each frame, the touches and the emulated
 //                       mouse that the frame's scripts will see
 //   --dump-ui <frame>   prints, before that frame, the application window's view tree
@@ -98,6 +99,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Export/ScriptingRandom.h"
 
 namespace
 {
@@ -133,6 +135,7 @@ struct Options
     std::string networkConnectHost;
     int networkPort = -1;
     int dumpUIFrame = -1;
+    long long randomSeed = -1; // -1: the script runtime's own seed
 };
 
 Options gOptions;
@@ -143,6 +146,7 @@ const char* const kUsage =
     "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
     "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
+    "                    [--random-seed N]\n"
     "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--dump-ui <frame>] [--help]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n";
 
@@ -297,7 +301,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                                                  "--device-orientation", "--acceleration", "--screen",
                                                  "--system-version", "--pixels", "--audio-out", "--audio-rate",
                                                  "--launch-url", "--launch-push", "--network-server",
-                                                 "--network-connect", "--dump-ui"};
+                                                 "--network-connect", "--dump-ui", "--random-seed"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -356,6 +360,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             std::string& host = option == "--network-server" ? options.networkServerHost : options.networkConnectHost;
             valid = ParseHostAndPort(value, host, options.networkPort);
             expected = "<host>:<port>, port 0 to 65535";
+        }
+        else if (option == "--random-seed")
+        {
+            char* end = nullptr;
+            options.randomSeed = strtoll(value, &end, 10);
+            valid = end != value && *end == '\0' && options.randomSeed >= 0 && options.randomSeed <= 0xFFFFFFFFll;
+            expected = "a whole number from 0 to 4294967295";
         }
         else if (option == "--audio-rate")
             valid = ParseInt(value, options.audioRate, 8000, 192000), expected = "a whole number from 8000 to 192000";
@@ -469,6 +480,8 @@ void BeforeFrame(int frame)
             std::exit(1);
         if (gOptions.trace)
             SetPlayerLoopTrace(&PrintTraceStep);
+        if (gOptions.randomSeed >= 0)
+            SeedScriptingRandom(static_cast<UInt32>(gOptions.randomSeed));
     }
     if (frame == gOptions.loadAtFrame)
         RequestLevelLoad(gOptions.loadLevel);

@@ -298,11 +298,13 @@ void AppendFrame(std::string& code, const AtlasTable& table, const AtlasClass& a
 {
     auto f = [](float value) { return FloatLiteral(value) + "f"; };
     const std::string field = table.fieldName + std::to_string(frame.k);
-    code += "        " + field + " = new SpriteFrame(new Vector2(" + f(frame.size[0]) + ", " + f(frame.size[1]) +
-            "), new Vector2(" + f(frame.offset[0]) + ", " + f(frame.offset[1]) + "), new Vector2(" +
-            f(frame.scale[0]) + ", " + f(frame.scale[1]) + "),\n                                 new Color(" +
-            f(frame.colour[0]) + ", " + f(frame.colour[1]) + ", " + f(frame.colour[2]) + ", " + f(frame.colour[3]) +
-            "), " + f(frame.u0) + ", " + f(frame.v0) + ", " + f(frame.u1) + ", " + f(frame.v1) + ");\n";
+    // The frame's numbers one by one (size, offset, scale, colour, rectangle):
+    // no vector is built or passed by value on the way.
+    code += "        " + field + " = new SpriteFrame(" + f(frame.size[0]) + ", " + f(frame.size[1]) + ", " +
+            f(frame.offset[0]) + ", " + f(frame.offset[1]) + ", " + f(frame.scale[0]) + ", " + f(frame.scale[1]) +
+            ",\n                                 " + f(frame.colour[0]) + ", " + f(frame.colour[1]) + ", " +
+            f(frame.colour[2]) + ", " + f(frame.colour[3]) + ", " + f(frame.u0) + ", " + f(frame.v0) + ", " +
+            f(frame.u1) + ", " + f(frame.v1) + ");\n";
     if (atlas.hasArray)
         code += "        " + table.arrayName + "[" + std::to_string(frame.k) + "] = " + field + ";\n";
 }

@@ -1,5 +1,7 @@
 #include "Tools/ZorvaData/AudioClipData.h"
 
+#include <cmath>
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -161,19 +163,58 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
     return true;
 }
 
+// A stand-in sound: a sine tone of the given length (0 to 60 s) and pitch (20
+// to 20000 Hz) at half amplitude, as 16-bit mono WAV at 22050 Hz.
+static bool PlaceholderTone(const json& tone, std::vector<UInt8>& bytes, std::string& error)
+{
+    if (!tone.is_object() || !tone.contains("seconds") || !tone["seconds"].is_number() || !tone.contains("hertz") ||
+        !tone["hertz"].is_number())
+    {
+        error = "a tone needs \"seconds\" and \"hertz\" numbers";
+        return false;
+    }
+    const double seconds = tone["seconds"].get<double>(), hertz = tone["hertz"].get<double>();
+    if (!(seconds > 0.0 && seconds <= 60.0) || !(hertz >= 20.0 && hertz <= 20000.0))
+    {
+        error = "a tone lasts 0 to 60 seconds at 20 to 20000 Hz";
+        return false;
+    }
+    const UInt32 rate = 22050, frames = UInt32(seconds * rate), dataSize = frames * 2;
+    auto put32 = [&bytes](UInt32 v) { for (int i = 0; i < 4; ++i) bytes.push_back(UInt8(v >> (8 * i))); };
+    auto put16 = [&bytes](UInt32 v) { bytes.push_back(UInt8(v)); bytes.push_back(UInt8(v >> 8)); };
+    auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    tag("RIFF"); put32(36 + dataSize); tag("WAVE");
+    tag("fmt "); put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
+    tag("data"); put32(dataSize);
+    for (UInt32 i = 0; i < frames; ++i)
+        put16(UInt16(SInt16(16383.0 * std::sin(2.0 * 3.14159265358979 * hertz * i / rate))));
+    return true;
+}
+
 bool ApplyAudioSource(Object& object, json& fields, std::string& error)
 {
     AudioClip* clip = dynamic_cast<AudioClip*>(&object);
     if (clip == nullptr || !fields.is_object() || !fields.contains("m_AudioData") || !fields["m_AudioData"].is_object())
         return true;
     const json& source = fields["m_AudioData"];
+    std::vector<UInt8> bytes;
+    if (source.contains("tone"))
+    {
+        if (!PlaceholderTone(source["tone"], bytes, error))
+            return false;
+        SoundFileInfo info;
+        ReadSoundFileInfo(bytes, info);
+        clip->SetData(info.format, info.type, clip->m_3D, clip->m_UseHardware, clip->m_Stream, std::move(bytes));
+        fields.erase("m_AudioData");
+        return true;
+    }
     if (!source.contains("audio") || !source["audio"].is_string())
     {
-        error = "\"m_AudioData\" as an object must be {\"audio\": \"path\"} with an optional \"encode\"";
+        error = "\"m_AudioData\" as an object must be {\"audio\": \"path\"} with an optional \"encode\", "
+                "or {\"tone\": {\"seconds\": s, \"hertz\": f}}";
         return false;
     }
     const std::string path = source["audio"].get<std::string>();
-    std::vector<UInt8> bytes;
     if (!ReadFileBytes(path, bytes))
     {
         error = "cannot read the audio file '" + path + "'";

@@ -126,7 +126,8 @@ std::string Fraction(int pixels, const char* size)
 
 void AppendSet(std::string& code, const FontTable& table, bool backing, const char* name)
 {
-    code += "        GlyphSet " + std::string(name) + " = new GlyphSet();\n";
+    // Made with room for every glyph of the table: filling it never grows it.
+    code += "        GlyphSet " + std::string(name) + " = new GlyphSet(" + std::to_string(table.glyphs.size()) + ");\n";
     for (const FontGlyphRow& g : table.glyphs)
     {
         const bool shown = g.code != 32;

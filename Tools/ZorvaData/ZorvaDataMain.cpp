@@ -41,6 +41,7 @@
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/PathSetTables.h"
+#include "Tools/ZorvaData/NameTable.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/ThemePacker.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
@@ -56,6 +57,7 @@ static int Usage()
                     "       zorva-data paths <out-folder> <names.json> <table.json>...\n"
                     "       zorva-data fonts <out-folder> <table.json>...\n"
                     "       zorva-data check-fonts <table.json>...\n"
+                    "       zorva-data names <out.cs> <names.json>\n"
                     "       zorva-data theme <folder> <name>.ambreltheme\n");
     return 2;
 }
@@ -181,6 +183,11 @@ int main(int argc, char** argv)
         }
         // Script objects of the engine's own classes (the built-in skin) need only
         // the engine assembly: without --managed, this build's serves them.
+        if (!ResolveDescriptionNames(description, error) || !ExpandFileCopies(description, error))
+        {
+            fprintf(stderr, "zorva-data: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
         if (assemblies.empty() && DescribesEngineScripts(description, GetLastPathNameComponent(ZORVA_DATA_ENGINE_ASSEMBLY)))
             assemblies.push_back(ZORVA_DATA_ENGINE_ASSEMBLY);
         if (!BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
@@ -203,6 +210,8 @@ int main(int argc, char** argv)
         return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "paths" && argc >= 5)
         return RunPathSetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "names" && argc == 4)
+        return RunNamesCommand(argv[2], argv[3]);
     if (command == "fonts" && argc >= 4)
         return RunFontCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "check-fonts" && argc >= 3)

@@ -39,6 +39,35 @@ namespace FrameworkSelfTest
 
     public static class SpriteBatchCases
     {
+        // The two frame constructors keep the same bits (negative zero
+        // included), and the corners read like an array of four.
+        [Case]
+        static void AFrameFromItsNumbersEqualsTheFrameFromVectors()
+        {
+            SpriteFrame vectors = new SpriteFrame(new Vector2(30f, 5f), new Vector2(-0f, -0.65f), new Vector2(2f, 1f),
+                                                  new Color(0.5f, 0.25f, 1f, 0.75f), 0.104f, 0.802f, 0.205f, 0.701f);
+            SpriteFrame numbers = new SpriteFrame(30f, 5f, -0f, -0.65f, 2f, 1f, 0.5f, 0.25f, 1f, 0.75f, 0.104f, 0.802f,
+                                                  0.205f, 0.701f);
+            float[] a = { vectors.size.x, vectors.size.y, vectors.offset.x, vectors.offset.y, vectors.scale.x,
+                          vectors.scale.y, vectors.colour.r, vectors.colour.g, vectors.colour.b, vectors.colour.a };
+            float[] b = { numbers.size.x, numbers.size.y, numbers.offset.x, numbers.offset.y, numbers.scale.x,
+                          numbers.scale.y, numbers.colour.r, numbers.colour.g, numbers.colour.b, numbers.colour.a };
+            for (int i = 0; i < a.Length; ++i)
+                Check.Equal(BitConverter.ToInt32(BitConverter.GetBytes(a[i]), 0),
+                            BitConverter.ToInt32(BitConverter.GetBytes(b[i]), 0), "value " + i + " bit for bit");
+            Check.Equal(4, numbers.uvs.Length, "four corners");
+            Vector2[] expected = { new Vector2(0.104f, 0.802f), new Vector2(0.205f, 0.802f), new Vector2(0.205f, 0.701f),
+                                   new Vector2(0.104f, 0.701f) };
+            for (int i = 0; i < 4; ++i)
+            {
+                Check.True(numbers.uvs[i].x == expected[i].x && numbers.uvs[i].y == expected[i].y, "corner " + i);
+                Check.True(vectors.uvs[i].x == expected[i].x && vectors.uvs[i].y == expected[i].y,
+                           "corner " + i + " from vectors");
+            }
+            Check.Throws<IndexOutOfRangeException>(() => numbers.uvs[4].ToString(), null, "no corner 4");
+            Check.Throws<IndexOutOfRangeException>(() => numbers.uvs[-1].ToString(), null, "no corner -1");
+        }
+
         [Case]
         static void TheSingleFrameAtlasPlacesItsFrameNearTheBottomRightCorner()
         {

@@ -110,7 +110,7 @@ TEST(FontTables, PlacementAndWrittenClass)
               std::string::npos);
     EXPECT_NE(code.find("face.Glyphs[34] = new Glyph(12, "), std::string::npos);
     EXPECT_NE(code.find("(float)(11.0 / W)"), std::string::npos);
-    EXPECT_LT(code.find("GlyphSets.Add(face);"), code.find("GlyphSet backing = new GlyphSet();"));
+    EXPECT_LT(code.find("GlyphSets.Add(face);"), code.find("GlyphSet backing = new GlyphSet(94);"));
 
     FontTable plain;
     ASSERT_TRUE(ReadFontTableText(LoadTable(291).dump(), "Font291.json", plain, error)) << error;

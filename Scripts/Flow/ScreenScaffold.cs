@@ -1,0 +1,119 @@
+using System.Globalization;
+using System.Reflection;
+using ZorvaEngine;
+
+// The start-up and the pointer update that every screen of the game flow and
+// the game controller share: one surviving statistics object, the shared
+// collaborators found by name, the UI cameras' sizes, the orientation
+// manager's cameras, guarded one-shot sounds, and the pointer update that
+// turns touches into button presses.
+public static class ScreenScaffold
+{
+    public const float UiCameraSize = 160f;
+    public const float UiFieldOfView = 22f;
+
+    // Every level carries its own statistics object under the fresh name; the
+    // first one adopted lives on across levels and later copies are dropped.
+    public static void AdoptStats()
+    {
+        if (GameObject.Find(GameNames.PlayerStatsName) != null)
+            Object.DestroyObject(GameObject.Find(GameNames.FreshPlayerStatsName));
+        else
+            GameObject.Find(GameNames.FreshPlayerStatsName).name = GameNames.PlayerStatsName;
+    }
+
+    public static PlayerStats FindStats()
+    {
+        return GameObject.Find(GameNames.PlayerStatsName).GetComponent(GameNames.PlayerStatsName) as PlayerStats;
+    }
+
+    public static ResourceLibrary FindLibrary()
+    {
+        return GameObject.Find(GameNames.ResourceLibraryObjectName).GetComponent(GameNames.ResourceLibraryTypeName)
+            as ResourceLibrary;
+    }
+
+    public static PointerState FindPointer(Component owner)
+    {
+        return owner.GetComponent(GameNames.PointerStateTypeName) as PointerState;
+    }
+
+    public static RampUpdater FindRamps(Component owner)
+    {
+        return owner.GetComponent(GameNames.RampUpdaterTypeName) as RampUpdater;
+    }
+
+    // The controller's camera, then the layer cameras 2 to lastLayerCamera.
+    public static void SizeCameras(int lastLayerCamera)
+    {
+        GameObject.Find(GameNames.ControllerObjectName).camera.orthographicSize = UiCameraSize;
+        for (int i = 2; i <= lastLayerCamera; ++i)
+            GameObject.Find(GameNames.LayerCameraPrefix + i.ToString(CultureInfo.InvariantCulture)).camera
+                .orthographicSize = UiCameraSize;
+    }
+
+    public static void SetVolume(string objectName, float volume)
+    {
+        GameObject.Find(objectName).audio.volume = volume;
+    }
+
+    // Hands the controller's camera and its field of view (for both
+    // orientations) to the orientation manager. The manager's class is reached
+    // by its operation's name so that levels without one still run; a level
+    // without the object is reported once and goes on.
+    public static void WireOrientation()
+    {
+        GameObject holder = GameObject.Find(GameNames.OrientationManagerName);
+        if (holder == null)
+        {
+            Debug.Log(GameNames.NoOrientationLogText);
+            return;
+        }
+        Component manager = holder.GetComponent(GameNames.OrientationManagerTypeName);
+        Camera[] cameras = { GameObject.Find(GameNames.ControllerObjectName).camera };
+        float[] fieldOfView = { UiFieldOfView };
+        MethodInfo setCameras = manager.GetType().GetMethod(GameNames.SetCamerasOperationName);
+        setCameras.Invoke(manager, new object[] { cameras, fieldOfView, fieldOfView });
+    }
+
+    // A one-shot sound on the sound player, only while the switch is above 0.
+    public static void PlaySound(int soundSwitch, AudioClip clip)
+    {
+        if (soundSwitch > 0)
+            GameObject.Find(GameNames.SoundPlayerName).audio.PlayOneShot(clip);
+    }
+
+    // One pointer update: the down flag sampled once; while down, a ray through
+    // the first touch and then one through the emulated mouse (the average of
+    // the touches) are cast with the given camera, the second deciding the hit
+    // flag; then every tagged button reacts to the stored sample.
+    public static void UpdatePointer(PointerState pointer, GameObject cameraObject)
+    {
+        if (pointer == null)
+            return;
+        int touches = Input.touchCount;
+        pointer.buttonDown = touches > 0 || Input.GetMouseButton(0);
+        if (cameraObject != null && pointer.buttonDown)
+        {
+            Camera rays = cameraObject.camera;
+            if (touches > 0)
+            {
+                Vector2 position = Input.GetTouch(0).position;
+                Ray touchRay = rays.ScreenPointToRay(new Vector3(position.x, position.y, 0f));
+                pointer.hasHit = Physics.Raycast(touchRay, out pointer.hit, float.PositiveInfinity);
+            }
+            Ray mouseRay = rays.ScreenPointToRay(Input.mousePosition);
+            pointer.hasHit = Physics.Raycast(mouseRay, out pointer.hit, float.PositiveInfinity);
+        }
+        foreach (GameObject button in GameObject.FindGameObjectsWithTag(GameNames.ButtonTag))
+        {
+            SpriteButtonLink link = button.GetComponent(GameNames.SpriteButtonLinkTypeName) as SpriteButtonLink;
+            link.button.Update();
+        }
+    }
+
+    public static LevelLoader FindLoader()
+    {
+        return GameObject.Find(GameNames.LevelLoaderName).GetComponent(GameNames.LevelLoaderName) as LevelLoader;
+    }
+}

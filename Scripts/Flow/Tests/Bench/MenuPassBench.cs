@@ -1,0 +1,90 @@
+// The main menu's pass against the bare engine calls it makes: the pointer
+// update over the menu's five buttons plus the start of two film-scratch
+// flickers, against a pass making the same engine calls (touch count, mouse
+// button, the tagged objects, their link components, two coroutines that draw
+// a random number) without the game's logic. One pass of each per frame, in
+// turn, for 300 frames; the flickers' later steps run outside the timing.
+using System.Collections;
+using System.Diagnostics;
+using ZorvaEngine;
+using ZorvaSelfTest;
+
+namespace GameBenchmark
+{
+    public static class MenuPassBench
+    {
+        const int Frames = 300;
+
+        // The engine calls of one flicker: the random draw and, when it draws
+        // something, the three mesh fills of the scratch batch (adding the
+        // quad, live rebuilding back on, the move) with the batch's quad count.
+        static IEnumerator BareFlicker(SpriteBatch batch, Mesh mesh)
+        {
+            if (Random.Range(0, 20) < 8)
+            {
+                int n = batch.quads.Count + 1;
+                for (int fill = 0; fill < 3; ++fill)
+                    MeshHolder.Fill(mesh, new Vector3[4 * n], new Color[4 * n], new Vector3[4 * n], new Vector2[4 * n],
+                                    new int[6 * n]);
+            }
+            yield return new WaitForSeconds(0f);
+        }
+
+        static void BarePass(MonoBehaviour owner, SpriteBatch batch, Mesh mesh)
+        {
+            int touches = Input.touchCount;
+            bool down = touches > 0 || Input.GetMouseButton(0);
+            foreach (GameObject button in GameObject.FindGameObjectsWithTag(GameNames.ButtonTag))
+                button.GetComponent(GameNames.SpriteButtonLinkTypeName);
+            owner.StartCoroutine(BareFlicker(batch, mesh));
+            owner.StartCoroutine(BareFlicker(batch, mesh));
+            if (down)
+                Random.Range(0, 1);
+        }
+
+        [Case]
+        static IEnumerator MenuPassAgainstBareCalls()
+        {
+            GameObject core = GameObject.Find(GameNames.ControllerObjectName);
+            Texture white = ScreenScaffold.FindLibrary().GetTexture("whiteTexture");
+            GameObject holder = new GameObject("menu bench");
+            holder.active = false;
+            MainMenuScreen menu = (MainMenuScreen)holder.AddComponent(typeof(MainMenuScreen));
+            holder.active = true;
+            yield return null;
+            menu.Pointer = ScreenScaffold.FindPointer(core.transform);
+            menu.Ramps = ScreenScaffold.FindRamps(core.transform);
+            menu.MenuCamera = core;
+            menu.ScratchBatch = new SpriteAtlas286(GameNames.ScratchSheetName, white, 3, 0f, 0f, 380f, 9);
+            float[] ys = { 58f, 11f, -29f, -75f, -121f };
+            for (int i = 0; i < ys.Length; ++i)
+            {
+                ButtonAtlas162 button = new ButtonAtlas162("bench button " + i, white, 1, -125f, ys[i], 360f, 10);
+                button.SetMainQuad(button.Frames[i], 0f);
+                button.gameObject.transform.localScale = new Vector3(0.5f, 0.5f, 0.5f);
+            }
+            MonoBehaviour bare = core.GetComponent(GameNames.RampUpdaterTypeName) as MonoBehaviour;
+            Mesh bareMesh = new Mesh();
+            long menuTicks = 0, bareTicks = 0;
+            for (int frame = 0; frame < Frames; ++frame)
+            {
+                Stopwatch watch = Stopwatch.StartNew();
+                menu.StartCoroutine(menu.ScratchFlicker());
+                menu.StartCoroutine(menu.ScratchFlicker());
+                menu.UpdatePointer();
+                menu.Pointer.ClearCapture();
+                menuTicks += watch.ElapsedTicks;
+                watch = Stopwatch.StartNew();
+                BarePass(bare, menu.ScratchBatch, bareMesh);
+                bareTicks += watch.ElapsedTicks;
+                yield return null;
+            }
+            double menuUs = menuTicks * 1e6 / Stopwatch.Frequency / Frames;
+            double bareUs = bareTicks * 1e6 / Stopwatch.Frequency / Frames;
+            ZorvaLogWriter.WriteStringToZorvaLog("selftest: note menu pass " + menuUs.ToString("F2") + " us, bare calls " +
+                                                 bareUs.ToString("F2") + " us, ratio " +
+                                                 (menuUs / bareUs).ToString("F2") + "\n");
+            yield return new WaitForSeconds(0.2f);
+        }
+    }
+}

@@ -1,0 +1,97 @@
+# The game from its first level: builds Data/Game, plays 500 frames headless
+# on a landscape 480 x 320 surface with a replayed tap at frame 300 (the
+# intro's prompt), then checks the log (detail choice, the menu level loaded,
+# the intro over, the menu's loop running), the detail preference in the
+# preferences file, and the play button's label in the last frame.
+# Then a few frames on other models: the detail each stores and the name of
+# the menu level it loads.
+#   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll>
+#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -P GameRunTest.cmake
+file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
+get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
+set(data ${WORK}/Data)
+file(MAKE_DIRECTORY ${data})
+execute_process(COMMAND ${DATA_TOOL} build Data/Game/Game.json ${data}
+                        --managed ${ENGINE_ASSEMBLY} --managed ${PLUGIN_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
+                WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data failed on the game's data (${status}): ${errors}")
+endif()
+execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${data}
+                WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
+endif()
+
+file(READ ${root}/Scripts/Flow/GameNames.json names)
+foreach(name HighDetailLogText MenuLevelName LowDetailSuffix IntroEndLogText MenuLoopLogText HighDetailKey)
+  string(JSON ${name} GET "${names}" names ${name})
+endforeach()
+
+# A tap of a few frames in the middle of the screen (pixels from the bottom left).
+file(WRITE ${WORK}/tap.replay "300 began 0 240 160\n306 ended 0 240 160\n")
+# The play button at (-125, 58) is centred on (115, 102) from the top left.
+set(label "115,218")
+
+# Plays on the model (empty: the default one) and checks the detail it chose
+# and stored, the menu level's load and the lines the log must hold.
+function(play machine frames)
+  file(REMOVE_RECURSE $ENV{ZORVA_HOME})
+  file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
+  set(ENV{ZORVA_MACHINE} "${machine}")
+  if(machine STREQUAL "")
+    unset(ENV{ZORVA_MACHINE})
+  endif()
+  execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.0333333333
+                          --random-seed 1 --device-orientation 3 --replay ${WORK}/tap.replay
+                          --screenshot ${WORK}/last.png --pixels ${label}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  set(log "${out}\n${errors}")
+  file(WRITE ${WORK}/player-${frames}.log "${log}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "zorva-player (${machine}) exited with ${status}:\n${log}")
+  endif()
+  set(menu_level "${MenuLevelName}")
+  set(detail_line "${HighDetailLogText}")
+  set(detail_value 01)
+  if(NOT machine MATCHES "^(|iPhone3,1|iPad1,1|iPad2,1)$")
+    set(menu_level "${MenuLevelName}${LowDetailSuffix}")
+    set(detail_line "${LowDetailSuffix}")
+    set(detail_value 00)
+  endif()
+  foreach(expected "${detail_line}" "\"${menu_level}\" loaded" ${ARGN})
+    string(FIND "${log}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the log (${machine}) lacks \"${expected}\":\n${log}")
+    endif()
+  endforeach()
+  # The stored detail: the key's bytes, then its 64-bit little-endian value.
+  file(READ $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults store HEX)
+  string(HEX "${HighDetailKey}" key_hex)
+  string(FIND "${store}" "${key_hex}${detail_value}00000000000000" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the preferences (${machine}) do not hold ${HighDetailKey} = ${detail_value}: ${store}")
+  endif()
+  set(log "${log}" PARENT_SCOPE)
+endfunction()
+
+play("" 500 "${IntroEndLogText}" "${MenuLoopLogText}")
+# Atlas placeholder colour of frame k (5-6-5 steps widened to 8 bits); the
+# play button's label is frame 5 of the menu sheet.
+set(k 5)
+math(EXPR r "8 + (${k} * 37) % 24")
+math(EXPR g "16 + (${k} * 71 + 21) % 48")
+math(EXPR b "8 + (${k} * 113 + 10) % 24")
+math(EXPR r "(${r} << 3) | (${r} >> 2)")
+math(EXPR g "(${g} << 2) | (${g} >> 4)")
+math(EXPR b "(${b} << 3) | (${b} >> 2)")
+if(NOT log MATCHES "pixel ${label}: ${r} ${g} ${b}")
+  string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
+  message(FATAL_ERROR "the play button's label is not drawn: expected ${r} ${g} ${b}, ${seen}")
+endif()
+# The default model is "iPhone3,1".
+foreach(machine "iPad1,1" "iPad2,1" "iPod4,1" "Unknown9,9")
+  play("${machine}" 5)
+endforeach()
+remove_temporary_home()
