@@ -55,6 +55,13 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
 
     // The default thread suspension aborts inside exception formatting and slows internal calls down.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // The collector starts with a heap of a few hundred kilobytes and collects
+    // after every ~100 KB allocated, each time stopping the world and waking a
+    // marker thread per processor: scripts that build their objects at load
+    // (atlas frames, glyph tables, GUI events) spent most of their time there.
+    // A 16 MB starting heap and one marker thread, unless the environment sets them.
+    setenv("GC_INITIAL_HEAP_SIZE", "16000000", 0);
+    setenv("GC_MARKERS", "1", 0);
     // The class library and the runtime's configuration come from the system; the
     // configuration maps the class library's native libraries.
     mono_set_dirs(nullptr, nullptr);
