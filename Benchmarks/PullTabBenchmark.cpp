@@ -42,7 +42,8 @@ bool MakeTheme()
     cairo_surface_destroy(surface);
     std::ifstream in(picture, std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), {});
-    const std::string skin = R"({"items":[{"id":"background","type":"image","image":"images/panel.png","x":0,"y":0,"w":320,"h":380},
+    const std::string skin =
+        R"({"items":[{"id":"background","type":"image","image":"images/panel.png","x":0,"y":0,"w":320,"h":380},
         {"id":"newstab","type":"tab","x":0,"y":0,"w":60,"h":25,"image":"images/panel.png","expandimage":"images/panel.png",
          "contractimage":"images/panel.png"}]})";
     const std::pair<std::string, std::string> entries[] = {

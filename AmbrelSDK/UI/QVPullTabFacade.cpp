@@ -51,8 +51,7 @@ void OpenTabs(const std::vector<std::string>& tabs, int edge, bool closed)
 }
 
 // Maps the name and runs the call with the edge number; an unknown name logs the error.
-template <typename Call>
-void WithEdge(const std::optional<std::string>& edgeName, Call call)
+template <typename Call> void WithEdge(const std::optional<std::string>& edgeName, Call call)
 {
     const std::optional<int> edge = QVPullTabEdgeFromName(edgeName);
     if (!edge)
@@ -138,13 +137,14 @@ void AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnLeaderboardsFromScree
 void AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnLeaderboardWithId(const std::string& leaderboardId,
                                                                              int edge, bool closed)
 {
-    QVLog("--> activateAmbrelPullTabUIOnLeaderboardWithId %s [screenEdge %d][closed %d]", leaderboardId.c_str(), edge,
-          closed ? 1 : 0);
+    QVLog("--> activateAmbrelPullTabUIOnLeaderboardWithId %s [screenEdge %d][closed %d]",
+          leaderboardId.c_str(), edge, closed ? 1 : 0);
     LogUsage("LEADERBOARDS_PULLTAB");
     if (gTarget.activateOnLeaderboard)
         gTarget.activateOnLeaderboard(leaderboardId, edge, closed);
     else
-        QVSessionInterface::sharedInstance().activateAmbrelPullTabOnLeaderboardWithId(leaderboardId, edge, closed);
+        QVSessionInterface::sharedInstance().activateAmbrelPullTabOnLeaderboardWithId(leaderboardId, edge,
+                                                                                      closed);
 }
 
 void AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnAchievementsFromScreenEdge(int edge, bool closed)
@@ -167,8 +167,8 @@ void AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnFindFriendsFromScreen
     OpenPage("activateAmbrelPullTabUIOnFindFriends", "FINDFRIENDS_PULLTAB", "findfriends", edge, closed);
 }
 
-void AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOn(const std::optional<std::vector<int>>& tabNumbers, int edge,
-                                                            bool closed)
+void AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOn(const std::optional<std::vector<int>>& tabNumbers,
+                                                            int edge, bool closed)
 {
     const std::vector<std::string> tabs = QVPullTabNamesFromNumbers(tabNumbers.value_or(std::vector<int>()));
     // A list with no known number leaves nothing to show: treated as an invalid list.
@@ -208,43 +208,51 @@ void AmbrelSessionPullTab::resetAmbrelPullTabState()
         QVSessionInterface::sharedInstance().resetAmbrelPullTabState();
 }
 
-#define QV_PULLTAB_BY_NAME(Public, Private)                                                                            \
-    void AmbrelSessionPullTab::Public(const std::optional<std::string>& edge, bool closed)                            \
-    {                                                                                                                  \
-        WithEdge(edge, [&](int number) { AmbrelSessionPullTabPrivate::Private(number, closed); });                    \
+#define QV_PULLTAB_BY_NAME(Public, Private)                                                                  \
+    void AmbrelSessionPullTab::Public(const std::optional<std::string>& edge, bool closed)                   \
+    {                                                                                                        \
+        WithEdge(edge, [&](int number) { AmbrelSessionPullTabPrivate::Private(number, closed); });           \
     }
 
 QV_PULLTAB_BY_NAME(activateAmbrelPullTabFromScreenEdge, activateAmbrelPullTabUIFromScreenEdge)
-QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnProfileFromScreenEdge, activateAmbrelPullTabUIOnProfileFromScreenEdge)
+QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnProfileFromScreenEdge,
+                   activateAmbrelPullTabUIOnProfileFromScreenEdge)
 QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnAchievementsFromScreenEdge,
                    activateAmbrelPullTabUIOnAchievementsFromScreenEdge)
 QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnNewsFromScreenEdge, activateAmbrelPullTabUIOnNewsFromScreenEdge)
 QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnLeaderboardsFromScreenEdge,
                    activateAmbrelPullTabUIOnLeaderboardsFromScreenEdge)
-QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnChallengesFromScreenEdge, activateAmbrelPullTabUIOnChallengesFromScreenEdge)
-QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnFindFriendsFromScreenEdge, activateAmbrelPullTabUIOnFindFriendsFromScreenEdge)
+QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnChallengesFromScreenEdge,
+                   activateAmbrelPullTabUIOnChallengesFromScreenEdge)
+QV_PULLTAB_BY_NAME(activateAmbrelPullTabOnFindFriendsFromScreenEdge,
+                   activateAmbrelPullTabUIOnFindFriendsFromScreenEdge)
 #undef QV_PULLTAB_BY_NAME
 
 void AmbrelSessionPullTab::activateAmbrelPullTabOnLeaderboardWithId(const std::string& leaderboardId,
-                                                                    const std::optional<std::string>& edge, bool closed)
+                                                                    const std::optional<std::string>& edge,
+                                                                    bool closed)
 {
-    WithEdge(edge, [&](int number)
-             { AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnLeaderboardWithId(leaderboardId, number, closed); });
+    WithEdge(edge,
+             [&](int number) {
+                 AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnLeaderboardWithId(leaderboardId,
+                                                                                         number, closed);
+             });
 }
 
-void AmbrelSessionPullTab::activateAmbrelPullTabOnSettingsFromScreenEdge(const std::optional<std::string>& edge,
-                                                                         bool closed)
+void AmbrelSessionPullTab::activateAmbrelPullTabOnSettingsFromScreenEdge(
+    const std::optional<std::string>& edge, bool closed)
 {
     OpenNamedList({"settings"}, edge, closed);
 }
 
-void AmbrelSessionPullTab::activateAmbrelPullTabOnGiftsFromScreenEdge(const std::optional<std::string>& edge, bool closed)
+void AmbrelSessionPullTab::activateAmbrelPullTabOnGiftsFromScreenEdge(const std::optional<std::string>& edge,
+                                                                      bool closed)
 {
     OpenNamedList({"gifting"}, edge, closed);
 }
 
-void AmbrelSessionPullTab::activateAmbrelPullTabOnVirtualGoodsFromScreenEdge(const std::optional<std::string>& edge,
-                                                                             bool closed)
+void AmbrelSessionPullTab::activateAmbrelPullTabOnVirtualGoodsFromScreenEdge(
+    const std::optional<std::string>& edge, bool closed)
 {
     OpenNamedList({"virtualgoods"}, edge, closed);
 }
@@ -255,14 +263,14 @@ void AmbrelSessionPullTab::activateAmbrelPullTabOnVirtualCurrenciesFromScreenEdg
     OpenNamedList({"virtualcurrencies"}, edge, closed);
 }
 
-void AmbrelSessionPullTab::activateAmbrelPullTabOnGiftsAndMarketFromScreenEdge(const std::optional<std::string>& edge,
-                                                                               bool closed)
+void AmbrelSessionPullTab::activateAmbrelPullTabOnGiftsAndMarketFromScreenEdge(
+    const std::optional<std::string>& edge, bool closed)
 {
     OpenNamedList({"giftsandmarket"}, edge, closed);
 }
 
-void AmbrelSessionPullTab::activateAmbrelPullTabOnFriendsFromScreenEdge(const std::optional<std::string>& edge,
-                                                                        bool closed)
+void AmbrelSessionPullTab::activateAmbrelPullTabOnFriendsFromScreenEdge(
+    const std::optional<std::string>& edge, bool closed)
 {
     OpenNamedList({"friends"}, edge, closed);
 }
@@ -301,9 +309,11 @@ void InstallAmbrelPullTabFacade()
         if (type >= 0 && type < int(std::size(kTypes)))
             kTypes[type](edge, closed);
     };
-    hooks.activatePullTabOnLeaderboard =
-        [](const std::optional<std::string>& id, const std::optional<std::string>& edge, bool closed)
-    { AmbrelSessionPullTab::activateAmbrelPullTabOnLeaderboardWithId(id.value_or(std::string()), edge, closed); };
+    hooks.activatePullTabOnLeaderboard = [](const std::optional<std::string>& id,
+                                            const std::optional<std::string>& edge, bool closed) {
+        AmbrelSessionPullTab::activateAmbrelPullTabOnLeaderboardWithId(id.value_or(std::string()), edge,
+                                                                       closed);
+    };
     hooks.activatePullTabOn = [](const QVValue& tabs, const std::optional<std::string>& edge, bool closed)
     {
         std::optional<std::vector<std::string>> names;
@@ -318,4 +328,3 @@ void InstallAmbrelPullTabFacade()
     hooks.deactivatePullTab = [] { AmbrelSessionPullTab::deactivateAmbrelPullTab(); };
     hooks.resetPullTabState = [] { AmbrelSessionPullTab::resetAmbrelPullTabState(); };
 }
-

@@ -56,32 +56,38 @@ class AmbrelSessionPullTab
 public:
     static void deactivateAmbrelPullTab();
     static void resetAmbrelPullTabState();
-    static void activateAmbrelPullTabFromScreenEdge(const std::optional<std::string>& edge, bool closed = true);
-    static void activateAmbrelPullTabOnProfileFromScreenEdge(const std::optional<std::string>& edge, bool closed = true);
+    static void activateAmbrelPullTabFromScreenEdge(const std::optional<std::string>& edge,
+                                                    bool closed = true);
+    static void activateAmbrelPullTabOnProfileFromScreenEdge(const std::optional<std::string>& edge,
+                                                             bool closed = true);
     static void activateAmbrelPullTabOnAchievementsFromScreenEdge(const std::optional<std::string>& edge,
                                                                   bool closed = true);
-    static void activateAmbrelPullTabOnNewsFromScreenEdge(const std::optional<std::string>& edge, bool closed = true);
+    static void activateAmbrelPullTabOnNewsFromScreenEdge(const std::optional<std::string>& edge,
+                                                          bool closed = true);
     static void activateAmbrelPullTabOnLeaderboardsFromScreenEdge(const std::optional<std::string>& edge,
                                                                   bool closed = true);
     static void activateAmbrelPullTabOnLeaderboardWithId(const std::string& leaderboardId,
-                                                         const std::optional<std::string>& edge, bool closed = true);
+                                                         const std::optional<std::string>& edge,
+                                                         bool closed = true);
     static void activateAmbrelPullTabOnChallengesFromScreenEdge(const std::optional<std::string>& edge,
                                                                 bool closed = true);
     static void activateAmbrelPullTabOnFindFriendsFromScreenEdge(const std::optional<std::string>& edge,
                                                                  bool closed = true);
-    static void activateAmbrelPullTabOnSettingsFromScreenEdge(const std::optional<std::string>& edge, bool closed = true);
-    static void activateAmbrelPullTabOnGiftsFromScreenEdge(const std::optional<std::string>& edge, bool closed = true);
+    static void activateAmbrelPullTabOnSettingsFromScreenEdge(const std::optional<std::string>& edge,
+                                                              bool closed = true);
+    static void activateAmbrelPullTabOnGiftsFromScreenEdge(const std::optional<std::string>& edge,
+                                                           bool closed = true);
     static void activateAmbrelPullTabOnVirtualGoodsFromScreenEdge(const std::optional<std::string>& edge,
                                                                   bool closed = true);
     static void activateAmbrelPullTabOnVirtualCurrenciesFromScreenEdge(const std::optional<std::string>& edge,
                                                                        bool closed = true);
     static void activateAmbrelPullTabOnGiftsAndMarketFromScreenEdge(const std::optional<std::string>& edge,
                                                                     bool closed = true);
-    static void activateAmbrelPullTabOnFriendsFromScreenEdge(const std::optional<std::string>& edge, bool closed = true);
+    static void activateAmbrelPullTabOnFriendsFromScreenEdge(const std::optional<std::string>& edge,
+                                                             bool closed = true);
     static void activateAmbrelPullTabOn(const std::optional<std::vector<std::string>>& tabs,
                                         const std::optional<std::string>& edge, bool closed = true);
 };
 
 // Connects the session's pull-tab hooks (the script bridge's commands) to this facade.
 void InstallAmbrelPullTabFacade();
-

@@ -164,7 +164,8 @@ float QVPullTabSquishAmount(bool pad, int orientation, float pageBottomY, float 
     return std::max(squish, 0.0f);
 }
 
-QVPullTabPoint QVPullTabStateModel::offsetForState(int state, int orientation, const QVPullTabBannerRow& row) const
+QVPullTabPoint QVPullTabStateModel::offsetForState(int state, int orientation,
+                                                   const QVPullTabBannerRow& row) const
 {
     return QVPullTabOffsetForDistance(QVPullTabDistanceForState(state, m_Edge, orientation, row), m_Edge);
 }

@@ -64,9 +64,9 @@ bool QVPullTabView::PointInside(PlatformPoint point) const
 }
 
 QVPullTabViewController::QVPullTabViewController(const QVPullTabRequest& request)
-    : _delegate(request.delegate), _parentView(request.parentView), m_Model(request.screenEdge, request.state),
-      _portraitPullTabLaunchString(request.portraitView), _landscapePullTabLaunchString(request.landscapeView),
-      _frameData(request.frameData)
+    : _delegate(request.delegate), _parentView(request.parentView),
+      m_Model(request.screenEdge, request.state), _portraitPullTabLaunchString(request.portraitView),
+      _landscapePullTabLaunchString(request.landscapeView), _frameData(request.frameData)
 {
     AddNotificationObserver(this, kQVOrientationWillChangeNotification, nullptr,
                             [this](const PlatformNotification&) { willRotate(); });
@@ -147,7 +147,8 @@ void QVPullTabViewController::usePullTabWithSkins()
     }
     _landscapePullTabView =
         std::make_unique<QVSkinnedView>(nullptr, _landscapeSkin, rectForOrientation(3), nullptr, true);
-    _portraitPullTabView = std::make_unique<QVSkinnedView>(nullptr, _portraitSkin, rectForOrientation(1), nullptr, true);
+    _portraitPullTabView =
+        std::make_unique<QVSkinnedView>(nullptr, _portraitSkin, rectForOrientation(1), nullptr, true);
     const bool landscape = QVIsLandscape(orientation());
     for (QVSkinnedView* panel : {_portraitPullTabView.get(), _landscapePullTabView.get()})
     {
@@ -241,7 +242,8 @@ void QVPullTabViewController::showPullTab()
 
 void QVPullTabViewController::changeState()
 {
-    const QVPullTabMove move = QVPullTabToggle(m_Model.state(), m_Model.initialState(), m_Model.twoStageMode());
+    const QVPullTabMove move =
+        QVPullTabToggle(m_Model.state(), m_Model.initialState(), m_Model.twoStageMode());
     if (move.closeKeyboard)
         m_Model.clearKeyboard();
     changeStateTo(move.toState, move.duration, move.animation);
@@ -266,7 +268,8 @@ void QVPullTabViewController::changeStateTo(int state, float duration, const std
     const QVPullTabPoint by = m_Model.moveTo(state, orientation(), QVPullTabBannerRow());
     PlatformView::BeginAnimations(animation, nullptr);
     PlatformView::SetAnimationDuration(duration);
-    PlatformView::SetAnimationDelegate(this, [this](const std::string& name, bool, void*) { animationDidStop(name); });
+    PlatformView::SetAnimationDelegate(this, [this](const std::string& name, bool, void*)
+                                       { animationDidStop(name); });
     translatePanels(by);
     PlatformView::CommitAnimations();
     redrawPanels();

@@ -44,7 +44,8 @@ public:
     void setBackButtonDisabled(bool disabled, bool lazy);
 
     // QVSkinnedViewDelegate.
-    void skinnedViewButtonPressedWithId(QVSkinnedView& view, const std::string& buttonId, const std::string& itemType,
+    void skinnedViewButtonPressedWithId(QVSkinnedView& view, const std::string& buttonId,
+                                        const std::string& itemType,
                                         const std::optional<std::string>& themeUrl) override;
     bool depressedImageForTabOrButton(const ServerDataTree& item, const std::string& itemId,
                                       std::optional<std::string>& path) override;

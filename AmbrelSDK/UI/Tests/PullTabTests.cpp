@@ -32,12 +32,15 @@ protected:
         m_OldSink = SetQVLogSink(&CaptureLine);
         QVPullTabFacadeTarget target;
         target.logUsage = [this](const std::string& type) { m_Usage.push_back(type); };
-        target.activateOn = [this](const std::string& tab, int edge, bool closed)
-        { m_Calls.push_back({"page", {tab}, edge, closed}); };
-        target.activateOnLeaderboard = [this](const std::string& id, int edge, bool closed)
-        { m_Calls.push_back({"leaderboard", {id}, edge, closed}); };
-        target.activateOnTabs = [this](const std::vector<std::string>& tabs, int edge, bool closed)
-        { m_Calls.push_back({"tabs", tabs, edge, closed}); };
+        target.activateOn = [this](const std::string& tab, int edge, bool closed) {
+            m_Calls.push_back({"page", {tab}, edge, closed});
+        };
+        target.activateOnLeaderboard = [this](const std::string& id, int edge, bool closed) {
+            m_Calls.push_back({"leaderboard", {id}, edge, closed});
+        };
+        target.activateOnTabs = [this](const std::vector<std::string>& tabs, int edge, bool closed) {
+            m_Calls.push_back({"tabs", tabs, edge, closed});
+        };
         target.deactivate = [this] { m_Calls.push_back({"off"}); };
         target.reset = [this] { m_Calls.push_back({"reset"}); };
         QVSetPullTabFacadeTarget(target);
@@ -67,26 +70,73 @@ TEST_F(PullTabFacadeTest, OperationsMapEdgesTabsAndUsage)
     };
     const std::vector<Case> cases = {
         {[] { AmbrelSessionPullTab::activateAmbrelPullTabOnGiftsAndMarketFromScreenEdge("right", false); },
-         "GIFTING_AND_MARKET_PULLTAB", "tabs", {"giftsandmarket"}, 1, false},
-        {[] { AmbrelSessionPullTab::activateAmbrelPullTabOn(std::vector<std::string>{"news", "profile", "leaderboards"}, "top"); },
-         "CUSTOM_3TABS_PULLTAB", "tabs", {"news", "profile", "leaderboards"}, 2, true},
-        {[] { AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOn(std::vector<int>{9, 1}, 0, false); },
-         "INBOX_PULLTAB", "tabs", {"news"}, 0, false},
+         "GIFTING_AND_MARKET_PULLTAB",
+         "tabs",
+         {"giftsandmarket"},
+         1,
+         false},
+        {[]
+         {
+             AmbrelSessionPullTab::activateAmbrelPullTabOn(
+                 std::vector<std::string>{"news", "profile", "leaderboards"}, "top");
+         },
+         "CUSTOM_3TABS_PULLTAB",
+         "tabs",
+         {"news", "profile", "leaderboards"},
+         2,
+         true},
+        {[] {
+             AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOn(std::vector<int>{9, 1}, 0, false);
+         },
+         "INBOX_PULLTAB",
+         "tabs",
+         {"news"},
+         0,
+         false},
         {[] { AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOnFindFriendsFromScreenEdge(3); },
-         "FINDFRIENDS_PULLTAB", "page", {"findfriends"}, 3, true},
+         "FINDFRIENDS_PULLTAB",
+         "page",
+         {"findfriends"},
+         3,
+         true},
         {[] { AmbrelSessionPullTab::activateAmbrelPullTabFromScreenEdge(std::nullopt); },
-         "PROFILE_PULLTAB", "page", {"ambrel"}, 0, true},
+         "PROFILE_PULLTAB",
+         "page",
+         {"ambrel"},
+         0,
+         true},
         {[] { AmbrelSessionPullTab::activateAmbrelPullTabOnNewsFromScreenEdge("left", false); },
-         "INBOX_PULLTAB", "page", {"news"}, 3, false},
+         "INBOX_PULLTAB",
+         "page",
+         {"news"},
+         3,
+         false},
         {[] { AmbrelSessionPullTab::activateAmbrelPullTabOnLeaderboardWithId("hs", "bottom", false); },
-         "LEADERBOARDS_PULLTAB", "leaderboard", {"hs"}, 0, false},
+         "LEADERBOARDS_PULLTAB",
+         "leaderboard",
+         {"hs"},
+         0,
+         false},
         {[] { AmbrelSessionPullTab::activateAmbrelPullTabOnVirtualGoodsFromScreenEdge("bottom"); },
-         "VIRTUALGOODS_PULLTAB", "tabs", {"virtualgoods"}, 0, true},
-        {[] { AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOn(std::vector<int>{1, 2, 3, 4, 7}, 1); },
-         "CUSTOM_4TABS_PULLTAB", "tabs", {"news", "profile", "leaderboards", "achievements", "virtualcurrencies"}, 1,
+         "VIRTUALGOODS_PULLTAB",
+         "tabs",
+         {"virtualgoods"},
+         0,
+         true},
+        {[] {
+             AmbrelSessionPullTabPrivate::activateAmbrelPullTabUIOn(std::vector<int>{1, 2, 3, 4, 7}, 1);
+         },
+         "CUSTOM_4TABS_PULLTAB",
+         "tabs",
+         {"news", "profile", "leaderboards", "achievements", "virtualcurrencies"},
+         1,
          true},
         {[] { AmbrelSessionPullTabPrivate::activateAmbrelPullTabOnSwitchUserFromScreenEdge("right"); },
-         "SWITCHUSER_PULLTAB", "tabs", {"switchuser"}, 1, true},
+         "SWITCHUSER_PULLTAB",
+         "tabs",
+         {"switchuser"},
+         1,
+         true},
     };
     for (size_t i = 0; i < cases.size(); ++i)
     {
@@ -170,9 +220,9 @@ TEST(PullTabGeometry, OffsetsByEdgeOrientationAndState)
     };
     const QVPullTabBannerRow none;
     const Case cases[] = {
-        {0, 1, 1, {0, 25}},    {0, 1, 3, {0, 354}},  {0, 3, 3, {0, 320}},   {1, 1, 3, {320, 0}},
-        {1, 4, 3, {354, 0}},   {2, 1, 3, {0, -354}}, {3, 2, 1, {-25, 0}},   {3, 3, 3, {-354, 0}},
-        {0, 1, 2, {0, 84}},    {0, 1, 0, {0, 0}},    {1, 1, 7, {0, 0}},
+        {0, 1, 1, {0, 25}},  {0, 1, 3, {0, 354}},  {0, 3, 3, {0, 320}}, {1, 1, 3, {320, 0}},
+        {1, 4, 3, {354, 0}}, {2, 1, 3, {0, -354}}, {3, 2, 1, {-25, 0}}, {3, 3, 3, {-354, 0}},
+        {0, 1, 2, {0, 84}},  {0, 1, 0, {0, 0}},    {1, 1, 7, {0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -220,9 +270,9 @@ TEST(PullTabGeometry, ToggleTable)
         const char* animation;
     };
     const Case cases[] = {
-        {0, 1, true, 1, 0.1f, "pull_expand_0"}, {0, 2, false, 2, 0.1f, "pull_expand_1"},
-        {0, 3, true, 3, 0.5f, "pull_expand_2"}, {0, 5, true, 5, 0.1f, ""},
-        {1, 1, true, 3, 0.5f, "pull_expand_2"}, {1, 1, false, 2, 0.1f, "pull_expand_1"},
+        {0, 1, true, 1, 0.1f, "pull_expand_0"},  {0, 2, false, 2, 0.1f, "pull_expand_1"},
+        {0, 3, true, 3, 0.5f, "pull_expand_2"},  {0, 5, true, 5, 0.1f, ""},
+        {1, 1, true, 3, 0.5f, "pull_expand_2"},  {1, 1, false, 2, 0.1f, "pull_expand_1"},
         {2, 2, false, 1, 0.1f, "pull_contract"}, {3, 3, true, 1, 0.5f, "pull_contract"},
     };
     for (const Case& c : cases)
