@@ -72,6 +72,11 @@ QVPullTabViewController::QVPullTabViewController(const QVPullTabRequest& request
                             [this](const PlatformNotification&) { willRotate(); });
     AddNotificationObserver(this, kQVOrientationDidChangeNotification, nullptr,
                             [this](const PlatformNotification&) { didRotate(); });
+    AddNotificationObserver(this, kQVKeyboardWillAppearNotification, nullptr,
+                            [this](const PlatformNotification& notification)
+                            { keyboardWillAppear(notification); });
+    AddNotificationObserver(this, kQVKeyboardWillDisappearNotification, nullptr,
+                            [this](const PlatformNotification&) { keyboardWillDisappear(); });
     loadView();
     if (_parentView != nullptr)
         _parentView->AddSubview(*m_Root);
@@ -245,7 +250,7 @@ void QVPullTabViewController::changeState()
     const QVPullTabMove move =
         QVPullTabToggle(m_Model.state(), m_Model.initialState(), m_Model.twoStageMode());
     if (move.closeKeyboard)
-        m_Model.clearKeyboard();
+        closeKeyboard();
     changeStateTo(move.toState, move.duration, move.animation);
 }
 
@@ -315,9 +320,12 @@ void QVPullTabViewController::doDeactivation()
 
 void QVPullTabViewController::cleanUp()
 {
-    m_Model.clearKeyboard();
+    closeKeyboard();
+    _currentEditingItem = nullptr;
     RemoveNotificationObserver(this, kQVOrientationWillChangeNotification, nullptr);
     RemoveNotificationObserver(this, kQVOrientationDidChangeNotification, nullptr);
+    RemoveNotificationObserver(this, kQVKeyboardWillAppearNotification, nullptr);
+    RemoveNotificationObserver(this, kQVKeyboardWillDisappearNotification, nullptr);
     _portraitOverlay.reset();
     _landscapeOverlay.reset();
     _parentView = nullptr;
@@ -333,6 +341,52 @@ void QVPullTabViewController::cleanUp()
     _selectedTabId.reset();
     _leaderboardId.clear();
     _frameData.reset();
+}
+
+void QVPullTabViewController::keyboardWillAppear(const PlatformNotification& notification)
+{
+    if (m_Model.state() != kQVPullTabOpen || m_Root == nullptr)
+        return;
+    // Only a text field of this pull tab's panels moves them; a view elsewhere
+    // (another interface's page) may go away without this controller knowing.
+    auto* item = static_cast<QVSkinnedView*>(const_cast<void*>(notification.object));
+    const PlatformView* ancestor = item;
+    bool inside = false;
+    for (const PlatformView* v = ancestor; v != nullptr; v = v->GetSuperview())
+        if (v == m_Root.get())
+            inside = true;
+    if (!inside)
+        return;
+    _currentEditingItem = item;
+    const std::optional<QVPullTabPoint> by = m_Model.keyboardUp(QVIsRunningOniPad(), orientation());
+    PlatformView::BeginAnimations("keyboardDisplay", nullptr);
+    PlatformView::SetAnimationDuration(0.3);
+    PlatformView::SetAnimationBeginsFromCurrentState(true);
+    translatePanels(*by);
+    PlatformView::CommitAnimations();
+}
+
+void QVPullTabViewController::keyboardWillDisappear()
+{
+    if (m_Model.state() != kQVPullTabOpen || _currentEditingItem == nullptr)
+        return;
+    _currentEditingItem = nullptr;
+    const std::optional<QVPullTabPoint> by = m_Model.keyboardDown();
+    PlatformView::BeginAnimations("keyboardDisplay", nullptr);
+    PlatformView::SetAnimationDuration(0.3);
+    translatePanels(*by);
+    PlatformView::CommitAnimations();
+}
+
+void QVPullTabViewController::closeKeyboard()
+{
+    if (!m_Model.clearKeyboard())
+        return;
+    QVSkinnedView* item = _currentEditingItem;
+    _currentEditingItem = nullptr;
+    // Giving up the keyboard posts the keyboard-down notification, which finds no item.
+    if (item != nullptr && item->_textField() != nullptr)
+        item->_textField()->ResignFirstResponder();
 }
 
 void QVPullTabViewController::willRotate()

@@ -12,6 +12,8 @@
 #include "AmbrelSDK/UI/QVPullTabGeometry.h"
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 
+struct PlatformNotification;
+
 // The root view: touches only where a visible panel lies.
 class QVPullTabView : public PlatformView
 {
@@ -68,6 +70,9 @@ private:
     void translatePanels(const QVPullTabPoint& by);
     void redrawPanels();
     void animationDidStop(const std::string& name);
+    void keyboardWillAppear(const PlatformNotification& notification);
+    void keyboardWillDisappear();
+    void closeKeyboard();
     void willRotate();
     void didRotate();
     void doDeactivation();
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<PlatformView> _landscapeOverlay;
     std::optional<std::string> _selectedTabId;
     std::string _leaderboardId;
+    QVSkinnedView* _currentEditingItem = nullptr; // a view inside a panel, not owned
     bool m_Deactivated = false;
 };
 

@@ -208,3 +208,39 @@ TEST_F(PullTabControllerTest, RightEdgeRotatesAndBackButtonAndFailures)
               gPullTabLines.end());
     EXPECT_EQ(broken.state(), 0);
 }
+
+TEST_F(PullTabControllerTest, KeyboardMovesOpenPanelsUpAndClosingEndsTheEdit)
+{
+    std::unique_ptr<QVPullTabViewController> pullTab = Make(0, 3, "bottom");
+    pullTab->setTwoStageMode(true);
+    Advance(0.5);
+    QVSkinnedView* panel = pullTab->portraitPanel();
+    QVSkinnedView field({10, 40, 200, 30});
+    panel->AddSubview(field);
+    QVSkinnedView elsewhere({0, 0, 10, 10}); // not in the pull tab: ignored
+    PostNotification({kQVKeyboardWillAppearNotification, &elsewhere});
+    EXPECT_EQ(Translation(*panel), (PlatformPoint{0, -354}));
+
+    PostNotification({kQVKeyboardWillAppearNotification, &field});
+    Advance(0.15);
+    EXPECT_LT(Translation(*panel).y, -354);
+    EXPECT_GT(Translation(*panel).y, -484);
+    Advance(0.15);
+    EXPECT_EQ(Translation(*panel), (PlatformPoint{0, -484}));
+    EXPECT_EQ(Translation(*pullTab->landscapePanel()), (PlatformPoint{0, -484}));
+    PostNotification({kQVKeyboardWillDisappearNotification, &field});
+    Advance(0.3);
+    EXPECT_EQ(Translation(*panel), (PlatformPoint{0, -354}));
+
+    // Closing while editing: the panel lands 25 points in, as for any close.
+    PostNotification({kQVKeyboardWillAppearNotification, &field});
+    Advance(0.3);
+    pullTab->changeState();
+    Advance(0.5);
+    EXPECT_EQ(Translation(*panel), (PlatformPoint{0, -25}));
+    // A keyboard outside the open state is ignored.
+    PostNotification({kQVKeyboardWillAppearNotification, &field});
+    Advance(0.3);
+    EXPECT_EQ(Translation(*panel), (PlatformPoint{0, -25}));
+    field.RemoveFromSuperview();
+}
