@@ -53,6 +53,7 @@ void RegisterClass_DelayedCallManager();
 void RegisterClass_PlayerSettings();
 void RegisterClass_BuildSettings();
 void RegisterClass_ResourceManager();
+void RegisterClass_MasterServerInterface();
 void RegisterClass_AssetBundle();
 void RegisterClass_CharacterController();
 void RegisterClass_ConstantForce();
@@ -147,6 +148,7 @@ void RegisterAllClasses()
     RegisterClass_PlayerSettings(); // 129
     RegisterClass_BuildSettings(); // 141
     RegisterClass_ResourceManager(); // 147
+    RegisterClass_MasterServerInterface(); // 155
     RegisterClass_AssetBundle(); // 142
     RegisterClass_CharacterController(); // 143
     RegisterClass_ConstantForce(); // 75

@@ -82,6 +82,20 @@ enum KitMessage : unsigned char
     kMsgModifiedPacket = 26,
     kMsgTimestamp = 27,
     kMsgPong = 28,
+    // The punch-through and NAT-type exchanges of the kit's plug-ins with the
+    // facilitator and the test endpoint (see NatPunchthroughClient.h).
+    kMsgNatPunchthroughRequest = 60,
+    kMsgNatConnectTo = 61,
+    kMsgNatTargetNotFound = 62,
+    kMsgNatTargetLost = 63,
+    kMsgNatTypeRequest = 64,
+    kMsgNatTypeAnswer = 65,
+    // The plug-ins' outcomes, raised on the peer itself.
+    kMsgNatTargetNotConnected = 69,
+    kMsgNatTargetConnectionLost = 71,
+    kMsgNatPunchthroughFailed = 73,
+    kMsgNatPunchthroughSucceeded = 74,
+    kMsgNatTypeDetectionResult = 108,
     kMsgProxyRelay = 134,
 };
 

@@ -298,6 +298,8 @@ public:
 
     void AttachPlugin(KitPlugin* plugin) override;
     void DetachPlugin(KitPlugin* plugin) override;
+    void PushBackPacket(const SystemAddress& address, const RakNetGUID& guid, const unsigned char* data,
+                        uint32_t length, bool atHead) override;
 
     // Service thread: ENet's intercept hook.
     static int Intercept(ENetHost* host, ENetEvent* event);
@@ -791,8 +793,10 @@ void RakPeer::FinishShutdown(uint32_t blockTime)
 {
     if (blockTime > 0)
     {
+        // What was sent before the shutdown still goes out ahead of the notice.
+        RunCommands();
         for (const auto& connection : m_Connections)
-            enet_peer_disconnect(connection->peer, kReasonNotice);
+            enet_peer_disconnect_later(connection->peer, kReasonNotice);
         const uint64_t end = GetTime() + blockTime;
         auto anyLeft = [this] {
             for (size_t i = 0; i < m_Host->peerCount; ++i)
@@ -1271,6 +1275,19 @@ void RakPeer::Deliver(Packet* packet)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Incoming.push_back(packet);
+}
+
+void RakPeer::PushBackPacket(const SystemAddress& address, const RakNetGUID& guid, const unsigned char* data,
+                             uint32_t length, bool atHead)
+{
+    if (data == nullptr || length == 0)
+        return;
+    Packet* packet = MakePacket(address, guid, data, length);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (atHead)
+        m_Incoming.push_front(packet);
+    else
+        m_Incoming.push_back(packet);
 }
 
 void RakPeer::Remove(Connection* connection)

@@ -160,6 +160,11 @@ public:
 
     virtual void AttachPlugin(KitPlugin* plugin) = 0;
     virtual void DetachPlugin(KitPlugin* plugin) = 0;
+    // For plug-ins raising their own events: queues a copy of the bytes as a
+    // packet from address and guid, behind the packets waiting (ahead of them
+    // when atHead). Plug-ins see it like any other packet.
+    virtual void PushBackPacket(const SystemAddress& address, const RakNetGUID& guid, const unsigned char* data,
+                                uint32_t length, bool atHead) = 0;
 };
 
 class RakNetworkFactory

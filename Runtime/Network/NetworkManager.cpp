@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/DeviceInput/InputManager.h"
 #include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -127,7 +129,7 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
     Disconnect(0, true);
     m_ServerAddress = RakNet::kUnassignedSystemAddress;
     m_ConnectPassword.clear();
-    m_FacilitatorAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort);
+    SetFacilitatorAddress(RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort));
     m_ConnectionTestAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultConnectionTestPort);
     m_ProxyAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultProxyPort);
     m_TesterStatus = -1;
@@ -142,6 +144,7 @@ NetworkManager::~NetworkManager()
     // before the manager goes.
     if (m_PingThread.IsRunning())
         m_PingThread.WaitForExit(false);
+    DestroyConnectionTester();
     RakNet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
     for (PingTime* ping : m_PingQueue)
@@ -177,6 +180,14 @@ bool NetworkManager::InitializeServer(int connections, const char* bindHost, UIn
     // The server hands batches out and takes none for itself.
     m_Allocator.Clear(m_Allocator.GetBatchSize(), m_MinimumFreeViewIDs, 0, 0);
     LogNetInfo(this, "Running as server. Player ID is 0.");
+    // A server reached through the proxy asks it for a relay port once connected.
+    if (m_UseProxy)
+    {
+        ResolveProxyAddress();
+        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                             static_cast<int>(m_ProxyPassword.size())))
+            LogNetErrorAlways(this, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+    }
     return true;
 }
 
@@ -196,7 +207,7 @@ int NetworkManager::ConnectTo(const char* host, UInt16 port, const std::string& 
     SetUseNat(false);
     if (m_UseProxy)
     {
-        // Resolving the default proxy host and relayed joins belong to the proxy relay.
+        ResolveProxyAddress();
         if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
                              static_cast<int>(m_ProxyPassword.size())))
         {
@@ -234,8 +245,9 @@ void NetworkManager::QuitCleanup()
     Disconnect(100, true);
     m_MinimumFreeViewIDs = 100;
     SetUseNat(false);
-    m_FacilitatorAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort);
+    SetFacilitatorAddress(RakNet::SystemAddress::FromHostOrder(0, kDefaultFacilitatorPort));
     m_ConnectionTestAddress = RakNet::SystemAddress::FromHostOrder(0, kDefaultConnectionTestPort);
+    DestroyConnectionTester();
     m_TesterStatus = -1;
     m_MaxConnections = 0;
     if (m_PingThread.IsRunning())
@@ -247,7 +259,11 @@ void NetworkManager::QuitCleanup()
 
 void NetworkManager::Disconnect(UInt32 blockTimeMS, bool resetPeer)
 {
-    // The master-server client (slot 16) has nothing to unregister until it exists.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->DisconnectQueryPeer();
+    }
     m_Peer->Shutdown(blockTimeMS, 0, RakNet::kPriorityLow);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendMessageToAllWithInt(kOnDisconnectedFromServer, RakNet::kMsgDisconnectionNotice);
@@ -313,8 +329,13 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
 
 void NetworkManager::SetUseNat(bool useNat)
 {
-    // The punch-through plug-in joins with the NAT support; until then only the flag moves.
+    if (useNat == m_UseNat)
+        return;
     m_UseNat = useNat;
+    if (useNat)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
 }
 
 void NetworkManager::RegisterRPC(const char* name, void (*handler)(RakNet::RPCCall*))
@@ -465,6 +486,9 @@ void NetworkManager::FrameUpdate()
         SendMessageToAllWithInt(kOnFailedToConnect, -5);
     }
 
+    if (m_ConnectionTester != nullptr)
+        m_TesterStatus = m_ConnectionTester->Update(*this);
+
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
         // The queue's reference passes to the routine, which releases it.
@@ -478,8 +502,11 @@ void NetworkManager::FrameUpdate()
         int number = packet->length > 0 ? packet->data[0] : -1;
         if (number == RakNet::kMsgTimestamp && packet->length > RakNet::kTimestampHeaderSize)
             number = packet->data[RakNet::kTimestampHeaderSize];
-        // No master-server client is installed yet: every packet is ours.
-        HandlePacket(packet, number);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->HandlePacket(packet);
+        else
+            HandlePacket(packet, number);
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
     }

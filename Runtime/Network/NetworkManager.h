@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/NetworkKit/BitStream.h"
+#include "Platform/NetworkKit/NatPunchthroughClient.h"
 #include "Platform/NetworkKit/RakNetTypes.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -32,6 +33,7 @@ namespace Zorva
 {
 class GameObject;
 }
+class ConnectionTester;
 class NetworkView;
 class PingTime;
 class Transform;
@@ -231,12 +233,38 @@ public:
     void SetMinimumFreeViewIDs(int count) { m_MinimumFreeViewIDs = count; }
 
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
-    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     const RakNet::SystemAddress& GetConnectionTestAddress() const { return m_ConnectionTestAddress; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
     void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
     bool GetUseProxy() const { return m_UseProxy; }
     void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    UInt16 GetRelayPort() const { return m_RelayPort; }
+
+    // NAT support. The facilitator's address; with resolve, an address still
+    // 0 is first looked up from the default facilitator host.
+    RakNet::SystemAddress GetFacilitatorAddress(bool resolve = false);
+    void SetFacilitatorAddress(const RakNet::SystemAddress& address);
+    // The default proxy host looked up when the proxy's address is still 0.
+    void ResolveProxyAddress();
+    // Leaves the current facilitator for another (a master-server redirect).
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
+    void SetConnectionTestAddress(const RakNet::SystemAddress& address) { m_ConnectionTestAddress = address; }
+    // The host names looked up for addresses still 0 ("localhost" by default).
+    void SetDefaultServiceHosts(const std::string& facilitator, const std::string& proxy);
+    // Starts a punch-through to the target: the peer started when it is not
+    // (with two connections, on bindHost), use-NAT on, then a connection to
+    // the facilitator; the attempt itself begins once that is accepted.
+    // False when the peer cannot start or the connection is refused.
+    bool StartNatPunchthrough(const RakNet::RakNetGUID& target, const char* bindHost = nullptr);
+    const RakNet::RakNetGUID& GetNatTarget() const { return m_NatTarget; }
+    // Starts a connection test (mode 1: the NAT type; any other positive mode:
+    // a connect-back to this peer) towards the connection-test address, or the
+    // facilitator's host on the connection-test port while that address is 0.
+    // A test running before is ended. False when the tester cannot start.
+    bool StartConnectionTest(int mode, SInt32 startTime, const char* bindHost = nullptr);
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
+    int GetTesterStatus() const { return m_TesterStatus; }
     void SetPreviousMasterServer(const RakNet::SystemAddress& address) { m_PreviousMasterServer = address; }
 
     // A ping the ping thread runs in turn; the queue takes over one reference.
@@ -255,8 +283,17 @@ private:
     void HandleConnectionAccepted(RakNet::Packet* packet);
     void HandleConnectionEnded(RakNet::Packet* packet, int number);
     void ReceiveServerInit(RakNet::Packet* packet);
-    void AcceptNewPlayer(RakNet::Packet* packet, const RakNet::SystemAddress* relayAddress);
-    void ReceiveStateUpdate(RakNet::Packet* packet);
+    // in is positioned at the protocol version that follows the join request.
+    void AcceptNewPlayer(RakNet::Packet* packet, const RakNet::SystemAddress* relayAddress, RakNet::BitStream& in);
+    // The state message starts at offset; sender is who sent it (behind the proxy too).
+    void ReceiveStateUpdate(RakNet::Packet* packet, UInt32 offset, const RakNet::SystemAddress& sender);
+    void HandleNatOutcome(RakNet::Packet* packet, int number);
+    void ProxyConnected();
+    void ReceiveProxyInfo(RakNet::Packet* packet);
+    void ReceiveProxyRelay(RakNet::Packet* packet);
+    void FacilitatorLost();
+    void ProxyLost(int number);
+    void DestroyConnectionTester();
     void ReceiveRemoveRPCs(RakNet::Packet* packet);
     void ClearRPCBuffer();
     void RegisterEngineRPCs();
@@ -290,6 +327,10 @@ private:
     NetworkViewIDAllocator m_Allocator;
     UInt32 m_SendGroupMask = 0;
     bool m_UseNat = false;
+    RakNet::NatPunchthroughClient m_NatPunchthrough;
+    RakNet::RakNetGUID m_NatTarget;
+    std::string m_DefaultFacilitatorHost = "localhost";
+    std::string m_DefaultProxyHost = "localhost";
     RakNet::SystemAddress m_FacilitatorAddress;
     bool m_ConnectByPing = false;
     SInt32 m_ConnectByPingStart = 0;
@@ -298,6 +339,7 @@ private:
     RakNet::SystemAddress m_PreviousMasterServer;
     RakNet::SystemAddress m_PreviousFacilitator;
     std::vector<bool> m_UsedPlayerSlots;
+    ConnectionTester* m_ConnectionTester = nullptr;
     int m_TesterStatus = -1;
     RakNet::SystemAddress m_ConnectionTestAddress;
     int m_MaxConnections = 0;

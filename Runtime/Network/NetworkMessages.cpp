@@ -6,6 +6,7 @@
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
@@ -43,7 +44,13 @@ void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
     // State messages come many a frame: the sender's text is made only for log lines.
     if (number == kMsgStateUpdate || number == kMsgStateInitial)
     {
-        ReceiveStateUpdate(packet);
+        ReceiveStateUpdate(packet, 0, packet->systemAddress);
+        return;
+    }
+    // Relayed messages carry a proxied player's state as often: from the proxy in use, straight on.
+    if (number == kMsgProxyServerRelay && m_UseProxy && IsFromProxy(packet->systemAddress))
+    {
+        ReceiveProxyRelay(packet);
         return;
     }
     const std::string sender = SenderText(packet);
@@ -73,9 +80,16 @@ void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
         SendMessageToAllWithInt(kOnFailedToConnect, number);
         return;
     case RakNet::kMsgNewIncomingConnection:
-        // Connections from the connection-test endpoint belong to the connection test.
+        // The connection-test endpoint connecting back: the test has its answer.
         if (packet->systemAddress == m_ConnectionTestAddress)
+        {
+            if (m_ConnectionTester != nullptr)
+            {
+                m_TesterStatus = 2;
+                m_ConnectionTester->ReportIncomingConnection();
+            }
             return;
+        }
         if (m_PeerType == kServer)
             LogNetInfo(this, "New connection established (%s)", sender.c_str());
         else
@@ -128,7 +142,31 @@ void NetworkManager::HandlePacket(RakNet::Packet* packet, int number)
             LogNetError(this, "Join request from %s ignored: this peer is not a server", sender.c_str());
             return;
         }
-        AcceptNewPlayer(packet, nullptr);
+        {
+            RakNet::BitStream in(packet->data, packet->length, false);
+            in.IgnoreBits(8);
+            AcceptNewPlayer(packet, nullptr, in);
+        }
+        return;
+    case RakNet::kMsgNatTargetNotConnected:
+    case RakNet::kMsgNatTargetConnectionLost:
+    case RakNet::kMsgNatPunchthroughFailed:
+    case RakNet::kMsgNatPunchthroughSucceeded:
+        HandleNatOutcome(packet, number);
+        return;
+    case kMsgProxyServerRelay:
+    case kMsgProxyInfo:
+        // Only the proxy in use may speak for the players behind it.
+        if (!m_UseProxy || !IsFromProxy(packet->systemAddress))
+        {
+            LogNetError(this, "Message %d from %s dropped: it is taken only from the proxy server in use", number,
+                        sender.c_str());
+            return;
+        }
+        if (number == kMsgProxyServerRelay)
+            ReceiveProxyRelay(packet);
+        else
+            ReceiveProxyInfo(packet);
         return;
     default:
         LogNetError(this, "Unhandled message %d from %s", packet->length > 0 ? packet->data[0] : -1, sender.c_str());
@@ -157,15 +195,22 @@ void NetworkManager::HandlePong(RakNet::Packet* packet)
 void NetworkManager::HandleConnectionAccepted(RakNet::Packet* packet)
 {
     const RakNet::SystemAddress& sender = packet->systemAddress;
-    // Punch-through through the facilitator and the proxy's relay request belong
-    // to the NAT support; here the facilitator's acceptance is only logged.
     if (sender == m_FacilitatorAddress && (m_UseNat || m_PeerType == kServer))
     {
         LogNetInfo(this, "Connected to facilitator at %s\n", sender.ToString().c_str());
+        if (m_UseNat && m_PeerType != kServer)
+        {
+            LogNetInfo(this, "Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+                       m_FacilitatorAddress.ToString().c_str());
+            m_NatPunchthrough.OpenNAT(m_NatTarget, m_FacilitatorAddress);
+        }
         return;
     }
     if (IsFromProxy(sender) && m_PeerType == kServer)
+    {
+        ProxyConnected();
         return;
+    }
 
     m_Stream.Reset();
     RakNet::SystemAddress target = sender;
@@ -197,7 +242,8 @@ void NetworkManager::HandleConnectionAccepted(RakNet::Packet* packet)
     LogNetInfo(this, "Connected to %s\n", sender.ToString().c_str());
 }
 
-void NetworkManager::AcceptNewPlayer(RakNet::Packet* packet, const RakNet::SystemAddress* relayAddress)
+void NetworkManager::AcceptNewPlayer(RakNet::Packet* packet, const RakNet::SystemAddress* relayAddress,
+                                     RakNet::BitStream& in)
 {
     const RakNet::SystemAddress& address = relayAddress ? *relayAddress : packet->systemAddress;
     if (FindPlayerByAddress(address) != nullptr)
@@ -205,10 +251,8 @@ void NetworkManager::AcceptNewPlayer(RakNet::Packet* packet, const RakNet::Syste
         LogNetError(this, "Repeated join request from %s ignored", address.ToString().c_str());
         return;
     }
-    RakNet::BitStream in(packet->data, packet->length, false);
-    UInt8 number = 0;
     UInt32 version = 0;
-    if (!in.Read(number) || !in.Read(version))
+    if (!in.Read(version))
     {
         LogShortMessage(packet, kMsgClientInit);
         return;
@@ -336,11 +380,16 @@ void NetworkManager::HandleConnectionEnded(RakNet::Packet* packet, int number)
         return;
     if (sender == m_ConnectionTestAddress)
         return;
-    // Reconnecting to the facilitator and losing the proxy belong to the NAT support.
     if (sender == m_FacilitatorAddress && m_PeerType == kServer)
+    {
+        FacilitatorLost();
         return;
+    }
     if (IsFromProxy(sender))
+    {
+        ProxyLost(number);
         return;
+    }
     if (m_PeerType == kServer)
     {
         LogNetInfo(this, "A client has disconnected from this server. Player ID %d, IP %s", FindPlayerID(sender),
@@ -382,9 +431,14 @@ void NetworkManager::PlayerDisconnected(const RakNet::SystemAddress& address)
     }
 }
 
-void NetworkManager::ReceiveStateUpdate(RakNet::Packet* packet)
+void NetworkManager::ReceiveStateUpdate(RakNet::Packet* packet, UInt32 offset, const RakNet::SystemAddress& sender)
 {
-    RakNet::BitStream in(packet->data, packet->length, false);
+    if (offset >= packet->length)
+    {
+        LogShortMessage(packet, -1);
+        return;
+    }
+    RakNet::BitStream in(packet->data + offset, packet->length - offset, false);
     UInt8 number = 0;
     double timestamp = -1.0;
     if (!in.Read(number))
@@ -409,7 +463,6 @@ void NetworkManager::ReceiveStateUpdate(RakNet::Packet* packet)
         LogShortMessage(packet, number);
         return;
     }
-    const RakNet::SystemAddress& sender = packet->systemAddress;
     const SInt32 senderID = FindPlayerID(sender);
     NetworkView* view = ViewIDToNetworkView(viewID);
     if (view == nullptr)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/NetworkKit/BitStream.h"
+#include "Platform/NetworkKit/StringCompressor.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -216,8 +217,15 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
             arguments[i] = array;
             break;
         }
+        case MONO_TYPE_STRING:
+        {
+            // A string that cannot be decoded is passed as null; it is no mismatch.
+            MonoString* text = nullptr;
+            ReadCompressedRPCString(reader, &text);
+            arguments[i] = text;
+            break;
+        }
         default:
-            // Strings need the kit's string codec, which this build does not carry.
             refused = true;
             break;
         }
@@ -270,4 +278,15 @@ void InvokeRPCOnGameObject(Zorva::GameObject& gameObject, const char* name, RakN
                                  "to'%s'",
                                  name, gameObject.GetName()),
                     view);
+}
+
+bool ReadCompressedRPCString(RakNet::BitStream& reader, MonoString** result)
+{
+    static char buffer[kMaximumRPCStringLength];
+    *result = nullptr;
+    if (!RakNet::StringCompressor::Instance()->DecodeString(buffer, kMaximumRPCStringLength, &reader, 0))
+        return false;
+    MonoString* text = mono_string_new(mono_domain_get(), buffer);
+    *result = text != nullptr ? text : mono_string_empty(mono_domain_get());
+    return true;
 }

@@ -30,3 +30,8 @@ int FindRPCMethod(Object* component, const char* name, MonoMethod** method, Netw
 bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::BitStream& reader,
                         const RakNet::SystemAddress& sender, UInt64 timestamp, const NetworkViewID& viewID,
                         NetworkView* view);
+// Strings of RPC arguments: at most this many bytes with the ending zero.
+const int kMaximumRPCStringLength = 4096;
+// One string in the kit's string codec as a managed string (the empty one when
+// its bytes are no valid text). False, and null, when it cannot be decoded.
+bool ReadCompressedRPCString(RakNet::BitStream& reader, MonoString** result);

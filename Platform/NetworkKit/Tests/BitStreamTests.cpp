@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
 #include "Platform/NetworkKit/BitStream.h"
+#include "Platform/NetworkKit/StringCompressor.h"
 
 using RakNet::BitStream;
 
@@ -163,4 +166,42 @@ TEST(BitStream, BorrowedBytesAreCopiedBeforeAWrite)
     EXPECT_EQ(stream.GetNumberOfBitsUsed(), 0u);
     stream.Write1();
     EXPECT_EQ(Bytes(stream), (std::vector<unsigned char>{0x80}));
+}
+
+TEST(StringCompressor, CountThenBytesFromAnyBitAndCheckedReads)
+{
+    RakNet::StringCompressor& codec = *RakNet::StringCompressor::Instance();
+    BitStream out;
+    out.Write1();
+    ASSERT_TRUE(codec.EncodeString("hi", 4096, &out));
+    // The size bounds what is written: "abcdef" in 4 bytes keeps "abc".
+    ASSERT_TRUE(codec.EncodeString(std::string("abcdef"), 4, &out));
+    EXPECT_FALSE(codec.EncodeString("x", 10, &out, 1));
+    EXPECT_EQ(Bytes(out), (std::vector<unsigned char>{0x80, 0x01, 0x34, 0x34, 0x80, 0x01, 0xB0, 0xB1, 0x31, 0x80}));
+
+    bool bit = false;
+    out.ReadBit(bit);
+    char buffer[8];
+    ASSERT_TRUE(codec.DecodeString(buffer, sizeof(buffer), &out));
+    EXPECT_STREQ(buffer, "hi");
+    // Longer than the buffer: read whole, cut to fit.
+    std::string text;
+    ASSERT_TRUE(codec.DecodeString(&text, 3, &out));
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(out.GetNumberOfUnreadBits(), 0u);
+
+    // A count past the bytes, a missing count and another language fail without moving the stream.
+    const struct
+    {
+        std::vector<unsigned char> bytes;
+        int language;
+    } refused[] = {{{0x00, 0x05, 'a', 'b'}, 0}, {{0x00}, 0}, {{0x00, 0x01, 'a'}, 3}};
+    for (const auto& c : refused)
+    {
+        BitStream in(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), false);
+        std::strcpy(buffer, "old");
+        EXPECT_FALSE(codec.DecodeString(buffer, sizeof(buffer), &in, c.language));
+        EXPECT_STREQ(buffer, "");
+        EXPECT_EQ(in.GetReadOffset(), 0u);
+    }
 }

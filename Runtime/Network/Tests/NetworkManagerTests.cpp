@@ -213,7 +213,7 @@ TEST_F(NetworkManagerTest, OnlyARealQuitDisconnectsAndRestoresTheServiceAddresse
     EXPECT_EQ(MessagesNamed("OnDisconnectedFromServer"), std::vector<int>{19});
     EXPECT_EQ(m_Manager->GetPeerType(), 0);
     EXPECT_EQ(m_Manager->GetPlayerCount(), 0u);
-    EXPECT_EQ(m_Manager->GetFacilitatorAddress(), RakNet::SystemAddress::FromHostOrder(0, 50005));
+    EXPECT_EQ(m_Manager->GetFacilitatorAddress(false), RakNet::SystemAddress::FromHostOrder(0, 50005));
     EXPECT_EQ(m_Manager->GetConnectionTestAddress(), RakNet::SystemAddress::FromHostOrder(0, 10737));
     EXPECT_EQ(m_Manager->GetProxyAddress(), RakNet::SystemAddress::FromHostOrder(0, 10746));
     EXPECT_FALSE(m_Manager->GetUseProxy());

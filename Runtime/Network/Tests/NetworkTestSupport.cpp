@@ -17,7 +17,9 @@ using Clock = std::chrono::steady_clock;
 void Record(Object*, int messageID, const MessageData& data)
 {
     for (const MessageIdentifier* message : {&kOnPlayerConnected, &kOnConnectedToServer, &kOnPlayerDisconnected,
-                                             &kOnDisconnectedFromServer, &kOnFailedToConnect})
+                                             &kOnDisconnectedFromServer, &kOnFailedToConnect, &kOnServerInitialized,
+                                             &kOnMasterServerEvent, &kOnFailedToConnectToMasterServer,
+                                             &kOnDisconnectedFromMasterServer})
         if (message->messageID == messageID)
             NetworkTestMessages().push_back({message->messageName, data.type == ClassID_int ? int(data.data) : 0});
 }
@@ -85,7 +87,10 @@ void NetworkTest::SetUp()
         []
         {
             for (const MessageIdentifier* message : {&kOnPlayerConnected, &kOnPlayerDisconnected,
-                                                     &kOnDisconnectedFromServer, &kOnFailedToConnect})
+                                                     &kOnDisconnectedFromServer, &kOnFailedToConnect,
+                                                     &kOnServerInitialized, &kOnMasterServerEvent,
+                                                     &kOnFailedToConnectToMasterServer,
+                                                     &kOnDisconnectedFromMasterServer})
                 RegisterMessageCallback(ClassID_TestRecorder, *message, &Record, ClassID_int);
             RegisterMessageCallback(ClassID_TestRecorder, kOnConnectedToServer, &Record);
         });

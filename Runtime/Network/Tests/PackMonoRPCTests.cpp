@@ -1,6 +1,7 @@
 // Script RPC invocation on the test scripts: arguments by parameter type, the
 // attribute check, the search over several scripts and coroutines.
 #include "Platform/NetworkKit/BitStream.h"
+#include "Platform/NetworkKit/StringCompressor.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Network/PackMonoRPC.h"
@@ -78,6 +79,38 @@ TEST_F(PackMonoRPCTest, ArgumentsArriveByParameterType)
     Invoke(board, "Shared", shortInt);
     EXPECT_TRUE(log.Contains(kMismatch));
     EXPECT_EQ(TakeCallLog(), "");
+}
+
+TEST_F(PackMonoRPCTest, StringsArriveThroughTheKitCodec)
+{
+    Zorva::GameObject& board = NewGameObject("Board");
+    AddBehaviour(board, "RpcReceiver");
+    TakeCallLog();
+    RakNet::StringCompressor& codec = *RakNet::StringCompressor::Instance();
+
+    RakNet::BitStream text;
+    codec.EncodeString("hello", kMaximumRPCStringLength, &text);
+    WriteInt(text, 7);
+    Invoke(board, "Say", text);
+    EXPECT_EQ(TakeCallLog(), "Say [hello] 7");
+
+    // Bytes that are no valid text give the empty string; the next parameter still follows.
+    RakNet::BitStream invalid;
+    invalid.Write(static_cast<UInt16>(2));
+    const unsigned char bad[] = {0xFF, 0xFE};
+    invalid.Write(bad, 2);
+    WriteInt(invalid, 9);
+    Invoke(board, "Say", invalid);
+    EXPECT_EQ(TakeCallLog(), "Say [] 9");
+
+    // A count past the bytes present cannot be decoded: the method gets null, and no mismatch is reported.
+    RakNet::BitStream cut;
+    cut.Write(static_cast<UInt16>(1000));
+    cut.Write("abc", 3);
+    LogCapture log;
+    Invoke(board, "Note", cut);
+    EXPECT_EQ(TakeCallLog(), "Note null");
+    EXPECT_FALSE(log.Contains(kMismatch));
 }
 
 TEST_F(PackMonoRPCTest, TheFirstScriptWithTheMethodRunsUnlessItFails)

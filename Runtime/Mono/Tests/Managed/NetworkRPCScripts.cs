@@ -38,6 +38,18 @@ public class RpcReceiver : MonoBehaviour
     }
 
     [RPC]
+    void Say(string text, int number)
+    {
+        CallLog.Add("Say [" + text + "] " + number);
+    }
+
+    [RPC]
+    void Note(string text)
+    {
+        CallLog.Add(text == null ? "Note null" : "Note [" + text + "]");
+    }
+
+    [RPC]
     IEnumerator Later(int number)
     {
         CallLog.Add("Later " + number);
