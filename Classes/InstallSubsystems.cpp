@@ -2,6 +2,7 @@
 
 #include "AmbrelSDK/GameServices/GameServices.h"
 #include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
+#include "AmbrelSDK/UI/QVPullTabViewController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationHooks.h"
@@ -40,4 +41,5 @@ void InstallAllSubsystemHooks()
     InstallAmbrelServerDataServices();
     InstallAmbrelGameServicesHooks();
     InstallAmbrelSessionInterface();
+    InstallQVPullTab();
 }

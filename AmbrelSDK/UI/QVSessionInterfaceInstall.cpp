@@ -1,6 +1,7 @@
 #include "AmbrelSDK/Core/AmbrelSession.h"
 #include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
+#include "AmbrelSDK/UI/QVPullTabFacade.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 
 namespace
@@ -18,8 +19,7 @@ void InstallAmbrelSessionInterface()
                                bool loginRequired) { Interface().activateAmbrelUIOnTabId(tabId, url, loginRequired); };
     hooks.activateUiAtLeaderboard = [](const std::string& id) { Interface().activateAmbrelUIAtLeaderboardWithId(id); };
     hooks.deactivateUi = [] { Interface().deactivateAmbrelUI(); };
-    hooks.deactivatePullTab = [] { Interface().deactivateAmbrelPullTab(); };
-    hooks.resetPullTabState = [] { Interface().resetAmbrelPullTabState(); };
+    InstallAmbrelPullTabFacade();
     hooks.isUiActive = [] { return Interface().isAmbrelUIActive(); };
     hooks.lockToOrientation = [](int orientation) { Interface().lockToOrientation(orientation); };
     hooks.lockToOrientationList = [](const QVValue& list) { Interface().lockToOrientationList(list); };

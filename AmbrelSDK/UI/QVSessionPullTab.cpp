@@ -4,6 +4,7 @@
 
 #include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/Core/QVLoginHandler.h"
+#include "AmbrelSDK/Core/QVPullTabClosing.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
@@ -210,6 +211,7 @@ void QVSessionInterface::resetAmbrelPullTabState()
 void QVSessionInterface::onPullTabViewControllerDeactivated()
 {
     releaseLater(std::move(_pullTabController));
+    QVPullTabClosedForGood();
     // The Facebook and Twitter delegates are the pull tab's only while it lives;
     // their owners (the social log-ins) are not built yet, so nothing else holds it.
 }

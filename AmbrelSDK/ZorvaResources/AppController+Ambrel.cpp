@@ -9,6 +9,7 @@
 #include "AmbrelSDK/Core/QVLoginHandler.h"
 #include "AmbrelSDK/Core/QVPrivateSession.h"
 #include "AmbrelSDK/Core/QVSettings.h"
+#include "AmbrelSDK/Core/QVPullTabClosing.h"
 #include "Classes/AppController.h"
 #include "Classes/iPhonePlayerInit.h"
 #include "Platform/Application.h"
@@ -146,6 +147,9 @@ const CommandRow kCommandTable[] = {
     {"ActivatePullTabUi", 3, "[Ambrel] require 3 params on ActivatePulltabUi",
      [](AmbrelAppBridge&, const Field* p) {
          gPause(true);
+         // Only the full interface's closing resumes through ambrelUiDeactivated;
+         // the pull tab's closing resumes the player here.
+         QVRunWhenPullTabClosesForGood([] { gPause(false); });
          const int type = Int(p[0]);
          if (type < 0 || type > 11)
          {

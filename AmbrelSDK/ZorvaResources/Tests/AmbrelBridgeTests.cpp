@@ -1,4 +1,5 @@
 #include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
+#include "AmbrelSDK/Core/QVPullTabClosing.h"
 #include "AmbrelSDK/ZorvaResources/AppController+Ambrel.h"
 
 namespace
@@ -297,4 +298,11 @@ TEST_F(AmbrelBridgeTests, PullTabCommands)
                                                "reset"}));
     EXPECT_EQ(gPauses, (std::vector<bool>{true, true})); // the type out of range paused and opened nothing
     EXPECT_EQ(CountLines("unsupported UI type in cmdActivatePullTabUiWithType"), 1);
+
+    // The pull tab it paused for closes for good: the player runs again, once,
+    // and the full interface's deactivation is not reported.
+    QVPullTabClosedForGood();
+    QVPullTabClosedForGood();
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(CountLines("[Ambrel] ambrelUiDeactivated"), 0);
 }

@@ -1,0 +1,136 @@
+// One animation frame of the pull tab (its panels sliding open over the
+// window) drawn through the view kit, against the bare composite of the same
+// window once the slide has ended (the same views at rest, no animation to
+// sample). Both draw the 320 x 480 window into a Cairo image, in the same run.
+// "ratio" is the best frame over the best bare composite.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cairo.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <minizip/zip.h>
+#include <nlohmann/json.hpp>
+
+#include "AmbrelSDK/ServerData/Theming.h"
+#include "AmbrelSDK/UI/QVPullTabViewController.h"
+#include "Platform/Clock.h"
+#include "Platform/DeviceProfile.h"
+#include "Platform/RunLoop.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+bool MakeTheme()
+{
+    char pattern[] = "/tmp/zorva-pulltabbench-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    DeviceProfile profile = GetDeviceProfile();
+    profile.SetHomeFolder(home);
+    profile.SetBundlePath(home + "/Bundle");
+    SetDeviceProfile(profile);
+    std::filesystem::create_directories(home + "/Bundle");
+    const std::string picture = home + "/panel.png";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 380);
+    cairo_t* context = cairo_create(surface);
+    cairo_set_source_rgba(context, 0.2, 0.3, 0.6, 0.9);
+    cairo_paint(context);
+    cairo_destroy(context);
+    cairo_surface_write_to_png(surface, picture.c_str());
+    cairo_surface_destroy(surface);
+    std::ifstream in(picture, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    const std::string skin =
+        R"({"items":[{"id":"background","type":"image","image":"images/panel.png","x":0,"y":0,"w":320,"h":380},
+        {"id":"newstab","type":"tab","x":0,"y":0,"w":60,"h":25,"image":"images/panel.png","expandimage":"images/panel.png",
+         "contractimage":"images/panel.png"}]})";
+    const std::pair<std::string, std::string> entries[] = {
+        {"Bench/master.ctd", R"({"text":"F0E8D8"})"},
+        {"Bench/images/panel.png", png},
+        {"Bench/pulltab/bottom/news_portrait.ctd", skin},
+        {"Bench/pulltab/bottom/news_landscape.ctd", skin},
+    };
+    zipFile zip = zipOpen64((home + "/Bundle/Bench.ambreltheme").c_str(), APPEND_STATUS_CREATE);
+    for (const auto& [name, bytes] : entries)
+    {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return QVTheming::sharedInstance().setCurrentTheme("Bench").has_value();
+}
+
+struct NoDelegate : QVPullTabViewControllerDelegate
+{
+    void onPullTabViewControllerDeactivated() override {}
+};
+
+void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
+{
+    if (!MakeTheme())
+    {
+        state.SkipWithError("no theme");
+        return;
+    }
+    FakeTimeSource clock;
+    ScopedTimeSource scoped(clock);
+    PlatformView window({0, 0, 320, 480});
+    window.SetBackgroundColor({0.1f, 0.1f, 0.1f, 1});
+    NoDelegate delegate;
+    QVPullTabRequest request;
+    request.delegate = &delegate;
+    request.portraitView = "pulltab/bottom/news_portrait";
+    request.landscapeView = "pulltab/bottom/news_landscape";
+    request.parentView = &window;
+    request.state = 1;
+    request.frameData = std::make_shared<ServerDataTree>(ServerDataTree::parse(
+        R"({"iPhoneFrames":[{"id":"portrait","x":0,"y":480,"w":320,"h":380},{"id":"landscapeleft","x":0,"y":320,"w":480,"h":380}]})"));
+    QVPullTabViewController pullTab(request);
+    pullTab.setTwoStageMode(true);
+    if (pullTab.portraitPanel() == nullptr)
+    {
+        state.SkipWithError("no panels");
+        return;
+    }
+    clock.AdvanceSeconds(1);
+    RunMainRunLoopOnce();
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+    double bestFrame = 1e9, bestBare = 1e9;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            // Half-way through the slide: the panels' places are sampled from the animation.
+            pullTab.changeState();
+            clock.AdvanceSeconds(0.25);
+            cairo_t* context = cairo_create(surface);
+            auto start = Clock::now();
+            RenderView(context, window);
+            bestFrame = std::min(bestFrame, std::chrono::duration<double>(Clock::now() - start).count());
+            cairo_destroy(context);
+
+            // The slide over: the same window at rest.
+            clock.AdvanceSeconds(1);
+            RunMainRunLoopOnce();
+            context = cairo_create(surface);
+            start = Clock::now();
+            RenderView(context, window);
+            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+            cairo_destroy(context);
+        }
+    }
+    cairo_surface_destroy(surface);
+    state.counters["frame_us"] = bestFrame * 1e6;
+    state.counters["bare_us"] = bestBare * 1e6;
+    state.counters["ratio"] = bestFrame / bestBare;
+    pullTab.deactivateWithAnimation(false);
+    QVTheming::releaseSharedInstance();
+}
+BENCHMARK(BM_PullTabFrameAgainstBareComposite)->Iterations(5);
+} // namespace
