@@ -160,9 +160,7 @@ public class LevelLoader : MonoBehaviour
         HUDQuad curtain = overlay.AddQuad(overlay.frames[0], 0f);
         curtain.SetScale(100f, 2f);
         curtain.SetColor(0f, 0f, 0f, 0f);
-        // The percentage's outlined font class is not part of the build yet:
-        // the label font stands in with the same constructor.
-        BitmapText percent = new BitmapFontText294(GameNames.ProgressTextName, fontTexture, 347f, -358f, 190f,
+        BitmapText percent = new BitmapFontText297(GameNames.ProgressTextName, fontTexture, 347f, -358f, 190f,
                                                    cameraB.layer);
         percent.HorizontalAlignment = 1;
         percent.SetText("");
