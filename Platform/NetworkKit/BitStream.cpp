@@ -131,19 +131,22 @@ bool BitStream::ReadBits(uint32_t& value, uint32_t bits)
     assert(bits <= 32);
     if (GetNumberOfUnreadBits() < bits)
         return false;
-    const unsigned char* data = GetData();
-    uint32_t result = 0;
-    uint32_t remaining = bits;
-    while (remaining > 0)
+    if (bits == 0)
     {
-        const uint32_t available = 8 - static_cast<uint32_t>(m_ReadOffset & 7);
-        const uint32_t take = available < remaining ? available : remaining;
-        const uint32_t chunk = (data[m_ReadOffset >> 3] >> (available - take)) & ((1u << take) - 1);
-        result = (result << take) | chunk;
-        m_ReadOffset += take;
-        remaining -= take;
+        value = 0;
+        return true;
     }
-    value = result;
+    // The bytes that hold the bits (at most five), most significant bit first;
+    // all of them lie within the stream, since that many bits are unread.
+    const unsigned char* data = GetData() + (m_ReadOffset >> 3);
+    const uint32_t skip = static_cast<uint32_t>(m_ReadOffset & 7);
+    const uint32_t byteCount = (skip + bits + 7) / 8;
+    uint64_t window = 0;
+    for (uint32_t i = 0; i < byteCount; ++i)
+        window = (window << 8) | data[i];
+    window >>= byteCount * 8 - skip - bits;
+    value = static_cast<uint32_t>(window & ((uint64_t(1) << bits) - 1));
+    m_ReadOffset += bits;
     return true;
 }
 

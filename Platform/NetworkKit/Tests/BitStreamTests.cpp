@@ -168,6 +168,33 @@ TEST(BitStream, BorrowedBytesAreCopiedBeforeAWrite)
     EXPECT_EQ(Bytes(stream), (std::vector<unsigned char>{0x80}));
 }
 
+// Every width from every bit of a byte, against the bits read one at a time;
+// the last readable bit is reached exactly.
+TEST(BitStream, ReadBitsFromAnyOffsetAndWidth)
+{
+    const unsigned char bytes[] = {0xA5, 0x3C, 0xF0, 0x0F, 0x96, 0x69, 0x81, 0x7E};
+    const auto bit = [&](uint32_t at) { return (bytes[at >> 3] >> (7 - (at & 7))) & 1u; };
+    for (uint32_t offset = 0; offset < 16; ++offset)
+        for (uint32_t width = 0; width <= 32 && offset + width <= 64; ++width)
+        {
+            BitStream stream(bytes, sizeof(bytes), false);
+            ASSERT_TRUE(stream.IgnoreBits(offset));
+            uint32_t expected = 0;
+            for (uint32_t i = 0; i < width; ++i)
+                expected = (expected << 1) | bit(offset + i);
+            uint32_t value = 0xDEADBEEF;
+            ASSERT_TRUE(stream.ReadBits(value, width)) << offset << " " << width;
+            EXPECT_EQ(value, expected) << offset << " " << width;
+            EXPECT_EQ(stream.GetReadOffset(), offset + width);
+        }
+    BitStream stream(bytes, sizeof(bytes), false);
+    ASSERT_TRUE(stream.IgnoreBits(40));
+    uint32_t value = 0;
+    EXPECT_TRUE(stream.ReadBits(value, 24));
+    EXPECT_EQ(value, 0x69817Eu);
+    EXPECT_FALSE(stream.ReadBits(value, 1));
+}
+
 TEST(StringCompressor, CountThenBytesFromAnyBitAndCheckedReads)
 {
     RakNet::StringCompressor& codec = *RakNet::StringCompressor::Instance();
