@@ -1,6 +1,8 @@
 #include "Runtime/Network/PackMonoRPC.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Platform/NetworkKit/StringCompressor.h"
@@ -65,6 +67,38 @@ private:
     BlockAllocator m_Own{1024};
 };
 
+// A parameter's type code and, for value types and arrays, its class (an
+// array's element class).
+struct RPCParameter
+{
+    int code;
+    MonoClass* klass;
+};
+
+// The parameters of a method, read from its signature once: methods live as
+// long as the process (the script domain is never unloaded). Main thread.
+const std::vector<RPCParameter>& ParametersOf(MonoMethod* method)
+{
+    static std::unordered_map<MonoMethod*, std::vector<RPCParameter>> known;
+    auto found = known.find(method);
+    if (found != known.end())
+        return found->second;
+    std::vector<RPCParameter> parameters;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    void* iterator = nullptr;
+    while (MonoType* type = mono_signature_get_params(signature, &iterator))
+    {
+        const int code = mono_type_get_type(type);
+        MonoClass* klass = nullptr;
+        if (code == MONO_TYPE_VALUETYPE)
+            klass = mono_class_from_mono_type(type);
+        else if (code == MONO_TYPE_SZARRAY)
+            klass = mono_class_get_element_class(mono_class_from_mono_type(type));
+        parameters.push_back({code, klass});
+    }
+    return known.emplace(method, std::move(parameters)).first->second;
+}
+
 // The managed form of the call's information: 24 bytes.
 struct ManagedMessageInfo
 {
@@ -116,8 +150,8 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
                         NetworkView* view)
 {
     const CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
-    MonoMethodSignature* signature = mono_method_signature(method);
-    const UInt32 count = mono_signature_get_param_count(signature);
+    const std::vector<RPCParameter>& parameters = ParametersOf(method);
+    const UInt32 count = static_cast<UInt32>(parameters.size());
     // One pointer a parameter: on the stack for the usual few.
     void* inlineArguments[16] = {};
     std::vector<void*> manyArguments(count > 16 ? count : 0, nullptr);
@@ -126,12 +160,10 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
     StatePacker packer(reader, true);
     bool refused = false;
 
-    void* iterator = nullptr;
     for (UInt32 i = 0; i < count && !refused; ++i)
     {
-        MonoType* type = mono_signature_get_params(signature, &iterator);
-        const int code = mono_type_get_type(type);
-        switch (code)
+        const RPCParameter& parameter = parameters[i];
+        switch (parameter.code)
         {
         case MONO_TYPE_BOOLEAN:
         {
@@ -156,7 +188,7 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
         }
         case MONO_TYPE_VALUETYPE:
         {
-            MonoClass* klass = mono_class_from_mono_type(type);
+            MonoClass* klass = parameter.klass;
             if (klass == classes.networkPlayer)
             {
                 SInt32 value = 0;
@@ -198,7 +230,7 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
         }
         case MONO_TYPE_SZARRAY:
         {
-            if (mono_class_get_element_class(mono_class_from_mono_type(type)) != classes.systemByte)
+            if (parameter.klass != classes.systemByte)
             {
                 refused = true;
                 break;
