@@ -1,6 +1,5 @@
 #include "AmbrelSDK/GameServices/VirtualGoods.h"
 
-#include <openssl/evp.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
@@ -38,15 +37,6 @@ std::string QVPriceAsString(const StoreProduct& product)
     format->format(strtod(product.price.c_str(), nullptr), text);
     std::string out;
     text.toUTF8String(out);
-    return out;
-}
-
-std::string QVBase64(const std::vector<uint8_t>& bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
-    out.resize(size_t(written));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AmbrelSDK/Core/AmbrelSession.h"
+#include "AmbrelSDK/Core/QVBase64.h"
 #include "AmbrelSDK/Core/QVValue.h"
 #include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "Platform/NotificationCenter.h"
@@ -19,8 +20,6 @@
 
 // The price in the product's price locale, in that locale's currency style.
 std::string QVPriceAsString(const StoreProduct& product);
-// Standard Base64 with padding and without line breaks.
-std::string QVBase64(const std::vector<uint8_t>& bytes);
 
 class AmbrelVirtualGoods
 {

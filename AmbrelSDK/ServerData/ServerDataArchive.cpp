@@ -8,30 +8,13 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "AmbrelSDK/Core/QVBase64.h"
 #include "Platform/DeviceProfile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string EncodeBase64(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        const uint32_t a = bytes[i];
-        const uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-        const uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-        const uint32_t n = (a << 16) | (b << 8) | c;
-        out += kBase64[(n >> 18) & 63];
-        out += kBase64[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kBase64[n & 63] : '=';
-    }
-    return out;
-}
 
 bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out)
 {
@@ -76,7 +59,7 @@ bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedS
     {
         nlohmann::json entry = {{"class", object.archivedType}, {"QVAbstractServerData", object.envelope}};
         if (!object.image.empty())
-            entry["QVAbstractServerData_image"] = EncodeBase64(object.image);
+            entry["QVAbstractServerData_image"] = QVBase64(object.image);
         root["objects"].push_back(std::move(entry));
     }
     std::string text;

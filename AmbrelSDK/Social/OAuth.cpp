@@ -6,6 +6,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include "AmbrelSDK/Core/QVBase64.h"
 #include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/Core/QVSettings.h"
 #include "Platform/CredentialStore.h"
@@ -47,14 +48,6 @@ uint32_t NextRandom()
     if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof(value)) != 1)
         value = uint32_t(clock()); // the generator failed: the timestamp part still differs per second
     return value & 0x7FFFFFFFu;
-}
-
-std::string Base64(const unsigned char* bytes, size_t count)
-{
-    std::string text(4 * ((count + 2) / 3), '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes, int(count));
-    text.resize(size_t(std::max(length, 0)));
-    return text;
 }
 
 std::string SettingText(const char* key)
@@ -288,7 +281,7 @@ std::string OAuth::oAuthHeaderForMethod(const std::string& method, const std::st
     unsigned int length = 0;
     HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(base.data()), base.size(),
          mac, &length);
-    return oauth_authorization_header(Base64(mac, length), encoded);
+    return oauth_authorization_header(QVBase64(mac, length), encoded);
 }
 
 void OAuth::forget()
