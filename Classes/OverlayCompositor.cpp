@@ -57,6 +57,61 @@ void ViewPointFromWindowPoint(float wx, float wy, int orientation, float windowW
         break;
     }
 }
+// The fixed-function state for drawing one textured quad over the whole
+// framebuffer in clip space: no tests, culling, lighting or fog, one texture
+// unit replacing the colour, identity matrices, client-side arrays; blended
+// premultiplied when asked.
+void SetQuadState(int width, int height, bool blend)
+{
+    gGL->glViewport(0, 0, width, height);
+    gGL->glDisable(GL_SCISSOR_TEST);
+    gGL->glDisable(GL_DEPTH_TEST);
+    gGL->glDisable(GL_CULL_FACE);
+    gGL->glDisable(GL_ALPHA_TEST);
+    gGL->glDisable(GL_LIGHTING);
+    gGL->glDisable(GL_FOG);
+    gGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gGL->glActiveTexture(GL_TEXTURE1);
+    gGL->glDisable(GL_TEXTURE_2D);
+    gGL->glActiveTexture(GL_TEXTURE0);
+    gGL->glEnable(GL_TEXTURE_2D);
+    if (blend)
+    {
+        gGL->glEnable(GL_BLEND);
+        gGL->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    else
+        gGL->glDisable(GL_BLEND);
+    gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The entry point can exist where the driver refuses the call (see the caps probe).
+    if (gGraphicsCaps.hasVertexArrayObject)
+        gGL->glBindVertexArrayOES(0);
+    const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+    for (GLenum mode : matrices)
+    {
+        gGL->glMatrixMode(mode);
+        gGL->glLoadIdentity();
+    }
+}
+
+void DrawTexturedQuad(GLuint texture, const float positions[4][2], const float texels[4][2])
+{
+    gGL->glBindTexture(GL_TEXTURE_2D, texture);
+    gGL->glDisableClientState(GL_COLOR_ARRAY);
+    gGL->glDisableClientState(GL_NORMAL_ARRAY);
+    gGL->glClientActiveTexture(GL_TEXTURE1);
+    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glClientActiveTexture(GL_TEXTURE0);
+    gGL->glEnableClientState(GL_VERTEX_ARRAY);
+    gGL->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glVertexPointer(2, GL_FLOAT, 0, positions);
+    gGL->glTexCoordPointer(2, GL_FLOAT, 0, texels);
+    gGL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gGL->glDisableClientState(GL_VERTEX_ARRAY);
+    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL->glBindTexture(GL_TEXTURE_2D, 0);
+}
 } // namespace
 
 void KeepFrameUnderOverlay(GLuint framebuffer, int width, int height)
@@ -98,46 +153,11 @@ bool PutBackFrameUnderOverlay(GLuint framebuffer, int width, int height)
         return false;
     GLint previousFramebuffer = 0;
     BindFramebuffer(framebuffer, previousFramebuffer);
-    gGL->glViewport(0, 0, width, height);
-    gGL->glDisable(GL_SCISSOR_TEST);
-    gGL->glDisable(GL_DEPTH_TEST);
-    gGL->glDisable(GL_CULL_FACE);
-    gGL->glDisable(GL_ALPHA_TEST);
-    gGL->glDisable(GL_LIGHTING);
-    gGL->glDisable(GL_FOG);
-    gGL->glDisable(GL_BLEND);
-    gGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gGL->glActiveTexture(GL_TEXTURE1);
-    gGL->glDisable(GL_TEXTURE_2D);
-    gGL->glActiveTexture(GL_TEXTURE0);
-    gGL->glEnable(GL_TEXTURE_2D);
-    gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (gGraphicsCaps.hasVertexArrayObject)
-        gGL->glBindVertexArrayOES(0);
-    const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
-    for (GLenum mode : matrices)
-    {
-        gGL->glMatrixMode(mode);
-        gGL->glLoadIdentity();
-    }
-    gGL->glBindTexture(GL_TEXTURE_2D, gKept.texture);
+    SetQuadState(width, height, false);
     // The copy's rows run bottom-up as the framebuffer's do: corners map straight.
     const float positions[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const float texels[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    gGL->glDisableClientState(GL_COLOR_ARRAY);
-    gGL->glDisableClientState(GL_NORMAL_ARRAY);
-    gGL->glClientActiveTexture(GL_TEXTURE1);
-    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL->glClientActiveTexture(GL_TEXTURE0);
-    gGL->glEnableClientState(GL_VERTEX_ARRAY);
-    gGL->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL->glVertexPointer(2, GL_FLOAT, 0, positions);
-    gGL->glTexCoordPointer(2, GL_FLOAT, 0, texels);
-    gGL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gGL->glDisableClientState(GL_VERTEX_ARRAY);
-    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL->glBindTexture(GL_TEXTURE_2D, 0);
+    DrawTexturedQuad(gKept.texture, positions, texels);
     gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
     if (gGfxDevice != nullptr)
         gGfxDevice->InvalidateState();
@@ -192,33 +212,8 @@ void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation
     }
 
     GLint previousFramebuffer = 0;
-    gGL->glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previousFramebuffer);
-    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-    gGL->glViewport(0, 0, width, height);
-    gGL->glDisable(GL_SCISSOR_TEST);
-    gGL->glDisable(GL_DEPTH_TEST);
-    gGL->glDisable(GL_CULL_FACE);
-    gGL->glDisable(GL_ALPHA_TEST);
-    gGL->glDisable(GL_LIGHTING);
-    gGL->glDisable(GL_FOG);
-    gGL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gGL->glActiveTexture(GL_TEXTURE1);
-    gGL->glDisable(GL_TEXTURE_2D);
-    gGL->glActiveTexture(GL_TEXTURE0);
-    gGL->glEnable(GL_TEXTURE_2D);
-    gGL->glEnable(GL_BLEND);
-    gGL->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gGL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    // The entry point can exist where the driver refuses the call (see the caps probe).
-    if (gGraphicsCaps.hasVertexArrayObject)
-        gGL->glBindVertexArrayOES(0);
-    const GLenum matrices[3] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
-    for (GLenum mode : matrices)
-    {
-        gGL->glMatrixMode(mode);
-        gGL->glLoadIdentity();
-    }
+    BindFramebuffer(framebuffer, previousFramebuffer);
+    SetQuadState(width, height, true);
 
     if (gOverlay.texture == 0)
         gGL->glGenTextures(1, &gOverlay.texture);
@@ -253,19 +248,7 @@ void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation
         positions[i][0] = 2 * x / viewW - 1;
         positions[i][1] = 1 - 2 * y / viewH;
     }
-    gGL->glDisableClientState(GL_COLOR_ARRAY);
-    gGL->glDisableClientState(GL_NORMAL_ARRAY);
-    gGL->glClientActiveTexture(GL_TEXTURE1);
-    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL->glClientActiveTexture(GL_TEXTURE0);
-    gGL->glEnableClientState(GL_VERTEX_ARRAY);
-    gGL->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL->glVertexPointer(2, GL_FLOAT, 0, positions);
-    gGL->glTexCoordPointer(2, GL_FLOAT, 0, texels);
-    gGL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gGL->glDisableClientState(GL_VERTEX_ARRAY);
-    gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL->glBindTexture(GL_TEXTURE_2D, 0);
+    DrawTexturedQuad(gOverlay.texture, positions, texels);
     gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(previousFramebuffer));
     if (gGfxDevice != nullptr)
         gGfxDevice->InvalidateState();
