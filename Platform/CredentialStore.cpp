@@ -1,13 +1,13 @@
 #include "Platform/CredentialStore.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
 
 namespace
@@ -45,28 +45,7 @@ bool MakePrivateFolder(const std::string& folder)
 
 bool WriteItems(const std::string& folder, const std::string& path, const nlohmann::json& items)
 {
-    if (!MakePrivateFolder(folder))
-        return false;
-    const std::string bytes = items.dump();
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote <= 0)
-            break;
-        done += size_t(wrote);
-    }
-    const bool written = done == bytes.size() && fchmod(fd, 0600) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return MakePrivateFolder(folder) && WriteFileAtomically(path, items.dump());
 }
 
 std::string ApplicationFolder()
