@@ -69,6 +69,20 @@ public class PlayerStats : MonoBehaviour
     public bool ShowCreditsOnMap;
     // The material the flow shares between the labels of its screens.
     public Material LabelMaterial;
+    // The figures a stage leaves for the map level: characters counted into its
+    // waves, downed, escaped, gone the third way and of the special wave type;
+    // the lives it started with (Counter3 holds the lives left); whether it was
+    // lost; the three objectives met.
+    public int WaveSize;
+    public int WaveDeaths;
+    public int WaveEscapes;
+    public int WaveOthers;
+    public int SpecialSpawns;
+    public int StageStartLives;
+    public bool Defeated;
+    public bool Objective1Done;
+    public bool Objective2Done;
+    public bool Objective3Done;
 
     void Start()
     {
