@@ -116,7 +116,7 @@ public partial class MenuController : MonoBehaviour
 
     // The award check of the map's loops: once a second, when the ramp stands
     // at its target.
-    void CheckAwards()
+    public void CheckAwards()
     {
         if (AwardCheckRamp != null && AwardCheckRamp.Value == AwardCheckRamp.Target)
         {

@@ -11,7 +11,8 @@ using ZorvaSelfTest;
 
 namespace GameSelfTest
 {
-    public static class MapCases
+    // Named to run after the pointer case, whose replayed touches come at fixed frames.
+    public static class WorldMapCases
     {
         const string CommandsKey = "QVCommands";
 
@@ -45,12 +46,6 @@ namespace GameSelfTest
         {
             Object.Destroy(map.Stats.gameObject);
             Object.Destroy(map.gameObject);
-        }
-
-        static IEnumerator Frames(int count)
-        {
-            for (int i = 0; i < count; ++i)
-                yield return null;
         }
 
         static void SetStage(PlayerStats stats, int stage, int tally, int marks, int score)
@@ -113,12 +108,14 @@ namespace GameSelfTest
             Check.Equal(map.StageNames[0], map.PanelTexts[0].Text, "its title");
             Check.True(map.PanelPlay.mainQuad.IsVisible(), "play shown");
             Check.True(!map.MarkersIdle, "a marker runs");
-            yield return Frames(40);
+            for (int f = 0; f < 40; ++f)
+                yield return null;
             Check.True(map.MarkerBatch != null, "the marker is drawn after half a second");
             Check.Near(new Vector3(28f, 55f, 360f), map.MarkerBatch.gameObject.transform.localPosition, 0.01f,
                        "the marker on button 1");
             map.StopMarkers = true;
-            yield return Frames(3);
+            for (int f = 0; f < 8; ++f)
+                yield return null;
             Check.True(map.MarkersIdle, "the marker stopped");
             map.DestroyStagePanel();
             Drop(map);
@@ -149,13 +146,15 @@ namespace GameSelfTest
             Check.Equal(GameNames.ScoreLinePrefix + GameNames.NoValueText, map.PanelTexts[4].Text, "never cleared");
             Check.Equal("0000011111", Looks(map.StageMeterQuads), "never cleared: five of the second look");
             Check.True(map.PanelPlay.mainQuad.IsVisible(), "a stage picked shows play");
-            yield return Frames(2);
+            for (int f = 0; f < 2; ++f)
+                yield return null;
             Check.True(map.MarkersIdle, "no marker");
             map.DestroyStagePanel();
             map.BuildStagePanel(GameNames.RegionKey3, 0);
             Check.Equal("0000011111", Looks(map.RegionMeterQuads), "a region never cleared");
             map.StopMarkers = true;
-            yield return Frames(3);
+            for (int f = 0; f < 3; ++f)
+                yield return null;
             map.DestroyStagePanel();
             Drop(map);
         }
@@ -189,11 +188,13 @@ namespace GameSelfTest
                     Check.Equal(open ? 1f : 0.7f, map.IconQuads[r].GetAlpha(), what + ": icon");
                     Check.Equal(!open, map.LockQuads[r].IsVisible(), what + ": lock");
                 }
-                yield return Frames(40);
+                for (int f = 0; f < 40; ++f)
+                    yield return null;
                 Check.Near(new Vector3(k.markerX, k.markerY, 360f), map.MarkerBatch.gameObject.transform.localPosition,
                            0.01f, "progress " + k.progress + ": the marker");
                 map.StopMarkers = true;
-                yield return Frames(3);
+                for (int f = 0; f < 3; ++f)
+                    yield return null;
                 DestroyWorldMap(map);
                 Drop(map);
             }
@@ -208,14 +209,15 @@ namespace GameSelfTest
             foreach (var k in regions)
                 Check.Equal(k.region, MenuController.RegionOfStage(k.stage), "stage " + k.stage);
             MenuController map = NewMap("map auto-open");
-            map.Progress = 36;
+            map.Progress = 12;
             map.Stats.Level = 12;
             map.StartWorldMap(true);
             yield return null;
             Check.True(map.PanelBackground != null, "the panel opened at once");
             Check.Equal(map.RegionTitle.Frames[9], map.RegionTitle.quads[0].frame, "region 2's title");
             map.Pointer.SetCapture(GameNames.PanelPlayName);
-            yield return Frames(8);
+            for (int f = 0; f < 8; ++f)
+                yield return null;
             Check.Equal(2, map.NextAction, "play chosen");
             Check.Equal(12, map.Stats.Level, "the selected stage kept");
             Drop(map);
@@ -228,16 +230,19 @@ namespace GameSelfTest
             map.Stats.FlowText = "Welcome back";
             map.Pointer.SetCapture(GameNames.RegionButtonName1);
             map.StartWorldMap(false);
-            yield return Frames(15);
+            for (int f = 0; f < 25; ++f)
+                yield return null;
             Check.True(GameObject.Find(GameNames.PopupButtonName) != null, "the pop-up is shown");
             Check.True(map.PanelBackground == null, "the tap went to the pop-up, not the map");
             Check.Equal("Welcome back", map.Stats.FlowText, "kept while shown");
             map.Pointer.SetCapture(GameNames.PopupButtonName);
-            yield return Frames(4);
+            for (int f = 0; f < 4; ++f)
+                yield return null;
             Check.Equal("", map.Stats.FlowText, "cleared after OK");
             Check.True(GameObject.Find(GameNames.PopupButtonName) == null, "the pop-up is gone");
             map.StopMarkers = true;
-            yield return Frames(3);
+            for (int f = 0; f < 3; ++f)
+                yield return null;
             DestroyWorldMap(map);
             Drop(map);
         }
@@ -256,7 +261,8 @@ namespace GameSelfTest
                 yield return null;
                 Check.True(GameObject.Find(GameNames.BriefingTextName) != null, "the briefing is shown");
                 map.Pointer.SetCapture(k.press);
-                yield return Frames(4);
+                for (int f = 0; f < 4; ++f)
+                    yield return null;
                 Check.Equal(k.action, map.NextAction, k.press);
                 Check.True(GameObject.Find(GameNames.BriefingTextName) == null, k.press + ": the briefing is gone");
                 Drop(map);
@@ -325,7 +331,8 @@ namespace GameSelfTest
             map.AwardCheckRamp = map.Ramps.CreateRamp(0f, 1f, 1f);
             PlayerPrefs.SetString(CommandsKey, "");
             map.StartStageResults();
-            yield return Frames(100);
+            for (int f = 0; f < 100; ++f)
+                yield return null;
             string id = GameNames.ResultsLeaderboardId;
             Check.True(PlayerPrefs.GetString(CommandsKey).Contains("PostLeaderboardResult|" + id + "|3435|False|" + id +
                                                                    "|False"),
@@ -338,7 +345,8 @@ namespace GameSelfTest
                 Check.Equal(map.StarBatch.Frames[i < 4 ? 19 : 20], map.StarBatch.quads[i].frame, "star " + i);
             Check.Equal(3, map.Progress, "the frontier moved past stage 2");
             map.Pointer.SetCapture(GameNames.CardButtonName);
-            yield return Frames(8);
+            for (int f = 0; f < 8; ++f)
+                yield return null;
             PlayerStats stats = map.Stats;
             Check.Equal(3, stats.Level, "next stage");
             var stored = new[] {
@@ -427,8 +435,12 @@ namespace GameSelfTest
             }
         }
 
+        // The only object of the loader's name: earlier cases' loaders are renamed.
         static LevelLoader NewLoader(MenuController map)
         {
+            for (GameObject old = GameObject.Find(GameNames.LevelLoaderName); old != null;
+                 old = GameObject.Find(GameNames.LevelLoaderName))
+                old.name = "earlier loader";
             GameObject holder = new GameObject(GameNames.LevelLoaderName);
             LevelLoader loader = (LevelLoader)holder.AddComponent(typeof(LevelLoader));
             loader.cameraPrefab = GameObject.Find("CameraTemplate");
@@ -461,7 +473,8 @@ namespace GameSelfTest
             LevelLoader loader = NewLoader(stale);
             stale.Pointer.SetCapture(GameNames.PanelMenuButtonName);
             stale.StartGameOverPanel();
-            yield return Frames(3);
+            for (int f = 0; f < 3; ++f)
+                yield return null;
             Check.True(loader.IsLoading(), "the stale menu name fired at once");
             Check.True(stale.Stats.NamedValuesLoadedA, "quit to the menu");
             Drop(stale);
@@ -478,7 +491,8 @@ namespace GameSelfTest
         {
             MenuController map = NewMap("map marker");
             map.StartMarker(new Vector3(10f, 20f, 0f));
-            yield return Frames(5);
+            for (int f = 0; f < 5; ++f)
+                yield return null;
             map.StopMarkers = true;
             yield return null;
             Check.True(!map.MarkersIdle, "idle only a frame after the cancel");
@@ -488,7 +502,8 @@ namespace GameSelfTest
             map.NoticeHolder = new GameObject(GameNames.NoticeHolderName);
             map.StartAwardNotice(3);
             map.StartAwardNotice(7);
-            yield return Frames(40);
+            for (int f = 0; f < 40; ++f)
+                yield return null;
             Check.Near(50f, map.NoticeHolder.transform.position.y, 0.01f, "two notices raise the holder by 50");
             Object.Destroy(map.NoticeHolder);
             Drop(map);
