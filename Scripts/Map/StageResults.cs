@@ -82,6 +82,38 @@ public partial class MenuController
             Stats.UnlockAchievement(GameNames.AwardIds[NoEscapeRegionAwards[r]]);
     }
 
+    static readonly string[] StartSuffixes = {
+        GameNames.StartObjective1Suffix, GameNames.StartObjective2Suffix, GameNames.StartObjective3Suffix,
+        GameNames.StartScoreSuffix, GameNames.StartLivesSuffix };
+    static readonly string[] ResultSuffixes = {
+        GameNames.StageLivesSuffix, GameNames.StageEnemiesDownSuffix, GameNames.StageEscapesSuffix,
+        GameNames.StageBonusDownSuffix, GameNames.StageTallySuffix, GameNames.StageMarkSuffix,
+        GameNames.StageScoreSuffix, GameNames.StageMaxScoreSuffix };
+    // The counter names of the record, built once per stage: the five start
+    // counters, the eight results, then the 64 slot counters in pairs.
+    static readonly System.Collections.Generic.Dictionary<int, string[]> StartNames =
+        new System.Collections.Generic.Dictionary<int, string[]>();
+    static readonly System.Collections.Generic.Dictionary<int, string[]> ResultNames =
+        new System.Collections.Generic.Dictionary<int, string[]>();
+
+    static string[] NamesOf(System.Collections.Generic.Dictionary<int, string[]> cache, int stage, bool start)
+    {
+        string[] names;
+        if (cache.TryGetValue(stage, out names))
+            return names;
+        string[] suffixes = start ? StartSuffixes : ResultSuffixes;
+        names = new string[suffixes.Length + (start ? 64 : 0)];
+        for (int i = 0; i < suffixes.Length; ++i)
+            names[i] = StageCounterName(stage, suffixes[i]);
+        for (int j = 0; start && j < 32; ++j)
+        {
+            names[suffixes.Length + 2 * j] = StageCounterName(stage, GameNames.StartSlotKindSuffix) + Decimal(j);
+            names[suffixes.Length + 2 * j + 1] = StageCounterName(stage, GameNames.StartSlotLevelSuffix) + Decimal(j);
+        }
+        cache[stage] = names;
+        return names;
+    }
+
     // Writes stage n's results and the next stage's start state, in the order
     // the stage build reads them; the next stage is n, or n + 1 unless replayed.
     public void RecordResults(int n, bool replay, StageScores scores)
@@ -89,23 +121,25 @@ public partial class MenuController
         int next = replay ? n : n + 1;
         int livesLost = Stats.StageStartLives - Stats.Counter3;
         Stats.Level = next;
-        Stats.SetCounter(StageCounterName(next, GameNames.StartObjective1Suffix), Stats.Objective1Done ? 1 : 0);
-        Stats.SetCounter(StageCounterName(next, GameNames.StartObjective2Suffix), Stats.Objective2Done ? 1 : 0);
-        Stats.SetCounter(StageCounterName(next, GameNames.StartObjective3Suffix), Stats.Objective3Done ? 1 : 0);
-        Stats.SetCounter(StageCounterName(next, GameNames.StartScoreSuffix), Stats.Score);
-        Stats.SetCounter(StageCounterName(next, GameNames.StartLivesSuffix), Stats.Counter3);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageLivesSuffix), livesLost);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageEnemiesDownSuffix), Stats.WaveDeaths);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageEscapesSuffix), Stats.WaveEscapes);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageBonusDownSuffix), Stats.WaveOthers);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageTallySuffix), Stats.Kills);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageMarkSuffix), livesLost);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageScoreSuffix), scores.S);
-        Stats.SetCounter(StageCounterName(n, GameNames.StageMaxScoreSuffix), scores.M);
+        string[] start = NamesOf(StartNames, next, true);
+        string[] results = NamesOf(ResultNames, n, false);
+        Stats.SetCounter(start[0], Stats.Objective1Done ? 1 : 0);
+        Stats.SetCounter(start[1], Stats.Objective2Done ? 1 : 0);
+        Stats.SetCounter(start[2], Stats.Objective3Done ? 1 : 0);
+        Stats.SetCounter(start[3], Stats.Score);
+        Stats.SetCounter(start[4], Stats.Counter3);
+        Stats.SetCounter(results[0], livesLost);
+        Stats.SetCounter(results[1], Stats.WaveDeaths);
+        Stats.SetCounter(results[2], Stats.WaveEscapes);
+        Stats.SetCounter(results[3], Stats.WaveOthers);
+        Stats.SetCounter(results[4], Stats.Kills);
+        Stats.SetCounter(results[5], livesLost);
+        Stats.SetCounter(results[6], scores.S);
+        Stats.SetCounter(results[7], scores.M);
         for (int j = 0; j < 32; ++j)
         {
-            Stats.SetCounter(StageCounterName(next, GameNames.StartSlotKindSuffix) + Decimal(j), Stats.IntArray1[j]);
-            Stats.SetCounter(StageCounterName(next, GameNames.StartSlotLevelSuffix) + Decimal(j), Stats.IntArray2[j]);
+            Stats.SetCounter(start[5 + 2 * j], Stats.IntArray1[j]);
+            Stats.SetCounter(start[6 + 2 * j], Stats.IntArray2[j]);
         }
     }
 

@@ -13,8 +13,15 @@ namespace GameBenchmark
 {
     public static class MapPassBench
     {
-        const int Frames = 300;
-        const int Records = 50;
+        const int Frames = 200;
+        const int Passes = 10;
+        const int Records = 100;
+
+        // The best of the runs, per pass.
+        static double Micros(long ticks, int passes)
+        {
+            return ticks * 1e6 / Stopwatch.Frequency / passes;
+        }
 
         static void Note(string what, double oursUs, double bareUs)
         {
@@ -45,44 +52,47 @@ namespace GameBenchmark
             map.Progress = 36;
             map.BuildWorldMap(true);
             yield return null;
-            long mapTicks = 0, bareTicks = 0;
+            long mapBest = long.MaxValue, bareBest = long.MaxValue;
             for (int frame = 0; frame < Frames; ++frame)
             {
                 Stopwatch watch = Stopwatch.StartNew();
-                map.CheckAwards();
-                map.UpdatePointer();
-                string name = map.Pointer.ClearCapture();
-                if (System.Array.IndexOf(MenuController.RegionButtonNames, name) >= 0)
-                    map.PlayClick();
-                mapTicks += watch.ElapsedTicks;
+                for (int pass = 0; pass < Passes; ++pass)
+                {
+                    map.CheckAwards();
+                    map.UpdatePointer();
+                    string name = map.Pointer.ClearCapture();
+                    if (System.Array.IndexOf(MenuController.RegionButtonNames, name) >= 0)
+                        map.PlayClick();
+                }
+                mapBest = System.Math.Min(mapBest, watch.ElapsedTicks);
                 watch = Stopwatch.StartNew();
-                map.UpdatePointer();
-                bareTicks += watch.ElapsedTicks;
+                for (int pass = 0; pass < Passes; ++pass)
+                    map.UpdatePointer();
+                bareBest = System.Math.Min(bareBest, watch.ElapsedTicks);
                 yield return null;
             }
-            Note("world map pass", mapTicks * 1e6 / Stopwatch.Frequency / Frames,
-                 bareTicks * 1e6 / Stopwatch.Frequency / Frames);
+            Note("world map pass", Micros(mapBest, Passes), Micros(bareBest, Passes));
 
             map.Stats.Level = 2;
             MenuController.StageScores scores = map.ComputeScores(2);
             string[] keys = new string[77];
             for (int i = 0; i < keys.Length; ++i)
                 keys[i] = "bench_raw_" + i;
-            long recordTicks = 0, rawTicks = 0;
+            long recordBest = long.MaxValue, rawBest = long.MaxValue;
             for (int round = 0; round < Records; ++round)
             {
                 Stopwatch watch = Stopwatch.StartNew();
                 map.RecordResults(2, false, scores);
                 map.Stats.SaveNamedValues();
-                recordTicks += watch.ElapsedTicks;
+                recordBest = System.Math.Min(recordBest, watch.ElapsedTicks);
+                string value = round.ToString();
                 watch = Stopwatch.StartNew();
                 for (int i = 0; i < keys.Length; ++i)
-                    PlayerPrefs.SetString(keys[i], round.ToString());
-                rawTicks += watch.ElapsedTicks;
+                    PlayerPrefs.SetString(keys[i], value);
+                rawBest = System.Math.Min(rawBest, watch.ElapsedTicks);
                 yield return null;
             }
-            Note("results record", recordTicks * 1e6 / Stopwatch.Frequency / Records,
-                 rawTicks * 1e6 / Stopwatch.Frequency / Records);
+            Note("results record", Micros(recordBest, 1), Micros(rawBest, 1));
             map.StopMarkers = true;
             Object.Destroy(holder);
             Object.Destroy(statsHolder);
