@@ -377,8 +377,11 @@ namespace GameSelfTest
             Check.Equal(4, map.Stats.GetCounter(MenuController.StageCounterName(2, GameNames.StartLivesSuffix), -1),
                         "its start lives");
             map.Stats.Level = 35;
+            map.Stats.Counter3 = 0;
             map.RecordResults(35, false, map.ComputeScores(35));
             Check.Equal(36, map.Stats.Level, "past the last stage");
+            Check.Equal(5, map.Stats.GetCounter(MenuController.StageCounterName(35, GameNames.StageMarkSuffix), -1),
+                        "five lives lost are counted as five, though shown as four");
             Drop(map);
         }
 
