@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Text;
 using ZorvaEngine;
 
 // One achievement: its identifier at the publisher's service and its
@@ -69,6 +70,20 @@ public class PlayerStats : MonoBehaviour
     public bool ShowCreditsOnMap;
     // The material the flow shares between the labels of its screens.
     public Material LabelMaterial;
+    // The figures a stage leaves for the map level: characters counted into its
+    // waves, downed, escaped, gone the third way and of the special wave type;
+    // the lives it started with (Counter3 holds the lives left); whether it was
+    // lost; the three objectives met.
+    public int WaveSize;
+    public int WaveDeaths;
+    public int WaveEscapes;
+    public int WaveOthers;
+    public int SpecialSpawns;
+    public int StageStartLives;
+    public bool Defeated;
+    public bool Objective1Done;
+    public bool Objective2Done;
+    public bool Objective3Done;
 
     void Start()
     {
@@ -142,7 +157,7 @@ public class PlayerStats : MonoBehaviour
 
     static string Key(string name)
     {
-        return name.Replace(".", "_");
+        return name.IndexOf('.') < 0 ? name : name.Replace(".", "_");
     }
 
     public string GetNamedString(string name, string defaultValue)
@@ -169,7 +184,7 @@ public class PlayerStats : MonoBehaviour
     public void SetNamedString(string name, string value)
     {
         string key = Key(name);
-        if (key.Contains(FrameworkNames.NamedValueSeparator))
+        if (key.IndexOf(FrameworkNames.NamedValueSeparator[0]) >= 0)
         {
             Debug.LogError("The named value \"" + name + "\" is not stored: its name holds \"" +
                            FrameworkNames.NamedValueSeparator + "\"");
@@ -186,13 +201,13 @@ public class PlayerStats : MonoBehaviour
     // One string preference per name, and the names joined by "|" under the index key.
     public void SaveNamedValues()
     {
-        string index = "";
+        StringBuilder index = new StringBuilder();
         foreach (KeyValuePair<string, string> entry in NamedValues)
         {
-            index += entry.Key + FrameworkNames.NamedValueSeparator;
+            index.Append(entry.Key).Append(FrameworkNames.NamedValueSeparator);
             PlayerPrefs.SetString(entry.Key, entry.Value);
         }
-        PlayerPrefs.SetString(FrameworkNames.NamedValueIndexKey, index);
+        PlayerPrefs.SetString(FrameworkNames.NamedValueIndexKey, index.ToString());
     }
 
     // A description the table lacks is reported and nothing is posted.

@@ -28,6 +28,13 @@ file(READ ${root}/Scripts/Flow/GameNames.json names)
 foreach(name HighDetailLogText MenuLevelName LowDetailSuffix IntroEndLogText MenuLoopLogText HighDetailKey)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
+foreach(name ResultsLevelName MapProgressLogText MapStageChosenLogText LoadingShownLogText StageRequestLogText)
+  string(JSON ${name} GET "${names}" names ${name})
+endforeach()
+# Stage 0's scene: the first of the framework's map names.
+file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
+string(REGEX MATCH "MapNames = { \"([^\"]+)\"" match "${framework}")
+set(StageZeroScene "${CMAKE_MATCH_1}")
 
 # A tap of a few frames in the middle of the screen (pixels from the bottom left).
 file(WRITE ${WORK}/tap.replay "300 began 0 240 160\n306 ended 0 240 160\n")
@@ -90,6 +97,33 @@ if(NOT log MATCHES "pixel ${label}: ${r} ${g} ${b}")
   string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
   message(FATAL_ERROR "the play button's label is not drawn: expected ${r} ${g} ${b}, ${seen}")
 endif()
+# The map level entered from the boot level (the level switch at frame 20, as
+# the main menu's play button does), with replayed taps: one that skips the
+# first entry's credits, region 0's button, the panel's play, the briefing's
+# start; the log must show the stages reached (0), the loading screen and the
+# request of stage 0's scene.
+file(REMOVE_RECURSE $ENV{ZORVA_HOME})
+file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
+unset(ENV{ZORVA_MACHINE})
+file(WRITE ${WORK}/map.replay "200 began 0 240 160\n203 ended 0 240 160\n240 began 0 89 230\n243 ended 0 89 230\n"
+                              "280 began 0 423 30\n283 ended 0 423 30\n320 began 0 410 31\n323 ended 0 410 31\n")
+execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 480 --frame-time 0.0333333333 --random-seed 1
+                        --device-orientation 3 --replay ${WORK}/map.replay --load-level ${ResultsLevelName}
+                        --at-frame 20
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(log "${out}\n${errors}")
+file(WRITE ${WORK}/player-map.log "${log}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player (map level) exited with ${status}:\n${log}")
+endif()
+foreach(expected "${MapProgressLogText}0\n" "\"${ResultsLevelName}\" loaded" "${MapStageChosenLogText}0\n"
+                 "${LoadingShownLogText}" "${StageRequestLogText}${StageZeroScene}\n")
+  string(FIND "${log}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the map level's log lacks \"${expected}\":\n${log}")
+  endif()
+endforeach()
+
 # The default model is "iPhone3,1".
 foreach(machine "iPad1,1" "iPad2,1" "iPod4,1" "Unknown9,9")
   play("${machine}" 5)
