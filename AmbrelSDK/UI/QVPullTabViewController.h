@@ -4,15 +4,23 @@
 // their edge by the state, with foreground decorations from the theme. Only
 // the visible panel takes touches; every other touch reaches the game.
 // Main thread only.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "AmbrelSDK/Core/QVValue.h"
 #include "AmbrelSDK/UI/QVMainNavController.h"
+#include "AmbrelSDK/UI/QVNavControllerBase.h"
+#include "AmbrelSDK/UI/QVPullTabPage.h"
 #include "AmbrelSDK/UI/QVPullTabGeometry.h"
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 
 struct PlatformNotification;
+struct ServerImage;
+class QVImagePickerUnderlay;
+class QVRedirectViewController;
 
 // The root view: touches only where a visible panel lies.
 class QVPullTabView : public PlatformView
@@ -54,6 +62,49 @@ public:
     bool normalImageForTabOrButton(const ServerDataTree& item, const std::string& itemId,
                                    std::optional<std::string>& path) override;
 
+    // The news banner.
+    void initBannerScroll();
+    void doBannerScroll();
+    void endBannerScroll();
+    void setHeightAndTransformForBanner();
+    float getHeightOfCurrentRow() const;
+    float keyboardSquishAmountForTableView() const;
+
+    // Pages: the history of the selected tab, pushes and pops in the visible panel.
+    void pushView(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
+                  int animation, bool noStackPush);
+    void popViewWithAnimation(int animation);
+    std::shared_ptr<QVUIDescription> currentDisplayedUiDescription() const;
+    PlatformPoint getCurrentRowOffset() const;
+    void clearTopTableSelection();
+    void genericTableViewControllerGotBackNav() { popViewWithAnimation(4); }
+    void prefetchUrlLoaded();
+    void noPrefetchUrlsToLoad() { prefetchUrlLoaded(); }
+    size_t urlHistoryCount() const { return _viewUrlStack.size(); }
+    const QVViewUrlHistory* lastUrlHistoryItem() const;
+    QVPullTabPage* primaryPage() const { return _primaryViewController.get(); }
+    QVPullTabPage* incomingPage() const { return _incomingViewController.get(); }
+    const std::shared_ptr<QVUIDescription>& currentUIDescription() const { return _currentUIDescription; }
+
+    // Pictures, social log-ins and redirects.
+    void initiateImagePicker(int sourceType, const std::string& url, const PlatformRect& rect, PlatformView* view);
+    void imagePickerDidFinish(const std::shared_ptr<ServerImage>& edited, const std::shared_ptr<ServerImage>& original);
+    void imagePickerDidCancel();
+    void doImagePickerWithImage(const std::shared_ptr<ServerImage>& image);
+    void closeImagePicker();
+    void clearUnderlay();
+    QVImagePickerUnderlay* imagePickerUnderlay() const { return _imagePickerUnderlay.get(); }
+    bool imagePickerPopoverShown() const { return _imagePickerPopover; }
+    void initiateFacebookLogin();
+    void initiateFacebookLogout();
+    void initiateFacebookPublish(const ServerDataTree* publishInfo);
+    void initiateTwitterLogin();
+    void initiateTwitterLogout(const std::string& text);
+    void initiateTwitterProcessPin(const std::optional<std::string>& pin);
+    void initiateAffiliateRedirect(const std::string& url);
+    void affiliateRedirectComplete();
+    QVRedirectViewController* redirectViewController() const { return _redirectViewController.get(); }
+
     int state() const { return m_Model.state(); }
     bool twoStageMode() const { return m_Model.twoStageMode(); }
     const std::string& leaderboardId() const { return _leaderboardId; }
@@ -73,6 +124,13 @@ private:
     void keyboardWillAppear(const PlatformNotification& notification);
     void keyboardWillDisappear();
     void closeKeyboard();
+    void placePage(QVPullTabPage& page, bool below);
+    void removePrimaryView();
+    void incomingAnimationDidStop();
+    std::unique_ptr<QVPullTabPage> makePage(const std::shared_ptr<QVUIDescription>& page, bool backBar);
+    QVPullTabBannerRow bannerRow() const;
+    void startBannerSteps();
+    void openTabPage(const std::string& path);
     void willRotate();
     void didRotate();
     void doDeactivation();
@@ -95,6 +153,21 @@ private:
     std::optional<std::string> _selectedTabId;
     std::string _leaderboardId;
     QVSkinnedView* _currentEditingItem = nullptr; // a view inside a panel, not owned
+    std::unique_ptr<QVPullTabPage> _primaryViewController;
+    std::unique_ptr<QVPullTabPage> _incomingViewController;
+    std::shared_ptr<QVUIDescription> _currentUIDescription;
+    std::vector<QVViewUrlHistory> _viewUrlStack;
+    std::map<std::string, QVDictionary> _formModelHeap;
+    int _currentBannerRow = 0;
+    float _keyboardSquishAmount = 0;
+    std::optional<std::string> _pendingUrlString;
+    int _pendingImagePickerType = 0;
+    bool _imagePickerPopover = false;
+    std::unique_ptr<QVImagePickerUnderlay> _imagePickerUnderlay;
+    std::unique_ptr<QVRedirectViewController> _redirectViewController;
+    // Owner tokens of the timed calls, so each kind can be cancelled alone.
+    char m_BannerTimer = 0;
+    char m_UnderlayTimer = 0;
     bool m_Deactivated = false;
 };
 

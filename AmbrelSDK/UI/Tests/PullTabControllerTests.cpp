@@ -165,7 +165,7 @@ TEST_F(PullTabControllerTest, RightEdgeRotatesAndBackButtonAndFailures)
 {
     std::unique_ptr<QVPullTabViewController> pullTab = Make(1, 3, "right");
     pullTab->setTwoStageMode(true);
-    Advance(0.5);
+    Advance(0.51); // an open start waits one run of the run loop for its first page
     EXPECT_EQ(Translation(*pullTab->portraitPanel()), (PlatformPoint{-320, 0}));
     const PlatformAffineTransform page = pullTab->transformForAnimation(true);
     EXPECT_EQ(float(page.a), 0.92f);
@@ -213,7 +213,7 @@ TEST_F(PullTabControllerTest, KeyboardMovesOpenPanelsUpAndClosingEndsTheEdit)
 {
     std::unique_ptr<QVPullTabViewController> pullTab = Make(0, 3, "bottom");
     pullTab->setTwoStageMode(true);
-    Advance(0.5);
+    Advance(0.51); // an open start waits one run of the run loop for its first page
     QVSkinnedView* panel = pullTab->portraitPanel();
     QVSkinnedView field({10, 40, 200, 30});
     panel->AddSubview(field);
