@@ -409,6 +409,8 @@ void QVPullTabViewController::initiateImagePicker(int sourceType, const std::str
         _imagePickerPopover = true;
         return;
     }
+    // A clearing still pending from the last picker would take the new underlay.
+    CancelPerforms(&m_UnderlayTimer);
     if (_imagePickerUnderlay != nullptr)
         _imagePickerUnderlay->GetView().RemoveFromSuperview();
     _imagePickerUnderlay = std::make_unique<QVImagePickerUnderlay>();
