@@ -42,6 +42,7 @@ public:
     // The page renderer's picture prefetch; its end calls prefetchUrlLoaded or
     // noPrefetchUrlsToLoad on the pull tab.
     virtual void setPrefetchImageUrls(bool prefetch) {}
+    virtual void displayDialogWithUiDescription(const std::shared_ptr<QVUIDescription>& dialog) {}
     // The page goes away; it must not call the pull tab any more.
     virtual void willDealloc() {}
 };

@@ -212,17 +212,12 @@ void QVPullTabViewController::removePrimaryView()
     _primaryViewController.reset();
 }
 
-const QVViewUrlHistory* QVPullTabViewController::lastUrlHistoryItem() const
-{
-    return _viewUrlStack.empty() ? nullptr : &_viewUrlStack.back();
-}
-
 PlatformPoint QVPullTabViewController::getCurrentRowOffset() const
 {
     return _primaryViewController != nullptr ? _primaryViewController->contentOffset() : PlatformPoint{0, 0};
 }
 
-std::shared_ptr<QVUIDescription> QVPullTabViewController::currentDisplayedUiDescription() const
+std::shared_ptr<QVUIDescription> QVPullTabViewController::currentDisplayedUiDescription()
 {
     return _primaryViewController != nullptr ? _primaryViewController->uiDescription() : nullptr;
 }
@@ -371,7 +366,10 @@ void QVPullTabViewController::skinnedViewButtonPressedWithId(QVSkinnedView& view
     }
     const bool wasSelected = _selectedTabId.has_value() && *_selectedTabId == buttonId;
     if (!_selectedTabId || wasSelected || m_Model.state() == kQVPullTabClosed)
+    {
+        observeFetches(); // once, however often a tab was pressed
         changeState();
+    }
     if (wasSelected && _viewUrlStack.size() == 1)
         return;
     if (m_Model.state() == kQVPullTabClosed)
@@ -391,10 +389,11 @@ void QVPullTabViewController::skinnedViewButtonPressedWithId(QVSkinnedView& view
 
 // ---- Pictures.
 
-void QVPullTabViewController::initiateImagePicker(int sourceType, const std::string& url, const PlatformRect& rect,
+void QVPullTabViewController::initiateImagePicker(int sourceType, const std::string& url, const QVLinkRect& linkRect,
                                                   PlatformView* view)
 {
-    _pendingUrlString = url;
+    const PlatformRect rect{float(linkRect.x), float(linkRect.y), float(linkRect.width), float(linkRect.height)};
+    _pendingUploadUrl = url;
     _pendingImagePickerType = sourceType;
     const QVPullTabPickerHooks& hooks = PickerHooks();
     if (QVIsRunningOniPad())
@@ -435,13 +434,13 @@ void QVPullTabViewController::initiateImagePicker(int sourceType, const std::str
 
 void QVPullTabViewController::doImagePickerWithImage(const std::shared_ptr<ServerImage>& image)
 {
-    if (!_pendingUrlString)
+    if (!_pendingUploadUrl)
         return;
-    const std::string url = *_pendingUrlString;
+    const std::string url = *_pendingUploadUrl;
     // A picture leaves the device only for an https page, as every other upload.
     if (!QVIsSecurePostTarget(url))
     {
-        QVLog("Ambrel Error: picture upload refused for %s: picture uploads go only to https URLs", url.c_str());
+        reportRefusedPost(url, "picture uploads go only to https URLs");
         return;
     }
     std::optional<std::vector<uint8_t>> jpeg = QVPictureUploadJPEG(image);

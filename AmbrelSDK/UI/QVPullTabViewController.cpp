@@ -80,6 +80,7 @@ QVPullTabViewController::QVPullTabViewController(const QVPullTabRequest& request
                             { keyboardWillAppear(notification); });
     AddNotificationObserver(this, kQVKeyboardWillDisappearNotification, nullptr,
                             [this](const PlatformNotification&) { keyboardWillDisappear(); });
+    observeFetches();
     loadView();
     if (_parentView != nullptr)
         _parentView->AddSubview(*m_Root);
@@ -342,6 +343,7 @@ void QVPullTabViewController::cleanUp()
     RemoveNotificationObserver(this, kQVOrientationDidChangeNotification, nullptr);
     RemoveNotificationObserver(this, kQVKeyboardWillAppearNotification, nullptr);
     RemoveNotificationObserver(this, kQVKeyboardWillDisappearNotification, nullptr);
+    RemoveNotificationObserver(this, "", nullptr);
     _portraitOverlay.reset();
     _landscapeOverlay.reset();
     _parentView = nullptr;

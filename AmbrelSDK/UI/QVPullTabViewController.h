@@ -31,7 +31,9 @@ public:
     bool PointInside(PlatformPoint point) const override;
 };
 
-class QVPullTabViewController : public QVPullTabControllerInterface, public QVSkinnedViewDelegate
+class QVPullTabViewController : public QVPullTabControllerInterface,
+                                public QVSkinnedViewDelegate,
+                                public QVNavControllerBase
 {
 public:
     explicit QVPullTabViewController(const QVPullTabRequest& request);
@@ -72,36 +74,58 @@ public:
 
     // Pages: the history of the selected tab, pushes and pops in the visible panel.
     void pushView(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
-                  int animation, bool noStackPush);
+                  int animation, bool noStackPush) override;
     void popViewWithAnimation(int animation);
-    std::shared_ptr<QVUIDescription> currentDisplayedUiDescription() const;
+    std::shared_ptr<QVUIDescription> currentDisplayedUiDescription() override;
     PlatformPoint getCurrentRowOffset() const;
-    void clearTopTableSelection();
+    void clearTopTableSelection() override;
+    void blockUserInput(bool) override {}
+    void displayDialogWithUiDescription(const std::shared_ptr<QVUIDescription>& dialog) override;
+    void genericTableViewControllerFailedToLoadPage();
+    // A page link: the panel opens fully and the link is dispatched, marked
+    // as coming from the pull tab.
+    void listItemSelectedInPullTab(QVLinkUserInfo info, const QVNavControllerBase* posterOwner);
+    // The fetch manager's notification of a URL with its status.
+    void fetchUpdate(const std::optional<std::string>& url, int status);
+    void userSignedInChange();
+    std::optional<std::pair<std::string, std::string>> findFirstTabUrlAndId() const;
+    void prefetchUrls();
+    void loadUiDescription();
+
+    // The link dispatcher's operations.
+    void activateGlobalNavUi(bool asGuest, const std::string& tabId, const std::optional<std::string>& url) override;
+    void activateGlobalNavUiAsGuest(const std::string& tabId, const std::string& url);
+    void activateBasicNavUi(bool withTab) override;
+    void gameCenterLogin() override;
+    void gameCenterAchievements() override;
+    void gameCenterLeaderboards(const std::optional<std::string>& category) override;
+    void gameCenterSync() override;
+    std::optional<std::string> notifyStartChallenge(const std::string& link) override;
     void genericTableViewControllerGotBackNav() { popViewWithAnimation(4); }
     void prefetchUrlLoaded();
     void noPrefetchUrlsToLoad() { prefetchUrlLoaded(); }
-    size_t urlHistoryCount() const { return _viewUrlStack.size(); }
-    const QVViewUrlHistory* lastUrlHistoryItem() const;
     QVPullTabPage* primaryPage() const { return _primaryViewController.get(); }
     QVPullTabPage* incomingPage() const { return _incomingViewController.get(); }
     const std::shared_ptr<QVUIDescription>& currentUIDescription() const { return _currentUIDescription; }
 
     // Pictures, social log-ins and redirects.
-    void initiateImagePicker(int sourceType, const std::string& url, const PlatformRect& rect, PlatformView* view);
+    void initiateImagePicker(int sourceType, const std::string& url, const QVLinkRect& rect,
+                             PlatformView* view) override;
     void imagePickerDidFinish(const std::shared_ptr<ServerImage>& edited, const std::shared_ptr<ServerImage>& original);
     void imagePickerDidCancel();
+    // The base's upload, closing the pad's popover before the answer is shown.
     void doImagePickerWithImage(const std::shared_ptr<ServerImage>& image);
     void closeImagePicker();
     void clearUnderlay();
     QVImagePickerUnderlay* imagePickerUnderlay() const { return _imagePickerUnderlay.get(); }
     bool imagePickerPopoverShown() const { return _imagePickerPopover; }
-    void initiateFacebookLogin();
-    void initiateFacebookLogout();
-    void initiateFacebookPublish(const ServerDataTree* publishInfo);
-    void initiateTwitterLogin();
-    void initiateTwitterLogout(const std::string& text);
-    void initiateTwitterProcessPin(const std::optional<std::string>& pin);
-    void initiateAffiliateRedirect(const std::string& url);
+    void initiateFacebookLogin() override;
+    void initiateFacebookLogout() override;
+    void initiateFacebookPublish(const ServerDataTree* publishInfo) override;
+    void initiateTwitterLogin() override;
+    void initiateTwitterLogout(const std::string& text) override;
+    void initiateTwitterProcessPin(const std::optional<std::string>& pin) override;
+    void initiateAffiliateRedirect(const std::string& url) override;
     void affiliateRedirectComplete();
     QVRedirectViewController* redirectViewController() const { return _redirectViewController.get(); }
 
@@ -130,6 +154,7 @@ private:
     std::unique_ptr<QVPullTabPage> makePage(const std::shared_ptr<QVUIDescription>& page, bool backBar);
     QVPullTabBannerRow bannerRow() const;
     void startBannerSteps();
+    void observeFetches();
     void openTabPage(const std::string& path);
     void willRotate();
     void didRotate();
@@ -156,11 +181,8 @@ private:
     std::unique_ptr<QVPullTabPage> _primaryViewController;
     std::unique_ptr<QVPullTabPage> _incomingViewController;
     std::shared_ptr<QVUIDescription> _currentUIDescription;
-    std::vector<QVViewUrlHistory> _viewUrlStack;
-    std::map<std::string, QVDictionary> _formModelHeap;
     int _currentBannerRow = 0;
     float _keyboardSquishAmount = 0;
-    std::optional<std::string> _pendingUrlString;
     int _pendingImagePickerType = 0;
     bool _imagePickerPopover = false;
     std::unique_ptr<QVImagePickerUnderlay> _imagePickerUnderlay;
@@ -170,6 +192,10 @@ private:
     char m_UnderlayTimer = 0;
     bool m_Deactivated = false;
 };
+
+// A page link's URL as the pull tab passes it on: a URL naming "https:" once
+// gets the bare parameter "inTabbedView".
+std::string QVPullTabLinkUrl(const std::string& url);
 
 // Installs the pull tab's factory for the session.
 void InstallQVPullTab();
