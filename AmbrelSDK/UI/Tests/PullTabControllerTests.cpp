@@ -573,3 +573,64 @@ TEST_F(PullTabControllerTest, SocialStartsAndOneRedirectAtATime)
     EXPECT_EQ(Shown(*pullTab)->selectionsCleared, 1);
     Advance(0.01);
 }
+
+TEST_F(PullTabControllerTest, LinksFetchesFailuresAndTheLogOutPage)
+{
+    const struct
+    {
+        const char* url;
+        const char* passed;
+    } links[] = {
+        {"https://h/a.cuid", "https://h/a.cuid?inTabbedView"},
+        {"https://h/a.cuid?x=1", "https://h/a.cuid?x=1&inTabbedView"},
+        {"https://h/a?b?c", "https://h/a?b?c?inTabbedView"}, // not exactly one "?"
+        {"ambrel://logout", "ambrel://logout"},              // no "https:": unchanged
+        {"https://h/r?u=https://x", "https://h/r?u=https://x"}, // "https:" twice: unchanged
+    };
+    for (const auto& link : links)
+        EXPECT_EQ(QVPullTabLinkUrl(link.url), link.passed) << link.url;
+
+    InstallPages({44});
+    std::unique_ptr<QVPullTabViewController> pullTab = Make(0, 1, "bottom");
+    pullTab->setTwoStageMode(true);
+    Advance(0.1);
+    QVSkinnedView* panel = pullTab->portraitPanel();
+
+    // A link on the closed panel opens it fully, then reaches the dispatcher.
+    QVLinkUserInfo info;
+    info.url = "https://h/friend.cuid";
+    pullTab->listItemSelectedInPullTab(info, nullptr);
+    EXPECT_EQ(pullTab->state(), 3);
+    Advance(0.41);
+    EXPECT_EQ(Translation(*panel), (PlatformPoint{0, -354}));
+    ASSERT_FALSE(m_PageUrls.empty());
+    EXPECT_EQ(m_PageUrls.back(), "https://h/friend.cuid?inTabbedView");
+
+    // The badge page: a refresh redraws the tab badges from its flat element.
+    const std::string badges = "https://h/globalnav.cuid?inTabbedView=1";
+    ASSERT_EQ(pullTab->currentUIDescription()->_url, badges);
+    pullTab->currentUIDescription()->_mainDataDictionary = Tree(R"({"uidata":{"newstab":3}})");
+    pullTab->fetchUpdate(badges, 1);
+    ASSERT_NE(panel->_uiElement(), nullptr);
+    EXPECT_EQ((*panel->_uiElement())["newstab"], 3);
+    // A badge page that cannot be fetched opens the panel fully.
+    pullTab->changeStateTo(1, 0.1f, "");
+    pullTab->fetchUpdate(badges, 3);
+    EXPECT_EQ(pullTab->state(), 3);
+    Advance(0.41);
+
+    // Failed pages on a phone: back with a page to go back to, else closed to the strip.
+    pullTab->pushView(std::make_shared<QVUIDescription>("https://h/b.cuid", 10, 0, 2), std::nullopt, 0, false);
+    ASSERT_EQ(pullTab->urlHistoryCount(), 2u);
+    pullTab->genericTableViewControllerFailedToLoadPage();
+    EXPECT_EQ(pullTab->urlHistoryCount(), 1u);
+    Advance(0.41);
+    pullTab->genericTableViewControllerFailedToLoadPage();
+    EXPECT_EQ(pullTab->state(), 1);
+
+    // Log-out: the first tab's pages start afresh from the log-out page.
+    pullTab->activateBasicNavUi(true);
+    EXPECT_EQ(m_PageUrls.back(), "https://h/logout");
+    EXPECT_EQ(pullTab->urlHistoryCount(), 1u);
+    EXPECT_EQ(panel->depressedButton(), std::optional<std::string>("newstab"));
+}
