@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the theme's edge pull-tab skins and tab pictures into AmbrelTheme/.
+"""Writes the project theme's edge pull-tab skins and tab pictures into
+Data/AmbrelTheme/AmbrelTheme/.
 
 For each edge (bottom, right, top, left): a portrait and a landscape skin per
 page (news, leaderboard, ...) and per tab count (ambrel_1tab ... ambrel_4tab),
@@ -16,7 +17,7 @@ import os
 import struct
 import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "AmbrelTheme")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Data", "AmbrelTheme", "AmbrelTheme")
 EDGES = ("bottom", "right", "top", "left")
 STRIP = 25
 # (name, tab picture, page) of the single-page skins.
