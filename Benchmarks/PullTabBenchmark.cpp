@@ -1,5 +1,5 @@
 // One animation frame of the pull tab (its panels sliding open over the
-// window) drawn through the view kit, against the bare composite of the same
+// window, a page of rows shown in the panel) drawn through the view kit, against the bare composite of the same
 // window once the slide has ended (the same views at rest, no animation to
 // sample). Both draw the 320 x 480 window into a Cairo image, in the same run.
 // "ratio" is the best frame over the best bare composite.
@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/ServerData/Theming.h"
+#include "AmbrelSDK/ServerData/UIDescription.h"
 #include "AmbrelSDK/UI/QVPullTabViewController.h"
 #include "Platform/Clock.h"
 #include "Platform/DeviceProfile.h"
@@ -65,6 +66,35 @@ bool MakeTheme()
     return QVTheming::sharedInstance().setCurrentTheme("Bench").has_value();
 }
 
+// A page of ten coloured rows, standing for the page renderer's table.
+class BenchPage : public QVPullTabPage
+{
+public:
+    explicit BenchPage(std::shared_ptr<QVUIDescription> page) : m_Page(std::move(page))
+    {
+        m_View.SetBackgroundColor({0.9f, 0.9f, 0.85f, 1});
+        for (int i = 0; i < 10; ++i)
+        {
+            m_Rows[i].SetFrame({0, float(i * 32), 320, 31});
+            m_Rows[i].SetBackgroundColor({0.2f + 0.05f * float(i), 0.4f, 0.6f, 1});
+            m_View.AddSubview(m_Rows[i]);
+        }
+    }
+    PlatformView& view() override { return m_View; }
+    std::shared_ptr<QVUIDescription> uiDescription() const override { return m_Page; }
+    std::optional<float> heightOfRow(int, int) const override { return 32.0f; }
+    bool rowReadyForDisplay() const override { return true; }
+    void scrollToRow(int, int, ScrollPosition, bool) override {}
+    PlatformPoint contentOffset() const override { return {0, 0}; }
+    void setContentOffset(PlatformPoint) override {}
+    void clearSelection() override {}
+
+private:
+    PlatformView m_View;
+    PlatformView m_Rows[10];
+    std::shared_ptr<QVUIDescription> m_Page;
+};
+
 struct NoDelegate : QVPullTabViewControllerDelegate
 {
     void onPullTabViewControllerDeactivated() override {}
@@ -97,8 +127,16 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
         state.SkipWithError("no panels");
         return;
     }
+    QVSetPullTabPageFactory([](const QVPullTabPageRequest& page, QVPullTabViewController&)
+                            { return std::make_unique<BenchPage>(page.page); });
+    pullTab.pushView(std::make_shared<QVUIDescription>("https://bench/inbox.cuid", 10, 0, 2), std::nullopt, 0, false);
     clock.AdvanceSeconds(1);
     RunMainRunLoopOnce();
+    if (pullTab.primaryPage() == nullptr)
+    {
+        state.SkipWithError("no page");
+        return;
+    }
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
     double bestFrame = 1e9, bestBare = 1e9;
@@ -130,6 +168,7 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["ratio"] = bestFrame / bestBare;
     pullTab.deactivateWithAnimation(false);
+    QVSetPullTabPageFactory(nullptr);
     QVTheming::releaseSharedInstance();
 }
 BENCHMARK(BM_PullTabFrameAgainstBareComposite)->Iterations(5);

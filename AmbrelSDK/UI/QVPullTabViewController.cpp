@@ -1,15 +1,18 @@
 #include "AmbrelSDK/UI/QVPullTabViewController.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/Core/QVDataStore.h"
+#include "AmbrelSDK/UI/QVAuxiliaryControllers.h"
 #include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/QVSkinnedItemRenderer.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PlatformDrawing.h"
+#include "Platform/RunLoop.h"
 
 namespace
 {
@@ -77,6 +80,7 @@ QVPullTabViewController::QVPullTabViewController(const QVPullTabRequest& request
                             { keyboardWillAppear(notification); });
     AddNotificationObserver(this, kQVKeyboardWillDisappearNotification, nullptr,
                             [this](const PlatformNotification&) { keyboardWillDisappear(); });
+    observeFetches();
     loadView();
     if (_parentView != nullptr)
         _parentView->AddSubview(*m_Root);
@@ -96,9 +100,11 @@ QVPullTabViewController::QVPullTabViewController(const QVPullTabRequest& request
         return;
     }
     _selectedTabId = QVItemString(*firstTab, "id");
-    // The tab's page is placed by the page half of the pull tab; the panels
-    // show at once.
-    showPullTab();
+    // An open start shows once its first page is placed.
+    if (request.state == kQVPullTabBanner || request.state == kQVPullTabOpen)
+        openTabPage(QVItemString(*firstTab, "href"));
+    else
+        showPullTab();
     if (QVDataStore* store = QVDataStore::SharedInstance())
         store->LogUsageDataForTabActivated(*_selectedTabId);
 }
@@ -106,6 +112,7 @@ QVPullTabViewController::QVPullTabViewController(const QVPullTabRequest& request
 QVPullTabViewController::~QVPullTabViewController()
 {
     PlatformView::CancelAnimationCallbacks(this);
+    CancelPerforms(this);
     cleanUp();
 }
 
@@ -224,8 +231,7 @@ PlatformRect QVPullTabViewController::rectForOrientation(int orientation) const
 
 QVPullTabPoint QVPullTabViewController::offsetForState(int state) const
 {
-    // The banner's rows come with the pages; without a row the banner stands at its default.
-    return m_Model.offsetForState(state, orientation(), QVPullTabBannerRow());
+    return m_Model.offsetForState(state, orientation(), bannerRow());
 }
 
 PlatformAffineTransform QVPullTabViewController::transformForAnimation(bool shown) const
@@ -251,6 +257,10 @@ void QVPullTabViewController::changeState()
         QVPullTabToggle(m_Model.state(), m_Model.initialState(), m_Model.twoStageMode());
     if (move.closeKeyboard)
         closeKeyboard();
+    if (move.stopBanner)
+        endBannerScroll();
+    if (move.resetBannerRow)
+        _currentBannerRow = 0;
     changeStateTo(move.toState, move.duration, move.animation);
 }
 
@@ -270,19 +280,23 @@ void QVPullTabViewController::redrawPanels()
 
 void QVPullTabViewController::changeStateTo(int state, float duration, const std::string& animation)
 {
-    const QVPullTabPoint by = m_Model.moveTo(state, orientation(), QVPullTabBannerRow());
+    const QVPullTabPoint by = m_Model.moveTo(state, orientation(), bannerRow());
     PlatformView::BeginAnimations(animation, nullptr);
     PlatformView::SetAnimationDuration(duration);
     PlatformView::SetAnimationDelegate(this, [this](const std::string& name, bool, void*)
                                        { animationDidStop(name); });
     translatePanels(by);
+    if (animation == "pull_expand_2" && _primaryViewController != nullptr)
+        _primaryViewController->view().SetTransform(transformForAnimation(true));
     PlatformView::CommitAnimations();
     redrawPanels();
 }
 
 void QVPullTabViewController::animationDidStop(const std::string& name)
 {
-    if (name == "pull_contract")
+    if (name == "pull_expand_1")
+        startBannerSteps();
+    else if (name == "pull_contract")
         _selectedTabId.reset();
     else if (name == "deactivate")
         doDeactivation();
@@ -306,6 +320,7 @@ void QVPullTabViewController::doDeactivation()
     if (m_Deactivated)
         return;
     m_Deactivated = true;
+    removePrimaryView();
     cleanUp();
     if (m_Root != nullptr)
         m_Root->RemoveFromSuperview();
@@ -322,10 +337,13 @@ void QVPullTabViewController::cleanUp()
 {
     closeKeyboard();
     _currentEditingItem = nullptr;
+    endBannerScroll();
+    CancelPerforms(&m_UnderlayTimer);
     RemoveNotificationObserver(this, kQVOrientationWillChangeNotification, nullptr);
     RemoveNotificationObserver(this, kQVOrientationDidChangeNotification, nullptr);
     RemoveNotificationObserver(this, kQVKeyboardWillAppearNotification, nullptr);
     RemoveNotificationObserver(this, kQVKeyboardWillDisappearNotification, nullptr);
+    RemoveNotificationObserver(this, "", nullptr);
     _portraitOverlay.reset();
     _landscapeOverlay.reset();
     _parentView = nullptr;
@@ -341,6 +359,21 @@ void QVPullTabViewController::cleanUp()
     _selectedTabId.reset();
     _leaderboardId.clear();
     _frameData.reset();
+    _currentUIDescription.reset();
+    for (std::unique_ptr<QVPullTabPage>* page : {&_primaryViewController, &_incomingViewController})
+        if (*page != nullptr)
+        {
+            (*page)->view().RemoveFromSuperview();
+            (*page)->willDealloc();
+            page->reset();
+        }
+    if (_redirectViewController != nullptr)
+        _redirectViewController->setRedirectDidComplete(nullptr);
+    _redirectViewController.reset();
+    if (_imagePickerUnderlay != nullptr)
+        _imagePickerUnderlay->GetView().RemoveFromSuperview();
+    _imagePickerUnderlay.reset();
+    closeImagePicker();
 }
 
 void QVPullTabViewController::keyboardWillAppear(const PlatformNotification& notification)
@@ -363,7 +396,21 @@ void QVPullTabViewController::keyboardWillAppear(const PlatformNotification& not
     PlatformView::SetAnimationDuration(0.3);
     PlatformView::SetAnimationBeginsFromCurrentState(true);
     translatePanels(*by);
+    _keyboardSquishAmount = keyboardSquishAmountForTableView();
+    if (_primaryViewController != nullptr)
+    {
+        PlatformView& page = _primaryViewController->view();
+        PlatformRect frame = page.GetFrame();
+        frame.height -= _keyboardSquishAmount;
+        page.SetFrame(frame);
+    }
     PlatformView::CommitAnimations();
+    const auto row = notification.userInfo.find("row");
+    const auto section = notification.userInfo.find("section");
+    if (_primaryViewController != nullptr && row != notification.userInfo.end() &&
+        section != notification.userInfo.end())
+        _primaryViewController->scrollToRow(std::atoi(row->second.c_str()), std::atoi(section->second.c_str()),
+                                            QVPullTabPage::kScrollNone, true);
 }
 
 void QVPullTabViewController::keyboardWillDisappear()
@@ -375,6 +422,13 @@ void QVPullTabViewController::keyboardWillDisappear()
     PlatformView::BeginAnimations("keyboardDisplay", nullptr);
     PlatformView::SetAnimationDuration(0.3);
     translatePanels(*by);
+    if (_primaryViewController != nullptr)
+    {
+        PlatformView& page = _primaryViewController->view();
+        PlatformRect frame = page.GetFrame();
+        frame.height += _keyboardSquishAmount;
+        page.SetFrame(frame);
+    }
     PlatformView::CommitAnimations();
 }
 
@@ -396,6 +450,7 @@ void QVPullTabViewController::willRotate()
     m_Root->SetTransform(QVWorkaroundTransformForCurrentDeviceOrientation());
     m_Root->SetHidden(true);
     m_Model.clearKeyboard();
+    closeImagePicker();
 }
 
 void QVPullTabViewController::didRotate()
@@ -415,7 +470,11 @@ void QVPullTabViewController::didRotate()
     for (QVSkinnedView* panel : {_portraitPullTabView.get(), _landscapePullTabView.get()})
         if (panel != nullptr)
             panel->SetTransform(PlatformAffineTransform());
-    translatePanels(m_Model.relayoutAfterRotation(current, QVPullTabBannerRow()));
+    if (_primaryViewController != nullptr)
+        placePage(*_primaryViewController, true);
+    translatePanels(m_Model.relayoutAfterRotation(current, bannerRow()));
+    if (_primaryViewController != nullptr)
+        _primaryViewController->view().SetTransform(transformForAnimation(true));
 }
 
 void QVPullTabViewController::setBackButtonDisabled(bool disabled, bool lazy)
@@ -427,31 +486,6 @@ void QVPullTabViewController::setBackButtonDisabled(bool disabled, bool lazy)
         return;
     _portraitPullTabView->setDisabledItem(item);
     _landscapePullTabView->setDisabledItem(item);
-    redrawPanels();
-}
-
-void QVPullTabViewController::skinnedViewButtonPressedWithId(QVSkinnedView&, const std::string& buttonId,
-                                                             const std::string& itemType,
-                                                             const std::optional<std::string>&)
-{
-    if (itemType != "tab")
-        return;
-    if (_selectedTabId == buttonId || m_Model.state() != kQVPullTabOpen)
-    {
-        // The selected tab opens and closes its panel; a tab of a closed panel opens it on that tab.
-        if (_selectedTabId != buttonId)
-        {
-            _selectedTabId = buttonId;
-            if (QVDataStore* store = QVDataStore::SharedInstance())
-                store->LogUsageDataForTabActivated(buttonId);
-        }
-        changeState();
-        return;
-    }
-    // Another tab while open: it becomes the selected one, without a move.
-    _selectedTabId = buttonId;
-    if (QVDataStore* store = QVDataStore::SharedInstance())
-        store->LogUsageDataForTabActivated(buttonId);
     redrawPanels();
 }
 

@@ -399,17 +399,26 @@ TEST_F(ThemingTest, TheProjectThemePacksAndEverySkinFindsItsPicturesAndColours)
     EXPECT_TRUE(theming.validateTheme(validation)) << validation.localizedDescription;
     EXPECT_EQ(theming.themeCapsString().value_or("<nil>"), "");
     int skins = 0;
-    for (const auto& entry : fs::directory_iterator(source))
+    int frameTables = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source))
     {
         if (entry.path().extension() != ".ctd" || entry.path().stem() == "master")
             continue;
         ++skins;
-        const std::string skin = entry.path().stem().string();
+        const std::string skin = fs::relative(entry.path(), source).replace_extension().generic_string();
         std::shared_ptr<ServerDataTree> description = theming.getSkinDescription(skin);
         ASSERT_NE(description, nullptr) << skin;
+        if (entry.path().stem() == "overlay_position")
+        {
+            // The pull tab's rest frames: every orientation on both devices.
+            ++frameTables;
+            for (const char* device : {"iPhoneFrames", "iPadFrames"})
+                EXPECT_EQ(description->value(device, ServerDataTree::array()).size(), 4u) << skin << " " << device;
+            continue;
+        }
         for (const ServerDataTree& item : (*description)["items"])
         {
-            for (const char* key : {"themesrc", "image", "depressedimage"})
+            for (const char* key : {"themesrc", "image", "depressedimage", "expandimage", "contractimage"})
                 if (item.contains(key))
                     EXPECT_NE(theming.getImageFromPath(item[key].get<std::string>()), nullptr) << skin << " " << key;
             if (item.contains("color"))
@@ -418,6 +427,7 @@ TEST_F(ThemingTest, TheProjectThemePacksAndEverySkinFindsItsPicturesAndColours)
         }
     }
     EXPECT_GE(skins, 4);
+    EXPECT_EQ(frameTables, 4); // one per screen edge
     // Every dialog the SDK builds in has its skin.
     for (const auto& dialog : {theming.uiDescriptionForNoConnection(), theming.uiDescriptionForSplashDialog(),
                                theming.uiDescriptionForPopup("t", "b"),
