@@ -4,6 +4,7 @@
 // and the Twitter log-in end to end against the service double over TLS.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVSocialServices.h"
@@ -63,6 +64,8 @@ protected:
     void SetUp() override
     {
         AmbrelTest::SetUp();
+        // Dialogs that close cancel their loads: the double's writes then meet closed sockets.
+        signal(SIGPIPE, SIG_IGN);
         m_Double = std::make_unique<ServiceDouble>(true, 60.0);
         ASSERT_TRUE(m_Double->IsListening());
         setenv("ZORVA_CA_FILE", m_Double->CAFile().c_str(), 1);
@@ -482,5 +485,139 @@ TEST_F(SocialTest, PageRefreshFamily)
     // A controller that goes leaves the session's delegates.
     EXPECT_EQ(QVGetFacebookDelegate(), nullptr);
     EXPECT_EQ(QVGetTwitterDelegate(), nullptr);
+}
+
+// The double as both Twitter hosts: the allow link leads to the PIN page, or,
+// with manualPin, to a page that shows no readable PIN.
+class TwitterLogInTest : public SocialTest
+{
+protected:
+    void SetUp() override
+    {
+        SocialTest::SetUp();
+        QVClearFacebookDelegate(&m_Delegate);
+        QVClearTwitterDelegate(&m_Delegate);
+        m_Host.fetchShown = true;
+        m_Host.current = m_Base + "profile.cuid";
+        m_Refresh.registerAsSessionDelegates();
+        m_Double->Respond([this](const DoubleRequest& request, DoubleAnswer& answer) {
+            const std::string path = request.target.substr(0, request.target.find('?'));
+            if (path == "/oauth/request_token")
+                answer.body = "oauth_token=RT1&oauth_token_secret=RS1&oauth_callback_confirmed=true";
+            else if (path == "/oauth/authorize" && request.target.find("allow=1") == std::string::npos)
+                answer.body = "<html><body><form action=\"/oauth/authorize\"></form>"
+                              "<a href=\"/oauth/authorize?oauth_token=RT1&allow=1\">Allow</a></body></html>";
+            else if (path == "/oauth/authorize")
+                answer.body = manualPin ? "<html><body>Allowed. <a href=\"/home\">Home</a></body></html>"
+                                        : "<html><body><p>Your PIN: <code>7654321</code>.</p></body></html>";
+            else if (path == "/oauth/access_token")
+                answer.body = "oauth_token=AT-9&oauth_token_secret=AS9&user_id=9&screen_name=pella";
+            else if (path.size() > 5 && path.compare(path.size() - 5, 5, ".cuid") == 0)
+                answer.body = R"({"meta":{"type":"uidesc"},"data":{"cache":"basedata"}})";
+            else
+                return false;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        ReleaseAmbrelSocialServicesForTests();
+        SocialTest::TearDown();
+    }
+    Twitter& TheTwitter() { return QVSessionTwitter::sharedInstance().twitter(); }
+    bool DialogShowsPage()
+    {
+        TwitterDialogController* controller = TheTwitter().GetDialogController();
+        return controller != nullptr && controller->GetWebView() != nullptr && !controller->GetWebView()->IsLoading() &&
+               !controller->GetWebView()->GetContent().empty();
+    }
+    std::string AccessTokenRequestHeader() const
+    {
+        for (const DoubleRequest& request : m_Double->Requests())
+            if (request.target == "/oauth/access_token")
+                return request.Header("Authorization");
+        return std::string();
+    }
+
+    bool manualPin = false;
+    PageHost m_Host;
+    QVSocialPageRefresh m_Refresh{m_Host, QVSocialPageStyle::kPhone};
+};
+
+TEST_F(TwitterLogInTest, PinFoundOnThePageLinksTheAccountAndLogOutForgetsIt)
+{
+    const size_t windowViews = GetApplicationWindow().GetSubviews().size();
+    QVInitiateTwitterLogin();
+    ASSERT_NE(TheTwitter().GetDialogController(), nullptr);
+    EXPECT_EQ(GetApplicationWindow().GetSubviews().size(), windowViews + 1); // the dimming view
+    ASSERT_TRUE(RunUntil([&] { return DialogShowsPage(); }));
+    PlatformWebView& web = *TheTwitter().GetDialogController()->GetWebView();
+    EXPECT_EQ(web.GetURL(), m_Double->Base() + "oauth/authorize?oauth_token=RT1");
+    ASSERT_EQ(web.GetLinks().size(), 1u);
+    web.FollowLink(web.GetLinks()[0]);
+
+    const std::string settingsPage = "/ambrel/twitter_settings.cuid?twitterToken=AT-9&twitterSecretToken=AS9";
+    ASSERT_TRUE(RunUntil([&] { return Requested(settingsPage); })) << ::testing::PrintToString(Targets());
+    EXPECT_NE(AccessTokenRequestHeader().find("oauth_verifier=\"7654321\""), std::string::npos);
+    EXPECT_NE(AccessTokenRequestHeader().find("oauth_token=\"RT1\""), std::string::npos);
+    ASSERT_TRUE(RunUntil([&] { return TheTwitter().GetDialogController() == nullptr; }));
+    EXPECT_EQ(GetApplicationWindow().GetSubviews().size(), windowViews);
+    // The settings page carries the tokens: shown, but never archived.
+    RunUntil([&] { return QVFetchManager::sharedInstance().statusForURL(m_Base + settingsPage.substr(8)) == 1; });
+    EXPECT_EQ(QVFetchManager::sharedInstance().statusForURL(m_Base + settingsPage.substr(8)), 1);
+    for (const ServerDataRef& kept : QVFetchManager::sharedInstance().permanentCache())
+        EXPECT_FALSE(QVURLCarriesSocialToken(kept->_url)) << kept->_url;
+
+    std::string stored;
+    EXPECT_TRUE(ReadCredential("oauth_token", stored));
+    EXPECT_EQ(stored, "AT-9");
+    UserDefaultsValue value;
+    EXPECT_FALSE(GetStandardUserDefaults().Get("oauth_token", value));
+    EXPECT_TRUE(TheTwitter().GetOAuth().get_oauth_token_authorized());
+
+    QVInitiateTwitterLogout();
+    ASSERT_TRUE(RunUntil([&] { return Requested("/ambrel/twitter_settings.cuid?logout=1"); }));
+    EXPECT_FALSE(Requested("/oauth/logout")); // nothing is sent to Twitter
+    // A later run starts signed out.
+    ReleaseAmbrelSocialServicesForTests();
+    Twitter later;
+    EXPECT_FALSE(later.GetOAuth().get_oauth_token_authorized());
+    EXPECT_EQ(later.GetOAuth().get_oauth_token(), "");
+    EXPECT_EQ(later.GetOAuth().get_user_id(), "");
+}
+
+TEST_F(TwitterLogInTest, TypedPinAndFailedStarts)
+{
+    manualPin = true;
+    QVInitiateTwitterLogin();
+    ASSERT_TRUE(RunUntil([&] { return DialogShowsPage(); }));
+    PlatformWebView* web = TheTwitter().GetDialogController()->GetWebView();
+    web->FollowLink(web->GetLinks()[0]);
+    ASSERT_TRUE(RunUntil([&] { return DialogShowsPage() && TheTwitter().GetDialogController()->IsPinDisplayed(); }));
+    // Any link now asks for the PIN on the SDK's own page; the dialog closes, its controller stays.
+    web = TheTwitter().GetDialogController()->GetWebView();
+    web->FollowLink(web->GetLinks()[0]);
+    ASSERT_TRUE(RunUntil([&] { return Requested("/ambrel/twitter_pin.cuid"); }));
+    ASSERT_NE(TheTwitter().GetDialogController(), nullptr);
+    EXPECT_EQ(TheTwitter().GetDialogController()->GetWebView(), nullptr);
+    QVInitiateTwitterProcessPin("7654321");
+    ASSERT_TRUE(RunUntil([&] { return Requested("/ambrel/twitter_settings.cuid?twitterToken=AT-9&twitterSecretToken=AS9"); }));
+    EXPECT_NE(AccessTokenRequestHeader().find("oauth_verifier=\"7654321\""), std::string::npos);
+
+    // A refused request token and an empty typed PIN end the log-in: the page on screen reloads.
+    for (const bool emptyPin : {false, true})
+    {
+        DoubleAnswer refused;
+        refused.status = 401;
+        m_Double->Respond(nullptr);
+        m_Double->Script("/oauth/request_token", emptyPin ? DoubleAnswer() : refused);
+        m_Host.shown.clear();
+        QVInitiateTwitterLogin();
+        if (emptyPin)
+            QVInitiateTwitterProcessPin("");
+        ASSERT_TRUE(RunUntil([&] { return TheTwitter().GetDialogController() == nullptr; }));
+        ASSERT_EQ(m_Host.shown.size(), 1u);
+        EXPECT_EQ(m_Host.shown[0]->_url, m_Base + "twitter_settings.cuid?twitterToken=AT-9&twitterSecretToken=AS9");
+    }
 }
 } // namespace
