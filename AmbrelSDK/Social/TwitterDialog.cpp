@@ -72,8 +72,8 @@ void TwitterDialog::attachCloseButton()
 {
     auto button = std::make_unique<CloseButton>(QVTheming::sharedInstance().getImageFromPath("images/twitter/close.png"));
     button->SetAutoresizingMask(kFlexibleLeftMargin | kFlexibleBottomMargin);
-    // The bounding box's height: the dialog's width in the landscape orientations.
-    const float side = GetFrame().height;
+    // 5 points from the dialog's right edge in every orientation.
+    const float side = GetBounds().width;
     button->SetFrame({side - 25, 5, 20, 20});
     button->AddTarget(PlatformButton::kTouchUpInside, [this] { cancel(); });
     AddSubview(*button);

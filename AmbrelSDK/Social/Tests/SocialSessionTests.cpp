@@ -15,6 +15,7 @@
 #include "AmbrelSDK/Social/QVSessionFacebook.h"
 #include "AmbrelSDK/Social/Twitter.h"
 #include "AmbrelSDK/UI/QVSocialPageRefresh.h"
+#include "Platform/Application.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/FacebookClient.h"
 #include "Platform/URLConnection.h"
@@ -487,6 +488,76 @@ TEST_F(SocialTest, PageRefreshFamily)
     EXPECT_EQ(QVGetTwitterDelegate(), nullptr);
 }
 
+TEST_F(SocialTest, DialogGeometryFollowsTheInterface)
+{
+    DoubleAnswer held;
+    held.hold = true;
+    m_Double->Script("/oauth/authorize", held);
+    const bool statusBarHidden = IsStatusBarHidden();
+    const int statusBarOrientation = GetStatusBarOrientation();
+    SetStatusBarHidden(true);
+    struct Case
+    {
+        int orientation;
+        PlatformRect bounds;
+        bool turned;
+    };
+    // The 320 x 480 window: 300 x 460 less the margins, turned on its side in landscape.
+    for (const Case& c : {Case{1, {0, 0, 300, 460}, false}, Case{3, {0, 0, 460, 300}, true},
+                          Case{4, {0, 0, 460, 300}, true}})
+    {
+        SetStatusBarOrientation(c.orientation);
+        TwitterDialog dialog(m_Double->Base() + "oauth/authorize", nullptr);
+        EXPECT_EQ(PlatformStringFromRect(dialog.GetBounds()), PlatformStringFromRect(c.bounds));
+        const PlatformRect frame = dialog.GetFrame(); // the turn is in single precision
+        EXPECT_NEAR(frame.x, 10, 1e-3);
+        EXPECT_NEAR(frame.y, 10, 1e-3);
+        EXPECT_NEAR(frame.width, 300, 1e-3);
+        EXPECT_NEAR(frame.height, 460, 1e-3);
+        EXPECT_EQ(dialog.GetTransform().IsIdentity(), !c.turned);
+        EXPECT_EQ(PlatformStringFromRect(dialog.GetCloseButton()->GetFrame()),
+                  PlatformStringFromRect({c.bounds.width - 25, 5, 20, 20}));
+        EXPECT_EQ(dialog.GetOrientation(), c.orientation);
+    }
+    // Turning: the four interface orientations refit, the same one or a face-up device do not.
+    SetStatusBarOrientation(3);
+    TwitterDialog dialog(m_Double->Base() + "oauth/authorize", nullptr);
+    EXPECT_FALSE(dialog.shouldRotateToOrientation(3));
+    EXPECT_FALSE(dialog.shouldRotateToOrientation(5));
+    SetStatusBarOrientation(1);
+    PlatformNotification turned;
+    turned.name = kDeviceOrientationDidChangeNotification;
+    PostNotification(turned);
+    EXPECT_EQ(dialog.GetOrientation(), 1);
+    EXPECT_TRUE(dialog.GetTransform().IsIdentity());
+    EXPECT_EQ(PlatformStringFromRect(dialog.GetBounds()), PlatformStringFromRect({0, 0, 300, 460}));
+
+    // The close button cancels through the dialog's delegate.
+    RecordingDialogDelegate recorder;
+    TwitterDialogController controller(&recorder);
+    OAuth oauth("key", "secret");
+    controller.requestTwitterTokenDidSucceed(oauth);
+    recorder.calls.clear();
+    controller.GetWebView()->GetCloseButton()->SendActionsForControlEvents(PlatformButton::kTouchUpInside);
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"authorize failed"});
+    SetStatusBarHidden(statusBarHidden);
+    SetStatusBarOrientation(statusBarOrientation);
+}
+
+TEST(SocialURLs, TokenCarryingAddresses)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://h/a/twitter_settings.cuid?twitterToken=a&twitterSecretToken=b", true},
+        {"https://h/a/facebook_settings.cuid?facebookID=1&facebookAccessToken=t", true},
+        {"https://h/a/x.cuid?a=1&twitterSecretToken=b", true},
+        {"https://h/a/x.cuid?notwitterToken=1", false},
+        {"https://h/a/twitterToken=1", false},
+        {"https://h/a/twitter_settings.cuid?logout=1", false},
+    };
+    for (const auto& [url, carries] : cases)
+        EXPECT_EQ(QVURLCarriesSocialToken(url), carries) << url;
+}
+
 // The double as both Twitter hosts: the allow link leads to the PIN page, or,
 // with manualPin, to a page that shows no readable PIN.
 class TwitterLogInTest : public SocialTest
@@ -574,6 +645,17 @@ TEST_F(TwitterLogInTest, PinFoundOnThePageLinksTheAccountAndLogOutForgetsIt)
     UserDefaultsValue value;
     EXPECT_FALSE(GetStandardUserDefaults().Get("oauth_token", value));
     EXPECT_TRUE(TheTwitter().GetOAuth().get_oauth_token_authorized());
+
+    // A status update signed with the access token.
+    QVSessionTwitter::sharedInstance().twitterPostMessage("ab", "c", std::vector<std::string>());
+    ASSERT_TRUE(RunUntil([&] { return Requested("/1/statuses/update.json"); }));
+    for (const DoubleRequest& request : m_Double->Requests())
+        if (request.target == "/1/statuses/update.json")
+        {
+            EXPECT_EQ(request.method, "POST");
+            EXPECT_EQ(request.body, "status=ab%20c%20%23pellawind");
+            EXPECT_NE(request.Header("Authorization").find("oauth_token=\"AT-9\""), std::string::npos);
+        }
 
     QVInitiateTwitterLogout();
     ASSERT_TRUE(RunUntil([&] { return Requested("/ambrel/twitter_settings.cuid?logout=1"); }));
