@@ -20,6 +20,7 @@
 #include "Platform/FacebookClient.h"
 #include "Platform/URLConnection.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/SocialEndpoints.h"
 
 namespace
 {
@@ -572,22 +573,9 @@ protected:
         m_Host.current = m_Base + "profile.cuid";
         m_Refresh.registerAsSessionDelegates();
         m_Double->Respond([this](const DoubleRequest& request, DoubleAnswer& answer) {
-            const std::string path = request.target.substr(0, request.target.find('?'));
-            if (path == "/oauth/request_token")
-                answer.body = "oauth_token=RT1&oauth_token_secret=RS1&oauth_callback_confirmed=true";
-            else if (path == "/oauth/authorize" && request.target.find("allow=1") == std::string::npos)
-                answer.body = "<html><body><form action=\"/oauth/authorize\"></form>"
-                              "<a href=\"/oauth/authorize?oauth_token=RT1&allow=1\">Allow</a></body></html>";
-            else if (path == "/oauth/authorize")
-                answer.body = manualPin ? "<html><body>Allowed. <a href=\"/home\">Home</a></body></html>"
-                                        : "<html><body><p>Your PIN: <code>7654321</code>.</p></body></html>";
-            else if (path == "/oauth/access_token")
-                answer.body = "oauth_token=AT-9&oauth_token_secret=AS9&user_id=9&screen_name=pella";
-            else if (path.size() > 5 && path.compare(path.size() - 5, 5, ".cuid") == 0)
-                answer.body = R"({"meta":{"type":"uidesc"},"data":{"cache":"basedata"}})";
-            else
-                return false;
-            return true;
+            SocialEndpointValues values;
+            values.pinReadable = !manualPin;
+            return AnswerSocialRequest(values, request, answer);
         });
     }
     void TearDown() override
