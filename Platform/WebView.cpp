@@ -44,7 +44,8 @@ std::string BodyText(const std::string& page)
                 if (tag.compare(0, strlen(skipped), skipped) == 0)
                 {
                     const size_t after = lower.find(std::string("</") + skipped, i);
-                    i = after == std::string::npos ? end : lower.find('>', after) + 1;
+                    const size_t closing = after == std::string::npos ? after : lower.find('>', after);
+                    i = closing == std::string::npos ? end : closing + 1;
                 }
             for (const char* block : {"br", "p", "/p", "div", "/div", "li", "tr", "h1", "h2", "h3"})
                 if (tag == block || tag.compare(0, strlen(block) + 1, std::string(block) + " ") == 0)

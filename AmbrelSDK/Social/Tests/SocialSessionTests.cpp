@@ -174,6 +174,8 @@ TEST(SocialWebView, ScriptsAndLoadQuestions)
         {"<body>a<script>var x = '<b>9999999</b>';</script>b &amp; c&lt;d</body>", "ab & c<d", "0"},
         {"<body><FORM action=x><input></form><form>\n</form><formula></body>", "\n", "2"},
         {"plain text, no body", "plain text, no body", "0"},
+        {"<body>a<script>x</script", "a", "0"}, // cut short: no endless scan
+        {"<body>a<b", "a", "0"},
     };
     for (const Case& c : cases)
     {
