@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "AmbrelSDK/Core/QVSessionServices.h"
+#include "AmbrelSDK/Core/QVSocialServices.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/NetworkReachability.h"
@@ -208,9 +209,12 @@ void QVFetchManager::placeInCache(const ServerDataRef& serverData, bool imagesTo
     std::vector<ServerDataRef>* cache = nullptr;
     if (type == kServerDataUIDescription)
     {
+        // A page whose address carries a social token stays out of the archive.
         if (!serverData->doNotCache())
-            cache = static_cast<QVUIDescription&>(*serverData).isCacheControlInitial() ? &_permanentDataCache
-                                                                                       : &_temporaryDataCache;
+            cache = static_cast<QVUIDescription&>(*serverData).isCacheControlInitial() &&
+                            !QVURLCarriesSocialToken(serverData->_url)
+                        ? &_permanentDataCache
+                        : &_temporaryDataCache;
     }
     else if (type == kServerDataImage)
         cache = !imagesToTemporary && imageDataShouldBeInPermanentCache(*serverData) ? &_permanentDataCache

@@ -110,6 +110,7 @@ public:
     void set_oauth_token_authorized(bool value) { oauth_token_authorized = value; }
     void set_delegate(OAuthTwitterCallbacks* value) { delegate = value; }
     void set_hosts(const OAuthTwitterHosts& hosts) { m_Hosts = hosts; }
+    const OAuthTwitterHosts& get_hosts() const { return m_Hosts; }
 
     // Tests fix the clock (seconds since 1970) and the nonce's random part; null restores them.
     static void SetClockForTests(std::function<int64_t()> clock);

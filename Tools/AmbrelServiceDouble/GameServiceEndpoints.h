@@ -43,6 +43,9 @@ class GameServiceEndpoints
 public:
     explicit GameServiceEndpoints(GameServiceSecrets secrets) : m_Secrets(std::move(secrets)) {}
 
+    // The answer for a request this double knows (false: not one of its endpoints).
+    bool Respond(const DoubleRequest& request, DoubleAnswer& answer) { return Answer(request, answer); }
+
     void Attach(ServiceDouble& service)
     {
         service.Respond([this](const DoubleRequest& request, DoubleAnswer& answer)

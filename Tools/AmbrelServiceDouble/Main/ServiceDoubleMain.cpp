@@ -13,6 +13,7 @@
 #include "AmbrelSDK/Core/QVSettings.h"
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/SocialEndpoints.h"
 
 namespace
 {
@@ -28,9 +29,10 @@ int Usage()
     fprintf(stderr,
             "usage: ambrel-service-double --port-file FILE [--plain] [--ca-file FILE] [--settings FILE]\n"
             "       [--log FILE] [--fixtures FOLDER] [--script FILE] [--lifetime SECONDS] [--max-requests N]\n"
-            "       [--game-endpoints]\n"
+            "       [--game-endpoints] [--social-endpoints]\n"
             "  --game-endpoints answers the game services' requests, checking their signatures with the\n"
             "  secrets of --settings.\n"
+            "  --social-endpoints plays the Twitter and graph hosts and the SDK's social pages.\n"
             "  --script names a JSON object: path -> {\"status\", \"body\", \"headers\": {name: value},\n"
             "  \"redirect\", \"delayMs\", \"resetAfterHead\"}.\n");
     return 2;
@@ -70,7 +72,7 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
 
 int main(int argc, char** argv)
 {
-    bool tls = true, gameEndpoints = false;
+    bool tls = true, gameEndpoints = false, socialEndpoints = false;
     std::string portFile, caFile, settingsFile, logFile, fixtures, scriptFile;
     double lifetime = 300.0;
     int maxRequests = 1000;
@@ -82,6 +84,8 @@ int main(int argc, char** argv)
             tls = false;
         else if (option == "--game-endpoints")
             gameEndpoints = true;
+        else if (option == "--social-endpoints")
+            socialEndpoints = true;
         else if (option == "--port-file" && hasValue)
             portFile = argv[++i];
         else if (option == "--ca-file" && hasValue)
@@ -137,6 +141,15 @@ int main(int argc, char** argv)
                 settings.GetSigningConstant2()});
             endpoints->Attach(service);
         }
+    }
+    if (socialEndpoints)
+    {
+        // In front of the game services' endpoints when both are asked for.
+        GameServiceEndpoints* game = endpoints.get();
+        service.Respond([game](const DoubleRequest& request, DoubleAnswer& answer) {
+            return AnswerSocialRequest(SocialEndpointValues(), request, answer) ||
+                   (game != nullptr && game->Respond(request, answer));
+        });
     }
     std::string problem;
     if (!scriptFile.empty() && !LoadScript(scriptFile, service, problem))
