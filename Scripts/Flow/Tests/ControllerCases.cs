@@ -7,6 +7,9 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Net;
+using System.Net.Sockets;
+using System.Text;
 using System.Threading;
 using ZorvaEngine;
 using ZorvaSelfTest;
@@ -35,11 +38,71 @@ namespace GameSelfTest
         }
     }
 
+    // Answers HTTP requests with texts by path (404 for others) on a thread
+    // of its own, and keeps the paths asked for.
+    public sealed class TextServer : IDisposable
+    {
+        readonly TcpListener listener;
+        readonly Dictionary<string, string> texts;
+        public readonly List<string> Paths = new List<string>();
+
+        public TextServer(Dictionary<string, string> texts)
+        {
+            this.texts = texts;
+            listener = new TcpListener(IPAddress.Loopback, 0);
+            listener.Start();
+            Thread thread = new Thread(Serve);
+            thread.IsBackground = true;
+            thread.Start();
+        }
+
+        public string Address { get { return "http://127.0.0.1:" + ((IPEndPoint)listener.LocalEndpoint).Port; } }
+
+        void Serve()
+        {
+            try
+            {
+                while (true)
+                    using (TcpClient client = listener.AcceptTcpClient())
+                    using (NetworkStream stream = client.GetStream())
+                    {
+                        StringBuilder request = new StringBuilder();
+                        while (!request.ToString().Contains("\r\n\r\n"))
+                        {
+                            int b = stream.ReadByte();
+                            if (b < 0)
+                                break;
+                            request.Append((char)b);
+                        }
+                        string path = request.ToString().Split(' ')[1];
+                        lock (Paths)
+                            Paths.Add(path);
+                        string body;
+                        string status = texts.TryGetValue(path, out body) ? "200 OK" : "404 Not Found";
+                        byte[] content = Encoding.UTF8.GetBytes(body ?? "");
+                        byte[] head = Encoding.ASCII.GetBytes("HTTP/1.0 " + status + "\r\nContent-Length: " +
+                                                              content.Length + "\r\nConnection: close\r\n\r\n");
+                        stream.Write(head, 0, head.Length);
+                        stream.Write(content, 0, content.Length);
+                    }
+            }
+            catch (Exception)
+            {
+                // The listener was stopped.
+            }
+        }
+
+        public void Dispose()
+        {
+            listener.Stop();
+        }
+    }
+
     public static class ControllerCases
     {
         const string CommandsKey = "QVCommands";
 
-        static RecordingController NewController()
+        public static RecordingController NewController()
         {
             GameObject holder = new GameObject("controller under test");
             holder.active = false;
@@ -51,7 +114,7 @@ namespace GameSelfTest
             return c;
         }
 
-        static void Drop(GameController c)
+        public static void Drop(GameController c)
         {
             foreach (EntityBase entity in c.liveEntities)
                 if (entity.model != null)
@@ -412,7 +475,7 @@ namespace GameSelfTest
             Drop(c);
         }
 
-        static GameObject NewLight()
+        public static GameObject NewLight()
         {
             GameObject holder = new GameObject(GameNames.LevelLightName);
             holder.AddComponent(typeof(Light));
@@ -596,6 +659,78 @@ namespace GameSelfTest
             download.Dispose();
             Check.Equal(false, download.MoveNext(), "a disposed routine ends");
             Drop(c);
+        }
+    }
+
+    // The configuration download; it runs after the cases that the replayed
+    // input times, as it takes some frames.
+    public static class WebControllerCases
+    {
+        static RecordingController NewController() { return ControllerCases.NewController(); }
+        static void Drop(GameController c) { ControllerCases.Drop(c); }
+        static GameObject NewLight() { return ControllerCases.NewLight(); }
+
+        // Steps a routine as the engine would, within a frame budget.
+        static IEnumerator Run(IEnumerator routine, string what)
+        {
+            for (int frame = 0; routine.MoveNext(); ++frame)
+            {
+                Check.True(frame < 100, what + " ends");
+                yield return routine.Current;
+            }
+        }
+
+        [Case]
+        static IEnumerator DownloadedTextsApplyAsTheAssets()
+        {
+            string prefix = GameNames.LocationPrefixes[0];
+            TextServer server = new TextServer(new Dictionary<string, string> {
+                { "/tuning", prefix + GameNames.LightPositionSuffix + "=1,2,3&" + GameNames.ShotSpeedKey + "=70&" },
+                { "/level006.txt", "other=1&" + GameNames.ScriptKey + "a!b!c!d&" },
+            });
+            GameObject light = NewLight();
+            var cases = new[] {
+                new { what = "both served", config = "/tuning", script = server.Address + "/level",
+                      speed = 70f, pairs = 2, entries = 4 },
+                new { what = "the script refused", config = "/tuning", script = "http://127.0.0.1:1/level",
+                      speed = 70f, pairs = 0, entries = 1 },
+                new { what = "no such configuration", config = "/none", script = server.Address + "/level",
+                      speed = 50f, pairs = 2, entries = 4 },
+            };
+            foreach (var k in cases)
+            {
+                RecordingController c = NewController();
+                c.stats.Level = 5;
+                c.configAddress = server.Address + k.config;
+                c.scriptAddressPrefix = k.script;
+                c.scriptAddressSuffix = ".txt";
+                light.transform.localPosition = Vector3.zero;
+                IEnumerator steps = Run(c.DownloadConfiguration(), k.what);
+                while (steps.MoveNext())
+                    yield return steps.Current;
+                Check.Equal(k.speed, c.weaponShotSpeed, k.what + ": shot speed");
+                Check.Near(k.speed == 70f ? new Vector3(1f, 2f, 3f) : Vector3.zero, light.transform.localPosition,
+                           1e-6f, k.what + ": light position");
+                Check.Equal(k.pairs, c.spawnPairCount, k.what + ": pairs");
+                Check.Equal(k.entries, c.spawnQueue.Count, k.what + ": entries");
+                Drop(c);
+            }
+            lock (server.Paths)
+                Check.Equal("/tuning,/level006.txt,/tuning,/none,/level006.txt", string.Join(",", server.Paths.ToArray()),
+                            "the requests");
+
+            RecordingController other = NewController();
+            other.configAddress = "file:///etc/hostname";
+            other.scriptAddressPrefix = "ftp://127.0.0.1/level";
+            IEnumerator local = Run(other.DownloadConfiguration(), "other schemes");
+            while (local.MoveNext())
+                yield return local.Current;
+            Check.Equal(1, other.spawnQueue.Count, "other schemes are not fetched");
+            Check.True(!ConfigDownloadIterator.IsWebAddress("file:///etc/hostname"), "file is not a web address");
+            Check.True(ConfigDownloadIterator.IsWebAddress("HTTPS://example.org/x"), "https is");
+            Drop(other);
+            server.Dispose();
+            Object.Destroy(light);
         }
     }
 }
