@@ -10,6 +10,25 @@ public partial class GameController
 {
     public const int LocationEntries = 36;
 
+    // While a configuration is read its log lines gather here and go to the
+    // log as one message at the end.
+    StringBuilder configLog;
+
+    void ConfigLog(string line)
+    {
+        if (configLog != null)
+            configLog.Append(line).Append('\n');
+        else
+            stats.DebugLog(line);
+    }
+
+    void FlushConfigLog()
+    {
+        if (configLog != null && configLog.Length > 0)
+            stats.DebugLog(configLog.ToString().TrimEnd('\n'));
+        configLog = null;
+    }
+
     // The location prefix of a level, or null for a level outside the table.
     public static string LocationPrefix(int level)
     {
@@ -21,36 +40,73 @@ public partial class GameController
 
     public void LoadLevelConfiguration()
     {
-        string converted = ConvertConfigText(stats.ConfigText != null ? stats.ConfigText.text : "");
-        stats.DebugLog(GameNames.ConfigLogPrefix + converted);
         int level = stats.Level;
-        string prefix = LocationPrefix(level);
-        stats.DebugLog(GameNames.ConfigLogPrefix + level.ToString(CultureInfo.InvariantCulture) + " " + prefix);
-        if (prefix == null)
-            Debug.LogError("Level " + level + " has no location: its light settings are not applied");
-        ApplyConfiguration(converted.Split('&'), prefix);
+        TextAsset script = level >= 0 && level < stats.LevelScripts.Length ? stats.LevelScripts[level] : null;
+        LoadLevelTexts(stats.ConfigText != null ? stats.ConfigText.text : "", script != null ? script.text : null);
+    }
 
-        string script = "";
-        if (level >= 0 && level < stats.LevelScripts.Length && stats.LevelScripts[level] != null)
+    // The configuration text and the level's script text (null when the
+    // level has none) applied to the current level.
+    public void LoadLevelTexts(string configText, string scriptText)
+    {
+        configLog = new StringBuilder();
+        try
         {
-            string extracted = ExtractScriptText(stats.LevelScripts[level].text);
-            stats.DebugLog(GameNames.ConfigLogPrefix + extracted);
-            script = FindSpawnScript(extracted.Split('&'));
+            string converted = ConvertConfigText(configText);
+            ConfigLog(GameNames.ConfigLogPrefix + converted);
+            int level = stats.Level;
+            string prefix = LocationPrefix(level);
+            ConfigLog(GameNames.ConfigLogPrefix + level.ToString(CultureInfo.InvariantCulture) + " " + prefix);
+            if (prefix == null)
+                Debug.LogError("Level " + level + " has no location: its light settings are not applied");
+            ApplyConfiguration(converted.Split('&'), prefix);
+
+            string script = "";
+            if (scriptText != null)
+            {
+                string extracted = ExtractScriptText(scriptText);
+                ConfigLog(GameNames.ConfigLogPrefix + extracted);
+                script = FindSpawnScript(extracted.Split('&'));
+            }
+            else
+                Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
+            LoadSpawnScript(script);
         }
-        else
-            Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
-        LoadSpawnScript(script);
+        finally
+        {
+            FlushConfigLog();
+        }
     }
 
     // Applies the key table to every entry; a value that does not read
     // stops the reading there, keeping what was set before it.
     public void ApplyConfiguration(string[] entries, string prefix)
     {
+        bool ownLog = configLog == null;
+        if (ownLog)
+            configLog = new StringBuilder();
+        try
+        {
+            ApplyEntries(entries, prefix);
+        }
+        finally
+        {
+            if (ownLog)
+                FlushConfigLog();
+        }
+    }
+
+    void ApplyEntries(string[] entries, string prefix)
+    {
+        string[] lightKeys = prefix == null ? null : new[] {
+            prefix + GameNames.LightIntensitySuffix, prefix + GameNames.LightRangeSuffix,
+            prefix + GameNames.LightPositionSuffix, prefix + GameNames.LightColourSuffix,
+        };
         foreach (string entry in entries)
         {
             try
             {
-                ApplyEntry(entry, prefix);
+                ApplyEntry(entry, lightKeys);
             }
             catch (FormatException e)
             {
@@ -65,33 +121,34 @@ public partial class GameController
         return GameObject.Find(GameNames.LevelLightName).light;
     }
 
-    void ApplyEntry(string entry, string prefix)
+    // lightKeys: the current location's four light keys, or null.
+    void ApplyEntry(string entry, string[] lightKeys)
     {
-        if (prefix != null)
+        if (lightKeys != null)
         {
             float range = 0f;
             string text = "";
-            if (ReadFloatSetting(entry, prefix + GameNames.LightIntensitySuffix, ref lightIntensity))
+            if (ReadFloatSetting(entry, lightKeys[0], ref lightIntensity))
             {
                 LevelLight().intensity = lightIntensity;
-                stats.DebugLog(GameNames.ConfigLogPrefix + lightIntensity);
+                ConfigLog(GameNames.ConfigLogPrefix + ValueOf(entry));
             }
-            if (ReadFloatSetting(entry, prefix + GameNames.LightRangeSuffix, ref range))
+            if (ReadFloatSetting(entry, lightKeys[1], ref range))
             {
                 LevelLight().range = range;
-                stats.DebugLog(GameNames.ConfigLogPrefix + range);
+                ConfigLog(GameNames.ConfigLogPrefix + ValueOf(entry));
             }
-            if (ReadTextSetting(entry, prefix + GameNames.LightPositionSuffix, ref text))
+            if (ReadTextSetting(entry, lightKeys[2], ref text))
             {
                 float[] p = ReadNumbers(text, 3);
                 LevelLight().transform.localPosition = new Vector3(p[0], p[1], p[2]);
-                stats.DebugLog(GameNames.ConfigLogPrefix + text);
+                ConfigLog(GameNames.ConfigLogPrefix + text);
             }
-            if (ReadTextSetting(entry, prefix + GameNames.LightColourSuffix, ref text))
+            if (ReadTextSetting(entry, lightKeys[3], ref text))
             {
                 float[] c = ReadNumbers(text, 3);
                 LevelLight().color = new Color(c[0], c[1], c[2], 1f);
-                stats.DebugLog(GameNames.ConfigLogPrefix + text);
+                ConfigLog(GameNames.ConfigLogPrefix + text);
                 return;
             }
         }
@@ -149,8 +206,9 @@ public partial class GameController
     {
         if (!entry.Contains(key))
             return false;
-        target = ReadFloat(ValueOf(entry));
-        stats.DebugLog(key + ": " + target.ToString(CultureInfo.InvariantCulture));
+        string value = ValueOf(entry);
+        target = ReadFloat(value);
+        ConfigLog(key + ": " + value);
         return true;
     }
 
@@ -158,8 +216,9 @@ public partial class GameController
     {
         if (!entry.Contains(key))
             return false;
-        target = int.Parse(ValueOf(entry), NumberStyles.Integer, CultureInfo.InvariantCulture);
-        stats.DebugLog(key + ": " + target.ToString(CultureInfo.InvariantCulture));
+        string value = ValueOf(entry);
+        target = int.Parse(value, NumberStyles.Integer, CultureInfo.InvariantCulture);
+        ConfigLog(key + ": " + value);
         return true;
     }
 
@@ -168,7 +227,7 @@ public partial class GameController
         if (!entry.Contains(key))
             return false;
         target = ValueOf(entry);
-        stats.DebugLog(key + ": " + target);
+        ConfigLog(key + ": " + target);
         return true;
     }
 
@@ -187,7 +246,7 @@ public partial class GameController
         string filler = GameNames.SettingFiller;
         foreach (string line in text.Split('\n'))
         {
-            if (!line.StartsWith(GameNames.SettingMark))
+            if (string.CompareOrdinal(line, 0, GameNames.SettingMark, 0, GameNames.SettingMark.Length) != 0)
                 continue;
             string setting = line;
             int end = setting.IndexOf(';');
@@ -218,7 +277,7 @@ public partial class GameController
             if (entry == null)
                 continue;
             extracted.Append(entry).Append(GameNames.ScriptMark);
-            if (line.IndexOf(GameNames.WaveEndMark) > 0)
+            if (line.IndexOf(GameNames.WaveEndMark, StringComparison.Ordinal) > 0)
                 extracted.Append(GameNames.WaveEndText);
         }
         return extracted.Append(GameNames.ScriptClosingText).ToString();

@@ -10,7 +10,7 @@ public partial class GameController
         if (hit.transform == null)
             return false;
         string name = HitName(hit);
-        if (name.StartsWith(GameNames.ShotIgnorePrefix))
+        if (name.StartsWith(GameNames.ShotIgnorePrefix, System.StringComparison.Ordinal))
             return false;
         if (name == GameNames.PlayerHitObjectName)
         {

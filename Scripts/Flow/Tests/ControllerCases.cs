@@ -581,6 +581,16 @@ namespace GameSelfTest
                 Check.Equal(0, c.spawnQueue.Count, "an empty queue stays empty");
                 Drop(c);
             }
+            // With texts at hand, level 400 still takes the keys that need no location.
+            RecordingController texts = NewController();
+            texts.stats.Level = 400;
+            string m = GameNames.SettingMark;
+            texts.LoadLevelTexts(m + GameNames.LocationPrefixes[0] + GameNames.LightIntensitySuffix + " = \"3\";\n" +
+                                 m + GameNames.ShotSpeedKey + " = \"60\";\n", null);
+            Check.Equal(1.5f, texts.lightIntensity, "level 400: no location key applied");
+            Check.Equal(60f, texts.weaponShotSpeed, "level 400: other keys applied");
+            Check.Equal(0, texts.spawnPairCount, "level 400: an empty script");
+            Drop(texts);
             Check.Equal(null, GameController.LocationPrefix(36), "level 36");
             Check.Equal(GameNames.LocationPrefixes[5], GameController.LocationPrefix(105), "level 105");
             Check.Equal(GameNames.LocationPrefixes[5], GameController.LocationPrefix(35), "level 35");
