@@ -650,6 +650,72 @@ namespace GameSelfTest
             Check.Equal("x", pair.text, "a flagged pair takes the text");
         }
 
+        static RecordingController StartedController(string name)
+        {
+            GameObject holder = new GameObject(name);
+            holder.active = false;
+            holder.AddComponent(typeof(PointerState));
+            holder.AddComponent(typeof(RampUpdater));
+            holder.AddComponent(typeof(FrameRateMeter));
+            RecordingController c = (RecordingController)holder.AddComponent(typeof(RecordingController));
+            holder.active = true;
+            return c;
+        }
+
+        // The start on a live object: the settings, one statistics object
+        // across two starts, the collaborators, the level's routine, the
+        // per-frame collapse and the messages the enemies send by name.
+        [Case]
+        static IEnumerator StartFindsEverythingAndStartsTheLevel()
+        {
+            PlayerPrefs.SetInt(GameNames.SoundOnKey, 0);
+            PlayerPrefs.SetInt(GameNames.MusicOnKey, 0);
+            PlayerPrefs.SetInt(GameNames.HintsOnKey, 0);
+            GameObject ambience = new GameObject(GameNames.BackgroundMusicName);
+            ambience.AddComponent(typeof(AudioSource));
+            new GameObject(GameNames.FreshPlayerStatsName).AddComponent(typeof(PlayerStats));
+            RecordingController c = StartedController("first controller");
+            yield return null;
+            Check.Equal("0,0,0", c.soundOn + "," + c.musicOn + "," + c.thirdSetting, "the three settings");
+            Check.Equal(GameNames.PlayerStatsName, c.stats.gameObject.name, "the scene's statistics adopted");
+            Check.True(c.pointerState != null && c.rampUpdater != null && c.resources != null, "collaborators");
+            Check.True(c.linkedBehaviour is FrameRateMeter, "the linked behaviour");
+            Check.Equal(1, c.Count<RunLevelIterator>(), "the level's routine");
+            Check.Equal(1, c.Started.Count, "and nothing else");
+
+            new GameObject(GameNames.FreshPlayerStatsName).AddComponent(typeof(PlayerStats));
+            RecordingController second = StartedController("second controller");
+            yield return null;
+            yield return null;
+            Check.True(second.stats == c.stats, "the second start keeps the first statistics");
+            Check.True(GameObject.Find(GameNames.FreshPlayerStatsName) == null, "the new copy is gone");
+
+            Transform shrinking = new GameObject("shrinking").transform;
+            c.AddShrinkable(shrinking);
+            yield return null;
+            Check.Near(Vector3.zero, shrinking.localScale, 0f, "collapsed after the frame");
+
+            c.stats.WaveDeaths = 0;
+            c.stats.Health = 140f;
+            c.stats.Counter3 = 3;
+            c.weaponTransform = shrinking;
+            c.gameObject.SendMessage(GameNames.KillMessageName, 12);
+            c.gameObject.SendMessage(GameNames.KindMessageName, 3);
+            c.gameObject.SendMessage(GameNames.SignalMessageName, new Vector3(1f, 2f, 3f));
+            c.gameObject.SendMessage(GameNames.GotThroughMessageName);
+            c.gameObject.SendMessage(GameNames.ShotMessageName);
+            Check.Equal(2, c.stats.WaveDeaths, "a kill and a kind-3 state count");
+            Check.Equal(134f, c.stats.Health, "a signal hurts by 6");
+            Check.Equal(2, c.stats.Counter3, "a got-through enemy costs a life");
+
+            foreach (string key in new[] { GameNames.SoundOnKey, GameNames.MusicOnKey, GameNames.HintsOnKey })
+                PlayerPrefs.SetInt(key, 1);
+            foreach (Object o in new Object[] { shrinking.gameObject, ambience, c.stats.gameObject, c.gameObject,
+                                                second.gameObject })
+                Object.Destroy(o);
+            yield return null;
+        }
+
         [Case]
         static void RoutinesShareOneShape()
         {
