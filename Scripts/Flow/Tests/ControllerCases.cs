@@ -738,13 +738,32 @@ namespace GameSelfTest
         }
     }
 
-    // The configuration download; it runs after the cases that the replayed
-    // input times, as it takes some frames.
-    public static class WebControllerCases
+    // The cases that take some frames (the configuration download, the
+    // defeat clip); they run after the cases that the replayed input times.
+    public static class TimedControllerCases
     {
         static RecordingController NewController() { return ControllerCases.NewController(); }
         static void Drop(GameController c) { ControllerCases.Drop(c); }
         static GameObject NewLight() { return ControllerCases.NewLight(); }
+
+        // The defeat plays the player figure's clip at three-quarter speed.
+        [Case]
+        static IEnumerator DefeatPlaysTheClip()
+        {
+            RecordingController c = NewController();
+            GameObject figure = GameObject.Find(GameNames.PlayerModelName);
+            c.stats.Health = 5f;
+            c.DamagePlayer(9f);
+            float played = 0f;
+            for (int frame = 0; frame < 20; ++frame)
+            {
+                yield return null;
+                played += Time.deltaTime;
+            }
+            Check.Near(10f * 0.75f * played, figure.transform.localPosition.x, 0.8f, "the clip after " + played + " s");
+            Check.True(figure.transform.localPosition.x > 1f, "the clip moves the figure");
+            Drop(c);
+        }
 
         // Steps a routine as the engine would, within a frame budget.
         static IEnumerator Run(IEnumerator routine, string what)
