@@ -116,6 +116,15 @@ namespace GameSelfTest
 
         public static void Drop(GameController c)
         {
+            foreach (SpriteButton[] group in new[] { c.upgrade1Buttons, c.upgrade2Buttons, c.upgrade3Buttons,
+                                                     c.upgrade4Buttons, c.weapon2Buttons, c.weapon3Buttons,
+                                                     c.weapon4Buttons, c.weapon5Buttons,
+                                                     new[] { c.spotActionButton1, c.spotActionButton2,
+                                                             c.spotActionButton3 } })
+                if (group != null)
+                    foreach (SpriteButton button in group)
+                        if (button != null)
+                            button.Destroy();
             foreach (EntityBase entity in c.liveEntities)
                 if (entity.model != null)
                     Object.Destroy(entity.model);
@@ -351,6 +360,36 @@ namespace GameSelfTest
             Check.Equal("1,0,0", Text(Looks(c.upgrade2Buttons)), "score above the price");
             Check.Equal("0,0,1", Text(Looks(c.upgrade3Buttons)), "score below the price");
             Check.Equal("1,0", Text(Looks(c.upgrade4Buttons)), "the fourth upgrade");
+
+            // The selected unit's next level: buy (button 2) or locked (button 3).
+            SpriteButton[] spot = Group(3);
+            c.spotActionButton1 = spot[0];
+            c.spotActionButton2 = spot[1];
+            c.spotActionButton3 = spot[2];
+            GameObject marker = NewCube("slot marker", new Vector3(0f, 0f, 900f));
+            c.selectedSpot = new UnitSlot("slot 0", marker, 0f, 0f);
+            c.selectedSpot.Unit = new UnitBase();
+            var prices = new[] {
+                new { price = 0, looks = "0,0" }, new { price = 50, looks = "1,0" }, new { price = 61, looks = "0,1" },
+                new { price = -1, looks = "0,1" },
+            };
+            foreach (var k in prices)
+            {
+                c.selectedSpot.Unit.upgradePrice = k.price;
+                c.RefreshUpgradeButtons();
+                Check.Equal(k.looks, Text(Looks(new[] { spot[1], spot[2] })), "unit price " + k.price + " at 60");
+            }
+            c.selectedSpot.Unit = null;
+            spot[1].SetVisible(true);
+            c.RefreshUpgradeButtons();
+            Check.True(spot[1].mainQuad.IsVisible(), "no unit on the slot: the buttons stay");
+
+            c.placementSpots.Add(c.selectedSpot);
+            c.selectedSpot.ShowMarker(true);
+            c.stats.Score = c.stats.UpgradePrice2 - 1;
+            c.RefreshUpgradeButtons();
+            Check.Equal(false, marker.renderer.enabled, "slot markers hide below the second price");
+            Object.Destroy(marker);
             Drop(c);
         }
 
