@@ -60,36 +60,51 @@ namespace GameSelfTest
 
         void Serve()
         {
-            try
+            while (true)
             {
-                while (true)
-                    using (TcpClient client = listener.AcceptTcpClient())
-                    using (NetworkStream stream = client.GetStream())
-                    {
-                        StringBuilder request = new StringBuilder();
-                        while (!request.ToString().Contains("\r\n\r\n"))
-                        {
-                            int b = stream.ReadByte();
-                            if (b < 0)
-                                break;
-                            request.Append((char)b);
-                        }
-                        string path = request.ToString().Split(' ')[1];
-                        lock (Paths)
-                            Paths.Add(path);
-                        string body;
-                        string status = texts.TryGetValue(path, out body) ? "200 OK" : "404 Not Found";
-                        byte[] content = Encoding.UTF8.GetBytes(body ?? "");
-                        byte[] head = Encoding.ASCII.GetBytes("HTTP/1.0 " + status + "\r\nContent-Length: " +
-                                                              content.Length + "\r\nConnection: close\r\n\r\n");
-                        stream.Write(head, 0, head.Length);
-                        stream.Write(content, 0, content.Length);
-                    }
+                TcpClient client;
+                try
+                {
+                    client = listener.AcceptTcpClient();
+                }
+                catch (Exception)
+                {
+                    return; // The listener was stopped.
+                }
+                try
+                {
+                    using (client)
+                        Answer(client);
+                }
+                catch (Exception)
+                {
+                    // A connection that broke off; the next one is served.
+                }
             }
-            catch (Exception)
+        }
+
+        void Answer(TcpClient client)
+        {
+            client.ReceiveTimeout = 2000;
+            NetworkStream stream = client.GetStream();
+            StringBuilder request = new StringBuilder();
+            while (!request.ToString().Contains("\r\n\r\n"))
             {
-                // The listener was stopped.
+                int b = stream.ReadByte();
+                if (b < 0)
+                    return;
+                request.Append((char)b);
             }
+            string path = request.ToString().Split(' ')[1];
+            lock (Paths)
+                Paths.Add(path);
+            string body;
+            string status = texts.TryGetValue(path, out body) ? "200 OK" : "404 Not Found";
+            byte[] content = Encoding.UTF8.GetBytes(body ?? "");
+            byte[] head = Encoding.ASCII.GetBytes("HTTP/1.0 " + status + "\r\nContent-Length: " + content.Length +
+                                                  "\r\nConnection: close\r\n\r\n");
+            stream.Write(head, 0, head.Length);
+            stream.Write(content, 0, content.Length);
         }
 
         public void Dispose()
@@ -804,13 +819,18 @@ namespace GameSelfTest
             Drop(c);
         }
 
-        // Steps a routine as the engine would, within a frame budget.
+        // Steps a routine once a frame until it ends, within a few seconds of
+        // real time. The downloads advance in real time between the frames,
+        // so each frame lasts at least 10 ms; the routine's own waits of a
+        // tenth of a second would only stretch the case over more frames.
         static IEnumerator Run(IEnumerator routine, string what)
         {
-            for (int frame = 0; routine.MoveNext(); ++frame)
+            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+            while (routine.MoveNext())
             {
-                Check.True(frame < 100, what + " ends");
-                yield return routine.Current;
+                Check.True(clock.ElapsedMilliseconds < 3000, what + " ends within 3 s");
+                Thread.Sleep(10);
+                yield return null;
             }
         }
 
