@@ -85,6 +85,34 @@ public class PlayerStats : MonoBehaviour
     public bool Objective2Done;
     public bool Objective3Done;
 
+    // The game's own figures of a level, read and written by the game
+    // controller, its flow and the characters.
+    public TextAsset ConfigText;
+    public TextAsset[] LevelScripts = new TextAsset[0];
+    public int LiveCount;
+    public int WaveSize;
+    public int WaveDeaths;
+    public int WaveEscapes;
+    public int WaveOthers;
+    public int StageStartLives;
+    public int LevelBonus;
+    // Tuning values that the level configuration may replace.
+    public float TuningValue1 = 5f;
+    public float TuningValue2 = 1.1f;
+    public float ShotDamage = 1.1f;
+    public float TuningValue4 = 50f;
+    public float TuningValue5 = 10f;
+    public float TuningValue6 = 3f;
+    public int TuningCount1 = 1;
+    public int TuningCount2 = 5;
+    // Scratch table that every kill replaces with a new empty one.
+    public Dictionary<string, string> KillTable = new Dictionary<string, string>();
+
+    public void ResetTable3()
+    {
+        KillTable = new Dictionary<string, string>();
+    }
+
     void Start()
     {
         KeepAcrossLevels();

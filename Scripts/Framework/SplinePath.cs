@@ -10,6 +10,11 @@ public class SplinePoint
     {
         Position = position;
     }
+
+    public SplinePoint(float x, float y, float z)
+    {
+        Position = new Vector3(x, y, z);
+    }
 }
 
 // Control points evaluated by a uniform Catmull-Rom blend of four neighbours.
