@@ -90,11 +90,6 @@ public class PlayerStats : MonoBehaviour
     public TextAsset ConfigText;
     public TextAsset[] LevelScripts = new TextAsset[0];
     public int LiveCount;
-    public int WaveSize;
-    public int WaveDeaths;
-    public int WaveEscapes;
-    public int WaveOthers;
-    public int StageStartLives;
     public int LevelBonus;
     // Tuning values that the level configuration may replace.
     public float TuningValue1 = 5f;
