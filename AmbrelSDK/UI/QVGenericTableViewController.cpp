@@ -12,6 +12,7 @@
 #include "AmbrelSDK/GameServices/Player.h"
 #include "AmbrelSDK/GameServices/VirtualGoods.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
+#include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVNavControllerBase.h"
 #include "AmbrelSDK/UI/QVSkinnedItemRenderer.h"
@@ -483,8 +484,8 @@ void QVGenericTableViewController::fetchUpdateNotification(const PlatformNotific
     }
     if (m_Page && m_Page->containsActivateUi())
     {
-        QVPrivateSession* session = QVPrivateSession::SharedInstance();
-        if (session != nullptr && session->GetReachabilityStatus() != 0)
+        const ServerDataSessionHooks& hooks = GetServerDataSessionHooks();
+        if (hooks.getReachability && hooks.getReachability() != kReachabilityNone)
         {
             if (m_Page->_url.find("inbox.cuid") == std::string::npos)
                 QVFetchManager::sharedInstance().attemptToPrefetchTabs();

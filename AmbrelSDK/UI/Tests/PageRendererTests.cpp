@@ -456,6 +456,18 @@ TEST_F(PageRendererTest, GameCenterFriendsArePostedOnTheMainThread)
         Advance(0.1);
         EXPECT_TRUE(m_Links.empty());
     }
+    // A list that fails: the link goes without friends and without "formsubmit".
+    {
+        UseGameCenter("id=G:1\nalias=Ann\nauthenticated=NO\n");
+        auto renderer = Render(Page(std::string(kBase) + "f.cuid", rows));
+        Select(*renderer, 0);
+        for (int i = 0; i < 5 && m_Links.empty(); ++i)
+            Advance(0.011);
+        ASSERT_EQ(m_Links.size(), 1u);
+        EXPECT_EQ(m_Links[0].count("formsubmit"), 0u);
+        EXPECT_FALSE(m_Form->contains("gcfriends"));
+        m_Links.clear();
+    }
     UseGameCenter("id=G:1\nalias=Ann\nauthenticated=YES\nfriends=G:2,G:3\nplayer=G:2 Bob\nplayer=G:3 Cy\n");
     auto renderer = Render(Page(std::string(kBase) + "f.cuid", rows));
     Select(*renderer, 0);
@@ -545,4 +557,26 @@ TEST_F(PageRendererTest, RedirectsPrefetchAndAppearance)
     plain->viewDidAppear(false);
     Render(std::make_shared<QVUIDescription>(std::string(kBase) + "none.cuid", 10, 0))->viewDidAppear(false);
     EXPECT_EQ(m_Nav.calls, std::vector<std::string>{"loaded"});
+}
+
+TEST_F(PageRendererTest, AnActivationOnThePageReloadsTheBarWhileTheNetworkIsUp)
+{
+    auto renderer = Render(Page(std::string(kBase) + "act.cuid", Rows({R"({"type":"row","href":"ambrel://activateui"})"})));
+    PlatformNotification other;
+    other.userInfo = {{"url", std::string(kBase) + "other.cuid"}, {"status", "1"}};
+    struct Case
+    {
+        int reachability;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{kReachabilityWifi, {"loadnav"}}, {kReachabilityNone, {}}};
+    for (const Case& c : cases)
+    {
+        ServerDataSessionHooks hooks = GetServerDataSessionHooks();
+        hooks.getReachability = [r = c.reachability] { return r; };
+        SetServerDataSessionHooks(hooks);
+        m_Nav.calls.clear();
+        renderer->fetchUpdateNotification(other); // another URL: only this check
+        EXPECT_EQ(m_Nav.calls, c.calls) << c.reachability;
+    }
 }
