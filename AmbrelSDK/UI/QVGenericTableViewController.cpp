@@ -876,7 +876,10 @@ void QVGenericTableViewController::openUrlString(const std::optional<std::string
             const QVValue contacts = action == "submitcontactsext"
                                          ? session->GetArrayOfAddressBookEmailAddressesNamesAndContactIDs()
                                          : session->GetArrayOfAddressBookEmailAddresses();
-            if (contacts.ArrayValue() && !contacts.ArrayValue()->Empty())
+            // The addresses come as a list, the contacts with names as a dictionary by address.
+            const bool any = (contacts.ArrayValue() && !contacts.ArrayValue()->Empty()) ||
+                             (contacts.DictionaryValue() && !contacts.DictionaryValue()->Empty());
+            if (any)
                 (*m_FormModel)["contacts"] = TreeOf(contacts);
         }
     }

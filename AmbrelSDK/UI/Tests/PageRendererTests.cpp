@@ -580,3 +580,43 @@ TEST_F(PageRendererTest, AnActivationOnThePageReloadsTheBarWhileTheNetworkIsUp)
         EXPECT_EQ(m_Nav.calls, c.calls) << c.reachability;
     }
 }
+
+TEST_F(PageRendererTest, ContactSubmissionsCarryTheAddressBook)
+{
+    auto renderer = Render(Page(std::string(kBase) + "c.cuid",
+                                Rows({R"({"type":"row","href":"https://sdk.example/c1","formid":"submitcontacts"})",
+                                      R"({"type":"row","href":"https://sdk.example/c2","formid":"submitcontactsext"})"})));
+    struct Case
+    {
+        const char* book; // null: no address book
+        int row;
+        const char* contacts; // null: no "contacts" in the model
+    };
+    const Case cases[] = {
+        {nullptr, 0, nullptr},
+        {R"([{"id":4,"firstName":"Ann","lastName":"Lee","emails":["ann@x.example","a2@x.example"]},{"emails":[]}])", 0,
+         R"(["ann@x.example","a2@x.example"])"},
+        {R"([{"id":4,"firstName":"Ann","lastName":"Lee","emails":["ann@x.example"]}])", 1,
+         R"({"ann@x.example":{"name":"Ann Lee","image":"ambrel-contactimage://4"}})"},
+    };
+    const std::string home = GetDeviceProfile().GetHomeFolder();
+    ASSERT_FALSE(home.empty());
+    for (const Case& c : cases)
+    {
+        std::filesystem::create_directories(home + "/Library");
+        if (c.book)
+            std::ofstream(home + "/Library/AddressBook.json") << c.book;
+        else
+            std::filesystem::remove(home + "/Library/AddressBook.json");
+        *m_Form = ServerDataTree::object();
+        m_Links.clear();
+        Select(*renderer, c.row);
+        Advance(0.011);
+        ASSERT_EQ(m_Links.size(), 1u);
+        EXPECT_EQ(m_Links[0].count("formsubmit"), 1u); // submitted with or without contacts
+        if (c.contacts)
+            EXPECT_EQ((*m_Form)["contacts"], ServerDataTree::parse(c.contacts)) << c.row;
+        else
+            EXPECT_FALSE(m_Form->contains("contacts"));
+    }
+}
