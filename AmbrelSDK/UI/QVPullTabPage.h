@@ -50,7 +50,7 @@ public:
 struct QVPullTabPageRequest
 {
     std::shared_ptr<QVUIDescription> page;
-    QVDictionary* formModel = nullptr; // owned by the pull tab's form-model heap
+    std::shared_ptr<ServerDataTree> formModel; // shared with the pull tab's form-model heap
     bool backBar = false;
 };
 typedef std::function<std::unique_ptr<QVPullTabPage>(const QVPullTabPageRequest&, QVPullTabViewController&)>

@@ -171,7 +171,7 @@ std::unique_ptr<QVPullTabPage> QVPullTabViewController::makePage(const std::shar
         return nullptr;
     QVPullTabPageRequest request;
     request.page = page;
-    request.formModel = &_formModelHeap[page->_url];
+    request.formModel = formModelCreatingForUrl(page->_url);
     request.backBar = backBar;
     return PageFactory()(request, *this);
 }
