@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Platform/Clock.h"
@@ -80,8 +82,40 @@ void ScheduleTimerFire(int id, double due)
 }
 } // namespace
 
+namespace
+{
+// The process starts on the main thread, and so do static initialisers.
+const std::thread::id gMainThread = std::this_thread::get_id();
+
+struct HandedOver
+{
+    const void* owner;
+    std::function<void()> action;
+};
+std::mutex gHandOverMutex;
+std::vector<HandedOver> gHandedOver;
+
+// Moves the actions other threads asked for among the main thread's.
+void TakeHandedOver(double now)
+{
+    std::vector<HandedOver> taken;
+    {
+        std::lock_guard<std::mutex> lock(gHandOverMutex);
+        taken.swap(gHandedOver);
+    }
+    for (HandedOver& entry : taken)
+        Performs().push_back({entry.owner, now, gNextOrder++, std::move(entry.action), 0});
+}
+} // namespace
+
 void PerformOnMainThreadWithoutWaiting(const void* owner, std::function<void()> action)
 {
+    if (std::this_thread::get_id() != gMainThread)
+    {
+        std::lock_guard<std::mutex> lock(gHandOverMutex);
+        gHandedOver.push_back({owner, std::move(action)});
+        return;
+    }
     PerformAfterDelay(owner, 0.0, std::move(action));
 }
 
@@ -114,6 +148,12 @@ void PerformAfterDelay(const void* owner, double seconds, std::function<void()> 
 
 void CancelPerforms(const void* owner)
 {
+    {
+        std::lock_guard<std::mutex> lock(gHandOverMutex);
+        gHandedOver.erase(std::remove_if(gHandedOver.begin(), gHandedOver.end(),
+                                         [owner](const HandedOver& entry) { return entry.owner == owner; }),
+                          gHandedOver.end());
+    }
     for (auto it = Timers().begin(); it != Timers().end();)
         it = it->second.owner == owner ? Timers().erase(it) : std::next(it);
     std::vector<Perform>& performs = Performs();
@@ -124,12 +164,14 @@ void CancelPerforms(const void* owner)
 
 int GetPendingPerformCount()
 {
-    return int(Performs().size());
+    std::lock_guard<std::mutex> lock(gHandOverMutex);
+    return int(Performs().size() + gHandedOver.size());
 }
 
 void RunMainRunLoopOnce()
 {
     const double now = NowSeconds();
+    TakeHandedOver(now);
     const unsigned long scheduledBefore = gNextOrder; // what actions schedule now waits for a later run
     // One at a time, so that an action may cancel another that is due too.
     for (;;)

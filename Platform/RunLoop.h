@@ -10,7 +10,9 @@ void PerformAfterDelay(const void* owner, double seconds, std::function<void()> 
 // Drops the owner's actions that have not run yet, its repeating timers too.
 void CancelPerforms(const void* owner);
 // The platform's "perform on the main thread without waiting": the action runs
-// at the next run of the run loop, even when asked from the main thread.
+// at the next run of the run loop, even when asked from the main thread. The
+// one call any thread may make: actions from other threads wait in a locked
+// queue until the main thread's next run takes them, in the order asked.
 void PerformOnMainThreadWithoutWaiting(const void* owner, std::function<void()> action);
 
 // A repeating timer: fires every interval seconds from now while the run loop
