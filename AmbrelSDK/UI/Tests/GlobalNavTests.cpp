@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "AmbrelSDK/Core/QVSessionServices.h"
+#include "AmbrelSDK/ServerData/FetchManager.h"
+#include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
+#include "AmbrelSDK/ServerData/UIDescription.h"
+#include "AmbrelSDK/UI/QVGlobalNavShared.h"
+#include "AmbrelSDK/UI/QVSessionUI.h"
+#include "AmbrelSDK/UI/Tests/UITestSupport.h"
+#include "Platform/Clock.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/RunLoop.h"
+
+namespace
+{
+const char* const kBase = "https://sdk.example.test/api/";
+
+// The shared operations over a controller whose own part only records.
+struct RecordingSharedController : QVSharedNavController
+{
+    std::vector<std::string> calls;
+    std::vector<std::shared_ptr<QVUIDescription>> pushed;
+    PlatformView root{PlatformRect{0, 0, 320, 480}};
+    ServerDataTree bar = ServerDataTree::parse(R"({"items":[{"id":"profiletab","type":"tab","href":"profile.cuid"},
+        {"id":"numbertab","type":"tab","href":7}]})");
+    int descriptionUpdates = 0;
+
+    void add(const std::string& line) { calls.push_back(line); }
+    Kind kind() const override { return kOtherNavController; }
+    PlatformView& rootView() override { return root; }
+    void pushViewOnTab(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tab,
+                       int animation) override
+    {
+        pushed.push_back(page);
+        add("push " + page->_url + " on " + tab.value_or("-") + " " + std::to_string(animation));
+    }
+    void displayIncomingPushNotice(const std::string&, const std::string&, const std::string&) override {}
+    void willRotateToInterfaceOrientation(int, double) override {}
+    void didRotateFromInterfaceOrientation(int) override {}
+    std::shared_ptr<QVUIDescription> currentDisplayedUiDescription() override { return nullptr; }
+    void pushView(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>&, int animation,
+                  bool noStackPush) override
+    {
+        pushed.push_back(page);
+        add("push " + page->_url + " " + std::to_string(animation) + (noStackPush ? " nostack" : ""));
+    }
+    void displayDialogWithUiDescription(const std::shared_ptr<QVUIDescription>&) override { add("dialog"); }
+    void clearTopTableSelection() override { add("unselect"); }
+    void activateGlobalNavUi(bool, const std::string&, const std::optional<std::string>&) override {}
+    void activateBasicNavUi(bool) override {}
+    const ServerDataTree* tabItemForId(const std::string& tabId) override
+    {
+        for (const ServerDataTree& item : bar["items"])
+            if (item["id"] == tabId)
+                return &item;
+        return nullptr;
+    }
+    void navigationDescriptionUpdated() override { ++descriptionUpdates; }
+};
+
+class GlobalNavTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        ServerDataSessionHooks hooks = GetServerDataSessionHooks();
+        hooks.sdkBaseURL = [] { return std::string(kBase); };
+        SetServerDataSessionHooks(hooks);
+    }
+    void TearDown() override
+    {
+        QVSetSocialNavHooks(QVSocialNavHooks());
+        SetImagePickerTestPicture(nullptr);
+        UITest::TearDown();
+    }
+    static void PostFetch(const std::string& url, int status)
+    {
+        PlatformNotification notification;
+        notification.name = url;
+        notification.object = QVFetchManagerNotificationObject();
+        notification.userInfo[kFetchNotificationURLKey] = url;
+        notification.userInfo[kFetchNotificationStatusKey] = std::to_string(status);
+        PostNotification(notification);
+    }
+    static std::shared_ptr<QVUIDescription> CachedPage(const std::string& url, const char* json)
+    {
+        auto page = std::make_shared<QVUIDescription>(url, 10, 0);
+        page->_mainDataDictionary = std::make_shared<ServerDataTree>(ServerDataTree::parse(json));
+        QVFetchManager::sharedInstance().serverDataFinishedNetworkOpWithStatus(*page, kNetworkOpSuccess);
+        return page;
+    }
+};
+} // namespace
+
+TEST_F(GlobalNavTest, TabPressIsHandedToTheMainThreadAndBlocksPressesMeanwhile)
+{
+    RecordingSharedController controller;
+    EXPECT_EQ(controller.tabUrlStringForTabId("profiletab"), std::string(kBase) + "profile.cuid");
+    EXPECT_EQ(controller.tabUrlStringForTabId("numbertab"), std::nullopt); // "href" is no text
+    EXPECT_EQ(controller.tabUrlStringForTabId("missing"), std::nullopt);
+    EXPECT_EQ(controller.defaultTabUrlString(), std::nullopt);
+
+    std::shared_ptr<QVUIDescription> cached = CachedPage(std::string(kBase) + "profile.cuid", R"({"title":"P"})");
+    controller.doOpenUrlOnTab("profile.cuid", 3);
+    // The flag is up before the worker runs, and nothing is pushed off the main thread.
+    EXPECT_TRUE(controller._backgroundThreadRunning());
+    EXPECT_TRUE(controller.pushed.empty());
+    ASSERT_TRUE(RunUntil([&] { return !controller.pushed.empty(); }, 2.0));
+    EXPECT_FALSE(controller._backgroundThreadRunning());
+    EXPECT_EQ(controller.pushed[0], cached);
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"push " + std::string(kBase) + "profile.cuid 3"});
+
+    // A controller that goes while its hand-over waits pushes nothing.
+    auto leaving = std::make_unique<RecordingSharedController>();
+    leaving->doOpenUrlOnTab("other.cuid", 2);
+    leaving.reset();
+    RunUntil([] { return false; }, 0.05);
+}
+
+TEST_F(GlobalNavTest, FetchFollowUpForChallengesEarnedCurrencyAndTheNavigationDescription)
+{
+    RecordingSharedController controller;
+    controller.loadUiDescription();
+    ASSERT_TRUE(controller._currentUIDescription());
+    const std::string navigation = std::string(kBase) + "globalnav.cuid";
+    EXPECT_EQ(controller._currentUIDescription()->_url, navigation);
+
+    // The earn-currency answer names an affiliate link: it is followed, once.
+    controller._earnVCRedirectUrl = "https://h/earn";
+    CachedPage("https://h/earn", R"({"ambrel-affiliate":"http://127.0.0.1:9/aff"})");
+    controller.observeFetchesOfUrl("https://h/earn");
+    PostFetch("https://h/earn", 1);
+    EXPECT_FALSE(controller._earnVCRedirectUrl);
+    ASSERT_NE(controller._redirectViewController(), nullptr);
+    EXPECT_EQ(controller._redirectViewController()->GetView().GetSuperview(), QVGetTopApplicationWindow());
+    QVRedirectViewController* first = controller._redirectViewController();
+    controller.initiateAffiliateRedirect("http://127.0.0.1:9/second"); // one at a time
+    EXPECT_EQ(controller._redirectViewController(), first);
+    controller.affiliateRedirectComplete();
+    EXPECT_EQ(controller._redirectViewController(), nullptr);
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"unselect"});
+
+    // A start-challenge answer without data tells the session; the URL is forgotten.
+    controller._startChallengeUrl = "https://h/challenge_start";
+    controller.observeFetchesOfUrl("https://h/challenge_start");
+    PostFetch("https://h/challenge_start", 1);
+    EXPECT_FALSE(controller._startChallengeUrl);
+
+    // The navigation description: only an available answer refreshes the bars.
+    PostFetch(navigation, 2);
+    EXPECT_EQ(controller.descriptionUpdates, 0);
+    std::shared_ptr<QVUIDescription> fresh = CachedPage(navigation, R"({"title":"Nav"})");
+    PostFetch(navigation, 1);
+    EXPECT_EQ(controller.descriptionUpdates, 1);
+    EXPECT_EQ(controller._currentUIDescription(), fresh);
+    RunUntil([] { return false; }, 0.05);
+}
+
+TEST_F(GlobalNavTest, InputBlockerSocialStartsAndNotices)
+{
+    RecordingSharedController controller;
+    PlatformWindow* window = QVGetTopApplicationWindow();
+    ASSERT_NE(window, nullptr);
+    controller.blockUserInput(true);
+    ASSERT_NE(controller._blockUiViewController(), nullptr);
+    EXPECT_EQ(window->HitTest({200, 300}), &controller._blockUiViewController()->GetView());
+    controller.blockUserInput(false);
+    EXPECT_EQ(controller._blockUiViewController(), nullptr);
+
+    std::vector<std::string> social;
+    QVSocialNavHooks hooks;
+    hooks.facebookDisplayLoginDialog = [&](int mode, const ServerDataTree* info) {
+        social.push_back("facebook " + std::to_string(mode) + (info ? " " + info->dump() : ""));
+    };
+    hooks.twitterLogout = [&](bool refresh, bool clientOnly) {
+        social.push_back(std::string("twitter out ") + (refresh ? "refresh" : "") + (clientOnly ? " client" : ""));
+    };
+    QVSetSocialNavHooks(hooks);
+    controller.initiateFacebookLogin();
+    const ServerDataTree publish = ServerDataTree::parse(R"({"name":"n"})");
+    controller.initiateFacebookPublish(&publish);
+    controller.initiateTwitterLogout("ignored");
+    controller.initiateTwitterLogin(); // no hook: logged and dropped
+    EXPECT_EQ(social, (std::vector<std::string>{"facebook 1", R"(facebook 2 {"publishinfo":{"name":"n"}})",
+                                                "twitter out refresh"}));
+
+    // The iPhone's notice: "OK" opens the page on the notice's tab, sliding up.
+    const std::string url = "https://h/notice.cuid";
+    controller.displayIncomingNoticeDialog("Come back", url, "challengestab");
+    ASSERT_NE(controller._noticeDialog(), nullptr);
+    controller.modalViewControllerButtonPressedWithId(*controller._noticeDialog(), "button2");
+    EXPECT_EQ(controller._noticeDialog(), nullptr);
+    EXPECT_TRUE(controller.pushed.empty());
+    controller.displayIncomingNoticeDialog("Come back", url, "challengestab");
+    controller.modalViewControllerButtonPressedWithId(*controller._noticeDialog(), "button1");
+    EXPECT_EQ(controller.calls.back(), "push " + url + " on challengestab 2");
+    EXPECT_FALSE(controller._pendingUrlString());
+
+    // The iPad's alert: "Cancel" opens nothing, "OK" opens the page.
+    controller.calls.clear();
+    controller.displayIncomingNoticeAlert("Come back", url);
+    ASSERT_NE(controller._noticeAlert(), nullptr);
+    EXPECT_EQ(controller._noticeAlert()->GetTitle(), "Incoming Notification");
+    controller._noticeAlert()->DismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(controller.calls.empty());
+    controller.displayIncomingNoticeAlert("Come back", url);
+    controller._noticeAlert()->DismissWithClickedButtonIndex(1, false);
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"push " + url + " on - 2"});
+    RunUntil([] { return false; }, 0.05);
+}
+
+TEST_F(GlobalNavTest, PictureThroughTheUnderlayIsUploaded)
+{
+    auto picture = std::make_shared<PlatformImage>();
+    picture->width = 300;
+    picture->height = 200;
+    picture->pixels.assign(300 * 200, 0xFF3366CCu);
+    SetImagePickerTestPicture(picture);
+    FakeTimeSource fakeClock;
+    ScopedTimeSource scoped(fakeClock);
+
+    RecordingSharedController controller;
+    controller.initiateImagePicker(1, "https://h/upload", QVLinkRect(), nullptr);
+    ASSERT_NE(controller._imagePickerUnderlay(), nullptr);
+    EXPECT_EQ(controller._imagePickerUnderlay()->GetView().GetFrame(), (PlatformRect{0, 0, 320, 480}));
+    ASSERT_TRUE(RunUntil([&] { return controller._imagePickerUnderlay()->imagePicker() != nullptr; }, 2.0));
+    PlatformImagePickerController* picker = controller._imagePickerUnderlay()->imagePicker();
+    EXPECT_EQ(picker->GetSourceType(), 1);
+    EXPECT_TRUE(picker->GetAllowsEditing());
+    EXPECT_EQ(picker->GetView().GetSuperview(), &GetApplicationWindow());
+
+    picker->PickPictureAtIndex(0);
+    ASSERT_EQ(controller.pushed.size(), 1u);
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"push https://h/upload 0 nostack"});
+    ASSERT_TRUE(controller.pushed[0]->_postData);
+    const std::vector<uint8_t>& jpeg = *controller.pushed[0]->_postData;
+    std::shared_ptr<ServerImage> sent = DecodeServerImageJPEG(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->width, 114);
+    EXPECT_EQ(sent->height, 114);
+    EXPECT_EQ(controller._imagePickerUnderlay()->imagePicker(), nullptr);
+
+    // The underlay stays two seconds, then goes and the page is unselected.
+    fakeClock.AdvanceSeconds(1.9);
+    RunMainRunLoopOnce();
+    EXPECT_NE(controller._imagePickerUnderlay(), nullptr);
+    fakeClock.AdvanceSeconds(0.2);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(controller._imagePickerUnderlay(), nullptr);
+    EXPECT_EQ(controller.calls.back(), "unselect");
+    RunMainRunLoopOnce();
+}
