@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/Core/QVSessionServices.h"
@@ -7,6 +8,7 @@
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "AmbrelSDK/UI/QVGlobalNavShared.h"
+#include "AmbrelSDK/UI/QVPopoverNavStack.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
 #include "Platform/Clock.h"
@@ -252,4 +254,82 @@ TEST_F(GlobalNavTest, PictureThroughTheUnderlayIsUploaded)
     EXPECT_EQ(controller._imagePickerUnderlay(), nullptr);
     EXPECT_EQ(controller.calls.back(), "unselect");
     RunMainRunLoopOnce();
+}
+
+TEST(PopoverNavStack, CascadesDimsAndTellsTheSessionOnce)
+{
+    PlatformView screen({0, 0, 768, 1024});
+    std::map<PlatformPopoverController*, float> dims;
+    std::vector<bool> told;
+    QVPopoverNavStack stack;
+    stack.screenWidth = [&] { return screen.GetBounds().width; };
+    stack.setDimAmount = [&](PlatformPopoverController& popover, float amount) { dims[&popover] = amount; };
+    stack.tellSession = [&](bool active) { told.push_back(active); };
+    auto open = [&](const PlatformRect& anchor) {
+        auto popover = std::make_unique<PlatformPopoverController>(std::make_shared<PlatformViewController>());
+        popover->SetPopoverContentSize({320, 200}, false);
+        popover->PresentFromRect(anchor, screen, PlatformPopoverController::kArrowLeft, false);
+        PlatformPopoverController* raw = popover.get();
+        stack.addPopoverToStack(std::move(popover), anchor);
+        stack._lastPopoverAdded = raw;
+        stack.tellClientPopoversActivated();
+        return raw;
+    };
+
+    // A page pushed first: nothing to arrange yet, then its anchor sets X0.
+    stack.rearrangePopoversWithForce(false, true);
+    PlatformPopoverController* page = open({0, 100, 100, 40});
+    EXPECT_EQ(stack._firstPopoverNormalisedX, 100);
+    // Without force nothing moves while the top anchor ends at or left of W - 390.
+    stack.rearrangePopoversWithForce(false, false);
+    EXPECT_EQ(page->GetPopoverView()->GetFrame().x, 100);
+    EXPECT_FALSE(stack.entries()[0].currentX);
+
+    // The picker, whose anchor ends beyond W - 390: spacing (768 - 370 - 100) / 2.
+    PlatformPopoverController* picker = open({300, 100, 100, 40});
+    stack.rearrangePopoversWithForce(false, true);
+    EXPECT_EQ(page->GetPopoverView()->GetFrame().x, 100);
+    EXPECT_EQ(picker->GetPopoverView()->GetFrame().x, 249);
+    EXPECT_EQ(stack._firstPopoverGap, 149);
+    EXPECT_EQ(dims[page], 0.2f);
+    EXPECT_EQ(dims[picker], 0.0f);
+
+    // A third: the older ones dim 0.6 and 0.2; later spacings never exceed the first gap.
+    PlatformPopoverController* third = open({500, 100, 100, 40});
+    stack.rearrangePopoversWithForce(false, true);
+    EXPECT_EQ(dims[page], 0.6f);
+    EXPECT_EQ(dims[picker], 0.2f);
+    EXPECT_EQ(dims[third], 0.0f);
+    EXPECT_EQ(third->GetPopoverView()->GetFrame().x, 100 + 2 * (298.0f / 3));
+    EXPECT_EQ(told, std::vector<bool>{true}); // once, however many open
+
+    // Closing the top one rearranges the rest even though they fit.
+    EXPECT_TRUE(stack.clearLastPopover());
+    EXPECT_EQ(stack.count(), 2u);
+    EXPECT_EQ(stack._lastPopoverAdded, nullptr); // the closed one was the newest
+    EXPECT_EQ(picker->GetPopoverView()->GetFrame().x, 100 + 298.0f / 2);
+    EXPECT_EQ(dims[picker], 0.0f);
+
+    stack.clearAllPopovers();
+    stack.tellClientPopoversDeactivated();
+    stack.tellClientPopoversDeactivated();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(screen.GetSubviews().empty());
+}
+
+TEST(PopoverNavStack, RootOriginWithoutPopovers)
+{
+    const PlatformSize bar{90, 600};
+    const struct
+    {
+        int orientation;
+        bool full;
+        PlatformPoint origin;
+    } cases[] = {
+        {4, true, {0, 932}},   {4, false, {0, 934}},    {3, true, {142, 0}}, {3, false, {415, 0}},
+        {2, true, {676, 398}}, {2, false, {678, 424}}, {1, true, {0, 0}},   {5, false, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVPadRootOriginWithoutPopovers(c.orientation, c.full, bar), c.origin)
+            << c.orientation << " " << c.full;
 }
