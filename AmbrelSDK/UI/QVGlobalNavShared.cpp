@@ -12,6 +12,7 @@
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
+#include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 
@@ -25,6 +26,27 @@ QVSocialNavHooks& SocialHooks()
 
 const std::string kNavigationDescription = "globalnav.cuid";
 } // namespace
+
+namespace
+{
+QVNavPageMaker& PageMaker()
+{
+    static QVNavPageMaker maker;
+    return maker;
+}
+} // namespace
+
+void QVSetNavPageMaker(QVNavPageMaker maker)
+{
+    PageMaker() = std::move(maker);
+}
+
+std::unique_ptr<QVNavPage> QVMakeNavPage(const QVNavPageRequest& request)
+{
+    if (!PageMaker() || !request.page)
+        return nullptr;
+    return PageMaker()(request);
+}
 
 void QVSetSocialNavHooks(QVSocialNavHooks hooks)
 {
@@ -219,11 +241,51 @@ void QVSharedNavController::loadUiDescription()
 
 void QVSharedNavController::observeNavigationDescription()
 {
+    // While no description is kept, every fetch notification; once one is,
+    // those of its URL (the follow-up picks what concerns it either way).
+    if (m_ObservesAllFetches)
+        return;
     const void* fetchObject = QVFetchManagerNotificationObject();
-    RemoveNotificationObserver(this, std::string(), fetchObject);
-    const std::string name = m_CurrentUIDescription ? m_CurrentUIDescription->_url : std::string();
-    AddNotificationObserver(this, name, fetchObject,
-                            [this](const PlatformNotification& notification) { fetchUpdateNotification(notification); });
+    if (!m_CurrentUIDescription)
+    {
+        m_ObservesAllFetches = true;
+        AddNotificationObserver(this, std::string(), fetchObject, [this](const PlatformNotification& notification) {
+            fetchUpdateNotification(notification);
+        });
+        return;
+    }
+    observeFetchesOfUrl(m_CurrentUIDescription->_url);
+}
+
+void QVSharedNavController::observeLinks()
+{
+    RemoveNotificationObserver(this, kQVTableLinkNotification, nullptr);
+    AddNotificationObserver(this, kQVTableLinkNotification, nullptr,
+                            [this](const PlatformNotification& notification) { linkNotification(notification); });
+}
+
+void QVSharedNavController::linkNotification(const PlatformNotification& notification)
+{
+    const auto& keys = notification.userInfo;
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        auto found = keys.find(key);
+        return found == keys.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    QVLinkUserInfo info;
+    info.url = text("url");
+    info.noStackPush = keys.count("nostackpush") != 0;
+    info.formSubmit = keys.count("formsubmit") != 0;
+    info.formSubmitUrlEncoded = keys.count("formsubmiturlencoded") != 0;
+    info.imageSubmitLibrary = keys.count("imagesubmitlibrary") != 0;
+    info.imageSubmitCamera = keys.count("imagesubmitcamera") != 0;
+    info.imageSubmitAlbum = keys.count("imagesubmitalbum") != 0;
+    info.rect = text("rect");
+    if (std::optional<std::string> source = text("sourceurl"); source && QVParseUrl(*source))
+        info.sourceUrl = source;
+    // A skinned view outside any page posts itself: every controller takes its links.
+    if (const auto* poster = std::any_cast<QVSkinnedView*>(&notification.values))
+        info.view = *poster;
+    listItemSelected(info, nullptr);
 }
 
 void QVSharedNavController::observeFetchesOfUrl(const std::string& url)

@@ -36,6 +36,43 @@ struct QVSocialNavHooks
 void QVSetSocialNavHooks(QVSocialNavHooks hooks);
 const QVSocialNavHooks& QVGetSocialNavHooks();
 
+class QVSharedNavController;
+
+// A page on screen as the navigation controllers drive it: the page
+// renderer's operations they use.
+class QVNavPage
+{
+public:
+    virtual ~QVNavPage() = default;
+    // The controller whose view shows the page (a popover's content on the iPad).
+    virtual std::shared_ptr<PlatformViewController> viewController() = 0;
+    virtual std::shared_ptr<QVUIDescription> currentUIDescription() = 0;
+    virtual PlatformPoint contentOffset() = 0;
+    virtual void setContentOffset(PlatformPoint offset) = 0;
+    virtual void scrollToRow(int row, int section) = 0;
+    virtual void flashScrollIndicators() = 0;
+    virtual void clearSelection() = 0;
+    virtual void displayDialog(const std::shared_ptr<QVUIDescription>& dialog) = 0;
+    virtual float totalHeight() = 0;
+    virtual void setDimAmount(float amount) = 0;
+    // No more calls back to the navigation controller.
+    virtual void willDealloc() = 0;
+};
+
+struct QVNavPageRequest
+{
+    std::shared_ptr<QVUIDescription> page;
+    // The controller, whose form model of the page's URL the page shares.
+    QVSharedNavController* navController = nullptr;
+    std::optional<std::string> progressSkin;
+    std::optional<std::string> progressSkinNoBack;
+    bool backBar = false;
+};
+// Makes the page for the controllers (the page renderer; tests put their own).
+typedef std::function<std::unique_ptr<QVNavPage>(const QVNavPageRequest&)> QVNavPageMaker;
+void QVSetNavPageMaker(QVNavPageMaker maker);
+std::unique_ptr<QVNavPage> QVMakeNavPage(const QVNavPageRequest& request);
+
 class QVSharedNavController : public QVNavControllerBase,
                               public QVMainNavControllerInterface,
                               public PlatformImagePickerDelegate,
@@ -74,6 +111,10 @@ public:
     // A view over the whole top window that takes every touch.
     void blockUserInput(bool block) override;
     QVBlockUIViewController* _blockUiViewController() const { return m_BlockUiViewController.get(); }
+
+    // Registers the "tablelink" observer: links go through the dispatcher.
+    void observeLinks();
+    void linkNotification(const PlatformNotification& notification);
 
     // The navigation description "globalnav.cuid" and its follow-up.
     void loadUiDescription();
@@ -147,6 +188,7 @@ protected:
 
 private:
     void joinHandOverThread();
+    bool m_ObservesAllFetches = false;
 
     std::unique_ptr<QVRedirectViewController> m_RedirectViewController;
     std::unique_ptr<QVBlockUIViewController> m_BlockUiViewController;
