@@ -8,6 +8,13 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 
+#include <thread>
+
+namespace
+{
+bool gPlayersOnAnotherThread = false;
+}
+
 const char* const kGameCenterAuthenticationDidChangeNotification = "GameCenterAuthenticationDidChange";
 const char* const kGameCenterPlayerDidChangeNotification = "GameCenterPlayerDidChange";
 
@@ -234,9 +241,18 @@ void GameCenterLoadPlayers(
                 if (found != State().players.end())
                     players.push_back({id, found->second});
             }
-            if (handler)
+            if (!handler)
+                return;
+            if (gPlayersOnAnotherThread)
+                std::thread([handler, players] { handler(players, std::nullopt); }).detach();
+            else
                 handler(players, std::nullopt);
         });
+}
+
+void GameCenterAnswerPlayersOnAnotherThreadForTests(bool another)
+{
+    gPlayersOnAnotherThread = another;
 }
 
 void GameCenterSwitchLocalPlayer(const std::string& playerID, const std::string& alias)

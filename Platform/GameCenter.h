@@ -55,6 +55,9 @@ void GameCenterAuthenticate(GameCenterErrorHandler handler);
 void GameCenterLoadFriends(std::function<void(const std::optional<std::vector<std::string>>& ids,
                                               const std::optional<std::string>& error)>
                                handler);
+// Tests: the players' answers come on a thread of their own, as the phone's
+// network may give them.
+void GameCenterAnswerPlayersOnAnotherThreadForTests(bool another);
 void GameCenterLoadPlayers(
     const std::vector<std::string>& ids,
     std::function<void(const std::vector<GameCenterPlayer>& players, const std::optional<std::string>& error)>

@@ -9,6 +9,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/PlatformDrawing.h"
+#include "Platform/PlatformTableView.h"
 #include "Platform/RunLoop.h"
 
 namespace
@@ -173,6 +174,7 @@ PlatformView::~PlatformView()
     for (PlatformWindow* window : gWindows)
         window->ForgetView(this);
     gAnimatedViews.erase(this);
+    ForgetSwipeRecognizersOfView(this);
     delete m_Animated;
 }
 
@@ -407,6 +409,14 @@ void PlatformView::TouchesBegan(const std::vector<PlatformTouch*>& touches)
 void PlatformView::TouchesEnded(const std::vector<PlatformTouch*>& touches)
 {
     PassTouchesEndedToNextResponder(touches);
+}
+
+void PlatformView::TouchesCancelled(const std::vector<PlatformTouch*>& touches)
+{
+    if (m_ViewController != nullptr)
+        m_ViewController->TouchesCancelled(touches);
+    else if (m_Superview != nullptr)
+        m_Superview->TouchesCancelled(touches);
 }
 
 void PlatformView::PassTouchesBeganToNextResponder(const std::vector<PlatformTouch*>& touches)
@@ -686,6 +696,7 @@ bool PlatformWindow::SendTouchBegan(int fingerId, PlatformPoint location)
         return false;
     PlatformTouch touch;
     touch.windowLocation = location;
+    touch.beganWindowLocation = location;
     touch.view = hit;
     m_Touches.emplace_back(fingerId, touch);
     PlatformTouch* sent = &m_Touches.back().second;
@@ -706,7 +717,10 @@ bool PlatformWindow::SendTouchEnded(int fingerId, PlatformPoint location)
     if (touch.view == nullptr)
         return true; // its view went away: the touch stays the kit's
     const bool taken = touch.view != this;
-    touch.view->TouchesEnded({&touch});
+    if (RecognizeSwipe(touch.view, touch.beganWindowLocation, location))
+        touch.view->TouchesCancelled({&touch});
+    else
+        touch.view->TouchesEnded({&touch});
     return taken;
 }
 

@@ -85,6 +85,8 @@ struct PlatformTouch
     std::vector<PlatformGestureRecognizer*> gestureRecognizers;
     // Where the finger is, in the window's points, and the view it was hit-tested to.
     PlatformPoint windowLocation;
+    // Where it went down, in the window's points.
+    PlatformPoint beganWindowLocation;
     PlatformView* view = nullptr;
     int tapCount = 1;
 
@@ -171,6 +173,8 @@ public:
     // controller when it is a controller's view, else the superview.
     virtual void TouchesBegan(const std::vector<PlatformTouch*>& touches);
     virtual void TouchesEnded(const std::vector<PlatformTouch*>& touches);
+    // A touch taken by a gesture recogniser after it began here.
+    virtual void TouchesCancelled(const std::vector<PlatformTouch*>& touches);
     void PassTouchesBeganToNextResponder(const std::vector<PlatformTouch*>& touches);
     void PassTouchesEndedToNextResponder(const std::vector<PlatformTouch*>& touches);
 
@@ -311,6 +315,7 @@ public:
     virtual bool ShouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
     virtual void TouchesBegan(const std::vector<PlatformTouch*>& touches) {}
     virtual void TouchesEnded(const std::vector<PlatformTouch*>& touches) {}
+    virtual void TouchesCancelled(const std::vector<PlatformTouch*>& touches) {}
 
     // Modal presentation: the presented controller's view covers the window
     // above everything while it is presented.

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "AmbrelSDK/ServerData/ServerData.h"
+#include "Platform/PlatformViews.h"
 
-class PlatformView;
+class QVGenericTableViewController;
 class QVUIDescription;
 
 class QVMainNavControllerInterface
@@ -41,6 +42,24 @@ public:
     virtual void didRotateFromInterfaceOrientation(int orientation) = 0;
     // The iPad bar slides out, then done runs (on the main thread). Others run it at once.
     virtual void animatePadBarOutOfViewAndTell(std::function<void()> done) { done(); }
+
+    // What the page renderers of the controller tell it. Every navigation
+    // controller answers the first four; the defaults (nothing) serve test
+    // doubles and the optional ones.
+    virtual void genericTableViewControllerFailedToLoadPage(QVGenericTableViewController& page) {}
+    virtual void genericTableViewControllerLoadedPage(QVGenericTableViewController& page) {}
+    // (Re)requests the navigation description.
+    virtual void loadUiDescription() {}
+    // Goes back one page with a page transition code.
+    virtual void popViewWithAnimation(int animation) {}
+    // Optional: a touch on a dimmed page (its point in `view`), the page's own back control, image prefetch.
+    virtual void genericTableViewControllerGotTouchPoint(PlatformPoint point, QVGenericTableViewController& page,
+                                                         PlatformView& view)
+    {
+    }
+    virtual void genericTableViewControllerGotBackNav() {}
+    virtual void prefetchUrlLoaded() {}
+    virtual void noPrefetchUrlsToLoad() {}
 };
 
 struct QVMainNavControllerRequest

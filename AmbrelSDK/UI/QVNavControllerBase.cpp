@@ -48,6 +48,39 @@ ServerDataTree TreeFromValue(const QVValue& value)
     }
 }
 
+QVValue ValueFromTree(const ServerDataTree& tree)
+{
+    switch (tree.type())
+    {
+    case ServerDataTree::value_t::boolean:
+        return QVValue::Boolean(tree.get<bool>());
+    case ServerDataTree::value_t::number_integer:
+        return QVValue::Integer(tree.get<int64_t>());
+    case ServerDataTree::value_t::number_unsigned:
+        return QVValue::Integer(int64_t(tree.get<uint64_t>()));
+    case ServerDataTree::value_t::number_float:
+        return QVValue::Double(tree.get<double>());
+    case ServerDataTree::value_t::string:
+        return QVValue::String(tree.get<std::string>());
+    case ServerDataTree::value_t::array:
+    {
+        auto array = std::make_shared<QVArray>();
+        for (const ServerDataTree& item : tree)
+            array->Append(ValueFromTree(item));
+        return QVValue::Array(array);
+    }
+    case ServerDataTree::value_t::object:
+    {
+        auto dictionary = std::make_shared<QVDictionary>();
+        for (const auto& [key, item] : tree.items())
+            dictionary->Set(key, ValueFromTree(item));
+        return QVValue::Dictionary(dictionary);
+    }
+    default:
+        return QVValue();
+    }
+}
+
 std::vector<uint8_t> Bytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -166,15 +199,24 @@ void QVNavControllerBase::emptyUrlHistory()
     _viewUrlStack.clear();
 }
 
-QVDictionary& QVNavControllerBase::formModelCreatingForUrl(const std::string& url)
+std::shared_ptr<ServerDataTree> QVNavControllerBase::formModelCreatingForUrl(const std::string& url)
 {
-    return _formModelHeap[url];
+    std::shared_ptr<ServerDataTree>& model = _formModelHeap[url];
+    if (!model)
+        model = std::make_shared<ServerDataTree>(ServerDataTree::object());
+    return model;
 }
 
 const QVDictionary* QVNavControllerBase::formModelForUrl(const std::string& url)
 {
     auto found = _formModelHeap.find(url);
-    return found == _formModelHeap.end() ? nullptr : &found->second;
+    if (found == _formModelHeap.end() || !found->second)
+        return nullptr;
+    m_FormModelCopy.RemoveAll();
+    if (found->second->is_object())
+        for (const auto& [key, value] : found->second->items())
+            m_FormModelCopy.Set(key, ValueFromTree(value));
+    return &m_FormModelCopy;
 }
 
 void QVNavControllerBase::removeUrlStringFromFormModel(const std::string& url)

@@ -56,8 +56,11 @@ public:
     size_t urlHistoryCount() const { return _viewUrlStack.size(); }
 
     // Form models by page URL: created empty the first time a page is shown,
-    // forgotten when the tab changes or the page asks.
-    QVDictionary& formModelCreatingForUrl(const std::string& url);
+    // forgotten when the tab changes or the page asks. The page's renderer and
+    // its rows share the model (a JSON object of field name -> value), so it
+    // lives on while they do after the controller forgets it.
+    std::shared_ptr<ServerDataTree> formModelCreatingForUrl(const std::string& url);
+    // The dispatcher's view of the model: a copy, valid until the next call.
     const QVDictionary* formModelForUrl(const std::string& url) override;
     void removeUrlStringFromFormModel(const std::string& url);
     void emptyFormModelHeap() { _formModelHeap.clear(); }
@@ -104,5 +107,6 @@ public:
 
 protected:
     std::vector<QVViewUrlHistory> _viewUrlStack;
-    std::map<std::string, QVDictionary> _formModelHeap;
+    std::map<std::string, std::shared_ptr<ServerDataTree>> _formModelHeap;
+    QVDictionary m_FormModelCopy;
 };

@@ -112,7 +112,7 @@ TEST_F(NavControllerBaseTest, HistoryFormModelsAndRecipients)
     EXPECT_EQ(controller.lastUrlHistoryItem(), nullptr);
     controller.updatePreviousUrlHistoryItemWithOffset(1, 1); // nothing when empty
 
-    controller.formModelCreatingForUrl("https://h/a").Set("pinCode", "99");
+    (*controller.formModelCreatingForUrl("https://h/a"))["pinCode"] = "99";
     EXPECT_EQ(controller.formModelForUrl("https://h/a")->Get("pinCode"), QVValue("99"));
     controller.removeUrlStringFromFormModel("https://h/a");
     EXPECT_EQ(controller.formModelForUrl("https://h/a"), nullptr);
@@ -167,7 +167,7 @@ TEST_F(NavControllerBaseTest, FormBodiesCarryTheCommonFields)
     // An http target is refused before anything is made or sent.
     RecordingController controller;
     controller.shown = std::make_shared<QVUIDescription>("https://h/form.cuid", 10, 0);
-    controller.formModelCreatingForUrl("https://h/form.cuid").Set("password", "secret");
+    (*controller.formModelCreatingForUrl("https://h/form.cuid"))["password"] = "secret";
     const size_t queued = QVFetchManager::sharedInstance().fetchQueue().size();
     QVLinkUserInfo info;
     info.url = "http://h/login";
