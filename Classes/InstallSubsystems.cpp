@@ -2,6 +2,7 @@
 
 #include "AmbrelSDK/GameServices/GameServices.h"
 #include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
+#include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVPullTabViewController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "Classes/RegisterAllClasses.h"
@@ -42,4 +43,5 @@ void InstallAllSubsystemHooks()
     InstallAmbrelGameServicesHooks();
     InstallAmbrelSessionInterface();
     InstallQVPullTab();
+    InstallQVNavControllers();
 }

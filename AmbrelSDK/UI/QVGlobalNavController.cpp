@@ -95,9 +95,7 @@ void QVGlobalNavController::loadView()
     m_Root->SetBounds(Rect(QVPhoneRootBounds(landscape())));
     m_Root->SetTransform(session.workaroundTransformForCurrentDeviceOrientation());
     m_Root->SetCenter({m_Root->GetBounds().width / 2, m_Root->GetBounds().height / 2});
-    PlatformRect frame = m_Root->GetFrame();
-    frame.x = frame.y = 0;
-    m_Root->SetFrame(frame);
+    moveRootFrameToOrigin();
     m_Root->SetAutoresizingMask(PlatformView::kFlexibleWidth | PlatformView::kFlexibleHeight);
     const ThemeColor background = QVTheming::sharedInstance().getMasterConfigTableBackgroundColour();
     m_Root->SetBackgroundColor({background.r, background.g, background.b, background.a});
@@ -341,6 +339,7 @@ void QVGlobalNavController::pushView(const std::shared_ptr<QVUIDescription>& pag
         if (m_Primary)
             setPrimaryViewControllerNil();
         m_Primary = std::move(m_Incoming);
+        m_Primary->viewDidAppear();
         return;
     }
     PlatformView::BeginAnimations("incomingview", nullptr);
@@ -359,6 +358,7 @@ void QVGlobalNavController::animationDidStop(const std::string& name)
     setPrimaryViewControllerNil();
     m_Primary = std::move(m_Incoming);
     m_Primary->flashScrollIndicators();
+    m_Primary->viewDidAppear();
 }
 
 void QVGlobalNavController::setPrimaryViewControllerNil()
@@ -405,7 +405,7 @@ void QVGlobalNavController::displayDialogWithUiDescription(const std::shared_ptr
         m_Primary->displayDialog(dialog);
 }
 
-void QVGlobalNavController::genericTableViewControllerFailedToLoadPage()
+void QVGlobalNavController::genericTableViewControllerFailedToLoadPage(QVGenericTableViewController&)
 {
     if (m_IsFirstPageOfSession)
         QVSessionInterface::sharedInstance().deactivateAmbrelUI();
@@ -494,10 +494,16 @@ void QVGlobalNavController::layoutForOrientation(bool isLandscape)
         page.SetFrame(Rect(QVPhonePageFrame(isLandscape, m_KeyboardIsOut)));
         page.SetNeedsDisplay();
     }
-    PlatformRect frame = m_Root->GetFrame();
-    frame.x = frame.y = 0;
-    m_Root->SetFrame(frame);
+    moveRootFrameToOrigin();
     m_Root->SetNeedsDisplay();
+}
+
+void QVGlobalNavController::moveRootFrameToOrigin()
+{
+    // Through the centre: the frame of a turned view only encloses it.
+    const PlatformRect frame = m_Root->GetFrame();
+    const PlatformPoint center = m_Root->GetCenter();
+    m_Root->SetCenter({center.x - frame.x, center.y - frame.y});
 }
 
 void QVGlobalNavController::didRotateFromInterfaceOrientation(int)
@@ -506,4 +512,14 @@ void QVGlobalNavController::didRotateFromInterfaceOrientation(int)
         return;
     m_Root->SetTransform(QVSessionInterface::sharedInstance().workaroundTransformForCurrentDeviceOrientation());
     layoutForOrientation(interfaceLandscape());
+}
+
+void InstallQVNavControllers()
+{
+    QVSetMainNavControllerFactory(
+        [](const QVMainNavControllerRequest& request) -> std::unique_ptr<QVMainNavControllerInterface> {
+            if (request.iPad)
+                return nullptr;
+            return std::make_unique<QVGlobalNavController>(request.tabId, request.url, request.loginRequired);
+        });
 }

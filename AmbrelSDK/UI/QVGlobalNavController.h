@@ -14,6 +14,9 @@
 #include "AmbrelSDK/UI/QVGlobalNavShared.h"
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 
+// Installs the navigation controllers' factory for the session.
+void InstallQVNavControllers();
+
 class QVGlobalNavController : public QVSharedNavController, public QVSkinnedViewDelegate
 {
 public:
@@ -40,7 +43,7 @@ public:
     {
         pushView(page, tabId, animation, false);
     }
-    void popViewWithAnimation(int animation);
+    void popViewWithAnimation(int animation) override;
     PlatformRect rectForBeforeAnimation(int animation) const;
     PlatformRect rectForAfterAnimation(int animation) const;
     void setPrimaryViewControllerNil();
@@ -48,7 +51,7 @@ public:
     std::shared_ptr<QVUIDescription> currentDisplayedUiDescription() override;
     void clearTopTableSelection() override;
     void displayDialogWithUiDescription(const std::shared_ptr<QVUIDescription>& dialog) override;
-    void genericTableViewControllerFailedToLoadPage();
+    void genericTableViewControllerFailedToLoadPage(QVGenericTableViewController& page) override;
 
     // Switching navigation.
     void activateGlobalNavUi(bool asGuest, const std::string& tabId, const std::optional<std::string>& url) override;
@@ -88,6 +91,7 @@ private:
     void setDepressedTab(const std::string& tabId);
     void animationDidStop(const std::string& name);
     void layoutForOrientation(bool landscape);
+    void moveRootFrameToOrigin();
 
     std::unique_ptr<PlatformView> m_Root;
     std::unique_ptr<QVSkinnedView> m_PortraitBar;

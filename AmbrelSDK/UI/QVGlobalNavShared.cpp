@@ -10,6 +10,7 @@
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "AmbrelSDK/UI/QVGenericTableViewController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/QVSkinnedView.h"
@@ -29,6 +30,36 @@ const std::string kNavigationDescription = "globalnav.cuid";
 
 namespace
 {
+// The page renderer as a navigation page.
+class RendererNavPage : public QVNavPage
+{
+public:
+    explicit RendererNavPage(std::shared_ptr<QVGenericTableViewController> renderer) : m_Renderer(std::move(renderer))
+    {
+    }
+    std::shared_ptr<PlatformViewController> viewController() override { return m_Renderer; }
+    std::shared_ptr<QVUIDescription> currentUIDescription() override { return m_Renderer->_currentUIDescription(); }
+    PlatformPoint contentOffset() override { return m_Renderer->tableView().GetContentOffset(); }
+    void setContentOffset(PlatformPoint offset) override { m_Renderer->tableView().SetContentOffset(offset); }
+    void scrollToRow(int row, int section) override
+    {
+        m_Renderer->tableView().ScrollToRowAtIndexPath({section, row}, PlatformTableView::kScrollPositionNone, true);
+    }
+    void flashScrollIndicators() override { m_Renderer->flashScrollIndicators(); }
+    void clearSelection() override { m_Renderer->clearSelection(); }
+    void displayDialog(const std::shared_ptr<QVUIDescription>& dialog) override
+    {
+        m_Renderer->displayDialogWithUiDescription(dialog, nullptr);
+    }
+    float totalHeight() override { return m_Renderer->totalHeight(); }
+    void setDimAmount(float amount) override { m_Renderer->setDimAmount(amount); }
+    void viewDidAppear() override { m_Renderer->viewDidAppear(false); }
+    void willDealloc() override { m_Renderer->willDealloc(); }
+
+private:
+    std::shared_ptr<QVGenericTableViewController> m_Renderer;
+};
+
 QVNavPageMaker& PageMaker()
 {
     static QVNavPageMaker maker;
@@ -43,9 +74,17 @@ void QVSetNavPageMaker(QVNavPageMaker maker)
 
 std::unique_ptr<QVNavPage> QVMakeNavPage(const QVNavPageRequest& request)
 {
-    if (!PageMaker() || !request.page)
+    if (!request.page)
         return nullptr;
-    return PageMaker()(request);
+    if (PageMaker())
+        return PageMaker()(request);
+    std::shared_ptr<ServerDataTree> model;
+    if (request.navController && !request.page->_url.empty())
+        model = request.navController->formModelCreatingForUrl(request.page->_url);
+    auto renderer = std::make_shared<QVGenericTableViewController>(
+        request.page, model, request.navController, request.progressSkin, request.progressSkinNoBack,
+        request.backBar);
+    return std::make_unique<RendererNavPage>(std::move(renderer));
 }
 
 void QVSetSocialNavHooks(QVSocialNavHooks hooks)
@@ -266,26 +305,11 @@ void QVSharedNavController::observeLinks()
 
 void QVSharedNavController::linkNotification(const PlatformNotification& notification)
 {
-    const auto& keys = notification.userInfo;
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        auto found = keys.find(key);
-        return found == keys.end() ? std::nullopt : std::optional<std::string>(found->second);
-    };
-    QVLinkUserInfo info;
-    info.url = text("url");
-    info.noStackPush = keys.count("nostackpush") != 0;
-    info.formSubmit = keys.count("formsubmit") != 0;
-    info.formSubmitUrlEncoded = keys.count("formsubmiturlencoded") != 0;
-    info.imageSubmitLibrary = keys.count("imagesubmitlibrary") != 0;
-    info.imageSubmitCamera = keys.count("imagesubmitcamera") != 0;
-    info.imageSubmitAlbum = keys.count("imagesubmitalbum") != 0;
-    info.rect = text("rect");
-    if (std::optional<std::string> source = text("sourceurl"); source && QVParseUrl(*source))
-        info.sourceUrl = source;
-    // A skinned view outside any page posts itself: every controller takes its links.
-    if (const auto* poster = std::any_cast<QVSkinnedView*>(&notification.values))
-        info.view = *poster;
-    listItemSelected(info, nullptr);
+    // A page of another navigation controller: not this one's link.
+    QVMainNavControllerInterface* poster = QVLinkPosterNavController(notification);
+    if (poster != nullptr && poster != static_cast<QVMainNavControllerInterface*>(this))
+        return;
+    listItemSelected(QVLinkUserInfoFromNotification(notification), poster != nullptr ? this : nullptr);
 }
 
 void QVSharedNavController::observeFetchesOfUrl(const std::string& url)

@@ -55,6 +55,8 @@ public:
     virtual void displayDialog(const std::shared_ptr<QVUIDescription>& dialog) = 0;
     virtual float totalHeight() = 0;
     virtual void setDimAmount(float amount) = 0;
+    // The page has been put on screen.
+    virtual void viewDidAppear() = 0;
     // No more calls back to the navigation controller.
     virtual void willDealloc() = 0;
 };
@@ -117,7 +119,7 @@ public:
     void linkNotification(const PlatformNotification& notification);
 
     // The navigation description "globalnav.cuid" and its follow-up.
-    void loadUiDescription();
+    void loadUiDescription() override;
     const std::shared_ptr<QVUIDescription>& _currentUIDescription() const { return m_CurrentUIDescription; }
     void fetchUpdateNotification(const PlatformNotification& notification);
     // Observes the fetch notifications of the navigation description (all of them while none is kept).

@@ -3,11 +3,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "AmbrelSDK/Core/QVLoginHandler.h"
 #include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVGlobalNavShared.h"
+#include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVPopoverNavStack.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
@@ -17,7 +20,7 @@
 
 namespace
 {
-const char* const kBase = "https://sdk.example.test/api/";
+const char* const kNavBase = "https://sdk.example.test/api/";
 
 // The shared operations over a controller whose own part only records.
 struct RecordingSharedController : QVSharedNavController
@@ -69,7 +72,7 @@ protected:
     {
         UITest::SetUp();
         ServerDataSessionHooks hooks = GetServerDataSessionHooks();
-        hooks.sdkBaseURL = [] { return std::string(kBase); };
+        hooks.sdkBaseURL = [] { return std::string(kNavBase); };
         SetServerDataSessionHooks(hooks);
     }
     void TearDown() override
@@ -100,12 +103,12 @@ protected:
 TEST_F(GlobalNavTest, TabPressIsHandedToTheMainThreadAndBlocksPressesMeanwhile)
 {
     RecordingSharedController controller;
-    EXPECT_EQ(controller.tabUrlStringForTabId("profiletab"), std::string(kBase) + "profile.cuid");
+    EXPECT_EQ(controller.tabUrlStringForTabId("profiletab"), std::string(kNavBase) + "profile.cuid");
     EXPECT_EQ(controller.tabUrlStringForTabId("numbertab"), std::nullopt); // "href" is no text
     EXPECT_EQ(controller.tabUrlStringForTabId("missing"), std::nullopt);
     EXPECT_EQ(controller.defaultTabUrlString(), std::nullopt);
 
-    std::shared_ptr<QVUIDescription> cached = CachedPage(std::string(kBase) + "profile.cuid", R"({"title":"P"})");
+    std::shared_ptr<QVUIDescription> cached = CachedPage(std::string(kNavBase) + "profile.cuid", R"({"title":"P"})");
     controller.doOpenUrlOnTab("profile.cuid", 3);
     // The flag is up before the worker runs, and nothing is pushed off the main thread.
     EXPECT_TRUE(controller._backgroundThreadRunning());
@@ -113,7 +116,7 @@ TEST_F(GlobalNavTest, TabPressIsHandedToTheMainThreadAndBlocksPressesMeanwhile)
     ASSERT_TRUE(RunUntil([&] { return !controller.pushed.empty(); }, 2.0));
     EXPECT_FALSE(controller._backgroundThreadRunning());
     EXPECT_EQ(controller.pushed[0], cached);
-    EXPECT_EQ(controller.calls, std::vector<std::string>{"push " + std::string(kBase) + "profile.cuid 3"});
+    EXPECT_EQ(controller.calls, std::vector<std::string>{"push " + std::string(kNavBase) + "profile.cuid 3"});
 
     // A controller that goes while its hand-over waits pushes nothing.
     auto leaving = std::make_unique<RecordingSharedController>();
@@ -127,7 +130,7 @@ TEST_F(GlobalNavTest, FetchFollowUpForChallengesEarnedCurrencyAndTheNavigationDe
     RecordingSharedController controller;
     controller.loadUiDescription();
     ASSERT_TRUE(controller._currentUIDescription());
-    const std::string navigation = std::string(kBase) + "globalnav.cuid";
+    const std::string navigation = std::string(kNavBase) + "globalnav.cuid";
     EXPECT_EQ(controller._currentUIDescription()->_url, navigation);
 
     // The earn-currency answer names an affiliate link: it is followed, once.
@@ -332,4 +335,153 @@ TEST(PopoverNavStack, RootOriginWithoutPopovers)
     for (const auto& c : cases)
         EXPECT_EQ(QVPadRootOriginWithoutPopovers(c.orientation, c.full, bar), c.origin)
             << c.orientation << " " << c.full;
+}
+
+namespace
+{
+// A page that only keeps what the controller sets.
+struct FakeNavPage : QVNavPage
+{
+    explicit FakeNavPage(std::shared_ptr<QVUIDescription> shown) : page(std::move(shown)) {}
+    std::shared_ptr<PlatformViewController> viewController() override { return controller; }
+    std::shared_ptr<QVUIDescription> currentUIDescription() override { return page; }
+    PlatformPoint contentOffset() override { return offset; }
+    void setContentOffset(PlatformPoint value) override { offset = value; }
+    void scrollToRow(int row, int section) override { scrolledTo = {row, section}; }
+    void flashScrollIndicators() override {}
+    void clearSelection() override {}
+    void displayDialog(const std::shared_ptr<QVUIDescription>&) override {}
+    float totalHeight() override { return 250; }
+    void setDimAmount(float amount) override { dim = amount; }
+    void viewDidAppear() override {}
+    void willDealloc() override {}
+
+    std::shared_ptr<PlatformViewController> controller = std::make_shared<PlatformViewController>();
+    std::shared_ptr<QVUIDescription> page;
+    PlatformPoint offset;
+    std::pair<int, int> scrolledTo{-1, -1};
+    float dim = -1;
+};
+
+class PhoneNavTest : public GlobalNavTest
+{
+protected:
+    void SetUp() override
+    {
+        GlobalNavTest::SetUp();
+        const char* bar = R"({"items":[{"id":"background","type":"image","x":0,"y":0,"w":320,"h":160},
+            {"id":"profiletab","type":"tab","href":"profile.cuid","x":0,"y":0,"w":80,"h":80},
+            {"id":"gamestab","type":"tab","href":"games.cuid","x":80,"y":0,"w":80,"h":80},
+            {"id":"backbutton","type":"button","x":160,"y":0,"w":80,"h":80},
+            {"id":"closebutton","type":"button","x":240,"y":0,"w":80,"h":80}]})";
+        for (const char* name : {"globalnav_portrait", "globalnav_landscape", "basicnav_portrait", "basicnav_landscape"})
+            WriteThemePicture(std::string(name) + ".ctd", bar);
+        QVSetNavPageMaker([this](const QVNavPageRequest& request) {
+            auto page = std::make_unique<FakeNavPage>(request.page);
+            pages.push_back(page.get());
+            return page;
+        });
+        QVSessionInterface::sharedInstance().setCurrentDeviceOrientation(1);
+        QVLoginHandler::SharedInstance()->SetIsFirstUiActivationToday(false);
+    }
+    void TearDown() override
+    {
+        QVSetNavPageMaker(nullptr);
+        QVSessionInterface::sharedInstance().setCurrentDeviceOrientation(0);
+        GlobalNavTest::TearDown();
+    }
+    FakeNavPage* front(QVGlobalNavController& controller)
+    {
+        return static_cast<FakeNavPage*>(controller._primaryViewController());
+    }
+    std::vector<FakeNavPage*> pages;
+};
+} // namespace
+
+TEST_F(PhoneNavTest, PagesHistoryOffsetsAndTabs)
+{
+    FakeTimeSource fakeClock;
+    ScopedTimeSource scoped(fakeClock);
+    QVGlobalNavController controller(std::string("unknowntab"), std::string("https://h/a.cuid"), true);
+    PlatformView& root = controller.rootView();
+    ASSERT_NE(front(controller), nullptr);
+    EXPECT_EQ(front(controller)->page->_url, "https://h/a.cuid");
+    EXPECT_EQ(root.GetBounds(), (PlatformRect{0, 0, 320, 480}));
+    EXPECT_EQ(front(controller)->controller->GetView().GetFrame(), (PlatformRect{0, 0, 320, 320}));
+    EXPECT_EQ(controller._portraitNavBarView()->GetFrame(), (PlatformRect{0, 320, 320, 160}));
+    EXPECT_TRUE(controller._landscapeNavBarView()->IsHidden());
+    // An unknown tab highlights "profiletab"; the first page disables the back button.
+    EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), std::optional<std::string>("profiletab"));
+    EXPECT_EQ(controller._portraitNavBarView()->disabledItem(), std::optional<std::string>("backbutton"));
+    EXPECT_TRUE(controller._isFirstPageOfSession());
+
+    // Forward: the new page slides in from the right; the old page's offset is kept.
+    front(controller)->offset = {0, 120};
+    controller.pushView(std::make_shared<QVUIDescription>("https://h/b.cuid", 10, 0), std::nullopt, 1, false);
+    FakeNavPage* incoming = static_cast<FakeNavPage*>(controller._incomingViewController());
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(incoming->controller->GetView().GetPresentationCenter(), (PlatformPoint{480, 160})); // from the right
+    fakeClock.AdvanceSeconds(0.25);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(front(controller), incoming);
+    EXPECT_EQ(controller._incomingViewController(), nullptr);
+    EXPECT_EQ(controller.urlHistoryCount(), 2u);
+    EXPECT_EQ(controller._portraitNavBarView()->disabledItem(), std::optional<std::string>(""));
+
+    // Back: the previous page returns with its scroll offset.
+    controller.popViewWithAnimation(4);
+    fakeClock.AdvanceSeconds(0.25);
+    RunMainRunLoopOnce();
+    ASSERT_NE(front(controller), nullptr);
+    EXPECT_EQ(front(controller)->page->_url, "https://h/a.cuid");
+    EXPECT_EQ(front(controller)->offset, (PlatformPoint{0, 120}));
+    EXPECT_EQ(controller.urlHistoryCount(), 1u);
+    EXPECT_EQ(controller._portraitNavBarView()->disabledItem(), std::optional<std::string>("backbutton"));
+
+    // Pressing the selected tab with one history entry does nothing; another tab opens its page.
+    const size_t made = pages.size();
+    controller.skinnedViewButtonPressedWithId(*controller._portraitNavBarView(), "gamestab", "tab",
+                                              std::string("games.cuid"));
+    ASSERT_TRUE(RunUntil([&] { return !controller._backgroundThreadRunning(); }, 2.0));
+    fakeClock.AdvanceSeconds(0.25);
+    RunMainRunLoopOnce();
+    EXPECT_EQ(front(controller)->page->_url, std::string(kNavBase) + "games.cuid");
+    EXPECT_EQ(controller.urlHistoryCount(), 1u);
+    EXPECT_EQ(controller._selectedTabId(), std::optional<std::string>("gamestab"));
+    const size_t afterTab = pages.size();
+    EXPECT_GT(afterTab, made);
+    controller.skinnedViewButtonPressedWithId(*controller._portraitNavBarView(), "gamestab", "tab",
+                                              std::string("games.cuid"));
+    EXPECT_FALSE(controller._backgroundThreadRunning());
+    RunMainRunLoopOnce();
+    EXPECT_EQ(pages.size(), afterTab);
+}
+
+TEST_F(PhoneNavTest, KeyboardFramesAndRotation)
+{
+    QVGlobalNavController controller(std::string("profiletab"), std::string("https://h/a.cuid"), true);
+    controller.rootView();
+    PlatformView& page = front(controller)->controller->GetView();
+    PlatformNotification appear;
+    appear.name = kQVKeyboardWillAppearNotification;
+    appear.userInfo = {{"row", "3"}, {"section", "1"}};
+    PostNotification(appear);
+    EXPECT_TRUE(controller._keyboardIsOut());
+    EXPECT_EQ(page.GetFrame(), (PlatformRect{0, 0, 320, 265}));
+    EXPECT_EQ(front(controller)->scrolledTo, std::make_pair(3, 1));
+
+    // Turned to landscape with the keyboard out: the landscape keyboard frame and bar.
+    QVSessionInterface::sharedInstance().setCurrentDeviceOrientation(3);
+    controller.didRotateFromInterfaceOrientation(1);
+    EXPECT_EQ(page.GetFrame(), (PlatformRect{160, 0, 320, 159}));
+    EXPECT_EQ(controller.rootView().GetBounds(), (PlatformRect{0, 0, 480, 320}));
+    EXPECT_TRUE(controller._portraitNavBarView()->IsHidden());
+    EXPECT_FALSE(controller._landscapeNavBarView()->IsHidden());
+    EXPECT_EQ(controller._landscapeNavBarView()->GetFrame(), (PlatformRect{0, 0, 160, 320}));
+
+    PlatformNotification disappear;
+    disappear.name = kQVKeyboardWillDisappearNotification;
+    PostNotification(disappear);
+    EXPECT_FALSE(controller._keyboardIsOut());
+    EXPECT_EQ(page.GetFrame(), (PlatformRect{160, 0, 320, 320}));
 }
