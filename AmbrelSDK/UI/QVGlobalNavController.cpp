@@ -11,6 +11,7 @@
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "AmbrelSDK/UI/QVModalViewController.h"
 #include "AmbrelSDK/UI/QVNavGeometry.h"
+#include "AmbrelSDK/UI/QVPopoverNavController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "Platform/NetworkReachability.h"
@@ -519,7 +520,7 @@ void InstallQVNavControllers()
     QVSetMainNavControllerFactory(
         [](const QVMainNavControllerRequest& request) -> std::unique_ptr<QVMainNavControllerInterface> {
             if (request.iPad)
-                return nullptr;
+                return std::make_unique<QVPadTabController>(request.tabId, request.url, 1, request.loginRequired);
             return std::make_unique<QVGlobalNavController>(request.tabId, request.url, request.loginRequired);
         });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/RunLoop.h"
+
 QVPopoverNavStack::~QVPopoverNavStack()
 {
     clearAllPopovers();
@@ -81,6 +83,9 @@ void QVPopoverNavStack::clearPopover(PlatformPopoverController* popover)
     if (_lastPopoverAdded == popover)
         _lastPopoverAdded = nullptr;
     found->popover->Dismiss(true);
+    // The content may be telling its owner right now: it goes at the end of the turn.
+    std::shared_ptr<PlatformViewController> content = found->popover->GetContentViewController();
+    PerformOnMainThreadWithoutWaiting(nullptr, [content] {});
     _popoverInfoStack.erase(found);
 }
 

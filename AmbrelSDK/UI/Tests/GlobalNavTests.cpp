@@ -10,6 +10,7 @@
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVGlobalNavShared.h"
+#include "AmbrelSDK/UI/QVPopoverNavController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVPopoverNavStack.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
@@ -484,4 +485,95 @@ TEST_F(PhoneNavTest, KeyboardFramesAndRotation)
     PostNotification(disappear);
     EXPECT_FALSE(controller._keyboardIsOut());
     EXPECT_EQ(page.GetFrame(), (PlatformRect{160, 0, 320, 320}));
+}
+
+namespace
+{
+class PadNavTest : public PhoneNavTest
+{
+protected:
+    void SetUp() override
+    {
+        PhoneNavTest::SetUp();
+        // A bar 60 points wide whose tab reaches x 105, so that the first anchor ends at 100.
+        WriteThemePicture("padnav_left.ctd", R"({"items":[{"id":"background","type":"image","x":0,"y":0,"w":60,"h":600},
+            {"id":"profiletab","type":"tab","href":"profile.cuid","x":0,"y":100,"w":105,"h":60},
+            {"id":"backbutton","type":"button","x":0,"y":300,"w":60,"h":60}]})");
+    }
+};
+} // namespace
+
+TEST_F(PadNavTest, PopoversCascadeDimAndATapOutsideClosesThemAll)
+{
+    FakeTimeSource fakeClock;
+    ScopedTimeSource scoped(fakeClock);
+    QVPadTabController controller(std::string("profiletab"), std::string("https://h/a.cuid"), 1, true);
+    std::vector<bool> told;
+    controller.stack().tellSession = [&](bool active) { told.push_back(active); };
+    PlatformView& root = controller.rootView();
+    EXPECT_EQ(root.GetSuperview(), QVGetTopApplicationWindow());
+    EXPECT_TRUE(controller.stack().empty()); // the launch page waits for the next turn
+    RunMainRunLoopOnce();
+    ASSERT_EQ(controller.stack().count(), 1u);
+    EXPECT_EQ(root.GetFrame(), (PlatformRect{0, 0, 768, 1024}));
+    EXPECT_EQ(controller._bigButton()->GetBackgroundColor(), (PlatformColor{0, 0, 0, 0.3f}));
+    EXPECT_EQ(controller.stack()._firstPopoverNormalisedX, 100);
+    FakeNavPage* page = pages.back();
+    EXPECT_EQ(page->page->_url, "https://h/a.cuid");
+
+    // The picker's popover, anchored beyond W - 390: the two stand at 100 and 249.
+    controller.initiateImagePicker(0, "https://h/upload", QVLinkRect{300, 100, 400, 40, false},
+                                   controller._leftBarView());
+    ASSERT_EQ(controller.stack().count(), 2u);
+    PlatformPopoverController* pagePopover = controller.stack().entries()[0].popover.get();
+    PlatformPopoverController* pickerPopover = controller.stack().entries()[1].popover.get();
+    EXPECT_EQ(pagePopover->GetPopoverView()->GetFrame().x, 100);
+    EXPECT_EQ(pickerPopover->GetPopoverView()->GetFrame().x, 249);
+    EXPECT_EQ(page->dim, 0.2f);
+    controller.initiateImagePicker(0, "https://h/upload", QVLinkRect{500, 100, 400, 40, false},
+                                   controller._leftBarView());
+    EXPECT_EQ(page->dim, 0.6f);
+    EXPECT_EQ(told, std::vector<bool>{true}); // once, however many open
+
+    // A tap beside everything closes every popover and gives the game its touches back.
+    PlatformWindow& window = GetApplicationWindow();
+    window.SendTouchBegan(1, {80, 450});
+    window.SendTouchEnded(1, {80, 450});
+    RunMainRunLoopOnce();
+    EXPECT_TRUE(controller.stack().empty());
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(root.GetBounds().width, 60);
+    EXPECT_FALSE(root.GetFrame().Contains({80, 450}));
+    EXPECT_EQ(controller.urlHistoryCount(), 0u);
+    RunMainRunLoopOnce();
+}
+
+TEST_F(PadNavTest, BackWithCodeFourSlidesOutInHalfASecond)
+{
+    FakeTimeSource fakeClock;
+    ScopedTimeSource scoped(fakeClock);
+    QVPadTabController controller(std::string("profiletab"), std::string("https://h/a.cuid"), 1, true);
+    std::vector<bool> told;
+    controller.stack().tellSession = [&](bool active) { told.push_back(active); };
+    controller.rootView();
+    RunMainRunLoopOnce();
+    ASSERT_EQ(controller.stack().count(), 1u);
+    // A second page replaces the first in the single popover.
+    controller.pushView(std::make_shared<QVUIDescription>("https://h/b.cuid", 10, 0), std::nullopt, 1, false);
+    ASSERT_EQ(controller.stack().count(), 1u);
+    EXPECT_EQ(controller.currentDisplayedUiDescription()->_url, "https://h/b.cuid");
+    EXPECT_EQ(controller.urlHistoryCount(), 2u);
+
+    PlatformView* box = controller.stack().top()->popover->GetPopoverView();
+    const float startX = box->GetPresentationTransform().tx;
+    controller.popViewWithAnimation(4);
+    fakeClock.AdvanceSeconds(0.25);
+    RunMainRunLoopOnce();
+    ASSERT_EQ(controller.stack().count(), 1u); // still sliding
+    EXPECT_NEAR(box->GetPresentationTransform().tx - startX, 384, 1);
+    fakeClock.AdvanceSeconds(0.3);
+    RunMainRunLoopOnce();
+    EXPECT_TRUE(controller.stack().empty());
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    RunMainRunLoopOnce();
 }
