@@ -226,6 +226,7 @@ void PlatformTableView::LayoutVisibleRows()
             label->SetText(*m_Sections[size_t(s)].title);
             label->SetFont(PlatformFont::BoldSystem(17));
             AddSubview(*label);
+            SendSubviewToBack(*label);
             m_Headers[s] = std::move(label);
         }
         for (int r = 0; r < NumberOfRowsInSection(s); ++r)
@@ -247,6 +248,7 @@ void PlatformTableView::LayoutVisibleRows()
                 row.cell->SetFrame(rect);
                 row.cell->SetSelected(m_Selected == path, false);
                 AddSubview(*row.cell);
+                SendSubviewToBack(*row.cell);
             }
             if (m_SeparatorStyle == kSeparatorSingleLine)
             {
@@ -254,7 +256,10 @@ void PlatformTableView::LayoutVisibleRows()
                 row.separator->SetBackgroundColor(m_SeparatorColor);
                 row.separator->SetUserInteractionEnabled(false);
                 AddSubview(*row.separator);
+                SendSubviewToBack(*row.separator);
             }
+            if (row.cell)
+                SendSubviewToBack(*row.cell); // under its separator
         }
     }
     m_InLayout = false;

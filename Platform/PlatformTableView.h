@@ -5,7 +5,8 @@
 // height and hears selections. Only the rows in sight have cells; a cell that
 // leaves the sight goes to the reuse pool of its identifier, from which the
 // data source takes it back (DequeueReusableCell). Separators are thin views
-// under each row. Without finger moves, a touch that ends on the row it began
+// under each row. The rows' views stay below the table's other subviews
+// (covers and dialogs put over it). Without finger moves, a touch that ends on the row it began
 // on selects it; one that ends more than 10 points away scrolls the table.
 // Main thread only.
 #include <functional>

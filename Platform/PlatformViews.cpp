@@ -291,6 +291,16 @@ void PlatformView::BringSubviewToFront(PlatformView& view)
     SetNeedsDisplay();
 }
 
+void PlatformView::SendSubviewToBack(PlatformView& view)
+{
+    auto it = std::find(m_Subviews.begin(), m_Subviews.end(), &view);
+    if (it == m_Subviews.end())
+        return;
+    m_Subviews.erase(it);
+    m_Subviews.insert(m_Subviews.begin(), &view);
+    SetNeedsDisplay();
+}
+
 void PlatformView::SetNeedsDisplay()
 {
     gDisplayDirty = true;

@@ -149,6 +149,7 @@ public:
     // Nothing when it has no superview.
     void RemoveFromSuperview();
     void BringSubviewToFront(PlatformView& view);
+    void SendSubviewToBack(PlatformView& view);
     PlatformView* GetSuperview() const { return m_Superview; }
     const std::vector<PlatformView*>& GetSubviews() const { return m_Subviews; }
     PlatformViewController* GetViewController() const { return m_ViewController; }

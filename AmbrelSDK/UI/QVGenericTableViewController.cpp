@@ -12,6 +12,7 @@
 #include "AmbrelSDK/GameServices/Player.h"
 #include "AmbrelSDK/GameServices/VirtualGoods.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
+#include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVNavControllerBase.h"
 #include "AmbrelSDK/UI/QVSkinnedItemRenderer.h"
@@ -483,8 +484,8 @@ void QVGenericTableViewController::fetchUpdateNotification(const PlatformNotific
     }
     if (m_Page && m_Page->containsActivateUi())
     {
-        QVPrivateSession* session = QVPrivateSession::SharedInstance();
-        if (session != nullptr && session->GetReachabilityStatus() != 0)
+        const ServerDataSessionHooks& hooks = GetServerDataSessionHooks();
+        if (hooks.getReachability && hooks.getReachability() != kReachabilityNone)
         {
             if (m_Page->_url.find("inbox.cuid") == std::string::npos)
                 QVFetchManager::sharedInstance().attemptToPrefetchTabs();
@@ -875,7 +876,10 @@ void QVGenericTableViewController::openUrlString(const std::optional<std::string
             const QVValue contacts = action == "submitcontactsext"
                                          ? session->GetArrayOfAddressBookEmailAddressesNamesAndContactIDs()
                                          : session->GetArrayOfAddressBookEmailAddresses();
-            if (contacts.ArrayValue() && !contacts.ArrayValue()->Empty())
+            // The addresses come as a list, the contacts with names as a dictionary by address.
+            const bool any = (contacts.ArrayValue() && !contacts.ArrayValue()->Empty()) ||
+                             (contacts.DictionaryValue() && !contacts.DictionaryValue()->Empty());
+            if (any)
                 (*m_FormModel)["contacts"] = TreeOf(contacts);
         }
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Platform/PlatformTableView.h"
@@ -100,6 +101,19 @@ TEST_F(TableViewTest, SectionsHeadersAndRowGeometry)
         if (view->GetFrame().height == 1 && view->GetBackgroundColor() == m_Table.GetSeparatorColor())
             ++separators;
     EXPECT_EQ(separators, 3);
+
+    // Rows made again stay under the table's other views, each separator over its row.
+    PlatformView cover({0, 0, 320, 200});
+    m_Table.AddSubview(cover);
+    m_Table.ReloadData();
+    EXPECT_EQ(m_Table.GetSubviews().back(), &cover);
+    const auto& subviews = m_Table.GetSubviews();
+    const auto at = [&](const PlatformView* v) { return std::find(subviews.begin(), subviews.end(), v) - subviews.begin(); };
+    const PlatformTableViewCell* row = m_Table.CellForRowAtIndexPath({0, 1});
+    auto separator = std::find_if(subviews.begin(), subviews.end(),
+                                  [](const PlatformView* v) { return v->GetFrame() == PlatformRect{0, 123, 320, 1}; });
+    ASSERT_NE(separator, subviews.end());
+    EXPECT_GT(at(*separator), at(row));
 }
 
 TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReused)

@@ -31,6 +31,8 @@ struct RecordingNav : QVMainNavControllerInterface
     void loadUiDescription() override { calls.push_back("loadnav"); }
     void popViewWithAnimation(int animation) override { calls.push_back("pop " + std::to_string(animation)); }
     void genericTableViewControllerGotBackNav() override { calls.push_back("back"); }
+    void prefetchUrlLoaded() override { calls.push_back("prefetched"); }
+    void noPrefetchUrlsToLoad() override { calls.push_back("noprefetch"); }
     void genericTableViewControllerGotTouchPoint(PlatformPoint p, QVGenericTableViewController&, PlatformView&) override
     {
         calls.push_back("touch " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
@@ -183,6 +185,8 @@ TEST_F(PageRendererTest, TableLayoutCellsAndHeights)
     small->displayDialogWithUiDescription(
         QVTheming::sharedInstance().uiDescriptionForOneButtonDialog("T", "B", "OK"), nullptr);
     EXPECT_EQ(small->totalHeight(), 320);
+    small->tableView().ReloadData(); // rows made again stay under the dialog
+    EXPECT_EQ(small->GetView().GetSubviews().back(), &small->_modalViewController()->GetView());
     EXPECT_EQ(small->contentSizeForViewInPopoverView(), (PlatformSize{320, 320}));
     EXPECT_EQ(page->totalHeight(), 344);
 }
@@ -452,6 +456,18 @@ TEST_F(PageRendererTest, GameCenterFriendsArePostedOnTheMainThread)
         Advance(0.1);
         EXPECT_TRUE(m_Links.empty());
     }
+    // A list that fails: the link goes without friends and without "formsubmit".
+    {
+        UseGameCenter("id=G:1\nalias=Ann\nauthenticated=NO\n");
+        auto renderer = Render(Page(std::string(kBase) + "f.cuid", rows));
+        Select(*renderer, 0);
+        for (int i = 0; i < 5 && m_Links.empty(); ++i)
+            Advance(0.011);
+        ASSERT_EQ(m_Links.size(), 1u);
+        EXPECT_EQ(m_Links[0].count("formsubmit"), 0u);
+        EXPECT_FALSE(m_Form->contains("gcfriends"));
+        m_Links.clear();
+    }
     UseGameCenter("id=G:1\nalias=Ann\nauthenticated=YES\nfriends=G:2,G:3\nplayer=G:2 Bob\nplayer=G:3 Cy\n");
     auto renderer = Render(Page(std::string(kBase) + "f.cuid", rows));
     Select(*renderer, 0);
@@ -475,4 +491,132 @@ TEST_F(PageRendererTest, GameCenterFriendsArePostedOnTheMainThread)
     ASSERT_EQ(m_Links.size(), 1u);
     EXPECT_EQ(m_LinkOnMainThread, std::vector<bool>{true});
     EXPECT_EQ(m_Links[0].count("formsubmit"), 1u);
+}
+
+TEST_F(PageRendererTest, LinksReadBackWithTheirPoster)
+{
+    std::vector<PlatformNotification> posted;
+    int observer = 0;
+    AddNotificationObserver(&observer, "tablelink", nullptr, [&](const PlatformNotification& n) { posted.push_back(n); });
+    auto renderer = Render(Page(std::string(kBase) + "links.cuid",
+                                Rows({R"({"type":"row","href":"ambrel://facebookpublish","publishinfo":{"name":"n"}})",
+                                      R"({"type":"row","href":"up.cuid","formid":"submiturlencoded"})"})));
+    Select(*renderer, 0);
+    Select(*renderer, 1);
+    Advance(0.011);
+    RemoveNotificationObserver(&observer, std::string(), nullptr);
+    ASSERT_EQ(posted.size(), 2u);
+
+    const QVLinkUserInfo publish = QVLinkUserInfoFromNotification(posted[0]);
+    EXPECT_EQ(publish.url, std::optional<std::string>("ambrel://facebookpublish"));
+    EXPECT_EQ(publish.sourceUrl, std::optional<std::string>(std::string(kBase) + "links.cuid"));
+    EXPECT_EQ(publish.view, &renderer->tableView());
+    ASSERT_NE(publish.publishInfo, nullptr);
+    EXPECT_EQ(*publish.publishInfo, ServerDataTree::parse(R"({"name":"n"})"));
+    EXPECT_FALSE(publish.noStackPush || publish.formSubmit || publish.formSubmitUrlEncoded);
+    const QVLinkUserInfo form = QVLinkUserInfoFromNotification(posted[1]);
+    EXPECT_TRUE(form.formSubmitUrlEncoded && form.noStackPush && !form.formSubmit);
+    EXPECT_EQ(form.publishInfo, nullptr);
+
+    // The poster's navigation controller: the page's own, or that of the page whose row posted.
+    EXPECT_EQ(QVLinkPosterNavController(posted[0]), &m_Nav);
+    auto* cell = dynamic_cast<QVSkinnedTableViewCell*>(renderer->tableView().CellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    PlatformNotification fromRow;
+    fromRow.values = cell->skinnedView();
+    EXPECT_EQ(QVLinkPosterNavController(fromRow), &m_Nav);
+    QVSkinnedView loose({0, 0, 10, 10});
+    fromRow.values = &loose;
+    EXPECT_EQ(QVLinkPosterNavController(fromRow), nullptr);
+    EXPECT_EQ(QVLinkPosterNavController(PlatformNotification()), nullptr);
+}
+
+TEST_F(PageRendererTest, RedirectsPrefetchAndAppearance)
+{
+    // A page with a redirect element opens its link once the run loop turns, from the first row's rectangle.
+    auto redirected = Render(Page(std::string(kBase) + "r.cuid",
+                                  Rows({R"({"type":"row"})", R"({"type":"row","redirect":1,"href":"there.cuid","flags":"no_stack_push"})"})));
+    EXPECT_TRUE(m_Links.empty());
+    Advance(0);
+    Advance(0.011);
+    ASSERT_EQ(m_Links.size(), 1u);
+    EXPECT_EQ(m_Links[0]["url"], "there.cuid");
+    EXPECT_EQ(m_Links[0].count("nostackpush"), 1u);
+    EXPECT_EQ(m_Links[0]["rect"], PlatformStringFromRect(redirected->tableView().RectForRowAtIndexPath({0, 0})));
+
+    // Image prefetch is checked after the creator could turn it on; a page without banners has none.
+    auto prefetching = Render(Page(std::string(kBase) + "p.cuid", Rows({R"({"type":"row"})"})));
+    auto plain = Render(Page(std::string(kBase) + "q.cuid", Rows({R"({"type":"row"})"})));
+    prefetching->setPrefetchImageUrls(true);
+    m_Nav.calls.clear();
+    Advance(0);
+    EXPECT_EQ(m_Nav.calls, std::vector<std::string>{"noprefetch"});
+
+    // Appearing tells the controller only when the data is there.
+    m_Nav.calls.clear();
+    plain->viewDidAppear(false);
+    Render(std::make_shared<QVUIDescription>(std::string(kBase) + "none.cuid", 10, 0))->viewDidAppear(false);
+    EXPECT_EQ(m_Nav.calls, std::vector<std::string>{"loaded"});
+}
+
+TEST_F(PageRendererTest, AnActivationOnThePageReloadsTheBarWhileTheNetworkIsUp)
+{
+    auto renderer = Render(Page(std::string(kBase) + "act.cuid", Rows({R"({"type":"row","href":"ambrel://activateui"})"})));
+    PlatformNotification other;
+    other.userInfo = {{"url", std::string(kBase) + "other.cuid"}, {"status", "1"}};
+    struct Case
+    {
+        int reachability;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{kReachabilityWifi, {"loadnav"}}, {kReachabilityNone, {}}};
+    for (const Case& c : cases)
+    {
+        ServerDataSessionHooks hooks = GetServerDataSessionHooks();
+        hooks.getReachability = [r = c.reachability] { return r; };
+        SetServerDataSessionHooks(hooks);
+        m_Nav.calls.clear();
+        renderer->fetchUpdateNotification(other); // another URL: only this check
+        EXPECT_EQ(m_Nav.calls, c.calls) << c.reachability;
+    }
+}
+
+TEST_F(PageRendererTest, ContactSubmissionsCarryTheAddressBook)
+{
+    auto renderer = Render(Page(std::string(kBase) + "c.cuid",
+                                Rows({R"({"type":"row","href":"https://sdk.example/c1","formid":"submitcontacts"})",
+                                      R"({"type":"row","href":"https://sdk.example/c2","formid":"submitcontactsext"})"})));
+    struct Case
+    {
+        const char* book; // null: no address book
+        int row;
+        const char* contacts; // null: no "contacts" in the model
+    };
+    const Case cases[] = {
+        {nullptr, 0, nullptr},
+        {R"([{"id":4,"firstName":"Ann","lastName":"Lee","emails":["ann@x.example","a2@x.example"]},{"emails":[]}])", 0,
+         R"(["ann@x.example","a2@x.example"])"},
+        {R"([{"id":4,"firstName":"Ann","lastName":"Lee","emails":["ann@x.example"]}])", 1,
+         R"({"ann@x.example":{"name":"Ann Lee","image":"ambrel-contactimage://4"}})"},
+    };
+    const std::string home = GetDeviceProfile().GetHomeFolder();
+    ASSERT_FALSE(home.empty());
+    for (const Case& c : cases)
+    {
+        std::filesystem::create_directories(home + "/Library");
+        if (c.book)
+            std::ofstream(home + "/Library/AddressBook.json") << c.book;
+        else
+            std::filesystem::remove(home + "/Library/AddressBook.json");
+        *m_Form = ServerDataTree::object();
+        m_Links.clear();
+        Select(*renderer, c.row);
+        Advance(0.011);
+        ASSERT_EQ(m_Links.size(), 1u);
+        EXPECT_EQ(m_Links[0].count("formsubmit"), 1u); // submitted with or without contacts
+        if (c.contacts)
+            EXPECT_EQ((*m_Form)["contacts"], ServerDataTree::parse(c.contacts)) << c.row;
+        else
+            EXPECT_FALSE(m_Form->contains("contacts"));
+    }
 }

@@ -1,0 +1,133 @@
+// Reloading and drawing a page of 50 rows through the page renderer (its
+// table takes back its cells and updates them, the skins come from the theme
+// loader's cache) against drawing the same 50 skinned views, made once,
+// directly. Each row is a background picture and two one-line texts.
+// "ratio" is the best page reload and draw over the best direct draw, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cairo.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <minizip/zip.h>
+#include <nlohmann/json.hpp>
+
+#include "AmbrelSDK/ServerData/Theming.h"
+#include "AmbrelSDK/UI/QVGenericTableViewController.h"
+#include "Platform/DeviceProfile.h"
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+constexpr int kRows = 50;
+constexpr int kRowHeight = 50;
+
+const char* const kRowSkin = R"({"items":[
+    {"id":"background","type":"image","themesrc":"images/row.png","x":0,"y":0,"w":320,"h":50},
+    {"id":"title","type":"onelinetext","x":10,"y":4,"w":280,"h":20,"size":16,"color":"text"},
+    {"id":"body","type":"onelinetext","x":10,"y":26,"w":280,"h":20,"size":12,"color":"text"}]})";
+
+void MakeTheme()
+{
+    char pattern[] = "/tmp/zorva-pagebench-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    DeviceProfile profile = GetDeviceProfile();
+    profile.SetHomeFolder(home);
+    profile.SetBundlePath(home + "/Bundle");
+    SetDeviceProfile(profile);
+    std::filesystem::create_directories(home + "/Bundle");
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
+    cairo_t* context = cairo_create(picture);
+    cairo_set_source_rgb(context, 0.2, 0.3, 0.6);
+    cairo_paint(context);
+    cairo_destroy(context);
+    const std::string png = home + "/row.png";
+    cairo_surface_write_to_png(picture, png.c_str());
+    cairo_surface_destroy(picture);
+    std::ifstream in(png, std::ios::binary);
+    const std::string pictureBytes((std::istreambuf_iterator<char>(in)), {});
+    const std::pair<std::string, std::string> entries[] = {
+        {"PageBench/master.ctd", R"({"text":"F0E8D8","tablebackgroundcolor":"203040"})"},
+        {"PageBench/row.ctd", kRowSkin},
+        {"PageBench/images/row.png", pictureBytes},
+    };
+    zipFile zip = zipOpen64((home + "/Bundle/PageBench.ambreltheme").c_str(), APPEND_STATUS_CREATE);
+    for (const auto& [name, bytes] : entries)
+    {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QVTheming::sharedInstance().setCurrentTheme("PageBench");
+}
+
+std::shared_ptr<QVUIDescription> MakePage()
+{
+    ServerDataTree items = ServerDataTree::array();
+    for (int i = 0; i < kRows; ++i)
+        items.push_back({{"type", "row"}, {"title", "Row " + std::to_string(i)}, {"body", "Three new quests wait"}});
+    ServerDataTree envelope = {{"meta", {{"type", "uidesc"}, {"timestamp", 0}}},
+                               {"data", {{"title", "Bench"}, {"groups", {{{"items", items}}}}}}};
+    auto page = std::dynamic_pointer_cast<QVUIDescription>(QVAbstractServerData::serverDataFromJSONData(envelope.dump()));
+    page->_url = "https://sdk.example/bench.cuid";
+    return page;
+}
+
+void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
+{
+    MakeTheme();
+    std::shared_ptr<QVUIDescription> page = MakePage();
+    QVGenericTableViewController renderer(page, nullptr, nullptr, std::nullopt, std::nullopt, false);
+    PlatformTableView& table = renderer.tableView();
+    table.SetFrame({0, 0, 320, float(kRows * kRowHeight)});
+    table.SetSeparatorStyle(PlatformTableView::kSeparatorNone);
+    table.ReloadData();
+
+    // The same rows as views of their own.
+    auto skin = QVTheming::sharedInstance().getSkinDescription("row");
+    std::vector<std::unique_ptr<QVSkinnedView>> views;
+    for (int i = 0; i < kRows; ++i)
+    {
+        auto element = std::shared_ptr<ServerDataTree>(page->_mainDataDictionary, page->elementForItem(i, 0));
+        views.push_back(std::make_unique<QVSkinnedView>(element, skin,
+                                                        PlatformRect{0, float(i * kRowHeight), 320, kRowHeight},
+                                                        nullptr, false));
+    }
+    PlatformView direct({0, 0, 320, float(kRows * kRowHeight)});
+    direct.SetBackgroundColor(table.GetBackgroundColor());
+    for (auto& view : views)
+        direct.AddSubview(*view);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, kRows * kRowHeight);
+    double bestPage = 1e9, bestDirect = 1e9;
+    const int madeBefore = table.CellsHandedIn();
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            cairo_t* context = cairo_create(surface);
+            auto start = Clock::now();
+            table.ReloadData();
+            RenderView(context, table);
+            bestPage = std::min(bestPage, std::chrono::duration<double>(Clock::now() - start).count());
+            cairo_destroy(context);
+            context = cairo_create(surface);
+            start = Clock::now();
+            RenderView(context, direct);
+            bestDirect = std::min(bestDirect, std::chrono::duration<double>(Clock::now() - start).count());
+            cairo_destroy(context);
+        }
+    }
+    if (table.CellsHandedIn() != madeBefore || int(table.VisibleCells().size()) != kRows)
+        state.SkipWithError("the reloads made new cells or left rows out");
+    state.counters["page_us"] = bestPage * 1e6;
+    state.counters["direct_us"] = bestDirect * 1e6;
+    state.counters["ratio"] = bestPage / bestDirect;
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PageReloadAgainstDirectSkinnedViews)->Iterations(5);
+} // namespace
