@@ -3,6 +3,7 @@
 #include "AmbrelSDK/GameServices/GameServices.h"
 #include "AmbrelSDK/ServerData/AmbrelServerDataServices.h"
 #include "AmbrelSDK/Social/Twitter.h"
+#include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVPullTabViewController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "Classes/RegisterAllClasses.h"
@@ -44,4 +45,5 @@ void InstallAllSubsystemHooks()
     InstallAmbrelSessionInterface();
     InstallQVPullTab();
     InstallAmbrelSocialServices();
+    InstallQVNavControllers();
 }

@@ -125,6 +125,7 @@ DeviceProfile DeviceProfile::FromEnvironment(const EnvironmentLookup& lookup)
     if (profile.m_URLOpener.empty())
         profile.m_URLOpener = kDefaultURLOpener;
     profile.m_ImageQueryReply = Setting(lookup, "ZORVA_IMAGE_QUERY_REPLY");
+    profile.m_PicturesFolder = Setting(lookup, "ZORVA_PICTURES");
 
     return profile;
 }

@@ -22,6 +22,8 @@
 //                          Default "xdg-open".
 //   ZORVA_IMAGE_QUERY_REPLY  what the picture-query service answers (see
 //                          RemoteImageService). Default none: queries wait.
+//   ZORVA_PICTURES         the folder whose PNG pictures the image picker offers
+//                          (see PlatformImagePicker). Default none: no pictures.
 //
 // Tests change the process-wide profile with SetDeviceProfile (see ScopedDeviceProfile).
 #include <functional>
@@ -63,6 +65,8 @@ public:
     void SetURLOpener(const std::string& program) { m_URLOpener = program; }
     const std::string& GetImageQueryReply() const { return m_ImageQueryReply; }
     void SetImageQueryReply(const std::string& reply) { m_ImageQueryReply = reply; }
+    const std::string& GetPicturesFolder() const { return m_PicturesFolder; }
+    void SetPicturesFolder(const std::string& folder) { m_PicturesFolder = folder; }
 
 private:
     std::string m_Machine;
@@ -72,6 +76,7 @@ private:
     int m_ProcessorCount = 0;
     std::string m_URLOpener;
     std::string m_ImageQueryReply;
+    std::string m_PicturesFolder;
 };
 
 // The process-wide profile, loaded from the process environment on first use.

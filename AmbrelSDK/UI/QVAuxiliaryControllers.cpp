@@ -208,8 +208,39 @@ void QVBlockUIViewController::LoadView()
 
 QVImagePickerUnderlay::~QVImagePickerUnderlay()
 {
+    dismissImagePicker(false);
     if (IsViewLoaded())
         GetView().RemoveFromSuperview();
+}
+
+void QVImagePickerUnderlay::initiateImagePickerWithType(int sourceType, PlatformImagePickerDelegate* delegate)
+{
+    dismissImagePicker(false);
+    m_Picker = std::make_unique<PlatformImagePickerController>();
+    m_Picker->SetDelegate(delegate);
+    m_Picker->SetSourceType(sourceType);
+    m_Picker->SetAllowsEditing(true);
+    PresentViewController(*m_Picker);
+    PlatformWindow& window = GetApplicationWindow();
+    PlatformView& pickerView = m_Picker->GetView();
+    pickerView.SetFrame(window.GetBounds());
+    window.AddSubview(pickerView);
+    pickerView.SetAlpha(0);
+    PlatformView::BeginAnimations("imagePickerIn", nullptr);
+    pickerView.SetAlpha(1);
+    PlatformView::CommitAnimations();
+}
+
+void QVImagePickerUnderlay::dismissImagePicker(bool animated)
+{
+    if (m_Picker == nullptr)
+        return;
+    DismissPresentedViewController();
+    m_Picker->SetDelegate(nullptr);
+    m_Picker->GetView().RemoveFromSuperview();
+    // The picker may be telling its delegate right now.
+    std::shared_ptr<PlatformImagePickerController> held(std::move(m_Picker));
+    PerformOnMainThreadWithoutWaiting(nullptr, [held] {});
 }
 
 void QVImagePickerUnderlay::LoadView()

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AmbrelSDK/UI/QVModalViewController.h"
+#include "Platform/PlatformImagePicker.h"
 #include "Platform/URLConnection.h"
 
 // Opens a popup 0.2 seconds after an invisible placeholder has been attached
@@ -96,6 +97,16 @@ class QVImagePickerUnderlay : public PlatformViewController
 public:
     QVImagePickerUnderlay() = default;
     ~QVImagePickerUnderlay() override;
+
+    // Presents the platform's image picker (editing allowed) over the window;
+    // the delegate hears the pick or the cancel.
+    void initiateImagePickerWithType(int sourceType, PlatformImagePickerDelegate* delegate);
+    // Takes the picker away; it goes at the end of the run-loop turn.
+    void dismissImagePicker(bool animated);
+    PlatformImagePickerController* imagePicker() const { return m_Picker.get(); }
+
+private:
+    std::unique_ptr<PlatformImagePickerController> m_Picker;
 
 protected:
     void LoadView() override;

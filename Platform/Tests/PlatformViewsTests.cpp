@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Clock.h"
+#include "Platform/DeviceProfile.h"
+#include "Platform/PlatformAlertView.h"
+#include "Platform/PlatformImagePicker.h"
+#include "Platform/PlatformPopover.h"
 #include "Platform/PlatformControls.h"
 #include "Platform/PlatformDrawing.h"
 #include "Platform/PlatformOverlay.h"
@@ -290,4 +297,225 @@ TEST(PlatformOverlayTouches, ViewsTakeTheirTouchesInEveryOrientation)
     EXPECT_FALSE(OverlayTakesTouch(7, 3, 200, 200, 1));
     corner.SetHidden(true);
     EXPECT_FALSE(OverlayTakesTouch(8, 0, 10, 30, 1));
+}
+
+namespace
+{
+class RecordingAlertDelegate : public PlatformAlertViewDelegate
+{
+public:
+    void AlertViewClickedButtonAtIndex(PlatformAlertView& alert, int buttonIndex) override
+    {
+        pressed.push_back(alert.GetButtonTitleAtIndex(buttonIndex));
+    }
+    std::vector<std::string> pressed;
+};
+
+class RecordingPopoverDelegate : public PlatformPopoverControllerDelegate
+{
+public:
+    bool PopoverControllerShouldDismissPopover(PlatformPopoverController&) override
+    {
+        ++asked;
+        return allow;
+    }
+    void PopoverControllerDidDismissPopover(PlatformPopoverController&) override { ++dismissed; }
+    bool allow = false;
+    int asked = 0;
+    int dismissed = 0;
+};
+
+void Tap(PlatformPoint point)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    window.SendTouchBegan(1, point);
+    window.SendTouchEnded(1, point);
+}
+
+void WritePNG(const std::string& path, int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* context = cairo_create(surface);
+    cairo_set_source_rgb(context, 1, 0, 0);
+    cairo_paint(context);
+    cairo_destroy(context);
+    cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+}
+} // namespace
+
+TEST(PlatformAlertView, ShowsTurnedAndTellsThePressAfterTheTouch)
+{
+    SetStatusBarOrientation(3);
+    RecordingAlertDelegate delegate;
+    PlatformAlertView alert("Incoming", "A message", &delegate, std::string("Cancel"), {"OK"});
+    EXPECT_EQ(alert.GetNumberOfButtons(), 2);
+    EXPECT_EQ(alert.GetCancelButtonIndex(), 0);
+    EXPECT_EQ(alert.GetButtonTitleAtIndex(1), "OK");
+    EXPECT_EQ(alert.GetButtonTitleAtIndex(2), "");
+    alert.Show();
+    ASSERT_TRUE(alert.IsVisible());
+    ExpectNear(alert.GetCenter(), 160, 240);
+    EXPECT_NEAR(alert.GetTransform().b, 1.0, 1e-9); // +pi/2
+
+    // The "OK" button's centre, in window points, through the turn.
+    PlatformButton* ok = alert.GetButtonAtIndex(1);
+    const PlatformRect frame = ok->GetFrame();
+    Tap(alert.ConvertPointToView({frame.x + frame.width / 2, frame.y + frame.height / 2}, nullptr));
+    EXPECT_FALSE(alert.IsVisible());
+    EXPECT_TRUE(delegate.pressed.empty());
+    RunMainRunLoopOnce();
+    EXPECT_EQ(delegate.pressed, std::vector<std::string>{"OK"});
+
+    // Taken away in code: told at once; an index outside the buttons tells nothing.
+    alert.Show();
+    alert.DismissWithClickedButtonIndex(0, false);
+    alert.Show();
+    alert.DismissWithClickedButtonIndex(5, false);
+    EXPECT_EQ(delegate.pressed, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_FALSE(alert.IsVisible());
+    SetStatusBarOrientation(1);
+}
+
+TEST(PlatformPopover, PointsAtItsAnchorAndCatchesTapsOutside)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    PlatformView root({0, 0, 320, 480});
+    window.AddSubview(root);
+    PlatformView bar({0, 100, 60, 200});
+    root.AddSubview(bar);
+    RecordingView passthrough({0, 400, 60, 80});
+    root.AddSubview(passthrough);
+
+    auto content = std::make_shared<PlatformViewController>();
+    PlatformPopoverController popover(content);
+    RecordingPopoverDelegate delegate;
+    popover.SetDelegate(&delegate);
+    popover.SetPopoverContentSize({200, 100}, false);
+    popover.SetPassthroughViews({&passthrough});
+    EXPECT_EQ(popover.GetPopoverView(), nullptr);
+    popover.PresentFromRect({0, 50, 60, 40}, bar, PlatformPopoverController::kArrowLeft, false);
+    ASSERT_TRUE(popover.IsPopoverVisible());
+    PlatformView* box = popover.GetPopoverView();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetSuperview(), &root);
+    // To the right of the anchor, centred on it: the anchor is (0, 150, 60, 40) in the root.
+    EXPECT_EQ(box->GetFrame(), (PlatformRect{60, 120, 200 + PlatformPopoverController::kArrowDepth, 100}));
+    EXPECT_EQ(content->GetView().GetSuperview(), box);
+
+    // A pass-through view takes its touch; the delegate hears nothing.
+    Tap({30, 440});
+    RunMainRunLoopOnce();
+    EXPECT_EQ(passthrough.began.size(), 1u);
+    EXPECT_EQ(delegate.asked, 0);
+    // Outside: the delegate is asked; refused, the popover stays.
+    Tap({300, 20});
+    RunMainRunLoopOnce();
+    EXPECT_EQ(delegate.asked, 1);
+    EXPECT_TRUE(popover.IsPopoverVisible());
+
+    // Moved by its owner, it keeps its x through a new size.
+    box->SetFrame({90, 120, box->GetFrame().width, 100});
+    popover.SetPopoverContentSize({200, 300}, false);
+    EXPECT_EQ(box->GetFrame().x, 90);
+    EXPECT_EQ(box->GetFrame().height, 300);
+    EXPECT_EQ(box->GetFrame().y, 20); // centred on the anchor (y 170)
+
+    delegate.allow = true;
+    Tap({300, 460});
+    RunMainRunLoopOnce();
+    EXPECT_EQ(delegate.asked, 2);
+    EXPECT_EQ(delegate.dismissed, 1);
+    EXPECT_FALSE(popover.IsPopoverVisible());
+    EXPECT_EQ(content->GetView().GetSuperview(), nullptr);
+}
+
+TEST(PlatformImagePicker, OffersTheFolderOrTheTestPictureAndReportsTheChoice)
+{
+    const std::string folder = ::testing::TempDir() + "picker_pictures";
+    std::filesystem::create_directories(folder);
+    WritePNG(folder + "/b.png", 30, 20);
+    WritePNG(folder + "/a.png", 12, 10);
+    WritePNG(folder + "/ignored.txt", 5, 5);
+    DeviceProfile profile = GetDeviceProfile();
+    profile.SetPicturesFolder(folder);
+    profile.SetMachine("iPad1,1");
+    ScopedDeviceProfile scoped(profile);
+    EXPECT_FALSE(PlatformImagePickerController::IsSourceTypeAvailable(PlatformImagePickerController::kCamera));
+    EXPECT_TRUE(PlatformImagePickerController::AvailableMediaTypesForSourceType(1).empty());
+    EXPECT_TRUE(PlatformImagePickerController::IsSourceTypeAvailable(PlatformImagePickerController::kPhotoLibrary));
+
+    struct Delegate : PlatformImagePickerDelegate
+    {
+        void ImagePickerDidFinishPickingMedia(PlatformImagePickerController&, const PlatformPickedMedia& media) override
+        {
+            picked.push_back(media.originalImage);
+        }
+        void ImagePickerDidCancel(PlatformImagePickerController&) override { ++cancelled; }
+        std::vector<std::shared_ptr<PlatformImage>> picked;
+        int cancelled = 0;
+    } delegate;
+
+    PlatformImagePickerController picker;
+    picker.SetDelegate(&delegate);
+    ASSERT_EQ(picker.GetPictureCount(), 2u);
+    // The thumbnails by file name: a tap on the first picks a.png after the touch.
+    PlatformWindow& window = GetApplicationWindow();
+    window.AddSubview(picker.GetView());
+    Tap({40, 80});
+    EXPECT_TRUE(delegate.picked.empty());
+    RunMainRunLoopOnce();
+    ASSERT_EQ(delegate.picked.size(), 1u);
+    EXPECT_EQ(delegate.picked[0]->width, 12);
+    EXPECT_EQ(delegate.picked[0]->pixels[0], 0xffff0000u);
+    picker.PickPictureAtIndex(7);
+    EXPECT_EQ(delegate.picked.size(), 1u);
+    Tap({282, 22}); // "Cancel"
+    RunMainRunLoopOnce();
+    EXPECT_EQ(delegate.cancelled, 1);
+    picker.GetView().RemoveFromSuperview();
+
+    auto handed = std::make_shared<PlatformImage>();
+    handed->width = handed->height = 1;
+    handed->pixels = {0xff00ff00u};
+    SetImagePickerTestPicture(handed);
+    PlatformImagePickerController second;
+    second.SetDelegate(&delegate);
+    EXPECT_EQ(second.GetPictureCount(), 1u);
+    second.PickPictureAtIndex(0);
+    SetImagePickerTestPicture(nullptr);
+    EXPECT_EQ(delegate.picked.back(), handed);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PlatformRunLoop, ActionsFromOtherThreadsRunOnTheMainThreadInOrder)
+{
+    std::vector<int> ran;
+    const std::thread::id main = std::this_thread::get_id();
+    bool allOnMain = true;
+    int owner = 0, dropped = 0;
+    auto work = [&](int base) {
+        for (int i = 0; i < 50; ++i)
+            PerformOnMainThreadWithoutWaiting(&owner, [&, value = base + i] {
+                allOnMain = allOnMain && std::this_thread::get_id() == main;
+                ran.push_back(value);
+            });
+    };
+    std::thread first(work, 0), second(work, 1000);
+    std::thread third([&] { PerformOnMainThreadWithoutWaiting(&dropped, [&] { ran.push_back(-1); }); });
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(GetPendingPerformCount(), 101);
+    CancelPerforms(&dropped);
+    RunMainRunLoopOnce();
+    ASSERT_EQ(ran.size(), 100u);
+    EXPECT_TRUE(allOnMain);
+    std::vector<int> a, b;
+    for (int value : ran)
+        (value < 1000 ? a : b).push_back(value);
+    EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
+    EXPECT_TRUE(std::is_sorted(b.begin(), b.end()));
+    EXPECT_EQ(a.size(), 50u);
 }
