@@ -154,6 +154,15 @@ namespace ZorvaEngine
 
     public delegate void GUISkinChangedHandler();
 
+    // A scrollbar style's parts as the skin found them under the style's name.
+    internal sealed class GUIScrollbarParts
+    {
+        internal string name;
+        internal GUIStyle thumb;
+        internal GUIStyle decrease;
+        internal GUIStyle increase;
+    }
+
     // The styles of all built-in controls plus custom ones, looked up by name
     // without regard to case. The built-in skin is a resource.
     public sealed class GUISkin : ScriptableObject
@@ -182,6 +191,10 @@ namespace ZorvaEngine
         [SerializeField] GUIStyle[] m_CustomStyles;
         [SerializeField] GUISettings m_Settings;
         [NonSerialized] Hashtable m_Styles;
+        // The parts of the scrollbar styles met so far (style -> GUIScrollbarParts), one table per
+        // orientation; valid for the style table as it is and dropped when that is rebuilt.
+        [NonSerialized] Hashtable m_HorizontalScrollbarParts;
+        [NonSerialized] Hashtable m_VerticalScrollbarParts;
 
         static GUIStyle s_ErrorStyle = new GUIStyle();
         static GUISkin s_Current;
@@ -252,6 +265,8 @@ namespace ZorvaEngine
             if (m_ScrollView == null) m_ScrollView = new GUIStyle();
 
             m_Styles = new Hashtable(StringComparer.OrdinalIgnoreCase);
+            m_HorizontalScrollbarParts = null;
+            m_VerticalScrollbarParts = null;
             Enter("Label", m_Label);
             Enter("Button", m_Button);
             Enter("Toggle", m_Toggle);
@@ -310,6 +325,42 @@ namespace ZorvaEngine
             Debug.LogWarning("No style named '" + styleName + "' in the skin '" + name + "'; event: " +
                              Event.current.type);
             return s_ErrorStyle;
+        }
+
+        // The thumb, decrease and increase styles of a scrollbar style: GetStyle of its name with each
+        // suffix. Found parts are kept per style and name, so that a pass does not join and look up
+        // three names per bar; a name that misses is looked up (and warned about) every time.
+        internal GUIScrollbarParts ScrollbarParts(GUIStyle style, bool horizontal, string thumbSuffix,
+                                                  string decreaseSuffix, string increaseSuffix)
+        {
+            string name = style.name;
+            Hashtable known = horizontal ? m_HorizontalScrollbarParts : m_VerticalScrollbarParts;
+            if (known != null && m_Styles != null)
+            {
+                var kept = (GUIScrollbarParts)known[style];
+                // A destroyed skin takes the full lookup, which reports it.
+                if (kept != null && string.Equals(kept.name, name) && this != null)
+                    return kept;
+            }
+            var parts = new GUIScrollbarParts();
+            parts.name = name;
+            parts.thumb = GetStyle(name + thumbSuffix);
+            parts.decrease = GetStyle(name + decreaseSuffix);
+            parts.increase = GetStyle(name + increaseSuffix);
+            if (m_Styles != null && (object)parts.thumb != s_ErrorStyle && (object)parts.decrease != s_ErrorStyle &&
+                (object)parts.increase != s_ErrorStyle)
+            {
+                if (known == null)
+                {
+                    known = new Hashtable();
+                    if (horizontal)
+                        m_HorizontalScrollbarParts = known;
+                    else
+                        m_VerticalScrollbarParts = known;
+                }
+                known[style] = parts;
+            }
+            return parts;
         }
 
         // Makes this the skin that drawing and the cursor settings use.
