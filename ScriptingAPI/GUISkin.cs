@@ -371,5 +371,14 @@ namespace ZorvaEngine
             if (s_SkinChanged != null)
                 s_SkinChanged();
         }
+
+        // MakeCurrent for a pass's opening, which hands the font to the native side itself: the font.
+        internal Font MakeCurrentLeavingFont()
+        {
+            s_Current = this;
+            if (s_SkinChanged != null)
+                s_SkinChanged();
+            return m_Font;
+        }
     }
 }
