@@ -338,8 +338,9 @@ namespace ZorvaEngine
             if (known != null && m_Styles != null)
             {
                 var kept = (GUIScrollbarParts)known[style];
-                // A destroyed skin takes the full lookup, which reports it.
-                if (kept != null && string.Equals(kept.name, name) && this != null)
+                // A destroyed skin takes the full lookup, which reports it; a kept engine address means
+                // a live skin without asking the engine.
+                if (kept != null && string.Equals(kept.name, name) && (m_CachedPointer != IntPtr.Zero || this != null))
                     return kept;
             }
             var parts = new GUIScrollbarParts();
