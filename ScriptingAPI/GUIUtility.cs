@@ -180,6 +180,7 @@ namespace ZorvaEngine
 
         internal static void EndGUI(int layoutMode, int doWindows, IDList ids)
         {
+            bool closed = false;
             try
             {
                 currentIDList = ids;
@@ -189,9 +190,10 @@ namespace ZorvaEngine
                     GUI.EndWindows(GetInGameWindowsIDList() as IDList);
                 currentIDList = ids;
                 GUILayoutSystem.SelectStore(s_ScriptInstanceID, false);
-                // The ID list's reset and the clip stack's end in one call.
+                // The ID list's reset, the clip stack's end and the exit in one call.
                 bool reset = ids != null;
-                if (!Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type))
+                closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
+                if (!closed)
                 {
                     ids.ResetIDs(false);
                     GUIClip.End(Event.current.type);
@@ -200,7 +202,8 @@ namespace ZorvaEngine
             finally
             {
                 Event.current = null;
-                Internal_ExitGUI();
+                if (!closed)
+                    Internal_ExitGUI();
                 insideOnGUI = false;
                 currentIDList = null;
             }

@@ -462,8 +462,8 @@ ScriptingBool GUIUtility_Internal_BeginPass(MonoObject* evt, MonoObject* font, v
     return true;
 }
 
-// The native half of a pass's closing: the ID list's reset, then the clip
-// stack's end; false, with neither done, when the list is gone.
+// The native half of a pass's closing: the ID list's reset, the clip stack's
+// end and the exit; false, with nothing done, when the list is gone.
 ScriptingBool GUIUtility_Internal_EndPass(void* list, ScriptingBool resetIDs, SInt32 type)
 {
     if (resetIDs)
@@ -473,6 +473,7 @@ ScriptingBool GUIUtility_Internal_EndPass(void* list, ScriptingBool resetIDs, SI
         ResetGUIIDList(*static_cast<GUIIDList*>(list));
     }
     GetGUIClipStack().End(type);
+    GUIUtility_Internal_ExitGUI();
     return true;
 }
 
