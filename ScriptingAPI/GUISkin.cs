@@ -157,6 +157,9 @@ namespace ZorvaEngine
     // A scrollbar style's parts as the skin found them under the style's name.
     internal sealed class GUIScrollbarParts
     {
+        // The skin's style table and the style's name and orientation the parts were found for.
+        internal Hashtable table;
+        internal bool horizontal;
         internal string name;
         internal GUIStyle thumb;
         internal GUIStyle decrease;
@@ -191,10 +194,6 @@ namespace ZorvaEngine
         [SerializeField] GUIStyle[] m_CustomStyles;
         [SerializeField] GUISettings m_Settings;
         [NonSerialized] Hashtable m_Styles;
-        // The parts of the scrollbar styles met so far (style -> GUIScrollbarParts), one table per
-        // orientation; valid for the style table as it is and dropped when that is rebuilt.
-        [NonSerialized] Hashtable m_HorizontalScrollbarParts;
-        [NonSerialized] Hashtable m_VerticalScrollbarParts;
 
         static GUIStyle s_ErrorStyle = new GUIStyle();
         static GUISkin s_Current;
@@ -265,8 +264,6 @@ namespace ZorvaEngine
             if (m_ScrollView == null) m_ScrollView = new GUIStyle();
 
             m_Styles = new Hashtable(StringComparer.OrdinalIgnoreCase);
-            m_HorizontalScrollbarParts = null;
-            m_VerticalScrollbarParts = null;
             Enter("Label", m_Label);
             Enter("Button", m_Button);
             Enter("Toggle", m_Toggle);
@@ -328,38 +325,30 @@ namespace ZorvaEngine
         }
 
         // The thumb, decrease and increase styles of a scrollbar style: GetStyle of its name with each
-        // suffix. Found parts are kept per style and name, so that a pass does not join and look up
-        // three names per bar; a name that misses is looked up (and warned about) every time.
+        // suffix. Found parts are kept on the style for this skin's table, its name and the orientation,
+        // so that a pass does not join and look up three names per bar; a name that misses is looked up
+        // (and warned about) every time.
         internal GUIScrollbarParts ScrollbarParts(GUIStyle style, bool horizontal, string thumbSuffix,
                                                   string decreaseSuffix, string increaseSuffix)
         {
             string name = style.name;
-            Hashtable known = horizontal ? m_HorizontalScrollbarParts : m_VerticalScrollbarParts;
-            if (known != null && m_Styles != null)
-            {
-                var kept = (GUIScrollbarParts)known[style];
-                // A destroyed skin takes the full lookup, which reports it; a kept engine address means
-                // a live skin without asking the engine.
-                if (kept != null && string.Equals(kept.name, name) && (m_CachedPointer != IntPtr.Zero || this != null))
-                    return kept;
-            }
+            GUIScrollbarParts kept = style.m_ScrollbarParts;
+            // A destroyed skin takes the full lookup, which reports it; a kept engine address means a live
+            // skin without asking the engine.
+            if (kept != null && m_Styles != null && kept.table == m_Styles && kept.horizontal == horizontal &&
+                string.Equals(kept.name, name) && (m_CachedPointer != IntPtr.Zero || this != null))
+                return kept;
             var parts = new GUIScrollbarParts();
             parts.name = name;
+            parts.horizontal = horizontal;
             parts.thumb = GetStyle(name + thumbSuffix);
             parts.decrease = GetStyle(name + decreaseSuffix);
             parts.increase = GetStyle(name + increaseSuffix);
             if (m_Styles != null && (object)parts.thumb != s_ErrorStyle && (object)parts.decrease != s_ErrorStyle &&
                 (object)parts.increase != s_ErrorStyle)
             {
-                if (known == null)
-                {
-                    known = new Hashtable();
-                    if (horizontal)
-                        m_HorizontalScrollbarParts = known;
-                    else
-                        m_VerticalScrollbarParts = known;
-                }
-                known[style] = parts;
+                parts.table = m_Styles;
+                style.m_ScrollbarParts = parts;
             }
             return parts;
         }
