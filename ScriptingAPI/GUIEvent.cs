@@ -70,11 +70,10 @@ namespace ZorvaEngine
                     return stored == EventType.Repaint || stored == EventType.Layout || stored == EventType.Used
                                ? stored
                                : EventType.Ignore;
-                if (GUIClip.enabled)
-                    return stored;
+                // Only presses are hidden outside the top clip: the clip stack is asked about those alone.
                 if (stored == EventType.MouseDown || stored == EventType.MouseUp ||
                     stored == EventType.DragUpdated || stored == EventType.DragPerform)
-                    return EventType.Ignore;
+                    return GUIClip.enabled ? stored : EventType.Ignore;
                 return stored;
             }
             set { m_Type = (int)value; }

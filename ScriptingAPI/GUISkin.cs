@@ -154,6 +154,18 @@ namespace ZorvaEngine
 
     public delegate void GUISkinChangedHandler();
 
+    // A scrollbar style's parts as the skin found them under the style's name.
+    internal sealed class GUIScrollbarParts
+    {
+        // The skin's style table and the style's name and orientation the parts were found for.
+        internal Hashtable table;
+        internal bool horizontal;
+        internal string name;
+        internal GUIStyle thumb;
+        internal GUIStyle decrease;
+        internal GUIStyle increase;
+    }
+
     // The styles of all built-in controls plus custom ones, looked up by name
     // without regard to case. The built-in skin is a resource.
     public sealed class GUISkin : ScriptableObject
@@ -312,6 +324,35 @@ namespace ZorvaEngine
             return s_ErrorStyle;
         }
 
+        // The thumb, decrease and increase styles of a scrollbar style: GetStyle of its name with each
+        // suffix. Found parts are kept on the style for this skin's table, its name and the orientation,
+        // so that a pass does not join and look up three names per bar; a name that misses is looked up
+        // (and warned about) every time.
+        internal GUIScrollbarParts ScrollbarParts(GUIStyle style, bool horizontal, string thumbSuffix,
+                                                  string decreaseSuffix, string increaseSuffix)
+        {
+            string name = style.name;
+            GUIScrollbarParts kept = style.m_ScrollbarParts;
+            // A destroyed skin takes the full lookup, which reports it; a kept engine address means a live
+            // skin without asking the engine.
+            if (kept != null && m_Styles != null && kept.table == m_Styles && kept.horizontal == horizontal &&
+                string.Equals(kept.name, name) && (m_CachedPointer != IntPtr.Zero || this != null))
+                return kept;
+            var parts = new GUIScrollbarParts();
+            parts.name = name;
+            parts.horizontal = horizontal;
+            parts.thumb = GetStyle(name + thumbSuffix);
+            parts.decrease = GetStyle(name + decreaseSuffix);
+            parts.increase = GetStyle(name + increaseSuffix);
+            if (m_Styles != null && (object)parts.thumb != s_ErrorStyle && (object)parts.decrease != s_ErrorStyle &&
+                (object)parts.increase != s_ErrorStyle)
+            {
+                parts.table = m_Styles;
+                style.m_ScrollbarParts = parts;
+            }
+            return parts;
+        }
+
         // Makes this the skin that drawing and the cursor settings use.
         internal void MakeCurrent()
         {
@@ -319,6 +360,15 @@ namespace ZorvaEngine
             GUIStyle.UseDefaultFont(m_Font);
             if (s_SkinChanged != null)
                 s_SkinChanged();
+        }
+
+        // MakeCurrent for a pass's opening, which hands the font to the native side itself: the font.
+        internal Font MakeCurrentLeavingFont()
+        {
+            s_Current = this;
+            if (s_SkinChanged != null)
+                s_SkinChanged();
+            return m_Font;
         }
     }
 }

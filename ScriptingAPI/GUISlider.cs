@@ -379,11 +379,10 @@ namespace ZorvaEngine
         public static float HorizontalScrollbarControl(Rect position, float value, float size, float leftValue,
                                                 float rightValue, GUIStyle style)
         {
-            GUISkin s = skin;
-            return ScrollbarControl(position, value, size, leftValue, rightValue, style,
-                             s.GetStyle(style.name + ScrollbarThumbSuffix),
-                             s.GetStyle(style.name + ScrollbarDecreaseSuffix),
-                             s.GetStyle(style.name + ScrollbarIncreaseSuffix), true);
+            GUIScrollbarParts parts = skin.ScrollbarParts(style, true, ScrollbarThumbSuffix, ScrollbarDecreaseSuffix,
+                                                          ScrollbarIncreaseSuffix);
+            return ScrollbarControl(position, value, size, leftValue, rightValue, style, parts.thumb, parts.decrease,
+                                    parts.increase, true);
         }
 
         public static float VerticalScrollbarControl(Rect position, float value, float size, float topValue,
@@ -398,11 +397,10 @@ namespace ZorvaEngine
         public static float VerticalScrollbarControl(Rect position, float value, float size, float topValue,
                                               float bottomValue, GUIStyle style)
         {
-            GUISkin s = skin;
-            return ScrollbarControl(position, value, size, topValue, bottomValue, style,
-                             s.GetStyle(style.name + ScrollbarThumbSuffix),
-                             s.GetStyle(style.name + ScrollbarUpSuffix),
-                             s.GetStyle(style.name + ScrollbarDownSuffix), false);
+            GUIScrollbarParts parts = skin.ScrollbarParts(style, false, ScrollbarThumbSuffix, ScrollbarUpSuffix,
+                                                          ScrollbarDownSuffix);
+            return ScrollbarControl(position, value, size, topValue, bottomValue, style, parts.thumb, parts.decrease,
+                                    parts.increase, false);
         }
 
         // A track with a sized thumb between a decrease and an increase button.

@@ -174,13 +174,26 @@ namespace ZorvaEngine
         // White tints, enabled, no tooltip of this pass; the last tooltip and its rectangle stay.
         internal static void ResetState()
         {
+            ResetManagedState();
+            Internal_SetEnabled(true);
+            ApplyColors();
+        }
+
+        // ResetState without telling the native side, for the pass's opening, which resets it in the same call.
+        internal static void ResetManagedState()
+        {
             s_Color = new Color(1, 1, 1, 1);
             s_BackgroundColor = new Color(1, 1, 1, 1);
             s_ContentColor = new Color(1, 1, 1, 1);
-            enabled = true;
+            s_Enabled = true;
             s_ExplicitTooltip = "";
             s_MouseTooltip = "";
-            ApplyColors();
+        }
+
+        // set_skin (null) at a pass's opening, where the skin is the current mode's: the caller makes it current.
+        internal static void SetSkinOfPass(GUISkin value)
+        {
+            s_Skin = value;
         }
 
         // Boxes.

@@ -155,6 +155,9 @@ namespace ZorvaEngine
 #pragma warning disable 649
         [NonSerialized]
         internal IntPtr m_Ptr;
+        // The thumb and button styles a skin found for this style as a scrollbar (GUISkin.ScrollbarParts).
+        [NonSerialized]
+        internal GUIScrollbarParts m_ScrollbarParts;
         internal string m_Name = "";
         internal GUIStyleAppearance m_Normal = new GUIStyleAppearance();
         internal GUIStyleAppearance m_Hover = new GUIStyleAppearance();

@@ -153,12 +153,26 @@ namespace ZorvaEngine
             insideOnGUI = true;
             s_SkinMode = skinMode;
             s_ScriptInstanceID = instanceID;
-            GUI.skin = null;
+            // GUI.skin = null: the skin of this pass's mode becomes current (a missing one fails here).
+            GUISkin skin = LoadCurrentSkin();
+            GUI.SetSkinOfPass(skin);
+            Font font = skin.MakeCurrentLeavingFont();
             Event.current = evt;
             GUI.tooltip = "";
-            GUI.ResetState();
-            GUIClip.Begin(evt);
-            SelectIDList(ids, instanceID, false, evt.type == EventType.Layout, true);
+            GUI.ResetManagedState();
+            // The default font, the native enabled flag and tints, the clip stack and the ID list in one call.
+            bool layout = evt != null && evt.m_Type == (int)EventType.Layout;
+            bool reset = ids != null;
+            bool done = Internal_BeginPass(evt, font, reset ? ids.m_Ptr : IntPtr.Zero, reset);
+            currentIDList = ids;
+            GUILayoutSystem.SelectStore(instanceID, false);
+            if (reset)
+            {
+                if (!done)
+                    ids.ResetIDs(layout);
+                else if (layout)
+                    ids.focusables.Clear();
+            }
             if (useLayout != 0)
                 GUILayoutSystem.BeginLayout(instanceID);
             GUI.changed = false;
@@ -166,6 +180,7 @@ namespace ZorvaEngine
 
         internal static void EndGUI(int layoutMode, int doWindows, IDList ids)
         {
+            bool closed = false;
             try
             {
                 currentIDList = ids;
@@ -173,13 +188,22 @@ namespace ZorvaEngine
                     GUILayoutSystem.RunLayout();
                 if (doWindows != 0)
                     GUI.EndWindows(GetInGameWindowsIDList() as IDList);
-                SelectIDList(ids, s_ScriptInstanceID, false, false, true);
-                GUIClip.End(Event.current.type);
+                currentIDList = ids;
+                GUILayoutSystem.SelectStore(s_ScriptInstanceID, false);
+                // The ID list's reset, the clip stack's end and the exit in one call.
+                bool reset = ids != null;
+                closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
+                if (!closed)
+                {
+                    ids.ResetIDs(false);
+                    GUIClip.End(Event.current.type);
+                }
             }
             finally
             {
                 Event.current = null;
-                Internal_ExitGUI();
+                if (!closed)
+                    Internal_ExitGUI();
                 insideOnGUI = false;
                 currentIDList = null;
             }

@@ -314,11 +314,14 @@ namespace ZorvaEngine
             }
             else
                 GUIWindowList.currentList = GUIWindowList.Keyed(listKey);
-            Matrix4x4 keptMatrix = matrix;
+            Event current = Event.current;
+            EventType type = current.type;
+            // Only input events hit-test or run windows, which set the matrix: a layout or repaint neither
+            // keeps nor restores it.
+            bool restoreMatrix = type != EventType.Layout && type != EventType.Repaint;
+            Matrix4x4 keptMatrix = restoreMatrix ? matrix : Matrix4x4.identity;
             try
             {
-                Event current = Event.current;
-                EventType type = current.type;
                 GUIWindowRecord target = null;
                 switch (type)
                 {
@@ -375,7 +378,8 @@ namespace ZorvaEngine
             }
             finally
             {
-                matrix = keptMatrix;
+                if (restoreMatrix)
+                    matrix = keptMatrix;
                 store.topLevel = topLevel;
                 store.containerStack = containerStack;
                 store.windows = windows;

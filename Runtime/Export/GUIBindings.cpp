@@ -443,6 +443,40 @@ MonoObject* GUIUtility_GetInGameWindowsIDList()
 
 void GUIUtility_Internal_ExitGUI() {}
 
+// The native half of a pass's opening in one call: the skin's default font,
+// the reset enabled flag and tints, the clip stack's begin and the ID list's
+// reset. False, with nothing reset, when the list is gone: the caller's reset
+// then raises the destroyed-behaviour error at its usual place.
+ScriptingBool GUIUtility_Internal_BeginPass(MonoObject* evt, MonoObject* font, void* list, ScriptingBool resetIDs)
+{
+    GUIStyle_SetDefaultFont(font);
+    GUIScriptingState& state = GetGUIScriptingState();
+    state.enabled = true;
+    state.color = state.backgroundColor = state.contentColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    GetGUIClipStack().Begin(EventOf(evt));
+    if (!resetIDs)
+        return true;
+    if (list == nullptr)
+        return false;
+    ResetGUIIDList(*static_cast<GUIIDList*>(list));
+    return true;
+}
+
+// The native half of a pass's closing: the ID list's reset, the clip stack's
+// end and the exit; false, with nothing done, when the list is gone.
+ScriptingBool GUIUtility_Internal_EndPass(void* list, ScriptingBool resetIDs, SInt32 type)
+{
+    if (resetIDs)
+    {
+        if (list == nullptr)
+            return false;
+        ResetGUIIDList(*static_cast<GUIIDList*>(list));
+    }
+    GetGUIClipStack().End(type);
+    GUIUtility_Internal_ExitGUI();
+    return true;
+}
+
 MonoObject* GUIUtility_Internal_LoadSkin(SInt32 skinNumber)
 {
     if (skinNumber != 0)

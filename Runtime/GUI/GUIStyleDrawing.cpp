@@ -166,6 +166,9 @@ void DrawContent(const GUIStyleRecord& style, const Rectf& r, const Utf16Text& t
             textSize = Vector2f(mesh->GetBounds().width, mesh->GetBounds().height);
     }
     Texture* texture = style.imagePosition != 3 ? ImageOf(image) : nullptr;
+    // Neither text nor image: nothing to place (empty buttons and bars, backgrounds alone).
+    if (mesh == nullptr && texture == nullptr)
+        return;
     Vector2f imageSize = texture != nullptr ? Vector2f(static_cast<float>(texture->GetDataWidth()),
                                                        static_cast<float>(texture->GetDataHeight()))
                                             : Vector2f(0, 0);

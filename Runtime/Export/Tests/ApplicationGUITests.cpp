@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <mono/metadata/debug-helpers.h>
 
 #include "Runtime/Export/GUIClipStack.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
@@ -456,4 +459,97 @@ TEST_F(ApplicationGUIStyleTest, IDListCallsOnADestroyedBehaviourRaise)
         MonoObject* message = mono_runtime_invoke(getMessage, exception, nullptr, nullptr);
         EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(message)), c.message);
     }
+}
+
+namespace
+{
+struct DrawnButton
+{
+    float x;
+    bool on;
+};
+std::vector<DrawnButton> gDrawnButtons;
+
+void SetStaticField(MonoClass* klass, const char* name, void* value)
+{
+    MonoClassField* field = mono_class_get_field_from_name(klass, name);
+    ASSERT_NE(field, nullptr) << name;
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    mono_runtime_class_init(vtable);
+    mono_field_static_set_value(vtable, field, value);
+}
+} // namespace
+
+// A button grid's repaint, run inside a hand-made pass: the selected button is
+// drawn last and alone "on"; with no selection none is.
+TEST_F(ApplicationGUIStyleTest, ButtonGridDrawsTheSelectionLastAndAloneOn)
+{
+    GetGUIScriptingHooks().drawStyle = [](const GUIStyleRecord&, const Rectf& position, const Utf16Text&, Object*,
+                                          const GUIStyleDrawFlags& flags)
+    { gDrawnButtons.push_back(DrawnButton{position.x, flags.on}); };
+    MonoImage* image = GetScriptingEngineImage();
+    MonoClass* eventClass = mono_class_from_name(image, "ZorvaEngine", "Event");
+    MonoClass* utility = mono_class_from_name(image, "ZorvaEngine", "GUIUtility");
+    MonoClass* idListClass = mono_class_from_name(image, "ZorvaEngine", "IDList");
+    MonoClass* gui = mono_class_from_name(image, "ZorvaEngine", "GUI");
+    ASSERT_TRUE(eventClass && utility && idListClass && gui);
+    MonoMethodDesc* desc = mono_method_desc_new(
+        "ZorvaEngine.GUI:ButtonGridControl(ZorvaEngine.Rect,int,string[],int,ZorvaEngine.GUIStyle)", true);
+    MonoMethod* grid = mono_method_desc_search_in_class(desc, gui);
+    mono_method_desc_free(desc);
+    ASSERT_NE(grid, nullptr);
+
+    GUIIDList nativeList{};
+    MonoObject* ids = mono_object_new(mono_domain_get(), idListClass);
+    ManagedFirstField<void*>(ids) = &nativeList;
+    MonoObject* style = NewStyle();
+    MonoArray* texts = mono_array_new(mono_domain_get(), mono_get_string_class(), 3);
+    for (int i = 0; i < 3; ++i)
+        mono_array_setref(texts, i, mono_string_new(mono_domain_get(), std::string(1, char('A' + i)).c_str()));
+
+    // selected, then the x of each button in drawing order and the one drawn "on" (-1: none)
+    const struct
+    {
+        int selected;
+        float order[3];
+        int onIndex;
+    } cases[] = {
+        {1, {0, 200, 100}, 2},
+        {0, {100, 200, 0}, 2},
+        {-1, {0, 100, 200}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        MonoObject* evt = mono_object_new(mono_domain_get(), eventClass);
+        GUIEventRecord& record = ManagedFirstField<GUIEventRecord>(evt);
+        record = GUIEventRecord{};
+        record.type = kGUIEventRepaint;
+        record.mousePosition = Vector2f(-50, -50);
+        MonoBoolean inside = 1;
+        SetStaticField(eventClass, "s_Current", evt);
+        SetStaticField(utility, "insideOnGUI", &inside);
+        SetStaticField(utility, "currentIDList", ids);
+        GUIClip_Begin(evt);
+        gDrawnButtons.clear();
+
+        Rectf area(0, 0, 300, 30);
+        int selected = c.selected, xCount = 3;
+        void* arguments[] = {&area, &selected, texts, &xCount, style};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(grid, nullptr, arguments, &exception);
+        GUIClip_EndThroughException();
+        ASSERT_EQ(exception, nullptr) << "selected " << c.selected;
+        ASSERT_EQ(gDrawnButtons.size(), 3u) << "selected " << c.selected;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(gDrawnButtons[i].x, c.order[i]) << "selected " << c.selected << ", draw " << i;
+            EXPECT_EQ(gDrawnButtons[i].on, i == c.onIndex) << "selected " << c.selected << ", draw " << i;
+        }
+    }
+    MonoBoolean outside = 0;
+    SetStaticField(utility, "insideOnGUI", &outside);
+    SetStaticField(utility, "currentIDList", nullptr);
+    SetStaticField(eventClass, "s_Current", nullptr);
+    ReleaseGUIIDList(nativeList);
+    GUIStyle_Cleanup(style);
 }

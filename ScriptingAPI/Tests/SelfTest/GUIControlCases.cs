@@ -180,6 +180,60 @@ namespace ZorvaSelfTest
         }
 
         [Case]
+        static void ScrollbarPartsFollowTheStylesNameAndTheSkinsTable()
+        {
+            IDList ids = GUIHarness.NewIDList();
+            GUIHarness.Begin(GUIHarness.NewEvent(EventType.Repaint), ids);
+            GUISkin skin = GUI.skin;
+            FieldInfo customField = typeof(GUISkin).GetField("m_CustomStyles", BindingFlags.Instance | BindingFlags.NonPublic);
+            GUIStyle[] stored = (GUIStyle[])customField.GetValue(skin);
+            Func<GUIStyle, bool, object> parts = (style, horizontal) => horizontal
+                ? GUIHarness.Call(typeof(GUISkin), skin, "ScrollbarParts", style, true, " Thumb", " Left Button", " Right Button")
+                : GUIHarness.Call(typeof(GUISkin), skin, "ScrollbarParts", style, false, " Thumb", " Up Button", " Down Button");
+            Func<object, string, GUIStyle> part = (found, which) => (GUIStyle)GUIHarness.Get(found.GetType(), found, which);
+            var warnings = new System.Collections.Generic.List<string>();
+            Application.RegisterLogCallback((text, trace, type) => warnings.Add(text));
+            GUIStyle bar = new GUIStyle();
+            try
+            {
+                bar.name = "Horizontal Scrollbar";
+                object first = parts(bar, true);
+                Check.True(ReferenceEquals(skin.horizontalScrollbarThumbStyle, part(first, "thumb")) &&
+                           ReferenceEquals(skin.horizontalScrollbarLeftButtonStyle, part(first, "decrease")) &&
+                           ReferenceEquals(skin.horizontalScrollbarRightButtonStyle, part(first, "increase")),
+                           "the horizontal parts by name");
+                Check.True(ReferenceEquals(first, parts(bar, true)), "the parts found are kept");
+
+                // Renaming the style finds the parts of its new name, in either orientation.
+                bar.name = "vertical scrollbar";
+                object vertical = parts(bar, false);
+                Check.True(ReferenceEquals(skin.verticalScrollbarUpButtonStyle, part(vertical, "decrease")) &&
+                           ReferenceEquals(skin.verticalScrollbarDownButtonStyle, part(vertical, "increase")),
+                           "the vertical parts after a rename");
+                // Missing parts warn on every lookup (two missing names each time) and fall back to the error style.
+                object missing = parts(bar, true);
+                parts(bar, true);
+                Check.True(ReferenceEquals(GUISkin.errorStyle, part(missing, "decrease")), "a missing part");
+                Check.Equal(4, warnings.Count, "warnings of two lookups with two missing parts");
+
+                // A rebuilt table is looked up afresh.
+                bar.name = "Horizontal Scrollbar";
+                GUIStyle thumb = new GUIStyle();
+                thumb.name = "Horizontal Scrollbar Thumb";
+                customField.SetValue(skin, new GUIStyle[] { thumb });
+                GUIHarness.Call(typeof(GUISkin), skin, "BuildStyleCache");
+                Check.True(ReferenceEquals(thumb, part(parts(bar, true), "thumb")), "the thumb of the rebuilt table");
+            }
+            finally
+            {
+                Application.RegisterLogCallback(null);
+                customField.SetValue(skin, stored);
+                GUIHarness.Call(typeof(GUISkin), skin, "BuildStyleCache");
+                GUIHarness.End(ids);
+            }
+        }
+
+        [Case]
         static void CursorBlinksByTheSkinsFlashSpeed()
         {
             IDList ids = GUIHarness.NewIDList();
