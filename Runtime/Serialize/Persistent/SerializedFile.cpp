@@ -102,7 +102,17 @@ bool IsSafeRelativePath(const std::string& path)
 } // namespace
 
 SerializedFile::SerializedFile() = default;
-SerializedFile::~SerializedFile() = default;
+SerializedFile::~SerializedFile()
+{
+    m_RunTransfer.GetCachedReader().ReleaseBlock();
+}
+
+void SerializedFile::EndReadRun()
+{
+    m_ReadRun = false;
+    if (!m_RunTransferInUse)
+        m_RunTransfer.GetCachedReader().ReleaseBlock();
+}
 
 std::string SerializedFile::GetPathName() const
 {
@@ -352,7 +362,10 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
         flags |= kThreadedLoading;
     object->SetPersistentFlag(persistent);
 
-    BinaryReadTransfer transfer;
+    const bool inRun = m_ReadRun && !m_RunTransferInUse;
+    BinaryReadTransfer local;
+    BinaryReadTransfer& transfer = inRun ? m_RunTransfer : local;
+    m_RunTransferInUse |= inRun;
     const size_t start = m_StartOffset + size_t(info->byteStart);
     transfer.SetupRead(*m_Cache, start, size_t(info->byteSize), flags);
     if (m_ByteOrder == 0)
@@ -362,7 +375,18 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
     }
     else
         object->VirtualTransferSwapped(transfer);
-    const size_t consumed = transfer.EndReading() - start;
+    size_t end;
+    if (inRun)
+    {
+        end = transfer.GetCachedReader().EndKeepingBlock();
+        m_RunTransferInUse = false;
+        // The run ended while this object was read.
+        if (!m_ReadRun)
+            transfer.GetCachedReader().ReleaseBlock();
+    }
+    else
+        end = transfer.EndReading();
+    const size_t consumed = end - start;
     if (consumed != size_t(info->byteSize))
     {
         if (info->classID == ClassID_MonoBehaviour)
