@@ -374,17 +374,23 @@ bool ComponentIsOfManagedClass(Component& component, ManagedClass* klass)
     return host.IsSubclassOrSame(*own, *klass);
 }
 
+void CollectActiveGameObjectIDs(std::vector<SInt32>& ids)
+{
+    // The active game objects are kept in two lists (tagged and untagged), so
+    // finding them costs their number rather than a walk over every live object.
+    ids.clear();
+    for (List<GameObject>* list : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()})
+        for (ListNode<GameObject>* node = list->front(); node != list->end(); node = node->GetNext())
+            ids.push_back(node->GetData()->GetInstanceID());
+    std::sort(ids.begin(), ids.end());
+}
+
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const MessageData& data)
 {
-    std::vector<Object*> gameObjects;
-    Object::FindAllDerivedObjects(ClassID_GameObject, &gameObjects);
-    // In ascending instance-ID order; a receiver may destroy others, so each is looked up again.
+    // In ascending instance-ID order; a receiver may destroy or deactivate
+    // others, so each is looked up again.
     std::vector<SInt32> receivers;
-    receivers.reserve(gameObjects.size());
-    for (Object* object : gameObjects)
-        if (static_cast<GameObject*>(object)->IsActive())
-            receivers.push_back(object->GetInstanceID());
-    std::sort(receivers.begin(), receivers.end());
+    CollectActiveGameObjectIDs(receivers);
     for (SInt32 instanceID : receivers)
     {
         GameObject* gameObject = dynamic_zorva_cast<GameObject>(InstanceIDToObject(instanceID));

@@ -38,6 +38,8 @@ bool ComponentIsOfManagedClass(Zorva::Component& component, ManagedClass* klass)
 // broadcast starts, in ascending instance-ID order, skipping those destroyed or
 // deactivated by an earlier receiver.
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const MessageData& data);
+// The instance IDs of every active game object, ascending.
+void CollectActiveGameObjectIDs(std::vector<SInt32>& ids);
 
 // Destroys at once: a component after the removal checks (skipped with
 // skipRemovalCheck), a game object with its whole Transform hierarchy, any

@@ -9,6 +9,7 @@
 #include "Platform/NetworkKit/RakPeerInterface.h"
 #include "Platform/NetworkKit/SocketLayer.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -439,18 +440,11 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet* packet)
     m_HostList.clear();
     if (!decoded)
         return;
-    // The active game objects are found once for the whole reply rather than
-    // once a host: finding them walks every live object.
+    // The receivers are found once for the whole reply.
     std::vector<SInt32> receivers;
     if (!table.rows.empty())
-    {
-        std::vector<Object*> gameObjects;
-        Object::FindAllDerivedObjects(ClassID_GameObject, &gameObjects);
-        for (Object* object : gameObjects)
-            if (static_cast<Zorva::GameObject*>(object)->IsActive())
-                receivers.push_back(object->GetInstanceID());
-        std::sort(receivers.begin(), receivers.end());
-    }
+        CollectActiveGameObjectIDs(receivers);
+    m_HostList.reserve(table.rows.size());
     for (const RakNet::DatabaseRow& row : table.rows)
     {
         const RakNet::DatabaseCell& addresses = CellOf(row, 9);

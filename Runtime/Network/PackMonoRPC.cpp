@@ -1,6 +1,8 @@
 #include "Runtime/Network/PackMonoRPC.h"
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -33,19 +35,20 @@ const char* MethodClassName(MonoMethod* method)
     return mono_class_get_name(mono_method_get_class(method));
 }
 
-// Storage of one invocation: the unboxed values live in 1024-byte blocks,
-// rewound when the invocation ends. The outermost invocation reuses one
-// allocator's first block (main thread only); a nested one has its own.
+// Storage of one invocation's unboxed values: the first few bytes on the
+// stack, the rest in 1024-byte blocks rewound when the invocation ends. The
+// outermost invocation reuses one allocator's first block (main thread only);
+// a nested one has its own.
 BlockAllocator gSharedBlocks(1024);
 bool gSharedBlocksInUse = false;
 
 class ArgumentStorage
 {
 public:
-    ArgumentStorage() : m_Shared(!gSharedBlocksInUse) { gSharedBlocksInUse = true; }
+    ArgumentStorage() = default;
     ~ArgumentStorage()
     {
-        if (m_Shared)
+        if (m_Blocks == &gSharedBlocks)
         {
             gSharedBlocks.Reset(true);
             gSharedBlocksInUse = false;
@@ -56,15 +59,43 @@ public:
 
     template <class T> T* New(const T& value)
     {
-        BlockAllocator& blocks = m_Shared ? gSharedBlocks : m_Own;
-        T* slot = static_cast<T*>(blocks.Allocate(sizeof(T), alignof(T)));
-        std::memcpy(static_cast<void*>(slot), &value, sizeof(T));
-        return slot;
+        static_assert(alignof(T) <= alignof(std::max_align_t), "values fit the inline bytes' alignment");
+        const size_t at = (m_Used + alignof(T) - 1) & ~(alignof(T) - 1);
+        void* slot;
+        if (at + sizeof(T) <= sizeof(m_Inline))
+        {
+            slot = m_Inline + at;
+            m_Used = at + sizeof(T);
+        }
+        else
+            slot = Blocks().Allocate(sizeof(T), alignof(T));
+        std::memcpy(slot, &value, sizeof(T));
+        return static_cast<T*>(slot);
     }
 
 private:
-    bool m_Shared;
-    BlockAllocator m_Own{1024};
+    BlockAllocator& Blocks()
+    {
+        if (m_Blocks == nullptr)
+        {
+            if (!gSharedBlocksInUse)
+            {
+                gSharedBlocksInUse = true;
+                m_Blocks = &gSharedBlocks;
+            }
+            else
+            {
+                m_Own = std::make_unique<BlockAllocator>(1024);
+                m_Blocks = m_Own.get();
+            }
+        }
+        return *m_Blocks;
+    }
+
+    alignas(std::max_align_t) unsigned char m_Inline[128];
+    size_t m_Used = 0;
+    BlockAllocator* m_Blocks = nullptr;
+    std::unique_ptr<BlockAllocator> m_Own;
 };
 
 // A parameter's type code and, for value types and arrays, its class (an
@@ -79,10 +110,20 @@ struct RPCParameter
 // long as the process (the script domain is never unloaded). Main thread.
 const std::vector<RPCParameter>& ParametersOf(MonoMethod* method)
 {
+    // Calls usually repeat one method: the last one answered is checked first.
+    // Entries of an unordered map keep their addresses.
     static std::unordered_map<MonoMethod*, std::vector<RPCParameter>> known;
+    static MonoMethod* lastMethod = nullptr;
+    static const std::vector<RPCParameter>* lastParameters = nullptr;
+    if (method == lastMethod)
+        return *lastParameters;
     auto found = known.find(method);
     if (found != known.end())
+    {
+        lastMethod = method;
+        lastParameters = &found->second;
         return found->second;
+    }
     std::vector<RPCParameter> parameters;
     MonoMethodSignature* signature = mono_method_signature(method);
     void* iterator = nullptr;
@@ -96,7 +137,10 @@ const std::vector<RPCParameter>& ParametersOf(MonoMethod* method)
             klass = mono_class_get_element_class(mono_class_from_mono_type(type));
         parameters.push_back({code, klass});
     }
-    return known.emplace(method, std::move(parameters)).first->second;
+    const std::vector<RPCParameter>& stored = known.emplace(method, std::move(parameters)).first->second;
+    lastMethod = method;
+    lastParameters = &stored;
+    return stored;
 }
 
 // The managed form of the call's information: 24 bytes.
@@ -153,7 +197,8 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, RakNet::Bi
     const std::vector<RPCParameter>& parameters = ParametersOf(method);
     const UInt32 count = static_cast<UInt32>(parameters.size());
     // One pointer a parameter: on the stack for the usual few.
-    void* inlineArguments[16] = {};
+    // Every slot used is written before the call.
+    void* inlineArguments[16];
     std::vector<void*> manyArguments(count > 16 ? count : 0, nullptr);
     void** arguments = count > 16 ? manyArguments.data() : inlineArguments;
     ArgumentStorage storage;

@@ -7,6 +7,9 @@
 #include <set>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/ImageDecoding.h"
@@ -243,6 +246,54 @@ bool OnlyKnownKeys(const json& value, std::initializer_list<const char*> keys, c
             error = where + ": unknown key '" + it.key() + "'";
             return false;
         }
+    }
+    return true;
+}
+
+// "mainData" holds the global manager of slot s at path ID s + 1, where start-up
+// looks for it; a global manager elsewhere would load as a stray second one
+// beside the default made for its empty slot, so it is refused.
+bool GlobalManagersInTheirSlots(const FileDescription& file, std::string& error)
+{
+    if (file.name != "mainData")
+        return true;
+    for (const ObjectDescription& object : file.objects)
+    {
+        if (!IsDerivedFromClassID(object.classID, ClassID_GlobalGameManager))
+            continue;
+        for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+        {
+            const char* slotClass = GetManagerSlotClassName(slot);
+            if (slotClass == nullptr || object.className != slotClass || object.pathID == slot + 1)
+                continue;
+            error = "'mainData': the global manager '" + object.name + "' (" + object.className +
+                    ") must have path ID " + std::to_string(slot + 1) + ", its slot's, not " +
+                    std::to_string(object.pathID);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A level's managers are taken from the head of its file, up to the first
+// object that is no manager (the loader's rule): a level manager placed after
+// such an object would load as a stray second manager, so it is refused.
+bool LevelManagersLead(const FileDescription& file, std::string& error)
+{
+    const ObjectDescription* firstOther = nullptr;
+    for (const ObjectDescription& object : file.objects)
+    {
+        const bool levelManager = IsDerivedFromClassID(object.classID, ClassID_LevelGameManager);
+        if (levelManager && firstOther != nullptr)
+        {
+            error = "'" + file.name + "': the level manager '" + object.name + "' (" + object.className +
+                    ", path ID " + std::to_string(object.pathID) + ") must come before '" + firstOther->name +
+                    "' (path ID " + std::to_string(firstOther->pathID) +
+                    "): a level's managers lead its file, after the global managers only";
+            return false;
+        }
+        if (!levelManager && !IsDerivedFromClassID(object.classID, ClassID_GlobalGameManager) && firstOther == nullptr)
+            firstOther = &object;
     }
     return true;
 }
@@ -721,6 +772,17 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     return ok;
 }
 } // namespace
+
+bool CheckManagerPlacement(const json& description, std::string& error)
+{
+    std::vector<FileDescription> files;
+    if (!ParseDescription(description, files, error))
+        return false;
+    for (const FileDescription& file : files)
+        if (!GlobalManagersInTheirSlots(file, error) || !LevelManagersLead(file, error))
+            return false;
+    return true;
+}
 
 bool BuildDataFiles(const json& description, const std::string& outFolder, std::string& error)
 {

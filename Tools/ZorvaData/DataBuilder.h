@@ -57,6 +57,13 @@ bool BuildDataFiles(const nlohmann::json& description, const std::string& outFol
 bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder,
                     const std::vector<std::string>& assemblies, std::string& error);
 
+// Whether the managers sit where the player looks for them: in "mainData" the
+// global manager of slot s at path ID s + 1, and in every file the level
+// managers ahead of any object that is no manager (the global managers aside).
+// A manager elsewhere loads as a stray second one. The build command checks
+// this before building; tests that need a misplaced manager build without it.
+bool CheckManagerPlacement(const nlohmann::json& description, std::string& error);
+
 // The description of one file; name is how the file is called in it. An
 // object that cannot be decoded is described with an "error" in place of its
 // fields; the rest of the file is still described.

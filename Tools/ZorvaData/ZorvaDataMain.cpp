@@ -190,7 +190,8 @@ int main(int argc, char** argv)
         }
         if (assemblies.empty() && DescribesEngineScripts(description, GetLastPathNameComponent(ZORVA_DATA_ENGINE_ASSEMBLY)))
             assemblies.push_back(ZORVA_DATA_ENGINE_ASSEMBLY);
-        if (!BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
+        if (!CheckManagerPlacement(description, error) ||
+            !BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
             return 1;

@@ -244,6 +244,11 @@ TEST_F(MessageDispatchTest, BroadcastReachesActiveGameObjectsInInstanceIDOrder)
     GameObject& b = NewGameObject("B");
     GameObject& inactive = NewGameObject("Inactive", false);
     GameObject& c = NewGameObject("C");
+    GameObject& deactivated = NewGameObject("Deactivated");
+    // Tagged and untagged active objects are kept apart: both are reached.
+    b.SetTag(5);
+    deactivated.Deactivate(0);
+    TestRecorder& rd = Attach<TestRecorder>(deactivated);
     TestRecorder& ra = Attach<TestRecorder>(a);
     TestRecorder& rb = Attach<TestRecorder>(b);
     TestRecorder& ri = Attach<TestRecorder>(inactive);
@@ -264,6 +269,7 @@ TEST_F(MessageDispatchTest, BroadcastReachesActiveGameObjectsInInstanceIDOrder)
     SendMessageToEveryActiveGameObject(kOnApplicationPause, MessageData::FromBool(true));
     EXPECT_EQ(order, (std::vector<std::string>{"C", "B"}));
     EXPECT_TRUE(ri.MessagesOf(kOnApplicationPause).empty());
+    EXPECT_TRUE(rd.MessagesOf(kOnApplicationPause).empty());
     ASSERT_EQ(rb.MessagesOf(kOnApplicationPause).size(), 1u);
     EXPECT_TRUE(rb.MessagesOf(kOnApplicationPause)[0].GetBool());
 }

@@ -47,6 +47,18 @@ TEST_F(PackMonoRPCTest, ArgumentsArriveByParameterType)
     Invoke(board, "Take", take);
     EXPECT_EQ(TakeCallLog(), "Take 7 1 2 3 2.5 -1 AllocatedID: 5 True");
 
+    RakNet::BitStream turns;
+    {
+        StatePacker packer(turns, false);
+        for (int k = 1; k <= 9; ++k)
+        {
+            Quaternionf turn(0, 0, 0, float(k));
+            packer.Serialize(turn, 0.0f);
+        }
+    }
+    Invoke(board, "Turns", turns);
+    EXPECT_EQ(TakeCallLog(), "Turns 1 2 3 4 5 6 7 8 9 -1");
+
     RakNet::BitStream bytes;
     WriteInt(bytes, 3);
     const unsigned char data[] = {1, 2, 3};

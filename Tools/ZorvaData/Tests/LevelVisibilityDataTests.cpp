@@ -1,7 +1,8 @@
 // A level's visibility data through the data tool: "m_PVSData" and
 // "m_PVSObjectsArray" of the scene are built, loaded (and decoded on load)
 // and dumped back to the same bytes; a malformed stream loads as a scene
-// without visibility data and one error.
+// without visibility data and one error. Also where the build command wants a
+// file's managers.
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -109,5 +110,36 @@ TEST_F(LevelVisibilityDataTest, AMalformedStreamLoadsWithoutVisibilityData)
     EXPECT_EQ(scene->GetPVSCell(Vector3f(0, 0, 0)), -1);
     EXPECT_EQ(log.Count(), 1u);
     DestroyObject(scene);
+}
+// The build command refuses managers placed where the player does not look
+// for them: a level manager after an object that is no manager, a global
+// manager of "mainData" away from its slot's path ID (slot + 1).
+TEST_F(LevelVisibilityDataTest, ManagersMustSitWhereThePlayerLooksForThem)
+{
+    const struct
+    {
+        const char* objects;
+        const char* file;
+        const char* error; // null: accepted
+    } cases[] = {
+        {R"([{"class": "TagManager"}, {"class": "Scene"}, {"class": "RenderSettings"}, {"name": "b", "class": "GameObject"}])",
+         "level1", nullptr},
+        {R"([{"class": "TagManager"}, {"name": "b", "class": "GameObject"}, {"name": "s", "class": "Scene"}])", "level1",
+         "'level1': the level manager 's' (Scene, path ID 3) must come before 'b' (path ID 2)"},
+        {R"([{"name": "s", "class": "Scene", "pathID": 9}, {"name": "b", "class": "GameObject", "pathID": 4}])", "level1",
+         "the level manager 's' (Scene, path ID 9) must come before 'b' (path ID 4)"},
+        {R"([{"name": "physics", "class": "PhysicsManager", "pathID": 90}])", "mainData",
+         "'mainData': the global manager 'physics' (PhysicsManager) must have path ID 11, its slot's, not 90"},
+        {R"([{"name": "physics", "class": "PhysicsManager", "pathID": 11}])", "mainData", nullptr},
+        {R"([{"name": "physics", "class": "PhysicsManager", "pathID": 90}])", "level1", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const json description = {{"files", {{{"name", c.file}, {"objects", json::parse(c.objects)}}}}};
+        std::string error;
+        EXPECT_EQ(CheckManagerPlacement(description, error), c.error == nullptr) << c.objects;
+        if (c.error != nullptr)
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
 }
 } // namespace

@@ -19,6 +19,15 @@ public class RpcReceiver : MonoBehaviour
                     " " + info.sender + " " + ViewOf(info) + " " + flag);
     }
 
+    // More values than fit the invocation's inline storage.
+    [RPC]
+    void Turns(Quaternion a, Quaternion b, Quaternion c, Quaternion d, Quaternion e, Quaternion f, Quaternion g,
+               Quaternion h, Quaternion i, NetworkMessageInfo info)
+    {
+        CallLog.Add("Turns " + a.w + " " + b.w + " " + c.w + " " + d.w + " " + e.w + " " + f.w + " " + g.w + " " + h.w +
+                    " " + i.w + " " + info.sender);
+    }
+
     [RPC]
     void Bytes(byte[] data)
     {
