@@ -122,6 +122,8 @@ struct LiveObjectRegistry
     }
     static constexpr size_t kInitialBuckets = 0x20000;
     size_t erasedSinceRebuild = 0;
+    // Every erasure, for GetInstanceIDEraseCount; changed under the lock.
+    std::atomic<UInt64> eraseCount{0};
     InstanceIDMap map;
     Mutex lock;
     SInt32 runtimeCounter = -10;
@@ -163,9 +165,9 @@ Object* AllocateInstanceID(Object* object)
     return AllocateInstanceIDNoLock(object);
 }
 
-void RegisterInstanceIDNoLock(Object* object)
+Object* RegisterInstanceIDNoLock(Object* object)
 {
-    Registry().map.insert(InstanceIDMap::value_type(object->GetInstanceID(), object));
+    return Registry().map.insert(InstanceIDMap::value_type(object->GetInstanceID(), object)).first->second;
 }
 
 void ReserveInstanceIDsNoLock(size_t count)
@@ -188,9 +190,15 @@ void UnregisterInstanceIDNoLock(SInt32 instanceID)
     LiveObjectRegistry& registry = Registry();
     if (registry.map.erase(instanceID) != 0)
     {
+        registry.eraseCount.store(registry.eraseCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         ++registry.erasedSinceRebuild;
         registry.KeepRoomAfterErase();
     }
+}
+
+UInt64 GetInstanceIDEraseCount()
+{
+    return Registry().eraseCount.load(std::memory_order_acquire);
 }
 
 void ClampRuntimeInstanceIDCounter()

@@ -28,12 +28,17 @@ Object* AllocateInstanceID(Object* object);
 Object* AllocateInstanceIDNoLock(Object* object);
 // Inserts (object's ID -> object); an ID already present keeps its object.
 void RegisterInstanceID(Object* object);
-void RegisterInstanceIDNoLock(Object* object);
+// The same; answers the object the ID maps to afterwards.
+Object* RegisterInstanceIDNoLock(Object* object);
 // Makes room for count more objects so that registering them does not rehash;
 // the caller holds the lock or is the only thread.
 void ReserveInstanceIDsNoLock(size_t count);
 // Erases the ID; the caller holds the lock or is the only thread.
 void UnregisterInstanceIDNoLock(SInt32 instanceID);
+
+// How many IDs the registry has erased so far. While it is unchanged, an ID
+// seen mapped to an object still maps to that object.
+UInt64 GetInstanceIDEraseCount();
 
 // Sets the run-time counter to -10000 when it is above (the next ID is then -10002).
 void ClampRuntimeInstanceIDCounter();

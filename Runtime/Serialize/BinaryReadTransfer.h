@@ -3,6 +3,10 @@
 // cache). Reads outside the allowed range answer zeros after one reported
 // error; every count or size read from the data is checked against the bytes
 // that remain before anything is allocated for it.
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentIDMapping.h"
 #include "Runtime/Serialize/BinaryTransferBase.h"
@@ -24,10 +28,12 @@ public:
     static constexpr bool kIsReading = true;
     static constexpr bool kIsWriting = false;
 
+    // A transfer set up again (its reader kept a block) starts as a new one.
     void SetupRead(CacheBase& cache, size_t position, size_t length, int options)
     {
         m_Reader.Init(cache, position, length);
         m_Options = options;
+        m_ActiveResourceImage = kNoResourceImage;
     }
     // The position reached; the reader is released.
     size_t EndReading() { return m_Reader.End(); }
@@ -55,14 +61,18 @@ public:
         m_Reader.Read(size);
         if (!CountFitsInRange(size, SerializeTraits<Element>::kMinimumStreamSize))
             size = 0;
-        data.resize(size);
         if constexpr (SerializeTraits<Element>::kIsBasicType && !std::is_same_v<Element, bool>)
         {
-            if (size != 0)
-                m_Reader.CachedReaderRead(&data[0], size * sizeof(Element));
+            if (!AssignFromBlock(data, size))
+            {
+                data.resize(size);
+                if (size != 0)
+                    m_Reader.CachedReaderRead(&data[0], size * sizeof(Element));
+            }
         }
         else
         {
+            data.resize(size);
             for (Element& element : data)
                 Transfer(element, "data");
         }
@@ -143,6 +153,29 @@ public:
     }
 
 private:
+    // A vector of numbers whose bytes all lie in the locked block is copied
+    // from there in one go, with no zero-fill of its new elements; false when
+    // the block does not hold them (or they are not aligned for the elements).
+    // Strings are left to resize: short ones sit in the string itself.
+    template<class Container>
+    bool AssignFromBlock(Container& data, SInt32 size)
+    {
+        typedef typename Container::value_type Element;
+        if constexpr (std::is_same_v<Container, std::vector<Element>>)
+        {
+            const size_t bytes = size_t(size) * sizeof(Element);
+            const UInt8* source = m_Reader.Peek(bytes);
+            if (source == nullptr || reinterpret_cast<uintptr_t>(source) % alignof(Element) != 0)
+                return false;
+            const Element* first = reinterpret_cast<const Element*>(source);
+            data.assign(first, first + size);
+            m_Reader.Skip(bytes);
+            return true;
+        }
+        else
+            return false;
+    }
+
     // Marks the reader corrupt unless it is already; always false.
     bool CountDoesNotFit();
 

@@ -17,6 +17,8 @@ std::string CorruptedFileMessage(const CacheBase& cache)
 
 void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
 {
+    if (m_Block != kNoBlock && m_Cache != &cache)
+        ReleaseBlock();
     m_Cache = &cache;
     m_BlockSize = cache.GetBlockSize();
     // Most caches have blocks of a power of two: a shift finds a block then.
@@ -24,10 +26,23 @@ void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
     m_RangeStart = position;
     m_RangeEnd = length > ~size_t(0) - position ? ~size_t(0) : position + length;
     m_OutOfRange = false;
-    m_Block = kNoBlock;
 
     size_t block = BlockOf(position);
-    LockBlock(block);
+    if (block != m_Block)
+    {
+        ReleaseBlock();
+        LockBlock(block);
+    }
+    else
+    {
+        // The block kept from the reader's last range: as if locked again.
+        m_End = m_BlockEnd;
+        if (m_BlockFailed)
+        {
+            m_OutOfRange = true;
+            ErrorString(CorruptedFileMessage(*m_Cache));
+        }
+    }
     // Only this first block is cut to the range, so that reading past its end
     // meets the range check.
     size_t rangeEndInBlock = m_RangeEnd - block * m_BlockSize;
@@ -38,22 +53,35 @@ void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
 
 size_t CachedReader::End()
 {
+    const size_t position = EndKeepingBlock();
+    ReleaseBlock();
+    return position;
+}
+
+size_t CachedReader::EndKeepingBlock()
+{
     size_t position = GetPosition();
     // A cursor inside the locked block's valid bytes (or at their end) lies
     // inside the cache: only the range is left to check, and only a position
     // outside it needs the full check.
     if (m_OutOfRange || m_Cursor > m_End || m_End == m_Begin || position < m_RangeStart || position > m_RangeEnd)
         CheckRange(position, 0);
+    return position;
+}
+
+void CachedReader::ReleaseBlock()
+{
     if (m_Block != kNoBlock)
         m_Cache->UnlockBlock(m_Block);
     m_Block = kNoBlock;
-    return position;
 }
 
 void CachedReader::LockBlock(size_t block)
 {
     m_Block = block;
-    if (!m_Cache->LockBlockForRead(block, m_Begin, m_End) && !m_OutOfRange)
+    m_BlockFailed = !m_Cache->LockBlockForRead(block, m_Begin, m_End);
+    m_BlockEnd = m_End;
+    if (m_BlockFailed && !m_OutOfRange)
     {
         // The block holds zeros; so does everything read from here on.
         m_OutOfRange = true;

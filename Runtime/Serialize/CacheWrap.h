@@ -22,9 +22,16 @@ class CachedReader
 public:
     CachedReader() = default;
 
+    // A reader that still holds a block of the same cache (see EndKeepingBlock)
+    // keeps it when the position lies inside it.
     void Init(CacheBase& cache, size_t position, size_t length);
     // Checks the final position, unlocks the block, answers the position reached.
     size_t End();
+    // End without unlocking: the block stays locked for the next Init over the
+    // same cache (objects read one after another mostly share a block) until
+    // ReleaseBlock.
+    size_t EndKeepingBlock();
+    void ReleaseBlock();
 
     template <class T> void Read(T& value)
     {
@@ -50,6 +57,13 @@ public:
     }
     // The slow path of every read: range check, block change, zeros after an error.
     void CachedReaderReadDirect(void* destination, size_t length);
+
+    // The next length bytes when the locked block holds them all, else null;
+    // the cursor stays.
+    const UInt8* Peek(size_t length) const
+    {
+        return m_Cursor <= m_End && length <= size_t(m_End - m_Cursor) ? m_Cursor : nullptr;
+    }
 
     void Skip(size_t length)
     {
@@ -91,8 +105,10 @@ private:
     UInt8* m_Cursor = nullptr;
     UInt8* m_Begin = nullptr;
     UInt8* m_End = nullptr;
+    UInt8* m_BlockEnd = nullptr; // the locked block's valid bytes end here
     CacheBase* m_Cache = nullptr;
     size_t m_Block = kNoBlock;
+    bool m_BlockFailed = false; // the cache could not read the locked block
     size_t m_BlockSize = 0;
     int m_BlockShift = -1; // log2 of the block size when it is a power of two
     size_t m_RangeStart = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
 namespace
@@ -18,11 +19,29 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 
 void AwakeFromLoadQueue::Add(Object& object)
 {
+    Add(object, nullptr);
+}
+
+void AwakeFromLoadQueue::AddRegistered(Object& object)
+{
+    const UInt64 eraseCount = GetInstanceIDEraseCount();
+    if (!m_HasRegistered)
+    {
+        m_EraseCount = eraseCount;
+        m_HasRegistered = true;
+    }
+    else if (eraseCount != m_EraseCount)
+        m_RegisteredUsable = false;
+    Add(object, &object);
+}
+
+void AwakeFromLoadQueue::Add(Object& object, Object* registered)
+{
     const int classID = object.GetClassID();
     // A batch is mostly long runs of one class: its group is worked out once a run.
     if (classID == m_LastClassID)
     {
-        m_Groups[m_LastGroup].push_back({object.GetInstanceID(), classID});
+        m_Groups[m_LastGroup].push_back({object.GetInstanceID(), classID, registered});
         return;
     }
     int group;
@@ -38,7 +57,7 @@ void AwakeFromLoadQueue::Add(Object& object)
         group = kAssetGroup;
     m_LastClassID = classID;
     m_LastGroup = group;
-    m_Groups[group].push_back({object.GetInstanceID(), classID});
+    m_Groups[group].push_back({object.GetInstanceID(), classID, registered});
 }
 
 void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
@@ -52,8 +71,15 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
         if (sorted && !std::is_sorted(items.begin(), items.end(), byInstanceID))
             std::sort(items.begin(), items.end(), byInstanceID);
         for (const Item& item : items)
-            if (Object* object = PPtr<Object>::FromInstanceID(item.instanceID).Resolve())
+        {
+            // An awakening may destroy objects: then the IDs are looked up again.
+            Object* object = item.registered != nullptr && m_RegisteredUsable &&
+                                     GetInstanceIDEraseCount() == m_EraseCount
+                                 ? item.registered
+                                 : PPtr<Object>::FromInstanceID(item.instanceID).Resolve();
+            if (object != nullptr)
                 object->AwakeAfterLoad(awakeMode);
+        }
     }
 }
 

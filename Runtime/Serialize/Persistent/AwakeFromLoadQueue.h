@@ -14,6 +14,9 @@ class AwakeFromLoadQueue
 public:
     void Reserve(size_t count);
     void Add(Object& object);
+    // For an object the live registry maps its ID to: while the registry
+    // erases no ID, it is awakened without a look-up.
+    void AddRegistered(Object& object);
     // Each group sorted by ascending instance ID first.
     void AwakeSorted(int awakeMode);
     // Each group in the order of adding.
@@ -24,6 +27,7 @@ private:
     {
         SInt32 instanceID;
         SInt32 classID;
+        Object* registered; // null: looked up by ID
     };
     enum
     {
@@ -35,10 +39,16 @@ private:
         kGroupCount
     };
     void Awake(int awakeMode, bool sorted);
+    void Add(Object& object, Object* registered);
     std::vector<Item> m_Groups[kGroupCount];
     // The class of the last object added and its group; no class has ID -1.
     int m_LastClassID = -1;
     int m_LastGroup = kAssetGroup;
+    // The registry's erase count when the registered objects were added;
+    // none may be used directly once it moved.
+    UInt64 m_EraseCount = 0;
+    bool m_HasRegistered = false;
+    bool m_RegisteredUsable = true;
 };
 
 // The single-object path: the object's AwakeAfterLoad with the mode.

@@ -1025,12 +1025,14 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
     // last one ended.
     size_t tableHint = 0;
     PendingEntry pending;
+    file->BeginReadRun();
     for (size_t i = 0; i < paths.size(); ++i)
     {
         if (ids[i] == 0 || m_BatchSet->Contains(ids[i]))
             continue;
         ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint, &pending);
     }
+    file->EndReadRun();
     FinishPending(pending);
     m_BatchSet->Clear();
     if (preallocate)
@@ -1172,8 +1174,10 @@ void PersistentManager::IntegrateAllThreadedObjects()
             {
                 if (entry.object == nullptr)
                     return;
-                RegisterInstanceIDNoLock(entry.object);
-                queue.Add(*entry.object);
+                if (RegisterInstanceIDNoLock(entry.object) == entry.object)
+                    queue.AddRegistered(*entry.object);
+                else
+                    queue.Add(*entry.object);
             });
     }
     queue.AwakeSorted(3);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileCache.h"
@@ -102,7 +103,17 @@ bool IsSafeRelativePath(const std::string& path)
 } // namespace
 
 SerializedFile::SerializedFile() = default;
-SerializedFile::~SerializedFile() = default;
+SerializedFile::~SerializedFile()
+{
+    m_RunTransfer.GetCachedReader().ReleaseBlock();
+}
+
+void SerializedFile::EndReadRun()
+{
+    m_ReadRun = false;
+    if (!m_RunTransferInUse)
+        m_RunTransfer.GetCachedReader().ReleaseBlock();
+}
 
 std::string SerializedFile::GetPathName() const
 {
@@ -240,46 +251,58 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
         return fail("its object table is truncated");
     m_Objects.clear();
     m_Objects.reserve(objectCount);
-    // The table's size is checked above: each entry is taken whole and its
-    // fields copied out of it.
-    const bool swap = reader.IsSwapped();
-    auto field = [swap](const UInt8* bytes, auto& value) {
-        memcpy(&value, bytes, sizeof(value));
-        if (swap)
+    // The table's size is checked above: it is taken whole and each entry's
+    // fields copied out of it, in a loop made for the file's byte order and
+    // path ID width.
+    const UInt8* table = reader.Take(size_t(objectCount) * entrySize);
+    if (objectCount != 0 && table == nullptr)
+        return fail("its object table is truncated");
+    auto parseTable = [&](auto swapped, auto wide) -> bool {
+        constexpr bool kSwap = decltype(swapped)::value;
+        constexpr bool kWide = decltype(wide)::value;
+        auto field = [](const UInt8* bytes, auto& value) {
+            memcpy(&value, bytes, sizeof(value));
+            if constexpr (kSwap)
+            {
+                UInt8* raw = reinterpret_cast<UInt8*>(&value);
+                std::reverse(raw, raw + sizeof(value));
+            }
+        };
+        constexpr size_t idSize = kWide ? 8 : 4;
+        for (SInt32 i = 0; i < objectCount; ++i)
         {
-            UInt8* raw = reinterpret_cast<UInt8*>(&value);
-            std::reverse(raw, raw + sizeof(value));
+            const UInt8* entry = table + size_t(i) * entrySize;
+            ObjectInfo info;
+            if constexpr (kWide)
+            {
+                SInt64 wideID = 0;
+                field(entry, wideID);
+                info.pathID = static_cast<SInt32>(static_cast<UInt32>(wideID));
+            }
+            else
+                field(entry, info.pathID);
+            SInt32 byteStart = 0;
+            field(entry + idSize, byteStart);
+            field(entry + idSize + 4, info.byteSize);
+            field(entry + idSize + 8, info.typeID);
+            field(entry + idSize + 12, info.classID);
+            field(entry + idSize + 14, info.isDestroyed);
+            const SInt64 start = SInt64(dataOffset) + byteStart;
+            if (byteStart < 0 || info.byteSize < 0 || start + info.byteSize > SInt64(dataEnd) || start > INT32_MAX)
+                return fail(FormatString("object %d lies outside its data", info.pathID));
+            if (!m_Objects.empty() && info.pathID <= m_Objects.back().pathID)
+                return fail("its object table is not sorted by path ID");
+            info.byteStart = static_cast<SInt32>(start);
+            m_Objects.push_back(info);
         }
+        return true;
     };
-    const size_t idSize = longPathIDs ? 8 : 4;
-    for (SInt32 i = 0; i < objectCount; ++i)
-    {
-        const UInt8* entry = reader.Take(entrySize);
-        if (entry == nullptr)
-            return fail("its object table is truncated");
-        ObjectInfo info;
-        if (longPathIDs)
-        {
-            SInt64 wide = 0;
-            field(entry, wide);
-            info.pathID = static_cast<SInt32>(static_cast<UInt32>(wide));
-        }
-        else
-            field(entry, info.pathID);
-        SInt32 byteStart = 0;
-        field(entry + idSize, byteStart);
-        field(entry + idSize + 4, info.byteSize);
-        field(entry + idSize + 8, info.typeID);
-        field(entry + idSize + 12, info.classID);
-        field(entry + idSize + 14, info.isDestroyed);
-        const SInt64 start = SInt64(dataOffset) + byteStart;
-        if (byteStart < 0 || info.byteSize < 0 || start + info.byteSize > SInt64(dataEnd) || start > INT32_MAX)
-            return fail(FormatString("object %d lies outside its data", info.pathID));
-        if (!m_Objects.empty() && info.pathID <= m_Objects.back().pathID)
-            return fail("its object table is not sorted by path ID");
-        info.byteStart = static_cast<SInt32>(start);
-        m_Objects.push_back(info);
-    }
+    using Yes = std::true_type;
+    using No = std::false_type;
+    const bool parsed = reader.IsSwapped() ? (longPathIDs ? parseTable(Yes(), Yes()) : parseTable(Yes(), No()))
+                                           : (longPathIDs ? parseTable(No(), Yes()) : parseTable(No(), No()));
+    if (!parsed)
+        return false;
 
     if (!m_Objects.empty() && (m_Options & kBuiltinResourcesOption) == 0 &&
         engineVersion != kSerializedFileEngineVersion)
@@ -352,17 +375,24 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
         flags |= kThreadedLoading;
     object->SetPersistentFlag(persistent);
 
-    BinaryReadTransfer transfer;
     const size_t start = m_StartOffset + size_t(info->byteStart);
-    transfer.SetupRead(*m_Cache, start, size_t(info->byteSize), flags);
-    if (m_ByteOrder == 0)
+    size_t end;
+    if (m_ReadRun && !m_RunTransferInUse)
     {
-        transfer.SetResourceImages(m_ResourceImages);
-        object->VirtualTransfer(transfer);
+        m_RunTransferInUse = true;
+        end = TransferObject(m_RunTransfer, *object, start, size_t(info->byteSize), flags);
+        m_RunTransferInUse = false;
+        // A run that ended while the object was read leaves nothing locked.
+        if (!m_ReadRun)
+            m_RunTransfer.GetCachedReader().ReleaseBlock();
     }
     else
-        object->VirtualTransferSwapped(transfer);
-    const size_t consumed = transfer.EndReading() - start;
+    {
+        BinaryReadTransfer transfer;
+        end = TransferObject(transfer, *object, start, size_t(info->byteSize), flags);
+        transfer.GetCachedReader().ReleaseBlock();
+    }
+    const size_t consumed = end - start;
     if (consumed != size_t(info->byteSize))
     {
         if (info->classID == ClassID_MonoBehaviour)
@@ -378,6 +408,20 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
     changed = false;
     if (m_Options & kBuiltinResourcesOption)
         object->SetFlagBits(15);
+}
+
+size_t SerializedFile::TransferObject(BinaryReadTransfer& transfer, Object& object, size_t start, size_t size,
+                                      int flags)
+{
+    transfer.SetupRead(*m_Cache, start, size, flags);
+    if (m_ByteOrder == 0)
+    {
+        transfer.SetResourceImages(m_ResourceImages);
+        object.VirtualTransfer(transfer);
+    }
+    else
+        object.VirtualTransferSwapped(transfer);
+    return transfer.GetCachedReader().EndKeepingBlock();
 }
 
 void SerializedFile::GetAllFileIDs(std::vector<SInt32>& pathIDs) const

@@ -76,6 +76,12 @@ public:
     void ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, bool persistent, Object*& object,
                     bool& changed, size_t* tableHint = nullptr);
 
+    // While a run of objects is read one after another, the block the last
+    // one ended in stays locked for the next (objects are small and mostly
+    // share blocks); the run's end unlocks it.
+    void BeginReadRun() { m_ReadRun = true; }
+    void EndReadRun();
+
     void GetAllFileIDs(std::vector<SInt32>& pathIDs) const;
     SInt32 GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
     bool MarkDestroyed(SInt32 pathID);
@@ -98,6 +104,8 @@ public:
 
 private:
     bool ReadHeaderAndMetadata();
+    // Reads the object's fields; answers the position reached, the reader's block still locked.
+    size_t TransferObject(BinaryReadTransfer& transfer, Object& object, size_t start, size_t size, int flags);
     bool ParseMetadata(const std::vector<UInt8>& metadata, UInt32 version, size_t dataOffset, size_t dataEnd);
 
     std::unique_ptr<CacheBase> m_Cache;
@@ -111,4 +119,9 @@ private:
     int m_Options = 0;
     int m_TargetPlatform = -2;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
+    // The transfer kept through a run of reads, its reader holding the last
+    // block; a read nested in another one of this file uses one of its own.
+    BinaryReadTransfer m_RunTransfer;
+    bool m_ReadRun = false;
+    bool m_RunTransferInUse = false;
 };

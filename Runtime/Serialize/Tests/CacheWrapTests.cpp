@@ -116,6 +116,85 @@ TEST_F(CachedReaderTest, ValueStraddlingABlockEdgeReadsBothBlocksAndLeavesTheSec
     }
 }
 
+TEST_F(CachedReaderTest, AReaderKeepsItsBlockForTheNextRangeThatStartsInIt)
+{
+    for (CacheKind kind : {kFileCache, kVectorCache, kBlockListCache, kReadBlocksCache})
+    {
+        SCOPED_TRACE(KindName(kind));
+        std::vector<UInt8> content = PatternBytes(kind == kReadBlocksCache ? 102400 * 2 + 10 : 600);
+        auto made = MakeCache(kind, content, m_Folder);
+        LockTrackingCache cache(*made->cache);
+        const size_t blockSize = cache.GetBlockSize();
+
+        LogCapture log;
+        CachedReader reader;
+        reader.Init(cache, 0, 8);
+        UInt32 value = 0;
+        reader.Read(value);
+        EXPECT_EQ(reader.EndKeepingBlock(), 4u);
+        EXPECT_EQ(cache.m_Locked, std::multiset<size_t>{0});
+
+        // (range start, range length, bytes read, whether the range is left, block held after)
+        const struct
+        {
+            size_t start, length, read;
+            bool leaves;
+            size_t heldBlock;
+        } ranges[] = {
+            {8, 8, 8, false, 0},                          // the kept block, no second lock
+            {16, 4, 8, true, 0},                          // cut to the new range: the read leaves it
+            {blockSize - 4, 8, 8, false, 1},              // ends in the next block, which is kept
+            {blockSize + 8, 4, 4, false, 1},              // starts in the kept block
+            {blockSize * 2 - 2, 4, 4, false, 2},          // a block of its own
+            {4, 4, 4, false, 0},                          // back to the first block
+        };
+        for (const auto& range : ranges)
+        {
+            SCOPED_TRACE(range.start);
+            log.Clear();
+            reader.Init(cache, range.start, range.length);
+            std::vector<UInt8> read(range.read);
+            for (UInt8& byte : read)
+                reader.Read(byte);
+            std::vector<UInt8> expected(content.begin() + ptrdiff_t(range.start),
+                                        content.begin() + ptrdiff_t(range.start + range.read));
+            if (range.leaves)
+                std::fill(expected.begin() + ptrdiff_t(range.length), expected.end(), 0);
+            EXPECT_EQ(read, expected);
+            EXPECT_EQ(reader.IsOutOfRange(), range.leaves);
+            EXPECT_EQ(log.Count(), range.leaves ? 1u : 0u);
+            reader.EndKeepingBlock();
+            EXPECT_EQ(cache.m_Locked, std::multiset<size_t>{range.heldBlock});
+        }
+        reader.ReleaseBlock();
+        EXPECT_TRUE(cache.m_Locked.empty());
+    }
+}
+
+TEST_F(CachedReaderTest, AKeptBlockThatCouldNotBeReadReportsForEachRange)
+{
+    std::vector<UInt8> content = PatternBytes(600);
+    const std::string path = m_Folder + "/vanishing";
+    ASSERT_TRUE(WriteBytesToFile(content.data(), int(content.size()), path));
+    FileCacherRead cache(path, 256, 2);
+    // The cache took the file's length; the file is cut afterwards.
+    ASSERT_TRUE(WriteBytesToFile(content.data(), 0, path));
+
+    LogCapture log;
+    CachedReader reader;
+    for (size_t start : {0u, 8u, 16u})
+    {
+        reader.Init(cache, start, 8);
+        UInt32 value = 1;
+        reader.Read(value);
+        EXPECT_EQ(value, 0u);
+        reader.EndKeepingBlock();
+    }
+    reader.ReleaseBlock();
+    ASSERT_EQ(log.Count(), 3u);
+    EXPECT_TRUE(log.Contains("is corrupted!"));
+}
+
 TEST_F(CachedReaderTest, LongReadCopiesWholeBlocksInOneDirectRead)
 {
     for (CacheKind kind : {kFileCache, kVectorCache, kBlockListCache})

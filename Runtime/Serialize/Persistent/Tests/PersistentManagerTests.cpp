@@ -379,13 +379,22 @@ enum
     ClassID_ComponentAwakeRecorder = 187
 };
 std::vector<SInt32> gAwakeOrder;
+// Destroyed by the next AwakeRecorder to wake.
+std::vector<Object*> gDestroyOnAwake;
 
 class AwakeRecorder : public NamedObject
 {
     REGISTER_DERIVED_CLASS(AwakeRecorder, NamedObject)
 public:
     AwakeRecorder(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
-    void AwakeAfterLoad(int) override { gAwakeOrder.push_back(GetInstanceID()); }
+    void AwakeAfterLoad(int) override
+    {
+        gAwakeOrder.push_back(GetInstanceID());
+        std::vector<Object*> doomed;
+        doomed.swap(gDestroyOnAwake);
+        for (Object* object : doomed)
+            DestroyObject(object);
+    }
 };
 IMPLEMENT_CLASS(AwakeRecorder)
 
@@ -456,6 +465,47 @@ TEST(AwakeFromLoadQueueTest, SortedAndInOrderVariantsSkipDestroyedObjects)
     EXPECT_NE(destroyedID, 0);
     DestroyObject(objects[0]);
     DestroyObject(objects[2]);
+}
+
+TEST(AwakeFromLoadQueueTest, ObjectsAddedAsRegisteredAreSkippedOnceAnEarlierAwakeDestroysThem)
+{
+    RegisterTestClasses();
+    RegisterClass_AwakeRecorder();
+    InitializeClassRegistry();
+    // (index destroyed by the first awake, -1 for none) -> indices awakened, in order
+    const struct
+    {
+        int destroyed;
+        std::vector<int> awakened;
+    } cases[] = {{-1, {0, 1, 2}}, {1, {0, 2}}, {2, {0, 1}}};
+    for (bool registered : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << registered << " " << c.destroyed);
+            std::vector<Object*> objects;
+            std::vector<SInt32> ids;
+            AwakeFromLoadQueue queue;
+            for (int i = 0; i < 3; ++i)
+            {
+                objects.push_back(CreateObjectFromClassID(ClassID_AwakeRecorder, 0, nullptr, kCreateObjectDefault));
+                ids.push_back(objects.back()->GetInstanceID());
+                if (registered)
+                    queue.AddRegistered(*objects.back());
+                else
+                    queue.Add(*objects.back());
+            }
+            if (c.destroyed != -1)
+                gDestroyOnAwake.push_back(objects[c.destroyed]);
+            gAwakeOrder.clear();
+            queue.AwakeInOrder(3);
+            std::vector<SInt32> expected;
+            for (int i : c.awakened)
+                expected.push_back(ids[i]);
+            EXPECT_EQ(gAwakeOrder, expected);
+            for (int i = 0; i < 3; ++i)
+                if (i != c.destroyed)
+                    DestroyObject(objects[i]);
+        }
 }
 
 namespace

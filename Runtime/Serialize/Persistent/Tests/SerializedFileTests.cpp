@@ -15,9 +15,12 @@ struct FileInMemory
     explicit FileInMemory(std::vector<UInt8> data) : bytes(std::move(data)) {}
     std::vector<UInt8> bytes;
     SerializedFile file;
+    MemoryCacher* cache = nullptr;
     bool Open(int options = 0)
     {
-        return file.InitializeFromCache(std::make_unique<MemoryCacher>(bytes), 0, options);
+        auto made = std::make_unique<MemoryCacher>(bytes);
+        cache = made.get();
+        return file.InitializeFromCache(std::move(made), 0, options);
     }
 };
 
@@ -331,4 +334,51 @@ TEST_F(SerializedFileTest, ShortObjectDataReportsCorruptionOnceThenTheMismatch)
     EXPECT_NE(log.Messages()[1].message.find("Mismatched serialization in the builtin class 'TestBaseAsset'"),
               std::string::npos);
     EXPECT_EQ(static_cast<TestBaseAsset*>(object)->m_Value, 0);
+}
+
+TEST_F(SerializedFileTest, ARunOfReadsReadsEachObjectAsASingleReadWouldAndUnlocksAtItsEnd)
+{
+    // Path 3 is cut short: its corruption must not carry over to the objects
+    // read after it from the same block.
+    std::vector<UInt8> cut = ObjectBytes(*MakeAsset(30));
+    cut.resize(cut.size() - 2);
+    SerializedFileWriter writer;
+    writer.AddObject({1, SInt16(ClassID_TestBaseAsset), ObjectBytes(*MakeAsset(10))});
+    writer.AddObject({2, SInt16(ClassID_TestBaseAsset), ObjectBytes(*MakeAsset(20))});
+    writer.AddObject({3, SInt16(ClassID_TestBaseAsset), cut});
+    writer.AddObject({4, SInt16(ClassID_TestBaseAsset), ObjectBytes(*MakeAsset(40))});
+    const std::vector<UInt8> bytes = writer.Write({});
+
+    // (path ID, value read, messages logged by its read)
+    const struct
+    {
+        SInt32 pathID;
+        int value;
+        size_t messages;
+    } cases[] = {{1, 10, 0}, {2, 20, 0}, {3, 0, 2}, {4, 40, 0}, {2, 20, 0}};
+    for (bool run : {false, true})
+    {
+        SCOPED_TRACE(run ? "run" : "single reads");
+        FileInMemory memory{bytes};
+        ASSERT_TRUE(memory.Open());
+        if (run)
+            memory.file.BeginReadRun();
+        for (const auto& c : cases)
+        {
+            LogCapture log;
+            Object* object = nullptr;
+            bool changed;
+            memory.file.ReadObject(c.pathID, 0, SerializedFile::kReadOnLoadingThread, true, object, changed);
+            ASSERT_NE(object, nullptr);
+            m_Objects.push_back(object);
+            EXPECT_EQ(static_cast<TestBaseAsset*>(object)->m_Value, c.value) << c.pathID;
+            if (c.messages == 0)
+                EXPECT_STREQ(object->GetName(), "asset") << c.pathID;
+            EXPECT_EQ(log.Count(), c.messages) << c.pathID;
+            // A run holds the block it read last; single reads hold none.
+            EXPECT_EQ(memory.cache->GetLockCount(), run ? 1 : 0);
+        }
+        memory.file.EndReadRun();
+        EXPECT_EQ(memory.cache->GetLockCount(), 0);
+    }
 }
