@@ -6,6 +6,7 @@
 #include "AmbrelSDK/Core/QVSocialServices.h"
 #include "AmbrelSDK/Core/QVURL.h"
 #include "AmbrelSDK/Social/QVSessionFacebook.h"
+#include "AmbrelSDK/Social/SocialNavWiring.h"
 #include "AmbrelSDK/Social/TwitterText.h"
 #include "Platform/RunLoop.h"
 
@@ -232,10 +233,12 @@ void InstallAmbrelSocialServices()
     services.facebookSyncClientTokenWithServerToken = []
     { QVSessionFacebook::sharedInstance().facebookSyncClientTokenWithServerToken(); };
     InstallQVSessionServices(services);
+    InstallSocialNavWiring();
 }
 
 void ReleaseAmbrelSocialServicesForTests()
 {
+    ReleaseSocialNavWiring();
     QVSessionTwitter::releaseSharedInstance();
     QVSessionFacebook::releaseSharedInstance();
     InstallQVSocialStarts(QVSocialStarts());

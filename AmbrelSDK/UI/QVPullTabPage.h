@@ -84,5 +84,17 @@ struct QVPullTabSocialHooks
     std::function<void(QVPullTabViewController& delegate)> twitterLogout;
     // Leaves the session's Twitter delegate as it is.
     std::function<void(const std::optional<std::string>& pin)> twitterProcessPin;
+    // The pull tab is going away: nothing may report to it any more.
+    std::function<void(QVPullTabViewController& pullTab)> pullTabGone;
 };
 void QVSetPullTabSocialHooks(QVPullTabSocialHooks hooks);
+// The pull tab's destructor tells the hooks it goes.
+void QVPullTabSocialGone(QVPullTabViewController& pullTab);
+
+class PlatformPopoverController;
+// Installs the real halves of the pages and the picker: page renderers whose
+// reports and row links go to the pull tab, the platform's picture picker
+// (and its source check for the renderers' picture rows).
+void InstallQVPullTabPages();
+// The pad's picture popover while it is shown, else null.
+PlatformPopoverController* QVPullTabPickerPopover();

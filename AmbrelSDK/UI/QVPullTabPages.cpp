@@ -68,6 +68,12 @@ void QVSetPullTabSocialHooks(QVPullTabSocialHooks hooks)
     SocialHooks() = std::move(hooks);
 }
 
+void QVPullTabSocialGone(QVPullTabViewController& pullTab)
+{
+    if (SocialHooks().pullTabGone)
+        SocialHooks().pullTabGone(pullTab);
+}
+
 // ---- The news banner.
 
 QVPullTabBannerRow QVPullTabViewController::bannerRow() const

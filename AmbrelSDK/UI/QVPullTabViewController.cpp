@@ -114,6 +114,7 @@ QVPullTabViewController::~QVPullTabViewController()
     PlatformView::CancelAnimationCallbacks(this);
     CancelPerforms(this);
     cleanUp();
+    QVPullTabSocialGone(*this);
 }
 
 int QVPullTabViewController::orientation() const
@@ -514,4 +515,5 @@ void InstallQVPullTab()
 {
     QVSetPullTabFactory([](const QVPullTabRequest& request) -> std::unique_ptr<QVPullTabControllerInterface>
                         { return std::make_unique<QVPullTabViewController>(request); });
+    InstallQVPullTabPages();
 }
