@@ -92,9 +92,12 @@ void QVSetPullTabSocialHooks(QVPullTabSocialHooks hooks);
 void QVPullTabSocialGone(QVPullTabViewController& pullTab);
 
 class PlatformPopoverController;
+class QVGenericTableViewController;
 // Installs the real halves of the pages and the picker: page renderers whose
 // reports and row links go to the pull tab, the platform's picture picker
 // (and its source check for the renderers' picture rows).
 void InstallQVPullTabPages();
+// The page renderer showing an installed page, null for another kind of page.
+QVGenericTableViewController* QVPullTabPageRenderer(QVPullTabPage* page);
 // The pad's picture popover while it is shown, else null.
 PlatformPopoverController* QVPullTabPickerPopover();

@@ -225,6 +225,12 @@ PullTabPicker& Picker()
 }
 } // namespace
 
+QVGenericTableViewController* QVPullTabPageRenderer(QVPullTabPage* page)
+{
+    auto* shown = dynamic_cast<PullTabRendererPage*>(page);
+    return shown != nullptr ? &shown->renderer() : nullptr;
+}
+
 PlatformPopoverController* QVPullTabPickerPopover()
 {
     return Picker().popover();
