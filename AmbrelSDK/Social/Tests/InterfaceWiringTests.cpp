@@ -251,6 +251,25 @@ TEST_F(InterfaceWiringTest, PullTabPagesAreRenderersThatReportToThePullTab)
     EXPECT_EQ(pullTab->primaryPage(), nullptr);
 }
 
+TEST_F(InterfaceWiringTest, SingleStagePullTabAppearsWhenItsPageHasNoPicturesToFetch)
+{
+    CachedPage(std::string(kWiringBase) + "inbox.cuid?inTabbedView=1", R"({"groups":[{"items":[{"type":"row"}]}]})");
+    QVPullTabRequest request;
+    request.delegate = &m_Closing;
+    request.portraitView = "pulltab/bottom/news_portrait";
+    request.landscapeView = "pulltab/bottom/news_landscape";
+    request.parentView = m_Parent.get();
+    request.state = 3;
+    request.frameData = Tree(R"({"iPhoneFrames":[{"id":"portrait","x":0,"y":480,"w":320,"h":380}]})");
+    auto pullTab = std::make_unique<QVPullTabViewController>(request);
+    pullTab->setTwoStageMode(false);
+    // The renderer finds no pictures to fetch and tells the pull tab, which then slides in.
+    Advance(0.6);
+    ASSERT_EQ(ShownUrl(*pullTab), std::string(kWiringBase) + "inbox.cuid?inTabbedView=1");
+    EXPECT_EQ(pullTab->state(), 3);
+    EXPECT_EQ(pullTab->portraitPanel()->GetPresentationTransform().ty, -354);
+}
+
 TEST_F(InterfaceWiringTest, PullTabPicturesComeFromThePlatformPicker)
 {
     CachedPage(std::string(kWiringBase) + "inbox.cuid?inTabbedView=1", R"({"groups":[{"items":[{"type":"row"}]}]})");
