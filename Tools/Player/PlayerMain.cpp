@@ -556,6 +556,9 @@ void AfterFrame(int frame)
 // tick: the run ends after --frames ticks all the same.
 void PausedTick(int tick)
 {
+    // The open interface's views are what a dump taken meanwhile is for.
+    if (tick == gOptions.dumpUIFrame)
+        printf("ui frame %d\n%s", tick, DescribeApplicationWindow().c_str());
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
     printf("quit after %d frames\n", tick);
