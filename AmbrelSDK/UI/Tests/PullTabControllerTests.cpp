@@ -26,7 +26,7 @@ class FakePage : public QVPullTabPage
 {
 public:
     FakePage(std::shared_ptr<QVUIDescription> page, std::vector<float> rows, bool backBar)
-        : m_Page(std::move(page)), m_Rows(std::move(rows)), backBar(backBar)
+        : backBar(backBar), m_Page(std::move(page)), m_Rows(std::move(rows))
     {
     }
     PlatformView& view() override { return m_View; }
