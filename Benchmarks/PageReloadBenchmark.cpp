@@ -10,12 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVGenericTableViewController.h"
 #include "Platform/DeviceProfile.h"
+#include "Tests/Support/ZipPackage.h"
 
 namespace
 {
@@ -52,16 +52,7 @@ void MakeTheme()
         {"PageBench/row.ctd", kRowSkin},
         {"PageBench/images/row.png", pictureBytes},
     };
-    zipFile zip = zipOpen64((home + "/Bundle/PageBench.ambreltheme").c_str(), APPEND_STATUS_CREATE);
-    for (const auto& [name, bytes] : entries)
-    {
-        zip_fileinfo info{};
-        zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION);
-        zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
+    WriteZipPackage(home + "/Bundle/PageBench.ambreltheme", entries);
     QVTheming::sharedInstance().setCurrentTheme("PageBench");
 }
 

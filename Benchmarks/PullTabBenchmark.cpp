@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/ServerData/Theming.h"
@@ -19,6 +18,7 @@
 #include "Platform/Clock.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+#include "Tests/Support/ZipPackage.h"
 
 namespace
 {
@@ -53,17 +53,8 @@ bool MakeTheme()
         {"Bench/pulltab/bottom/news_portrait.ctd", skin},
         {"Bench/pulltab/bottom/news_landscape.ctd", skin},
     };
-    zipFile zip = zipOpen64((home + "/Bundle/Bench.ambreltheme").c_str(), APPEND_STATUS_CREATE);
-    for (const auto& [name, bytes] : entries)
-    {
-        zip_fileinfo info{};
-        zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION);
-        zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return QVTheming::sharedInstance().setCurrentTheme("Bench").has_value();
+    return WriteZipPackage(home + "/Bundle/Bench.ambreltheme", entries) &&
+           QVTheming::sharedInstance().setCurrentTheme("Bench").has_value();
 }
 
 // A page of ten coloured rows, standing for the page renderer's table.

@@ -152,3 +152,11 @@ bool ReloadQVSettings()
     gSettings = std::move(loaded);
     return true;
 }
+
+std::string QVSettings::GetEntryText(const char* key) const
+{
+    if (!m_Entries.IsDictionary())
+        return std::string();
+    const QVValue value = m_Entries.DictionaryValue()->Get(key);
+    return value.IsString() ? value.StringValue() : std::string();
+}

@@ -39,6 +39,8 @@ public:
     const std::string& GetBaseURL() const { return m_BaseURL; }
     // The whole object as read (null before a load).
     const QVValue& GetEntries() const { return m_Entries; }
+    // A text entry; empty when it is missing or not text.
+    std::string GetEntryText(const char* key) const;
 
     void SetBaseURL(const std::string& url) { m_BaseURL = url; }
     void SetSigningConstants(const std::string& first, const std::string& second)

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/utsname.h>
 
+#include "AmbrelSDK/Core/QVValue.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Platform/DeviceProfile.h"
@@ -470,4 +471,71 @@ std::optional<std::string> urlStringUsingDomain(const std::string& domain, const
                                                 const std::vector<std::pair<std::string, std::string>>& params)
 {
     return urlStringUsingBaseUrl(domain + path, params);
+}
+
+ServerDataTree QVServerDataTreeFromValue(const QVValue& value)
+{
+    switch (value.GetType())
+    {
+    case QVValue::kBoolean:
+        return value.BoolValue();
+    case QVValue::kInteger:
+        return value.IntegerValue();
+    case QVValue::kDouble:
+    case QVValue::kDate:
+        return value.DoubleValue();
+    case QVValue::kString:
+        return value.StringValue();
+    case QVValue::kArray:
+    {
+        ServerDataTree array = ServerDataTree::array();
+        if (value.ArrayValue())
+            for (size_t i = 0; i < value.ArrayValue()->Count(); ++i)
+                array.push_back(QVServerDataTreeFromValue(value.ArrayValue()->At(i)));
+        return array;
+    }
+    case QVValue::kDictionary:
+    {
+        ServerDataTree object = ServerDataTree::object();
+        if (value.DictionaryValue())
+            for (const auto& [key, item] : value.DictionaryValue()->Entries())
+                object[key] = QVServerDataTreeFromValue(item);
+        return object;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+QVValue QVValueFromServerDataTree(const ServerDataTree& tree)
+{
+    switch (tree.type())
+    {
+    case ServerDataTree::value_t::boolean:
+        return QVValue::Boolean(tree.get<bool>());
+    case ServerDataTree::value_t::number_integer:
+        return QVValue::Integer(tree.get<int64_t>());
+    case ServerDataTree::value_t::number_unsigned:
+        return QVValue::Integer(int64_t(tree.get<uint64_t>()));
+    case ServerDataTree::value_t::number_float:
+        return QVValue::Double(tree.get<double>());
+    case ServerDataTree::value_t::string:
+        return QVValue::String(tree.get<std::string>());
+    case ServerDataTree::value_t::array:
+    {
+        auto array = std::make_shared<QVArray>();
+        for (const ServerDataTree& item : tree)
+            array->Append(QVValueFromServerDataTree(item));
+        return QVValue::Array(array);
+    }
+    case ServerDataTree::value_t::object:
+    {
+        auto dictionary = std::make_shared<QVDictionary>();
+        for (const auto& [key, item] : tree.items())
+            dictionary->Set(key, QVValueFromServerDataTree(item));
+        return QVValue::Dictionary(dictionary);
+    }
+    default:
+        return QVValue();
+    }
 }

@@ -27,6 +27,7 @@ class URLConnection;
 class QVAbstractServerData;
 
 // Trees of JSON values that keep the order of their members.
+class QVValue;
 typedef nlohmann::ordered_json ServerDataTree;
 typedef std::shared_ptr<QVAbstractServerData> ServerDataRef;
 
@@ -249,3 +250,9 @@ std::string EscapeForURL(const std::string& text);
 std::shared_ptr<ServerDataTree> ParseServerDataJSON(const std::string& text);
 // Equal as dictionaries: members compared by name, whatever their order.
 bool ServerDataTreesEqual(const ServerDataTree& a, const ServerDataTree& b);
+
+// The session's values as server data and back: booleans, integers, doubles
+// (dates as their doubles), texts, arrays and dictionaries; anything else is
+// null in one direction and the empty value in the other.
+ServerDataTree QVServerDataTreeFromValue(const QVValue& value);
+QVValue QVValueFromServerDataTree(const ServerDataTree& tree);

@@ -50,15 +50,6 @@ uint32_t NextRandom()
     return value & 0x7FFFFFFFu;
 }
 
-std::string SettingText(const char* key)
-{
-    const QVValue& entries = GetQVSettings().GetEntries();
-    if (!entries.IsDictionary())
-        return std::string();
-    const QVValue value = entries.DictionaryValue()->Get(key);
-    return value.IsString() ? value.StringValue() : std::string();
-}
-
 bool IsSuccess(int status)
 {
     return status >= 200 && status < 300;
@@ -112,13 +103,13 @@ std::string DefaultsText(const char* key)
 
 OAuthTwitterHosts GetOAuthTwitterHostsFromSettings()
 {
-    return {SettingText("twitterWebHost"), SettingText("twitterAPIHost")};
+    return {GetQVSettings().GetEntryText("twitterWebHost"), GetQVSettings().GetEntryText("twitterAPIHost")};
 }
 
 bool GetOAuthConsumerFromSettings(std::string& key, std::string& secret)
 {
-    key = SettingText("twitterConsumerKey");
-    secret = SettingText("twitterConsumerSecret");
+    key = GetQVSettings().GetEntryText("twitterConsumerKey");
+    secret = GetQVSettings().GetEntryText("twitterConsumerSecret");
     return !key.empty() && !secret.empty();
 }
 

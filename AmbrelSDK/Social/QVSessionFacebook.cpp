@@ -15,15 +15,6 @@ std::unique_ptr<QVSessionFacebook> gShared;
 const char* const kPermissionKey = "fbpermission";
 const char* const kSharePrompt = "Share on Facebook";
 
-std::string SettingText(const char* key)
-{
-    const QVValue& entries = GetQVSettings().GetEntries();
-    if (!entries.IsDictionary())
-        return std::string();
-    const QVValue value = entries.DictionaryValue()->Get(key);
-    return value.IsString() ? value.StringValue() : std::string();
-}
-
 std::string SettingsPage(const std::string& query)
 {
     return GetQVSettings().GetBaseURL() + "facebook_settings.cuid" + query;
@@ -49,7 +40,7 @@ void QVSessionFacebook::releaseSharedInstance()
     gShared.reset();
 }
 
-QVSessionFacebook::QVSessionFacebook() : _facebook(std::make_unique<FacebookClient>(SettingText("facebookGraphHost")))
+QVSessionFacebook::QVSessionFacebook() : _facebook(std::make_unique<FacebookClient>(GetQVSettings().GetEntryText("facebookGraphHost")))
 {
     facebookRestoreAccessTokenAndExpirationDate();
 }
@@ -65,7 +56,7 @@ void QVSessionFacebook::SetPermission(const char* value)
 
 void QVSessionFacebook::facebookDisplayLoginDialogForMode(int mode, const std::optional<std::string>& publishInfo)
 {
-    _facebook->authorize(SettingText("facebookAppId"), {"publish_stream", "offline_access"}, this);
+    _facebook->authorize(GetQVSettings().GetEntryText("facebookAppId"), {"publish_stream", "offline_access"}, this);
     SetPermission("NO");
     _userWasAskedForFacebookInput = true;
     _facebookRequestMode = mode;
@@ -75,7 +66,7 @@ void QVSessionFacebook::facebookDisplayLoginDialogForMode(int mode, const std::o
 void QVSessionFacebook::facebookDisplayPublishDialog()
 {
     _facebook->dialog("stream.publish",
-                      {{"api_key", SettingText("facebookAppId")},
+                      {{"api_key", GetQVSettings().GetEntryText("facebookAppId")},
                        {"user_message_prompt", kSharePrompt},
                        {"action_links", ""},
                        {"attachment", _facebookRequestInfo.value_or(std::string())}},
@@ -116,7 +107,7 @@ void QVSessionFacebook::facebookPostMessage(const std::string& message, const st
 void QVSessionFacebook::facebookPostMessageWithAttachment(const std::optional<std::string>& attachment,
                                                           const std::optional<std::string>& actionLinks)
 {
-    std::map<std::string, std::string> params = {{"api_key", SettingText("facebookAppId")},
+    std::map<std::string, std::string> params = {{"api_key", GetQVSettings().GetEntryText("facebookAppId")},
                                                  {"user_message_prompt", kSharePrompt}};
     if (attachment && !attachment->empty())
         params["attachment"] = *attachment;

@@ -44,72 +44,6 @@ bool HasMember(const ServerDataTree& element, const char* key)
     return element.is_object() && element.contains(key);
 }
 
-ServerDataTree TreeOf(const QVValue& value)
-{
-    switch (value.GetType())
-    {
-    case QVValue::kBoolean:
-        return value.BoolValue();
-    case QVValue::kInteger:
-        return value.IntegerValue();
-    case QVValue::kDouble:
-    case QVValue::kDate:
-        return value.DoubleValue();
-    case QVValue::kString:
-        return value.StringValue();
-    case QVValue::kArray:
-    {
-        ServerDataTree array = ServerDataTree::array();
-        if (value.ArrayValue())
-            for (const QVValue& item : value.ArrayValue()->Items())
-                array.push_back(TreeOf(item));
-        return array;
-    }
-    case QVValue::kDictionary:
-    {
-        ServerDataTree object = ServerDataTree::object();
-        if (value.DictionaryValue())
-            for (const auto& [key, item] : value.DictionaryValue()->Entries())
-                object[key] = TreeOf(item);
-        return object;
-    }
-    default:
-        return nullptr;
-    }
-}
-
-QVValue ValueOf(const ServerDataTree& tree)
-{
-    switch (tree.type())
-    {
-    case ServerDataTree::value_t::boolean:
-        return QVValue::Boolean(tree.get<bool>());
-    case ServerDataTree::value_t::number_integer:
-    case ServerDataTree::value_t::number_unsigned:
-        return QVValue::Integer(tree.get<int64_t>());
-    case ServerDataTree::value_t::number_float:
-        return QVValue::Double(tree.get<double>());
-    case ServerDataTree::value_t::string:
-        return QVValue::String(tree.get<std::string>());
-    case ServerDataTree::value_t::array:
-    {
-        QVValue array = QVValue::NewArray();
-        for (const ServerDataTree& item : tree)
-            array.ArrayValue()->Append(ValueOf(item));
-        return array;
-    }
-    case ServerDataTree::value_t::object:
-    {
-        QVValue object = QVValue::NewDictionary();
-        for (const auto& [key, item] : tree.items())
-            object.DictionaryValue()->Set(key, ValueOf(item));
-        return object;
-    }
-    default:
-        return QVValue();
-    }
-}
-
 bool IsGameCenterLink(const std::string& href)
 {
     return href == "ambrel://gamecenterachievements" || href.rfind("ambrel://gamecenterleaderboards", 0) == 0;
@@ -792,7 +726,7 @@ void QVGenericTableViewController::DidSelectRowAtIndexPath(PlatformTableView& ta
     const PlatformRect rect = rowRect(path);
     if (HasMember(*element, "usage"))
         if (QVDataStore* store = QVDataStore::SharedInstance())
-            store->LogUsageData(ValueOf((*element)["usage"]), false);
+            store->LogUsageData(QVValueFromServerDataTree((*element)["usage"]), false);
 
     std::weak_ptr<bool> alive = m_Alive;
     bool refused = false;
@@ -880,7 +814,7 @@ void QVGenericTableViewController::openUrlString(const std::optional<std::string
             const bool any = (contacts.ArrayValue() && !contacts.ArrayValue()->Empty()) ||
                              (contacts.DictionaryValue() && !contacts.DictionaryValue()->Empty());
             if (any)
-                (*m_FormModel)["contacts"] = TreeOf(contacts);
+                (*m_FormModel)["contacts"] = QVServerDataTreeFromValue(contacts);
         }
     }
     else if (action == "getGameCenterFriends")

@@ -23,20 +23,6 @@ PlatformRect Rect(const QVNavRect& r)
 {
     return {float(r.x), float(r.y), float(r.width), float(r.height)};
 }
-
-void LogTabActivated(const std::optional<std::string>& tabId)
-{
-    if (!tabId)
-        return;
-    if (QVDataStore* store = QVDataStore::SharedInstance())
-        store->LogUsageDataForTabActivated(*tabId);
-}
-
-bool Reachable()
-{
-    QVPrivateSession* session = QVPrivateSession::SharedInstance();
-    return session != nullptr && session->GetReachabilityStatus() != 0;
-}
 } // namespace
 
 QVGlobalNavController::QVGlobalNavController(const std::optional<std::string>& defaultTabId,

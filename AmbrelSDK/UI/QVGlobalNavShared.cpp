@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "AmbrelSDK/Core/QVDataStore.h"
 #include "AmbrelSDK/Core/QVLog.h"
+#include "AmbrelSDK/Core/QVPrivateSession.h"
 #include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/GameServices/GameServices.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
@@ -539,4 +541,18 @@ void QVSharedNavController::AlertViewClickedButtonAtIndex(PlatformAlertView& ale
             pushViewOnTab(page, noticeTabId(std::nullopt), 2);
     m_PendingUrlString.reset();
     releaseLater(std::move(m_NoticeAlert));
+}
+
+void QVSharedNavController::LogTabActivated(const std::optional<std::string>& tabId)
+{
+    if (!tabId)
+        return;
+    if (QVDataStore* store = QVDataStore::SharedInstance())
+        store->LogUsageDataForTabActivated(*tabId);
+}
+
+bool QVSharedNavController::Reachable()
+{
+    QVPrivateSession* session = QVPrivateSession::SharedInstance();
+    return session != nullptr && session->GetReachabilityStatus() != 0;
 }

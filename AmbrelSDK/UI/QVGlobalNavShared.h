@@ -164,6 +164,11 @@ public:
     std::optional<std::string> _defaultTabId;
 
 protected:
+    // The usage record of a tab made active (none without an id).
+    static void LogTabActivated(const std::optional<std::string>& tabId);
+    // The session knows the network reachable.
+    static bool Reachable();
+
     // The bar item of the id in the bar the controller searches; null when none.
     virtual const ServerDataTree* tabItemForId(const std::string& tabId) = 0;
     // The navigation description was refreshed: the bars take its element.

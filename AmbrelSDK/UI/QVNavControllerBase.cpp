@@ -14,73 +14,6 @@
 
 namespace
 {
-ServerDataTree TreeFromValue(const QVValue& value)
-{
-    switch (value.GetType())
-    {
-    case QVValue::kBoolean:
-        return value.BoolValue();
-    case QVValue::kInteger:
-        return value.IntegerValue();
-    case QVValue::kDouble:
-    case QVValue::kDate:
-        return value.DoubleValue();
-    case QVValue::kString:
-        return value.StringValue();
-    case QVValue::kArray:
-    {
-        ServerDataTree array = ServerDataTree::array();
-        if (value.ArrayValue())
-            for (size_t i = 0; i < value.ArrayValue()->Count(); ++i)
-                array.push_back(TreeFromValue(value.ArrayValue()->At(i)));
-        return array;
-    }
-    case QVValue::kDictionary:
-    {
-        ServerDataTree object = ServerDataTree::object();
-        if (value.DictionaryValue())
-            for (const auto& [key, item] : value.DictionaryValue()->Entries())
-                object[key] = TreeFromValue(item);
-        return object;
-    }
-    default:
-        return nullptr;
-    }
-}
-
-QVValue ValueFromTree(const ServerDataTree& tree)
-{
-    switch (tree.type())
-    {
-    case ServerDataTree::value_t::boolean:
-        return QVValue::Boolean(tree.get<bool>());
-    case ServerDataTree::value_t::number_integer:
-        return QVValue::Integer(tree.get<int64_t>());
-    case ServerDataTree::value_t::number_unsigned:
-        return QVValue::Integer(int64_t(tree.get<uint64_t>()));
-    case ServerDataTree::value_t::number_float:
-        return QVValue::Double(tree.get<double>());
-    case ServerDataTree::value_t::string:
-        return QVValue::String(tree.get<std::string>());
-    case ServerDataTree::value_t::array:
-    {
-        auto array = std::make_shared<QVArray>();
-        for (const ServerDataTree& item : tree)
-            array->Append(ValueFromTree(item));
-        return QVValue::Array(array);
-    }
-    case ServerDataTree::value_t::object:
-    {
-        auto dictionary = std::make_shared<QVDictionary>();
-        for (const auto& [key, item] : tree.items())
-            dictionary->Set(key, ValueFromTree(item));
-        return QVValue::Dictionary(dictionary);
-    }
-    default:
-        return QVValue();
-    }
-}
-
 std::vector<uint8_t> Bytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -118,7 +51,7 @@ std::string QVFormPostBody(const QVDictionary& model, bool urlEncoded)
         session->AddCommonFieldsToFormModel(form);
     if (urlEncoded)
         return QVPrivateSession::UrlEncodedDictionary(form);
-    return TreeFromValue(QVValue::Dictionary(std::make_shared<QVDictionary>(form))).dump();
+    return QVServerDataTreeFromValue(QVValue::Dictionary(std::make_shared<QVDictionary>(form))).dump();
 }
 
 std::shared_ptr<ServerImage> QVMakeSquareImage(const std::shared_ptr<ServerImage>& image)
@@ -215,7 +148,7 @@ const QVDictionary* QVNavControllerBase::formModelForUrl(const std::string& url)
     m_FormModelCopy.RemoveAll();
     if (found->second->is_object())
         for (const auto& [key, value] : found->second->items())
-            m_FormModelCopy.Set(key, ValueFromTree(value));
+            m_FormModelCopy.Set(key, QVValueFromServerDataTree(value));
     return &m_FormModelCopy;
 }
 

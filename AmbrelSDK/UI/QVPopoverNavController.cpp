@@ -22,20 +22,6 @@ namespace
 const bool kUseSinglePopover = true;
 const float kPopoverWidth = 320;
 
-void LogTabActivated(const std::optional<std::string>& tabId)
-{
-    if (!tabId)
-        return;
-    if (QVDataStore* store = QVDataStore::SharedInstance())
-        store->LogUsageDataForTabActivated(*tabId);
-}
-
-bool Reachable()
-{
-    QVPrivateSession* session = QVPrivateSession::SharedInstance();
-    return session != nullptr && session->GetReachabilityStatus() != 0;
-}
-
 // A quarter turn swaps a frame's sides in the view's own bounds.
 bool QuarterTurned(const PlatformAffineTransform& transform)
 {

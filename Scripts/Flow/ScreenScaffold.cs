@@ -1,3 +1,4 @@
+using System.Collections;
 using System.Globalization;
 using System.Reflection;
 using ZorvaEngine;
@@ -115,5 +116,40 @@ public static class ScreenScaffold
     public static LevelLoader FindLoader()
     {
         return GameObject.Find(GameNames.LevelLoaderName).GetComponent(GameNames.LevelLoaderName) as LevelLoader;
+    }
+
+    // The award notice of the main menu and the map: a plate with the award's
+    // icon under the holder, raised 25 over two seconds, kept two seconds,
+    // faded out over two and destroyed.
+    public static IEnumerator AwardNotice(RampUpdater ramps, GameObject holder, Texture sheet, int awardIndex)
+    {
+        SpriteAtlas97 notice = new SpriteAtlas97(GameNames.NoticeBatchName, sheet, 1, 166f, -145f, 380f, 11);
+        HUDQuad plate = notice.AddQuad(notice.Frames[0], 0f);
+        plate.SetPosition(0f, -27f);
+        plate.HalveScale();
+        notice.gameObject.transform.parent = holder.transform;
+        HUDQuad icon = notice.AddQuad(notice.Frames[awardIndex], 0f);
+        icon.SetScale(0.25f, 0.25f);
+        icon.SetPosition(-57f, -27.27f);
+        ValueRamp ramp = ramps.CreateRamp(0f, 1f, 2f);
+        float previous = 0f;
+        while (ramp.IsRunning())
+        {
+            holder.transform.Translate(new Vector3(0f, (ramp.Value - previous) * 25f, 0f));
+            previous = ramp.Value;
+            yield return new WaitForSeconds(0.03f);
+        }
+        ramps.Remove(ramp);
+        yield return new WaitForSeconds(2f);
+        ramp = ramps.CreateRamp(1f, 0f, 2f);
+        while (ramp.IsRunning())
+        {
+            plate.SetAlpha(ramp.Value);
+            icon.SetAlpha(ramp.Value);
+            yield return new WaitForSeconds(0.03f);
+        }
+        ramps.Remove(ramp);
+        notice.Destroy();
+        yield return new WaitForSeconds(0f);
     }
 }

@@ -129,34 +129,6 @@ public partial class MenuController
 
     public IEnumerator NoticeRoutine(int awardIndex)
     {
-        SpriteAtlas97 notice = new SpriteAtlas97(GameNames.NoticeBatchName, Sheet(GameNames.NoticeTextureName), 1, 166f,
-                                                 -145f, 380f, 11);
-        HUDQuad plate = notice.AddQuad(notice.Frames[0], 0f);
-        plate.SetPosition(0f, -27f);
-        plate.HalveScale();
-        notice.gameObject.transform.parent = NoticeHolder.transform;
-        HUDQuad icon = notice.AddQuad(notice.Frames[awardIndex], 0f);
-        icon.SetScale(0.25f, 0.25f);
-        icon.SetPosition(-57f, -27.27f);
-        ValueRamp ramp = Ramps.CreateRamp(0f, 1f, 2f);
-        float previous = 0f;
-        while (ramp.IsRunning())
-        {
-            NoticeHolder.transform.Translate(new Vector3(0f, (ramp.Value - previous) * 25f, 0f));
-            previous = ramp.Value;
-            yield return new WaitForSeconds(0.03f);
-        }
-        Ramps.Remove(ramp);
-        yield return new WaitForSeconds(2f);
-        ramp = Ramps.CreateRamp(1f, 0f, 2f);
-        while (ramp.IsRunning())
-        {
-            plate.SetAlpha(ramp.Value);
-            icon.SetAlpha(ramp.Value);
-            yield return new WaitForSeconds(0.03f);
-        }
-        Ramps.Remove(ramp);
-        notice.Destroy();
-        yield return new WaitForSeconds(0f);
+        return ScreenScaffold.AwardNotice(Ramps, NoticeHolder, Sheet(GameNames.NoticeTextureName), awardIndex);
     }
 }

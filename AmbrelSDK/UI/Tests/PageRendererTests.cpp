@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <fstream>
-#include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -11,6 +10,7 @@
 #include "AmbrelSDK/UI/QVGenericTableViewController.h"
 #include "AmbrelSDK/UI/QVNavControllerBase.h"
 #include "Platform/NotificationCenter.h"
+#include "Tests/Support/ZipPackage.h"
 
 namespace
 {
@@ -64,18 +64,7 @@ protected:
                 {"id":"button2","type":"button","x":160,"y":200,"w":100,"h":40}]})"},
             {"Fixture/dialog_onebutton.ctd", R"({"items":[{"id":"button1","type":"button","x":20,"y":200,"w":100,"h":40}]})"},
         };
-        zipFile zip = zipOpen64((bundle + "/Fixture.ambreltheme").c_str(), APPEND_STATUS_CREATE);
-        ASSERT_NE(zip, nullptr);
-        for (const auto& [name, bytes] : entries)
-        {
-            zip_fileinfo info{};
-            ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                          Z_DEFAULT_COMPRESSION),
-                      ZIP_OK);
-            zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
-            zipCloseFileInZip(zip);
-        }
-        zipClose(zip, nullptr);
+        ASSERT_TRUE(WriteZipPackage(bundle + "/Fixture.ambreltheme", entries));
         QVTheming::releaseSharedInstance();
         ASSERT_EQ(QVTheming::sharedInstance().setCurrentTheme("Fixture"), std::optional<std::string>("Fixture"));
         // Pages wait in the fetch queue: the tests hand the answers in.

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/GameServices/Tests/GameServicesTestSupport.h"
@@ -8,6 +7,7 @@
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "Platform/NotificationCenter.h"
+#include "Tests/Support/ZipPackage.h"
 
 namespace
 {
@@ -145,17 +145,7 @@ protected:
             {"Fixture/pulltab/top/ambrel_4tab_portrait.ctd", kTabSkin},
             {"Fixture/pulltab/top/ambrel_4tab_landscape.ctd", kTabSkin},
         };
-        zipFile zip = zipOpen64((bundle + "/Fixture.ambreltheme").c_str(), APPEND_STATUS_CREATE);
-        ASSERT_NE(zip, nullptr);
-        for (const auto& [name, bytes] : entries)
-        {
-            zip_fileinfo info{};
-            zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION);
-            zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
-            zipCloseFileInZip(zip);
-        }
-        zipClose(zip, nullptr);
+        ASSERT_TRUE(WriteZipPackage(bundle + "/Fixture.ambreltheme", entries));
     }
 
     // Moves the fake clock in small steps, running the run loop at each.

@@ -5,7 +5,6 @@
 #include <cairo.h>
 #include <filesystem>
 #include <fstream>
-#include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/Core/QVDataStore.h"
@@ -13,6 +12,7 @@
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/PlatformViews.h"
+#include "Tests/Support/ZipPackage.h"
 
 // A PNG of a solid colour (premultiplied ARGB), or of a gradient when the colour is 0.
 inline std::string UITestPng(int width, int height, uint32_t argb)
@@ -57,18 +57,7 @@ protected:
             {"Fixture/popup.ctd", R"({"items":[{"id":"background","type":"image","x":0,"y":0,"w":300,"h":50},
                 {"id":"title","type":"onelinetext","x":10,"y":5,"w":280,"h":20,"size":14,"color":"text"}]})"},
         };
-        zipFile zip = zipOpen64((bundle + "/Fixture.ambreltheme").c_str(), APPEND_STATUS_CREATE);
-        ASSERT_NE(zip, nullptr);
-        for (const auto& [name, bytes] : entries)
-        {
-            zip_fileinfo info{};
-            ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                          Z_DEFAULT_COMPRESSION),
-                      ZIP_OK);
-            zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
-            zipCloseFileInZip(zip);
-        }
-        zipClose(zip, nullptr);
+        ASSERT_TRUE(WriteZipPackage(bundle + "/Fixture.ambreltheme", entries));
         ASSERT_EQ(QVTheming::sharedInstance().setCurrentTheme("Fixture"), std::optional<std::string>("Fixture"));
         SetApplicationIconBadgeNumber(-7);
     }
