@@ -38,11 +38,6 @@ public:
     // Pages.
     void pushView(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
                   int animation, bool noStackPush) override;
-    void pushViewOnTab(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
-                       int animation) override
-    {
-        pushView(page, tabId, animation, false);
-    }
     void popViewWithAnimation(int animation) override;
     PlatformRect rectForBeforeAnimation(int animation) const;
     PlatformRect rectForAfterAnimation(int animation) const;

@@ -82,6 +82,13 @@ class QVSharedNavController : public QVNavControllerBase,
                               public QVModalViewDelegate
 {
 public:
+    // A page for a tab is pushed like any page, onto the history.
+    void pushViewOnTab(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
+                       int animation) override
+    {
+        pushView(page, tabId, animation, false);
+    }
+
     static constexpr const char* kIncomingNoticeTitle = "Incoming Notification";
 
     QVSharedNavController();

@@ -43,11 +43,6 @@ public:
     // Pages in popovers.
     void pushView(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
                   int animation, bool noStackPush) override;
-    void pushViewOnTab(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
-                       int animation) override
-    {
-        pushView(page, tabId, animation, false);
-    }
     void pushViewFromRect(const std::shared_ptr<QVUIDescription>& page, const std::optional<std::string>& tabId,
                           int animation, const PlatformRect& rect, PlatformView& view, bool noStackPush);
     void popViewWithAnimation(int animation) override;

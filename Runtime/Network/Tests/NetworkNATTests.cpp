@@ -70,29 +70,7 @@ protected:
     bool WaitOn(RakNet::RakPeerInterface& peer, int number, ReceivedPacket& out, const std::function<void()>& also,
                 int milliseconds = 5000)
     {
-        bool found = false;
-        PumpUntil([&] { return found; }, milliseconds,
-                  [&]
-                  {
-                      if (also)
-                          also();
-                      while (!found)
-                      {
-                          RakNet::Packet* packet = peer.ReceiveIgnoreRPC();
-                          if (packet == nullptr)
-                              return;
-                          ReceivedPacket received{{packet->data, packet->data + packet->length},
-                                                  packet->systemAddress,
-                                                  packet->guid};
-                          peer.DeallocatePacket(packet);
-                          if (received.Number() == number)
-                          {
-                              out = received;
-                              found = true;
-                          }
-                      }
-                  });
-        return found;
+        return PumpForPacket(peer, number, out, milliseconds, also);
     }
 };
 } // namespace

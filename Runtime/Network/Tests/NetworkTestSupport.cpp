@@ -141,12 +141,15 @@ bool NetworkTest::PumpUntil(const std::function<bool()>& done, int milliseconds,
     return true;
 }
 
-bool NetworkTest::PumpForPacket(RakNet::RakPeerInterface& peer, int number, ReceivedPacket& out, int milliseconds)
+bool NetworkTest::PumpForPacket(RakNet::RakPeerInterface& peer, int number, ReceivedPacket& out, int milliseconds,
+                                const std::function<void()>& also)
 {
     bool found = false;
     PumpUntil([&] { return found; }, milliseconds,
               [&]
               {
+                  if (also)
+                      also();
                   while (!found)
                   {
                       RakNet::Packet* packet = peer.ReceiveIgnoreRPC();

@@ -71,9 +71,10 @@ protected:
     // answers true or the time runs out; answers done's last answer.
     bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000,
                    const std::function<void()>& also = nullptr);
-    // Frame updates while waiting for a packet numbered `number` on the peer;
-    // the others are kept in `skipped`.
-    bool PumpForPacket(RakNet::RakPeerInterface& peer, int number, ReceivedPacket& out, int milliseconds = 5000);
+    // Frame updates while waiting for a packet numbered `number` on the peer
+    // (others are dropped); `also`, when given, runs before each look.
+    bool PumpForPacket(RakNet::RakPeerInterface& peer, int number, ReceivedPacket& out, int milliseconds = 5000,
+                       const std::function<void()>& also = nullptr);
     // Packets the peer receives in about the given time, frame updates running.
     std::vector<ReceivedPacket> CollectFor(RakNet::RakPeerInterface& peer, int milliseconds);
     // A bare client connected to the manager-as-server and joined (131 sent,
