@@ -41,6 +41,7 @@
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/PathSetTables.h"
+#include "Tools/ZorvaData/DescriptionTemplates.h"
 #include "Tools/ZorvaData/NameTable.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/ThemePacker.h"
@@ -183,7 +184,8 @@ int main(int argc, char** argv)
         }
         // Script objects of the engine's own classes (the built-in skin) need only
         // the engine assembly: without --managed, this build's serves them.
-        if (!ResolveDescriptionNames(description, error) || !ExpandFileCopies(description, error))
+        if (!ExpandTemplates(description, error) || !ResolveDescriptionNames(description, error) ||
+            !ExpandFileCopies(description, error))
         {
             fprintf(stderr, "zorva-data: %s: %s\n", argv[2], error.c_str());
             return 1;

@@ -161,7 +161,9 @@ TEST_F(NetworkDispatchTest, ServerInitIsTakenOnceFromTheServerJoinedAndRefusedWh
         EXPECT_EQ(m_Manager->GetPlayerCount(), 0u) << c.what;
         EXPECT_GE(log.Count(), 1u) << c.what;
         if (std::string(c.what) == "cut short")
+        {
             EXPECT_TRUE(log.Contains("Message 129 from 127.0.0.1:40001 is too short")) << c.bytes.size();
+        }
     }
     EXPECT_TRUE(MessagesNamed("OnConnectedToServer").empty());
 

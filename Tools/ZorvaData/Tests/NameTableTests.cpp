@@ -1,12 +1,13 @@
-// The names table: references in descriptions resolved to their texts (plain
-// and list entries), the references that are refused, tables that are refused,
-// and the C# constants written from a table.
+// The description's preprocessing: the names table (references resolved to
+// their texts, plain and list entries, the references and tables refused, the
+// C# constants written from a table), file copies and parameterised templates.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
+#include "Tools/ZorvaData/DescriptionTemplates.h"
 #include "Tools/ZorvaData/NameTable.h"
 
 using nlohmann::json;
@@ -138,4 +139,83 @@ TEST(NameTable, FileCopiesTakeAnEarlierFilesObjects)
     };
     for (json copy : refused)
         EXPECT_FALSE(ExpandFileCopies(copy, error)) << copy.dump();
+}
+
+TEST(DescriptionTemplates, UsesExpandInPlaceWithTheirValues)
+{
+    json description = json::parse(R"({
+      "templates": {
+        "spot": {"parameters": {"n": null, "x": 0, "layer": 8},
+                 "objects": [{"name": "spot@{n}", "class": "GameObject",
+                              "fields": {"m_Name": "Spot_@{n}", "m_Layer": "@layer"}},
+                             {"name": "spot@{n}T", "class": "Transform",
+                              "fields": {"m_GameObject": {"ref": "spot@{n}"}, "m_LocalPosition": {"x": "@x", "y": 1.5}}}]},
+        "pair": {"parameters": {"base": null},
+                 "objects": [{"use": "spot", "with": {"n": "@base", "x": 2.5}},
+                             {"use": "spot", "with": {"n": "@{base}1"}}]}
+      },
+      "files": [{"name": "level0", "objects": [{"name": "first"}, {"use": "pair", "with": {"base": 7}}, {"name": "last"}]},
+                {"name": "level1", "copyOf": "level0"}]
+    })");
+    std::string error;
+    ASSERT_TRUE(ExpandTemplates(description, error)) << error;
+    EXPECT_FALSE(description.contains("templates"));
+    const json& objects = description["files"][0]["objects"];
+    ASSERT_EQ(6u, objects.size());
+    EXPECT_EQ("first", objects[0]["name"]);
+    EXPECT_EQ("spot7", objects[1]["name"]);
+    EXPECT_EQ("Spot_7", objects[1]["fields"]["m_Name"]);
+    EXPECT_EQ(8, objects[1]["fields"]["m_Layer"]);
+    EXPECT_EQ("spot7", objects[2]["fields"]["m_GameObject"]["ref"]);
+    EXPECT_EQ(2.5, objects[2]["fields"]["m_LocalPosition"]["x"]);
+    EXPECT_EQ("spot71", objects[3]["name"]);
+    EXPECT_EQ(0, objects[4]["fields"]["m_LocalPosition"]["x"]);
+    EXPECT_EQ("last", objects[5]["name"]);
+    // Expanded before the copies, so a copy holds the expanded objects.
+    ASSERT_TRUE(ExpandFileCopies(description, error)) << error;
+    EXPECT_EQ(objects, description["files"][1]["objects"]);
+}
+
+TEST(DescriptionTemplates, RefusesMalformedTemplatesAndUses)
+{
+    const std::string spot = R"("templates": {"spot": {"parameters": {"n": null}, "objects": [{"name": "s@{n}"}]}})";
+    auto withUse = [&](const std::string& use)
+    { return "{" + spot + R"(, "files": [{"name": "f", "objects": [)" + use + "]}]}"; };
+    const struct
+    {
+        std::string description;
+        const char* message;
+    } refused[] = {
+        {withUse(R"({"use": "other"})"), "names no template"},
+        {withUse(R"({"use": "spot"})"), "leaves its parameter \"n\" unset"},
+        {withUse(R"({"use": "spot", "with": {"n": 1, "m": 2}})"), "sets \"m\""},
+        {withUse(R"({"use": "spot", "with": {"n": []}})"), "not text or a number"},
+        {withUse(R"({"use": "spot", "with": 3})"), "must be an object"},
+        {withUse(R"({"use": "spot", "with": {"n": 1}, "name": "x"})"), "only \"use\" and \"with\""},
+        {R"({"templates": {"t": {"objects": [{"name": "@missing"}]}}, "files": [{"name": "f", "objects": [{"use": "t"}]}]})",
+         "\"@missing\", which is not one of its parameters"},
+        {R"({"templates": {"t": {"objects": [{"use": "t"}]}}, "files": [{"name": "f", "objects": [{"use": "t"}]}]})",
+         "nest deeper than 16"},
+        {R"({"templates": {"t": {"objects": 3}}})", "must be {"},
+        {R"({"templates": {"t": {"objects": [], "extra": 1}}})", "must be {"},
+        {R"({"templates": 3})", "must be an object"},
+    };
+    for (const auto& entry : refused)
+    {
+        json description = json::parse(entry.description);
+        std::string error;
+        EXPECT_FALSE(ExpandTemplates(description, error)) << entry.description;
+        EXPECT_NE(std::string::npos, error.find(entry.message)) << error;
+    }
+    // Outside templates nothing is substituted, and texts inside them that only
+    // look like parameters stay as they are.
+    json plain = json::parse(R"({"templates": {"t": {"objects": [{"name": "a@b.c", "text": "@{not closed", "at": "@"}]}},
+                                 "files": [{"name": "f", "objects": [{"name": "@x"}, {"use": "t"}]}]})");
+    std::string error;
+    ASSERT_TRUE(ExpandTemplates(plain, error)) << error;
+    const json& objects = plain["files"][0]["objects"];
+    EXPECT_EQ("@x", objects[0]["name"]);
+    EXPECT_EQ("a@b.c", objects[1]["name"]);
+    EXPECT_EQ("@{not closed", objects[1]["text"]);
+    EXPECT_EQ("@", objects[1]["at"]);
 }
