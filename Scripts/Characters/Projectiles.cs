@@ -161,7 +161,7 @@ public class TracerShot
     public Vector3 position;
     public Vector3 velocity;
     public bool finished;
-    public SpriteBatch trailBatch;
+    public SpriteAtlas229 trailBatch;
     public HUDQuad trailQuad;
     public Vector3 impactPoint;
     public int life = 200;
@@ -181,7 +181,7 @@ public class TracerShot
         impactPoint = CharacterLinks.FindImpactPoint(start, velocity, CharacterLinks.DefaultLayers);
         Texture texture = CharacterLinks.FindLibrary().GetTexture(GameNames.TracerTextureName);
         trailBatch = new SpriteAtlas229(GameNames.TracerBatchName, texture, 2, start.x, start.y, start.z, 19);
-        trailQuad = trailBatch.AddQuad(trailBatch.Frames[0], 0);
+        trailQuad = trailBatch.AddQuad(trailBatch.frames[0], 0);
         trailQuad.SetColor(0.7f, 0.7f, 0.4f, 1f);
     }
 

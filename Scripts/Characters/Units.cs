@@ -97,7 +97,7 @@ public abstract class PlacedUnit : UnitBase
 
     void PlaceModel(Vector3 point)
     {
-        model = Object.Instantiate(library.GetPrefab(kind.modelNames[level]), point, Quaternion.identity) as GameObject;
+        model = Object.Instantiate(library.GetPrefab(kind.modelNames[level]), point, Quaternion.GetIdentityRotation()) as GameObject;
         model.name = unitName;
         hitCollider = model.GetComponent(GameNames.CapsuleColliderTypeName) as CapsuleCollider;
     }
@@ -115,7 +115,7 @@ public abstract class PlacedUnit : UnitBase
 
     protected GameObject Clone(string prefabName, Vector3 at)
     {
-        return Object.Instantiate(library.GetPrefab(prefabName), at, Quaternion.identity) as GameObject;
+        return Object.Instantiate(library.GetPrefab(prefabName), at, Quaternion.GetIdentityRotation()) as GameObject;
     }
 
     // Level 5 is the last: the tables have no entries beyond it. A restore

@@ -302,7 +302,7 @@ public class WeaponController
         Vector3 muzzle = weaponModel2.position;
         aimPoint.y = AimHeight(aimPoint.y, muzzle.y);
         Vector3 direction = (aimPoint - muzzle).normalized;
-        GameObject bullet = Object.Instantiate(bulletPrefab, muzzle, Quaternion.identity) as GameObject;
+        GameObject bullet = Object.Instantiate(bulletPrefab, muzzle, Quaternion.GetIdentityRotation()) as GameObject;
         Transform t = bullet.transform;
         t.rotation = Quaternion.LookRotation(direction);
         t.eulerAngles = new Vector3(0f, t.eulerAngles.y + 90f, 90f);
@@ -355,7 +355,7 @@ public class WeaponController
         phase = 1;
         point.y = AimHeight(point.y, b.y);
         Vector3 direction = (point - b).normalized;
-        GameObject charge = Object.Instantiate(chargePrefab, p, Quaternion.identity) as GameObject;
+        GameObject charge = Object.Instantiate(chargePrefab, p, Quaternion.GetIdentityRotation()) as GameObject;
         charge.layer = CharacterLinks.ShotLayer;
         ExplosiveProjectile shot = new ExplosiveProjectile(charge, p, direction * 12f);
         shot.targetPoint = point;

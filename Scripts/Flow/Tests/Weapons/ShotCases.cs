@@ -135,11 +135,14 @@ namespace WeaponsSelfTest
                 new { kind = ShotKind.PlayerShot, armoured = true, health = 4f },
                 new { kind = ShotKind.UnitShot, armoured = false, health = 4f },
             };
+            // Each at a place of its own: a destroyed model lingers until the frame ends.
+            float x = 0f;
             foreach (var k in kinds)
             {
-                EntityBase e = Scene.Entity(c, new Vector3(0f, 1500f, 10f));
+                x += 50f;
+                EntityBase e = Scene.Entity(c, new Vector3(x, 1500f, 10f));
                 e.armoured = k.armoured;
-                Projectile p = new Projectile(new GameObject(Scene.Unique("bullet")), new Vector3(0f, 1500f, 0f),
+                Projectile p = new Projectile(new GameObject(Scene.Unique("bullet")), new Vector3(x, 1500f, 0f),
                                               new Vector3(0f, 0f, 35f), 3f, k.kind);
                 p.Step();
                 string what = "kind " + k.kind + (k.armoured ? " on armour" : " on an entity");
@@ -153,7 +156,7 @@ namespace WeaponsSelfTest
         static ExplosiveProjectile Charge(Vector3 start, Vector3 v, Vector3 target)
         {
             GameObject shot = Object.Instantiate(ScreenScaffold.FindLibrary().GetPrefab(GameNames.ChargePrefabName),
-                                                 start, Quaternion.identity) as GameObject;
+                                                 start, Quaternion.GetIdentityRotation()) as GameObject;
             ExplosiveProjectile charge = new ExplosiveProjectile(shot, start, v);
             charge.targetPoint = target;
             return charge;
@@ -239,7 +242,7 @@ namespace WeaponsSelfTest
             RecordingWeaponsController c = Scene.Core();
             EntityBase e = Scene.Entity(c, new Vector3(0f, 4000f, 30f));
             GameObject shot = Object.Instantiate(GameObject.Find("TracerTestShot"), new Vector3(0f, 4000f, 0f),
-                                                 Quaternion.identity) as GameObject;
+                                                 Quaternion.GetIdentityRotation()) as GameObject;
             shot.name = Scene.Unique("tracer");
             TracerShot tracer = new TracerShot(shot, new Vector3(0f, 4000f, 0f), new Vector3(0f, 0f, 20f), 2f, true);
             tracer.Step();

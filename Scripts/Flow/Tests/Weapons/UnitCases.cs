@@ -22,21 +22,21 @@ namespace WeaponsSelfTest
         [Case]
         public static IEnumerator ANewUnitCannotBeHitUntilItsColliderIsOn()
         {
-            RecordingWeaponsController c = Scene.Core();
+            Scene.Core();
             Vector3 at = new Vector3(5000f, 0f, 0f);
             GunUnit unit = new GunUnit(Scene.Unique("gun unit"), at);
             yield return null;
             float d;
-            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), Vector3.left, out d), "0 x 0: a side ray passes");
+            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), new Vector3(-1f, 0f, 0f), out d), "0 x 0: a side ray passes");
             unit.SetColliderActive(true);
             yield return null;
-            Check.True(Hits(at + new Vector3(50f, 0f, 0f), Vector3.left, out d), "on: a side ray hits");
+            Check.True(Hits(at + new Vector3(50f, 0f, 0f), new Vector3(-1f, 0f, 0f), out d), "on: a side ray hits");
             Check.Near(40f, d, 0.01f, "radius 10");
-            Check.True(Hits(at + new Vector3(0f, 100f, 0f), Vector3.down, out d), "on: a ray from above hits");
+            Check.True(Hits(at + new Vector3(0f, 100f, 0f), new Vector3(0f, -1f, 0f), out d), "on: a ray from above hits");
             Check.Near(80f, d, 0.01f, "height 40");
             unit.SetColliderActive(false);
             yield return null;
-            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), Vector3.left, out d), "off again");
+            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), new Vector3(-1f, 0f, 0f), out d), "off again");
             unit.Destroy();
         }
 
@@ -116,7 +116,7 @@ namespace WeaponsSelfTest
         [Case]
         public static void TheTablesAreReadAtTheLevel()
         {
-            RecordingWeaponsController c = Scene.Core();
+            Scene.Core();
             Vector3 at = new Vector3(5600f, 0f, 0f);
             UnitBase[] units = { new GunUnit(Scene.Unique("gun unit"), at),
                                  new SlowingUnit(Scene.Unique("slowing unit"), at + new Vector3(0f, 0f, 100f)),
