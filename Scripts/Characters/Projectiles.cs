@@ -67,6 +67,12 @@ public class Projectile
     public float damage;
     public int shotKind;
 
+    // Kept at construction: reaching the transform through the object each
+    // step would cost a component look-up per move, and a bullet's velocity
+    // does not change, so neither does the square of its length.
+    readonly Transform shotTransform;
+    readonly float reach2;
+
     public Projectile(GameObject shotObject, Vector3 start, Vector3 velocity, float damage, int shotKind)
     {
         stepsLeft = 20;
@@ -77,25 +83,30 @@ public class Projectile
         this.shotKind = shotKind;
         controller = CharacterLinks.FindController();
         impactPoint = CharacterLinks.FindImpactPoint(start, velocity, CharacterLinks.ShotLayerMask);
+        shotTransform = shotObject.transform;
+        reach2 = velocity.sqrMagnitude;
     }
 
     public void Step()
     {
-        float reach = velocity.magnitude;
-        if (reach >= Vector3.Distance(position, impactPoint))
+        // Squared lengths: the same test as |velocity| >= |position - impactPoint|
+        // without a root per step.
+        float dx = position.x - impactPoint.x, dy = position.y - impactPoint.y, dz = position.z - impactPoint.z;
+        if (reach2 >= dx * dx + dy * dy + dz * dz)
         {
             RaycastHit hit;
-            if (Physics.Raycast(position, velocity, out hit, reach))
+            if (Physics.Raycast(position, velocity, out hit, Mathf.Sqrt(reach2)))
             {
                 controller.ApplyShotHit(hit, damage, shotKind);
                 done = true;
                 return;
             }
         }
-        position += velocity;
-        shotObject.transform.localPosition = position;
-        stepsLeft -= 1;
-        if (stepsLeft < 0)
+        position.x += velocity.x;
+        position.y += velocity.y;
+        position.z += velocity.z;
+        shotTransform.localPosition = position;
+        if (--stepsLeft < 0)
             done = true;
     }
 }
