@@ -166,6 +166,9 @@ namespace WeaponsSelfTest
                 yield return ready.Current;
             w.FireSelectedWeapon(new Vector3(0f, 0f, 300f));
             Check.Equal(15, c.stats.Score, "the first charge");
+            w.FireSelectedWeapon(new Vector3(0f, 0f, 300f));
+            Check.Equal(15, c.stats.Score, "acting: no money taken");
+            Check.Equal(1, w.charges.Count, "acting: nothing launched");
             Check.Equal(4, w.requestedWeapon, "still affordable");
             ready = Ready(w, 4);
             while (ready.MoveNext())
