@@ -187,6 +187,40 @@ namespace WeaponsSelfTest
             Release(c, w);
         }
 
+        [Case]
+        public static IEnumerator UnlockedAimNeverGoesBelowTheMuzzleAndAReselectionChangesNothing()
+        {
+            RecordingWeaponsController c = Scene.Core();
+            WeaponController w = NewWeapons(c);
+            w.aimHeightLock = false;
+            w.SelectWeapon(2);
+            IEnumerator ready = Ready(w, 2);
+            while (ready.MoveNext())
+                yield return ready.Current;
+            w.SelectWeapon(2);
+            Check.Equal(3, w.phase, "the requested weapon again: no change starts");
+            float muzzle = w.weaponModel2.position.y;
+            var points = new[] { new { y = muzzle - 6f, aim = muzzle, rising = false },
+                                 new { y = muzzle + 30f, aim = muzzle + 30f, rising = true } };
+            foreach (var k in points)
+            {
+                w.FireSelectedWeapon(new Vector3(0f, k.y, 3000f));
+                Check.Near(k.aim, w.aimPoint.y, 0.001f, "aim height for a point at " + k.y);
+                int heat = w.heat;
+                for (int frame = 0; frame < 5 && w.heat <= heat; ++frame)
+                {
+                    yield return null;
+                    w.Update();
+                }
+                Check.True(w.heat > heat, "a bullet left");
+                Projectile bullet = w.bullets[w.bullets.Count - 1];
+                Check.Equal(k.rising, bullet.velocity.y > 0.001f, "rising shot for a point at " + k.y);
+                Check.Near(50f, bullet.velocity.magnitude, 0.001f, "the shot speed");
+                w.StopGun();
+            }
+            Release(c, w);
+        }
+
         static readonly Vector3 One = new Vector3(1f, 1f, 1f);
 
         // Which parts the hiding leaves drawn, parts shown first as the
