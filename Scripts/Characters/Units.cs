@@ -97,7 +97,7 @@ public abstract class PlacedUnit : UnitBase
 
     void PlaceModel(Vector3 point)
     {
-        model = Object.Instantiate(library.GetPrefab(kind.modelNames[level]), point, Quaternion.GetIdentityRotation()) as GameObject;
+        model = Clone(kind.modelNames[level], point);
         model.name = unitName;
         hitCollider = model.GetComponent(GameNames.CapsuleColliderTypeName) as CapsuleCollider;
     }

@@ -27,16 +27,17 @@ namespace WeaponsSelfTest
             GunUnit unit = new GunUnit(Scene.Unique("gun unit"), at);
             yield return null;
             float d;
-            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), new Vector3(-1f, 0f, 0f), out d), "0 x 0: a side ray passes");
+            Vector3 left = new Vector3(-1f, 0f, 0f), down = new Vector3(0f, -1f, 0f);
+            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), left, out d), "0 x 0: a side ray passes");
             unit.SetColliderActive(true);
             yield return null;
-            Check.True(Hits(at + new Vector3(50f, 0f, 0f), new Vector3(-1f, 0f, 0f), out d), "on: a side ray hits");
+            Check.True(Hits(at + new Vector3(50f, 0f, 0f), left, out d), "on: a side ray hits");
             Check.Near(40f, d, 0.01f, "radius 10");
-            Check.True(Hits(at + new Vector3(0f, 100f, 0f), new Vector3(0f, -1f, 0f), out d), "on: a ray from above hits");
+            Check.True(Hits(at + new Vector3(0f, 100f, 0f), down, out d), "on: a ray from above hits");
             Check.Near(80f, d, 0.01f, "height 40");
             unit.SetColliderActive(false);
             yield return null;
-            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), new Vector3(-1f, 0f, 0f), out d), "off again");
+            Check.True(!Hits(at + new Vector3(50f, 0.5f, 0.5f), left, out d), "off again");
             unit.Destroy();
         }
 
@@ -97,7 +98,8 @@ namespace WeaponsSelfTest
                 {
                     int gap = shots[i] - shots[i - 1];
                     Check.True(gap == expected[level] || gap == expected[level] + 1,
-                               "level " + level + ": " + gap + " frames between shots, " + expected[level] + " expected");
+                               "level " + level + ": " + gap + " frames between shots, " + expected[level] +
+                                   " expected");
                 }
             }
             for (int level = 4; level <= 5; ++level)
