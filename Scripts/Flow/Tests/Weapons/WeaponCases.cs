@@ -109,6 +109,7 @@ namespace WeaponsSelfTest
             for (int i = 1; i < shotFrames.Count; ++i)
                 Check.Equal(3, shotFrames[i] - shotFrames[i - 1], "frames between bullets " + i + " and " + (i + 1));
             Check.Equal(10, c.Of<FlashMaterialIterator>().Count, "one flash a bullet");
+            Check.True(c.Of<FlashMaterialIterator>()[0].material == w.flashMaterial2, "the gun's flash");
             Check.Equal(20, w.heat, "full while the trigger is held");
             w.StopGun();
             Check.Equal(3, w.phase, "stopped");
