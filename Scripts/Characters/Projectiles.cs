@@ -72,6 +72,11 @@ public class Projectile
     // does not change, so neither does the square of its length.
     readonly Transform shotTransform;
     readonly float reach2;
+    // A bullet flies straight at a fixed velocity, so after k moves it is
+    // still at least (start distance - k x reach) from its impact point: the
+    // moves before it can come within one step of it need no test (one move
+    // of margin for rounding).
+    int farMoves;
 
     public Projectile(GameObject shotObject, Vector3 start, Vector3 velocity, float damage, int shotKind)
     {
@@ -85,17 +90,26 @@ public class Projectile
         impactPoint = CharacterLinks.FindImpactPoint(start, velocity, CharacterLinks.ShotLayerMask);
         shotTransform = shotObject.transform;
         reach2 = velocity.sqrMagnitude;
+        float reach = Mathf.Sqrt(reach2);
+        if (reach > 0f)
+        {
+            float far = (Vector3.Distance(start, impactPoint) - reach) / reach - 1f;
+            farMoves = far > 0f ? (int)System.Math.Min(far, 1000000f) : 0;
+        }
     }
 
     public void Step()
     {
-        // Squared lengths: the same test as |velocity| >= |position - impactPoint|
-        // without a root per step.
-        float dx = position.x - impactPoint.x, dy = position.y - impactPoint.y, dz = position.z - impactPoint.z;
-        if (reach2 >= dx * dx + dy * dy + dz * dz)
+        if (farMoves > 0)
+            --farMoves;
+        else
         {
+            // Squared lengths: the same test as |velocity| >= |position - impactPoint|
+            // without a root per step.
+            float dx = position.x - impactPoint.x, dy = position.y - impactPoint.y, dz = position.z - impactPoint.z;
             RaycastHit hit;
-            if (Physics.Raycast(position, velocity, out hit, Mathf.Sqrt(reach2)))
+            if (reach2 >= dx * dx + dy * dy + dz * dz &&
+                Physics.Raycast(position, velocity, out hit, Mathf.Sqrt(reach2)))
             {
                 controller.ApplyShotHit(hit, damage, shotKind);
                 done = true;

@@ -12,8 +12,9 @@ namespace GameBenchmark
     public static class WeaponsBench
     {
         const int Count = 200;
-        const int Rounds = 400;
-        const int Runs = 5;
+        // Short runs, many of them: the best one stands for the machine at rest.
+        const int Rounds = 200;
+        const int Runs = 15;
 
         static void Note(string what, long gameTicks, long bareTicks)
         {

@@ -124,6 +124,20 @@ namespace WeaponsSelfTest
             Check.Equal(1, impacts.Count, "the hit reached the controller");
             Check.Near(new Vector3(0f, 0f, 395f), impacts[0].point, 0.01f, "at the hit point");
             Object.Destroy(p.shotObject);
+
+            // From afar: it moves until within one step of the face, then hits.
+            c.Started.Clear();
+            p = new Projectile(new GameObject(Scene.Unique("bullet")), new Vector3(0f, 0f, 190f),
+                               new Vector3(0f, 0f, 20f), 1f, ShotKind.PlayerShot);
+            for (int n = 1; n <= 11; ++n)
+            {
+                p.Step();
+                Check.Equal(n == 11, p.done, "done after step " + n);
+            }
+            Check.Near(new Vector3(0f, 0f, 390f), p.position, 0.001f, "ten moves, then the hit");
+            Check.Equal(10, p.stepsLeft, "ten steps counted");
+            Check.Equal(1, c.Of<ImpactEffectIterator>().Count, "one hit");
+            Object.Destroy(p.shotObject);
         }
 
         [Case]
