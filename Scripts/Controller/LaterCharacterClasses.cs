@@ -1,9 +1,9 @@
 using System.Collections.Generic;
 using ZorvaEngine;
 
-// Stand-ins for the game's characters, the weapon controller and the wave
-// spawner until they land: only what the game controller reads of them.
-// Each goes when its real class arrives.
+// Stand-ins for the game's enemy characters and the wave spawner until they
+// land: only what the game controller reads of them. Each goes when its real
+// class arrives.
 
 public class EntityBase
 {
@@ -27,24 +27,6 @@ public class EntityBase
     {
         health -= amount;
     }
-}
-
-public class UnitBase
-{
-    // The price of the unit's next level; below 0 when there is none.
-    public int upgradePrice = -1;
-
-    public virtual int GetUpgradePrice()
-    {
-        return upgradePrice;
-    }
-}
-
-public class WeaponController
-{
-    public virtual void RefreshWeaponButtons() { }
-
-    public virtual void HideUnusedWeaponModels() { }
 }
 
 public class WaveSpawner

@@ -46,6 +46,10 @@ public class PlayerStats : MonoBehaviour
     public int UpgradePrice2 = 40;
     public int UpgradePrice3 = 85;
     public int UpgradePrice4 = 25;
+    // What one use of the special attack (weapon 3) and of the launcher (weapon 4)
+    // costs; weapon 5 costs RunningCost per time slice.
+    public int Weapon3Price = 30;
+    public int Weapon4Price = 15;
     public float BackgroundVolume = 0.7f;
     public float EffectsVolume = 1f;
     public float PathStepScale = 400f;

@@ -113,6 +113,21 @@ namespace GameSelfTest
         }
     }
 
+    // A unit whose next level costs what the case sets.
+    public class PricedUnit : UnitBase
+    {
+        public int price;
+
+        public PricedUnit() : base("priced unit")
+        {
+        }
+
+        public override int GetUpgradePrice()
+        {
+            return price;
+        }
+    }
+
     public static class ControllerCases
     {
         const string CommandsKey = "QVCommands";
@@ -383,14 +398,15 @@ namespace GameSelfTest
             c.spotActionButton3 = spot[2];
             GameObject marker = NewCube("slot marker", new Vector3(0f, 0f, 900f));
             c.selectedSpot = new UnitSlot("slot 0", marker, 0f, 0f);
-            c.selectedSpot.Unit = new UnitBase();
+            PricedUnit unit = new PricedUnit();
+            c.selectedSpot.Unit = unit;
             var prices = new[] {
                 new { price = 0, looks = "0,0" }, new { price = 50, looks = "1,0" }, new { price = 61, looks = "0,1" },
                 new { price = -1, looks = "0,1" },
             };
             foreach (var k in prices)
             {
-                c.selectedSpot.Unit.upgradePrice = k.price;
+                unit.price = k.price;
                 c.RefreshUpgradeButtons();
                 Check.Equal(k.looks, Text(Looks(new[] { spot[1], spot[2] })), "unit price " + k.price + " at 60");
             }
