@@ -727,13 +727,27 @@ namespace EffectsSelfTest
             frames.RunOut(0);
             Check.Equal(3, frames.Steps(0), "arrive, hit, end");
 
+            // Just out of reach (4.6 from the hit point): the reach is tested
+            // before each move, so it arrives at its second step, two moves in.
+            SprayShotSequence later = (SprayShotSequence)c.SprayShot(new Vector3(0f, 0f, 1994.9f),
+                                                                     new Vector3(0f, 0f, 1f));
+            frames = new Frames(c.rampUpdater, null);
+            frames.Start(later);
+            Check.True(!later.arrived, "not within reach at the first step");
+            frames.Step();
+            Check.True(later.arrived, "within reach at the second");
+            Check.Near(new Vector3(0f, 0f, 1996.9f), later.batch.gameObject.transform.position, 1e-3f, "two moves");
+            Check.Near(4.5f, target.health, 1e-5f, "no hit yet");
+            frames.Step();
+            Check.Near(2f, target.health, 1e-5f, "then the hit");
+
             SprayShotSequence miss = (SprayShotSequence)c.SprayShot(new Vector3(0f, 9000f, 0f), new Vector3(0f, 1f, 0f));
             frames = new Frames(c.rampUpdater, null);
             frames.Start(miss);
             int length = frames.RunOut(0);
             Check.True(!miss.hitSomething && !miss.arrived, "nothing hit, never arrived");
             Check.True(length >= 9 && length <= 38, "flies its scale ramp's time: " + length);
-            Check.Near(4.5f, target.health, 1e-5f, "no further hit");
+            Check.Near(2f, target.health, 1e-5f, "no further hit");
             Drop(c);
         }
 
