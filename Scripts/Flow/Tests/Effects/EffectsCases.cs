@@ -818,6 +818,21 @@ namespace EffectsSelfTest
                        popup.okButton.gameObject == null, "everything destroyed in that step");
             frames.Step();
             Check.True(frames.Done(0), "the popup ends one frame later");
+
+            c.StartCoroutineWith("Another message");
+            MessagePopupSequence started = c.Started[c.Started.Count - 1] as MessagePopupSequence;
+            Check.True(started != null && started.message == "Another message", "the starter's popup");
+
+            // The sliding text panel ends at its two values.
+            PanelEffectSequence panel = (PanelEffectSequence)c.PanelEffect(30f, -40f);
+            frames = new Frames(c.rampUpdater, null);
+            frames.Start(panel);
+            Check.Near(new Vector3(30f, 200f, 380f), panel.text.GameObject.transform.localPosition, 1e-3f, "from above");
+            while (c.rampUpdater.Ramps.Contains(panel.ramp))
+                frames.Step();
+            Check.Near(new Vector3(30f, -40f, 380f), panel.text.GameObject.transform.localPosition, 1e-3f,
+                       "at its two values");
+            Check.Equal(60, frames.RunOut(0), "two seconds there");
             Drop(c);
         }
     }
