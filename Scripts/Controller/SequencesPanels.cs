@@ -52,23 +52,23 @@ public static class InfoCardLayouts
     };
 
     public static readonly string[] Bodies = {
-        null, null, null, "They shoot from afar.\nKeep them away.", "Fast on their feet.\nStop them early.",
-        "Slow, with thick hides.\nThey take many hits.", "Aim with one finger.\nIt never runs dry.",
-        "Charges burst where\nthey land.", "Short reach, but it\nburns through groups.",
-        "Throw it high; it hurts\nall around where it falls.", "Build posts on the\nmarked spots.",
-        "Traps slow whoever\ncomes near.", "Mortars lob shells\nover long distances.", "They rush the gate\nand strike hard.",
-        "They throw charges\nfrom cover.", "Rolling bombs head\nstraight for you.", "They drop bombs at\nthe end of the road.",
-        "They call for help\nwhen they see you.", "Hit them and they\nsplit in two.", "They fire bursts\nwhen in sight.",
-        "They vanish and come\nback closer.", "They hold a post and\nfire volleys.", "Do not hit the\nvillagers.",
-        "Buy health when\nyou run low.", "Posts grow stronger\nwith every upgrade.", "Your gun heats up\nas it fires.",
-        "Let it cool before\nit jams.", null,
+        null, null, null, "They shoot from afar.|Keep them away.", "Fast on their feet.|Stop them early.",
+        "Slow, with thick hides.|They take many hits.", "Aim with one finger.|It never runs dry.",
+        "Charges burst where|they land.", "Short reach, but it|burns through groups.",
+        "Throw it high; it hurts|all around where it falls.", "Build posts on the|marked spots.",
+        "Traps slow whoever|comes near.", "Mortars lob shells|over long distances.", "They rush the gate|and strike hard.",
+        "They throw charges|from cover.", "Rolling bombs head|straight for you.", "They drop bombs at|the end of the road.",
+        "They call for help|when they see you.", "Hit them and they|split in two.", "They fire bursts|when in sight.",
+        "They vanish and come|back closer.", "They hold a post and|fire volleys.", "Do not hit the|villagers.",
+        "Buy health when|you run low.", "Posts grow stronger|with every upgrade.", "Your gun heats up|as it fires.",
+        "Let it cool before|it jams.", null,
     };
 
     public static readonly string[] Notes = {
         null, null, null, "Tip: strike first.", "Tip: a trap slows them.", "Tip: mortars crack them.",
         "Tip: short taps aim better.", null, null, "Tip: wait for a crowd.", null, "Tip: pair traps with posts.",
-        "Tip: mortars need room.", "Tip: keep posts near the gate.", "Tip: the flame reaches cover.",
-        "Tip: shoot them before they roll.", "Tip: watch the road's end.", "Tip: silence them quickly.", null,
+        "Tip: mortars need room.", "Tip: keep posts near the gate.", "Tip: the flame reaches behind walls.",
+        "Tip: hit them from afar.", "Tip: watch the road's end.", "Tip: act quickly.", null,
         null, null, null, "Tip: a stray shot costs points.", null, "Tip: upgrade before big waves.", null,
         "Tip: the gauge shows the heat.", null,
     };

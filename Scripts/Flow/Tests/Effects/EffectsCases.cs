@@ -792,7 +792,7 @@ namespace EffectsSelfTest
         static IEnumerator MessagePopupWaitsForOkAndGoesAtOnce()
         {
             EffectsController c = NewController();
-            MessagePopupSequence popup = (MessagePopupSequence)c.MessagePopup("Hold the line\nuntil dawn");
+            MessagePopupSequence popup = (MessagePopupSequence)c.MessagePopup("Hold the line|until dawn");
             Frames frames = new Frames(c.rampUpdater, c);
             frames.Start(popup);
             for (int i = 0; i < 10; ++i)
