@@ -295,7 +295,7 @@ public class WeaponController
             PlayWeaponSound(gunSound);
             soundRamp.Value = 0f;
         }
-        controller.StartFlashMaterial(flashMaterial2);
+        controller.StartMaterialFlash(flashMaterial2);
         heat += heatPerShot;
         if (heat > heatLimit)
             heat = heatLimit;

@@ -47,50 +47,7 @@ public abstract class PendingRoutine : ControllerRoutine
     }
 }
 
-public class PointRoutine : PendingRoutine
-{
-    public Vector3 point, pointArgument;
-}
-
-public class PointSizeRoutine : PendingRoutine
-{
-    public Vector3 point, pointArgument;
-    public float size, sizeArgument;
-}
-
-public class TwoPointRoutine : PendingRoutine
-{
-    public Vector3 from, fromArgument, to, toArgument;
-}
-
 public class RunLevelIterator : PendingRoutine { }
-public class ShowHintIterator : PendingRoutine { public int hint, hintArgument; }
-public class EmitterEffect1Iterator : PointRoutine { }
-public class ImpactEffectIterator : PointRoutine { }
-public class EmitterEffect3Iterator : PointRoutine { }
-public class DebrisPieceIterator : PointRoutine { }
-public class DebrisPiece2Iterator : PointRoutine { }
-public class HitMarkerIterator : TwoPointRoutine { }
-public class LightFlickerIterator : PendingRoutine { }
-public class FlashMaterialIterator : PendingRoutine { public Material material, materialArgument; }
 public class WaveCountdownIterator : PendingRoutine { public float seconds, secondsArgument; }
 public class LevelEndSequenceIterator : PendingRoutine { public bool lost, lostArgument; }
 public class NextWaveAfterIterator : PendingRoutine { public float delay, delayArgument; }
-public class CameraShakeIterator : PendingRoutine { public float amount, amountArgument; }
-public class FlashEffect1Iterator : PointSizeRoutine { }
-public class FlashEffect2Iterator : PointSizeRoutine { }
-public class ExplosionFlashIterator : PendingRoutine
-{
-    public Vector3 point, pointArgument;
-    public bool variant, variantArgument;
-}
-public class BurstFlashIterator : PointRoutine { }
-public class SmokePuffIterator : PointSizeRoutine { }
-public class TintedPuffIterator : PointSizeRoutine { }
-public class TravelEffectIterator : TwoPointRoutine { }
-public class ArcEffectIterator : TwoPointRoutine { }
-public class PanelEffectIterator : PendingRoutine
-{
-    public float first, firstArgument, second, secondArgument;
-}
-public class MessageBoxIterator : PendingRoutine { public string text, textArgument; }

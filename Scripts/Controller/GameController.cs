@@ -185,7 +185,7 @@ public partial class GameController : MonoBehaviour
         GameObject.Find(GameNames.BackgroundMusicName).audio.Stop();
     }
 
-    public void PlaySound(AudioClip clip)
+    public virtual void PlaySound(AudioClip clip)
     {
         ScreenScaffold.PlaySound(soundOn, clip);
     }

@@ -11,7 +11,7 @@ public partial class GameController
         int count = 0;
         while (count < Random.Range(lo, hi))
         {
-            StartRoutine(DebrisPiece(point));
+            StartRoutine(Debris(point));
             ++count;
         }
         return count;
@@ -20,8 +20,8 @@ public partial class GameController
     public void Explode(Vector3 point, float ignored, float damage, float size, bool includeArmoured, bool variant)
     {
         PlayLibrarySound(GameNames.ExplosionSoundName);
-        StartRoutine(ExplosionFlash(point, variant));
-        StartRoutine(SmokePuff(point, size));
+        StartRoutine(Flipbook267(point, variant));
+        StartRoutine(GrowingFlash(point, size));
         ThrowDebris(point, 15, 30);
         Vector3 centre = point - new Vector3(0f, 5f, 0f);
         foreach (EntityBase entity in liveEntities)
@@ -36,8 +36,8 @@ public partial class GameController
 
     public void SpawnBurst(Vector3 point)
     {
-        StartRoutine(BurstFlash(point));
-        StartRoutine(SmokePuff(point + new Vector3(-10f, -15f, 0f), 5f));
+        StartRoutine(Flipbook143(point));
+        StartRoutine(GrowingFlash(point + new Vector3(-10f, -15f, 0f), 5f));
         ThrowDebris(point, 5, 10);
     }
 
@@ -49,24 +49,19 @@ public partial class GameController
 
     public void ImpactBurst(Vector3 point, float size)
     {
-        StartRoutine(FlashEffect1(point, size));
-        StartRoutine(SmokePuff(point + new Vector3(-10f, -15f, 0f), size));
+        StartRoutine(Flipbook100(point, size));
+        StartRoutine(GrowingFlash(point + new Vector3(-10f, -15f, 0f), size));
     }
 
     public void KillBurst(Vector3 point, float size)
     {
-        StartRoutine(FlashEffect2(point, size));
-        StartRoutine(SmokePuff(point + new Vector3(-10f, -15f, 0f), size));
+        StartRoutine(Flipbook117(point, size));
+        StartRoutine(GrowingFlash(point + new Vector3(-10f, -15f, 0f), size));
     }
 
     public void SmokeBurst(Vector3 point, float size)
     {
-        StartRoutine(SmokePuff(point, size));
-    }
-
-    public void AppearBurst(Vector3 point)
-    {
-        StartRoutine(TintedPuff(point + new Vector3(0f, -10f, 0f), 8f));
+        StartRoutine(GrowingFlash(point, size));
     }
 
     // The nearest target within the limit (a squared distance); ties keep

@@ -16,7 +16,7 @@ public partial class GameController
         {
             if (kind != 2)
                 return false;
-            StartRoutine(HitMarker(weaponTransform.localPosition, hit.point));
+            StartRoutine(DirectedFlash(weaponTransform.localPosition, hit.point));
             float old = stats.Health;
             stats.Health = old - damage;
             if (old > 0f && stats.Health <= 0f)
@@ -31,10 +31,10 @@ public partial class GameController
             if (!entity.armoured || kind == 0)
                 entity.TakeDamage(damage);
             if (!entity.name.Contains(GameNames.NoMarkerMark) && damage > 1f)
-                StartRoutine(HitMarker(hit.point, weaponTransform.localPosition));
+                StartRoutine(DirectedFlash(hit.point, weaponTransform.localPosition));
             return true;
         }
-        StartRoutine(ImpactEffect(hit.point));
+        StartRoutine(ImpactPuff(hit.point));
         return true;
     }
 
@@ -49,7 +49,7 @@ public partial class GameController
             return;
         target.TakeDamage(damage);
         if (!target.name.Contains(GameNames.NoMarkerMark) && damage >= 1f)
-            StartRoutine(HitMarker(hit.point, weaponTransform.localPosition));
+            StartRoutine(DirectedFlash(hit.point, weaponTransform.localPosition));
     }
 
     // The hit object's name; the player's two child parts count as the player.
@@ -82,7 +82,7 @@ public partial class GameController
 
     public void DamagePlayerAt(Vector3 point)
     {
-        StartRoutine(HitMarker(weaponTransform.localPosition, point));
+        StartRoutine(DirectedFlash(weaponTransform.localPosition, point));
         stats.Health -= 6f;
         if (stats.Health <= 0f)
             Defeat(false);

@@ -17,23 +17,22 @@ public partial class GameController
         return routine;
     }
 
-    static PointRoutine WithPoint(PointRoutine r, Vector3 point)
+    static T At<T>(T r, Vector3 position) where T : EmitterSequence
     {
-        r.point = r.pointArgument = point;
+        r.position = r.positionArgument = position;
         return r;
     }
 
-    static PointSizeRoutine WithPointSize(PointSizeRoutine r, Vector3 point, float size)
+    static T FlightAt<T>(T r, Vector3 position) where T : DebrisFlightSequence
     {
-        r.point = r.pointArgument = point;
+        r.position = r.positionArgument = position;
+        return r;
+    }
+
+    static T Flash<T>(T r, Vector3 position, float size) where T : FlashSequence
+    {
+        r.position = r.positionArgument = position;
         r.size = r.sizeArgument = size;
-        return r;
-    }
-
-    static TwoPointRoutine WithPoints(TwoPointRoutine r, Vector3 from, Vector3 to)
-    {
-        r.from = r.fromArgument = from;
-        r.to = r.toArgument = to;
         return r;
     }
 
@@ -41,60 +40,91 @@ public partial class GameController
 
     public IEnumerator DownloadConfiguration() { return Own(new ConfigDownloadIterator(), this); }
 
-    public IEnumerator ShowHint(int hint)
+    public IEnumerator ShowInfoCard(int card)
     {
-        ShowHintIterator r = Own(new ShowHintIterator(), this);
-        r.hint = r.hintArgument = hint;
+        InfoCardSequence r = Own(new InfoCardSequence(), this);
+        r.card = r.cardArgument = card;
         return r;
     }
 
-    public IEnumerator EmitterEffect1(Vector3 point) { return WithPoint(Own(new EmitterEffect1Iterator(), this), point); }
-    public IEnumerator ImpactEffect(Vector3 point) { return WithPoint(Own(new ImpactEffectIterator(), this), point); }
-    public IEnumerator EmitterEffect3(Vector3 point) { return WithPoint(Own(new EmitterEffect3Iterator(), this), point); }
-    public IEnumerator DebrisPiece(Vector3 point) { return WithPoint(Own(new DebrisPieceIterator(), this), point); }
-    public IEnumerator DebrisPiece2(Vector3 point) { return WithPoint(Own(new DebrisPiece2Iterator(), this), point); }
-    public IEnumerator BurstFlash(Vector3 point) { return WithPoint(Own(new BurstFlashIterator(), this), point); }
+    public IEnumerator SmokePuff(Vector3 position) { return At(Own(new SmokePuffSequence(), this), position); }
+    public IEnumerator ImpactPuff(Vector3 position) { return At(Own(new ImpactPuffSequence(), this), position); }
+    public IEnumerator LongPuff(Vector3 position) { return At(Own(new LongPuffSequence(), this), position); }
+    public IEnumerator Debris(Vector3 position) { return FlightAt(Own(new DebrisSequence(), this), position); }
 
-    public IEnumerator HitMarker(Vector3 from, Vector3 to)
+    // Reached by message name only; the engine runs the returned sequence.
+    public IEnumerator SlowDebris(Vector3 position) { return FlightAt(Own(new SlowDebrisSequence(), this), position); }
+
+    public IEnumerator DirectedFlash(Vector3 point, Vector3 source)
     {
-        return WithPoints(Own(new HitMarkerIterator(), this), from, to);
+        DirectedFlashSequence r = At(Own(new DirectedFlashSequence(), this), point);
+        r.source = r.sourceArgument = source;
+        return r;
     }
 
-    public IEnumerator TravelEffect(Vector3 from, Vector3 to)
+    public IEnumerator Flipbook100(Vector3 position, float size)
     {
-        return WithPoints(Own(new TravelEffectIterator(), this), from, to);
+        Flipbook100Sequence r = Own(new Flipbook100Sequence(), this);
+        r.position = r.positionArgument = position;
+        r.size = r.sizeArgument = size;
+        return r;
     }
 
-    public IEnumerator ArcEffect(Vector3 from, Vector3 to)
+    public IEnumerator Flipbook117(Vector3 position, float size)
     {
-        return WithPoints(Own(new ArcEffectIterator(), this), from, to);
+        Flipbook117Sequence r = Own(new Flipbook117Sequence(), this);
+        r.position = r.positionArgument = position;
+        r.size = r.sizeArgument = size;
+        return r;
     }
 
-    public IEnumerator FlashEffect1(Vector3 point, float size)
+    public IEnumerator Flipbook267(Vector3 position, bool shake)
     {
-        return WithPointSize(Own(new FlashEffect1Iterator(), this), point, size);
+        Flipbook267Sequence r = Own(new Flipbook267Sequence(), this);
+        r.position = r.positionArgument = position;
+        r.shake = r.shakeArgument = shake;
+        return r;
     }
 
-    public IEnumerator FlashEffect2(Vector3 point, float size)
+    public IEnumerator Flipbook143(Vector3 position)
     {
-        return WithPointSize(Own(new FlashEffect2Iterator(), this), point, size);
+        Flipbook143Sequence r = Own(new Flipbook143Sequence(), this);
+        r.position = r.positionArgument = position;
+        return r;
     }
 
-    public IEnumerator SmokePuff(Vector3 point, float size)
+    public IEnumerator GrowingFlash(Vector3 position, float size)
     {
-        return WithPointSize(Own(new SmokePuffIterator(), this), point, size);
+        return Flash(Own(new GrowingFlashSequence(), this), position, size);
     }
 
-    public IEnumerator TintedPuff(Vector3 point, float size)
+    public IEnumerator TintedFlash(Vector3 position, float size)
     {
-        return WithPointSize(Own(new TintedPuffIterator(), this), point, size);
+        return Flash(Own(new TintedFlashSequence(), this), position, size);
     }
 
-    public IEnumerator LightFlicker() { return Own(new LightFlickerIterator(), this); }
-
-    public IEnumerator FlashMaterial(Material material)
+    public IEnumerator SprayShot(Vector3 origin, Vector3 step)
     {
-        FlashMaterialIterator r = Own(new FlashMaterialIterator(), this);
+        SprayShotSequence r = Own(new SprayShotSequence(), this);
+        r.origin = r.originArgument = origin;
+        r.step = r.stepArgument = step;
+        return r;
+    }
+
+    public IEnumerator LobBomb(Vector3 start, Vector3 target)
+    {
+        LobBombSequence r = Own(new LobBombSequence(), this);
+        r.start = r.startArgument = start;
+        r.target = r.targetArgument = target;
+        return r;
+    }
+
+    // Reached by message name only; the engine runs the returned sequence.
+    public IEnumerator LightFlicker() { return Own(new LightFlickerSequence(), this); }
+
+    public IEnumerator MaterialFlash(Material material)
+    {
+        MaterialFlashSequence r = Own(new MaterialFlashSequence(), this);
         r.material = r.materialArgument = material;
         return r;
     }
@@ -120,39 +150,31 @@ public partial class GameController
         return r;
     }
 
-    public IEnumerator CameraShake(float amount)
+    public IEnumerator CameraShake(float amplitude)
     {
-        CameraShakeIterator r = Own(new CameraShakeIterator(), this);
-        r.amount = r.amountArgument = amount;
-        return r;
-    }
-
-    public IEnumerator ExplosionFlash(Vector3 point, bool variant)
-    {
-        ExplosionFlashIterator r = Own(new ExplosionFlashIterator(), this);
-        r.point = r.pointArgument = point;
-        r.variant = r.variantArgument = variant;
+        CameraShakeSequence r = Own(new CameraShakeSequence(), this);
+        r.amplitude = r.amplitudeArgument = amplitude;
         return r;
     }
 
     public IEnumerator PanelEffect(float first, float second)
     {
-        PanelEffectIterator r = Own(new PanelEffectIterator(), this);
+        PanelEffectSequence r = Own(new PanelEffectSequence(), this);
         r.first = r.firstArgument = first;
         r.second = r.secondArgument = second;
         return r;
     }
 
-    public IEnumerator MessageBox(string text)
+    public IEnumerator MessagePopup(string message)
     {
-        MessageBoxIterator r = Own(new MessageBoxIterator(), this);
-        r.text = r.textArgument = text;
+        MessagePopupSequence r = Own(new MessagePopupSequence(), this);
+        r.message = r.messageArgument = message;
         return r;
     }
 
-    public void StartEmitterEffect3(Vector3 point) { StartRoutine(EmitterEffect3(point)); }
+    public void StartLongPuff(Vector3 position) { StartRoutine(LongPuff(position)); }
 
-    public void StartFlashMaterial(Material material) { StartRoutine(FlashMaterial(material)); }
+    public void StartMaterialFlash(Material material) { StartRoutine(MaterialFlash(material)); }
 
     public void StartTimedEvent(float seconds)
     {
@@ -160,11 +182,16 @@ public partial class GameController
         StartRoutine(WaveCountdown(seconds));
     }
 
-    public void ShakeCamera(float amount) { StartRoutine(CameraShake(amount)); }
+    public void StartCameraShake(float amplitude) { StartRoutine(CameraShake(amplitude)); }
+
+    public void StartTintedFlashBelow(Vector3 position)
+    {
+        StartRoutine(TintedFlash(position + new Vector3(0f, -10f, 0f), 8f));
+    }
 
     public Coroutine StartPanelEffect(float first, float second) { return StartRoutine(PanelEffect(first, second)); }
 
-    public Coroutine StartCoroutineWith(string text) { return StartRoutine(MessageBox(text)); }
+    public Coroutine StartCoroutineWith(string text) { return StartRoutine(MessagePopup(text)); }
 
     public void QueueTrigger(int value)
     {

@@ -259,7 +259,7 @@ namespace GameSelfTest
             Check.True(c.ApplyShotHit(HitAt(player.transform.position), 9f, 2), "an enemy shot on the player");
             Check.Equal(131f, c.stats.Health, "health after an enemy shot");
             Check.Equal(26, VisibleSegment(c), "segment after an enemy shot");
-            Check.Equal(1, c.Count<HitMarkerIterator>(), "the marker of the player's hit");
+            Check.Equal(1, c.Count<DirectedFlashSequence>(), "the marker of the player's hit");
             Check.True(c.ApplyShotHit(HitAt(front.transform.position), 1f, 2), "a shot on the player's front part");
             Check.Equal(130f, c.stats.Health, "the front part counts as the player");
             Check.Equal(false, c.ApplyShotHit(HitAt(passable.transform.position), 9f, 2), "a passable object");
@@ -270,16 +270,16 @@ namespace GameSelfTest
                 Check.True(c.ApplyShotHit(HitAt(armoured.model.transform.position), 5f, kind), "armour, kind " + kind);
                 Check.Equal(7f, armoured.health, "armour takes no damage from kind " + kind);
             }
-            Check.Equal(2, c.Count<HitMarkerIterator>(), "the marker still shows on armour");
+            Check.Equal(2, c.Count<DirectedFlashSequence>(), "the marker still shows on armour");
             Check.True(c.ApplyShotHit(HitAt(armoured.model.transform.position), 5f, 0), "armour, the player's gun");
             Check.Equal(2f, armoured.health, "the player's gun hurts armour");
             Check.True(c.ApplyShotHit(HitAt(plain.model.transform.position), 1f, 1), "a weak unit shot");
             Check.Equal(6f, plain.health, "a unit's shot hurts a plain entity");
-            Check.Equal(3, c.Count<HitMarkerIterator>(), "no marker for damage of 1");
+            Check.Equal(3, c.Count<DirectedFlashSequence>(), "no marker for damage of 1");
 
             c.Started.Clear();
             Check.True(c.ApplyShotHit(HitAt(rock.transform.position), 5f, 0), "a hit on scenery is taken");
-            Check.Equal(1, c.Count<ImpactEffectIterator>(), "the impact puff");
+            Check.Equal(1, c.Count<ImpactPuffSequence>(), "the impact puff");
             Check.Equal(1, c.Started.Count, "only the puff");
 
             foreach (GameObject o in new[] { player, rock, passable })
@@ -519,11 +519,11 @@ namespace GameSelfTest
                 }
                 Check.True(least >= k.lo && most < k.hi, "[" + k.lo + ", " + k.hi + "): " + least + " to " + most);
                 Check.True(most > least, "the count varies");
-                Check.Equal(total, c.Count<DebrisPieceIterator>(), "one piece started per count");
+                Check.Equal(total, c.Count<DebrisSequence>(), "one piece started per count");
             }
             c.Started.Clear();
             c.SpawnBurst(Vector3.zero);
-            int pieces = c.Count<DebrisPieceIterator>();
+            int pieces = c.Count<DebrisSequence>();
             Check.True(pieces >= 5 && pieces <= 9, "a burst throws " + pieces);
             Drop(c);
         }

@@ -120,9 +120,9 @@ namespace WeaponsSelfTest
             Check.True(p.done, "done in its first step");
             Check.Near(start, p.position, 0f, "not moved");
             Check.Equal(20, p.stepsLeft, "no step counted");
-            List<ImpactEffectIterator> impacts = c.Of<ImpactEffectIterator>();
+            List<ImpactPuffSequence> impacts = c.Of<ImpactPuffSequence>();
             Check.Equal(1, impacts.Count, "the hit reached the controller");
-            Check.Near(new Vector3(0f, 0f, 395f), impacts[0].point, 0.01f, "at the hit point");
+            Check.Near(new Vector3(0f, 0f, 395f), impacts[0].position, 0.01f, "at the hit point");
             Object.Destroy(p.shotObject);
 
             // From afar: it moves until within one step of the face, then hits.
@@ -136,7 +136,7 @@ namespace WeaponsSelfTest
             }
             Check.Near(new Vector3(0f, 0f, 390f), p.position, 0.001f, "ten moves, then the hit");
             Check.Equal(10, p.stepsLeft, "ten steps counted");
-            Check.Equal(1, c.Of<ImpactEffectIterator>().Count, "one hit");
+            Check.Equal(1, c.Of<ImpactPuffSequence>().Count, "one hit");
             Object.Destroy(p.shotObject);
         }
 
@@ -190,9 +190,9 @@ namespace WeaponsSelfTest
                 Check.Equal(n == 201, charge.done, "done after step " + n);
             }
             Check.Near(new Vector3(0f, 2000f, 60f), charge.position, 0.001f, "it stands where it went off");
-            List<ExplosionFlashIterator> flashes = c.Of<ExplosionFlashIterator>();
+            List<Flipbook267Sequence> flashes = c.Of<Flipbook267Sequence>();
             Check.Equal(1, flashes.Count, "one explosion");
-            Check.Near(target, flashes[0].point, 0f, "at the target point, not at the charge");
+            Check.Near(target, flashes[0].position, 0f, "at the target point, not at the charge");
             Check.Near(-93f, near.health, 0f, "the entity near the target took 100");
             Object.Destroy(charge.shotObject);
             Scene.Drop(c);
@@ -210,7 +210,7 @@ namespace WeaponsSelfTest
                 Check.Equal(n == 201, charge.done, "done after step " + n);
             }
             Check.True(!charge.exploded, "not exploded");
-            Check.Equal(0, c.Of<ExplosionFlashIterator>().Count, "no explosion");
+            Check.Equal(0, c.Of<Flipbook267Sequence>().Count, "no explosion");
             Object.Destroy(charge.shotObject);
         }
 
@@ -224,9 +224,9 @@ namespace WeaponsSelfTest
             charge.Step();
             Check.True(charge.exploded, "exploded on the hit");
             Check.Equal(200, charge.stepsLeft, "the hit's step is not counted");
-            List<ExplosionFlashIterator> flashes = c.Of<ExplosionFlashIterator>();
+            List<Flipbook267Sequence> flashes = c.Of<Flipbook267Sequence>();
             Check.Equal(1, flashes.Count, "one explosion");
-            Check.Near(new Vector3(0f, 3500f, 9.5f), flashes[0].point, 0.01f, "at the hit point");
+            Check.Near(new Vector3(0f, 3500f, 9.5f), flashes[0].position, 0.01f, "at the hit point");
             Check.Near(7f - 10f - 100f, e.health, 0f, "the hit's 10 and the blast's 100");
             Object.Destroy(charge.shotObject);
             Scene.Drop(c);
@@ -244,9 +244,9 @@ namespace WeaponsSelfTest
                 Check.Equal(n == 12, bomb.finished, "finished after step " + n);
             }
             Check.Near(new Vector3(59.70f, -3f, 0f), bomb.position, 0.01f, "where it went off");
-            List<ExplosionFlashIterator> flashes = c.Of<ExplosionFlashIterator>();
+            List<Flipbook267Sequence> flashes = c.Of<Flipbook267Sequence>();
             Check.Equal(1, flashes.Count, "one explosion");
-            Check.Near(bomb.position, flashes[0].point, 0f, "at the bomb");
+            Check.Near(bomb.position, flashes[0].position, 0f, "at the bomb");
             Object.Destroy(bomb.shotObject);
         }
 
@@ -289,9 +289,9 @@ namespace WeaponsSelfTest
             shell.Step();
             Check.True(shell.finished, "finished on the hit");
             Check.Near(140f - 5f - 30f, c.stats.Health, 0f, "its damage as an enemy shot, then 30");
-            List<ExplosionFlashIterator> flashes = c.Of<ExplosionFlashIterator>();
+            List<Flipbook267Sequence> flashes = c.Of<Flipbook267Sequence>();
             Check.Equal(1, flashes.Count, "one explosion");
-            Check.Near(new Vector3(0f, 4500f, 29.5f), flashes[0].point, 0.01f, "at the hit point");
+            Check.Near(new Vector3(0f, 4500f, 29.5f), flashes[0].position, 0.01f, "at the hit point");
             Object.Destroy(player);
             Object.Destroy(shell.shotObject);
         }

@@ -108,8 +108,8 @@ namespace WeaponsSelfTest
                         "the heat after each bullet");
             for (int i = 1; i < shotFrames.Count; ++i)
                 Check.Equal(3, shotFrames[i] - shotFrames[i - 1], "frames between bullets " + i + " and " + (i + 1));
-            Check.Equal(10, c.Of<FlashMaterialIterator>().Count, "one flash a bullet");
-            Check.True(c.Of<FlashMaterialIterator>()[0].material == w.flashMaterial2, "the gun's flash");
+            Check.Equal(10, c.Of<MaterialFlashSequence>().Count, "one flash a bullet");
+            Check.True(c.Of<MaterialFlashSequence>()[0].material == w.flashMaterial2, "the gun's flash");
             Check.Equal(20, w.heat, "full while the trigger is held");
             w.StopGun();
             Check.Equal(3, w.phase, "stopped");
