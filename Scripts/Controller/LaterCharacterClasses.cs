@@ -1,33 +1,7 @@
-using System.Collections.Generic;
 using ZorvaEngine;
 
-// Stand-ins for the game's characters, the weapon controller and the wave
-// spawner until they land: only what the game controller reads of them.
-// Each goes when its real class arrives.
-
-public class EntityBase
-{
-    public string name;
-    public GameObject model;
-    public ValueRamp slowRamp;
-    public int hitGate = 10;
-    public float maxHealth = 7f;
-    public float health = 7f;
-    public bool finished;
-    public bool appeared;
-    public bool armoured;
-    public int state = 1;
-
-    public EntityBase(string name)
-    {
-        this.name = name;
-    }
-
-    public virtual void TakeDamage(float amount)
-    {
-        health -= amount;
-    }
-}
+// Stand-ins for the units and the weapon controller until they land: only
+// what the game controller reads of them. Each goes when its real class arrives.
 
 public class UnitBase
 {
@@ -45,14 +19,4 @@ public class WeaponController
     public virtual void RefreshWeaponButtons() { }
 
     public virtual void HideUnusedWeaponModels() { }
-}
-
-public class WaveSpawner
-{
-    // The spawner that reads an entry is not built yet: nothing is spawned.
-    public virtual void LoadWave(string entry, GameObject prefabA, GameObject prefabB, GameObject spawnRoot,
-                                 List<EntityBase> entities)
-    {
-        Debug.Log("The wave \"" + entry + "\" is not spawned: there is no wave spawner yet");
-    }
 }
