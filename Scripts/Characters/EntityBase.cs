@@ -40,6 +40,7 @@ public class EntityBase
         false, true, false, true, false, false, true, false, false,
         true, false, false, false, true, false, false, false, false,
     };
+    const float GroundRayLength = 100000f;
     static readonly CharacterLook BaseLook = new CharacterLook(GameNames.EntityLook);
 
     public string name;
@@ -378,7 +379,9 @@ public class EntityBase
             return;
         Vector3 from = model.transform.localPosition + new Vector3(0f, groundProbeHeight, 0f);
         RaycastHit hit;
-        if (!groundCollider.Raycast(new Ray(from, new Vector3(0f, -1f, 0f)), out hit, float.PositiveInfinity))
+        // A long ray rather than an endless one: an endless ray misses a mesh
+        // collider in the physics engine (its end overflows the triangle test).
+        if (!groundCollider.Raycast(new Ray(from, new Vector3(0f, -1f, 0f)), out hit, GroundRayLength))
             return;
         groundProbeHeight = groundProbeHeightAfterHit;
         Vector3 p = model.transform.localPosition;
