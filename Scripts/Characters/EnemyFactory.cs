@@ -35,12 +35,17 @@ public class EnemyFactory
         return s;
     }
 
-    // Steps 1 to 3: the library, the statistics, the label and the marker.
-    SpriteAtlas146 MakeLabel()
+    void FillLibrary()
     {
         if (library == null)
             library = GameObject.Find(GameNames.ResourceLibraryObjectName)
                           .GetComponent(GameNames.ResourceLibraryTypeName) as ResourceLibrary;
+    }
+
+    // Steps 1 to 3: the library, the statistics, the label and the marker.
+    SpriteAtlas146 MakeLabel()
+    {
+        FillLibrary();
         stats = GameObject.Find(GameNames.PlayerStatsName).GetComponent(GameNames.PlayerStatsName) as PlayerStats;
         SpriteAtlas146 label = new SpriteAtlas146(GameNames.LabelBatchName,
                                                   library.GetTexture(GameNames.HudTextureName), stats.LabelMaterial,
@@ -77,11 +82,13 @@ public class EnemyFactory
 
     GameObject Prefab(int kind)
     {
+        FillLibrary();
         return library.GetPrefab(GameNames.KindModelPrefabs[kind]);
     }
 
     GameObject SharedPrefab()
     {
+        FillLibrary();
         return library.GetPrefab(GameNames.SharedModelPrefab);
     }
 
