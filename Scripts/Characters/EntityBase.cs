@@ -85,6 +85,11 @@ public class EntityBase
     public float groundProbeHeightAfterHit;
     public int pathIndex;
 
+    // The parts' components, looked up once: an update touches them several times.
+    Transform modelTransform, labelTransform, markerTransform;
+    Renderer skinRenderer, labelRenderer, markerRenderer;
+    bool labelShown = true;
+
     public EntityBase(string name)
     {
         paths = new List<PointSet>();
@@ -137,6 +142,11 @@ public class EntityBase
         if (labelBatch != null)
             labelBatch.gameObject.name = name + GameNames.EntityLabelSuffix;
         this.marker = marker;
+        modelTransform = model != null ? model.transform : null;
+        labelTransform = labelBatch != null ? labelBatch.gameObject.transform : null;
+        labelRenderer = labelBatch != null ? labelBatch.gameObject.renderer : null;
+        markerTransform = marker != null ? marker.transform : null;
+        markerRenderer = marker != null ? marker.renderer : null;
     }
 
     public void SetGroundCollider(Collider ground)
@@ -241,8 +251,9 @@ public class EntityBase
         {
             body = FindPart(look.BodySuffix) ?? model;
             skin = FindPart(look.SkinSuffix) ?? FindPart(look.SkinSuffixAlt);
-            if (skin != null && skin.renderer != null)
-                skinMaterial = skin.renderer.material;
+            skinRenderer = skin != null ? skin.renderer : null;
+            if (skinRenderer != null)
+                skinMaterial = skinRenderer.material;
             Animation animation = body.animation;
             if (animation != null)
             {
@@ -256,9 +267,15 @@ public class EntityBase
         ShowRenderer(marker, false);
     }
 
+    // The object named the model's name followed by the suffix ("/" and a
+    // child's path): looked up under the model itself rather than in the
+    // whole scene, which gives the same object for a model of its own name.
     protected GameObject FindPart(string suffix)
     {
-        return GameObject.Find(model.name + suffix);
+        if (!suffix.StartsWith("/"))
+            return GameObject.Find(model.name + suffix);
+        Transform part = model.transform.Find(suffix.Substring(1));
+        return part != null ? part.gameObject : null;
     }
 
     void CopyPath(int index)
@@ -295,10 +312,13 @@ public class EntityBase
         return target != null && target.renderer != null && target.renderer.enabled;
     }
 
+    // The label's renderer is switched only by this, so its last state is known.
     protected void ShowLabel(bool shown)
     {
-        if (labelBatch != null)
-            ShowRenderer(labelBatch.gameObject, shown);
+        if (labelBatch == null || (shown == labelShown && labelRenderer != null))
+            return;
+        labelShown = shown;
+        ShowRenderer(labelBatch.gameObject, shown);
     }
 
     protected void SetCapsule(float radius, float height)
@@ -319,7 +339,7 @@ public class EntityBase
     {
         if (spawnRamp == null)
             return false;
-        bool hidden = !RendererShown(skin);
+        bool hidden = skinRenderer != null ? !skinRenderer.enabled : !RendererShown(skin);
         if (hidden && spawnRamp.IsRunning())
             return false;
         if (hidden && state == 1)
@@ -377,15 +397,16 @@ public class EntityBase
     {
         if (groundCollider == null || model == null)
             return;
-        Vector3 from = model.transform.localPosition + new Vector3(0f, groundProbeHeight, 0f);
+        Transform t = modelTransform != null ? modelTransform : model.transform;
+        Vector3 p = t.localPosition;
+        Vector3 from = p + new Vector3(0f, groundProbeHeight, 0f);
         RaycastHit hit;
         // A long ray rather than an endless one: an endless ray misses a mesh
         // collider in the physics engine (its end overflows the triangle test).
         if (!groundCollider.Raycast(new Ray(from, new Vector3(0f, -1f, 0f)), out hit, GroundRayLength))
             return;
         groundProbeHeight = groundProbeHeightAfterHit;
-        Vector3 p = model.transform.localPosition;
-        model.transform.localPosition = new Vector3(p.x, hit.point.y + 1f, p.z);
+        t.localPosition = new Vector3(p.x, hit.point.y + 1f, p.z);
     }
 
     // The dying state's three steps: the death clip, the blink-out, the end.
@@ -425,9 +446,10 @@ public class EntityBase
     public bool AdvanceOnPath()
     {
         SplinePath path = currentPath.Path;
+        Transform t = modelTransform != null ? modelTransform : model.transform;
         float stepLength = currentPath.SpeedScale * speedFactor;
         float walked = 0f;
-        float y = model.transform.localPosition.y;
+        float y = t.localPosition.y;
         float sample = 0.000001f * stats.PathStepScale;
         Vector3 previous = path.PointAt(pathPosition);
         previous.y = y;
@@ -443,24 +465,27 @@ public class EntityBase
         }
         if (pathPosition >= 0.9f)
             return false;
-        model.transform.localPosition = previous;
+        t.localPosition = previous;
         if (labelBatch != null)
-            labelBatch.gameObject.transform.localPosition = previous + new Vector3(0f, 27f, 0f);
-        if (marker != null)
-            marker.transform.localPosition = previous + new Vector3(0f, 4f, 0f);
+            (labelTransform != null ? labelTransform : labelBatch.gameObject.transform).localPosition =
+                previous + new Vector3(0f, 27f, 0f);
+        Transform markerT = markerTransform != null ? markerTransform : (marker != null ? marker.transform : null);
+        if (markerT != null)
+            markerT.localPosition = previous + new Vector3(0f, 4f, 0f);
         Vector3 direction = previous - start;
+        Vector3 turn;
         // No step, no heading to turn to.
         if (direction.x != 0f || direction.z != 0f)
         {
-            Transform t = model.transform;
-            t.rotation = Quaternion.Slerp(t.rotation, Quaternion.LookRotation(direction), 0.1f);
-            t.eulerAngles = new Vector3(0f, t.eulerAngles.y, 0f);
+            Quaternion turned = Quaternion.Slerp(t.rotation, Quaternion.LookRotation(direction), 0.1f);
+            // Tilt and roll dropped: only the heading stays.
+            turn = new Vector3(0f, turned.eulerAngles.y, 0f);
+            t.rotation = Quaternion.Euler(turn);
         }
-        if (marker != null)
-        {
-            Vector3 turn = model.transform.eulerAngles;
-            marker.transform.eulerAngles = new Vector3(-90f, turn.y, turn.z);
-        }
+        else
+            turn = t.eulerAngles;
+        if (markerT != null)
+            markerT.eulerAngles = new Vector3(-90f, turn.y, turn.z);
         return true;
     }
 

@@ -37,11 +37,11 @@ namespace GameBenchmark
             }
         }
 
-        static GameObject Part(string name, GameObject parent)
+        // A part that only draws, as the field's models and markers are made.
+        static GameObject Drawn(string name)
         {
-            GameObject part = GameObject.CreatePrimitive(3);
-            part.name = name;
-            part.transform.parent = parent.transform;
+            GameObject part = new GameObject(name);
+            part.AddComponent("MeshRenderer");
             return part;
         }
 
@@ -65,11 +65,10 @@ namespace GameBenchmark
             GameObject body = new GameObject(GameNames.EntityLook[0].Substring(1));
             body.transform.parent = model.transform;
             body.AddComponent(typeof(CapsuleCollider));
-            Part(GameNames.EntityLook[1].Substring(1), model);
+            Drawn(GameNames.EntityLook[1].Substring(1)).transform.parent = model.transform;
             f.Made.Add(model);
             f.Library.Prefabs[GameNames.WavePrefabNameA] = model;
-            GameObject marker = GameObject.CreatePrimitive(3);
-            marker.name = GameNames.MarkerPrefabName;
+            GameObject marker = Drawn(GameNames.MarkerPrefabName);
             marker.transform.position = new Vector3(100f, 0f, -5000f);
             f.Made.Add(marker);
             f.Library.Prefabs[GameNames.MarkerPrefabName] = marker;
