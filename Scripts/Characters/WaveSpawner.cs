@@ -108,8 +108,12 @@ public class WaveSpawner : EnemyFactory
                          List<EntityBase> liveList)
     {
         BuildTables();
-        PlayerStats stats =
-            GameObject.Find(GameNames.PlayerStatsName).GetComponent(GameNames.PlayerStatsName) as PlayerStats;
+        PlayerStats stats = FindComponent(GameNames.PlayerStatsName, GameNames.PlayerStatsName) as PlayerStats;
+        if (stats == null)
+        {
+            Debug.LogError(GameNames.NoStatsLogText);
+            return;
+        }
         string[] entries = waveText.Split('|');
         int n = 0;
         string key = null;
@@ -188,6 +192,12 @@ public class WaveSpawner : EnemyFactory
             stats.LiveCount += 1;
             stats.WaveSize += 1;
         }
+    }
+
+    static Component FindComponent(string objectName, string typeName)
+    {
+        GameObject holder = GameObject.Find(objectName);
+        return holder != null ? holder.GetComponent(typeName) : null;
     }
 
     EntityBase Spawn(int kind, int n, GameObject basePrefab, GameObject kind87Prefab)
