@@ -38,15 +38,15 @@ public class EnemyFactory
     void FillLibrary()
     {
         if (library == null)
-            library = GameObject.Find(GameNames.ResourceLibraryObjectName)
-                          .GetComponent(GameNames.ResourceLibraryTypeName) as ResourceLibrary;
+            library = SceneLookup.Find(GameNames.ResourceLibraryObjectName, GameNames.ResourceLibraryTypeName)
+                as ResourceLibrary;
     }
 
     // Steps 1 to 3: the library, the statistics, the label and the marker.
     SpriteAtlas146 MakeLabel()
     {
         FillLibrary();
-        stats = GameObject.Find(GameNames.PlayerStatsName).GetComponent(GameNames.PlayerStatsName) as PlayerStats;
+        stats = SceneLookup.Find(GameNames.PlayerStatsName, GameNames.PlayerStatsName) as PlayerStats;
         SpriteAtlas146 label = new SpriteAtlas146(GameNames.LabelBatchName,
                                                   library.GetTexture(GameNames.HudTextureName), stats.LabelMaterial,
                                                   0f, 0f, 380f, 19);

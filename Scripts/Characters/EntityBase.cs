@@ -2,6 +2,32 @@ using System.Collections.Generic;
 using System.Globalization;
 using ZorvaEngine;
 
+// Finds a component by its object's name and its type name, as
+// GameObject.Find and GetComponent do, and keeps it: a wave makes its
+// characters in one frame, and each would search the whole scene for the same
+// statistics, controller and library. A kept component is used while it lives,
+// is active and keeps its object's name; otherwise the scene is searched again.
+public static class SceneLookup
+{
+    static readonly Dictionary<string, Component> kept = new Dictionary<string, Component>();
+
+    public static Component Find(string objectName, string typeName)
+    {
+        string key = objectName + "\n" + typeName;
+        Component component;
+        if (kept.TryGetValue(key, out component) && component != null && component.gameObject.active &&
+            component.gameObject.name == objectName)
+            return component;
+        GameObject holder = GameObject.Find(objectName);
+        component = holder != null ? holder.GetComponent(typeName) : null;
+        if (component != null)
+            kept[key] = component;
+        else
+            kept.Remove(key);
+        return component;
+    }
+}
+
 // A ground polygon (boxed Vector3 vertices, x and z used) or a small record
 // of values, with a kind number.
 public class HitArea
@@ -114,8 +140,7 @@ public class EntityBase
 
     protected static Component FindComponent(string objectName, string typeName)
     {
-        GameObject holder = GameObject.Find(objectName);
-        return holder != null ? holder.GetComponent(typeName) : null;
+        return SceneLookup.Find(objectName, typeName);
     }
 
     // The target point that the second group of kinds turns to and fires at.

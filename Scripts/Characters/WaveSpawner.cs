@@ -108,7 +108,7 @@ public class WaveSpawner : EnemyFactory
                          List<EntityBase> liveList)
     {
         BuildTables();
-        PlayerStats stats = FindComponent(GameNames.PlayerStatsName, GameNames.PlayerStatsName) as PlayerStats;
+        PlayerStats stats = SceneLookup.Find(GameNames.PlayerStatsName, GameNames.PlayerStatsName) as PlayerStats;
         if (stats == null)
         {
             Debug.LogError(GameNames.NoStatsLogText);
@@ -192,12 +192,6 @@ public class WaveSpawner : EnemyFactory
             stats.LiveCount += 1;
             stats.WaveSize += 1;
         }
-    }
-
-    static Component FindComponent(string objectName, string typeName)
-    {
-        GameObject holder = GameObject.Find(objectName);
-        return holder != null ? holder.GetComponent(typeName) : null;
     }
 
     EntityBase Spawn(int kind, int n, GameObject basePrefab, GameObject kind87Prefab)
