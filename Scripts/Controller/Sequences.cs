@@ -81,20 +81,6 @@ public partial class GameController
     }
 }
 
-// The stand-in entity lacks the animation pause of the characters' base
-// class; until it lands these do nothing (the real class's own operations
-// take precedence over these once it is there).
-public static class EntityAnimationPause
-{
-    public static void PauseAnimations(this EntityBase entity)
-    {
-    }
-
-    public static void ResumeAnimations(this EntityBase entity)
-    {
-    }
-}
-
 // ---- Particle effects: a prefab copy that emits, lingers and goes ----
 
 public abstract class EmitterSequence : ControllerSequence

@@ -95,6 +95,14 @@ public class PlayerStats : MonoBehaviour
     public TextAsset[] LevelScripts = new TextAsset[0];
     public int LiveCount;
     public int LevelBonus;
+    // The characters in view now: raised when one appears, lowered when it
+    // gets through or has blinked out.
+    public int OnFieldCount;
+    // The seconds of the last wave banner that an event marker started.
+    public float EventValue;
+    // Worn by a character while a slowing shot holds it back.
+    public Material SlowMaterial;
+    public int RescueProgress;
     // Tuning values that the level configuration may replace.
     public float TuningValue1 = 5f;
     public float TuningValue2 = 1.1f;

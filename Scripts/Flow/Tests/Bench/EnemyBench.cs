@@ -1,0 +1,242 @@
+// The walkers' update against the path samples it takes, done inline, and a
+// wave of 20 entries against making the same labels, markers and models
+// directly. The field is made at run time: a controller (made and dropped in
+// one frame, so it never starts), a statistics object, a walker model with
+// body and skin, a marker and a ground plane.
+using System.Collections;
+using System.Collections.Generic;
+using System.Diagnostics;
+using ZorvaEngine;
+using ZorvaSelfTest;
+
+namespace GameBenchmark
+{
+    public static class EnemyBench
+    {
+        static void Note(string what, long gameTicks, long bareTicks, int rounds)
+        {
+            double gameUs = gameTicks * 1e6 / Stopwatch.Frequency / rounds;
+            double bareUs = bareTicks * 1e6 / Stopwatch.Frequency / rounds;
+            ZorvaLogWriter.WriteStringToZorvaLog("selftest: note " + what + " " + gameUs.ToString("F3") + " us, bare " +
+                                                 bareUs.ToString("F3") + " us, ratio " +
+                                                 (gameUs / bareUs).ToString("F2") + "\n");
+        }
+
+        sealed class Field
+        {
+            public GameController Controller;
+            public ResourceLibrary Library;
+            public GameObject Ground;
+            public readonly List<Object> Made = new List<Object>();
+
+            public void Drop()
+            {
+                foreach (Object made in Made)
+                    Object.Destroy(made);
+                Object.Destroy(Controller);
+            }
+        }
+
+        // A part that only draws, as the field's models and markers are made.
+        static GameObject Drawn(string name)
+        {
+            GameObject part = new GameObject(name);
+            part.AddComponent("MeshRenderer");
+            return part;
+        }
+
+        static Field Build()
+        {
+            Field f = new Field();
+            GameObject core = GameObject.Find(GameNames.ControllerObjectName);
+            f.Controller = (GameController)core.AddComponent(typeof(GameController));
+            GameObject statsObject = new GameObject(GameNames.PlayerStatsName);
+            f.Made.Add(statsObject);
+            PlayerStats stats = (PlayerStats)statsObject.AddComponent(typeof(PlayerStats));
+            stats.LabelMaterial = new Material(Shader.Find(FrameworkNames.SpriteShader));
+            f.Controller.stats = stats;
+            f.Controller.rampUpdater = ScreenScaffold.FindRamps(f.Controller);
+            f.Controller.soundOn = 0;
+            f.Library = ScreenScaffold.FindLibrary();
+            f.Controller.resources = f.Library;
+            f.Library.Textures[GameNames.HudTextureName] = f.Library.GetTexture("whiteTexture");
+            GameObject model = new GameObject(GameNames.WavePrefabNameA);
+            model.transform.position = new Vector3(0f, 0f, -5000f);
+            GameObject body = new GameObject(GameNames.EntityLook[0].Substring(1));
+            body.transform.parent = model.transform;
+            body.AddComponent(typeof(CapsuleCollider));
+            Drawn(GameNames.EntityLook[1].Substring(1)).transform.parent = model.transform;
+            f.Made.Add(model);
+            f.Library.Prefabs[GameNames.WavePrefabNameA] = model;
+            GameObject marker = Drawn(GameNames.MarkerPrefabName);
+            marker.transform.position = new Vector3(100f, 0f, -5000f);
+            f.Made.Add(marker);
+            f.Library.Prefabs[GameNames.MarkerPrefabName] = marker;
+            f.Ground = GameObject.CreatePrimitive(4);
+            f.Ground.transform.localScale = new Vector3(100f, 1f, 100f);
+            f.Made.Add(f.Ground);
+            return f;
+        }
+
+        static void DropEntities(List<EntityBase> entities)
+        {
+            foreach (EntityBase e in entities)
+            {
+                Object.Destroy(e.model);
+                Object.Destroy(e.marker);
+                e.labelBatch.Destroy();
+            }
+            entities.Clear();
+        }
+
+        // The samples of one AdvanceOnPath, without moving anything.
+        static float Walk(SplinePath path, float t, float stepLength, float y, float sample)
+        {
+            float walked = 0f;
+            Vector3 previous = path.PointAt(t);
+            previous.y = y;
+            while (t < 1f && walked < stepLength)
+            {
+                t += sample;
+                Vector3 next = path.PointAt(t);
+                next.y = y;
+                float dx = next.x - previous.x, dz = next.z - previous.z;
+                walked += Mathf.Sqrt(dx * dx + dz * dz);
+                previous = next;
+            }
+            return t;
+        }
+
+        [Case]
+        static IEnumerator WalkersAgainstTheirPathSamples()
+        {
+            Field f = Build();
+            try
+            {
+                WalkersBench(f);
+            }
+            finally
+            {
+                f.Drop();
+            }
+            yield return null;
+        }
+
+        static void WalkersBench(Field f)
+        {
+            PathSetBase set = new PathSet193();
+            set.Build(-229f, 368f, 199f, -57f);
+            List<EntityBase> walkers = new List<EntityBase>();
+            EnemyFactory factory = new EnemyFactory();
+            for (int i = 0; i < 30; ++i)
+            {
+                EntityBase e = factory.SpawnEntityBase(i, f.Library.GetPrefab(GameNames.WavePrefabNameA));
+                e.controller = f.Controller;
+                e.paths.AddRange(set.Sets);
+                e.StartOnPath(i % set.Sets.Count);
+                e.SetGroundCollider(f.Ground.collider);
+                e.speedFactor = e.baseSpeedFactor = 30f;
+                e.Update();
+                e.Update();
+                walkers.Add(e);
+            }
+            const int rounds = 400;
+            float[] from = new float[walkers.Count];
+            float sample = 0.000001f * f.Controller.stats.PathStepScale;
+            long gameTicks = 0, bareTicks = 0;
+            float sink = 0f;
+            for (int round = 0; round < rounds; ++round)
+            {
+                for (int i = 0; i < walkers.Count; ++i)
+                {
+                    if (walkers[i].pathPosition > 0.8f)
+                        walkers[i].pathPosition = 0.05f;
+                    from[i] = walkers[i].pathPosition;
+                }
+                Stopwatch watch = Stopwatch.StartNew();
+                foreach (EntityBase e in walkers)
+                    e.Update();
+                gameTicks += watch.ElapsedTicks;
+                watch = Stopwatch.StartNew();
+                for (int i = 0; i < walkers.Count; ++i)
+                {
+                    EntityBase e = walkers[i];
+                    sink += Walk(e.currentPath.Path, from[i], e.currentPath.SpeedScale * e.speedFactor, 1f, sample);
+                }
+                bareTicks += watch.ElapsedTicks;
+            }
+            foreach (EntityBase e in walkers)
+                Check.True(!e.finished && e.state == 1, "walking all along");
+            Check.True(sink > 0f, "walked");
+            Note("30 walkers' update", gameTicks, bareTicks, rounds);
+            DropEntities(walkers);
+        }
+
+        // The label, marker and model of one walker, made directly.
+        static void MakeDirectly(Field f, Material material, Texture texture, List<Object> made)
+        {
+            SpriteAtlas146 label = new SpriteAtlas146(GameNames.LabelBatchName, texture, material, 0f, 0f, 380f, 19);
+            label.gameObject.transform.localScale = new Vector3(0.5f, 0.5f, 0.5f);
+            label.gameObject.tag = GameNames.CharacterTag;
+            HUDQuad quad = label.AddQuad(label.Frames[20], 0f);
+            quad.SetPosition(0f, 0f);
+            quad.SetVisible(true);
+            quad.SetColor(1f, 1f, 1f, 0f);
+            made.Add(label.gameObject);
+            GameObject marker = (GameObject)Object.Instantiate(f.Library.GetPrefab(GameNames.MarkerPrefabName),
+                                                               Vector3.zero, Quaternion.GetIdentityRotation());
+            marker.layer = 8;
+            marker.tag = GameNames.CharacterTag;
+            made.Add(marker);
+            GameObject model = (GameObject)Object.Instantiate(f.Library.GetPrefab(GameNames.WavePrefabNameA),
+                                                              Vector3.zero, Quaternion.GetIdentityRotation());
+            model.tag = GameNames.CharacterTag;
+            made.Add(model);
+        }
+
+        [Case]
+        static IEnumerator WaveAgainstMakingItsObjects()
+        {
+            Field f = Build();
+            try
+            {
+                WaveBench(f);
+            }
+            finally
+            {
+                f.Drop();
+            }
+            yield return null;
+        }
+
+        static void WaveBench(Field f)
+        {
+            string wave = "";
+            for (int i = 0; i < 20; ++i)
+                wave += (i == 0 ? "" : "|") + "0,walker," + (i % 7) + ",30,7,10";
+            PlayerPrefs.SetInt(GameNames.HighDetailKey, 1);
+            List<EntityBase> live = new List<EntityBase>();
+            List<Object> made = new List<Object>();
+            Material material = f.Controller.stats.LabelMaterial;
+            Texture texture = f.Library.GetTexture(GameNames.HudTextureName);
+            const int rounds = 30;
+            long gameTicks = 0, bareTicks = 0;
+            for (int round = 0; round < rounds; ++round)
+            {
+                Stopwatch watch = Stopwatch.StartNew();
+                new WaveSpawner().LoadWave(wave, f.Library.GetPrefab(GameNames.WavePrefabNameA), null, f.Ground, live);
+                gameTicks += watch.ElapsedTicks;
+                watch = Stopwatch.StartNew();
+                for (int i = 0; i < 20; ++i)
+                    MakeDirectly(f, material, texture, made);
+                bareTicks += watch.ElapsedTicks;
+                Check.Equal(20, live.Count, "the wave's walkers");
+                DropEntities(live);
+                foreach (Object o in made)
+                    Object.Destroy(o);
+                made.Clear();
+            }
+            Note("wave of 20 entries", gameTicks, bareTicks, rounds);
+        }
+    }
+}
