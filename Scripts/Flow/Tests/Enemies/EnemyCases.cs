@@ -444,6 +444,7 @@ namespace EnemySelfTest
                     }
                     EnemyField.Drop(civilian);
                 }
+                // The run is seeded: the count is the same every run, and near half.
                 Check.True(second > 430 && second < 570, "each look about half the time: " + second);
             }
             finally
