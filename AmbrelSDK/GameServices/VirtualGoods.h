@@ -100,6 +100,10 @@ public:
     // The observer reports whether the receipt of a purchase it was given reached
     // the service: the transaction is finished on success, kept open otherwise.
     void receiptPostFinished(const std::string& transactionIdentifier, bool success);
+    // Called by the delegate while it is told of a purchase: it sends that purchase's receipt with this
+    // page (a post to buy_virtual_currency.cuid). The transaction is finished once the page's own post
+    // is accepted; a post that fails leaves it open for the next launch.
+    void finishDelegatedTransactionWhenPosted(const ServerDataRef& page);
 
 private:
     QVSKTransactionHandler();
@@ -110,4 +114,9 @@ private:
     // Receipts waiting for the service (transaction id, JSON body), the front one in flight.
     std::deque<std::pair<std::string, std::string>> m_Receipts;
     QVFetchObservations m_Observations{this};
+    void delegatedPostAnswered(const std::string& url, const PlatformNotification& notification);
+    std::optional<std::string> m_DelegatedTransaction; // the purchase the delegate is being told of
+    // Purchases whose receipt the delegate posts (transaction id, its page).
+    std::vector<std::pair<std::string, ServerDataRef>> m_DelegatedPosts;
+    QVFetchObservations m_DelegatedObservations{&m_DelegatedPosts};
 };
