@@ -358,7 +358,7 @@ void QVSKTransactionHandler::postNextReceipt()
     fetch.queueServerDataForPost(page);
 }
 
-void QVSKTransactionHandler::finishDelegatedTransactionWhenPosted(const ServerDataRef& page)
+void QVSKTransactionHandler::finishDelegatedTransactionWhenPosted(const std::shared_ptr<QVAbstractServerData>& page)
 {
     if (!m_DelegatedTransaction || page == nullptr)
         return;

@@ -7,6 +7,7 @@
 // the service, so the store delivers it again at the next launch when it did
 // not. Main thread only.
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Store.h"
+
+class QVAbstractServerData;
 
 // The price in the product's price locale, in that locale's currency style.
 std::string QVPriceAsString(const StoreProduct& product);
@@ -103,7 +106,7 @@ public:
     // Called by the delegate while it is told of a purchase: it sends that purchase's receipt with this
     // page (a post to buy_virtual_currency.cuid). The transaction is finished once the page's own post
     // is accepted; a post that fails leaves it open for the next launch.
-    void finishDelegatedTransactionWhenPosted(const ServerDataRef& page);
+    void finishDelegatedTransactionWhenPosted(const std::shared_ptr<QVAbstractServerData>& page);
 
 private:
     QVSKTransactionHandler();
@@ -117,6 +120,6 @@ private:
     void delegatedPostAnswered(const std::string& url, const PlatformNotification& notification);
     std::optional<std::string> m_DelegatedTransaction; // the purchase the delegate is being told of
     // Purchases whose receipt the delegate posts (transaction id, its page).
-    std::vector<std::pair<std::string, ServerDataRef>> m_DelegatedPosts;
+    std::vector<std::pair<std::string, std::shared_ptr<QVAbstractServerData>>> m_DelegatedPosts;
     QVFetchObservations m_DelegatedObservations{&m_DelegatedPosts};
 };

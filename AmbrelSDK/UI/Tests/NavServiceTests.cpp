@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(WriteZipPackage(bundle + "/Fixture.ambreltheme",
                                     std::vector<std::pair<std::string, std::string>>{
                                         {"Fixture/master.ctd", R"({"text":"F0E8D8"})"},
+                                        {"Fixture/form_switchpicturetwoline.ctd", R"({"items":[]})"},
                                         {"Fixture/globalnav_portrait.ctd", kBar},
                                         {"Fixture/globalnav_landscape.ctd", kBar},
                                         {"Fixture/basicnav_portrait.ctd", kBar},
