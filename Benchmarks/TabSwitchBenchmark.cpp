@@ -3,16 +3,24 @@
 // thread, the push (a new page renderer sliding in) and the first drawing of
 // the pushed page, against making the same page renderer for the same cached
 // page alone and drawing it. Both draw the 320 x 320 page into a Cairo image
-// in the same run. "ratio" is the best switch over the best bare renderer.
+// in the same run. "ratio" is the best switch over the best bare renderer in
+// the main thread's processor time (the work a switch costs); "wall_ratio"
+// the same in elapsed time, which adds the wait for the worker thread to be
+// scheduled (it varies with the machine's load). "store_us" is the data
+// store's write alone, which every press asks for on a later turn of the run
+// loop and which the switch's time includes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cairo.h>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "AmbrelSDK/Core/QVDataStore.h"
 #include "AmbrelSDK/Core/QVLoginHandler.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
@@ -29,6 +37,13 @@
 namespace
 {
 typedef std::chrono::steady_clock Clock;
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 // Nothing listens there: the controller's own fetches fail at once.
 const char* const kBase = "https://127.0.0.1:9/";
 
@@ -108,6 +123,8 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
 
     QVGlobalNavController controller(std::string("profiletab"), std::nullopt, true);
     controller.rootView();
+    // Its own requests (the navigation description, the tab prefetch) have nobody to answer them: dropped.
+    QVFetchManager::sharedInstance().stopFetching();
     QVSkinnedView* bar = controller._portraitNavBarView();
     if (bar == nullptr || controller._primaryViewController() == nullptr)
     {
@@ -116,7 +133,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     }
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 320);
-    double bestSwitch = 1e9, bestBare = 1e9;
+    double bestSwitch = 1e9, bestBare = 1e9, bestSwitchWall = 1e9, bestBareWall = 1e9;
     int switches = 0;
     for (auto _ : state)
     {
@@ -124,9 +141,15 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
         {
             const int next = (round + 1) % 2; // the launch page is on the first tab
             auto start = Clock::now();
+            double cpu = ThreadSeconds();
             controller.skinnedViewButtonPressedWithId(*bar, tabs[next], "tab", std::string(hrefs[next]));
+            // The main thread's next turns, until the worker has handed the page over.
             while (controller._backgroundThreadRunning())
+            {
                 RunMainRunLoopOnce();
+                if (controller._backgroundThreadRunning())
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
             QVNavPage* incoming = controller._incomingViewController();
             if (incoming == nullptr || incoming->currentUIDescription() != pages[next])
             {
@@ -136,15 +159,21 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             cairo_t* context = cairo_create(surface);
             RenderView(context, incoming->viewController()->GetView());
             cairo_destroy(context);
-            bestSwitch = std::min(bestSwitch, std::chrono::duration<double>(Clock::now() - start).count());
+            bestSwitch = std::min(bestSwitch, ThreadSeconds() - cpu);
+            bestSwitchWall = std::min(bestSwitchWall, std::chrono::duration<double>(Clock::now() - start).count());
             ++switches;
-            // The slide ends; the page left behind goes.
+            // The slide ends and the page left behind goes, outside the timing (as the bare renderer's end).
             clock.AdvanceSeconds(0.3);
-            RunMainRunLoopOnce();
-            RunMainRunLoopOnce();
+            for (int turn = 0; turn < 5; ++turn)
+                RunMainRunLoopOnce();
+            // Each press logs the tab's activation and writes the data store on a later turn; the log is
+            // handed on as the session does, so that it does not grow from one switch to the next.
+            if (QVDataStore* store = QVDataStore::SharedInstance())
+                store->MoveUsageDataToReadyToGo();
 
             // The same page's renderer, made and drawn alone.
             start = Clock::now();
+            cpu = ThreadSeconds();
             auto renderer = std::make_shared<QVGenericTableViewController>(
                 pages[next], std::make_shared<ServerDataTree>(ServerDataTree::object()), nullptr, std::nullopt,
                 std::nullopt, false);
@@ -154,15 +183,29 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             context = cairo_create(surface);
             RenderView(context, view);
             cairo_destroy(context);
-            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+            bestBare = std::min(bestBare, ThreadSeconds() - cpu);
+            bestBareWall = std::min(bestBareWall, std::chrono::duration<double>(Clock::now() - start).count());
             renderer->willDealloc();
             renderer.reset();
-            RunMainRunLoopOnce();
+            for (int turn = 0; turn < 5; ++turn)
+                RunMainRunLoopOnce();
         }
+    }
+    {
+        // The data store's write that each press asks for on a later turn (part of the switch's time).
+        double best = 1e9;
+        for (int i = 0; i < 20; ++i)
+        {
+            const double cpu = ThreadSeconds();
+            QVDataStore::SharedInstance()->WriteToFile();
+            best = std::min(best, ThreadSeconds() - cpu);
+        }
+        state.counters["store_us"] = best * 1e6;
     }
     state.counters["switch_us"] = bestSwitch * 1e6;
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["ratio"] = bestSwitch / bestBare;
+    state.counters["wall_ratio"] = bestSwitchWall / bestBareWall;
     state.counters["switches"] = switches;
     cairo_surface_destroy(surface);
     RunMainRunLoopOnce();
