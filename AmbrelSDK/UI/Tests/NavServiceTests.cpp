@@ -12,6 +12,7 @@
 #include "AmbrelSDK/UI/QVGenericTableViewController.h"
 #include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/PlatformImagePicker.h"
 #include "Tests/Support/ZipPackage.h"
 
@@ -296,4 +297,43 @@ TEST_F(NavServiceTest, FirstOpeningOfTheDayShowsTheSplashInTheBasicNavigation)
     EXPECT_TRUE(offline._uiHasBeenActivated());
     EXPECT_EQ(Shown(offline), Base() + "profile.cuid");
     EXPECT_TRUE(QVLoginHandler::SharedInstance()->IsFirstUiActivationToday());
+}
+
+TEST_F(NavServiceTest, LinksGoToTheirPagesControllerAndSwitchTheNavigation)
+{
+    Serve("/settings.cuid", "Settings");
+    Serve("/logout", "Signed out");
+    std::unique_ptr<QVGlobalNavController> first = Open();
+    std::unique_ptr<QVGlobalNavController> second = Open();
+    auto post = [](const std::string& url, QVGenericTableViewController* poster) {
+        PlatformNotification link;
+        link.name = kQVTableLinkNotification;
+        link.userInfo["url"] = url;
+        if (poster != nullptr)
+            link.values = QVTableLinkValues{poster, nullptr, nullptr};
+        PostNotification(link);
+    };
+
+    // A link from the first controller's page is the first controller's alone.
+    post(Base() + "settings.cuid", Renderer(*first));
+    Advance(0.5);
+    EXPECT_EQ(Shown(*first), Base() + "settings.cuid");
+    EXPECT_EQ(Shown(*second), Base() + "profile.cuid");
+    // A link whose poster is no page is taken by both.
+    post(Base() + "profile.cuid", nullptr);
+    Advance(0.5);
+    EXPECT_EQ(Shown(*first), Base() + "profile.cuid");
+    EXPECT_EQ(first->urlHistoryCount(), 3u);
+    EXPECT_EQ(second->urlHistoryCount(), 2u);
+    second.reset();
+
+    // Signed out, then "ambrel-activateui://" opens the full navigation on the URL it carries.
+    first->activateBasicNavUi(true);
+    Advance(0.2);
+    EXPECT_FALSE(first->_uiHasBeenActivated());
+    EXPECT_EQ(Shown(*first), Base() + "logout");
+    post("ambrel-activateui://" + Base() + "settings.cuid", Renderer(*first));
+    EXPECT_TRUE(first->_uiHasBeenActivated());
+    ASSERT_TRUE(RunUntil([&] { return ShownLoaded(*first, Base() + "settings.cuid"); }));
+    EXPECT_EQ(first->_portraitNavBarView()->disabledItem(), std::optional<std::string>("backbutton"));
 }
