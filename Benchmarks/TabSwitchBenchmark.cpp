@@ -47,10 +47,10 @@ double ThreadSeconds()
 // Nothing listens there: the controller's own fetches fail at once.
 const char* const kBase = "https://127.0.0.1:9/";
 
-bool MakeTheme()
+bool MakeTheme(std::string& home)
 {
     char pattern[] = "/tmp/zorva-tabbench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
+    home = mkdtemp(pattern);
     DeviceProfile profile = GetDeviceProfile();
     profile.SetHomeFolder(home);
     profile.SetBundlePath(home + "/Bundle");
@@ -99,11 +99,21 @@ std::shared_ptr<QVUIDescription> CachePage(const std::string& name)
 
 void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
 {
-    if (!MakeTheme())
+    std::string home;
+    if (!MakeTheme(home))
     {
         state.SkipWithError("no theme");
         return;
     }
+    struct RemoveHome
+    {
+        std::string path;
+        ~RemoveHome()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeHome{home};
     FakeTimeSource clock;
     ScopedTimeSource scoped(clock);
     ServerDataSessionHooks hooks = GetServerDataSessionHooks();
