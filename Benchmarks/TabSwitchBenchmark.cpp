@@ -16,9 +16,9 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "AmbrelSDK/Core/QVDataStore.h"
 #include "AmbrelSDK/Core/QVLoginHandler.h"
@@ -88,13 +88,16 @@ std::shared_ptr<QVUIDescription> CachePage(const std::string& name)
 {
     ServerDataTree items = ServerDataTree::array();
     for (int i = 0; i < 10; ++i)
-        items.push_back({{"type", "row"}, {"title", name + " " + std::to_string(i)}, {"body", "Three new quests"}});
+        items.push_back(
+            {{"type", "row"}, {"title", name + " " + std::to_string(i)}, {"body", "Three new quests"}});
     ServerDataTree envelope = {{"meta", {{"type", "uidesc"}, {"timestamp", 0}}},
                                {"data", {{"title", name}, {"groups", {{{"items", items}}}}}}};
-    auto page = std::dynamic_pointer_cast<QVUIDescription>(QVAbstractServerData::serverDataFromJSONData(envelope.dump()));
+    auto page = std::dynamic_pointer_cast<QVUIDescription>(
+        QVAbstractServerData::serverDataFromJSONData(envelope.dump()));
     page->_url = std::string(kBase) + name + ".cuid";
     QVFetchManager::sharedInstance().serverDataFinishedNetworkOpWithStatus(*page, kNetworkOpSuccess);
-    return std::dynamic_pointer_cast<QVUIDescription>(QVFetchManager::sharedInstance().serverDataForURL(page->_url));
+    return std::dynamic_pointer_cast<QVUIDescription>(
+        QVFetchManager::sharedInstance().serverDataForURL(page->_url));
 }
 
 void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
@@ -170,7 +173,8 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             RenderView(context, incoming->viewController()->GetView());
             cairo_destroy(context);
             bestSwitch = std::min(bestSwitch, ThreadSeconds() - cpu);
-            bestSwitchWall = std::min(bestSwitchWall, std::chrono::duration<double>(Clock::now() - start).count());
+            bestSwitchWall =
+                std::min(bestSwitchWall, std::chrono::duration<double>(Clock::now() - start).count());
             ++switches;
             // The slide ends and the page left behind goes, outside the timing (as the bare renderer's end).
             clock.AdvanceSeconds(0.3);
@@ -185,8 +189,8 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             start = Clock::now();
             cpu = ThreadSeconds();
             auto renderer = std::make_shared<QVGenericTableViewController>(
-                pages[next], std::make_shared<ServerDataTree>(ServerDataTree::object()), nullptr, std::nullopt,
-                std::nullopt, false);
+                pages[next], std::make_shared<ServerDataTree>(ServerDataTree::object()), nullptr,
+                std::nullopt, std::nullopt, false);
             PlatformView& view = renderer->GetView();
             view.SetBounds({0, 0, 320, 320});
             view.SetFrame({0, 0, 320, 320});
@@ -194,7 +198,8 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             RenderView(context, view);
             cairo_destroy(context);
             bestBare = std::min(bestBare, ThreadSeconds() - cpu);
-            bestBareWall = std::min(bestBareWall, std::chrono::duration<double>(Clock::now() - start).count());
+            bestBareWall =
+                std::min(bestBareWall, std::chrono::duration<double>(Clock::now() - start).count());
             renderer->willDealloc();
             renderer.reset();
             for (int turn = 0; turn < 5; ++turn)

@@ -358,7 +358,8 @@ void QVSKTransactionHandler::postNextReceipt()
     fetch.queueServerDataForPost(page);
 }
 
-void QVSKTransactionHandler::finishDelegatedTransactionWhenPosted(const std::shared_ptr<QVAbstractServerData>& page)
+void QVSKTransactionHandler::finishDelegatedTransactionWhenPosted(
+    const std::shared_ptr<QVAbstractServerData>& page)
 {
     if (!m_DelegatedTransaction || page == nullptr)
         return;
@@ -369,7 +370,8 @@ void QVSKTransactionHandler::finishDelegatedTransactionWhenPosted(const std::sha
                                     { delegatedPostAnswered(url, notification); });
 }
 
-void QVSKTransactionHandler::delegatedPostAnswered(const std::string& url, const PlatformNotification& notification)
+void QVSKTransactionHandler::delegatedPostAnswered(const std::string& url,
+                                                   const PlatformNotification& notification)
 {
     // Every answer to this URL is announced alike (the unattended receipts' too): a
     // delegated post counts as accepted only when its own page has just had a success.

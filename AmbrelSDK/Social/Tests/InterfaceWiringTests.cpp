@@ -369,8 +369,8 @@ TEST_F(InterfaceWiringTest, NavControllerSocialStartsShowTheSessionPagesThroughI
     controller.pushed.clear();
     controller.initiateTwitterLogout("");
     RunMainRunLoopOnce();
-    EXPECT_EQ(controller.pushed,
-              std::vector<std::string>{std::string(kWiringBase) + "twitter_settings.cuid?logout=1 0 nostack"});
+    EXPECT_EQ(controller.pushed, std::vector<std::string>{std::string(kWiringBase) +
+                                                          "twitter_settings.cuid?logout=1 0 nostack"});
 
     // The registered controller goes: the session reports to nobody.
     auto last = std::make_unique<WiringNavController>();

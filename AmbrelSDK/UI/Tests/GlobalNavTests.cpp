@@ -11,8 +11,8 @@
 #include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVGlobalNavShared.h"
 #include "AmbrelSDK/UI/QVPopoverNavController.h"
-#include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVPopoverNavStack.h"
+#include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
 #include "Platform/Clock.h"
@@ -584,9 +584,11 @@ TEST_F(PadNavTest, ViewLoadAnnouncesADeviceTurnedAwayFromTheInterface)
     FakeTimeSource fakeClock;
     ScopedTimeSource scoped(fakeClock);
     std::vector<std::string> heard;
-    for (const char* name : {"UIDeviceOrientationWillChangeNotification", "UIDeviceOrientationDidChangeNotification"})
+    for (const char* name :
+         {"UIDeviceOrientationWillChangeNotification", "UIDeviceOrientationDidChangeNotification"})
         AddNotificationObserver(&heard, name, nullptr,
-                                [&heard](const PlatformNotification& notice) { heard.push_back(notice.name); });
+                                [&heard](const PlatformNotification& notice)
+                                { heard.push_back(notice.name); });
     BeginDeviceOrientationNotifications();
     SetStatusBarOrientation(1);
     SetDeviceOrientation(1);

@@ -47,20 +47,22 @@ protected:
         DeviceProfile profile = GetDeviceProfile();
         profile.SetBundlePath(bundle);
         SetDeviceProfile(profile);
-        ASSERT_TRUE(WriteZipPackage(bundle + "/Fixture.ambreltheme",
-                                    std::vector<std::pair<std::string, std::string>>{
-                                        {"Fixture/master.ctd", R"({"text":"F0E8D8"})"},
-                                        {"Fixture/form_switchpicturetwoline.ctd", R"({"items":[]})"},
-                                        {"Fixture/globalnav_portrait.ctd", kBar},
-                                        {"Fixture/globalnav_landscape.ctd", kBar},
-                                        {"Fixture/basicnav_portrait.ctd", kBar},
-                                        {"Fixture/basicnav_landscape.ctd", kBar},
-                                        {"Fixture/dialog_onebutton.ctd",
-                                         R"({"items":[{"id":"button1","type":"button","x":20,"y":200,"w":100,"h":40}]})"},
-                                    }));
+        ASSERT_TRUE(WriteZipPackage(
+            bundle + "/Fixture.ambreltheme",
+            std::vector<std::pair<std::string, std::string>>{
+                {"Fixture/master.ctd", R"({"text":"F0E8D8"})"},
+                {"Fixture/form_switchpicturetwoline.ctd", R"({"items":[]})"},
+                {"Fixture/globalnav_portrait.ctd", kBar},
+                {"Fixture/globalnav_landscape.ctd", kBar},
+                {"Fixture/basicnav_portrait.ctd", kBar},
+                {"Fixture/basicnav_landscape.ctd", kBar},
+                {"Fixture/dialog_onebutton.ctd",
+                 R"({"items":[{"id":"button1","type":"button","x":20,"y":200,"w":100,"h":40}]})"},
+            }));
         QVPrivateSession::ReleaseSharedInstance();
         StartSession();
-        ASSERT_EQ(QVTheming::sharedInstance().setCurrentTheme("Fixture"), std::optional<std::string>("Fixture"));
+        ASSERT_EQ(QVTheming::sharedInstance().setCurrentTheme("Fixture"),
+                  std::optional<std::string>("Fixture"));
         QVSessionInterface::sharedInstance().setCurrentDeviceOrientation(1);
         Serve("/profile.cuid", "Profile");
     }
@@ -102,8 +104,8 @@ protected:
     // The interface open on the profile page, loaded.
     std::unique_ptr<QVGlobalNavController> Open()
     {
-        auto controller = std::make_unique<QVGlobalNavController>(std::string("profiletab"),
-                                                                  Base() + "profile.cuid", true);
+        auto controller =
+            std::make_unique<QVGlobalNavController>(std::string("profiletab"), Base() + "profile.cuid", true);
         controller->rootView();
         EXPECT_TRUE(RunUntil([&] { return ShownLoaded(*controller, Base() + "profile.cuid"); }));
         return controller;
@@ -272,7 +274,7 @@ TEST_F(NavServiceTest, PictureUploadIsASquareJpegWhoseAnswerReplacesThePage)
     ASSERT_TRUE(RunUntil([&] { return ShownLoaded(*controller, Base() + "picture_upload"); }));
     EXPECT_EQ(controller->currentDisplayedUiDescription()->viewTitle(), "Picture saved");
     EXPECT_EQ(controller->urlHistoryCount(), 2u); // in place of the page it came from
-    Advance(2.1); // the underlay goes
+    Advance(2.1);                                 // the underlay goes
     EXPECT_EQ(controller->_imagePickerUnderlay(), nullptr);
 }
 
@@ -305,7 +307,8 @@ TEST_F(NavServiceTest, LinksGoToTheirPagesControllerAndSwitchTheNavigation)
     Serve("/logout", "Signed out");
     std::unique_ptr<QVGlobalNavController> first = Open();
     std::unique_ptr<QVGlobalNavController> second = Open();
-    auto post = [](const std::string& url, QVGenericTableViewController* poster) {
+    auto post = [](const std::string& url, QVGenericTableViewController* poster)
+    {
         PlatformNotification link;
         link.name = kQVTableLinkNotification;
         link.userInfo["url"] = url;
