@@ -55,6 +55,11 @@ bool MakeTheme(std::string& home)
     profile.SetHomeFolder(home);
     profile.SetBundlePath(home + "/Bundle");
     SetDeviceProfile(profile);
+    // Loaders made by an earlier benchmark keep their own home's paths.
+    QVTheming::releaseSharedInstance();
+    QVFetchManager::releaseSharedInstance();
+    QVDataStore::ReleaseSharedInstance();
+    QVLoginHandler::ReleaseSharedInstance();
     std::filesystem::create_directories(home + "/Bundle");
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
     cairo_t* context = cairo_create(picture);
@@ -108,11 +113,16 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
         state.SkipWithError("no theme");
         return;
     }
+    // At the end (after the controller has gone): the loaders that point into the home, then the home.
     struct RemoveHome
     {
         std::string path;
         ~RemoveHome()
         {
+            QVTheming::releaseSharedInstance();
+            QVFetchManager::releaseSharedInstance();
+            QVDataStore::ReleaseSharedInstance();
+            QVLoginHandler::ReleaseSharedInstance();
             std::error_code ignored;
             std::filesystem::remove_all(path, ignored);
         }
@@ -225,5 +235,6 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     cairo_surface_destroy(surface);
     RunMainRunLoopOnce();
 }
+
 BENCHMARK(BM_TabSwitchAgainstBarePageRenderer)->Iterations(5);
 } // namespace
