@@ -589,6 +589,7 @@ TEST_F(PadNavTest, ViewLoadAnnouncesADeviceTurnedAwayFromTheInterface)
         AddNotificationObserver(&heard, name, nullptr,
                                 [&heard](const PlatformNotification& notice)
                                 { heard.push_back(notice.name); });
+    const bool wereRunning = AreDeviceOrientationNotificationsRunning();
     BeginDeviceOrientationNotifications();
     SetStatusBarOrientation(1);
     SetDeviceOrientation(1);
@@ -604,6 +605,7 @@ TEST_F(PadNavTest, ViewLoadAnnouncesADeviceTurnedAwayFromTheInterface)
                                                "UIDeviceOrientationDidChangeNotification"}));
     RemoveNotificationObserver(&heard, std::string(), nullptr);
     SetDeviceOrientation(0);
-    EndDeviceOrientationNotifications();
+    if (!wereRunning)
+        EndDeviceOrientationNotifications();
     RunMainRunLoopOnce();
 }
