@@ -90,7 +90,6 @@ namespace GameBenchmark
             GameObject light = new GameObject(GameNames.LevelLightName);
             light.AddComponent(typeof(Light));
             c.stats.Level = 8;
-            string p = GameNames.LocationPrefixes[1];
             string m = GameNames.SettingMark;
             StringBuilder config = new StringBuilder();
             foreach (string location in GameNames.LocationPrefixes)
@@ -110,18 +109,24 @@ namespace GameBenchmark
             const int rounds = 200;
             long gameTicks = 0, bareTicks = 0;
             int pieces = 0;
-            for (int round = 0; round < rounds; ++round)
+            // Round -1 is untimed: it compiles both paths, so the figures are
+            // the cost of a read rather than of a first call.
+            for (int round = -1; round < rounds; ++round)
             {
                 c.spawnQueue.Clear();
                 Stopwatch watch = Stopwatch.StartNew();
                 c.LoadLevelTexts(configText, scriptText);
-                gameTicks += watch.ElapsedTicks;
+                long game = watch.ElapsedTicks;
                 watch = Stopwatch.StartNew();
                 foreach (string entry in configText.Split('&'))
                     pieces += entry.Split('=').Length;
                 foreach (string entry in scriptText.Split('&'))
                     pieces += entry.Split('=').Length;
-                bareTicks += watch.ElapsedTicks;
+                long bare = watch.ElapsedTicks;
+                if (round < 0)
+                    continue;
+                gameTicks += game;
+                bareTicks += bare;
             }
             Check.Equal(10, c.spawnPairCount, "the script's waves");
             Check.True(pieces > 0, "split");
