@@ -13,6 +13,16 @@ public partial class GameController
     // While a configuration is read its log lines gather here and go to the
     // log as one message at the end.
     StringBuilder configLog;
+    // Kept from read to read: the log's text and the converter's scratch.
+    readonly StringBuilder configLogText = new StringBuilder(1024);
+    readonly StringBuilder convertedText = new StringBuilder(1024);
+    char[] settingName = new char[64], settingValue = new char[64];
+
+    StringBuilder StartConfigLog()
+    {
+        configLogText.Length = 0;
+        return configLogText;
+    }
 
     void ConfigLog(string line)
     {
@@ -64,7 +74,7 @@ public partial class GameController
     // level has none) applied to the current level.
     public void LoadLevelTexts(string configText, string scriptText)
     {
-        configLog = new StringBuilder();
+        configLog = StartConfigLog();
         try
         {
             string converted = ConvertConfigText(configText);
@@ -99,7 +109,7 @@ public partial class GameController
     {
         bool ownLog = configLog == null;
         if (ownLog)
-            configLog = new StringBuilder();
+            configLog = StartConfigLog();
         try
         {
             ApplyEntries(entries, prefix);
@@ -314,21 +324,14 @@ public partial class GameController
         return true;
     }
 
-    // The text between the first two double quotes, or null without them.
-    static string Quoted(string text)
-    {
-        int first = text.IndexOf('"');
-        int second = first >= 0 ? text.IndexOf('"', first + 1) : -1;
-        return second < 0 ? null : text.Substring(first + 1, second - first - 1);
-    }
-
     // Setting lines (`$name = "value";`) become "name=value&" entries.
     public string ConvertConfigText(string text)
     {
-        StringBuilder converted = new StringBuilder(text.Length);
+        StringBuilder converted = convertedText;
+        converted.Length = 0;
         string mark = GameNames.SettingMark;
         string filler = GameNames.SettingFiller;
-        char[] name = new char[64], value = new char[64];
+        char[] name = settingName, value = settingValue;
         int lineStart = 0;
         while (lineStart <= text.Length)
         {
@@ -354,6 +357,8 @@ public partial class GameController
             converted.Append(name, 1, nameLength - 1).Append('=').Append(value, first + 1, second - first - 1)
                 .Append('&');
         }
+        settingName = name;
+        settingValue = value;
         return converted.ToString();
     }
 
@@ -394,16 +399,24 @@ public partial class GameController
     // mark, and the wave-end text after lines that end a wave.
     public string ExtractScriptText(string text)
     {
-        StringBuilder extracted = new StringBuilder(GameNames.ScriptKey);
-        foreach (string line in text.Split('\n'))
+        StringBuilder extracted = new StringBuilder(GameNames.ScriptKey, text.Length + 16);
+        string mark = GameNames.ScriptMark, waveEnd = GameNames.WaveEndMark;
+        int lineStart = 0;
+        while (lineStart <= text.Length)
         {
-            if (!line.Contains(GameNames.ScriptMark))
+            int lineEnd = text.IndexOf('\n', lineStart);
+            if (lineEnd < 0)
+                lineEnd = text.Length;
+            int start = lineStart, length = lineEnd - lineStart;
+            lineStart = lineEnd + 1;
+            if (text.IndexOf(mark, start, length, StringComparison.Ordinal) < 0)
                 continue;
-            string entry = Quoted(line);
-            if (entry == null)
+            int first = text.IndexOf('"', start, length);
+            int second = first >= 0 ? text.IndexOf('"', first + 1, lineEnd - first - 1) : -1;
+            if (second < 0)
                 continue;
-            extracted.Append(entry).Append(GameNames.ScriptMark);
-            if (line.IndexOf(GameNames.WaveEndMark, StringComparison.Ordinal) > 0)
+            extracted.Append(text, first + 1, second - first - 1).Append(mark);
+            if (text.IndexOf(waveEnd, start, length, StringComparison.Ordinal) - start > 0)
                 extracted.Append(GameNames.WaveEndText);
         }
         return extracted.Append(GameNames.ScriptClosingText).ToString();

@@ -109,6 +109,7 @@ namespace GameBenchmark
             const int rounds = 200;
             long gameTicks = 0, bareTicks = 0;
             int pieces = 0;
+            long[] gameRounds = new long[rounds], bareRounds = new long[rounds];
             // Round -1 is untimed: it compiles both paths, so the figures are
             // the cost of a read rather than of a first call.
             for (int round = -1; round < rounds; ++round)
@@ -127,10 +128,17 @@ namespace GameBenchmark
                     continue;
                 gameTicks += game;
                 bareTicks += bare;
+                gameRounds[round] = game;
+                bareRounds[round] = bare;
             }
             Check.Equal(10, c.spawnPairCount, "the script's waves");
             Check.True(pieces > 0, "split");
             Note("level configuration", gameTicks, bareTicks, rounds);
+            // The typical read as well: on a busy machine the mean carries the
+            // rounds that a collection or another process interrupted.
+            System.Array.Sort(gameRounds);
+            System.Array.Sort(bareRounds);
+            Note("level configuration, median read", gameRounds[rounds / 2], bareRounds[rounds / 2], 1);
             Object.Destroy(light);
             Object.Destroy(c.stats.gameObject);
             Object.Destroy(c.gameObject);
