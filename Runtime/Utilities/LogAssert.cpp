@@ -260,4 +260,5 @@ void SetConsoleStreams(FILE* open, FILE* beforeOpen)
     gOpenStream.store(open);
     gBeforeOpenStream.store(beforeOpen);
     gConsole.store(nullptr);
+    gWidenedStream.store(nullptr);
 }
