@@ -16,7 +16,8 @@ public partial class GameController
     // Kept from read to read: the log's text and the converter's scratch.
     readonly StringBuilder configLogText = new StringBuilder(1024);
     readonly StringBuilder convertedText = new StringBuilder(1024);
-    char[] settingName = new char[64], settingValue = new char[64];
+    readonly List<string> configEntries = new List<string>();
+    char[] settingName = new char[64], settingValue = new char[64], entryText = new char[64];
 
     StringBuilder StartConfigLog()
     {
@@ -77,14 +78,19 @@ public partial class GameController
         configLog = StartConfigLog();
         try
         {
-            string converted = ConvertConfigText(configText);
-            ConfigLog(GameNames.ConfigLogPrefix, converted);
+            // The converted text goes straight into the log, and its entries
+            // (the converted text split at '&') straight into a list.
+            List<string> entries = configEntries;
+            entries.Clear();
+            configLog.Append(GameNames.ConfigLogPrefix);
+            ConvertSettings(configText, configLog, entries);
+            configLog.Append('\n');
             int level = stats.Level;
             string prefix = LocationPrefix(level);
             ConfigLog(GameNames.ConfigLogPrefix + level.ToString(CultureInfo.InvariantCulture) + " " + prefix);
             if (prefix == null)
                 Debug.LogError("Level " + level + " has no location: its light settings are not applied");
-            ApplyConfiguration(converted.Split('&'), prefix);
+            ApplyEntries(entries, prefix);
 
             string script = "";
             if (scriptText != null)
@@ -160,7 +166,7 @@ public partial class GameController
         return chainKeyPairs;
     }
 
-    void ApplyEntries(string[] entries, string prefix)
+    void ApplyEntries(IList<string> entries, string prefix)
     {
         string[] lightKeys = null;
         ulong[] lightPairs = null;
@@ -175,8 +181,9 @@ public partial class GameController
                 lightPairs[i] = PairSummary(lightKeys[i]);
         }
         ulong[] chainPairs = ChainKeyPairs();
-        foreach (string entry in entries)
+        for (int i = 0; i < entries.Count; ++i)
         {
+            string entry = entries[i];
             try
             {
                 ApplyEntry(entry, lightKeys, lightPairs, chainPairs);
@@ -329,6 +336,15 @@ public partial class GameController
     {
         StringBuilder converted = convertedText;
         converted.Length = 0;
+        ConvertSettings(text, converted, null);
+        return converted.ToString();
+    }
+
+    // Appends the converted text of the setting lines to converted and, when
+    // entries is given, adds to it what splitting that text at '&' gives
+    // (the empty text after the last '&' included).
+    void ConvertSettings(string text, StringBuilder converted, List<string> entries)
+    {
         string mark = GameNames.SettingMark;
         string filler = GameNames.SettingFiller;
         char[] name = settingName, value = settingValue;
@@ -356,10 +372,33 @@ public partial class GameController
                 continue;
             converted.Append(name, 1, nameLength - 1).Append('=').Append(value, first + 1, second - first - 1)
                 .Append('&');
+            if (entries != null)
+                AddEntries(entries, name, nameLength - 1, value, first + 1, second - first - 1);
         }
+        if (entries != null)
+            entries.Add("");
         settingName = name;
         settingValue = value;
-        return converted.ToString();
+    }
+
+    // The entry name[1..] '=' value[valueStart..], cut at any '&' it holds.
+    void AddEntries(List<string> entries, char[] name, int nameCount, char[] value, int valueStart, int valueCount)
+    {
+        int length = nameCount + 1 + valueCount;
+        if (entryText.Length < length)
+            entryText = new char[length];
+        Array.Copy(name, 1, entryText, 0, nameCount);
+        entryText[nameCount] = '=';
+        Array.Copy(value, valueStart, entryText, nameCount + 1, valueCount);
+        int start = 0;
+        for (int i = 0; i <= length; ++i)
+        {
+            if (i == length || entryText[i] == '&')
+            {
+                entries.Add(new string(entryText, start, i - start));
+                start = i + 1;
+            }
+        }
     }
 
     // Copies text[from, to) into buffer (grown as needed) with every

@@ -657,6 +657,9 @@ namespace GameSelfTest
             Check.Equal(1.5f, texts.lightIntensity, "level 400: no location key applied");
             Check.Equal(60f, texts.weaponShotSpeed, "level 400: other keys applied");
             Check.Equal(0, texts.spawnPairCount, "level 400: an empty script");
+            // A '&' inside a value splits the converted text there as well.
+            texts.LoadLevelTexts(m + "other = \"1&" + GameNames.ShotSpeedKey + "=70\";\n", null);
+            Check.Equal(70f, texts.weaponShotSpeed, "the entry after the '&' in a value");
             Drop(texts);
             Check.Equal(null, GameController.LocationPrefix(36), "level 36");
             Check.Equal(GameNames.LocationPrefixes[5], GameController.LocationPrefix(105), "level 105");
