@@ -3,11 +3,14 @@
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         [-DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>] [-DFRAMES=<frames to play, 60 unless given>]
-#         [-DREPLAY=<input replay file>]
+#         [-DREPLAY=<input replay file>] [-DFRAME_TIME=<seconds a frame, 0.02 unless given>]
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
 if(NOT FRAMES)
   set(FRAMES 60)
+endif()
+if(NOT FRAME_TIME)
+  set(FRAME_TIME 0.02)
 endif()
 set(managed --managed ${ENGINE_ASSEMBLY})
 if(PLUGIN_ASSEMBLY)
@@ -63,7 +66,7 @@ set(replay)
 if(REPLAY)
   set(replay --replay ${REPLAY})
 endif()
-execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time 0.02 ${replay}
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time ${FRAME_TIME} ${replay}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
