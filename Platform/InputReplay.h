@@ -4,7 +4,8 @@
 // orientations a player made.
 //
 // Text format, one event a line; blank lines and lines starting with "#" are
-// ignored. Frames count the player's frames from 1; an event of frame n
+// ignored. Frames count the player's frames from 1 (while the player is
+// paused its frames still tick and count); an event of frame n
 // arrives before frame n is computed, or, for frames the shell draws without
 // waiting for events (the frames of start-up and of an orientation change),
 // before the first frame after them. Positions are surface pixels with y
