@@ -19,6 +19,10 @@
 //   <frame> keyboard-done              the open keyboard's Done button
 //   <frame> keydown|keyup <code>       a hardware keyboard key (0 to 511; letters
 //                                      have the codes of the lower-case characters)
+//   <frame> link <n>                   a tap on the n-th link (from 0) of the page of
+//                                      the web view last added to the application
+//                                      window (a web view draws no page to tap);
+//                                      nothing when there is no such link
 //
 // Fingers are any non-negative integers; a finger that begins again after it
 // ended is a new touch.
@@ -35,6 +39,7 @@ struct InputReplayEvent
         kKeyboardText,
         kKeyboardDone,
         kKey,
+        kLink,
     };
     int frame = 0;
     Kind kind = kTouch;
@@ -43,7 +48,7 @@ struct InputReplayEvent
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int orientation = 0;
     std::string text; // kKeyboardText
-    int keyCode = 0;
+    int keyCode = 0; // kKey; kLink: the link's number
     bool keyDown = false;
 };
 
