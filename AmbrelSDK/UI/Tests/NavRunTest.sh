@@ -57,7 +57,7 @@ run() {
     shift
     rm -rf "$work/home/app"
     mkdir -p "$work/home/app"
-    ZORVA_HOME="$work/home/app" timeout 100 "$player" --data "$work/Data" --headless --frame-time 0.0333333333333 \
+    ZORVA_HOME="$work/home/app" timeout -k 5 100 "$player" --data "$work/Data" --headless --frame-time 0.0333333333333 \
         --device-orientation 3 "$@" >"$work/$name.out" 2>"$work/$name.err" || fail "the $name run exited with $?"
 }
 # The command is taken by frame 10: the screenshot is of frame 43, well over a second later.

@@ -62,7 +62,7 @@ cat >"$work/taps.txt" <<'TAPS'
 TAPS
 export ZORVA_AMBREL_SETTINGS="$work/settings.json" ZORVA_CA_FILE="$work/ca.pem" ZORVA_REACHABILITY=wifi
 export ZORVA_DEVICE_ID="pulltab-run-device"
-timeout 100 "$player" --data "$work/Data" --headless --frames 75 --frame-time 0.0333333333333 \
+timeout -k 5 100 "$player" --data "$work/Data" --headless --frames 75 --frame-time 0.0333333333333 \
     --device-orientation 3 --replay "$work/taps.txt" --print-input --dump-ui 2-74 \
     --set-pref "40:QVCommands=DeactivatePullTabUi" >"$work/player.out" 2>"$work/player.err" ||
     fail "the player exited with $?"
