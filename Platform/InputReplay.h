@@ -48,7 +48,7 @@ struct InputReplayEvent
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int orientation = 0;
     std::string text; // kKeyboardText
-    int keyCode = 0; // kKey; kLink: the link's number
+    int keyCode = 0;  // kKey; kLink: the link's number
     bool keyDown = false;
 };
 

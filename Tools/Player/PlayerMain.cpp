@@ -165,7 +165,8 @@ const char* const kUsage =
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
     "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
     "                    [--random-seed N]\n"
-    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--dump-ui <frame>[-<last>]] [--help]\n"
+    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
+    "                    [--dump-ui <frame>[-<last>]]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
     "                    [--set-pref <frame>:<key>=<text>]\n";
 
@@ -251,7 +252,8 @@ bool ParseFrameRange(const char* text, std::vector<std::pair<int, int>>& ranges)
             return false;
         last = first;
     }
-    else if (!ParseInt(std::string(text, dash).c_str(), first, 1) || !ParseInt(dash + 1, last, 1) || last < first)
+    else if (!ParseInt(std::string(text, dash).c_str(), first, 1) || !ParseInt(dash + 1, last, 1) ||
+             last < first)
         return false;
     ranges.emplace_back(first, last);
     return true;
