@@ -28,6 +28,21 @@ namespace EnemySelfTest
             Received.Add("down " + points);
         }
 
+        void EnemyStateChanged(int kind)
+        {
+            Received.Add("state " + kind);
+        }
+
+        void SignalAt(Vector3 point)
+        {
+            Received.Add("signal");
+        }
+
+        void EnemyFired()
+        {
+            Received.Add("fired");
+        }
+
         void EnemyGotThrough()
         {
             Received.Add("through");
