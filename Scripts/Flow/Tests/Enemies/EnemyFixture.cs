@@ -10,6 +10,12 @@ namespace EnemySelfTest
     public class RecordingController : GameController
     {
         public List<IEnumerator> Started = new List<IEnumerator>();
+        public List<string> Sounds = new List<string>();
+
+        public override void PlaySound(AudioClip clip)
+        {
+            Sounds.Add(clip != null ? clip.name : "");
+        }
 
         protected override Coroutine StartRoutine(IEnumerator routine)
         {
@@ -64,6 +70,7 @@ namespace EnemySelfTest
             c.soundOn = 0;
             c.weaponTransform = c.transform;
             c.Started.Clear();
+            c.Sounds.Clear();
             PlayerStats s = c.stats;
             if (s.LabelMaterial == null)
                 s.LabelMaterial = new Material(Shader.Find(FrameworkNames.SpriteShader));

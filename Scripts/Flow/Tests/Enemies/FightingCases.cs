@@ -87,9 +87,12 @@ namespace EnemySelfTest
                 List<int> states = new List<int>();
                 List<float> healthAtStrike = new List<float>();
                 float lowestOnStart = 0f, highestOnSecond = 0f;
+                int walkingUpdates = 0;
                 for (int frame = 0; frame < 900 && states.Count < 7; ++frame)
                 {
                     int before = r.state;
+                    if (r.appeared && (before == 1 || before == 2 || before == 3))
+                        ++walkingUpdates;
                     EnemyField.Step(c);
                     float y = r.model.transform.localPosition.y;
                     if (r.state == 1 && r.appeared)
@@ -110,6 +113,17 @@ namespace EnemySelfTest
                             "each blow lands before the strike clip ends and costs 30");
                 Check.Equal(3, StartedOf<CameraShakeSequence>(c), "each blow shakes the camera");
                 Check.Equal(0f, lowestOnStart, "no ground snap on the start path");
+                int growls = 0, shouts = 0, blows = 0;
+                foreach (string sound in c.Sounds)
+                {
+                    growls += sound == GameNames.RaiderSounds[1] || sound == GameNames.RaiderSounds[2] ? 1 : 0;
+                    shouts += sound == GameNames.RaiderSounds[0] ? 1 : 0;
+                    blows += sound == GameNames.RaiderSounds[3] ? 1 : 0;
+                }
+                Check.True(shouts == 4 && blows == 3, "a shout at each strike, a blow sound at each hit");
+                float rate = 100f * growls / walkingUpdates;
+                Check.True(growls > 0 && rate < 6f, "about 2 growls in 100 walking updates: " + growls + " in " +
+                                                        walkingUpdates);
                 Check.Near(1f, highestOnSecond, 1e-4f, "the second path keeps its feet on the ground");
             }
             finally
