@@ -166,8 +166,12 @@ namespace EnemySelfTest
                     Check.Equal(7, g.state, "aiming at the end of leg " + leg);
                     if (leg == 1)
                     {
+                        int thrownBefore = g.shots.Count;
                         g.TakeDamage(1f);
                         Check.True(g.state == 17 && g.timerRamp.Target == 3f, "a hit while aiming staggers 3 s");
+                        g.timerRamp.Value = 0.7f;
+                        g.Update();
+                        Check.True(g.state == 17 && g.shots.Count == thrownBefore, "and cancels the throw");
                         Check.Equal(7f, g.health, "a light hit while aiming hurts");
                         g.TakeDamage(2.5f);
                         Check.Equal(4.5f, g.health, "a staggered grenadier takes any hit");
@@ -393,6 +397,11 @@ namespace EnemySelfTest
                 near.callAllowed = true;
                 AtPathStart(near);
                 Signaller quiet = Place(c, Factory().SpawnKind85(2), new[] { Towards(-60f, 150f, 1f) }, 0, 10f);
+                // Passes within 50 of the target but never faces it within 0.9.
+                Signaller across = Place(c, Factory().SpawnKind85(3), new[] { Line(-220f, 300f, 190f, 300f, 1f) }, 0,
+                                         10f);
+                across.callAllowed = true;
+                across.model.transform.rotation = Quaternion.LookRotation(new Vector3(1f, 0f, 0f));
                 float closest = 1000f;
                 for (int frame = 0; frame < 120 && s.state == 1; ++frame)
                 {
@@ -414,6 +423,7 @@ namespace EnemySelfTest
                 signals = Count("signal") - 1;
                 Check.True(signals >= 3 && signals <= 12, "about one in twenty updates after each clip: " + signals);
                 Check.True(quiet.finished && quiet.state == 0, "without the call it walks its whole path");
+                Check.True(across.finished && across.state == 0, "not facing the target, it walks past");
                 Check.True(near.finished && near.state == 0 && Count("signal") == signals + 1,
                            "appearing within 50, it never attacked and walked through");
                 s.TakeDamage(10f);
