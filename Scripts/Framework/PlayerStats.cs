@@ -103,6 +103,8 @@ public class PlayerStats : MonoBehaviour
     // Worn by a character while a slowing shot holds it back.
     public Material SlowMaterial;
     public int RescueProgress;
+    // Numbers the characters made during a level (the splitters' copies).
+    public int SplitNameCounter;
     // Tuning values that the level configuration may replace.
     public float TuningValue1 = 5f;
     public float TuningValue2 = 1.1f;
