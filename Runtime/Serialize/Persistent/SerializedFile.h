@@ -106,7 +106,7 @@ private:
     bool ReadHeaderAndMetadata();
     // Reads the object's fields; answers the position reached, the reader's block still locked.
     size_t TransferObject(BinaryReadTransfer& transfer, Object& object, size_t start, size_t size, int flags);
-    bool ParseMetadata(const std::vector<UInt8>& metadata, UInt32 version, size_t dataOffset, size_t dataEnd);
+    bool ParseMetadata(const UInt8* metadata, size_t metadataSize, UInt32 version, size_t dataOffset, size_t dataEnd);
 
     std::unique_ptr<CacheBase> m_Cache;
     size_t m_StartOffset = 0;
