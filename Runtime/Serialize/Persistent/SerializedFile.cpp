@@ -365,7 +365,19 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
     {
         const ObjectCreationMode mode =
             readMode == kReadOnLoadingThread ? kCreateObjectFromNonMainThread : kCreateObjectDefault;
-        object = CreateObjectFromClassID(info->classID, instanceID, nullptr, mode);
+        if (m_ReadRun)
+        {
+            // A run looks a class's record up once for its objects in a row.
+            if (info->classID != m_RunClassID)
+            {
+                m_RunRecord = FindClassRecord(info->classID);
+                m_RunClassID = info->classID;
+            }
+            object = m_RunRecord != nullptr ? CreateObjectFromClassRecord(*m_RunRecord, instanceID, nullptr, mode)
+                                            : nullptr;
+        }
+        else
+            object = CreateObjectFromClassID(info->classID, instanceID, nullptr, mode);
         if (object == nullptr)
         {
             ErrorString(FormatString("Could not produce class with ID %d", int(info->classID)));
@@ -464,13 +476,9 @@ bool SerializedFile::MarkDestroyed(SInt32 pathID)
     return false;
 }
 
-const SerializedFile::ObjectInfo* SerializedFile::FindObject(SInt32 pathID, size_t& tableHint) const
+const SerializedFile::ObjectInfo* SerializedFile::FindObjectMovingHint(SInt32 pathID, size_t& tableHint) const
 {
-    const ObjectInfo* info;
-    if (tableHint < m_Objects.size() && m_Objects[tableHint].pathID == pathID)
-        info = &m_Objects[tableHint];
-    else
-        info = FindObject(pathID);
+    const ObjectInfo* info = FindObject(pathID);
     if (info != nullptr)
         tableHint = size_t(info - m_Objects.data()) + 1;
     return info;
