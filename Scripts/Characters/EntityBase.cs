@@ -113,7 +113,7 @@ public class EntityBase
 
     // The parts' components, looked up once: an update touches them several times.
     Transform modelTransform, labelTransform, markerTransform;
-    Renderer skinRenderer, labelRenderer, markerRenderer;
+    Renderer skinRenderer, labelRenderer;
     bool labelShown = true;
 
     public EntityBase(string name)
@@ -171,7 +171,6 @@ public class EntityBase
         labelTransform = labelBatch != null ? labelBatch.gameObject.transform : null;
         labelRenderer = labelBatch != null ? labelBatch.gameObject.renderer : null;
         markerTransform = marker != null ? marker.transform : null;
-        markerRenderer = marker != null ? marker.renderer : null;
     }
 
     public void SetGroundCollider(Collider ground)

@@ -7,19 +7,13 @@ using ZorvaEngine;
 // up, then the totals of all 36 stages with slide-in labels and count-up
 // numbers, a medal, a rank title and a row of five stars from the grade; a
 // touch fades to black and returns to the main menu.
-public class EndingScreen : MonoBehaviour
+public class EndingScreen : ScaffoldedScreen
 {
     public const int StageCount = 36;
     public const int GroupSize = 6;
     public const float CreditsSeconds = 42f;
 
-    public PlayerStats stats;
-    public ResourceLibrary resources;
-    public PointerState pointer;
-    public AudioClip clickClip;
     public AudioClip musicClip;
-    public RampUpdater ramps;
-    public int soundSwitch = 1;
     public int musicSwitch = 1;
     public bool creditsOver;
 
@@ -54,38 +48,7 @@ public class EndingScreen : MonoBehaviour
 
     void Start()
     {
-        ScreenScaffold.AdoptStats();
-        ramps = ScreenScaffold.FindRamps(this);
-        FindCollaborators();
-        ScreenScaffold.SizeCameras(11);
-        ScreenScaffold.SetVolume(GameNames.SoundPlayerName, stats.EffectsVolume);
-        ScreenScaffold.WireOrientation();
-        StartCoroutine(EndingStartRoutine());
-    }
-
-    public void FindCollaborators()
-    {
-        stats = ScreenScaffold.FindStats();
-        resources = ScreenScaffold.FindLibrary();
-        pointer = ScreenScaffold.FindPointer(this);
-    }
-
-    public virtual void UpdatePointer()
-    {
-        ScreenScaffold.UpdatePointer(pointer, GameObject.Find(GameNames.HudCameraName));
-    }
-
-    public void PlayClickSound()
-    {
-        ScreenScaffold.PlaySound(soundSwitch, clickClip);
-    }
-
-    public void DisableKeyboardAutorotation()
-    {
-        iPhoneKeyboard.autorotateToPortrait = false;
-        iPhoneKeyboard.autorotateToPortraitUpsideDown = false;
-        iPhoneKeyboard.autorotateToLandscapeLeft = false;
-        iPhoneKeyboard.autorotateToLandscapeRight = false;
+        StartScreen(EndingStartRoutine());
     }
 
     public void PlayMusic(AudioClip clip)
@@ -98,7 +61,7 @@ public class EndingScreen : MonoBehaviour
         player.Play();
     }
 
-    public Coroutine RunMain()
+    public override Coroutine RunMain()
     {
         return StartCoroutine(EndingMainRoutine());
     }
@@ -110,8 +73,7 @@ public class EndingScreen : MonoBehaviour
 
     IEnumerator EndingStartRoutine()
     {
-        yield return RunMain();
-        yield return new WaitForSeconds(1f / 30f);
+        return RunMainThenWait();
     }
 
     // The parts of a credits text split at every "|" (empty parts kept): a

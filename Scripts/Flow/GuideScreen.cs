@@ -5,17 +5,11 @@ using ZorvaEngine;
 // previous and next buttons (the pictures slide sideways, the texts
 // cross-fade); the back button returns to the main menu. Seven pages are
 // built; pages 0 to 5 can be reached.
-public class GuideScreen : MonoBehaviour
+public class GuideScreen : ScaffoldedScreen
 {
     public const int LastPage = 5;
 
-    public PlayerStats stats;
-    public ResourceLibrary resources;
-    public PointerState pointer;
-    public AudioClip clickClip;
     public AudioClip altClip;
-    public RampUpdater ramps;
-    public int soundSwitch = 1;
     public int page;
 
     // What the screen built, kept for whoever looks at it afterwards.
@@ -28,59 +22,22 @@ public class GuideScreen : MonoBehaviour
 
     void Start()
     {
-        ScreenScaffold.AdoptStats();
-        ramps = ScreenScaffold.FindRamps(this);
-        FindCollaborators();
-        ScreenScaffold.SizeCameras(11);
-        ScreenScaffold.SetVolume(GameNames.SoundPlayerName, stats.EffectsVolume);
-        ScreenScaffold.WireOrientation();
-        StartCoroutine(GuideStartRoutine());
-    }
-
-    public void FindCollaborators()
-    {
-        stats = ScreenScaffold.FindStats();
-        resources = ScreenScaffold.FindLibrary();
-        pointer = ScreenScaffold.FindPointer(this);
-    }
-
-    public void UpdatePointer()
-    {
-        ScreenScaffold.UpdatePointer(pointer, GameObject.Find(GameNames.HudCameraName));
-    }
-
-    public void PlayClickSound()
-    {
-        ScreenScaffold.PlaySound(soundSwitch, clickClip);
+        StartScreen(GuideStartRoutine());
     }
 
     public void PlayAltSound()
     {
-        ScreenScaffold.PlaySound(soundSwitch, altClip);
+        PlaySound(altClip);
     }
 
-    public void PlaySound(AudioClip clip)
-    {
-        ScreenScaffold.PlaySound(soundSwitch, clip);
-    }
-
-    public Coroutine RunMain()
+    public override Coroutine RunMain()
     {
         return StartCoroutine(GuideMainRoutine());
     }
 
-    public void DisableKeyboardAutorotation()
-    {
-        iPhoneKeyboard.autorotateToPortrait = false;
-        iPhoneKeyboard.autorotateToPortraitUpsideDown = false;
-        iPhoneKeyboard.autorotateToLandscapeLeft = false;
-        iPhoneKeyboard.autorotateToLandscapeRight = false;
-    }
-
     IEnumerator GuideStartRoutine()
     {
-        yield return RunMain();
-        yield return new WaitForSeconds(1f / 30f);
+        return RunMainThenWait();
     }
 
     static void Scale(BitmapText text, float scale)
