@@ -9,10 +9,8 @@
 #                             <settings.json> <ZorvaEngine.dll> <Assembly-CSharp.dll> <work folder>
 set -u
 data_tool=$1 player=$2 double=$3 description=$4 settings=$5 engine=$6 scripts=$7 work=$8
-rm -rf "$work"
-mkdir -p "$work/home/app" "$work/home/user" "$work/Data"
-export ZORVA_HOME="$work/home/app" HOME="$work/home/user" XDG_CACHE_HOME="$work/home/user/.cache"
-export XDG_CONFIG_HOME="$work/home/user/.config" XDG_DATA_HOME="$work/home/user/.local/share"
+source "$(dirname "$0")/../../../Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
+prepare_work
 
 fail() {
     echo "FAILED: $1"
@@ -22,19 +20,9 @@ fail() {
     exit 1
 }
 
-"$data_tool" build "$description" "$work/Data" --managed "$engine" --managed "$scripts" \
-    >/dev/null 2>"$work/build.err" || fail "zorva-data: $(cat "$work/build.err")"
+build_data "$description"
 
-"$double" --port-file "$work/port" --ca-file "$work/ca.pem" --settings "$settings" --game-endpoints \
-    --log "$work/requests.log" --lifetime 120 >"$work/double.out" 2>&1 &
-double_pid=$!
-for _ in $(seq 1 300); do
-    [ -s "$work/port" ] && break
-    kill -0 "$double_pid" 2>/dev/null || break
-    sleep 0.1
-done
-port=$(cat "$work/port" 2>/dev/null)
-[ -n "$port" ] || fail "the double wrote no port: $(cat "$work/double.out")"
+start_double 120 --settings "$settings" --game-endpoints
 
 # A user who has signed in before: the SDK's data store says the interface was activated.
 mkdir -p "$ZORVA_HOME/Documents"
@@ -42,8 +30,7 @@ echo '{"archive":"QVKeyedArchive","version":1,"root":{"o":[["loginHandlerUiActiv
     >"$ZORVA_HOME/Documents/DataStore"
 
 # The test settings with the double as the server.
-sed "s#\"baseURL\": *\"[^\"]*\"#\"baseURL\": \"https://127.0.0.1:$port/\"#" "$settings" >"$work/settings.json"
-grep -q "127.0.0.1:$port/" "$work/settings.json" || fail "the settings have no baseURL to replace"
+point_settings "$settings" ""
 export ZORVA_AMBREL_SETTINGS="$work/settings.json" ZORVA_CA_FILE="$work/ca.pem" ZORVA_REACHABILITY=wifi
 export ZORVA_DEVICE_ID="services-test-device"
 timeout 100 "$player" --data "$work/Data" --headless --frames 500 --frame-time 0.0333333333333 \

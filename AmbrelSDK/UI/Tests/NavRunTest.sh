@@ -12,10 +12,8 @@
 #                 <settings.json> <theme package> <ZorvaEngine.dll> <Assembly-CSharp.dll> <work folder>
 set -u
 data_tool=$1 player=$2 double=$3 description=$4 settings=$5 theme=$6 engine=$7 scripts=$8 work=$9
-rm -rf "$work"
-mkdir -p "$work/home/user" "$work/Data" "$work/fixtures/ambrel"
-export HOME="$work/home/user" XDG_CACHE_HOME="$work/home/user/.cache"
-export XDG_CONFIG_HOME="$work/home/user/.config" XDG_DATA_HOME="$work/home/user/.local/share"
+source "$(dirname "$0")/../../../Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
+prepare_work
 
 fail() {
     echo "FAILED: $1"
@@ -27,27 +25,14 @@ fail() {
     exit 1
 }
 
-sed 's#"commands": "[^"]*"#"commands": "ActivateUi|0"#' "$description" >"$work/description.json"
-grep -q "ActivateUi|0" "$work/description.json" || fail "the description has no commands to replace"
-"$data_tool" build "$work/description.json" "$work/Data" --managed "$engine" --managed "$scripts" \
-    >/dev/null 2>"$work/build.err" || fail "zorva-data: $(cat "$work/build.err")"
+build_channel_data "$description" "ActivateUi|0"
 # The theme package sits in the application bundle, the folder above Data.
 cp "$theme" "$work/" || fail "no theme package $theme"
 
 echo '{"meta":{"type":"uidesc","timestamp":0},"data":{"title":"Welcome",
       "groups":[{"items":[{"type":"row_onelinetext","title":"Welcome"}]}]}}' >"$work/fixtures/ambrel/splash.cuid"
-"$double" --port-file "$work/port" --ca-file "$work/ca.pem" --fixtures "$work/fixtures" \
-    --log "$work/requests.log" --lifetime 80 >"$work/double.out" 2>&1 &
-double_pid=$!
-for _ in $(seq 1 300); do
-    [ -s "$work/port" ] && break
-    kill -0 "$double_pid" 2>/dev/null || break
-    sleep 0.1
-done
-port=$(cat "$work/port" 2>/dev/null)
-[ -n "$port" ] || fail "the double wrote no port: $(cat "$work/double.out")"
-sed "s#\"baseURL\": *\"[^\"]*\"#\"baseURL\": \"https://127.0.0.1:$port/ambrel/\"#" "$settings" >"$work/settings.json"
-grep -q "127.0.0.1:$port/" "$work/settings.json" || fail "the settings have no baseURL to replace"
+start_double 80 --fixtures "$work/fixtures"
+point_settings "$settings" "ambrel/"
 export ZORVA_AMBREL_SETTINGS="$work/settings.json" ZORVA_CA_FILE="$work/ca.pem" ZORVA_REACHABILITY=wifi
 export ZORVA_DEVICE_ID="nav-run-device"
 

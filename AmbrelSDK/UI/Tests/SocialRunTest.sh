@@ -15,10 +15,8 @@
 #                    <settings.json> <theme package> <ZorvaEngine.dll> <Assembly-CSharp.dll> <work folder>
 set -u
 data_tool=$1 player=$2 double=$3 description=$4 settings=$5 theme=$6 engine=$7 scripts=$8 work=$9
-rm -rf "$work"
-mkdir -p "$work/home/app" "$work/home/user" "$work/Data" "$work/fixtures/ambrel"
-export ZORVA_HOME="$work/home/app" HOME="$work/home/user" XDG_CACHE_HOME="$work/home/user/.cache"
-export XDG_CONFIG_HOME="$work/home/user/.config" XDG_DATA_HOME="$work/home/user/.local/share"
+source "$(dirname "$0")/../../../Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
+prepare_work
 
 fail() {
     echo "FAILED: $1"
@@ -30,10 +28,7 @@ fail() {
     exit 1
 }
 
-sed 's#"commands": "[^"]*"#"commands": "ActivateUi|0"#' "$description" >"$work/description.json"
-grep -q "ActivateUi|0" "$work/description.json" || fail "the description has no commands to replace"
-"$data_tool" build "$work/description.json" "$work/Data" --managed "$engine" --managed "$scripts" \
-    >/dev/null 2>"$work/build.err" || fail "zorva-data: $(cat "$work/build.err")"
+build_channel_data "$description" "ActivateUi|0"
 cp "$theme" "$work/" || fail "no theme package $theme"
 
 # The first opening of the day shows the splash page, a later one the profile page.
@@ -47,16 +42,7 @@ cat >"$work/script.json" <<'JSON'
 {"/ambrel/twitter_settings.cuid": {"headers": {"Content-Type": "application/json"},
   "body": "{\"meta\":{\"type\":\"uidesc\",\"timestamp\":0},\"data\":{\"title\":\"Twitter\",\"groups\":[{\"items\":[{\"type\":\"row_onelinetext\",\"title\":\"Sign out\",\"href\":\"ambrel://twitterlogout\"}]}]}}"}}
 JSON
-"$double" --port-file "$work/port" --ca-file "$work/ca.pem" --fixtures "$work/fixtures" --social-endpoints \
-    --script "$work/script.json" --log "$work/requests.log" --lifetime 100 >"$work/double.out" 2>&1 &
-double_pid=$!
-for _ in $(seq 1 300); do
-    [ -s "$work/port" ] && break
-    kill -0 "$double_pid" 2>/dev/null || break
-    sleep 0.1
-done
-port=$(cat "$work/port" 2>/dev/null)
-[ -n "$port" ] || fail "the double wrote no port: $(cat "$work/double.out")"
+start_double 100 --fixtures "$work/fixtures" --social-endpoints --script "$work/script.json"
 # The SDK server and the Twitter hosts are all the double.
 sed -e "s#\"baseURL\": *\"[^\"]*\"#\"baseURL\": \"https://127.0.0.1:$port/ambrel/\"#" \
     -e "s#\"\(twitterWebHost\|twitterAPIHost\|facebookGraphHost\)\": *\"[^\"]*\"#\"\1\": \"127.0.0.1:$port\"#" \
