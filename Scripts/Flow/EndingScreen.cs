@@ -289,25 +289,13 @@ public class EndingScreen : ScaffoldedScreen
             Stars[i] = star;
         }
 
-        while (true)
+        IEnumerator ending = TouchThenFadeToMenu(delegate
         {
-            UpdatePointer();
-            if (pointer.buttonDown)
-                break;
-            yield return null;
-        }
-        PlayClickSound();
-        SpriteAtlas123 fade = new SpriteAtlas123(GameNames.FadeBatchName, backdropSheet, 1, 0f, 0f, 360f, 10);
-        HUDQuad black = fade.AddQuad(fade.Frames[0], 0f);
-        black.SetColor(0f, 0f, 0f, 0f);
-        ValueRamp fadeRamp = ramps.CreateRamp(0f, 1f, 1f);
-        while (fadeRamp.IsRunning())
-        {
-            black.SetAlpha(fadeRamp.Value);
-            yield return null;
-        }
-        stats.NamedValuesLoadedB = true;
-        ScreenScaffold.FindLoader().LoadLevel(GameNames.MenuLevelName);
+            SpriteAtlas123 fade = new SpriteAtlas123(GameNames.FadeBatchName, backdropSheet, 1, 0f, 0f, 360f, 10);
+            return fade.AddQuad(fade.Frames[0], 0f);
+        });
+        while (ending.MoveNext())
+            yield return ending.Current;
     }
 }
 

@@ -35,6 +35,30 @@ public abstract class ScaffoldedScreen : MonoBehaviour
 
     public abstract Coroutine RunMain();
 
+    // Waits for a touch, clicks, fades the quad made then in to black over one
+    // second and asks the loader for the main menu.
+    protected IEnumerator TouchThenFadeToMenu(System.Func<HUDQuad> makeCover)
+    {
+        while (true)
+        {
+            UpdatePointer();
+            if (pointer.buttonDown)
+                break;
+            yield return null;
+        }
+        PlayClickSound();
+        HUDQuad black = makeCover();
+        black.SetColor(0f, 0f, 0f, 0f);
+        ValueRamp ramp = ramps.CreateRamp(0f, 1f, 1f);
+        while (ramp.IsRunning())
+        {
+            black.SetAlpha(ramp.Value);
+            yield return null;
+        }
+        stats.NamedValuesLoadedB = true;
+        ScreenScaffold.FindLoader().LoadLevel(GameNames.MenuLevelName);
+    }
+
     public void FindCollaborators()
     {
         stats = ScreenScaffold.FindStats();

@@ -34,25 +34,13 @@ public class TitleScreen : ScaffoldedScreen
         backdrop.AddQuad(backdrop.Frames[0], 0f).HalveScale();
         backdrop.AddMeshCollider();
         yield return null;
-        while (true)
+        IEnumerator ending = TouchThenFadeToMenu(delegate
         {
-            UpdatePointer();
-            if (pointer.buttonDown)
-                break;
-            yield return null;
-        }
-        PlayClickSound();
-        SpriteAtlas120 fade = new SpriteAtlas120(GameNames.FadeBatchName, picture, 1, 0f, 0f, 360f, 10);
-        HUDQuad black = fade.AddQuad(fade.Frames[0], 0f);
-        black.SetColor(0f, 0f, 0f, 0f);
-        ValueRamp ramp = ramps.CreateRamp(0f, 1f, 1f);
-        while (ramp.IsRunning())
-        {
-            black.SetAlpha(ramp.Value);
-            yield return null;
-        }
-        stats.NamedValuesLoadedB = true;
-        ScreenScaffold.FindLoader().LoadLevel(GameNames.MenuLevelName);
+            SpriteAtlas120 fade = new SpriteAtlas120(GameNames.FadeBatchName, picture, 1, 0f, 0f, 360f, 10);
+            return fade.AddQuad(fade.Frames[0], 0f);
+        });
+        while (ending.MoveNext())
+            yield return ending.Current;
         yield return null;
     }
 }
