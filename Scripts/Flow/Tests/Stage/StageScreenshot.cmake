@@ -42,8 +42,10 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
 endif()
 
-set(bar "240,302")
-set(pause "10,22")
+# The player counts pixel rows from the bottom of the 480 x 320 view: the
+# points (240, 302) and (10, 22) from the top-left are rows 17 and 297.
+set(bar "240,17")
+set(pause "10,297")
 execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 5 --frame-time 0.0333333333
                         --random-seed 1 --device-orientation 3 --screenshot ${WORK}/stage.png
                         --pixels "${bar};${pause}"
