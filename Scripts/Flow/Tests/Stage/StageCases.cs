@@ -398,6 +398,35 @@ namespace StageSelfTest
     public static class LoopCases
     {
         [Case]
+        public static IEnumerator MissingPartsAreSkippedAndTheRestIsBuilt()
+        {
+            GameController c = Stage.Controller();
+            GameObject pivot = GameObject.Find(GameNames.AimPivotName);
+            GameObject surface = GameObject.Find(GameNames.AimSurfaceName);
+            pivot.name = "pivot elsewhere";
+            surface.name = "surface elsewhere";
+            GameObject marker = c.resources.GetPrefab(GameNames.RangeMarkerPrefabName);
+            c.resources.Prefabs.Remove(GameNames.RangeMarkerPrefabName);
+            try
+            {
+                c = Stage.Build(3, null);
+                Check.True(Stage.flow.aimPivot == null && c.aimCollider == null, "no pivot, no aim surface");
+                Check.True(Stage.flow.rangeMarker == null, "no range marker");
+                Check.Equal(11, c.placementSpots.Count, "the spots");
+                Check.Equal(GameNames.ScorePrefix + "0", c.scoreText.Text, "the level start");
+                Check.Equal(RunLevelIterator.PassWait, Stage.flow.state, "the first pass");
+            }
+            finally
+            {
+                pivot.name = GameNames.AimPivotName;
+                surface.name = GameNames.AimSurfaceName;
+                c.resources.Prefabs[GameNames.RangeMarkerPrefabName] = marker;
+            }
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
         public static IEnumerator TheFlowWaitsBetweenPassesHoldsAndEnds()
         {
             GameController c = Stage.Build(3, null);
