@@ -395,8 +395,67 @@ namespace StageSelfTest
         }
     }
 
+    // An entity that only records the damage it takes.
+    public class RecordingEntity : EntityBase
+    {
+        public static List<string> Hits = new List<string>();
+
+        public RecordingEntity(string name) : base(name) { }
+
+        public override void TakeDamage(float amount)
+        {
+            Hits.Add(name + ":" + amount.ToString(CultureInfo.InvariantCulture));
+        }
+    }
+
     public static class LoopCases
     {
+        // Frames until the key goes down (the replay presses it once).
+        static bool Waiting(KeyCode key, ref int frames)
+        {
+            if (Input.GetKeyDown(key))
+                return false;
+            Check.True(++frames < 260, key + " goes down");
+            return true;
+        }
+
+        [Case]
+        public static IEnumerator DeveloperKeysNPAndQ()
+        {
+            GameController c = Stage.Build(3, s => s.CheatMode = true);
+            RunLevelIterator f = Stage.flow;
+            RecordingEntity.Hits.Clear();
+            RecordingEntity first = new RecordingEntity("first"), second = new RecordingEntity("second");
+            c.liveEntities.Add(first);
+            c.liveEntities.Add(second);
+            c.stats.Score = 5;
+            c.scoreText.SetText(GameNames.ScorePrefix + "5");
+            int frames = 0;
+            while (Waiting(KeyCode.N, ref frames))
+                yield return null;
+            f.MoveNext();
+            Check.Equal(10000, c.stats.Score, "N: score");
+            Check.Equal(GameNames.ScorePrefix + "5", c.scoreText.Text, "N leaves the score text");
+            Check.Equal("first:1000000,second:1000000", string.Join(",", RecordingEntity.Hits.ToArray()), "N: hits");
+            while (Waiting(KeyCode.P, ref frames))
+                yield return null;
+            f.MoveNext();
+            Check.Near(0.001f, second.speedFactor, 0f, "P: all but stopped");
+            Check.Near(0f, second.animationSpeed, 0f, "P: animations paused");
+            Check.True(!c.levelWon, "not won yet");
+            c.stats.Flag1 = c.stats.Defeated = true;
+            while (Waiting(KeyCode.Q, ref frames))
+                yield return null;
+            f.MoveNext();
+            Check.True(c.levelWon && c.gameOverStarted, "Q: the level is won");
+            Check.True(!c.stats.Flag1 && !c.stats.Defeated, "Q: the level flags cleared");
+            f.MoveNext();
+            Check.Near(0.001f, first.speedFactor, 0f, "nothing resumes the enemies");
+            c.liveEntities.Clear();
+            Stage.Drop(c);
+            yield return null;
+        }
+
         [Case]
         public static IEnumerator MissingPartsAreSkippedAndTheRestIsBuilt()
         {
