@@ -457,6 +457,26 @@ namespace StageSelfTest
         }
 
         [Case]
+        public static IEnumerator APendingMessageIsWaitedForThenClearedAndThePassGoesOn()
+        {
+            GameController c = Stage.Build(3, null);
+            RunLevelIterator f = Stage.flow;
+            c.stats.FlowText = "hold the road";
+            Check.True(f.MoveNext(), "waits for the message");
+            Check.Equal(RunLevelIterator.MessageWait, f.state, "the message wait");
+            Check.True(f.Current is Coroutine, "on the message box");
+            Check.Equal(1, f.logPassCounter, "the pass waits before the developer keys");
+            Check.Equal("hold the road", c.stats.FlowText, "kept while shown");
+            Check.True(f.MoveNext(), "goes on");
+            Check.Equal("", c.stats.FlowText, "cleared");
+            Check.Equal(2, f.logPassCounter, "the same pass went on");
+            Check.Equal(RunLevelIterator.PassWait, f.state, "to its end");
+            c.StopAllCoroutines();
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
         public static IEnumerator MissingPartsAreSkippedAndTheRestIsBuilt()
         {
             GameController c = Stage.Controller();
