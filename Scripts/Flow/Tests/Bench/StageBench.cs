@@ -2,7 +2,8 @@
 // same objects directly: the same prefabs instantiated, the same batches,
 // buttons and texts constructed, the same weapon controller set up and the
 // same configuration read, without the flow's look-ups, tables and counters.
-// Runs on the stage scene (zorva-stage-benchmark); elsewhere it notes that.
+// Runs on the stage scene through its own target (zorva-stage-benchmark);
+// elsewhere it notes that.
 using System.Collections;
 using System.Collections.Generic;
 using System.Diagnostics;
