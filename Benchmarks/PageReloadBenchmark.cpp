@@ -30,6 +30,8 @@ const char* const kRowSkin = R"({"items":[
 
 void MakeTheme()
 {
+    // A theme loaded by an earlier benchmark of this process would keep its paths.
+    QVTheming::releaseSharedInstance();
     char pattern[] = "/tmp/zorva-pagebench-XXXXXX";
     const std::string home = mkdtemp(pattern);
     DeviceProfile profile = GetDeviceProfile();

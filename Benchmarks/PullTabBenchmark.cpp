@@ -26,6 +26,8 @@ typedef std::chrono::steady_clock Clock;
 
 bool MakeTheme()
 {
+    // A theme loaded by an earlier benchmark of this process would keep its paths.
+    QVTheming::releaseSharedInstance();
     char pattern[] = "/tmp/zorva-pulltabbench-XXXXXX";
     const std::string home = mkdtemp(pattern);
     DeviceProfile profile = GetDeviceProfile();

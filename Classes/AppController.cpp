@@ -245,5 +245,7 @@ void AppController::WillEnterForeground()
 
 int AppController::GetFramesDrawn() const
 {
-    return GetPlayerLoopStepCount();
+    // The ticks of a pause count: taps replayed while the SDK's interface
+    // holds the player paused reach the interface.
+    return GetFrameTickCount();
 }

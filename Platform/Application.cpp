@@ -16,6 +16,7 @@
 #include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WebView.h"
 
 namespace
 {
@@ -129,6 +130,20 @@ void DeliverTouch(std::pair<int64_t, int64_t> key, int phase, float x, float y)
 
 HardwareKeyHandler gKeyHandler = nullptr;
 
+// The web view last added to the view tree under view, or null.
+PlatformWebView* FindWebView(PlatformView& view)
+{
+    const std::vector<PlatformView*>& subviews = view.GetSubviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+    {
+        if (PlatformWebView* found = FindWebView(**it))
+            return found;
+        if (auto* web = dynamic_cast<PlatformWebView*>(*it))
+            return web;
+    }
+    return nullptr;
+}
+
 bool DeliverDueReplayEvents()
 {
     const int framesDrawn = gDelegate != nullptr ? gDelegate->GetFramesDrawn() : 0;
@@ -165,6 +180,14 @@ bool DeliverDueReplayEvents()
         case InputReplayEvent::kKeyboardText:
             if (gTextInputActive && gTextHandler != nullptr)
                 gTextHandler->ReplaceText(event.text);
+            break;
+        case InputReplayEvent::kLink:
+            if (PlatformWebView* web = FindWebView(GetApplicationWindow()))
+            {
+                const std::vector<std::string> links = web->GetLinks();
+                if (size_t(event.keyCode) < links.size())
+                    web->FollowLink(links[size_t(event.keyCode)]);
+            }
             break;
         case InputReplayEvent::kKeyboardDone:
             if (gTextInputActive && gTextHandler != nullptr)

@@ -97,6 +97,16 @@ bool ParseLine(const std::string& text, InputReplayEvent& event, std::string& re
         }
         return true;
     }
+    if (kind == "link")
+    {
+        event.kind = InputReplayEvent::kLink;
+        if (!ReadAll(line, event.keyCode) || event.keyCode < 0)
+        {
+            reason = "expected: <frame> link <n of 0 or more>";
+            return false;
+        }
+        return true;
+    }
     if (kind == "keydown" || kind == "keyup")
     {
         event.kind = InputReplayEvent::kKey;

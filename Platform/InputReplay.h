@@ -4,7 +4,8 @@
 // orientations a player made.
 //
 // Text format, one event a line; blank lines and lines starting with "#" are
-// ignored. Frames count the player's frames from 1; an event of frame n
+// ignored. Frames count the player's frames from 1 (while the player is
+// paused its frames still tick and count); an event of frame n
 // arrives before frame n is computed, or, for frames the shell draws without
 // waiting for events (the frames of start-up and of an orientation change),
 // before the first frame after them. Positions are surface pixels with y
@@ -18,6 +19,10 @@
 //   <frame> keyboard-done              the open keyboard's Done button
 //   <frame> keydown|keyup <code>       a hardware keyboard key (0 to 511; letters
 //                                      have the codes of the lower-case characters)
+//   <frame> link <n>                   a tap on the n-th link (from 0) of the page of
+//                                      the web view last added to the application
+//                                      window (a web view draws no page to tap);
+//                                      nothing when there is no such link
 //
 // Fingers are any non-negative integers; a finger that begins again after it
 // ended is a new touch.
@@ -34,6 +39,7 @@ struct InputReplayEvent
         kKeyboardText,
         kKeyboardDone,
         kKey,
+        kLink,
     };
     int frame = 0;
     Kind kind = kTouch;
@@ -42,7 +48,7 @@ struct InputReplayEvent
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int orientation = 0;
     std::string text; // kKeyboardText
-    int keyCode = 0;
+    int keyCode = 0;  // kKey; kLink: the link's number
     bool keyDown = false;
 };
 

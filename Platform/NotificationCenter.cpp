@@ -16,7 +16,9 @@ struct Registration
 
 std::vector<Registration>& Registrations()
 {
-    static std::vector<Registration> registrations;
+    // Never destroyed: objects destroyed at the process's exit (the SDK's
+    // singletons among them) still remove themselves from it.
+    static std::vector<Registration>& registrations = *new std::vector<Registration>;
     return registrations;
 }
 

@@ -657,8 +657,17 @@ void Describe(const PlatformView& view, int depth, std::string& out)
     const PlatformAffineTransform& t = view.GetTransform();
     if (!t.IsIdentity())
     {
-        std::snprintf(line, sizeof line, " transform=[%.3f %.3f %.3f %.3f %.1f %.1f]", t.a + 0.0, t.b + 0.0,
+        // The translation to single precision's nine digits, so that a run can compare it exactly.
+        std::snprintf(line, sizeof line, " transform=[%.3f %.3f %.3f %.3f %.9g %.9g]", t.a + 0.0, t.b + 0.0,
                       t.c + 0.0, t.d + 0.0, t.tx + 0.0, t.ty + 0.0);
+        out += line;
+    }
+    // An animation under way: the transform drawn now.
+    const PlatformAffineTransform shown = view.GetPresentationTransform();
+    if (!(shown == t))
+    {
+        std::snprintf(line, sizeof line, " presented=[%.3f %.3f %.3f %.3f %.9g %.9g]", shown.a + 0.0, shown.b + 0.0,
+                      shown.c + 0.0, shown.d + 0.0, shown.tx + 0.0, shown.ty + 0.0);
         out += line;
     }
     const std::string detail = view.GetDescriptionDetail();

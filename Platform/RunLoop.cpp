@@ -24,7 +24,9 @@ struct Perform
 
 std::vector<Perform>& Performs()
 {
-    static std::vector<Perform> performs;
+    // Never destroyed: objects destroyed at the process's exit (the SDK's
+    // singletons among them) still remove themselves from it.
+    static std::vector<Perform>& performs = *new std::vector<Perform>;
     return performs;
 }
 
@@ -50,7 +52,9 @@ struct RepeatingTimer
 
 std::map<int, RepeatingTimer>& Timers()
 {
-    static std::map<int, RepeatingTimer> timers;
+    // Never destroyed: objects destroyed at the process's exit (the SDK's
+    // singletons among them) still remove themselves from it.
+    static std::map<int, RepeatingTimer>& timers = *new std::map<int, RepeatingTimer>;
     return timers;
 }
 

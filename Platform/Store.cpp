@@ -80,7 +80,9 @@ void WritePending(const StoreState& state)
 
 StoreState& State()
 {
-    static StoreState state;
+    // Never destroyed: objects destroyed at the process's exit (the SDK's
+    // singletons among them) still remove themselves from it.
+    static StoreState& state = *new StoreState;
     if (state.loaded)
         return state;
     state.loaded = true;

@@ -353,11 +353,16 @@ bool UserDefaults::Get(const std::string& key, UserDefaultsValue& value) const
 
 bool UserDefaults::Set(const std::string& key, const UserDefaultsValue& value)
 {
+    return Set(key, UserDefaultsValue(value));
+}
+
+bool UserDefaults::Set(const std::string& key, UserDefaultsValue&& value)
+{
     if (value.kind == UserDefaultsValue::kNumber && !IsNumberEncoding(value.typeEncoding))
         return false;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Values[key] = value;
+        m_Values[key] = std::move(value);
         m_Dirty = true;
     }
     Notify(key);

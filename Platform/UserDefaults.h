@@ -70,6 +70,7 @@ public:
     bool Get(const std::string& key, UserDefaultsValue& value) const;
     // False, and nothing stored, for a number whose type encoding is not one of the platform's.
     bool Set(const std::string& key, const UserDefaultsValue& value);
+    bool Set(const std::string& key, UserDefaultsValue&& value);
     void SetInteger(const std::string& key, int64_t value) { Set(key, UserDefaultsValue::Integer(value)); }
     void SetText(const std::string& key, const std::string& value)
     {

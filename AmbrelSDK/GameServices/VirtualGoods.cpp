@@ -4,6 +4,7 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -306,7 +307,9 @@ void QVSKTransactionHandler::transactionCompleted(const StoreTransaction& transa
     const std::string receipt = QVBase64(transaction.receipt);
     if (!tellServerSilently && delegate != nullptr)
     {
+        m_DelegatedTransaction = transaction.transactionIdentifier;
         delegate->transactionFinishedWithError(std::nullopt, false, transaction.productIdentifier, receipt);
+        m_DelegatedTransaction.reset();
         return;
     }
     postReceipt(transaction, receipt);
@@ -353,6 +356,49 @@ void QVSKTransactionHandler::postNextReceipt()
                                postNextReceipt();
                            });
     fetch.queueServerDataForPost(page);
+}
+
+void QVSKTransactionHandler::finishDelegatedTransactionWhenPosted(
+    const std::shared_ptr<QVAbstractServerData>& page)
+{
+    if (!m_DelegatedTransaction || page == nullptr)
+        return;
+    m_DelegatedPosts.push_back({*m_DelegatedTransaction, page});
+    m_DelegatedTransaction.reset();
+    const std::string url = page->_url;
+    m_DelegatedObservations.Observe(url, [this, url](const PlatformNotification& notification)
+                                    { delegatedPostAnswered(url, notification); });
+}
+
+void QVSKTransactionHandler::delegatedPostAnswered(const std::string& url,
+                                                   const PlatformNotification& notification)
+{
+    // Every answer to this URL is announced alike (the unattended receipts' too): a
+    // delegated post counts as accepted only when its own page has just had a success.
+    auto wasPost = notification.userInfo.find(kFetchNotificationWasPostKey);
+    const bool posted = wasPost != notification.userInfo.end() && wasPost->second == "YES";
+    for (auto it = m_DelegatedPosts.begin(); it != m_DelegatedPosts.end();)
+    {
+        const QVAbstractServerData& page = *it->second;
+        if (page._url != url || page._networkOpInProgress)
+        {
+            ++it;
+            continue;
+        }
+        const int code = page._urlResponseStatus;
+        if (posted && code >= 200 && code <= 202)
+        {
+            StoreFinishTransaction(it->first);
+            it = m_DelegatedPosts.erase(it);
+        }
+        else if (page._networkOpAttemptCount >= 2)
+            it = m_DelegatedPosts.erase(it); // given up: the store delivers it again at the next launch
+        else
+            ++it;
+    }
+    if (std::none_of(m_DelegatedPosts.begin(), m_DelegatedPosts.end(),
+                     [&](const auto& entry) { return entry.second->_url == url; }))
+        m_DelegatedObservations.Stop(url);
 }
 
 void QVSKTransactionHandler::receiptPostFinished(const std::string& transactionIdentifier, bool success)

@@ -7,6 +7,7 @@
 // the service, so the store delivers it again at the next launch when it did
 // not. Main thread only.
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Store.h"
+
+class QVAbstractServerData;
 
 // The price in the product's price locale, in that locale's currency style.
 std::string QVPriceAsString(const StoreProduct& product);
@@ -100,6 +103,10 @@ public:
     // The observer reports whether the receipt of a purchase it was given reached
     // the service: the transaction is finished on success, kept open otherwise.
     void receiptPostFinished(const std::string& transactionIdentifier, bool success);
+    // Called by the delegate while it is told of a purchase: it sends that purchase's receipt with this
+    // page (a post to buy_virtual_currency.cuid). The transaction is finished once the page's own post
+    // is accepted; a post that fails leaves it open for the next launch.
+    void finishDelegatedTransactionWhenPosted(const std::shared_ptr<QVAbstractServerData>& page);
 
 private:
     QVSKTransactionHandler();
@@ -110,4 +117,9 @@ private:
     // Receipts waiting for the service (transaction id, JSON body), the front one in flight.
     std::deque<std::pair<std::string, std::string>> m_Receipts;
     QVFetchObservations m_Observations{this};
+    void delegatedPostAnswered(const std::string& url, const PlatformNotification& notification);
+    std::optional<std::string> m_DelegatedTransaction; // the purchase the delegate is being told of
+    // Purchases whose receipt the delegate posts (transaction id, its page).
+    std::vector<std::pair<std::string, std::shared_ptr<QVAbstractServerData>>> m_DelegatedPosts;
+    QVFetchObservations m_DelegatedObservations{&m_DelegatedPosts};
 };

@@ -146,6 +146,11 @@ void InstallSocialNavWiring()
             QVLog("Twitter PIN entry without a PIN: ignored");
     };
     nav.setSocialDelegate = &RegisterNavController;
+    nav.socialDelegateLeaving = [](QVSharedNavController* leaving)
+    {
+        if (!Current().pullTab && Current().owner == leaving)
+            Current().Clear();
+    };
     QVSetSocialNavHooks(std::move(nav));
 
     QVPullTabSocialHooks pullTab;

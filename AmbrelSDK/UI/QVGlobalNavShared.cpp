@@ -113,8 +113,9 @@ QVSharedNavController::~QVSharedNavController()
         m_NoticeAlert->SetDelegate(nullptr);
     if (m_NoticeDialog)
         m_NoticeDialog->setDelegate(nullptr);
-    if (SocialHooks().setSocialDelegate)
-        SocialHooks().setSocialDelegate(nullptr);
+    // Only this controller's registration: a newer controller may have taken its place.
+    if (SocialHooks().socialDelegateLeaving)
+        SocialHooks().socialDelegateLeaving(this);
 }
 
 std::shared_ptr<QVUIDescription> QVSharedNavController::pageForUrl(const std::string& url)

@@ -19,6 +19,7 @@
 #include "Platform/PlatformImagePicker.h"
 
 struct PlatformNotification;
+class QVSharedNavController;
 
 // The Facebook and Twitter operations of the session, installed by the social
 // layer above. Without them a start is logged and dropped.
@@ -32,11 +33,11 @@ struct QVSocialNavHooks
     std::function<void(const std::optional<std::string>& pin)> twitterProcessManualPinEntry;
     // The controller that hears the social results (null: none).
     std::function<void(QVMainNavControllerInterface* controller)> setSocialDelegate;
+    // A controller goes: it stops hearing them, when it is still the one that does.
+    std::function<void(QVSharedNavController* leaving)> socialDelegateLeaving;
 };
 void QVSetSocialNavHooks(QVSocialNavHooks hooks);
 const QVSocialNavHooks& QVGetSocialNavHooks();
-
-class QVSharedNavController;
 
 // A page on screen as the navigation controllers drive it: the page
 // renderer's operations they use.

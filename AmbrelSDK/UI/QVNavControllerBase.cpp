@@ -212,6 +212,9 @@ void QVNavControllerBase::transactionFinishedWithError(const std::optional<std::
         return;
     page->_postData = Bytes(body.dump());
     QVFetchManager::sharedInstance().clearUrlFromCache(page->_url);
+    // The store keeps the purchase open until this page's post is accepted.
+    if (!error && QVSKTransactionHandler::checkForSharedInstance())
+        QVSKTransactionHandler::sharedInstance().finishDelegatedTransactionWhenPosted(page);
     pushView(page, std::nullopt, 0, true);
 }
 

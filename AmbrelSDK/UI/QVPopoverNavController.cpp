@@ -13,11 +13,15 @@
 #include "AmbrelSDK/UI/QVModalViewController.h"
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
+#include "Platform/Application.h"
+#include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 
 namespace
 {
+const char* const kDeviceOrientationWillChangeNotification = "UIDeviceOrientationWillChangeNotification";
+
 // One popover shows every page in turn.
 const bool kUseSinglePopover = true;
 const float kPopoverWidth = 320;
@@ -158,6 +162,17 @@ void QVPadTabController::loadView()
 
 void QVPadTabController::viewDidLoad()
 {
+    // Opened while the device is turned away from the interface: the turn is
+    // announced again, so that those who follow the device (the session's
+    // rotation among them) catch up with it.
+    if (GetStatusBarOrientation() != GetDeviceOrientation())
+    {
+        PlatformNotification notice;
+        notice.name = kDeviceOrientationWillChangeNotification;
+        PostNotification(notice);
+        notice.name = kDeviceOrientationDidChangeNotification;
+        PostNotification(notice);
+    }
     if (!_defaultTabId || !m_PendingUIDescription)
         return;
     PerformOnMainThreadWithoutWaiting(this, [this] {

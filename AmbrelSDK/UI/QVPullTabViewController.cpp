@@ -130,10 +130,11 @@ void QVPullTabViewController::loadView()
     m_Root->SetTransform(QVWorkaroundTransformForOrientation(current));
     m_Root->SetBounds(bounds);
     m_Root->SetCenter({bounds.width / 2, bounds.height / 2});
-    PlatformRect frame = m_Root->GetFrame();
-    frame.x = 0;
-    frame.y = 0;
-    m_Root->SetFrame(frame);
+    // The frame's origin to (0, 0) by moving the centre: setting the frame
+    // itself would give a turned root its frame's (turned) size as bounds.
+    const PlatformRect frame = m_Root->GetFrame();
+    const PlatformPoint center = m_Root->GetCenter();
+    m_Root->SetCenter({center.x - frame.x, center.y - frame.y});
     m_Root->SetOpaque(false);
     m_Root->SetBackgroundColor({0, 0, 0, 0});
     m_Root->SetAutoresizingMask(PlatformView::kFlexibleWidth | PlatformView::kFlexibleHeight);

@@ -92,6 +92,8 @@ TEST(InputReplayTest, RejectsMalformedLinesWithTheirNumber)
         {"1 keydown\n", "line 1: expected: <frame> keydown <code 0..511>"},
         {"1 keyup 512\n", "line 1: expected: <frame> keyup <code 0..511>"},
         {"1 keydown 97 1\n", "line 1: expected: <frame> keydown"},
+        {"1 link -1\n", "line 1: expected: <frame> link <n of 0 or more>"},
+        {"1 link\n", "line 1: expected: <frame> link"},
     };
     for (const auto& c : cases)
     {
@@ -107,13 +109,15 @@ TEST(InputReplayTest, KeyLinesCarryTheirCodeAndDirection)
 {
     std::vector<InputReplayEvent> events;
     std::string error;
-    ASSERT_TRUE(ParseInputReplay("3 keydown 97\n4 keyup 97\n", events, error)) << error;
-    ASSERT_EQ(2u, events.size());
+    ASSERT_TRUE(ParseInputReplay("3 keydown 97\n4 keyup 97\n5 link 2\n", events, error)) << error;
+    ASSERT_EQ(3u, events.size());
     EXPECT_EQ(InputReplayEvent::kKey, events[0].kind);
     EXPECT_EQ(97, events[0].keyCode);
     EXPECT_TRUE(events[0].keyDown);
     EXPECT_EQ(4, events[1].frame);
     EXPECT_FALSE(events[1].keyDown);
+    EXPECT_EQ(InputReplayEvent::kLink, events[2].kind);
+    EXPECT_EQ(2, events[2].keyCode);
 }
 
 TEST(InputReplayTest, MissingFileIsAnError)

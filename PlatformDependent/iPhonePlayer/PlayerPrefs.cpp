@@ -18,6 +18,15 @@ UserDefaults& Defaults()
     return defaults;
 }
 
+// ASCII text without a zero byte is its own platform text, with nothing to copy.
+bool IsPlainASCII(const std::string& text)
+{
+    for (char c : text)
+        if (c == 0 || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // The text as the platform sees it: up to its first zero byte, when well-formed.
 std::optional<std::string> PlatformText(const std::string& text)
 {
@@ -45,6 +54,11 @@ bool PlayerPrefs::SetInt(const std::string& key, int value)
 
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
+    if (IsPlainASCII(key) && IsPlainASCII(value))
+    {
+        Defaults().SetText(key, value);
+        return true;
+    }
     std::optional<std::string> platformKey = PlatformText(key);
     std::optional<std::string> platformValue = PlatformText(value);
     if (!platformKey || !platformValue)

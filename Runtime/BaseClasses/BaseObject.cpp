@@ -87,12 +87,18 @@ bool Object::StrengthenManagedWrapper()
 
 Object* CreateObjectFromClassID(int classID, SInt32 instanceID, BaseAllocator* allocator, ObjectCreationMode mode)
 {
-    RTTI* record = FindClassRecord(classID);
-    if (record == nullptr || record->factory == nullptr)
+    const RTTI* record = FindClassRecord(classID);
+    return record != nullptr ? CreateObjectFromClassRecord(*record, instanceID, allocator, mode) : nullptr;
+}
+
+Object* CreateObjectFromClassRecord(const RTTI& record, SInt32 instanceID, BaseAllocator* allocator,
+                                    ObjectCreationMode mode)
+{
+    if (record.factory == nullptr)
         return nullptr;
     if (allocator == nullptr)
-        allocator = record->allocator != nullptr ? record->allocator : &GetDefaultAllocator();
-    Object* object = record->factory(allocator, mode);
+        allocator = record.allocator != nullptr ? record.allocator : &GetDefaultAllocator();
+    Object* object = record.factory(allocator, mode);
     if (object == nullptr)
         return nullptr;
 

@@ -141,6 +141,9 @@ private:
 // registers under the registry lock, mode 2 without it, mode 1 not at all
 // (the loader registers later). Null for unknown or abstract classes.
 Object* CreateObjectFromClassID(int classID, SInt32 instanceID, BaseAllocator* allocator, ObjectCreationMode mode);
+// The same for a class record already looked up (FindClassRecord).
+Object* CreateObjectFromClassRecord(const RTTI& record, SInt32 instanceID, BaseAllocator* allocator,
+                                    ObjectCreationMode mode);
 // Drops a persistent object's file mapping, then destroys it under the registry lock.
 void DestroyObject(Object* object);
 // Runs the destructor and frees the memory through the object's allocator; no lock.

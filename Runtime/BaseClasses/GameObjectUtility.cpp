@@ -378,11 +378,23 @@ void CollectActiveGameObjectIDs(std::vector<SInt32>& ids)
 {
     // The active game objects are kept in two lists (tagged and untagged), so
     // finding them costs their number rather than a walk over every live object.
+    // Objects mostly join a list in ascending ID order (a level's objects are
+    // activated in that order), so each list is sorted only when it is not
+    // already, and the two are merged.
     ids.clear();
+    size_t listEnds[2] = {0, 0};
+    int index = 0;
     for (List<GameObject>* list : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()})
+    {
+        const size_t begin = ids.size();
         for (ListNode<GameObject>* node = list->front(); node != list->end(); node = node->GetNext())
             ids.push_back(node->GetData()->GetInstanceID());
-    std::sort(ids.begin(), ids.end());
+        const auto first = ids.begin() + std::ptrdiff_t(begin);
+        if (!std::is_sorted(first, ids.end()))
+            std::sort(first, ids.end());
+        listEnds[index++] = ids.size();
+    }
+    std::inplace_merge(ids.begin(), ids.begin() + std::ptrdiff_t(listEnds[0]), ids.end());
 }
 
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const MessageData& data)

@@ -167,7 +167,12 @@ Object* AllocateInstanceID(Object* object)
 
 Object* RegisterInstanceIDNoLock(Object* object)
 {
-    return Registry().map.insert(InstanceIDMap::value_type(object->GetInstanceID(), object)).first->second;
+    return RegisterInstanceIDNoLock(object->GetInstanceID(), object);
+}
+
+Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object)
+{
+    return Registry().map.insert(InstanceIDMap::value_type(instanceID, object)).first->second;
 }
 
 void ReserveInstanceIDsNoLock(size_t count)

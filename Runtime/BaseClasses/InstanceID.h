@@ -30,6 +30,9 @@ Object* AllocateInstanceIDNoLock(Object* object);
 void RegisterInstanceID(Object* object);
 // The same; answers the object the ID maps to afterwards.
 Object* RegisterInstanceIDNoLock(Object* object);
+// The same for an object whose ID (instanceID, the object's own) the caller
+// already knows: the object itself is not read.
+Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object);
 // Makes room for count more objects so that registering them does not rehash;
 // the caller holds the lock or is the only thread.
 void ReserveInstanceIDsNoLock(size_t count);

@@ -21,6 +21,18 @@ std::string MonoStringToStdString(MonoString* string)
         if (i == length)
             return std::string(buffer, length);
     }
+    else
+    {
+        // Longer ASCII text is copied straight into its result as well; a zero
+        // unit or any other character goes through the runtime's conversion,
+        // which ends the text at a zero.
+        std::string result(static_cast<size_t>(length), '\0');
+        int i = 0;
+        for (; i < length && units[i] != 0 && units[i] < 128; ++i)
+            result[static_cast<size_t>(i)] = static_cast<char>(units[i]);
+        if (i == length)
+            return result;
+    }
     char* text = mono_string_to_utf8(string);
     std::string result = text ? text : "";
     mono_free(text);

@@ -13,7 +13,7 @@ template <class T> T& ManagedFirstField(MonoObject* object)
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
 }
 
-// Null gives the empty text. Short ASCII strings are copied without the runtime's conversion.
+// Null gives the empty text. ASCII strings are copied without the runtime's conversion.
 std::string MonoStringToStdString(MonoString* string);
 // The empty managed string (never null) when the text is not valid UTF-8.
 MonoString* NewMonoStringOrEmpty(const char* text);

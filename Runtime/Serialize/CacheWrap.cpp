@@ -15,7 +15,7 @@ std::string CorruptedFileMessage(const CacheBase& cache)
 
 // ---- CachedReader
 
-void CachedReader::Init(CacheBase& cache, size_t position, size_t length)
+void CachedReader::InitSlow(CacheBase& cache, size_t position, size_t length)
 {
     if (m_Block != kNoBlock && m_Cache != &cache)
         ReleaseBlock();

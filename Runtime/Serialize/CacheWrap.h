@@ -24,7 +24,24 @@ public:
 
     // A reader that still holds a block of the same cache (see EndKeepingBlock)
     // keeps it when the position lies inside it.
-    void Init(CacheBase& cache, size_t position, size_t length);
+    void Init(CacheBase& cache, size_t position, size_t length)
+    {
+        // The common case inline: the next range starts in the kept block, which read well.
+        if (m_Cache == &cache && m_Block != kNoBlock && !m_BlockFailed && m_BlockShift >= 0 &&
+            (position >> m_BlockShift) == m_Block && length <= ~size_t(0) - position)
+        {
+            m_RangeStart = position;
+            m_RangeEnd = position + length;
+            m_OutOfRange = false;
+            const size_t blockStart = m_Block << m_BlockShift;
+            // Only this first block is cut to the range, as in InitSlow.
+            m_End = size_t(m_BlockEnd - m_Begin) > m_RangeEnd - blockStart ? m_Begin + (m_RangeEnd - blockStart)
+                                                                            : m_BlockEnd;
+            m_Cursor = m_Begin + (position - blockStart);
+            return;
+        }
+        InitSlow(cache, position, length);
+    }
     // Checks the final position, unlocks the block, answers the position reached.
     size_t End();
     // End without unlocking: the block stays locked for the next Init over the
@@ -90,6 +107,7 @@ public:
 private:
     static constexpr size_t kNoBlock = ~size_t(0);
 
+    void InitSlow(CacheBase& cache, size_t position, size_t length);
     void ReadLong(void* destination, size_t length);
     void SkipLong(size_t length);
     void Seek(size_t position);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "Runtime/Utilities/ThreadIdentity.h"
 
@@ -51,11 +53,31 @@ FILE* ConsoleStream()
     return console;
 }
 
+// A log read through a pipe by a slower process (a test driver, a terminal
+// pager) stalls every message once the pipe's default 64 KB are full: the
+// first write to a pipe asks for a larger one. A refusal (the user's pipe
+// allowance used up) leaves the pipe as it was.
+std::atomic<FILE*> gWidenedStream{nullptr};
+constexpr int kConsolePipeBytes = 512 * 1024;
+
+void WidenPipe(FILE* stream)
+{
+    if (gWidenedStream.exchange(stream) == stream)
+        return;
+#ifdef F_SETPIPE_SZ
+    const int fd = fileno(stream);
+    struct stat status;
+    if (fd >= 0 && fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode) && fcntl(fd, F_GETPIPE_SZ) < kConsolePipeBytes)
+        fcntl(fd, F_SETPIPE_SZ, kConsolePipeBytes);
+#endif
+}
+
 void ConsoleVPrintf(const char* format, va_list args)
 {
     FILE* stream = ConsoleStream();
     if (stream == nullptr)
         stream = BeforeOpenStream();
+    WidenPipe(stream);
     vfprintf(stream, format, args);
     fflush(stream);
 }
@@ -238,4 +260,5 @@ void SetConsoleStreams(FILE* open, FILE* beforeOpen)
     gOpenStream.store(open);
     gBeforeOpenStream.store(beforeOpen);
     gConsole.store(nullptr);
+    gWidenedStream.store(nullptr);
 }

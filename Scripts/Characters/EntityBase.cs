@@ -113,7 +113,7 @@ public class EntityBase
 
     // The parts' components, looked up once: an update touches them several times.
     Transform modelTransform, labelTransform, markerTransform;
-    Renderer skinRenderer, labelRenderer, markerRenderer;
+    Renderer skinRenderer, labelRenderer;
     bool labelShown = true;
 
     public EntityBase(string name)
@@ -171,7 +171,6 @@ public class EntityBase
         labelTransform = labelBatch != null ? labelBatch.gameObject.transform : null;
         labelRenderer = labelBatch != null ? labelBatch.gameObject.renderer : null;
         markerTransform = marker != null ? marker.transform : null;
-        markerRenderer = marker != null ? marker.renderer : null;
     }
 
     public void SetGroundCollider(Collider ground)
@@ -279,7 +278,7 @@ public class EntityBase
             skinRenderer = skin != null ? skin.renderer : null;
             if (skinRenderer != null)
                 skinMaterial = skinRenderer.material;
-            Animation animation = body.animation;
+            Animation animation = LoopAnimation();
             if (animation != null)
             {
                 animation.wrapMode = WrapMode.Loop;
@@ -290,6 +289,13 @@ public class EntityBase
         ShowRenderer(skin, false);
         ShowLabel(false);
         ShowRenderer(marker, false);
+    }
+
+    // The animation that plays the looped walk clip: the body's, unless a kind
+    // animates another part.
+    protected virtual Animation LoopAnimation()
+    {
+        return body.animation;
     }
 
     // The object named the model's name followed by the suffix ("/" and a
@@ -434,6 +440,19 @@ public class EntityBase
         t.localPosition = new Vector3(p.x, hit.point.y + 1f, p.z);
     }
 
+    // The ground under the point, probed from groundProbeHeight above it.
+    protected bool ProbeGround(Vector3 p, out RaycastHit hit)
+    {
+        hit = new RaycastHit();
+        if (groundCollider == null)
+            return false;
+        Vector3 from = p + new Vector3(0f, groundProbeHeight, 0f);
+        if (!groundCollider.Raycast(new Ray(from, new Vector3(0f, -1f, 0f)), out hit, GroundRayLength))
+            return false;
+        groundProbeHeight = groundProbeHeightAfterHit;
+        return true;
+    }
+
     // The dying state's three steps: the death clip, the blink-out, the end.
     protected void UpdateDying(bool scores)
     {
@@ -448,7 +467,7 @@ public class EntityBase
         }
         else if (stateStep == 1)
         {
-            ShowRenderer(skin, blinkPattern[blinkIndex]);
+            ShowBlink(blinkPattern[blinkIndex]);
             blinkIndex += 1;
             if (blinkIndex >= blinkPattern.Length)
                 stateStep = 2;
@@ -462,7 +481,13 @@ public class EntityBase
         }
     }
 
-    bool DeathClipPlaying()
+    // One frame of the blink-out.
+    protected virtual void ShowBlink(bool shown)
+    {
+        ShowRenderer(skin, shown);
+    }
+
+    protected virtual bool DeathClipPlaying()
     {
         Animation animation = body != null ? body.animation : null;
         return animation != null && animation.IsPlaying(Look.DeathClip);
@@ -540,7 +565,7 @@ public class EntityBase
         speedFactor = baseSpeedFactor / 2f;
     }
 
-    void ShowHealthLabel()
+    protected void ShowHealthLabel()
     {
         int frame = (int)(28f * health / maxHealth);
         healthFrame = frame < 0 ? 0 : (frame > 26 ? 26 : frame);
@@ -555,14 +580,19 @@ public class EntityBase
 
     protected void StartDying()
     {
+        StartDying(Look.DeathClip);
+    }
+
+    protected void StartDying(string deathClip)
+    {
         if (labelBatch != null)
             labelBatch.HideAllQuads();
         Animation animation = body != null ? body.animation : null;
         if (animation != null)
         {
             animation.wrapMode = WrapMode.Once;
-            animation.Play(Look.DeathClip);
-            animation.Rewind(Look.DeathClip);
+            animation.Play(deathClip);
+            animation.Rewind(deathClip);
         }
         ShowRenderer(marker, false);
         SetCapsule(0f, 0f);

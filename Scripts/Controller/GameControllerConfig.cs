@@ -13,6 +13,17 @@ public partial class GameController
     // While a configuration is read its log lines gather here and go to the
     // log as one message at the end.
     StringBuilder configLog;
+    // Kept from read to read: the log's text and the converter's scratch.
+    readonly StringBuilder configLogText = new StringBuilder(1024);
+    readonly StringBuilder convertedText = new StringBuilder(1024);
+    readonly List<string> configEntries = new List<string>();
+    char[] settingName = new char[64], settingValue = new char[64], entryText = new char[64];
+
+    StringBuilder StartConfigLog()
+    {
+        configLogText.Length = 0;
+        return configLogText;
+    }
 
     void ConfigLog(string line)
     {
@@ -22,10 +33,25 @@ public partial class GameController
             stats.DebugLog(line);
     }
 
+    // A line of two parts, gathered without joining them first.
+    void ConfigLog(string first, string second)
+    {
+        if (configLog != null)
+            configLog.Append(first).Append(second).Append('\n');
+        else
+            stats.DebugLog(first + second);
+    }
+
     void FlushConfigLog()
     {
-        if (configLog != null && configLog.Length > 0)
-            stats.DebugLog(configLog.ToString().TrimEnd('\n'));
+        if (configLog != null)
+        {
+            int end = configLog.Length;
+            while (end > 0 && configLog[end - 1] == '\n')
+                --end;
+            if (end > 0)
+                stats.DebugLog(configLog.ToString(0, end));
+        }
         configLog = null;
     }
 
@@ -49,23 +75,28 @@ public partial class GameController
     // level has none) applied to the current level.
     public void LoadLevelTexts(string configText, string scriptText)
     {
-        configLog = new StringBuilder();
+        configLog = StartConfigLog();
         try
         {
-            string converted = ConvertConfigText(configText);
-            ConfigLog(GameNames.ConfigLogPrefix + converted);
+            // The converted text goes straight into the log, and its entries
+            // (the converted text split at '&') straight into a list.
+            List<string> entries = configEntries;
+            entries.Clear();
+            configLog.Append(GameNames.ConfigLogPrefix);
+            ConvertSettings(configText, configLog, entries);
+            configLog.Append('\n');
             int level = stats.Level;
             string prefix = LocationPrefix(level);
             ConfigLog(GameNames.ConfigLogPrefix + level.ToString(CultureInfo.InvariantCulture) + " " + prefix);
             if (prefix == null)
                 Debug.LogError("Level " + level + " has no location: its light settings are not applied");
-            ApplyConfiguration(converted.Split('&'), prefix);
+            ApplyEntries(entries, prefix);
 
             string script = "";
             if (scriptText != null)
             {
                 string extracted = ExtractScriptText(scriptText);
-                ConfigLog(GameNames.ConfigLogPrefix + extracted);
+                ConfigLog(GameNames.ConfigLogPrefix, extracted);
                 script = FindSpawnScript(extracted.Split('&'));
             }
             else
@@ -84,7 +115,7 @@ public partial class GameController
     {
         bool ownLog = configLog == null;
         if (ownLog)
-            configLog = new StringBuilder();
+            configLog = StartConfigLog();
         try
         {
             ApplyEntries(entries, prefix);
@@ -96,17 +127,66 @@ public partial class GameController
         }
     }
 
-    void ApplyEntries(string[] entries, string prefix)
+    // A 64-bit summary of the character pairs of a text. A key can occur in
+    // an entry only when each of its pairs is in the entry's summary, so most
+    // keys of the table are passed over without a search; the ones that pass
+    // are still searched for.
+    static ulong PairSummary(string text)
     {
-        string[] lightKeys = prefix == null ? null : new[] {
-            prefix + GameNames.LightIntensitySuffix, prefix + GameNames.LightRangeSuffix,
-            prefix + GameNames.LightPositionSuffix, prefix + GameNames.LightColourSuffix,
-        };
-        foreach (string entry in entries)
+        ulong summary = 0;
+        for (int i = 1; i < text.Length; ++i)
+            summary |= 1UL << ((text[i - 1] * 31 + text[i]) & 63);
+        return summary;
+    }
+
+    static bool MayHold(ulong entryPairs, ulong keyPairs)
+    {
+        return (entryPairs & keyPairs) == keyPairs;
+    }
+
+    // The pair summaries of the keys after the light keys, in table order.
+    static ulong[] chainKeyPairs;
+
+    static ulong[] ChainKeyPairs()
+    {
+        if (chainKeyPairs == null)
         {
+            string[] tuning = GameNames.TuningKeys;
+            string[] keys = {
+                GameNames.ShotSpeedKey, GameNames.ShotSettingKey, GameNames.ShakeStepKey, GameNames.ShakeAmplitudeKey,
+                tuning[0], tuning[1], tuning[2], tuning[3], tuning[4], tuning[5], GameNames.TuningCountKeys[0],
+                GameNames.TuningCountKeys[1], GameNames.HeatPerShotKey, GameNames.HeatCoolingKey,
+                GameNames.HeatLimitKey, GameNames.PathSamplingKey, GameNames.FlickerKey,
+            };
+            ulong[] pairs = new ulong[keys.Length];
+            for (int i = 0; i < keys.Length; ++i)
+                pairs[i] = PairSummary(keys[i]);
+            chainKeyPairs = pairs;
+        }
+        return chainKeyPairs;
+    }
+
+    void ApplyEntries(IList<string> entries, string prefix)
+    {
+        string[] lightKeys = null;
+        ulong[] lightPairs = null;
+        if (prefix != null)
+        {
+            lightKeys = new[] {
+                prefix + GameNames.LightIntensitySuffix, prefix + GameNames.LightRangeSuffix,
+                prefix + GameNames.LightPositionSuffix, prefix + GameNames.LightColourSuffix,
+            };
+            lightPairs = new ulong[lightKeys.Length];
+            for (int i = 0; i < lightKeys.Length; ++i)
+                lightPairs[i] = PairSummary(lightKeys[i]);
+        }
+        ulong[] chainPairs = ChainKeyPairs();
+        for (int i = 0; i < entries.Count; ++i)
+        {
+            string entry = entries[i];
             try
             {
-                ApplyEntry(entry, lightKeys);
+                ApplyEntry(entry, lightKeys, lightPairs, chainPairs);
             }
             catch (FormatException e)
             {
@@ -121,57 +201,60 @@ public partial class GameController
         return GameObject.Find(GameNames.LevelLightName).light;
     }
 
-    // lightKeys: the current location's four light keys, or null.
-    void ApplyEntry(string entry, string[] lightKeys)
+    // lightKeys: the current location's four light keys, or null; lightPairs
+    // and chainPairs: the pair summaries of the light keys and of the rest.
+    void ApplyEntry(string entry, string[] lightKeys, ulong[] lightPairs, ulong[] chainPairs)
     {
+        ulong pairs = PairSummary(entry);
         if (lightKeys != null)
         {
             float range = 0f;
             string text = "";
-            if (ReadFloatSetting(entry, lightKeys[0], ref lightIntensity))
+            if (MayHold(pairs, lightPairs[0]) && ReadFloatSetting(entry, lightKeys[0], ref lightIntensity))
             {
                 LevelLight().intensity = lightIntensity;
-                ConfigLog(GameNames.ConfigLogPrefix + ValueOf(entry));
+                ConfigLog(GameNames.ConfigLogPrefix, ValueOf(entry));
             }
-            if (ReadFloatSetting(entry, lightKeys[1], ref range))
+            if (MayHold(pairs, lightPairs[1]) && ReadFloatSetting(entry, lightKeys[1], ref range))
             {
                 LevelLight().range = range;
-                ConfigLog(GameNames.ConfigLogPrefix + ValueOf(entry));
+                ConfigLog(GameNames.ConfigLogPrefix, ValueOf(entry));
             }
-            if (ReadTextSetting(entry, lightKeys[2], ref text))
+            if (MayHold(pairs, lightPairs[2]) && ReadTextSetting(entry, lightKeys[2], ref text))
             {
                 float[] p = ReadNumbers(text, 3);
                 LevelLight().transform.localPosition = new Vector3(p[0], p[1], p[2]);
-                ConfigLog(GameNames.ConfigLogPrefix + text);
+                ConfigLog(GameNames.ConfigLogPrefix, text);
             }
-            if (ReadTextSetting(entry, lightKeys[3], ref text))
+            if (MayHold(pairs, lightPairs[3]) && ReadTextSetting(entry, lightKeys[3], ref text))
             {
                 float[] c = ReadNumbers(text, 3);
                 LevelLight().color = new Color(c[0], c[1], c[2], 1f);
-                ConfigLog(GameNames.ConfigLogPrefix + text);
+                ConfigLog(GameNames.ConfigLogPrefix, text);
                 return;
             }
         }
         string[] tuning = GameNames.TuningKeys;
         string flicker = "";
-        if (ReadFloatSetting(entry, GameNames.ShotSpeedKey, ref weaponShotSpeed) ||
-            ReadIntSetting(entry, GameNames.ShotSettingKey, ref weaponShotSetting) ||
-            ReadFloatSetting(entry, GameNames.ShakeStepKey, ref shakeStep) ||
-            ReadFloatSetting(entry, GameNames.ShakeAmplitudeKey, ref shakeAmplitude) ||
-            ReadFloatSetting(entry, tuning[0], ref stats.TuningValue1) ||
-            ReadFloatSetting(entry, tuning[1], ref stats.TuningValue2) ||
-            ReadFloatSetting(entry, tuning[2], ref stats.ShotDamage) ||
-            ReadFloatSetting(entry, tuning[3], ref stats.TuningValue4) ||
-            ReadFloatSetting(entry, tuning[4], ref stats.TuningValue5) ||
-            ReadFloatSetting(entry, tuning[5], ref stats.TuningValue6) ||
-            ReadIntSetting(entry, GameNames.TuningCountKeys[0], ref stats.TuningCount1) ||
-            ReadIntSetting(entry, GameNames.TuningCountKeys[1], ref stats.TuningCount2) ||
-            ReadIntSetting(entry, GameNames.HeatPerShotKey, ref weaponHeatPerShot) ||
-            ReadIntSetting(entry, GameNames.HeatCoolingKey, ref weaponHeatCooling) ||
-            ReadIntSetting(entry, GameNames.HeatLimitKey, ref weaponHeatLimit) ||
-            ReadFloatSetting(entry, GameNames.PathSamplingKey, ref stats.PathStepScale))
+        ulong[] k = chainPairs;
+        if (MayHold(pairs, k[0]) && ReadFloatSetting(entry, GameNames.ShotSpeedKey, ref weaponShotSpeed) ||
+            MayHold(pairs, k[1]) && ReadIntSetting(entry, GameNames.ShotSettingKey, ref weaponShotSetting) ||
+            MayHold(pairs, k[2]) && ReadFloatSetting(entry, GameNames.ShakeStepKey, ref shakeStep) ||
+            MayHold(pairs, k[3]) && ReadFloatSetting(entry, GameNames.ShakeAmplitudeKey, ref shakeAmplitude) ||
+            MayHold(pairs, k[4]) && ReadFloatSetting(entry, tuning[0], ref stats.TuningValue1) ||
+            MayHold(pairs, k[5]) && ReadFloatSetting(entry, tuning[1], ref stats.TuningValue2) ||
+            MayHold(pairs, k[6]) && ReadFloatSetting(entry, tuning[2], ref stats.ShotDamage) ||
+            MayHold(pairs, k[7]) && ReadFloatSetting(entry, tuning[3], ref stats.TuningValue4) ||
+            MayHold(pairs, k[8]) && ReadFloatSetting(entry, tuning[4], ref stats.TuningValue5) ||
+            MayHold(pairs, k[9]) && ReadFloatSetting(entry, tuning[5], ref stats.TuningValue6) ||
+            MayHold(pairs, k[10]) && ReadIntSetting(entry, GameNames.TuningCountKeys[0], ref stats.TuningCount1) ||
+            MayHold(pairs, k[11]) && ReadIntSetting(entry, GameNames.TuningCountKeys[1], ref stats.TuningCount2) ||
+            MayHold(pairs, k[12]) && ReadIntSetting(entry, GameNames.HeatPerShotKey, ref weaponHeatPerShot) ||
+            MayHold(pairs, k[13]) && ReadIntSetting(entry, GameNames.HeatCoolingKey, ref weaponHeatCooling) ||
+            MayHold(pairs, k[14]) && ReadIntSetting(entry, GameNames.HeatLimitKey, ref weaponHeatLimit) ||
+            MayHold(pairs, k[15]) && ReadFloatSetting(entry, GameNames.PathSamplingKey, ref stats.PathStepScale))
             return;
-        if (ReadTextSetting(entry, GameNames.FlickerKey, ref flicker))
+        if (MayHold(pairs, k[16]) && ReadTextSetting(entry, GameNames.FlickerKey, ref flicker))
         {
             string[] values = flicker.Split(',');
             for (int i = 0; i < values.Length && i < lightFlicker.Length; ++i)
@@ -195,89 +278,184 @@ public partial class GameController
         return numbers;
     }
 
-    // The value of an entry is its text between the first and second '='.
+    // The value of an entry is its text between the first and second '='
+    // (or the end), and empty without a '='.
     static string ValueOf(string entry)
     {
-        string[] parts = entry.Split('=');
-        return parts.Length > 1 ? parts[1] : "";
+        int first = entry.IndexOf('=');
+        if (first < 0)
+            return "";
+        int second = entry.IndexOf('=', first + 1);
+        return second < 0 ? entry.Substring(first + 1) : entry.Substring(first + 1, second - first - 1);
+    }
+
+    void LogSetting(string key, string value)
+    {
+        if (configLog != null)
+            configLog.Append(key).Append(": ").Append(value).Append('\n');
+        else
+            stats.DebugLog(key + ": " + value);
+    }
+
+    static bool HoldsKey(string entry, string key)
+    {
+        return entry.IndexOf(key, StringComparison.Ordinal) >= 0;
     }
 
     public bool ReadFloatSetting(string entry, string key, ref float target)
     {
-        if (!entry.Contains(key))
+        if (!HoldsKey(entry, key))
             return false;
         string value = ValueOf(entry);
         target = ReadFloat(value);
-        ConfigLog(key + ": " + value);
+        LogSetting(key, value);
         return true;
     }
 
     public bool ReadIntSetting(string entry, string key, ref int target)
     {
-        if (!entry.Contains(key))
+        if (!HoldsKey(entry, key))
             return false;
         string value = ValueOf(entry);
         target = int.Parse(value, NumberStyles.Integer, CultureInfo.InvariantCulture);
-        ConfigLog(key + ": " + value);
+        LogSetting(key, value);
         return true;
     }
 
     public bool ReadTextSetting(string entry, string key, ref string target)
     {
-        if (!entry.Contains(key))
+        if (!HoldsKey(entry, key))
             return false;
         target = ValueOf(entry);
-        ConfigLog(key + ": " + target);
+        LogSetting(key, target);
         return true;
-    }
-
-    // The text between the first two double quotes, or null without them.
-    static string Quoted(string text)
-    {
-        int first = text.IndexOf('"');
-        int second = first >= 0 ? text.IndexOf('"', first + 1) : -1;
-        return second < 0 ? null : text.Substring(first + 1, second - first - 1);
     }
 
     // Setting lines (`$name = "value";`) become "name=value&" entries.
     public string ConvertConfigText(string text)
     {
-        StringBuilder converted = new StringBuilder();
+        StringBuilder converted = convertedText;
+        converted.Length = 0;
+        ConvertSettings(text, converted, null);
+        return converted.ToString();
+    }
+
+    // Appends the converted text of the setting lines to converted and, when
+    // entries is given, adds to it what splitting that text at '&' gives
+    // (the empty text after the last '&' included).
+    void ConvertSettings(string text, StringBuilder converted, List<string> entries)
+    {
+        string mark = GameNames.SettingMark;
         string filler = GameNames.SettingFiller;
-        foreach (string line in text.Split('\n'))
+        char[] name = settingName, value = settingValue;
+        int lineStart = 0;
+        while (lineStart <= text.Length)
         {
-            if (string.CompareOrdinal(line, 0, GameNames.SettingMark, 0, GameNames.SettingMark.Length) != 0)
+            int lineEnd = text.IndexOf('\n', lineStart);
+            if (lineEnd < 0)
+                lineEnd = text.Length;
+            int start = lineStart;
+            lineStart = lineEnd + 1;
+            if (lineEnd - start < mark.Length || string.CompareOrdinal(text, start, mark, 0, mark.Length) != 0)
                 continue;
-            string setting = line;
-            int end = setting.IndexOf(';');
-            if (end >= 0)
-                setting = setting.Substring(0, end);
-            int equals = setting.IndexOf('=');
+            int end = text.IndexOf(';', start, lineEnd - start);
+            if (end < 0)
+                end = lineEnd;
+            int equals = text.IndexOf('=', start, end - start);
             if (equals < 0)
                 continue;
-            string name = setting.Substring(0, equals).Replace(filler, "");
-            string value = Quoted(setting.Substring(equals + 1).Replace(filler, ""));
-            if (name.Length < 1 || value == null)
+            int nameLength = CopyWithout(text, start, equals, filler, ref name);
+            int valueLength = CopyWithout(text, equals + 1, end, filler, ref value);
+            int first = Array.IndexOf(value, '"', 0, valueLength);
+            int second = first >= 0 ? Array.IndexOf(value, '"', first + 1, valueLength - first - 1) : -1;
+            if (nameLength < 1 || second < 0)
                 continue;
-            converted.Append(name.Substring(1)).Append('=').Append(value).Append('&');
+            converted.Append(name, 1, nameLength - 1).Append('=').Append(value, first + 1, second - first - 1)
+                .Append('&');
+            if (entries != null)
+                AddEntries(entries, name, nameLength - 1, value, first + 1, second - first - 1);
         }
-        return converted.ToString();
+        if (entries != null)
+            entries.Add("");
+        settingName = name;
+        settingValue = value;
+    }
+
+    // The entry name[1..] '=' value[valueStart..], cut at any '&' it holds.
+    void AddEntries(List<string> entries, char[] name, int nameCount, char[] value, int valueStart, int valueCount)
+    {
+        int length = nameCount + 1 + valueCount;
+        if (entryText.Length < length)
+            entryText = new char[length];
+        Array.Copy(name, 1, entryText, 0, nameCount);
+        entryText[nameCount] = '=';
+        Array.Copy(value, valueStart, entryText, nameCount + 1, valueCount);
+        int start = 0;
+        for (int i = 0; i <= length; ++i)
+        {
+            if (i == length || entryText[i] == '&')
+            {
+                entries.Add(new string(entryText, start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+
+    // Copies text[from, to) into buffer (grown as needed) with every
+    // occurrence of filler left out, as a replacement by "" would; answers
+    // the length copied.
+    static int CopyWithout(string text, int from, int to, string filler, ref char[] buffer)
+    {
+        if (buffer.Length < to - from)
+            buffer = new char[to - from];
+        int length = 0;
+        if (filler.Length == 0)
+        {
+            text.CopyTo(from, buffer, 0, to - from);
+            return to - from;
+        }
+        if (filler.Length == 1)
+        {
+            char skip = filler[0];
+            for (int i = from; i < to; ++i)
+                if (text[i] != skip)
+                    buffer[length++] = text[i];
+            return length;
+        }
+        int at = from;
+        while (at < to)
+        {
+            int found = to - at >= filler.Length ? text.IndexOf(filler, at, to - at, StringComparison.Ordinal) : -1;
+            int stop = found < 0 ? to : found;
+            text.CopyTo(at, buffer, length, stop - at);
+            length += stop - at;
+            at = found < 0 ? to : found + filler.Length;
+        }
+        return length;
     }
 
     // The quoted entries of the script lines, each followed by the script
     // mark, and the wave-end text after lines that end a wave.
     public string ExtractScriptText(string text)
     {
-        StringBuilder extracted = new StringBuilder(GameNames.ScriptKey);
-        foreach (string line in text.Split('\n'))
+        StringBuilder extracted = new StringBuilder(GameNames.ScriptKey, text.Length + 16);
+        string mark = GameNames.ScriptMark, waveEnd = GameNames.WaveEndMark;
+        int lineStart = 0;
+        while (lineStart <= text.Length)
         {
-            if (!line.Contains(GameNames.ScriptMark))
+            int lineEnd = text.IndexOf('\n', lineStart);
+            if (lineEnd < 0)
+                lineEnd = text.Length;
+            int start = lineStart, length = lineEnd - lineStart;
+            lineStart = lineEnd + 1;
+            if (text.IndexOf(mark, start, length, StringComparison.Ordinal) < 0)
                 continue;
-            string entry = Quoted(line);
-            if (entry == null)
+            int first = text.IndexOf('"', start, length);
+            int second = first >= 0 ? text.IndexOf('"', first + 1, lineEnd - first - 1) : -1;
+            if (second < 0)
                 continue;
-            extracted.Append(entry).Append(GameNames.ScriptMark);
-            if (line.IndexOf(GameNames.WaveEndMark, StringComparison.Ordinal) > 0)
+            extracted.Append(text, first + 1, second - first - 1).Append(mark);
+            if (text.IndexOf(waveEnd, start, length, StringComparison.Ordinal) - start > 0)
                 extracted.Append(GameNames.WaveEndText);
         }
         return extracted.Append(GameNames.ScriptClosingText).ToString();

@@ -3,71 +3,28 @@ using ZorvaEngine;
 
 // The tap-to-start screen: one full-screen picture, any touch plays a click,
 // fades to black and asks the loader for the main menu.
-public class TitleScreen : MonoBehaviour
+public class TitleScreen : ScaffoldedScreen
 {
-    public PlayerStats stats;
-    public ResourceLibrary resources;
-    public PointerState pointer;
-    public AudioClip clickClip;
     public AudioClip altClip;
-    public RampUpdater ramps;
-    public int soundSwitch = 1;
 
     void Start()
     {
-        ScreenScaffold.AdoptStats();
-        ramps = ScreenScaffold.FindRamps(this);
-        FindCollaborators();
-        ScreenScaffold.SizeCameras(11);
-        ScreenScaffold.SetVolume(GameNames.SoundPlayerName, stats.EffectsVolume);
-        ScreenScaffold.WireOrientation();
-        StartCoroutine(TitleStartRoutine());
-    }
-
-    public void FindCollaborators()
-    {
-        stats = ScreenScaffold.FindStats();
-        resources = ScreenScaffold.FindLibrary();
-        pointer = ScreenScaffold.FindPointer(this);
-    }
-
-    public void UpdatePointer()
-    {
-        ScreenScaffold.UpdatePointer(pointer, GameObject.Find(GameNames.HudCameraName));
-    }
-
-    public void PlayClickSound()
-    {
-        ScreenScaffold.PlaySound(soundSwitch, clickClip);
+        StartScreen(TitleStartRoutine());
     }
 
     public void PlayAltSound()
     {
-        ScreenScaffold.PlaySound(soundSwitch, altClip);
+        PlaySound(altClip);
     }
 
-    public void PlaySound(AudioClip clip)
-    {
-        ScreenScaffold.PlaySound(soundSwitch, clip);
-    }
-
-    public Coroutine RunMain()
+    public override Coroutine RunMain()
     {
         return StartCoroutine(TitleMainRoutine());
     }
 
-    public void DisableKeyboardAutorotation()
-    {
-        iPhoneKeyboard.autorotateToPortrait = false;
-        iPhoneKeyboard.autorotateToPortraitUpsideDown = false;
-        iPhoneKeyboard.autorotateToLandscapeLeft = false;
-        iPhoneKeyboard.autorotateToLandscapeRight = false;
-    }
-
     IEnumerator TitleStartRoutine()
     {
-        yield return RunMain();
-        yield return new WaitForSeconds(1f / 30f);
+        return RunMainThenWait();
     }
 
     IEnumerator TitleMainRoutine()

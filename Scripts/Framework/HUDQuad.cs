@@ -25,6 +25,38 @@ public class HUDQuad
     public Color tint = new Color(1f, 1f, 1f, 1f);
     public bool dirty;
 
+    // The values the corners were last computed from (the corners are only
+    // ever written by that computation), so a rebuild can tell whether
+    // computing them again would change anything.
+    Vector3[] cornersOf;
+    SpriteFrame cornersFrame;
+    float cornersAngle, cornersScaleX, cornersScaleY, cornersWidth, cornersHeight, cornersPivotX, cornersPivotY,
+        cornersX, cornersY, cornersDepth;
+
+    public void NoteCornerInputs()
+    {
+        cornersOf = corners;
+        cornersFrame = frame;
+        cornersAngle = angle;
+        cornersScaleX = scale.x;
+        cornersScaleY = scale.y;
+        cornersWidth = frame.size.x;
+        cornersHeight = frame.size.y;
+        cornersPivotX = pivot.x;
+        cornersPivotY = pivot.y;
+        cornersX = position.x;
+        cornersY = position.y;
+        cornersDepth = depth;
+    }
+
+    public bool CornersCurrent()
+    {
+        return cornersOf == corners && cornersFrame == frame && cornersAngle == angle && cornersScaleX == scale.x &&
+               cornersScaleY == scale.y && cornersWidth == frame.size.x && cornersHeight == frame.size.y &&
+               cornersPivotX == pivot.x && cornersPivotY == pivot.y && cornersX == position.x &&
+               cornersY == position.y && cornersDepth == depth;
+    }
+
     public bool IsVisible() { return visible; }
     public bool IsFlippedX() { return flipX; }
     public bool IsFlippedY() { return flipY; }

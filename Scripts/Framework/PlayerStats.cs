@@ -103,6 +103,8 @@ public class PlayerStats : MonoBehaviour
     // Worn by a character while a slowing shot holds it back.
     public Material SlowMaterial;
     public int RescueProgress;
+    // Numbers the characters made during a level (the splitters' copies).
+    public int SplitNameCounter;
     // Tuning values that the level configuration may replace.
     public float TuningValue1 = 5f;
     public float TuningValue2 = 1.1f;
@@ -230,13 +232,30 @@ public class PlayerStats : MonoBehaviour
 
     public void SetCounter(string name, int value)
     {
-        SetNamedString(name, value.ToString(CultureInfo.InvariantCulture));
+        SetNamedString(name, CounterText(value));
+    }
+
+    // The texts of the small counts most counters hold, made once each.
+    static readonly string[] SmallCounterTexts = new string[1024];
+
+    static string CounterText(int value)
+    {
+        if (value < 0 || value >= SmallCounterTexts.Length)
+            return value.ToString(CultureInfo.InvariantCulture);
+        string text = SmallCounterTexts[value];
+        if (text == null)
+            SmallCounterTexts[value] = text = value.ToString(CultureInfo.InvariantCulture);
+        return text;
     }
 
     // One string preference per name, and the names joined by "|" under the index key.
+    // Kept between saves, so the index is joined without regrowing its text.
+    readonly StringBuilder savedIndex = new StringBuilder();
+
     public void SaveNamedValues()
     {
-        StringBuilder index = new StringBuilder();
+        StringBuilder index = savedIndex;
+        index.Length = 0;
         foreach (KeyValuePair<string, string> entry in NamedValues)
         {
             index.Append(entry.Key).Append(FrameworkNames.NamedValueSeparator);

@@ -206,6 +206,7 @@ public class SpriteBatch
         float bottom = -h / 2f + quad.pivot.y, top = h / 2f + quad.pivot.y;
         float px = quad.position.x, py = quad.position.y, z = quad.depth;
         Vector3[] corners = quad.corners;
+        quad.NoteCornerInputs();
         corners[0] = new Vector3(left * c * sx - top * s * sy + px, left * s * sx + top * c * sy + py, z);
         corners[1] = new Vector3(right * c * sx - top * s * sy + px, right * s * sx + top * c * sy + py, z);
         corners[2] = new Vector3(right * c * sx - bottom * s * sy + px, right * s * sx + bottom * c * sy + py, z);
@@ -268,7 +269,8 @@ public class SpriteBatch
             HUDQuad quad = quads[q];
             if (!quad.visible)
                 continue;
-            if (quad.dirty)
+            // Corners already computed from the quad's present values come out the same.
+            if (quad.dirty && !quad.CornersCurrent())
                 RecomputeCorners(quad);
             int v = 4 * slot;
             SpriteFrame frame = quad.frame;
@@ -292,12 +294,20 @@ public class SpriteBatch
                 t1.y = t3.y;
                 t3.y = w;
             }
-            for (int k = 0; k < 4; ++k)
-            {
-                vertices[v + k] = quad.corners[k];
-                normals[v + k] = up;
-                colours[v + k] = quad.tint;
-            }
+            Vector3[] corners = quad.corners;
+            vertices[v] = corners[0];
+            vertices[v + 1] = corners[1];
+            vertices[v + 2] = corners[2];
+            vertices[v + 3] = corners[3];
+            normals[v] = up;
+            normals[v + 1] = up;
+            normals[v + 2] = up;
+            normals[v + 3] = up;
+            Color tint = quad.tint;
+            colours[v] = tint;
+            colours[v + 1] = tint;
+            colours[v + 2] = tint;
+            colours[v + 3] = tint;
             uv[v] = t0;
             uv[v + 1] = t1;
             uv[v + 2] = t2;

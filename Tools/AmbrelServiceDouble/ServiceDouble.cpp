@@ -210,6 +210,7 @@ void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const s
         {"status", status},
         {"sig", sig},
         {"cookie", cookieBack},
+        {"uiview", request.Header("x-ambrel-uiview")},
         {"bodyBytes", request.body.size()},
         {"body", request.body},
     };

@@ -21,6 +21,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -279,6 +281,12 @@ private:
 
     void Serve(int client)
     {
+        // TLS answers go out through write(): a client that hangs up mid-answer
+        // must give this thread an error, not end the process with SIGPIPE.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         const int open = ++m_Open;
         for (int seen = m_MaxOpen.load(); open > seen && !m_MaxOpen.compare_exchange_weak(seen, open);)
         {

@@ -6,8 +6,9 @@
 //                [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]
 //                [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]] [--verbose]
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
-//                [--launch-url <url>] [--launch-push <file.json>] [--dump-ui <frame>]
+//                [--launch-url <url>] [--launch-push <file.json>] [--dump-ui <frame>[-<last>]]
 //                [--network-server <host>:<port> | --network-connect <host>:<port>]
+//                [--set-pref <frame>:<key>=<text>]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -15,7 +16,9 @@
 // for. The player shows a window when a display exists (DISPLAY or
 // WAYLAND_DISPLAY) unless --headless is given; headless it renders into an
 // off-screen surface. Frames come at 30 a second, or back to back on a fixed
-// clock with --frame-time (each frame exactly that long).
+// clock with --frame-time (each frame exactly that long). While the player is
+// paused (the SDK's interface is open) its frames still tick: the options'
+// frame numbers count those ticks too.
 //
 //   --frames N          quit after N frames, as a script's quit would: the
 //                       clean-up runs and the process exits with status 0
@@ -23,15 +26,23 @@
 //   --keep <name>       marks a game object of the first level to survive level loads
 //   --load-level L --at-frame K   loads a level before frame K, as a script would
 //   --screenshot <file> writes the last frame presented before the quit (frame
-//                       N - 1) as an RGB PNG of the surface's size; needs --frames 2 or more
+//                       N - 1, or while paused the last frame with the interface
+//                       over the kept game frame) as an RGB PNG of the surface's
+//                       size; needs --frames 2 or more
 //   --replay <file>     touches, accelerometer readings and device orientations
 //                       by frame (format in Platform/InputReplay.h); the first
 //                       frames are drawn during start-up, so events of those
 //                       frames arrive before the first frame after it
 //   --random-seed N     seeds the scripts' Random before the first frame, so runs repeat
 //   --print-input       prints, before each frame, the touches and the emulated
-//                       mouse that the frame's scripts will see
-//   --dump-ui <frame>   prints, before that frame, the application window's view tree
+//                       mouse that the frame's scripts will see, and the fingers
+//                       down in the game's touch table
+//   --dump-ui <frame>   prints, before that frame ("ui frame <n>"), the application
+//                       window's view tree; <first>-<last> before each of those
+//                       frames; may be repeated
+//   --set-pref <frame>:<key>=<text>  before that frame sets the player preference
+//                       <key> to <text>, as a script's PlayerPrefs.SetString
+//                       would, also while the player is paused; may be repeated
 //   --device-orientation  the device's physical orientation at start (default 1, portrait)
 //   --acceleration      what the accelerometer reads, in g (default 0,0,-1); none: no readings
 //   --screen            the main screen in points, portrait, and its scale (default 320x480@1)
@@ -85,6 +96,7 @@
 #include "Platform/DeviceOrientation.h"
 #include "Platform/InputReplay.h"
 #include "Platform/PlatformOverlay.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -134,8 +146,14 @@ struct Options
     std::string networkServerHost;
     std::string networkConnectHost;
     int networkPort = -1;
-    int dumpUIFrame = -1;
+    std::vector<std::pair<int, int>> dumpUIFrames; // first and last frame of each --dump-ui
     long long randomSeed = -1; // -1: the script runtime's own seed
+    struct PrefWrite
+    {
+        int frame = 0;
+        std::string key, text;
+    };
+    std::vector<PrefWrite> prefWrites;
 };
 
 Options gOptions;
@@ -147,8 +165,10 @@ const char* const kUsage =
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
     "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
     "                    [--random-seed N]\n"
-    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--dump-ui <frame>] [--help]\n"
-    "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n";
+    "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
+    "                    [--dump-ui <frame>[-<last>]]\n"
+    "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
+    "                    [--set-pref <frame>:<key>=<text>]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -219,6 +239,38 @@ void ReadPixelsOfFrame()
         else
             gOptions.pixelLines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
     }
+}
+
+// "<frame>" or "<first>-<last>" (first not after last), frames of 1 or more.
+bool ParseFrameRange(const char* text, std::vector<std::pair<int, int>>& ranges)
+{
+    const char* dash = std::strchr(text, '-');
+    int first = 0, last = 0;
+    if (dash == nullptr)
+    {
+        if (!ParseInt(text, first, 1))
+            return false;
+        last = first;
+    }
+    else if (!ParseInt(std::string(text, dash).c_str(), first, 1) || !ParseInt(dash + 1, last, 1) ||
+             last < first)
+        return false;
+    ranges.emplace_back(first, last);
+    return true;
+}
+
+// "<frame>:<key>=<text>" with a frame of 1 or more and a key that is not empty.
+bool ParsePrefWrite(const char* text, Options& options)
+{
+    const char* colon = std::strchr(text, ':');
+    const char* equals = colon != nullptr ? std::strchr(colon, '=') : nullptr;
+    Options::PrefWrite write;
+    if (equals == nullptr || equals == colon + 1 || !ParseInt(std::string(text, colon).c_str(), write.frame, 1))
+        return false;
+    write.key.assign(colon + 1, equals);
+    write.text = equals + 1;
+    options.prefWrites.push_back(write);
+    return true;
 }
 
 // "<host>:<port>" with a port of 0 to 65535.
@@ -301,7 +353,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                                                  "--device-orientation", "--acceleration", "--screen",
                                                  "--system-version", "--pixels", "--audio-out", "--audio-rate",
                                                  "--launch-url", "--launch-push", "--network-server",
-                                                 "--network-connect", "--dump-ui", "--random-seed"};
+                                                 "--network-connect", "--dump-ui", "--random-seed",
+                                                 "--set-pref"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -336,7 +389,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         else if (option == "--screenshot")
             options.screenshot = value;
         else if (option == "--dump-ui")
-            valid = ParseInt(value, options.dumpUIFrame, 1), expected = "a whole number of 1 or more";
+            valid = ParseFrameRange(value, options.dumpUIFrames), expected = "<frame> or <first>-<last>, frames 1 or more";
         else if (option == "--replay")
             options.replay = value;
         else if (option == "--device-orientation")
@@ -361,6 +414,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = ParseHostAndPort(value, host, options.networkPort);
             expected = "<host>:<port>, port 0 to 65535";
         }
+        else if (option == "--set-pref")
+            valid = ParsePrefWrite(value, options), expected = "<frame>:<key>=<text>, frame 1 or more, a key";
         else if (option == "--random-seed")
         {
             char* end = nullptr;
@@ -465,7 +520,23 @@ void PrintInput(int frame)
     for (int code = kFirstMouseButtonKeyCode; code <= kFirstMouseButtonKeyCode + 2; ++code)
         if (input->IsKeyHeldOrPressed(code))
             printf(" %d", code);
-    printf("\n");
+    // Fingers down in the game's touch table, whatever their age: while the
+    // player is paused its touches are recorded there but not yet current.
+    printf("; fingers down %d\n", GetFingerDownCount());
+}
+
+// What the options ask for before a frame, counted in ticks (the frames of a
+// pause included): the preference writes, the input and the view tree.
+void BeforeTick(int tick)
+{
+    for (const Options::PrefWrite& write : gOptions.prefWrites)
+        if (write.frame == tick)
+            PlayerPrefs::SetString(write.key, write.text);
+    if (gOptions.printInput)
+        PrintInput(tick);
+    if (std::any_of(gOptions.dumpUIFrames.begin(), gOptions.dumpUIFrames.end(),
+                    [tick](const std::pair<int, int>& range) { return tick >= range.first && tick <= range.second; }))
+        printf("ui frame %d\n%s", tick, DescribeApplicationWindow().c_str());
 }
 
 void BeforeFrame(int frame)
@@ -485,10 +556,7 @@ void BeforeFrame(int frame)
     }
     if (frame == gOptions.loadAtFrame)
         RequestLevelLoad(gOptions.loadLevel);
-    if (gOptions.printInput)
-        PrintInput(frame);
-    if (frame == gOptions.dumpUIFrame)
-        printf("ui frame %d\n%s", frame, DescribeApplicationWindow().c_str());
+    BeforeTick(GetFrameTickCount());
     if (gOptions.trace)
         printf("frame %d\n", frame);
     gLevelBefore = GetLoadedLevel();
@@ -522,9 +590,10 @@ void AfterFrame(int frame)
     if (GetLoadedLevel() != gLevelBefore)
         PrintLoadedLevel();
     // Captured when the next step presents this frame.
-    if (!gOptions.screenshot.empty() && frame == gOptions.frames - 1)
+    const int tick = GetFrameTickCount();
+    if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
-    if (!gOptions.pixels.empty() && frame == gOptions.frames - 1)
+    if (!gOptions.pixels.empty() && tick == gOptions.frames - 1)
         ReadPixelsOfFrame();
     if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {
@@ -554,19 +623,28 @@ void AfterFrame(int frame)
 
 // While the player is paused (the SDK's interface is open) the frames still
 // tick: the run ends after --frames ticks all the same.
+// The tick's paused frame has been presented: the open interface over the
+// kept game frame.
 void PausedTick(int tick)
 {
-    // The open interface's views are what a dump taken meanwhile is for.
-    if (tick == gOptions.dumpUIFrame)
-        printf("ui frame %d\n%s", tick, DescribeApplicationWindow().c_str());
+    BeforeTick(tick);
+    // Captured by the next tick's present.
+    if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
+        QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
     printf("quit after %d frames\n", tick);
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
     fflush(stdout);
+    const bool missingScreenshot = !gOptions.screenshot.empty() && gScreenshot != ScreenshotState::kWritten;
+    if (missingScreenshot)
+        fprintf(stderr, "zorva-player: %s %s\n",
+                gScreenshot == ScreenshotState::kFailed ? "could not write the screenshot"
+                                                        : "no frame was presented for the screenshot",
+                gOptions.screenshot.c_str());
     PlayerCleanup(true, true);
-    std::exit(0);
+    std::exit(missingScreenshot ? 1 : 0);
 }
 
 std::string AbsoluteFolder(const std::string& folder)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 using nlohmann::json;
 
@@ -45,10 +46,29 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
         error = "cannot read the names table " + path;
         return false;
     }
-    json table = json::parse(input, nullptr, false);
+    // A name given twice would silently keep only its last text: refused.
+    std::vector<std::set<std::string>> openObjects;
+    std::string repeated;
+    json::parser_callback_t noteKeys = [&](int, json::parse_event_t event, json& parsed)
+    {
+        if (event == json::parse_event_t::object_start)
+            openObjects.emplace_back();
+        else if (event == json::parse_event_t::object_end && !openObjects.empty())
+            openObjects.pop_back();
+        else if (event == json::parse_event_t::key && !openObjects.empty() && repeated.empty() &&
+                 !openObjects.back().insert(parsed.get<std::string>()).second)
+            repeated = parsed.get<std::string>();
+        return true;
+    };
+    json table = json::parse(input, noteKeys, false);
     if (table.is_discarded() || !table.is_object())
     {
         error = path + " is not a JSON object";
+        return false;
+    }
+    if (!repeated.empty())
+    {
+        error = path + ": \"" + repeated + "\" is given twice";
         return false;
     }
     if (!table.contains("class") || !table["class"].is_string() || !IsIdentifier(table["class"].get<std::string>()))

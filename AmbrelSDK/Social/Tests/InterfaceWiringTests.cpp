@@ -360,8 +360,22 @@ TEST_F(InterfaceWiringTest, NavControllerSocialStartsShowTheSessionPagesThroughI
     EXPECT_EQ(controller.pushed,
               std::vector<std::string>{std::string(kWiringBase) + "facebook_settings.cuid?logout=1 0 nostack"});
 
-    // The controller leaves: the session reports to nobody.
-    QVGetSocialNavHooks().setSocialDelegate(nullptr);
+    // An older controller that goes after this one registered leaves this one's registration alone.
+    auto older = std::make_unique<WiringNavController>();
+    QVGetSocialNavHooks().setSocialDelegate(older.get());
+    QVGetSocialNavHooks().setSocialDelegate(&controller);
+    older.reset();
+    ASSERT_NE(QVGetTwitterDelegate(), nullptr);
+    controller.pushed.clear();
+    controller.initiateTwitterLogout("");
+    RunMainRunLoopOnce();
+    EXPECT_EQ(controller.pushed, std::vector<std::string>{std::string(kWiringBase) +
+                                                          "twitter_settings.cuid?logout=1 0 nostack"});
+
+    // The registered controller goes: the session reports to nobody.
+    auto last = std::make_unique<WiringNavController>();
+    QVGetSocialNavHooks().setSocialDelegate(last.get());
+    last.reset();
     EXPECT_EQ(QVGetFacebookDelegate(), nullptr);
     EXPECT_EQ(QVGetTwitterDelegate(), nullptr);
 }

@@ -11,11 +11,12 @@
 #include "AmbrelSDK/UI/QVGlobalNavController.h"
 #include "AmbrelSDK/UI/QVGlobalNavShared.h"
 #include "AmbrelSDK/UI/QVPopoverNavController.h"
-#include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVPopoverNavStack.h"
+#include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
 #include "Platform/Clock.h"
+#include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 
@@ -575,5 +576,36 @@ TEST_F(PadNavTest, BackWithCodeFourSlidesOutInHalfASecond)
     RunMainRunLoopOnce();
     EXPECT_TRUE(controller.stack().empty());
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    RunMainRunLoopOnce();
+}
+
+TEST_F(PadNavTest, ViewLoadAnnouncesADeviceTurnedAwayFromTheInterface)
+{
+    FakeTimeSource fakeClock;
+    ScopedTimeSource scoped(fakeClock);
+    std::vector<std::string> heard;
+    for (const char* name :
+         {"UIDeviceOrientationWillChangeNotification", "UIDeviceOrientationDidChangeNotification"})
+        AddNotificationObserver(&heard, name, nullptr,
+                                [&heard](const PlatformNotification& notice)
+                                { heard.push_back(notice.name); });
+    const bool wereRunning = AreDeviceOrientationNotificationsRunning();
+    BeginDeviceOrientationNotifications();
+    SetStatusBarOrientation(1);
+    SetDeviceOrientation(1);
+    {
+        QVPadTabController upright(std::string("profiletab"), std::string("https://h/a.cuid"), 1, true);
+        upright.rootView();
+        EXPECT_TRUE(heard.empty());
+    }
+    SetDeviceOrientation(3);
+    QVPadTabController turned(std::string("profiletab"), std::string("https://h/a.cuid"), 1, true);
+    turned.rootView();
+    EXPECT_EQ(heard, (std::vector<std::string>{"UIDeviceOrientationWillChangeNotification",
+                                               "UIDeviceOrientationDidChangeNotification"}));
+    RemoveNotificationObserver(&heard, std::string(), nullptr);
+    SetDeviceOrientation(0);
+    if (!wereRunning)
+        EndDeviceOrientationNotifications();
     RunMainRunLoopOnce();
 }

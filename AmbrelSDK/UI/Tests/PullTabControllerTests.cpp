@@ -257,6 +257,23 @@ TEST_F(PullTabControllerTest, RightEdgeRotatesAndBackButtonAndFailures)
     pullTab->deactivateWithAnimation(false);
     EXPECT_EQ(m_Closing.closed, 1);
 
+    // Made in landscape: the turned root keeps its landscape bounds with its
+    // frame on the portrait parent, so the strip drawn along the parent's left
+    // edge takes the touches there.
+    {
+        std::unique_ptr<QVPullTabViewController> turned = Make(0, 1, "bottom");
+        Advance(0.1);
+        EXPECT_EQ(turned->rootView()->GetBounds(), (PlatformRect{0, 0, 480, 320}));
+        const PlatformRect frame = turned->rootView()->GetFrame();
+        EXPECT_NEAR(frame.x, 0, 1e-3);
+        EXPECT_NEAR(frame.y, 0, 1e-3);
+        EXPECT_NEAR(frame.width, 320, 1e-3);
+        EXPECT_NEAR(frame.height, 480, 1e-3);
+        EXPECT_EQ(m_Parent->HitTest({13, 40}), turned->landscapePanel());
+        EXPECT_EQ(m_Parent->HitTest({100, 40}), m_Parent.get());
+        turned->deactivateWithAnimation(false);
+    }
+
     // Missing skins: logged, attached without panels, every touch passes.
     QVPullTabRequest request;
     request.delegate = &m_Closing;

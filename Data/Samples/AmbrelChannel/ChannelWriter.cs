@@ -1,7 +1,8 @@
 // Writes the SDK's command channel as the game's scripts do: a batch of
 // commands at the third frame, then prints the frame at which the native side
 // took them; at the frame interfaceFrame (none when 0) asks for the SDK's
-// interface, which pauses the player. Prints every frame it runs.
+// interface, which pauses the player. Prints every frame it runs, and the
+// frame at which it first reads "QVUIDeactivated" as "YES".
 using ZorvaEngine;
 
 public class ChannelWriter : MonoBehaviour
@@ -11,6 +12,7 @@ public class ChannelWriter : MonoBehaviour
     int frame;
     bool written;
     bool taken;
+    bool deactivated;
 
     void Update()
     {
@@ -26,6 +28,11 @@ public class ChannelWriter : MonoBehaviour
         {
             taken = true;
             ZorvaLogWriter.WriteStringToZorvaLog("channel taken by frame " + frame + "\n");
+        }
+        if (!deactivated && PlayerPrefs.GetString("QVUIDeactivated") == "YES")
+        {
+            deactivated = true;
+            ZorvaLogWriter.WriteStringToZorvaLog("channel read QVUIDeactivated YES at frame " + frame + "\n");
         }
         if (interfaceFrame > 0 && frame == interfaceFrame)
             PlayerPrefs.SetString("QVCommands", "ActivateUi|3");

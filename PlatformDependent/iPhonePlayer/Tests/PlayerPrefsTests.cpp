@@ -76,6 +76,9 @@ TEST_F(PlayerPrefsTest, TextThatIsNotUTF8CannotBeAKeyOrValue)
     EXPECT_EQ(m_Store->GetCount(), 0u);
     EXPECT_TRUE(PlayerPrefs::SetString("caf\xC3\xA9", "cr\xC3\xA8me"));
     EXPECT_EQ(PlayerPrefs::GetString("caf\xC3\xA9"), "cr\xC3\xA8me");
+    // Key and text end at a zero byte, as the platform's strings do.
+    EXPECT_TRUE(PlayerPrefs::SetString(std::string("plain\0tail", 10), std::string("ab\0cd", 5)));
+    EXPECT_EQ(PlayerPrefs::GetString("plain"), "ab");
 }
 
 TEST_F(PlayerPrefsTest, SyncWritesTheStoreAndACorruptFileIsReported)

@@ -185,7 +185,8 @@ TEST_F(ManagedWrapperTest, StringsConvertBothWays)
     const std::string ascii256(256, 'a');
     const std::string ascii257(257, 'b');
     const char* accented = "caf\xC3\xA9";
-    for (const std::string& text : {ascii256, ascii257, std::string(accented), std::string()})
+    const std::string longAccented = std::string(300, 'c') + accented;
+    for (const std::string& text : {ascii256, ascii257, std::string(accented), longAccented, std::string()})
         EXPECT_EQ(MonoStringToStdString(NewMonoStringFromStdString(text)), text);
     EXPECT_EQ(MonoStringToStdString(nullptr), "");
 

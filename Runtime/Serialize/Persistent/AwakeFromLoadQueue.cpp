@@ -9,6 +9,8 @@ namespace
 {
 // The class ID that the reserved group collects; no class of this player has it.
 constexpr int kReservedClassID = 156;
+// How many items ahead the awakening fetches objects.
+constexpr size_t kPrefetchDistance = 4;
 } // namespace
 
 void AwakeFromLoadQueue::Reserve(size_t count)
@@ -19,29 +21,32 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 
 void AwakeFromLoadQueue::Add(Object& object)
 {
-    Add(object, nullptr);
+    Add(object.GetInstanceID(), object.GetClassID(), nullptr);
 }
 
 void AwakeFromLoadQueue::AddRegistered(Object& object)
 {
-    const UInt64 eraseCount = GetInstanceIDEraseCount();
-    if (!m_HasRegistered)
-    {
-        m_EraseCount = eraseCount;
-        m_HasRegistered = true;
-    }
-    else if (eraseCount != m_EraseCount)
-        m_RegisteredUsable = false;
-    Add(object, &object);
+    AddRegistered(object, object.GetInstanceID(), object.GetClassID(), GetInstanceIDEraseCount());
 }
 
-void AwakeFromLoadQueue::Add(Object& object, Object* registered)
+void AwakeFromLoadQueue::AddRegistered(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount)
 {
-    const int classID = object.GetClassID();
+    if (!m_HasRegistered)
+    {
+        m_EraseCount = registryEraseCount;
+        m_HasRegistered = true;
+    }
+    else if (registryEraseCount != m_EraseCount)
+        m_RegisteredUsable = false;
+    Add(instanceID, classID, &object);
+}
+
+void AwakeFromLoadQueue::Add(SInt32 instanceID, int classID, Object* registered)
+{
     // A batch is mostly long runs of one class: its group is worked out once a run.
     if (classID == m_LastClassID)
     {
-        m_Groups[m_LastGroup].push_back({object.GetInstanceID(), classID, registered});
+        m_Groups[m_LastGroup].push_back({instanceID, classID, registered});
         return;
     }
     int group;
@@ -57,7 +62,7 @@ void AwakeFromLoadQueue::Add(Object& object, Object* registered)
         group = kAssetGroup;
     m_LastClassID = classID;
     m_LastGroup = group;
-    m_Groups[group].push_back({object.GetInstanceID(), classID, registered});
+    m_Groups[group].push_back({instanceID, classID, registered});
 }
 
 void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
@@ -70,8 +75,13 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
         auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
         if (sorted && !std::is_sorted(items.begin(), items.end(), byInstanceID))
             std::sort(items.begin(), items.end(), byInstanceID);
-        for (const Item& item : items)
+        for (size_t i = 0; i < items.size(); ++i)
         {
+            // The objects lie apart in memory: the one a few items on is
+            // fetched while this one wakes (a hint only; nothing is read).
+            if (i + kPrefetchDistance < items.size())
+                __builtin_prefetch(items[i + kPrefetchDistance].registered);
+            const Item& item = items[i];
             // An awakening may destroy objects: then the IDs are looked up again.
             Object* object = item.registered != nullptr && m_RegisteredUsable &&
                                      GetInstanceIDEraseCount() == m_EraseCount

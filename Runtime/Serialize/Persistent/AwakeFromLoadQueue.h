@@ -17,6 +17,10 @@ public:
     // For an object the live registry maps its ID to: while the registry
     // erases no ID, it is awakened without a look-up.
     void AddRegistered(Object& object);
+    // The same for an object whose ID and class the caller already knows (the
+    // object's own), with the registry's erase count read under the registry
+    // lock held since the object was registered: the object is not read.
+    void AddRegistered(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount);
     // Each group sorted by ascending instance ID first.
     void AwakeSorted(int awakeMode);
     // Each group in the order of adding.
@@ -39,7 +43,7 @@ private:
         kGroupCount
     };
     void Awake(int awakeMode, bool sorted);
-    void Add(Object& object, Object* registered);
+    void Add(SInt32 instanceID, int classID, Object* registered);
     std::vector<Item> m_Groups[kGroupCount];
     // The class of the last object added and its group; no class has ID -1.
     int m_LastClassID = -1;

@@ -114,6 +114,20 @@ public:
         ++run.live;
     }
 
+    // Adds count entries in one go: IDs id, id + 2, ... for path IDs
+    // firstPathID, firstPathID + 1, ... of the file; id is above every ID
+    // added before.
+    void AddConsecutive(SInt32 id, int fileIndex, SInt32 firstPathID, size_t count)
+    {
+        if (count == 0)
+            return;
+        Add(id, fileIndex, firstPathID);
+        Run& run = m_Runs.back();
+        for (size_t i = 1; i < count; ++i)
+            run.entries.push_back({fileIndex, SInt32(SInt64(firstPathID) + SInt64(i))});
+        run.live += count - 1;
+    }
+
     const std::pair<int, SInt32>* Find(SInt32 id) const
     {
         const size_t index = FindRun(id);
@@ -298,11 +312,27 @@ void Remapper::GetOrCreateInstanceIDs(int fileIndex, const SInt32* pathIDs, SInt
             (m_Maps->byIdentifier.empty() ||
              m_Maps->byIdentifier.find(IdentifierKey(fileIndex, pathID)) == m_Maps->byIdentifier.end()))
         {
-            ++open->second.count;
-            ++open->second.live;
-            m_HighestID += 2;
-            m_Maps->byInstanceID.Add(m_HighestID, fileIndex, pathID);
-            instanceIDs[i] = m_HighestID;
+            // With no identifier mapped one by one, the consecutive path IDs
+            // that follow (below the next block, while IDs remain) extend the
+            // block with it in one go.
+            size_t run = 1;
+            if (m_Maps->byIdentifier.empty())
+            {
+                const SInt64 idsLeft = (kLargestInstanceID - SInt64(m_HighestID)) / 2;
+                while (i + run < count && SInt64(run) < idsLeft &&
+                       SInt64(pathIDs[i + run]) == SInt64(pathID) + SInt64(run) &&
+                       SInt64(pathIDs[i + run]) < openLimit)
+                    ++run;
+            }
+            open->second.count += SInt32(run);
+            open->second.live += SInt32(run);
+            m_Maps->byInstanceID.AddConsecutive(m_HighestID + 2, fileIndex, pathID, run);
+            for (size_t k = 0; k < run; ++k)
+            {
+                m_HighestID += 2;
+                instanceIDs[i + k] = m_HighestID;
+            }
+            i += run - 1;
             continue;
         }
         if (const SInt32 known = m_Maps->Find(fileIndex, pathID))
@@ -436,7 +466,7 @@ public:
     // Readers append only IDs that have a file mapping, which are positive.
     ThreadLoadedEntry& Append(SInt32 instanceID)
     {
-        m_Entries.push_back({instanceID, nullptr, false, false});
+        m_Entries.push_back({instanceID, 0, nullptr, false, false});
         ++m_Count;
         return m_Entries.back();
     }
@@ -879,6 +909,7 @@ void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32
         if (pending != nullptr && pending->entry != nullptr)
         {
             pending->entry->object = pending->object;
+            pending->entry->classID = pending->classID;
             pending->entry->completed = true;
             pending->entry = nullptr;
         }
@@ -891,16 +922,22 @@ void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32
         file.ReadObject(pathID, instanceID, SerializedFile::kReadOnLoadingThread, persistent, object, changed,
                         tableHint);
     }
+    int classID = 0;
     if (object != nullptr)
+    {
         object->AwakeOnLoadingThread();
+        classID = object->GetClassID();
+    }
     if (pending != nullptr)
     {
         pending->entry = entry;
         pending->object = object;
+        pending->classID = classID;
         return;
     }
     Mutex::AutoLock lock(m_IntegrationLock);
     entry->object = object;
+    entry->classID = classID;
     entry->completed = true;
 }
 
@@ -910,6 +947,7 @@ void PersistentManager::FinishPending(PendingEntry& pending)
         return;
     Mutex::AutoLock lock(m_IntegrationLock);
     pending.entry->object = pending.object;
+    pending.entry->classID = pending.classID;
     pending.entry->completed = true;
     pending.entry = nullptr;
 }
@@ -1169,13 +1207,17 @@ void PersistentManager::IntegrateAllThreadedObjects()
         const size_t count = m_ThreadLoaded->Size();
         queue.Reserve(count);
         ReserveInstanceIDsNoLock(count);
+        // Nothing is erased while the registry lock is held. A listed object
+        // carries the ID it is listed under and its class, so neither
+        // registering nor queueing reads the object itself.
+        const UInt64 eraseCount = GetInstanceIDEraseCount();
         m_ThreadLoaded->TakeAll(
-            [&queue](const ThreadLoadedEntry& entry)
+            [&queue, eraseCount](const ThreadLoadedEntry& entry)
             {
                 if (entry.object == nullptr)
                     return;
-                if (RegisterInstanceIDNoLock(entry.object) == entry.object)
-                    queue.AddRegistered(*entry.object);
+                if (RegisterInstanceIDNoLock(entry.instanceID, entry.object) == entry.object)
+                    queue.AddRegistered(*entry.object, entry.instanceID, entry.classID, eraseCount);
                 else
                     queue.Add(*entry.object);
             });

@@ -141,6 +141,9 @@ private:
     struct ThreadLoadedEntry
     {
         SInt32 instanceID;
+        // The object's class, noted while the loading thread still has the
+        // object at hand, so that integrating needs not read the object for it.
+        int classID;
         Object* object;
         bool completed;
         bool removed;
@@ -158,6 +161,7 @@ private:
     {
         ThreadLoadedEntry* entry = nullptr;
         Object* object = nullptr;
+        int classID = 0;
     };
     // tableHint: where in the file's object table to look first (see SerializedFile::ReadObject).
     // With pending, a batch read takes the integration lock once per object:

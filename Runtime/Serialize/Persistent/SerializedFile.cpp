@@ -24,14 +24,14 @@ UInt32 BigEndianWord(const UInt8* bytes)
 class MetadataReader
 {
 public:
-    MetadataReader(const std::vector<UInt8>& data, bool swap) : m_Data(data), m_Swap(swap) {}
+    MetadataReader(const UInt8* data, size_t size, bool swap) : m_Data(data), m_Size(size), m_Swap(swap) {}
 
     template<class T>
     bool Read(T& value)
     {
-        if (!m_Ok || m_Data.size() - m_Position < sizeof(T))
+        if (!m_Ok || m_Size - m_Position < sizeof(T))
             return m_Ok = false;
-        memcpy(&value, m_Data.data() + m_Position, sizeof(T));
+        memcpy(&value, m_Data + m_Position, sizeof(T));
         m_Position += sizeof(T);
         if (m_Swap)
         {
@@ -46,18 +46,18 @@ public:
     {
         if (!m_Ok)
             return false;
-        const UInt8* begin = m_Data.data() + m_Position;
-        const UInt8* end = m_Data.data() + m_Data.size();
+        const UInt8* begin = m_Data + m_Position;
+        const UInt8* end = m_Data + m_Size;
         const UInt8* nul = std::find(begin, end, UInt8(0));
         value.assign(reinterpret_cast<const char*>(begin), nul - begin);
-        m_Position = nul == end ? m_Data.size() : size_t(nul - m_Data.data()) + 1;
+        m_Position = nul == end ? m_Size : size_t(nul - m_Data) + 1;
         return true;
     }
 
     // Whether count records of at least recordSize bytes can still follow.
     bool CanHold(SInt32 count, size_t recordSize) const
     {
-        return m_Ok && count >= 0 && UInt64(count) * recordSize <= m_Data.size() - m_Position;
+        return m_Ok && count >= 0 && UInt64(count) * recordSize <= m_Size - m_Position;
     }
 
     bool Ok() const { return m_Ok; }
@@ -65,19 +65,20 @@ public:
     // The next length bytes, or null (and the reader failed) when fewer remain.
     const UInt8* Take(size_t length)
     {
-        if (!m_Ok || m_Data.size() - m_Position < length)
+        if (!m_Ok || m_Size - m_Position < length)
         {
             m_Ok = false;
             return nullptr;
         }
-        const UInt8* bytes = m_Data.data() + m_Position;
+        const UInt8* bytes = m_Data + m_Position;
         m_Position += length;
         return bytes;
     }
     bool IsSwapped() const { return m_Swap; }
 
 private:
-    const std::vector<UInt8>& m_Data;
+    const UInt8* m_Data;
+    size_t m_Size;
     bool m_Swap;
     size_t m_Position = 0;
     bool m_Ok = true;
@@ -200,13 +201,14 @@ bool SerializedFile::ReadHeaderAndMetadata()
         return fail("its byte order is invalid");
     m_ByteOrder = byteOrder;
 
-    std::vector<UInt8> metadata(metadataLength);
-    if (metadataLength != 0 && !ReadFromCache(*m_Cache, metadata.data(), metadataStart, metadataLength))
+    // Every byte is read over before it is parsed: no zero fill first.
+    const std::unique_ptr<UInt8[]> metadata(new UInt8[metadataLength]);
+    if (metadataLength != 0 && !ReadFromCache(*m_Cache, metadata.get(), metadataStart, metadataLength))
         return fail("its metadata cannot be read");
-    return ParseMetadata(metadata, version, dataOffset, dataEnd);
+    return ParseMetadata(metadata.get(), metadataLength, version, dataOffset, dataEnd);
 }
 
-bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 version, size_t dataOffset,
+bool SerializedFile::ParseMetadata(const UInt8* metadata, size_t metadataSize, UInt32 version, size_t dataOffset,
                                    size_t dataEnd)
 {
     const std::string path = GetPathName();
@@ -214,7 +216,7 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
         ErrorString(FormatString("The serialized file '%s' cannot be opened: %s.", path.c_str(), reason.c_str()));
         return false;
     };
-    MetadataReader reader(metadata, m_ByteOrder != 0);
+    MetadataReader reader(metadata, metadataSize, m_ByteOrder != 0);
 
     std::string engineVersion;
     if (version >= 7)
@@ -250,7 +252,7 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
     if (!reader.CanHold(objectCount, entrySize))
         return fail("its object table is truncated");
     m_Objects.clear();
-    m_Objects.reserve(objectCount);
+    m_Objects.resize(size_t(objectCount));
     // The table's size is checked above: it is taken whole and each entry's
     // fields copied out of it, in a loop made for the file's byte order and
     // path ID width.
@@ -269,10 +271,11 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
             }
         };
         constexpr size_t idSize = kWide ? 8 : 4;
+        ObjectInfo* const out = m_Objects.data();
         for (SInt32 i = 0; i < objectCount; ++i)
         {
             const UInt8* entry = table + size_t(i) * entrySize;
-            ObjectInfo info;
+            ObjectInfo& info = out[i];
             if constexpr (kWide)
             {
                 SInt64 wideID = 0;
@@ -290,10 +293,9 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
             const SInt64 start = SInt64(dataOffset) + byteStart;
             if (byteStart < 0 || info.byteSize < 0 || start + info.byteSize > SInt64(dataEnd) || start > INT32_MAX)
                 return fail(FormatString("object %d lies outside its data", info.pathID));
-            if (!m_Objects.empty() && info.pathID <= m_Objects.back().pathID)
+            if (i != 0 && info.pathID <= out[i - 1].pathID)
                 return fail("its object table is not sorted by path ID");
             info.byteStart = static_cast<SInt32>(start);
-            m_Objects.push_back(info);
         }
         return true;
     };
@@ -302,7 +304,10 @@ bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 ve
     const bool parsed = reader.IsSwapped() ? (longPathIDs ? parseTable(Yes(), Yes()) : parseTable(Yes(), No()))
                                            : (longPathIDs ? parseTable(No(), Yes()) : parseTable(No(), No()));
     if (!parsed)
+    {
+        m_Objects.clear();
         return false;
+    }
 
     if (!m_Objects.empty() && (m_Options & kBuiltinResourcesOption) == 0 &&
         engineVersion != kSerializedFileEngineVersion)
@@ -360,7 +365,19 @@ void SerializedFile::ReadObject(SInt32 pathID, SInt32 instanceID, int readMode, 
     {
         const ObjectCreationMode mode =
             readMode == kReadOnLoadingThread ? kCreateObjectFromNonMainThread : kCreateObjectDefault;
-        object = CreateObjectFromClassID(info->classID, instanceID, nullptr, mode);
+        if (m_ReadRun)
+        {
+            // A run looks a class's record up once for its objects in a row.
+            if (info->classID != m_RunClassID)
+            {
+                m_RunRecord = FindClassRecord(info->classID);
+                m_RunClassID = info->classID;
+            }
+            object = m_RunRecord != nullptr ? CreateObjectFromClassRecord(*m_RunRecord, instanceID, nullptr, mode)
+                                            : nullptr;
+        }
+        else
+            object = CreateObjectFromClassID(info->classID, instanceID, nullptr, mode);
         if (object == nullptr)
         {
             ErrorString(FormatString("Could not produce class with ID %d", int(info->classID)));
@@ -459,13 +476,9 @@ bool SerializedFile::MarkDestroyed(SInt32 pathID)
     return false;
 }
 
-const SerializedFile::ObjectInfo* SerializedFile::FindObject(SInt32 pathID, size_t& tableHint) const
+const SerializedFile::ObjectInfo* SerializedFile::FindObjectMovingHint(SInt32 pathID, size_t& tableHint) const
 {
-    const ObjectInfo* info;
-    if (tableHint < m_Objects.size() && m_Objects[tableHint].pathID == pathID)
-        info = &m_Objects[tableHint];
-    else
-        info = FindObject(pathID);
+    const ObjectInfo* info = FindObject(pathID);
     if (info != nullptr)
         tableHint = size_t(info - m_Objects.data()) + 1;
     return info;

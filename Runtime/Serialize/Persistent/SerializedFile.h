@@ -21,6 +21,7 @@
 class CacheBase;
 class Object;
 class ResourceImage;
+struct RTTI;
 
 // The engine version and platform stored in (and required of) every file.
 constexpr const char* kSerializedFileEngineVersion = "3.4.0f5";
@@ -79,7 +80,11 @@ public:
     // While a run of objects is read one after another, the block the last
     // one ended in stays locked for the next (objects are small and mostly
     // share blocks); the run's end unlocks it.
-    void BeginReadRun() { m_ReadRun = true; }
+    void BeginReadRun()
+    {
+        m_ReadRun = true;
+        m_RunClassID = -1;
+    }
     void EndReadRun();
 
     void GetAllFileIDs(std::vector<SInt32>& pathIDs) const;
@@ -88,7 +93,13 @@ public:
     SInt16 GetClassID(SInt32 pathID) const;
     bool IsAvailable(SInt32 pathID) const;
     const ObjectInfo* FindObject(SInt32 pathID) const;
-    const ObjectInfo* FindObject(SInt32 pathID, size_t& tableHint) const;
+    // Tries the entry at tableHint first; tableHint then points past the entry found.
+    const ObjectInfo* FindObject(SInt32 pathID, size_t& tableHint) const
+    {
+        if (tableHint < m_Objects.size() && m_Objects[tableHint].pathID == pathID)
+            return &m_Objects[tableHint++];
+        return FindObjectMovingHint(pathID, tableHint);
+    }
 
     const std::vector<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
     void AddExternalRef(const FileIdentifier& external) { m_Externals.push_back(external); }
@@ -106,7 +117,8 @@ private:
     bool ReadHeaderAndMetadata();
     // Reads the object's fields; answers the position reached, the reader's block still locked.
     size_t TransferObject(BinaryReadTransfer& transfer, Object& object, size_t start, size_t size, int flags);
-    bool ParseMetadata(const std::vector<UInt8>& metadata, UInt32 version, size_t dataOffset, size_t dataEnd);
+    const ObjectInfo* FindObjectMovingHint(SInt32 pathID, size_t& tableHint) const;
+    bool ParseMetadata(const UInt8* metadata, size_t metadataSize, UInt32 version, size_t dataOffset, size_t dataEnd);
 
     std::unique_ptr<CacheBase> m_Cache;
     size_t m_StartOffset = 0;
@@ -124,4 +136,7 @@ private:
     BinaryReadTransfer m_RunTransfer;
     bool m_ReadRun = false;
     bool m_RunTransferInUse = false;
+    // The class record of the run's last created object (runs are mostly of one class).
+    int m_RunClassID = -1;
+    const RTTI* m_RunRecord = nullptr;
 };

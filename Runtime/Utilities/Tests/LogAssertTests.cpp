@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -135,6 +137,29 @@ TEST_F(LogSinkTest, ConsoleOpensOnlyWhenReadyAndEarlyTextGoesToStandardError)
     sReady = false;
     ConsolePrintf("more\n");
     EXPECT_EQ(Out(), "3 loaded\nmore\n");
+}
+
+TEST_F(LogSinkTest, AConsolePipeIsWidenedSoASlowReaderDoesNotStallEachMessage)
+{
+    int probe[2], ends[2];
+    ASSERT_EQ(pipe(probe), 0);
+    const bool allowed = fcntl(probe[1], F_SETPIPE_SZ, 512 * 1024) >= 512 * 1024;
+    close(probe[0]);
+    close(probe[1]);
+    if (!allowed)
+        GTEST_SKIP() << "this user may not have a 512 KB pipe";
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* writer = fdopen(ends[1], "w");
+    ASSERT_NE(writer, nullptr);
+    SetConsoleStreams(writer, m_Early);
+    ConsolePrintf("%s", "through the pipe\n");
+    EXPECT_GE(fcntl(ends[0], F_GETPIPE_SZ), 512 * 1024);
+    char text[64] = {};
+    EXPECT_EQ(read(ends[0], text, sizeof(text) - 1), 17);
+    EXPECT_STREQ(text, "through the pipe\n");
+    SetConsoleStreams(m_Open, m_Early);
+    fclose(writer);
+    close(ends[0]);
 }
 
 TEST_F(LogSinkTest, HookMayReplaceFileLineAndTraces)

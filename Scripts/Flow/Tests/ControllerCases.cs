@@ -625,6 +625,19 @@ namespace GameSelfTest
             c.LoadSpawnScript(GameController.FindSpawnScript(extracted.Split('&')));
             Check.Equal(2, c.spawnPairCount, "pairs of the extracted script");
 
+            // The edges of both texts: a last line without its line feed, a
+            // name of the mark alone, the filler inside names and values, a
+            // ';' cutting a quoted value, a '=' inside one, lines without
+            // quotes or '=', and a wave-end mark at the start of a line.
+            string edges = m + "k = \"v\"\r\nnoise\n " + m + "lead = \"x\"\n" + m + " = \"w\"\n" + m + "a b = \"1 2\";x\n" +
+                           m + "q = \"a;b\"\n" + m + "n = v;\n" + m + "e \"v\"\n" + m + "r = \"x=y\" \"z\"";
+            Check.Equal("k=v&=w&ab=12&r=x=y&", c.ConvertConfigText(edges), "converted edges");
+            Check.Equal("", c.ConvertConfigText(""), "nothing to convert");
+            string sm = GameNames.ScriptMark;
+            string scriptEdges = GameNames.WaveEndMark + " \"c\" " + sm + "\n\"d " + sm + "\n\"e\"" + sm;
+            Check.Equal(GameNames.ScriptKey + "c" + sm + "e" + sm + GameNames.ScriptClosingText,
+                        c.ExtractScriptText(scriptEdges), "extracted edges");
+
             c.spawnQueue.Clear();
             c.spawnCount = 3;
             c.LoadSpawnScript("a!b!c!d!e");
@@ -660,6 +673,9 @@ namespace GameSelfTest
             Check.Equal(1.5f, texts.lightIntensity, "level 400: no location key applied");
             Check.Equal(60f, texts.weaponShotSpeed, "level 400: other keys applied");
             Check.Equal(0, texts.spawnPairCount, "level 400: an empty script");
+            // A '&' inside a value splits the converted text there as well.
+            texts.LoadLevelTexts(m + "other = \"1&" + GameNames.ShotSpeedKey + "=70\";\n", null);
+            Check.Equal(70f, texts.weaponShotSpeed, "the entry after the '&' in a value");
             Drop(texts);
             Check.Equal(null, GameController.LocationPrefix(36), "level 36");
             Check.Equal(GameNames.LocationPrefixes[5], GameController.LocationPrefix(105), "level 105");

@@ -161,6 +161,33 @@ namespace FrameworkSelfTest
             batch.Destroy();
         }
 
+        // Rebuilds that find a quad unchanged reuse its corners; a value
+        // written straight into the quad or its frame still shows.
+        [Case]
+        static void CornersFollowValuesWrittenStraightIntoTheQuadOrItsFrame()
+        {
+            SpriteBatch batch = new SpriteBatch("direct", Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer);
+            HUDQuad quad = batch.AddQuad(Fixture.Frame(10f, 10f), 0f);
+            batch.RebuildMesh();
+            Check.Near(-5.05f, batch.mesh.vertices[0].x, 1e-4f, "the first corner");
+            quad.position = new Vector2(20f, 0f);
+            batch.RebuildMesh();
+            Check.Near(14.95f, batch.mesh.vertices[0].x, 1e-4f, "a position written into the quad");
+            SpriteFrame wide = Fixture.Frame(30f, 10f);
+            batch.AssignFrame(quad, wide);
+            batch.RebuildMesh();
+            Check.Near(4.85f, batch.mesh.vertices[0].x, 1e-4f, "another frame's width");
+            wide.size = new Vector2(50f, 10f);
+            quad.depth = 3f;
+            batch.RebuildMesh();
+            Check.Near(-5.25f, batch.mesh.vertices[0].x, 1e-4f, "a size written into the frame");
+            Check.Near(3f, batch.mesh.vertices[0].z, 0f, "a depth written into the quad");
+            quad.angle = 90f;
+            batch.RebuildMesh();
+            Check.Near(20f + 5.05f, batch.mesh.vertices[0].x, 1e-4f, "an angle written into the quad");
+            batch.Destroy();
+        }
+
         [Case]
         static void ABatchThatIsNotLiveShowsItsChangesWhenSwitchedOn()
         {

@@ -139,7 +139,9 @@ TEST_F(LevelVisibilityDataTest, ManagersMustSitWhereThePlayerLooksForThem)
         std::string error;
         EXPECT_EQ(CheckManagerPlacement(description, error), c.error == nullptr) << c.objects;
         if (c.error != nullptr)
+        {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
     }
 }
 } // namespace

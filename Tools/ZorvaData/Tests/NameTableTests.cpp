@@ -97,6 +97,16 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
         remove(path.c_str());
     }
     EXPECT_FALSE(ReadNameTableFile("/nonexistent/names.json", table, error));
+
+    // A name given twice is refused; the same key in two objects is not a repeat.
+    const std::string twice = WriteTemporary(R"({"class": "N", "names": {"A": "x", "B": "z", "A": "y"}})");
+    EXPECT_FALSE(ReadNameTableFile(twice, table, error));
+    EXPECT_NE(std::string::npos, error.find("\"A\" is given twice")) << error;
+    remove(twice.c_str());
+    const std::string nested = WriteTemporary(R"({"names": {"class": "x"}, "class": "N"})");
+    EXPECT_TRUE(ReadNameTableFile(nested, table, error)) << error;
+    EXPECT_EQ("x", table.texts["class"]);
+    remove(nested.c_str());
 }
 
 TEST(NameTable, WritesEscapedConstantsAndLists)

@@ -566,6 +566,26 @@ TEST(RemapperTest, ManyAtOnceAgreeWithOneByOne)
     ExpectRemapperConsistent(remapper, identifiers, ids);
 }
 
+TEST(RemapperTest, BatchesOnlyRunsStopAtTheNextBlockAndTheFileChange)
+{
+    // No identifier mapped one by one: long runs of consecutive path IDs go in
+    // at once, and must stop before a block made earlier, at a gap and at
+    // the end of the batch.
+    Remapper remapper;
+    std::vector<std::pair<int, SInt32>> identifiers;
+    std::vector<SInt32> ids;
+    auto add = [&](const std::vector<SInt32>& made) { ids.insert(ids.end(), made.begin(), made.end()); };
+    add(CreateRemapperIDs(remapper, 0, {10, 11, 12}, identifiers));
+    add(CreateRemapperIDs(remapper, 0, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}, identifiers));
+    add(CreateRemapperIDs(remapper, 1, {5, 6, 7}, identifiers));
+    add(CreateRemapperIDs(remapper, 0, {15, 18, 19, 20}, identifiers));
+    ExpectRemapperConsistent(remapper, identifiers, ids);
+    // Each new identifier got the next ID: 3 + 9 new + 3 + 4 new.
+    std::set<SInt32> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), 19u);
+    EXPECT_EQ(*distinct.rbegin() - *distinct.begin(), 2 * 18);
+}
+
 TEST(RemapperTest, RemovedMappingsGetNewIDs)
 {
     Remapper remapper;

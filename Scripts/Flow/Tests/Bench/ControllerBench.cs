@@ -90,7 +90,6 @@ namespace GameBenchmark
             GameObject light = new GameObject(GameNames.LevelLightName);
             light.AddComponent(typeof(Light));
             c.stats.Level = 8;
-            string p = GameNames.LocationPrefixes[1];
             string m = GameNames.SettingMark;
             StringBuilder config = new StringBuilder();
             foreach (string location in GameNames.LocationPrefixes)
@@ -110,22 +109,36 @@ namespace GameBenchmark
             const int rounds = 200;
             long gameTicks = 0, bareTicks = 0;
             int pieces = 0;
-            for (int round = 0; round < rounds; ++round)
+            long[] gameRounds = new long[rounds], bareRounds = new long[rounds];
+            // Round -1 is untimed: it compiles both paths, so the figures are
+            // the cost of a read rather than of a first call.
+            for (int round = -1; round < rounds; ++round)
             {
                 c.spawnQueue.Clear();
                 Stopwatch watch = Stopwatch.StartNew();
                 c.LoadLevelTexts(configText, scriptText);
-                gameTicks += watch.ElapsedTicks;
+                long game = watch.ElapsedTicks;
                 watch = Stopwatch.StartNew();
                 foreach (string entry in configText.Split('&'))
                     pieces += entry.Split('=').Length;
                 foreach (string entry in scriptText.Split('&'))
                     pieces += entry.Split('=').Length;
-                bareTicks += watch.ElapsedTicks;
+                long bare = watch.ElapsedTicks;
+                if (round < 0)
+                    continue;
+                gameTicks += game;
+                bareTicks += bare;
+                gameRounds[round] = game;
+                bareRounds[round] = bare;
             }
             Check.Equal(10, c.spawnPairCount, "the script's waves");
             Check.True(pieces > 0, "split");
             Note("level configuration", gameTicks, bareTicks, rounds);
+            // The typical read as well: on a busy machine the mean carries the
+            // rounds that a collection or another process interrupted.
+            System.Array.Sort(gameRounds);
+            System.Array.Sort(bareRounds);
+            Note("level configuration, median read", gameRounds[rounds / 2], bareRounds[rounds / 2], 1);
             Object.Destroy(light);
             Object.Destroy(c.stats.gameObject);
             Object.Destroy(c.gameObject);

@@ -3,11 +3,13 @@
 // directly. The field is made at run time: a controller (made and dropped in
 // one frame, so it never starts), a statistics object, a walker model with
 // body and skin, a marker and a ground plane.
+using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Diagnostics;
 using ZorvaEngine;
 using ZorvaSelfTest;
+using Object = ZorvaEngine.Object;
 
 namespace GameBenchmark
 {
@@ -170,6 +172,115 @@ namespace GameBenchmark
             Check.True(sink > 0f, "walked");
             Note("30 walkers' update", gameTicks, bareTicks, rounds);
             DropEntities(walkers);
+        }
+
+        // A model with the body and skin that the look names.
+        static GameObject LookModel(Field f, string[] look, float x)
+        {
+            GameObject model = new GameObject("FighterModel");
+            model.transform.position = new Vector3(x, 0f, -5000f);
+            GameObject body = new GameObject(look[0].Substring(1));
+            body.transform.parent = model.transform;
+            body.AddComponent(typeof(CapsuleCollider));
+            Drawn(look[1].Substring(1)).transform.parent = model.transform;
+            f.Made.Add(model);
+            return model;
+        }
+
+        [Case]
+        static IEnumerator FightingKindsAgainstWalkers()
+        {
+            Field f = Build();
+            GameObject point = new GameObject(GameNames.TargetPointName);
+            // Far out, so no kind comes near enough to attack.
+            point.transform.position = new Vector3(0f, 0f, 100000f);
+            f.Made.Add(point);
+            try
+            {
+                FightersBench(f);
+            }
+            finally
+            {
+                f.Drop();
+            }
+            yield return null;
+        }
+
+        // One update of 30 fighting kinds of eleven kinds in turn against one
+        // of 30 base walkers, on the same paths at the same speed, in the same
+        // rounds. Time stands still within the rounds (no ramp moves), as in
+        // one frame: the phantoms wait unseen, the others walk their paths.
+        static void FightersBench(Field f)
+        {
+            PathSetBase set = new PathSet193();
+            set.Build(-229f, 368f, 199f, -57f);
+            Func<string, EntityBase>[] kinds = {
+                n => new Raider(n), n => new Grenadier(n), n => new BombCarrier(n), n => new RollingBomb(n),
+                n => new Signaller(n), n => new Splitter(n), n => new Gunner(n), n => new BurstGunner(n),
+                n => new Phantom(n), n => new Sentry(n), n => new TurningSentry(n),
+            };
+            string[][] looks = {
+                GameNames.RaiderLook, GameNames.GrenadierLook, GameNames.BombCarrierLook, GameNames.RollingBombLook,
+                GameNames.SignallerLook, GameNames.SplitterLook, GameNames.GunnerLook, GameNames.BurstGunnerLook,
+                GameNames.PhantomLook, GameNames.SentryLook, GameNames.TurningSentryLook,
+            };
+            GameObject[] models = new GameObject[kinds.Length];
+            for (int k = 0; k < kinds.Length; ++k)
+                models[k] = LookModel(f, looks[k], 200f + 10f * k);
+            EnemyFactory factory = new EnemyFactory();
+            GameObject walkerPrefab = f.Library.GetPrefab(GameNames.WavePrefabNameA);
+            List<EntityBase> walkers = new List<EntityBase>();
+            List<EntityBase> fighters = new List<EntityBase>();
+            for (int i = 0; i < 30; ++i)
+            {
+                walkers.Add(factory.SpawnEntityBase(i, walkerPrefab));
+                // The spawner's label and marker, the kind's own model.
+                EntityBase made = factory.SpawnEntityBase(100 + i, walkerPrefab);
+                Object.Destroy(made.model);
+                EntityBase fighter = kinds[i % kinds.Length]("Fighter" + i);
+                fighter.AttachModel((GameObject)Object.Instantiate(models[i % kinds.Length], Vector3.zero,
+                                                                   Quaternion.GetIdentityRotation()),
+                                    made.labelBatch, made.marker);
+                fighters.Add(fighter);
+            }
+            foreach (List<EntityBase> group in new[] { walkers, fighters })
+                for (int i = 0; i < group.Count; ++i)
+                {
+                    EntityBase e = group[i];
+                    e.controller = f.Controller;
+                    e.paths.AddRange(set.Sets);
+                    e.StartOnPath(i % set.Sets.Count);
+                    e.SetGroundCollider(f.Ground.collider);
+                    e.speedFactor = e.baseSpeedFactor = 10f;
+                    // A bomb's random delay would need time to pass.
+                    if (e is RollingBomb)
+                        e.spawnRamp.Value = e.spawnRamp.Target;
+                    e.Update();
+                    e.Update();
+                }
+            const int rounds = 400;
+            long fighterTicks = 0, walkerTicks = 0;
+            for (int round = 0; round < rounds; ++round)
+            {
+                foreach (List<EntityBase> group in new[] { walkers, fighters })
+                    foreach (EntityBase e in group)
+                        if (e.pathPosition > 0.8f)
+                            e.pathPosition = 0.05f;
+                Stopwatch watch = Stopwatch.StartNew();
+                foreach (EntityBase e in fighters)
+                    e.Update();
+                fighterTicks += watch.ElapsedTicks;
+                watch = Stopwatch.StartNew();
+                foreach (EntityBase e in walkers)
+                    e.Update();
+                walkerTicks += watch.ElapsedTicks;
+            }
+            foreach (EntityBase e in fighters)
+                Check.True(!e.finished && e.appeared, "every fighter in play: " + e.name);
+            Check.True(f.Controller.enemyQueue.Count == 0, "no carrier reached a path end");
+            Note("30 fighting kinds' update against 30 walkers'", fighterTicks, walkerTicks, rounds);
+            DropEntities(walkers);
+            DropEntities(fighters);
         }
 
         // The label, marker and model of one walker, made directly.

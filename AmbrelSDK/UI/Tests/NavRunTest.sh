@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# End to end: a headless player (orientation 3, reachability wifi, a fresh data
+# store) opens the SDK's interface through the command channel ("ActivateUi|0"),
+# which pauses the player. On the fixed clock of 1/30 s, the first opening of
+# the day shows the basic bar and the splash page the double serves: one second
+# after the command the view tree holds the bar at (0, 0, 160, 320) and the page
+# at (160, 0, 320, 320) of the turned interface, and a screenshot taken while
+# paused shows both. A second run taps the bar's "closebutton": the interface
+# closes, the game's scripts read "QVUIDeactivated" as "YES" and the player's
+# frames move again.
+#   NavRunTest.sh <zorva-data> <zorva-player> <ambrel-service-double> <channel description.json>
+#                 <settings.json> <theme package> <ZorvaEngine.dll> <Assembly-CSharp.dll> <work folder>
+set -u
+data_tool=$1 player=$2 double=$3 description=$4 settings=$5 theme=$6 engine=$7 scripts=$8 work=$9
+rm -rf "$work"
+mkdir -p "$work/home/user" "$work/Data" "$work/fixtures/ambrel"
+export HOME="$work/home/user" XDG_CACHE_HOME="$work/home/user/.cache"
+export XDG_CONFIG_HOME="$work/home/user/.config" XDG_DATA_HOME="$work/home/user/.local/share"
+
+fail() {
+    echo "FAILED: $1"
+    for run in first second; do
+        [ -f "$work/$run.out" ] && { echo "--- $run run"; grep -v "^channel update" "$work/$run.out"; cat "$work/$run.err"; }
+    done
+    [ -f "$work/requests.log" ] && { echo "--- requests"; cat "$work/requests.log"; }
+    [ -n "${double_pid:-}" ] && kill "$double_pid" 2>/dev/null
+    exit 1
+}
+
+sed 's#"commands": "[^"]*"#"commands": "ActivateUi|0"#' "$description" >"$work/description.json"
+grep -q "ActivateUi|0" "$work/description.json" || fail "the description has no commands to replace"
+"$data_tool" build "$work/description.json" "$work/Data" --managed "$engine" --managed "$scripts" \
+    >/dev/null 2>"$work/build.err" || fail "zorva-data: $(cat "$work/build.err")"
+# The theme package sits in the application bundle, the folder above Data.
+cp "$theme" "$work/" || fail "no theme package $theme"
+
+echo '{"meta":{"type":"uidesc","timestamp":0},"data":{"title":"Welcome",
+      "groups":[{"items":[{"type":"row_onelinetext","title":"Welcome"}]}]}}' >"$work/fixtures/ambrel/splash.cuid"
+"$double" --port-file "$work/port" --ca-file "$work/ca.pem" --fixtures "$work/fixtures" \
+    --log "$work/requests.log" --lifetime 80 >"$work/double.out" 2>&1 &
+double_pid=$!
+for _ in $(seq 1 300); do
+    [ -s "$work/port" ] && break
+    kill -0 "$double_pid" 2>/dev/null || break
+    sleep 0.1
+done
+port=$(cat "$work/port" 2>/dev/null)
+[ -n "$port" ] || fail "the double wrote no port: $(cat "$work/double.out")"
+sed "s#\"baseURL\": *\"[^\"]*\"#\"baseURL\": \"https://127.0.0.1:$port/ambrel/\"#" "$settings" >"$work/settings.json"
+grep -q "127.0.0.1:$port/" "$work/settings.json" || fail "the settings have no baseURL to replace"
+export ZORVA_AMBREL_SETTINGS="$work/settings.json" ZORVA_CA_FILE="$work/ca.pem" ZORVA_REACHABILITY=wifi
+export ZORVA_DEVICE_ID="nav-run-device"
+
+# Each run starts with a fresh data store, so that it is the day's first opening.
+run() {
+    local name=$1
+    shift
+    rm -rf "$work/home/app"
+    mkdir -p "$work/home/app"
+    ZORVA_HOME="$work/home/app" timeout -k 5 100 "$player" --data "$work/Data" --headless --frame-time 0.0333333333333 \
+        --device-orientation 3 "$@" >"$work/$name.out" 2>"$work/$name.err" || fail "the $name run exited with $?"
+}
+# The command is taken by frame 10: the screenshot is of frame 43, well over a second later.
+run first --frames 44 --dump-ui 2-43 --screenshot "$work/shot.png"
+# The close button of the landscape bar at (80, 280) of the turned interface:
+# surface pixel (320 - 280, 480 - 80).
+printf '46 began 0 40 400\n47 ended 0 40 400\n' >"$work/taps.txt"
+run second --frames 70 --dump-ui 2-69 --replay "$work/taps.txt"
+kill "$double_pid" 2>/dev/null
+wait "$double_pid" 2>/dev/null
+double_pid=""
+
+grep -q '"method":"GET","path":"/ambrel/splash.cuid"' "$work/requests.log" || fail "the splash page was not asked for"
+python3 - "$work" <<'PY' || fail "see above"
+import re, struct, sys, zlib
+work = sys.argv[1]
+
+def tree(out, frame):
+    m = re.search(r"^ui frame %d\n((?:Window|  ).*\n)*" % frame, out, re.M)
+    if not m:
+        sys.exit("no view tree at frame %d" % frame)
+    return m.group(0)
+
+def tick_after(out, text):
+    at = out.find(text)
+    if at < 0:
+        sys.exit("no %r" % text)
+    m = re.search(r"^ui frame (\d+)$", out[at:], re.M)
+    if not m:
+        sys.exit("no frame after %r" % text)
+    return int(m.group(1))
+
+def read_png(path):
+    """Width, height and a pixel reader (x, y from the top left) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, _, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    n = {2: 3, 6: 4}[colour]
+    raw, stride = zlib.decompress(idat), width * n
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - n] if i >= n else 0
+            b = prev[i]
+            c = prev[i - n] if i >= n else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, lambda x, y: tuple(rows[y][x * n:x * n + 3])
+
+first = open(work + "/first.out").read()
+opened = tick_after(first, "processing command (ActivateUi, 0)")
+shown = tree(first, opened + 30)
+# The turned root holds the basic bar (landscape shown, portrait hidden) and the page.
+if not re.search(r"^  View frame=\{\{0, 0\}, \{320, 480\}\} transform=\[-?0\.000 1\.000 -1\.000 -?0\.000 0 0\]", shown, re.M):
+    sys.exit("no interface turned for orientation 3 one second after the command:\n" + shown)
+if not re.search(r"^    SkinnedView frame=\{\{0, 0\}, \{160, 320\}\} type=\"\" depressed=\"profiletab\"$", shown, re.M):
+    sys.exit("no basic bar at (0, 0, 160, 320):\n" + shown)
+if not re.search(r"^    TableView frame=\{\{160, 0\}, \{320, 320\}\}", shown, re.M) or 'type="row_onelinetext"' not in shown:
+    sys.exit("no splash page at (160, 0, 320, 320):\n" + shown)
+# The screenshot (portrait surface, top row first): the bar lies across the top
+# 160 rows, its close button at (10..70, 10..150) red; the page below it, its
+# one row along the right edge (x 270 to 320) over the page's background.
+width, height, pixel = read_png(work + "/shot.png")
+if (width, height) != (320, 480):
+    sys.exit("the screenshot is %d x %d" % (width, height))
+close, bar, row, page = pixel(40, 80), pixel(100, 5), pixel(295, 300), pixel(150, 300)
+if not (close[0] > 150 and close[1] < 100 and close[2] < 100):
+    sys.exit("no close button in the screenshot: %s" % (close,))
+if len({close, bar, row, page}) != 4:
+    sys.exit("the screenshot does not show the bar and the page: close %s, bar %s, row %s, page %s"
+             % (close, bar, row, page))
+
+second = open(work + "/second.out").read()
+opened = tick_after(second, "processing command (ActivateUi, 0)")
+if "TableView" not in tree(second, 45):
+    sys.exit("the interface is not open before the tap:\n" + tree(second, 45))
+closed = tick_after(second, "[Ambrel] ambrelUiDeactivated")
+if closed < 46 or "View" in tree(second, closed).split("\n", 2)[2]:
+    sys.exit("the tap on the close button did not close the interface (frame %d):\n%s" % (closed, tree(second, closed)))
+before = [int(n) for n in re.findall(r"^channel update (\d+)$", second[:second.find("ambrelUiDeactivated")], re.M)]
+after = [int(n) for n in re.findall(r"^channel update (\d+)$", second[second.find("ambrelUiDeactivated"):], re.M)]
+if not after or min(after) != max(before) + 1 or len(after) < 10:
+    sys.exit("the player's frames did not move again after the close: %s then %s" % (before[-3:], after[:3]))
+if not re.search(r"^channel read QVUIDeactivated YES at frame %d$" % min(after), second, re.M):
+    sys.exit("the scripts did not read QVUIDeactivated as YES")
+print("opened at frame %d, closed at frame %d; close %s, bar %s, row %s, page %s" % (opened, closed, close, bar, row, page))
+PY
+echo "navigation run end to end passed"
