@@ -47,7 +47,6 @@ public abstract class PendingRoutine : ControllerRoutine
     }
 }
 
-public class RunLevelIterator : PendingRoutine { }
 public class WaveCountdownIterator : PendingRoutine { public float seconds, secondsArgument; }
 public class LevelEndSequenceIterator : PendingRoutine { public bool lost, lostArgument; }
 public class NextWaveAfterIterator : PendingRoutine { public float delay, delayArgument; }

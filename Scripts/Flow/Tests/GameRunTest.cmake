@@ -124,6 +124,38 @@ foreach(expected "${MapProgressLogText}0\n" "\"${ResultsLevelName}\" loaded" "${
   endif()
 endforeach()
 
+# Stage 0's scene loaded straight from the boot level at level 3 (the
+# statistics' default): after its controller has built the level, the full
+# health bar (frame 65 of the shared character sheet) and the pause button's
+# face (frame 26) show at the points (240, 302) and (10, 22) from the top-left;
+# the player counts rows from the bottom, so they are rows 17 and 297.
+function(placeholder k out)
+  math(EXPR r "8 + (${k} * 37) % 24")
+  math(EXPR g "16 + (${k} * 71 + 21) % 48")
+  math(EXPR b "8 + (${k} * 113 + 10) % 24")
+  math(EXPR r "(${r} << 3) | (${r} >> 2)")
+  math(EXPR g "(${g} << 2) | (${g} >> 4)")
+  math(EXPR b "(${b} << 3) | (${b} >> 2)")
+  set(${out} "${r} ${g} ${b}" PARENT_SCOPE)
+endfunction()
+execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 12 --frame-time 0.0333333333 --random-seed 1
+                        --device-orientation 3 --load-level ${StageZeroScene} --at-frame 2
+                        --screenshot ${WORK}/stage.png --pixels "240,17;10,297"
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(log "${out}\n${errors}")
+file(WRITE ${WORK}/player-stage.log "${log}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player (stage scene) exited with ${status}:\n${log}")
+endif()
+placeholder(65 full_bar)
+placeholder(26 pause_face)
+foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n")
+  string(FIND "${log}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the stage scene's screenshot lacks \"${expected}\":\n${log}")
+  endif()
+endforeach()
+
 # The default model is "iPhone3,1".
 foreach(machine "iPad1,1" "iPad2,1" "iPod4,1" "Unknown9,9")
   play("${machine}" 5)

@@ -1,0 +1,203 @@
+// The level's one-frame set-up (a new flow's first step) against making the
+// same objects directly: the same prefabs instantiated, the same batches,
+// buttons and texts constructed, the same weapon controller set up and the
+// same configuration read, without the flow's look-ups, tables and counters.
+// Runs on the stage scene through its own target (zorva-stage-benchmark);
+// elsewhere it notes that.
+using System.Collections;
+using System.Collections.Generic;
+using System.Diagnostics;
+using ZorvaEngine;
+using ZorvaSelfTest;
+using Object = ZorvaEngine.Object;
+
+namespace GameBenchmark
+{
+    public static class StageBench
+    {
+        const int Rounds = 5;
+        const int Runs = 8;
+
+        static HashSet<int> Snapshot()
+        {
+            HashSet<int> ids = new HashSet<int>();
+            foreach (Object o in Object.FindObjectsOfType(typeof(GameObject)))
+                ids.Add(o.GetInstanceID());
+            return ids;
+        }
+
+        static void DropNew(HashSet<int> before, GameController c)
+        {
+            foreach (Object o in Object.FindObjectsOfType(typeof(GameObject)))
+            {
+                GameObject g = (GameObject)o;
+                if (!before.Contains(g.GetInstanceID()) && g.transform.parent == null)
+                    Object.Destroy(g);
+            }
+            if (c.weaponController != null)
+            {
+                c.rampUpdater.Remove(c.weaponController.fireRamp);
+                c.rampUpdater.Remove(c.weaponController.soundRamp);
+                c.weaponController = null;
+            }
+            c.placementSpots.Clear();
+            c.healthSegments.Clear();
+        }
+
+        static void Flow(GameController c)
+        {
+            IEnumerator flow = c.RunLevel();
+            flow.MoveNext();
+            ((RunLevelIterator)flow).Dispose();
+        }
+
+        static ButtonAtlas147 Button(Texture t, Material m, int frame, GameObject panel)
+        {
+            ButtonAtlas147 b = new ButtonAtlas147("bench button", t, m, 0f, 0f, 360f, 10);
+            b.SetMainQuad(b.Frames[frame], 0f);
+            b.ScaleToHalf();
+            if (panel != null)
+                b.gameObject.transform.parent = panel.transform;
+            return b;
+        }
+
+        static readonly Color Black = new Color(0f, 0f, 0f, 1f);
+
+        // The same objects, made directly.
+        static void Direct(GameController c, Vector3[] spots)
+        {
+            ResourceLibrary l = c.resources;
+            Quaternion q = Quaternion.GetIdentityRotation();
+            Shader shader = Shader.Find(GameNames.HudShaderName);
+            Material hud = new Material(shader);
+            c.stats.LabelMaterial = new Material(shader);
+            Texture t = l.GetTexture(GameNames.HudTextureName);
+            SpriteAtlas140 backdrop = new SpriteAtlas140("bench backdrop", t, 1, 0f, 0f, 437f, 20);
+            backdrop.AddQuad(backdrop.Frames[0], 0f);
+            backdrop.meshRenderer.enabled = false;
+            backdrop.AddMeshCollider();
+            Object.Instantiate(l.GetPrefab(GameNames.RangeMarkerPrefabName), Vector3.zero, q);
+            c.LoadLevelConfiguration();
+            c.SpawnNext();
+            Object.Instantiate(l.GetPrefab(GameNames.WeaponPrefabName), Vector3.zero, q);
+            foreach (Vector3 p in spots)
+                Object.Instantiate(l.GetPrefab(GameNames.SpotPrefabName), p, q);
+            WeaponAssets assets = new WeaponAssets();
+            assets.prefab1 = l.GetPrefab(GameNames.BulletPrefabName);
+            assets.prefab2 = l.GetPrefab(GameNames.ChargePrefabName);
+            GameObject cube = GameObject.CreatePrimitive(3);
+            cube.renderer.enabled = false;
+            SpriteAtlas146 plates = new SpriteAtlas146("bench plates", t, hud, 0f, 0f, 380f, 11);
+            plates.AddQuad(plates.Frames[21], 0f);
+            plates.AddQuad(plates.Frames[21], 0f);
+            SpriteAtlas146 bar = new SpriteAtlas146("bench bar", t, hud, 0f, -142f, 380f, 9);
+            c.healthBar = bar;
+            bar.SetLive(false);
+            for (int i = 0; i < 28; ++i)
+            {
+                HUDQuad segment = bar.AddQuad(bar.Frames[38 + i], 0f);
+                segment.SetVisible(i == 27);
+                segment.SetScale(2f, 1f);
+                c.healthSegments[i] = segment;
+            }
+            bar.SetLive(true);
+            Texture font = l.GetTexture(GameNames.BodyFontTextureName);
+            c.livesText = new BitmapFontText294("bench lives", font, 0f, 0f, 380f, 12);
+            c.livesText.SetText("x5");
+            c.livesText.SetColor(Black);
+            c.scoreText = new BitmapFontText294("bench score", font, 0f, 0f, 380f, 12);
+            c.scoreText.SetText("$0");
+            c.scoreText.SetColor(Black);
+            Texture captionFont = l.GetTexture(GameNames.CaptionFontTextureName);
+            foreach (string caption in new[] { GameNames.CaptionText1, GameNames.CaptionText2 })
+            {
+                BitmapFontText293 text = new BitmapFontText293("bench caption", captionFont, 0f, 0f, 380f, 16);
+                text.SetText(caption);
+                text.SetColor(Black);
+                text.HolderRenderer.enabled = false;
+            }
+            SpriteAtlas146 gauge = new SpriteAtlas146("bench gauge", t, 1, 0f, 0f, 380f, 10);
+            gauge.AddQuad(gauge.Frames[16], 0f);
+            gauge.AddQuad(gauge.Frames[17], 0f);
+            GameObject weaponPanel = new GameObject("bench weapons");
+            GameObject upgradePanel = new GameObject("bench upgrades");
+            for (int i = 0; i < 5; ++i)
+                Button(t, hud, i, null);
+            SpriteButton[][] groups = new SpriteButton[8][];
+            for (int g = 0; g < 8; ++g)
+            {
+                int n = g == 7 ? 2 : 3;
+                groups[g] = new SpriteButton[n];
+                for (int i = 0; i < n; ++i)
+                {
+                    groups[g][i] = Button(t, hud, i, g < 4 ? weaponPanel : upgradePanel);
+                    if (i != 1)
+                        groups[g][i].SetVisible(false);
+                }
+            }
+            c.weapon2Buttons = groups[0];
+            c.weapon3Buttons = groups[1];
+            c.weapon4Buttons = groups[2];
+            c.weapon5Buttons = groups[3];
+            WeaponController w = new WeaponController();
+            c.weaponController = w;
+            w.Init(assets, plates);
+            for (int k = 0; k < 3; ++k)
+                Object.Instantiate(l.GetPrefab(GameNames.LocationPrefabNames[0]), spots[k], q);
+        }
+
+        [Case]
+        static IEnumerator TheSetUpAgainstMakingItsObjectsDirectly()
+        {
+            GameController c = CharacterLinks.FindController();
+            if (c == null || GameObject.Find(GameNames.HudCameraName) == null)
+            {
+                ZorvaLogWriter.WriteStringToZorvaLog("selftest: note the stage set-up needs the stage scene\n");
+                yield break;
+            }
+            if (c.stats == null)
+            {
+                ScreenScaffold.AdoptStats();
+                c.FindCollaborators();
+                c.resources = ScreenScaffold.FindLibrary();
+                c.soundOn = 0;
+            }
+            c.stats.Level = 3;
+            Vector3[] spots = new Vector3[11];
+            for (int i = 0; i < spots.Length; ++i)
+                spots[i] = new Vector3(10f * i, 1f, 50f);
+            long bestFlow = long.MaxValue, bestDirect = long.MaxValue;
+            Stopwatch watch = new Stopwatch();
+            for (int run = 0; run < Runs; ++run)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    long ticks = 0;
+                    for (int round = 0; round < Rounds; ++round)
+                    {
+                        HashSet<int> before = Snapshot();
+                        watch.Reset();
+                        watch.Start();
+                        if (side == 0)
+                            Flow(c);
+                        else
+                            Direct(c, spots);
+                        watch.Stop();
+                        ticks += watch.ElapsedTicks;
+                        DropNew(before, c);
+                        yield return null;
+                    }
+                    if (side == 0 && ticks < bestFlow)
+                        bestFlow = ticks;
+                    if (side == 1 && ticks < bestDirect)
+                        bestDirect = ticks;
+                }
+            }
+            double flowUs = bestFlow * 1e6 / Stopwatch.Frequency / Rounds;
+            double directUs = bestDirect * 1e6 / Stopwatch.Frequency / Rounds;
+            ZorvaLogWriter.WriteStringToZorvaLog("selftest: note stage set-up " + flowUs.ToString("F1") + " us, direct " +
+                                                 directUs.ToString("F1") + " us, ratio " +
+                                                 (flowUs / directUs).ToString("F2") + "\n");
+        }
+    }
+}
