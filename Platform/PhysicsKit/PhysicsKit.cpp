@@ -334,7 +334,7 @@ void Shape::setGlobalPose(const Mat34& pose)
     if (!m_Actor->isDynamic())
     {
         m_Actor->impl()->pose = ToBt(pose) * m_Impl->local.inverse();
-        m_Actor->RebuildMassFrame();
+        m_Actor->MoveStatic();
         return;
     }
     m_Impl->local = ToBt(m_Actor->getGlobalPose()).inverse() * ToBt(pose);
@@ -500,7 +500,9 @@ bool Shape::raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
 {
     if (!(maxDistance > 0.0f))
         return false;
-    const btTransform world = ToBt(getGlobalPose());
+    // A static actor's object already sits at the shape's pose.
+    const btTransform world =
+        m_Actor->isDynamic() ? ToBt(getGlobalPose()) : m_Actor->impl()->object->getWorldTransform();
     if (m_Type == kShapeConvex || m_Type == kShapeMesh)
         return RayMesh(*this, world, ray, maxDistance, hit);
     const btVector3 origin = world.invXform(ToBt(ray.origin));
@@ -603,6 +605,30 @@ void Actor::UpdateBroadphase()
     world.getPairCache()->cleanProxyFromPairs(object.getBroadphaseHandle(), world.getDispatcher());
 }
 
+// A static actor follows its pose at once for its own shape's queries; the
+// broadphase learns of the move before the next step or world query, so an
+// actor moved many times between steps is re-sorted only once.
+void Actor::MoveStatic()
+{
+    Impl& a = *m_Impl;
+    a.object->setWorldTransform(a.pose * m_Shapes[0]->impl()->local);
+    if (a.broadphaseStale || a.object->getBroadphaseHandle() == nullptr)
+        return;
+    a.broadphaseStale = true;
+    m_Scene->impl()->staleActors.push_back(this);
+}
+
+void Scene::SyncMovedActors()
+{
+    std::vector<Actor*>& stale = m_Impl->staleActors;
+    for (Actor* actor : stale)
+    {
+        actor->impl()->broadphaseStale = false;
+        actor->UpdateBroadphase();
+    }
+    stale.clear();
+}
+
 // Children sit relative to the centre of mass, which Bullet takes as the body's frame.
 void Actor::RebuildMassFrame()
 {
@@ -685,7 +711,7 @@ void Actor::setGlobalPose(const Mat34& pose)
     if (!m_Dynamic)
     {
         a.pose = ToBt(pose);
-        RebuildMassFrame();
+        MoveStatic();
         return;
     }
     const btTransform world = ToBt(pose) * a.massFrame;
@@ -1114,6 +1140,11 @@ void Scene::releaseActor(Actor& actor)
     if (it == m_Actors.end())
         return;
     m_Actors.erase(it);
+    if (actor.impl()->broadphaseStale)
+    {
+        std::vector<Actor*>& stale = m_Impl->staleActors;
+        stale.erase(std::find(stale.begin(), stale.end(), &actor));
+    }
     // Its joints break, its shapes leave their triggers, its pairs are forgotten.
     while (!actor.m_Joints.empty())
         actor.m_Joints.back()->Unlink();
@@ -1168,6 +1199,7 @@ void Scene::ApplyContinuousCollision()
 void Scene::simulate(float elapsed)
 {
     btDiscreteDynamicsWorld& world = m_Impl->world;
+    SyncMovedActors();
     if (!(elapsed > 0.0f))
     {
         world.performDiscreteCollisionDetection();
@@ -1269,6 +1301,7 @@ struct CandidateRay : btBroadphaseRayCallback
 
 Shape* Scene::raycastClosestShape(const Ray& ray, RaycastHit& hit, uint32_t groups, float maxDistance)
 {
+    SyncMovedActors();
     if (groups == 0 || !ClipRay(ray, maxDistance))
         return nullptr;
     CandidateRay query(ray, groups, maxDistance, false);
@@ -1282,6 +1315,7 @@ Shape* Scene::raycastClosestShape(const Ray& ray, RaycastHit& hit, uint32_t grou
 
 bool Scene::raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance)
 {
+    SyncMovedActors();
     if (groups == 0 || !ClipRay(ray, maxDistance))
         return false;
     CandidateRay query(ray, groups, maxDistance, true);
@@ -1292,6 +1326,7 @@ bool Scene::raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance)
 
 btDiscreteDynamicsWorld& BulletWorldOf(Scene& scene)
 {
+    scene.SyncMovedActors();
     return scene.impl()->world;
 }
 

@@ -317,6 +317,7 @@ private:
     void ApplyBodyFlags();
     void RebuildMassFrame();
     void UpdateBroadphase();
+    void MoveStatic();
     void UpdateJointFrames();
     Scene* m_Scene;
     bool m_Dynamic;
@@ -745,6 +746,10 @@ public:
     // Shapes whose group is in the mask and that take ray casts.
     Shape* raycastClosestShape(const Ray& ray, RaycastHit& hit, uint32_t groups, float maxDistance);
     bool raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance);
+
+    // Brings the broadphase up to date with the static actors moved since it
+    // was last read (the steps and world queries do this themselves).
+    void SyncMovedActors();
 
     struct Impl;
     Impl* impl() const { return m_Impl.get(); }

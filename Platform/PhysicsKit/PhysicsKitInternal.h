@@ -52,6 +52,7 @@ struct Actor::Impl
     std::unique_ptr<btCompoundShape> compound;
     btTransform massFrame = btTransform::getIdentity(); // centre of mass in the actor's frame
     btTransform pose = btTransform::getIdentity();      // static actors
+    bool broadphaseStale = false;                       // moved since the broadphase last saw it
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
 };
@@ -69,6 +70,9 @@ struct Scene::Impl
     std::unordered_map<const Shape*, std::vector<Shape*>> triggerOverlaps;
     // Actor pairs (ordered by address) that touched after the last step.
     std::map<std::pair<const Actor*, const Actor*>, bool> touchingPairs;
+    // Static actors moved since the last step or world query: their broadphase
+    // entries are brought up to date once, before the world is next read.
+    std::vector<Actor*> staleActors;
     Impl()
     {
         world.getPairCache()->setOverlapFilterCallback(&filter);

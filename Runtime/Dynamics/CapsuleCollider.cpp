@@ -125,9 +125,9 @@ void CapsuleCollider::SetGlobalPoseFromTransform()
     if (m_Shape == nullptr)
         return;
     Transform& transform = GetTransform();
-    PhysicsKit::Actor& actor = m_Shape->getActor();
-    actor.setGlobalPosition(ToKit(transform.TransformPoint(m_Center)));
-    actor.setGlobalOrientationQuat(ToKit(transform.GetRotation() * GetDirectionRotation()));
+    // Position and turn in one pose: each pose change re-places the actor in the world.
+    m_Shape->getActor().setGlobalPose(
+        PoseFromPositionRotation(transform.TransformPoint(m_Center), transform.GetRotation() * GetDirectionRotation()));
 }
 
 void CapsuleCollider::TransformChanged(int changeMask)

@@ -202,10 +202,17 @@ TEST_F(PhysicsKitTest, RaysSkipShapesThatTakeNoRaysAndSeePosesSetBetweenSteps)
     RaycastHit hit;
     ASSERT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
     EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
+    // Several moves between two queries: the query sees the last.
+    moved->setGlobalPosition(Vec3{0, 0, 30});
     moved->setGlobalPosition(Vec3{0, 0, 9});
     ASSERT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
     EXPECT_NEAR(hit.distance, 8.5f, 1e-4f);
+    moved->setGlobalPosition(Vec3{0, 0, 12});
+    EXPECT_TRUE(m_Scene->raycastAnyShape(Ray{{0, 0, 11}, {0, 0, 1}}, 0xFFFFFFFF, 0.6f));
+    EXPECT_FALSE(m_Scene->raycastAnyShape(Ray{{0, 0, 8}, {0, 0, 1}}, 0xFFFFFFFF, 1.0f));
     front.flags = kShapeTrigger;
+    // Released while its move is still unseen by the world.
+    moved->setGlobalPosition(Vec3{0, 0, 20});
     m_Scene->releaseActor(*moved);
     Static(front, At(0, 0, 3));
     ASSERT_NE(m_Scene->raycastClosestShape(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 0xFFFFFFFF, 100), nullptr);
@@ -254,6 +261,25 @@ TEST_F(PhysicsKitTest, ABodyFallsAndRestsOnTheGroundOfItsGroups)
         EXPECT_GT(body->getGlobalPosition().y, c.minY) << c.collide;
         EXPECT_LT(body->getGlobalPosition().y, c.maxY) << c.collide;
     }
+}
+
+TEST_F(PhysicsKitTest, AGroundMovedBetweenStepsIsWhereTheNextStepFindsIt)
+{
+    ShapeDesc ground = Box(2, 0.5f, 2);
+    Actor* floor = Static(ground, At(0, -0.5f, 0));
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 1, 0));
+    // Few enough steps that the body does not fall asleep.
+    Step(30);
+    EXPECT_NEAR(body->getGlobalPosition().y, 0.5f, 0.05f);
+    // Away and back between two steps: the body stays put.
+    floor->setGlobalPosition(Vec3{50, -0.5f, 0});
+    floor->setGlobalPosition(Vec3{0, -0.5f, 0});
+    Step(10);
+    EXPECT_NEAR(body->getGlobalPosition().y, 0.5f, 0.05f);
+    floor->setGlobalPosition(Vec3{50, -0.5f, 0});
+    floor->setGlobalOrientationQuat(Quat{0, 0, 0, 1});
+    Step(50);
+    EXPECT_LT(body->getGlobalPosition().y, -1.0f);
 }
 
 TEST_F(PhysicsKitTest, FreeFallMatchesGravityAndZeroStepsMoveNothing)
