@@ -76,8 +76,10 @@ namespace ZorvaEngine
 
         internal int NextControlID(int hint, GUIFocusKind focus, Rect rect)
         {
+            // The stored kind answers for the shown one here: the shown kind is Used or Layout exactly
+            // when the stored one is.
             Event evt = Event.current;
-            if (evt != null && evt.type == EventType.Used)
+            if (evt != null && evt.m_Type == (int)EventType.Used)
                 return -1;
             int id = CalculateNextFromHintList(m_Ptr, hint);
             if (s_PendingName != null)
@@ -85,7 +87,7 @@ namespace ZorvaEngine
                 s_NamedTargets[s_PendingName] = new GUIFocusTarget(id);
                 s_PendingName = null;
             }
-            if (evt == null || evt.type == EventType.Layout || evt.m_Type != (int)EventType.KeyDown || !GUI.enabled)
+            if (evt == null || evt.m_Type != (int)EventType.KeyDown || !GUI.enabled)
                 return id;
             if (GUIUtility.IsKeyboardFocusable(focus))
             {
@@ -100,6 +102,21 @@ namespace ZorvaEngine
                 GUIUtility.controlRects[id] = rect;
             }
             return id;
+        }
+
+        // The three IDs of each of `bars` scrollbars that are not shown, in one engine call. Such IDs take no
+        // keyboard focus and no rectangle; the first takes a waiting name.
+        internal void NextScrollbarIDs(int sliderHint, int buttonHint, int bars)
+        {
+            Event evt = Event.current;
+            if (evt != null && evt.m_Type == (int)EventType.Used)
+                return;
+            int id = Internal_NextScrollbarIDs(m_Ptr, sliderHint, buttonHint, bars);
+            if (s_PendingName != null)
+            {
+                s_NamedTargets[s_PendingName] = new GUIFocusTarget(id);
+                s_PendingName = null;
+            }
         }
 
         internal void ResetIDs(bool clearFocusables)

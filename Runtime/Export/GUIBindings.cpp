@@ -542,6 +542,22 @@ SInt32 IDList_CalculateNextFromHintList(void* list, SInt32 hint)
     return CalculateNextFromHintList(IDListOf(list, "CalculateNextFromHintList"), hint);
 }
 
+// The IDs of scrollbars that are not shown: for each, its track's and its two buttons'. Answers the first.
+SInt32 IDList_Internal_NextScrollbarIDs(void* list, SInt32 sliderHint, SInt32 buttonHint, SInt32 bars)
+{
+    GUIIDList& ids = IDListOf(list, "CalculateNextFromHintList");
+    SInt32 first = 0;
+    for (int bar = 0; bar < bars; ++bar)
+    {
+        const SInt32 track = CalculateNextFromHintList(ids, sliderHint);
+        if (bar == 0)
+            first = track;
+        CalculateNextFromHintList(ids, buttonHint);
+        CalculateNextFromHintList(ids, buttonHint);
+    }
+    return first;
+}
+
 void IDList_Internal_SkipToControlID(void* list, SInt32 id)
 {
     SkipToControlID(IDListOf(list, "SkipToControlID"), id);
