@@ -210,7 +210,8 @@ namespace ZorvaEngine
         // The three IDs a scrollbar takes, for scrollbars that are not shown.
         static void SkipScrollbarIDs(int bars)
         {
-            GUIUtility.currentIDList.NextScrollbarIDs(sliderHint, s_RepeatButtonHint, bars);
+            int decreaseID, increaseID;
+            GUIUtility.currentIDList.NextScrollbarIDs(sliderHint, s_RepeatButtonHint, bars, out decreaseID, out increaseID);
         }
 
         public static void EndScrollArea()

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Runtime.InteropServices;
 
 namespace ZorvaEngine
@@ -59,7 +60,7 @@ namespace ZorvaEngine
 
         // Shared by every list: state objects by control ID, named controls,
         // and the name waiting for the next control.
-        static Hashtable s_StateObjects = new Hashtable();
+        static Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
         internal static Hashtable s_NamedTargets = new Hashtable();
         internal static string s_PendingName;
 
@@ -104,19 +105,24 @@ namespace ZorvaEngine
             return id;
         }
 
-        // The three IDs of each of `bars` scrollbars that are not shown, in one engine call. Such IDs take no
-        // keyboard focus and no rectangle; the first takes a waiting name.
-        internal void NextScrollbarIDs(int sliderHint, int buttonHint, int bars)
+        // The three IDs of each of `bars` scrollbars (the track's, then the buttons') in one engine call, the
+        // first bar's given back. For passive controls outside a key press, where an ID takes neither keyboard
+        // focus nor a rectangle: only the first takes a waiting name.
+        internal int NextScrollbarIDs(int sliderHint, int buttonHint, int bars, out int decreaseID, out int increaseID)
         {
             Event evt = Event.current;
             if (evt != null && evt.m_Type == (int)EventType.Used)
-                return;
-            int id = Internal_NextScrollbarIDs(m_Ptr, sliderHint, buttonHint, bars);
+            {
+                decreaseID = increaseID = -1;
+                return -1;
+            }
+            int id = Internal_NextScrollbarIDs(m_Ptr, sliderHint, buttonHint, bars, out decreaseID, out increaseID);
             if (s_PendingName != null)
             {
                 s_NamedTargets[s_PendingName] = new GUIFocusTarget(id);
                 s_PendingName = null;
             }
+            return id;
         }
 
         internal void ResetIDs(bool clearFocusables)
@@ -133,7 +139,8 @@ namespace ZorvaEngine
 
         internal static object ObtainStateObject(Type t, int controlID)
         {
-            object o = s_StateObjects[controlID];
+            object o;
+            s_StateObjects.TryGetValue(controlID, out o);
             if (o == null || o.GetType() != t)
             {
                 o = Activator.CreateInstance(t);
@@ -144,7 +151,8 @@ namespace ZorvaEngine
 
         internal static object PeekStateObject(Type t, int controlID)
         {
-            object o = s_StateObjects[controlID];
+            object o;
+            s_StateObjects.TryGetValue(controlID, out o);
             return o != null && t.IsInstanceOfType(o) ? o : null;
         }
     }
