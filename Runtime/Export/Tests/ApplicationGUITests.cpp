@@ -442,14 +442,17 @@ TEST_F(ApplicationGUIStyleTest, IDListCallsOnADestroyedBehaviourRaise)
         {"CalculateNextFromHintList", 2,
          "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour"},
         {"Internal_SkipToControlID", 2, "SkipToControlID accessing GUI state from destroyed monobehaviour"},
+        // A scrollbar's IDs in one call fail as the separate calls would.
+        {"Internal_NextScrollbarIDs", 6,
+         "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour"},
     };
     for (const auto& c : cases)
     {
         MonoMethod* method = mono_class_get_method_from_name(probe, c.method, c.arguments);
         ASSERT_NE(method, nullptr) << c.method;
         void* list = nullptr;
-        int value = 1;
-        void* arguments[] = {&list, &value};
+        int value = 1, decreaseID = 0, increaseID = 0;
+        void* arguments[] = {&list, &value, &value, &value, &decreaseID, &increaseID};
         MonoObject* exception = nullptr;
         mono_runtime_invoke(method, nullptr, arguments, &exception);
         ASSERT_NE(exception, nullptr) << c.method;
