@@ -173,7 +173,7 @@ namespace ZorvaEngine
                         needH = true;
                     }
                 }
-                if (type == EventType.Repaint && background != GUIStyle.none)
+                if (type == EventType.Repaint && background != GUIStyle.none && background.m_HasBackground)
                     background.Draw(position, position.Contains(evt.mousePosition), false, needH && needV, false);
 
                 if (needH && horizontalScrollbar != GUIStyle.none)

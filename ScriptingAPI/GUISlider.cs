@@ -435,7 +435,7 @@ namespace ZorvaEngine
                 increase = new Rect(position.x, position.y + position.height - rh, position.width, rh);
             }
             value = SliderControl(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
-            bool wasMouseUp = Event.current.type == EventType.MouseUp;
+            bool wasMouseUp = !repaint && Event.current.type == EventType.MouseUp;
             float sign = leftValue < rightValue ? 1 : -1;
             if (ScrollbarStepButton(id, repaint, decreaseID, decrease, leftButton))
                 value -= s_ScrollButtonStep * sign;
