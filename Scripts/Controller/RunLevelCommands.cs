@@ -97,6 +97,12 @@ public partial class RunLevelIterator
         lastCommand = command;
         if (command >= 0)
             RunCommand(command);
+        Upkeep();
+        if (owner.pointerState != null && owner.pointerState.buttonDown && cameraObject != null)
+            TouchStage();
+        else
+            ReleaseStage();
+        EndOfTurn();
         yield break;
     }
 

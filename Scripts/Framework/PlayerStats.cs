@@ -98,6 +98,8 @@ public class PlayerStats : MonoBehaviour
     // The characters in view now: raised when one appears, lowered when it
     // gets through or has blinked out.
     public int OnFieldCount;
+    // The least time in seconds between the end of a wave and the next.
+    public float WavePause;
     // The seconds of the last wave banner that an event marker started.
     public float EventValue;
     // Worn by a character while a slowing shot holds it back.

@@ -1,0 +1,200 @@
+using System.Collections.Generic;
+using System.Globalization;
+using ZorvaEngine;
+
+// The rest of a pass after its command: the weapon's upkeep, the touch (its
+// three world rays, the aim point and the aim pivot) or its release, and the
+// end of the pass (info cards, units, enemies, removals, new enemies and the
+// end of a wave).
+public partial class RunLevelIterator
+{
+    public bool anyButtonHeld;
+    public Ray pointerRay;
+    public RaycastHit groundHit, aimHit, pickupHit;
+    public bool groundFound, aimFound, pickupFound;
+    public Vector3 aimPoint;
+
+    // ---- Upkeep ----
+
+    void Upkeep()
+    {
+        WeaponController weapons = owner.weaponController;
+        if (weapons != null)
+        {
+            weapons.Update();
+            if (owner.heatBar != null && weapons.heatLimit != 0)
+                owner.heatBar.SetScale(0.5f, 0.5f * ((float)weapons.heat / (float)weapons.heatLimit));
+        }
+        // The pause menu closes with the game still held: its ramps go now.
+        if (owner.holdFlag)
+        {
+            owner.rampUpdater.ReleaseAll();
+            owner.holdFlag = false;
+        }
+        if (!startDone)
+        {
+            startDone = true;
+            if (weapons != null)
+                weapons.SelectWeapon(2);
+        }
+        anyButtonHeld = AnyHeld(pauseButton, weaponTabSelected, weaponTabButton, upgradeTabSelected, upgradeTabButton)
+            || AnyHeld(owner.weapon2Buttons) || AnyHeld(owner.weapon3Buttons) || AnyHeld(owner.weapon4Buttons)
+            || AnyHeld(owner.weapon5Buttons) || AnyHeld(owner.upgrade1Buttons);
+    }
+
+    static bool AnyHeld(params SpriteButton[] buttons)
+    {
+        if (buttons == null)
+            return false;
+        foreach (SpriteButton button in buttons)
+            if (button != null && button.pressState != 0)
+                return true;
+        return false;
+    }
+
+    // ---- The touch ----
+
+    void TouchStage()
+    {
+        Camera camera = cameraObject.camera;
+        if (camera == null)
+        {
+            ReleaseStage();
+            return;
+        }
+        pointerRay = camera.ScreenPointToRay(Input.mousePosition);
+        CastRays();
+        if (aimFound)
+            aimPoint = CorrectAim(aimHit.point);
+        if (owner.weaponController != null)
+            owner.weaponController.SetPointXZ(aimPoint);
+        if (aimPivot != null && !owner.upgradePanelShown)
+            TurnPivot();
+    }
+
+    // The old hit data stays when a ray finds nothing; only the flags renew.
+    void CastRays()
+    {
+        RaycastHit hit;
+        groundFound = Physics.Raycast(pointerRay, out hit, float.PositiveInfinity, 1 << 8);
+        if (groundFound)
+            groundHit = hit;
+        aimFound = owner.aimCollider != null && owner.aimCollider.Raycast(pointerRay, out hit, float.PositiveInfinity);
+        if (aimFound)
+            aimHit = hit;
+        pickupFound = Physics.Raycast(pointerRay, out hit, float.PositiveInfinity, unchecked((int)0x80000000));
+        if (pickupFound)
+            pickupHit = hit;
+    }
+
+    // The aim point at the weapon's height less 1.5; a touch near or behind
+    // the weapon (z below 25) aims 200 units out, from the touched point
+    // towards the spot 26 units ahead of the weapon.
+    public Vector3 CorrectAim(Vector3 point)
+    {
+        if (owner.weaponTransform == null)
+            return point;
+        Vector3 weapon = owner.weaponTransform.localPosition;
+        point.y = weapon.y - 1.5f;
+        if (point.z < 25f)
+        {
+            Debug.Log(GameNames.CloseAimLogText);
+            Vector3 ahead = weapon + new Vector3(0f, 0f, 26f);
+            point = (ahead - point).normalized * 200f;
+        }
+        return point;
+    }
+
+    // Half-way towards the aim point each pass, pitch and roll kept, the yaw
+    // then set 45 degrees on.
+    void TurnPivot()
+    {
+        Vector3 kept = aimPivot.eulerAngles;
+        Vector3 from = owner.weaponTransform != null ? owner.weaponTransform.localPosition : Vector3.zero;
+        from.y = 0f;
+        Vector3 to = aimPoint;
+        to.y = 0f;
+        aimPivot.rotation = Quaternion.Slerp(aimPivot.rotation, Quaternion.LookRotation(to - from), 0.5f);
+        float yaw = aimPivot.eulerAngles.y;
+        aimPivot.eulerAngles = new Vector3(kept.x, yaw + 45f, kept.z);
+    }
+
+    // ---- The release ----
+
+    void ReleaseStage()
+    {
+        if (owner.TouchHandled)
+            Debug.Log(GameNames.TouchEndLogText);
+        owner.TouchHandled = false;
+        shotFired = false;
+        owner.TouchOnTarget = false;
+        if (owner.weaponController != null)
+            owner.weaponController.StopGun();
+    }
+
+    // ---- The end of the pass ----
+
+    public void EndOfTurn()
+    {
+        StartQueuedCards();
+        foreach (UnitSlot slot in owner.placementSpots)
+            if (slot.Occupied && slot.Unit != null)
+                slot.Unit.Update();
+        foreach (EntityBase entity in owner.liveEntities)
+            entity.Update();
+        RemoveFinished();
+        owner.liveEntities.AddRange(owner.enemyQueue);
+        owner.enemyQueue.Clear();
+        EndWaveWhenDone();
+    }
+
+    void StartQueuedCards()
+    {
+        while (owner.triggerQueue.Count > 0)
+        {
+            if (owner.thirdSetting > 0)
+                owner.StartCoroutine(owner.ShowInfoCard(owner.triggerQueue[0].Card));
+            owner.triggerQueue.RemoveAt(0);
+        }
+    }
+
+    void RemoveFinished()
+    {
+        List<EntityBase> live = owner.liveEntities;
+        for (int i = live.Count - 1; i >= 0; --i)
+        {
+            EntityBase entity = live[i];
+            if (!entity.finished)
+                continue;
+            Stats.LiveCount -= 1;
+            if (entity.model != null)
+                Object.Destroy(entity.model);
+            if (entity.labelBatch != null)
+                entity.labelBatch.Destroy();
+            if (entity.marker != null)
+                Object.Destroy(entity.marker);
+            live.RemoveAt(i);
+            Debug.Log(GameNames.RemovedLogTexts[0] + Decimal(Stats.WaveDeaths) + GameNames.RemovedLogTexts[1] +
+                      Decimal(Stats.WaveSize) + GameNames.RemovedLogTexts[2] + Decimal(Stats.LiveCount));
+        }
+    }
+
+    // Once a wave: the pause before the next one, or after the last the
+    // level's end. Once the level is ending (won or lost) nothing starts.
+    void EndWaveWhenDone()
+    {
+        if (owner.nextWavePending || owner.gameOverStarted)
+            return;
+        if (Stats.WaveDeaths + Stats.WaveEscapes + Stats.WaveOthers < Stats.WaveSize)
+            return;
+        if (owner.spawnQueueEmpty)
+        {
+            Stats.Flag1 = false;
+            Stats.Defeated = false;
+            owner.StartLevelEnd(false);
+            return;
+        }
+        owner.StartCoroutine(owner.NextWaveAfter(Stats.WavePause));
+        owner.nextWavePending = true;
+    }
+}
