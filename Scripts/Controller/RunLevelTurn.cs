@@ -64,7 +64,14 @@ public partial class RunLevelIterator
         }
         pointerRay = camera.ScreenPointToRay(Input.mousePosition);
         CastRays();
-        if (aimFound)
+        Aim(aimFound);
+    }
+
+    // The weapon's target from the aim hit (the last one again without a new
+    // hit) and, out of build mode, the pivot turned towards it.
+    public void Aim(bool newHit)
+    {
+        if (newHit)
             aimPoint = CorrectAim(aimHit.point);
         if (owner.weaponController != null)
             owner.weaponController.SetPointXZ(aimPoint);

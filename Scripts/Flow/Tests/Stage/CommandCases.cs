@@ -1,6 +1,7 @@
 // The commands of a pass on the stage scene: each case builds a level, puts a
 // control's name where the last touch leaves it and runs one pass of the flow.
 using System.Collections;
+using System.Collections.Generic;
 using ZorvaEngine;
 using ZorvaSelfTest;
 
@@ -173,6 +174,127 @@ namespace StageSelfTest
                 Finish(c);
                 yield return null;
             }
+        }
+    }
+
+    // An enemy that records its updates; it can finish itself and bring a
+    // new enemy in during its update.
+    public class TurnEntity : EntityBase
+    {
+        public static List<string> Updates = new List<string>();
+        public bool finishOnUpdate;
+        public TurnEntity bringIn;
+
+        public TurnEntity(string name) : base(name)
+        {
+            model = new GameObject(name);
+        }
+
+        public override void Update()
+        {
+            Updates.Add(name);
+            if (finishOnUpdate)
+                finished = true;
+            if (bringIn != null)
+            {
+                CharacterLinks.FindController().enemyQueue.Add(bringIn);
+                bringIn = null;
+            }
+        }
+    }
+
+    public static class TurnCases
+    {
+        [Case]
+        public static IEnumerator TheAimPointAndThePivot()
+        {
+            GameController c = Stage.Build(3, null);
+            RunLevelIterator f = Stage.flow;
+            c.weaponTransform.localPosition = new Vector3(-11f, 8.91f, 5.6f);
+            Check.Near(new Vector3(0f, 43.69f, 195.17f), f.CorrectAim(new Vector3(-11f, 2f, 24.9f)), 0.01f, "z 24.9");
+            Check.Near(new Vector3(-11f, 7.41f, 25f), f.CorrectAim(new Vector3(-11f, 2f, 25f)), 0.001f, "z 25 kept");
+            Check.True(f.aimPivot != null, "the scene's aim pivot");
+            f.aimPivot.eulerAngles = new Vector3(10f, 0f, 5f);
+            f.aimHit.point = new Vector3(60f, 0f, 120f);
+            for (int i = 0; i < 4; ++i)
+            {
+                float before = f.aimPivot.eulerAngles.y;
+                f.Aim(true);
+                Vector3 e = f.aimPivot.eulerAngles;
+                Check.Near(10f, e.x, 0.01f, "pitch kept " + i);
+                Check.Near(5f, e.z, 0.01f, "roll kept " + i);
+                Check.True(Mathf.Abs(e.y - before) > 0.1f, "turned " + i);
+            }
+            c.upgradePanelShown = true;
+            Vector3 held = f.aimPivot.eulerAngles;
+            f.Aim(true);
+            Check.Near(held, f.aimPivot.eulerAngles, 0.001f, "no turn in build mode");
+            Check.Near(60f, c.weaponController.aimPoint.x, 0.001f, "the target still set");
+            c.upgradePanelShown = false;
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator RemovalNewEnemiesAndTheWaveEnd()
+        {
+            GameController c = Stage.Build(3, null);
+            RunLevelIterator f = Stage.flow;
+            TurnEntity.Updates.Clear();
+            TurnEntity a = new TurnEntity("a"), b = new TurnEntity("b"), late = new TurnEntity("late");
+            a.finishOnUpdate = true;
+            a.bringIn = late;
+            c.liveEntities.Clear();
+            c.liveEntities.Add(a);
+            c.liveEntities.Add(b);
+            c.stats.LiveCount = 2;
+            c.stats.WaveSize = 10;
+            c.stats.WaveDeaths = c.stats.WaveEscapes = c.stats.WaveOthers = 0;
+            // The build's own pass found an empty wave list and no wave: start afresh.
+            c.nextWavePending = c.gameOverStarted = false;
+            f.EndOfTurn();
+            Check.Equal("a,b", string.Join(",", TurnEntity.Updates.ToArray()), "the first turn's updates");
+            Check.True(!c.liveEntities.Contains(a), "the finished enemy removed in its turn");
+            Check.Equal(1, c.stats.LiveCount, "live count");
+            Check.True(c.liveEntities.Contains(late) && c.enemyQueue.Count == 0, "the new enemy joins");
+            f.EndOfTurn();
+            Check.Equal("a,b,b,late", string.Join(",", TurnEntity.Updates.ToArray()), "updated from the next turn");
+            yield return null;
+            Check.True(GameObject.Find("a") == null, "its model destroyed");
+
+            // Two downs at once past the wave size end the wave once.
+            c.spawnQueueEmpty = false;
+            c.stats.WaveDeaths = 9;
+            c.stats.WaveOthers = 2;
+            f.EndOfTurn();
+            Check.True(c.nextWavePending, "the pause before the next wave");
+            Check.True(!c.gameOverStarted, "not the level's end");
+
+            // After the last wave: the won end; a lost level starts nothing more.
+            c.nextWavePending = false;
+            c.spawnQueueEmpty = true;
+            c.stats.Flag1 = true;
+            c.stats.Defeated = true;
+            c.gameOverStarted = true;
+            f.EndOfTurn();
+            Check.True(c.stats.Flag1 && c.stats.Defeated && !c.nextWavePending, "nothing after a lost end");
+            c.gameOverStarted = false;
+            f.EndOfTurn();
+            Check.True(!c.stats.Flag1 && !c.stats.Defeated && c.gameOverStarted, "the won end");
+            Check.True(!c.nextWavePending, "no wave pause");
+
+            // Cards with hints off are dropped and nothing holds the game.
+            c.thirdSetting = 0;
+            c.triggerQueue.Add(new QueuedMessage(3));
+            c.triggerQueue.Add(new QueuedMessage(4));
+            f.EndOfTurn();
+            Check.Equal(0, c.triggerQueue.Count, "both dropped");
+            Check.True(!c.holdFlag, "not held");
+            c.thirdSetting = 1;
+            c.liveEntities.Clear();
+            c.gameOverStarted = false;
+            Stage.Drop(c);
+            yield return null;
         }
     }
 }
