@@ -64,6 +64,8 @@ public partial class RunLevelIterator
         }
         pointerRay = camera.ScreenPointToRay(Input.mousePosition);
         CastRays();
+        if (groundFound && owner.upgradePanelShown && !owner.TouchHandled)
+            BuildTap(groundHit.transform.name);
         Aim(aimFound);
     }
 

@@ -297,4 +297,92 @@ namespace StageSelfTest
             yield return null;
         }
     }
+
+    public static class BuildTapCases
+    {
+        static void Leave(GameController c)
+        {
+            c.TouchHandled = false;
+            c.SelectedKind = 0;
+            c.selectedSpot = null;
+            c.ClosePopup();
+            Stage.Drop(c);
+        }
+
+        [Case]
+        public static IEnumerator ATapOnAFreeSpotBuildsTheChosenKind()
+        {
+            // Kind (0 to 2), score before, score after.
+            int[,] rows = { { 1, 100, 60 }, { 1, 40, 0 }, { 2, 50, -35 } };
+            for (int row = 0; row < rows.GetLength(0); ++row)
+            {
+                GameController c = Stage.Build(8, null);
+                RunLevelIterator f = Stage.flow;
+                c.stats.Score = rows[row, 1];
+                c.SelectedKind = rows[row, 0];
+                c.placementSpots[3].ShowMarker(true);
+                c.TouchHandled = false;
+                f.BuildTap(c.placementSpots[3].Name);
+                UnitSlot slot = c.placementSpots[3];
+                string what = "kind " + (rows[row, 0] + 1) + " at " + rows[row, 1];
+                Check.True(slot.Occupied && slot.Unit != null, what + ": built");
+                Check.True(rows[row, 0] == 1 ? slot.Unit is SlowingUnit : slot.Unit is MortarUnit, what + ": its kind");
+                Check.Equal(rows[row, 2], c.stats.Score, what + ": score");
+                Check.Equal(rows[row, 0] + 1, c.stats.IntArray1[3], what + ": slot kind");
+                Check.True(!slot.Marker.renderer.enabled, what + ": marker hidden");
+                Check.True(c.TouchHandled, what + ": the touch is used");
+                Check.Equal(GameNames.ScorePrefix + rows[row, 2], c.scoreText.Text, what + ": score text");
+                // A second tap of the same touch does nothing more.
+                int before = c.stats.Score;
+                f.BuildTap(c.placementSpots[3].Name);
+                Check.Equal(before, c.stats.Score, what + ": an occupied spot takes nothing");
+                Leave(c);
+                yield return null;
+            }
+        }
+
+        [Case]
+        public static IEnumerator TheUnitPopupShowsRingPricesAndButtons()
+        {
+            GameController c = Stage.Build(8, s => {
+                s.SetCounter(Stage.Key(8, GameNames.StartSlotKindSuffix) + "2", 1);
+                s.SetCounter(Stage.Key(8, GameNames.StartSlotLevelSuffix) + "2", 0);
+            });
+            RunLevelIterator f = Stage.flow;
+            UnitBase unit = c.placementSpots[2].Unit;
+            c.stats.Score = 1000;
+            f.BuildTap(unit.unitName);
+            Check.True(c.selectedSpot == c.placementSpots[2] && c.spotIndex == 2, "the unit's slot chosen");
+            Check.Near(new Vector3(75f, 75f, 75f), f.rangeMarker.transform.localScale, 0.001f, "ring 75 at level 0");
+            Check.True(f.rangeMarker.renderer.enabled, "ring shown");
+            Check.True(Stage.Shown(c.spotActionButton1) && Stage.Shown(c.spotActionButton2), "sell and upgrade");
+            Check.True(!Stage.Shown(c.spotActionButton3), "not locked");
+            Check.Equal(GameNames.ScorePrefix + unit.GetSellValue(), c.sellPriceText.Text, "sale price");
+            Check.Equal(GameNames.ScorePrefix + unit.GetUpgradePrice(), c.upgradePriceText.Text, "upgrade price");
+            Check.Near(new Vector3(123f, -132f, 360f), c.PopupRoot.transform.position, 0.001f, "the pop-up's place");
+            unit.Upgrade();
+            unit.Upgrade();
+            c.TouchHandled = false;
+            c.stats.Score = 1;
+            f.BuildTap(unit.unitName);
+            Check.Near(new Vector3(125f, 125f, 125f), f.rangeMarker.transform.localScale, 0.001f, "125 at level 2");
+            Check.True(!Stage.Shown(c.spotActionButton2) && Stage.Shown(c.spotActionButton3), "locked upgrade");
+            Check.Equal(GameNames.ScorePrefix + unit.GetUpgradePrice(), c.upgradePriceText.Text, "its price shown");
+            Leave(c);
+            yield return null;
+
+            c = Stage.Build(1, s => {
+                s.SetCounter(Stage.Key(1, GameNames.StartSlotKindSuffix) + "2", 1);
+                s.SetCounter(Stage.Key(1, GameNames.StartSlotLevelSuffix) + "2", 0);
+            });
+            c.stats.Score = 1000;
+            Stage.flow.BuildTap(c.placementSpots[2].Unit.unitName);
+            Check.True(Stage.Shown(c.spotActionButton1), "level 1: sell");
+            Check.True(!Stage.Shown(c.spotActionButton2) && !Stage.Shown(c.spotActionButton3), "level 1: no upgrade");
+            Check.True(c.sellPriceText.GameObject.renderer.enabled, "level 1: sale price");
+            Check.True(!c.upgradePriceText.GameObject.renderer.enabled, "level 1: no upgrade price");
+            Leave(c);
+            yield return null;
+        }
+    }
 }
