@@ -385,4 +385,73 @@ namespace StageSelfTest
             yield return null;
         }
     }
+
+    public static class WaveEndCases
+    {
+        [Case]
+        public static IEnumerator AWavePauseOfNoTimeWaitsAFrameThenForThePickups()
+        {
+            GameController c = Stage.Build(3, null);
+            BonusDrop drop = new BonusDrop("drop");
+            TurnEntity other = new TurnEntity("other");
+            c.liveEntities.Clear();
+            c.liveEntities.Add(drop);
+            c.liveEntities.Add(other);
+            c.spawnQueue.Clear();
+            c.spawnQueue.Add("");
+            c.spawnQueue.Add("");
+            c.spawnQueueEmpty = false;
+            c.nextWavePending = true;
+            IEnumerator pause = c.NextWaveAfter(0f);
+            Check.True(pause.MoveNext() && pause.Current == null, "one frame for the clock");
+            for (int i = 0; i < 3; ++i)
+                Check.True(pause.MoveNext() && pause.Current == null, "a pickup is left " + i);
+            Check.Equal(2, c.liveEntities.Count, "the wave kept meanwhile");
+            drop.finished = true;
+            Check.True(!pause.MoveNext(), "done once the pickup is gone");
+            Check.Equal(0, c.liveEntities.Count, "the wave's leftovers cleared");
+            Check.Equal(1, c.spawnQueue.Count, "the next wave started");
+            Check.True(!c.nextWavePending, "the wave's end can come again");
+            c.spawnQueue.Clear();
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator TheLevelEndRecordsTheOutcomeAfterTheLastPickup()
+        {
+            foreach (bool lost in new[] { false, true })
+            {
+                GameController c = Stage.Build(6, null);
+                BonusDrop drop = new BonusDrop("drop");
+                c.liveEntities.Clear();
+                c.liveEntities.Add(drop);
+                c.stats.Health = 50f;
+                c.stats.Counter3 = 2;
+                c.stats.Flag1 = true;
+                c.stats.Defeated = !lost;
+                IEnumerator end = c.LevelEndSequence(lost);
+                Check.True(end.MoveNext() && end.Current is WaitForSeconds, "2 s first");
+                Check.True(end.MoveNext() && end.Current == null, "waits for the pickup");
+                Check.True(c.stats.Flag1, "still in the level");
+                // The first objective's object goes before the end; the others are as placed.
+                GameObject first = GameObject.Find(GameNames.LocationObjectNames[0]);
+                Check.True(first != null, "the first objective's object placed");
+                first.name = "gone";
+                bool second = GameObject.Find(GameNames.LocationObjectNames[1]) != null;
+                bool third = GameObject.Find(GameNames.LocationObjectNames[2]) != null;
+                Check.True(second || third, "another objective's object placed");
+                drop.finished = true;
+                Check.True(!end.MoveNext(), "then ends");
+                Check.True(!c.stats.Flag1, "out of the level");
+                Check.Equal(lost, c.stats.Defeated, "the outcome");
+                Check.True(!c.stats.Objective1Done, "the first objective's object gone");
+                Check.Equal(second, c.stats.Objective2Done, "the second as in the scene");
+                Check.Equal(third, c.stats.Objective3Done, "the third as in the scene");
+                c.liveEntities.Clear();
+                Stage.Drop(c);
+                yield return null;
+            }
+        }
+    }
 }
