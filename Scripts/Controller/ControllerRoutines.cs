@@ -68,4 +68,3 @@ public abstract class PendingRoutine : ControllerRoutine
     }
 }
 
-public class WaveCountdownIterator : PendingRoutine { public float seconds, secondsArgument; }

@@ -76,3 +76,80 @@ public partial class GameController
             flame.audio.volume = 0f;
     }
 }
+
+// The wave banner: it slides in at the top, counts the whole seconds begun
+// down to 1 (rewriting its text only when the number changes) and slides out.
+public class WaveCountdownIterator : BodyRoutine
+{
+    public const float SlideStep = 0.06f;
+    static readonly Color BannerGreen = new Color(0.2901961f, 1f, 0f, 1f);
+
+    public float seconds, secondsArgument;
+    public ValueRamp clock;
+    public SpriteAtlas146 banner;
+    public HUDQuad quad;
+    public BitmapFontText293 text;
+    public float slide;
+    public int shown;
+    // How many slide steps each way (kept for whoever watches).
+    public int slideInSteps, slideOutSteps;
+
+    string Text(string countdown)
+    {
+        string[] parts = GameNames.WaveBannerTexts;
+        return parts[0] + Decimal(owner.spawnCount) + parts[1] + Decimal(owner.spawnPairCount) + parts[2] + countdown;
+    }
+
+    static string Decimal(int n)
+    {
+        return n.ToString(System.Globalization.CultureInfo.InvariantCulture);
+    }
+
+    void Place(float t)
+    {
+        banner.gameObject.transform.localPosition = new Vector3(0f, Mathf.Lerp(50f, 4f, t), 380f);
+        text.GameObject.transform.localPosition = new Vector3(-68f, Mathf.Lerp(189f, 143f, t), 360f);
+    }
+
+    protected override IEnumerator Body()
+    {
+        clock = owner.rampUpdater.CreateRamp(seconds, 0f, 1f);
+        banner = new SpriteAtlas146(GameNames.WaveBannerName, owner.resources.GetTexture(GameNames.HudTextureName), 1,
+                                    0f, 0f, 380f, 9);
+        quad = banner.AddQuad(banner.Frames[25], 0f);
+        quad.HalveScale();
+        quad.SetPosition(0f, 146f);
+        text = new BitmapFontText293(GameNames.WaveBannerTextName,
+                                     owner.resources.GetTexture(GameNames.CaptionFontTextureName), -68f, 139f, 360f, 10);
+        // The seconds as given, in the invariant form ("7.5" whatever the culture).
+        text.SetText(Text(seconds.ToString(System.Globalization.CultureInfo.InvariantCulture)));
+        text.SetColor(BannerGreen);
+        for (slide = 0f; slide < 1f; slide += SlideStep)
+        {
+            Place(slide);
+            slideInSteps += 1;
+            yield return new WaitForSeconds(0.03f);
+        }
+        Place(1f);
+        shown = (int)clock.Value;
+        while (clock.IsRunning())
+        {
+            if ((int)clock.Value != shown)
+            {
+                shown = (int)clock.Value;
+                text.SetText(Text(Decimal(shown + 1)));
+            }
+            yield return new WaitForSeconds(0f);
+        }
+        owner.rampUpdater.Remove(clock);
+        for (slide = 1f; slide > 0f; slide -= SlideStep)
+        {
+            Place(slide);
+            slideOutSteps += 1;
+            yield return new WaitForSeconds(0.03f);
+        }
+        text.Destroy();
+        banner.Destroy();
+        yield return new WaitForSeconds(0f);
+    }
+}

@@ -453,5 +453,72 @@ namespace StageSelfTest
                 yield return null;
             }
         }
+
+        static string Banner(GameController c, string countdown)
+        {
+            return GameNames.WaveBannerTexts[0] + c.spawnCount + GameNames.WaveBannerTexts[1] + c.spawnPairCount +
+                   GameNames.WaveBannerTexts[2] + countdown;
+        }
+
+        [Case]
+        public static IEnumerator TheBannerCountsTheSecondsBegun()
+        {
+            GameController c = Stage.Build(3, null);
+            c.spawnCount = 2;
+            c.spawnPairCount = 5;
+            WaveCountdownIterator b = (WaveCountdownIterator)c.WaveCountdown(10f);
+            for (int i = 0; i < 17; ++i)
+                Check.True(b.MoveNext(), "sliding in " + i);
+            Check.Equal(17, b.slideInSteps, "17 steps in");
+            Check.Equal(Banner(c, "10"), b.text.Text, "10 at the start");
+            List<string> seen = new List<string>();
+            foreach (float v in new[] { 9.5f, 9.01f, 8.99f, 8.5f, 7.2f, 3.99f, 1.5f, 0.99f, 0.2f, 0f })
+            {
+                b.clock.Value = v;
+                Check.True(b.MoveNext(), "counting at " + v);
+                string shown = b.text.Text.Substring(Banner(c, "").Length);
+                if (seen.Count == 0 || seen[seen.Count - 1] != shown)
+                    seen.Add(shown);
+            }
+            Check.Equal("10,9,8,4,2,1", string.Join(",", seen.ToArray()), "the whole seconds begun, never 0");
+            int outSteps = 0;
+            for (int guard = 0; guard < 100 && b.MoveNext() && b.slideOutSteps > outSteps; ++guard)
+                outSteps = b.slideOutSteps;
+            Check.Equal(17, b.slideOutSteps, "17 steps out");
+            Check.True(!b.MoveNext(), "ended");
+            Stage.Drop(c);
+            yield return null;
+
+            c = Stage.Build(3, null);
+            System.Globalization.CultureInfo culture = System.Threading.Thread.CurrentThread.CurrentCulture;
+            try
+            {
+                System.Threading.Thread.CurrentThread.CurrentCulture = new System.Globalization.CultureInfo("de-DE");
+            }
+            catch (System.Exception)
+            {
+            }
+            foreach (float given in new[] { 0.5f, 7.5f })
+            {
+                b = (WaveCountdownIterator)c.WaveCountdown(given);
+                b.MoveNext();
+                string expected = Banner(c, given == 0.5f ? "0.5" : "7.5");
+                Check.Equal(expected, b.text.Text, given + " in the invariant form");
+                if (given == 0.5f)
+                {
+                    b.clock.Value = 0f;
+                    for (int guard = 0; guard < 100 && b.slideOutSteps == 0 && b.MoveNext(); ++guard)
+                        Check.Equal(expected, b.text.Text, "0.5 kept throughout");
+                    Check.True(b.slideOutSteps > 0, "slides out");
+                }
+                b.clock.Value = 0f;
+                for (int guard = 0; guard < 100 && b.MoveNext(); ++guard)
+                {
+                }
+            }
+            System.Threading.Thread.CurrentThread.CurrentCulture = culture;
+            Stage.Drop(c);
+            yield return null;
+        }
     }
 }
