@@ -67,6 +67,59 @@ public partial class RunLevelIterator
         if (groundFound && owner.upgradePanelShown && !owner.TouchHandled)
             BuildTap(groundHit.transform.name);
         Aim(aimFound);
+        CombatTaps();
+    }
+
+    // ---- Combat taps (the touch is down) ----
+
+    // The flame weapon and the selected special weapon, outside build mode,
+    // off the display's buttons and while the player lives; one special shot
+    // a touch.
+    public void CombatTaps()
+    {
+        if (owner.TouchOnTarget || owner.upgradePanelShown || anyButtonHeld || Stats.Health <= 0f)
+            return;
+        WeaponController weapons = owner.weaponController;
+        if (weapons == null)
+            return;
+        if (Stats.Score > 0 && weapons.currentWeapon == 5)
+            SprayFlame(weapons);
+        if (!shotFired && weapons.phase == 3)
+        {
+            shotFired = true;
+            weapons.FireSelectedWeapon(aimHit.point);
+            owner.ShowScore();
+            if (weapons.currentWeapon == 3 && owner.weaponTransform != null)
+                owner.StartCoroutine(owner.LobBomb(owner.weaponTransform.position, aimHit.point));
+        }
+    }
+
+    void SprayFlame(WeaponController weapons)
+    {
+        GameObject flame = GameObject.Find(GameNames.FlameSoundName);
+        if (flame != null && flame.audio != null)
+            flame.audio.volume = 1f;
+        if (owner.weaponTransform != null)
+        {
+            Vector3 d = aimHit.point - owner.weaponTransform.position;
+            d.y = 0f;
+            d = d.normalized;
+            owner.StartCoroutine(owner.SprayShot(owner.weaponTransform.position + new Vector3(0f, 5f, 0f) + d * 15f,
+                                                 d * 10f));
+        }
+        owner.flameFuel -= 0.05f;
+        if (owner.flameFuel < 0f)
+        {
+            owner.flameFuel = 1f;
+            Stats.Score -= Stats.RunningCost;
+            if (Stats.Score <= 0)
+            {
+                weapons.SelectWeapon(2);
+                Stats.Score = 0;
+            }
+            weapons.RefreshWeaponButtons();
+            owner.ShowScore();
+        }
     }
 
     // The weapon's target from the aim hit (the last one again without a new
@@ -137,6 +190,7 @@ public partial class RunLevelIterator
         owner.TouchHandled = false;
         shotFired = false;
         owner.TouchOnTarget = false;
+        owner.SilenceFlame();
         if (owner.weaponController != null)
             owner.weaponController.StopGun();
     }

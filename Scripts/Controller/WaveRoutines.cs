@@ -55,6 +55,9 @@ public class LevelEndSequenceIterator : BodyRoutine
 
 public partial class GameController
 {
+    // What is left of the flame weapon's paid time slice.
+    public float flameFuel = 1f;
+
     // A bonus drop of the wave still waiting to be picked up.
     public bool PickupLeft()
     {

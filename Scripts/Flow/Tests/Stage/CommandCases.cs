@@ -520,5 +520,50 @@ namespace StageSelfTest
             Stage.Drop(c);
             yield return null;
         }
+
+        [Case]
+        public static IEnumerator TheFlamePaysAPointATwentiethAndAHeldButtonBlocksFiring()
+        {
+            GameController c = Stage.Build(8, null);
+            RunLevelIterator f = Stage.flow;
+            WeaponController w = c.weaponController;
+            c.stats.Health = 100f;
+            c.stats.Score = 1;
+            c.stats.RunningCost = 1;
+            c.flameFuel = 1f;
+            w.SelectWeapon(5);
+            w.currentWeapon = 5;
+            w.phase = 0;
+            f.aimHit.point = new Vector3(0f, 0f, 120f);
+            for (int turn = 1; turn <= 19; ++turn)
+                f.CombatTaps();
+            Check.Equal(1, c.stats.Score, "19 turns paid by the first point");
+            Check.Equal(5, w.currentWeapon, "the flame still armed");
+            f.CombatTaps();
+            Check.Equal(0, c.stats.Score, "the 20th turn takes the point");
+            Check.Equal(2, w.requestedWeapon, "weapon 2 chosen again");
+            Stage.Drop(c);
+            yield return null;
+
+            c = Stage.Build(8, null);
+            f = Stage.flow;
+            w = c.weaponController;
+            c.stats.Health = 100f;
+            w.SelectWeapon(2);
+            w.currentWeapon = 2;
+            w.phase = 3;
+            f.anyButtonHeld = true;
+            f.CombatTaps();
+            Check.True(!f.shotFired && w.phase == 3, "held on a button: no shot");
+            f.anyButtonHeld = false;
+            f.CombatTaps();
+            Check.True(f.shotFired && w.phase == 1, "slid off: fires in that turn");
+            w.phase = 3;
+            f.CombatTaps();
+            Check.Equal(3, w.phase, "one shot a touch");
+            w.phase = 0;
+            Stage.Drop(c);
+            yield return null;
+        }
     }
 }
