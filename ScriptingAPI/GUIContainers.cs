@@ -153,8 +153,7 @@ namespace ZorvaEngine
             EventType type = evt.type;
             if (type == EventType.Layout)
             {
-                SkipScrollbarIDs();
-                SkipScrollbarIDs();
+                SkipScrollbarIDs(2);
             }
             else if (type != EventType.Used)
             {
@@ -174,7 +173,7 @@ namespace ZorvaEngine
                         needH = true;
                     }
                 }
-                if (type == EventType.Repaint && background != GUIStyle.none)
+                if (type == EventType.Repaint && background != GUIStyle.none && background.m_HasBackground)
                     background.Draw(position, position.Contains(evt.mousePosition), false, needH && needV, false);
 
                 if (needH && horizontalScrollbar != GUIStyle.none)
@@ -186,7 +185,7 @@ namespace ZorvaEngine
                 }
                 else
                 {
-                    SkipScrollbarIDs();
+                    SkipScrollbarIDs(1);
                     scroll.x = 0;
                 }
                 if (needV)
@@ -198,22 +197,21 @@ namespace ZorvaEngine
                 }
                 else
                 {
-                    SkipScrollbarIDs();
+                    SkipScrollbarIDs(1);
                     scroll.y = 0;
                 }
             }
-            Vector2 offset = new Vector2((float)Math.Round(-scroll.x - viewRect.x, MidpointRounding.ToEven),
-                                         (float)Math.Round(-scroll.y - viewRect.y, MidpointRounding.ToEven));
+            // Math.Round rounds halves to even.
+            Vector2 offset = new Vector2((float)Math.Round(-scroll.x - viewRect.x), (float)Math.Round(-scroll.y - viewRect.y));
             GUIClip.Push(clip, offset);
             return scroll;
         }
 
-        // The three IDs a scrollbar takes, for a scrollbar that is not shown.
-        static void SkipScrollbarIDs()
+        // The three IDs a scrollbar takes, for scrollbars that are not shown.
+        static void SkipScrollbarIDs(int bars)
         {
-            GUIUtility.AllocControlID(sliderHint, GUIFocusKind.Passive);
-            GUIUtility.AllocControlID(s_RepeatButtonHint, GUIFocusKind.Passive);
-            GUIUtility.AllocControlID(s_RepeatButtonHint, GUIFocusKind.Passive);
+            int decreaseID, increaseID;
+            GUIUtility.currentIDList.NextScrollbarIDs(sliderHint, s_RepeatButtonHint, bars, out decreaseID, out increaseID);
         }
 
         public static void EndScrollArea()

@@ -410,7 +410,15 @@ namespace ZorvaEngine
                                         GUIStyle rightButton, bool horiz)
         {
             GUIUtility.RequireOnGUI();
-            int id = GUIUtility.AllocControlID(sliderHint, GUIFocusKind.Passive, position);
+            // A repaint takes the three IDs in one call: nothing in it uses the event or needs a rectangle
+            // noted between them. Other events take them one by one, as the track may use the event first.
+            bool repaint = Event.current.m_Type == (int)EventType.Repaint;
+            int id, decreaseID = 0, increaseID = 0;
+            if (repaint)
+                id = GUIUtility.currentIDList.NextScrollbarIDs(sliderHint, s_RepeatButtonHint, 1, out decreaseID,
+                                                               out increaseID);
+            else
+                id = GUIUtility.AllocControlID(sliderHint, GUIFocusKind.Passive, position);
             Rect track, decrease, increase;
             if (horiz)
             {
@@ -427,11 +435,11 @@ namespace ZorvaEngine
                 increase = new Rect(position.x, position.y + position.height - rh, position.width, rh);
             }
             value = SliderControl(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
-            bool wasMouseUp = Event.current.type == EventType.MouseUp;
+            bool wasMouseUp = !repaint && Event.current.type == EventType.MouseUp;
             float sign = leftValue < rightValue ? 1 : -1;
-            if (ScrollbarStepButton(id, decrease, leftButton))
+            if (ScrollbarStepButton(id, repaint, decreaseID, decrease, leftButton))
                 value -= s_ScrollButtonStep * sign;
-            if (ScrollbarStepButton(id, increase, rightButton))
+            if (ScrollbarStepButton(id, repaint, increaseID, increase, rightButton))
                 value += s_ScrollButtonStep * sign;
             if (wasMouseUp && Event.current.type == EventType.Used)
                 s_RepeatingScrollbarID = 0;
@@ -441,10 +449,12 @@ namespace ZorvaEngine
 
         // A step button: true on the first repaint it is held, then after 250 ms
         // and every 30 ms after that.
-        internal static bool ScrollbarStepButton(int scrollbarID, Rect rect, GUIStyle style)
+        // With `haveID` the button's ID was taken with the scrollbar's.
+        static bool ScrollbarStepButton(int scrollbarID, bool haveID, int buttonID, Rect rect, GUIStyle style)
         {
             bool result = false;
-            if (RepeatButtonControl(rect, GUIContentItem.none, style, GUIFocusKind.Passive))
+            if (haveID ? RepeatButtonOfID(buttonID, rect, GUIContentItem.none, style)
+                       : RepeatButtonControl(rect, GUIContentItem.none, style, GUIFocusKind.Passive))
             {
                 bool first = s_RepeatingScrollbarID != scrollbarID;
                 s_RepeatingScrollbarID = scrollbarID;

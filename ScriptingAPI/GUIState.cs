@@ -387,7 +387,13 @@ namespace ZorvaEngine
                                                  GUIFocusKind focus)
         {
             GUIUtility.RequireOnGUI();
-            int id = GUIUtility.AllocControlID(s_RepeatButtonHint, focus, position);
+            return RepeatButtonOfID(GUIUtility.AllocControlID(s_RepeatButtonHint, focus, position), position, content,
+                                    style);
+        }
+
+        // A repeat button whose ID was taken already.
+        static bool RepeatButtonOfID(int id, Rect position, GUIContentItem content, GUIStyle style)
+        {
             Event evt = Event.current;
             switch (evt.GetTypeForControl(id))
             {

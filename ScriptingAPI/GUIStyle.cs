@@ -185,6 +185,10 @@ namespace ZorvaEngine
 #pragma warning restore 649
         internal bool m_StretchWidth = true;
         internal bool m_StretchHeight;
+        // Whether the native record took a background for any state at its last copy; without one, a draw
+        // with neither text nor image leaves nothing on screen.
+        [NonSerialized]
+        internal bool m_HasBackground;
 
         static bool s_ShowKeyboardFocus = true;
         static GUIStyle s_None = new GUIStyle();
@@ -228,6 +232,10 @@ namespace ZorvaEngine
         internal void ApplyToCache()
         {
             Internal_ApplyToCache();
+            m_HasBackground = (object)m_Normal.m_Background != null || (object)m_Hover.m_Background != null ||
+                              (object)m_Active.m_Background != null || (object)m_Focused.m_Background != null ||
+                              (object)m_OnNormal.m_Background != null || (object)m_OnHover.m_Background != null ||
+                              (object)m_OnActive.m_Background != null || (object)m_OnFocused.m_Background != null;
         }
 
         public string name
@@ -348,12 +356,16 @@ namespace ZorvaEngine
 
         public void Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
         {
+            if (!m_HasBackground)
+                return;
             Internal_Draw(m_Ptr, ref position, null, null, isHover, isActive, on, hasKeyboardFocus);
         }
 
         public void Draw(Rect position, GUIContentItem content, bool isHover, bool isActive, bool on,
                          bool hasKeyboardFocus)
         {
+            if (!m_HasBackground && (object)content.image == null && string.IsNullOrEmpty(content.text))
+                return;
             Internal_Draw(m_Ptr, ref position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
         }
 
@@ -368,6 +380,13 @@ namespace ZorvaEngine
         {
             bool containsMouse = position.Contains(Event.current.mousePosition);
             bool hoverCandidate = containsMouse && GUIClip.enabled;
+            if (!m_HasBackground && (object)content.image == null && string.IsNullOrEmpty(content.text))
+            {
+                // Nothing to draw: only the mouse over the control counts.
+                if (hoverCandidate)
+                    GUIUtility.mouseUsed = true;
+                return;
+            }
             int hot = GUIUtility.hotControlID;
             bool isHover = hoverCandidate && (hot == controlID || hot == 0);
             if (hoverCandidate)

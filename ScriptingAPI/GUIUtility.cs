@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Runtime.InteropServices;
 
 namespace ZorvaEngine
@@ -59,7 +60,7 @@ namespace ZorvaEngine
 
         // Shared by every list: state objects by control ID, named controls,
         // and the name waiting for the next control.
-        static Hashtable s_StateObjects = new Hashtable();
+        static Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
         internal static Hashtable s_NamedTargets = new Hashtable();
         internal static string s_PendingName;
 
@@ -76,8 +77,10 @@ namespace ZorvaEngine
 
         internal int NextControlID(int hint, GUIFocusKind focus, Rect rect)
         {
+            // The stored kind answers for the shown one here: the shown kind is Used or Layout exactly
+            // when the stored one is.
             Event evt = Event.current;
-            if (evt != null && evt.type == EventType.Used)
+            if (evt != null && evt.m_Type == (int)EventType.Used)
                 return -1;
             int id = CalculateNextFromHintList(m_Ptr, hint);
             if (s_PendingName != null)
@@ -85,7 +88,7 @@ namespace ZorvaEngine
                 s_NamedTargets[s_PendingName] = new GUIFocusTarget(id);
                 s_PendingName = null;
             }
-            if (evt == null || evt.type == EventType.Layout || evt.m_Type != (int)EventType.KeyDown || !GUI.enabled)
+            if (evt == null || evt.m_Type != (int)EventType.KeyDown || !GUI.enabled)
                 return id;
             if (GUIUtility.IsKeyboardFocusable(focus))
             {
@@ -98,6 +101,26 @@ namespace ZorvaEngine
                 if (id == GUIUtility.keyboardControl)
                     GUIUtility.focusedScrollView = GUI.CurrentScrollArea;
                 GUIUtility.controlRects[id] = rect;
+            }
+            return id;
+        }
+
+        // The three IDs of each of `bars` scrollbars (the track's, then the buttons') in one engine call, the
+        // first bar's given back. For passive controls outside a key press, where an ID takes neither keyboard
+        // focus nor a rectangle: only the first takes a waiting name.
+        internal int NextScrollbarIDs(int sliderHint, int buttonHint, int bars, out int decreaseID, out int increaseID)
+        {
+            Event evt = Event.current;
+            if (evt != null && evt.m_Type == (int)EventType.Used)
+            {
+                decreaseID = increaseID = -1;
+                return -1;
+            }
+            int id = Internal_NextScrollbarIDs(m_Ptr, sliderHint, buttonHint, bars, out decreaseID, out increaseID);
+            if (s_PendingName != null)
+            {
+                s_NamedTargets[s_PendingName] = new GUIFocusTarget(id);
+                s_PendingName = null;
             }
             return id;
         }
@@ -116,7 +139,8 @@ namespace ZorvaEngine
 
         internal static object ObtainStateObject(Type t, int controlID)
         {
-            object o = s_StateObjects[controlID];
+            object o;
+            s_StateObjects.TryGetValue(controlID, out o);
             if (o == null || o.GetType() != t)
             {
                 o = Activator.CreateInstance(t);
@@ -127,7 +151,8 @@ namespace ZorvaEngine
 
         internal static object PeekStateObject(Type t, int controlID)
         {
-            object o = s_StateObjects[controlID];
+            object o;
+            s_StateObjects.TryGetValue(controlID, out o);
             return o != null && t.IsInstanceOfType(o) ? o : null;
         }
     }

@@ -1,9 +1,12 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
     public partial struct Rect
     {
+        // Too long for the JIT to inline unasked; the GUI makes many of these per control.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Rect(float left, float top, float width, float height)
         {
             m_XMin = left;

@@ -139,7 +139,7 @@ void MeshCollider::CreateFromKitMesh(const CookedKitMesh& mesh, const Rigidbody*
         desc.type = PhysicsKit::kShapeMesh;
         desc.triangleMesh = mesh.triangles;
     }
-    desc.meshFlags = m_SmoothSphereCollisions ? PhysicsKit::kMeshSmoothSphereCollisions : 0;
+    desc.meshFlags = m_SmoothSphereCollisions ? uint32_t(PhysicsKit::kMeshSmoothSphereCollisions) : 0u;
     FinalizeCreate(desc, true, ignore);
 }
 

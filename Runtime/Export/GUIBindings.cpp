@@ -542,6 +542,29 @@ SInt32 IDList_CalculateNextFromHintList(void* list, SInt32 hint)
     return CalculateNextFromHintList(IDListOf(list, "CalculateNextFromHintList"), hint);
 }
 
+// The IDs of scrollbars, for each its track's and its two buttons', as separate calls would give them.
+// Answers the first track's ID and gives the first bar's button IDs.
+SInt32 IDList_Internal_NextScrollbarIDs(void* list, SInt32 sliderHint, SInt32 buttonHint, SInt32 bars,
+                                        SInt32* decreaseID, SInt32* increaseID)
+{
+    GUIIDList& ids = IDListOf(list, "CalculateNextFromHintList");
+    SInt32 first = 0;
+    *decreaseID = *increaseID = 0;
+    for (int bar = 0; bar < bars; ++bar)
+    {
+        const SInt32 track = CalculateNextFromHintList(ids, sliderHint);
+        const SInt32 decrease = CalculateNextFromHintList(ids, buttonHint);
+        const SInt32 increase = CalculateNextFromHintList(ids, buttonHint);
+        if (bar == 0)
+        {
+            first = track;
+            *decreaseID = decrease;
+            *increaseID = increase;
+        }
+    }
+    return first;
+}
+
 void IDList_Internal_SkipToControlID(void* list, SInt32 id)
 {
     SkipToControlID(IDListOf(list, "SkipToControlID"), id);

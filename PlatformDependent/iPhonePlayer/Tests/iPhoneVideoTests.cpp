@@ -167,7 +167,8 @@ TEST_F(MovieTest, MovieControllerFollowsTheGameOrientationAndBlocksPinching)
     }
 
     PlatformGestureRecognizer pinch{PlatformGestureRecognizer::kPinch}, tap{PlatformGestureRecognizer::kTap};
-    PlatformTouch touch{{&pinch, &tap}};
+    PlatformTouch touch;
+    touch.gestureRecognizers = {&pinch, &tap};
     controller.TouchesBegan({&touch});
     EXPECT_FALSE(pinch.enabled);
     EXPECT_TRUE(tap.enabled);

@@ -371,7 +371,9 @@ TEST_F(ObjectTest, ObjectsWithoutANamedAllocatorUseTheirClassPool)
     DestroyObject(first);
     Object* second = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
     if (ObjectPoolAllocator::ReusesFreedBlocks())
+    {
         EXPECT_EQ(static_cast<void*>(second), block);
+    }
     DestroyObject(second);
 
     Object* named = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, &GetDefaultAllocator(), kCreateObjectDefault);

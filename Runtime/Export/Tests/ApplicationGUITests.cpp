@@ -400,6 +400,84 @@ TEST_F(ApplicationGUIStyleTest, InstalledHooksGetTheStyleTextAndFlags)
     GUIStyle_Cleanup(style);
 }
 
+namespace
+{
+int gStyleDraws;
+} // namespace
+
+// A draw with neither text nor image reaches the engine only when the style's record took a background
+// for some state at its last copy; a background set since then counts from the next copy on.
+TEST_F(ApplicationGUIStyleTest, EmptyDrawsReachTheEngineOnlyWithABackgroundInTheRecord)
+{
+    GetGUIScriptingHooks().drawStyle = [](const GUIStyleRecord&, const Rectf&, const Utf16Text&, Object*,
+                                          const GUIStyleDrawFlags&) { ++gStyleDraws; };
+    MonoObject* style = NewStyle();
+    MonoClass* contentClass = mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "GUIContentItem");
+    MonoClass* textureClass = mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "Texture2D");
+    ASSERT_TRUE(contentClass && textureClass);
+    auto method = [&](const char* signature)
+    {
+        MonoMethodDesc* desc = mono_method_desc_new(signature, true);
+        MonoMethod* found = mono_method_desc_search_in_class(desc, m_Class);
+        mono_method_desc_free(desc);
+        return found;
+    };
+    MonoMethod* drawBare = method("ZorvaEngine.GUIStyle:Draw(ZorvaEngine.Rect,bool,bool,bool,bool)");
+    MonoMethod* drawContent =
+        method("ZorvaEngine.GUIStyle:Draw(ZorvaEngine.Rect,ZorvaEngine.GUIContentItem,bool,bool,bool,bool)");
+    ASSERT_TRUE(drawBare && drawContent);
+    MonoMethod* contentOfText = nullptr;
+    {
+        MonoMethodDesc* desc = mono_method_desc_new("ZorvaEngine.GUIContentItem:.ctor(string)", true);
+        contentOfText = mono_method_desc_search_in_class(desc, contentClass);
+        mono_method_desc_free(desc);
+    }
+    ASSERT_NE(contentOfText, nullptr);
+    auto content = [&](const char* text)
+    {
+        MonoObject* item = mono_object_new(mono_domain_get(), contentClass);
+        void* arguments[] = {NewMonoStringOrEmpty(text)};
+        mono_runtime_invoke(contentOfText, item, arguments, nullptr);
+        return item;
+    };
+    // Draws through both forms, empty then with text; answers the engine draws they made.
+    auto draws = [&]()
+    {
+        gStyleDraws = 0;
+        Rectf rect(0, 0, 100, 20);
+        MonoBoolean no = 0;
+        void* bare[] = {&rect, &no, &no, &no, &no};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(drawBare, style, bare, &exception);
+        EXPECT_EQ(exception, nullptr);
+        void* empty[] = {&rect, content(""), &no, &no, &no, &no};
+        mono_runtime_invoke(drawContent, style, empty, &exception);
+        EXPECT_EQ(exception, nullptr);
+        const int emptyDraws = gStyleDraws;
+        void* titled[] = {&rect, content("Play"), &no, &no, &no, &no};
+        mono_runtime_invoke(drawContent, style, titled, &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(gStyleDraws, emptyDraws + 1) << "a draw with text always reaches the engine";
+        return emptyDraws;
+    };
+    EXPECT_EQ(draws(), 0) << "no background";
+
+    MonoObject* hover = Field(style, "m_Hover");
+    MonoObject* texture = mono_object_new(mono_domain_get(), textureClass);
+    mono_field_set_value(hover, mono_class_get_field_from_name(mono_object_get_class(hover), "m_Background"),
+                         texture);
+    EXPECT_EQ(draws(), 0) << "a background the record has not taken yet";
+    SetInt(style, "set_fontSize", 12);
+    EXPECT_EQ(draws(), 2) << "the record took the hover background";
+
+    mono_field_set_value(hover, mono_class_get_field_from_name(mono_object_get_class(hover), "m_Background"),
+                         nullptr);
+    EXPECT_EQ(draws(), 2) << "the record still holds the background";
+    SetInt(style, "set_fontSize", 0);
+    EXPECT_EQ(draws(), 0) << "the record dropped the background";
+    GUIStyle_Cleanup(style);
+}
+
 TEST_F(ApplicationGUIStyleTest, EventRecordMatchesTheManagedEvent)
 {
     MonoClass* eventClass = mono_class_from_name(GetScriptingEngineImage(), "ZorvaEngine", "Event");
@@ -442,14 +520,17 @@ TEST_F(ApplicationGUIStyleTest, IDListCallsOnADestroyedBehaviourRaise)
         {"CalculateNextFromHintList", 2,
          "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour"},
         {"Internal_SkipToControlID", 2, "SkipToControlID accessing GUI state from destroyed monobehaviour"},
+        // A scrollbar's IDs in one call fail as the separate calls would.
+        {"Internal_NextScrollbarIDs", 6,
+         "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour"},
     };
     for (const auto& c : cases)
     {
         MonoMethod* method = mono_class_get_method_from_name(probe, c.method, c.arguments);
         ASSERT_NE(method, nullptr) << c.method;
         void* list = nullptr;
-        int value = 1;
-        void* arguments[] = {&list, &value};
+        int value = 1, decreaseID = 0, increaseID = 0;
+        void* arguments[] = {&list, &value, &value, &value, &decreaseID, &increaseID};
         MonoObject* exception = nullptr;
         mono_runtime_invoke(method, nullptr, arguments, &exception);
         ASSERT_NE(exception, nullptr) << c.method;

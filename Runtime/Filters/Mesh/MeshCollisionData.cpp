@@ -73,10 +73,10 @@ bool Mesh::CookCollisionMesh(bool convex, const Matrix4x4f& scale, int transform
     const bool flip = (transformKind & Transform::kOddNegativeScaleTransform) != 0;
     if (convex)
     {
-        desc.flags = PhysicsKit::kMeshComputeConvex | (flip ? PhysicsKit::kMeshFlipNormals : 0);
+        desc.flags = PhysicsKit::kMeshComputeConvex | (flip ? uint32_t(PhysicsKit::kMeshFlipNormals) : 0u);
         return PhysicsKit::CookConvexMesh(desc, stream);
     }
-    desc.flags = flip ? PhysicsKit::kMeshFlipNormals : 0;
+    desc.flags = flip ? uint32_t(PhysicsKit::kMeshFlipNormals) : 0u;
     return PhysicsKit::CookTriangleMesh(desc, stream);
 }
 

@@ -162,7 +162,9 @@ TEST_F(FontTest, KerningPairsAreFoundByTheirLowBytesWhateverTheStoredOrder)
         const Font::KerningPair* pair = font.FindKerningPair(c.first, c.second);
         EXPECT_EQ(pair != nullptr, c.found) << c.first << "," << c.second;
         if (pair != nullptr && c.found)
+        {
             EXPECT_EQ(pair->second, c.value);
+        }
     }
 }
 

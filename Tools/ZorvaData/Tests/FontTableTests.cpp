@@ -143,7 +143,9 @@ TEST_F(GlyphSheetTest, DrawsFacesAndGrownBackings)
                 sum += alpha(x, y);
                 const UInt8* p = image.GetRowPtr(255 - y) + x * 4;
                 if (p[0] != 0)
+                {
                     EXPECT_TRUE(p[1] == 255 && p[2] == 255 && p[3] == 255) << "white at " << x << ", " << y;
+                }
             }
         return sum;
     };

@@ -524,7 +524,9 @@ void ExpectRemapperConsistent(Remapper& remapper, const std::vector<std::pair<in
         auto [it, inserted] = seen.insert({identifiers[i], ids[i]});
         EXPECT_EQ(it->second, ids[i]); // a path listed twice has one ID
         if (inserted)
+        {
             EXPECT_TRUE(distinct.insert(ids[i]).second); // no two identifiers share one
+        }
         int fileIndex = -1;
         SInt32 pathID = 0;
         EXPECT_TRUE(remapper.InstanceIDToFileAndPathID(ids[i], fileIndex, pathID));

@@ -373,7 +373,9 @@ TEST_F(SerializedFileTest, ARunOfReadsReadsEachObjectAsASingleReadWouldAndUnlock
             m_Objects.push_back(object);
             EXPECT_EQ(static_cast<TestBaseAsset*>(object)->m_Value, c.value) << c.pathID;
             if (c.messages == 0)
+            {
                 EXPECT_STREQ(object->GetName(), "asset") << c.pathID;
+            }
             EXPECT_EQ(log.Count(), c.messages) << c.pathID;
             // A run holds the block it read last; single reads hold none.
             EXPECT_EQ(memory.cache->GetLockCount(), run ? 1 : 0);
