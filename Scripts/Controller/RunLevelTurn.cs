@@ -79,6 +79,11 @@ public partial class RunLevelIterator
     {
         if (owner.TouchOnTarget || owner.upgradePanelShown || anyButtonHeld || Stats.Health <= 0f)
             return;
+        string touched = pickupFound && pickupHit.transform != null ? pickupHit.transform.name : "";
+        if (touched.StartsWith(GameNames.DetonatorPrefix))
+            HoldDetonator(touched);
+        if (owner.TouchOnTarget)
+            return;
         WeaponController weapons = owner.weaponController;
         if (weapons == null)
             return;
@@ -92,6 +97,52 @@ public partial class RunLevelIterator
             if (weapons.currentWeapon == 3 && owner.weaponTransform != null)
                 owner.StartCoroutine(owner.LobBomb(owner.weaponTransform.position, aimHit.point));
         }
+    }
+
+    public const float DetonatorHold = 0.5f, DetonatorReach = 150f, DetonatorDamage = 100f;
+
+    // A detonator held for 0.5 s blows up, hurting every appeared enemy
+    // closer than 150; meanwhile it shows enlarged and blinks.
+    public void HoldDetonator(string touched)
+    {
+        GameObject target = GameObject.Find(touched);
+        if (target == null)
+            return;
+        if (owner.pressRamp == null)
+        {
+            owner.pressRamp = owner.rampUpdater.CreateRamp(0f, DetonatorHold, 1f);
+            owner.pressedTransform = target.transform;
+        }
+        else if (owner.pressedTransform != null)
+            owner.pressedTransform.localScale = new Vector3(400f, 400f, 400f);
+        float r = Mathf.Repeat(owner.pressRamp.Value, 0.15f);
+        if (r > 0.075f && owner.SavedMaterial == null && Stats.HighlightMaterial != null)
+        {
+            owner.BlinkObject = target;
+            owner.SavedMaterial = target.renderer.material;
+            target.renderer.material = Stats.HighlightMaterial;
+        }
+        else if (r <= 0.075f && owner.SavedMaterial != null)
+        {
+            if (owner.BlinkObject != null)
+                owner.BlinkObject.renderer.material = owner.SavedMaterial;
+            owner.SavedMaterial = null;
+        }
+        if (owner.pressRamp.IsAtTarget())
+        {
+            owner.SavedMaterial = null;
+            owner.rampUpdater.Remove(owner.pressRamp);
+            owner.pressRamp = null;
+            Vector3 at = target.transform.position;
+            owner.SpawnBurst(at + new Vector3(0f, 25f, 0f));
+            Object.Destroy(target);
+            PlayLibraryClip(GameNames.ExplosionSoundName);
+            foreach (EntityBase entity in owner.liveEntities)
+                if (entity.appeared && entity.model != null &&
+                    Vector3.Distance(entity.model.transform.position, at) < DetonatorReach)
+                    entity.TakeDamage(DetonatorDamage);
+        }
+        owner.TouchOnTarget = true;
     }
 
     void SprayFlame(WeaponController weapons)
@@ -193,6 +244,20 @@ public partial class RunLevelIterator
         owner.SilenceFlame();
         if (owner.weaponController != null)
             owner.weaponController.StopGun();
+        if (owner.pressRamp != null)
+        {
+            owner.rampUpdater.Remove(owner.pressRamp);
+            owner.pressRamp = null;
+        }
+        if (owner.SavedMaterial != null)
+        {
+            if (owner.BlinkObject != null)
+            {
+                owner.BlinkObject.transform.localScale = new Vector3(100f, 100f, 100f);
+                owner.BlinkObject.renderer.material = owner.SavedMaterial;
+            }
+            owner.SavedMaterial = null;
+        }
     }
 
     // ---- The end of the pass ----

@@ -100,6 +100,8 @@ public class PlayerStats : MonoBehaviour
     public int OnFieldCount;
     // The least time in seconds between the end of a wave and the next.
     public float WavePause;
+    // The look of a held detonator in the second half of each blink.
+    public Material HighlightMaterial;
     // The seconds of the last wave banner that an event marker started.
     public float EventValue;
     // Worn by a character while a slowing shot holds it back.

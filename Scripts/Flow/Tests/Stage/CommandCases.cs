@@ -565,5 +565,57 @@ namespace StageSelfTest
             Stage.Drop(c);
             yield return null;
         }
+
+        [Case]
+        public static IEnumerator ADetonatorHeldHalfASecondBlowsUp()
+        {
+            foreach (float held in new[] { 0.45f, 0.5f })
+            {
+                GameController c = Stage.Build(8, null);
+                RunLevelIterator f = Stage.flow;
+                c.stats.Health = 100f;
+                GameObject bomb = GameObject.CreatePrimitive(3);
+                bomb.name = GameNames.DetonatorPrefix + "1";
+                bomb.transform.position = new Vector3(0f, 0f, 100f);
+                RecordingEntity.Hits.Clear();
+                RecordingEntity near = new RecordingEntity("near"), far = new RecordingEntity("far"),
+                                hidden = new RecordingEntity("hidden");
+                near.model = new GameObject("near");
+                near.model.transform.position = new Vector3(149.9f, 0f, 100f);
+                far.model = new GameObject("far");
+                far.model.transform.position = new Vector3(0f, 0f, 250f);
+                hidden.model = new GameObject("hidden");
+                hidden.model.transform.position = new Vector3(0f, 0f, 101f);
+                near.appeared = far.appeared = true;
+                c.liveEntities.Clear();
+                c.liveEntities.AddRange(new EntityBase[] { near, far, hidden });
+                f.HoldDetonator(bomb.name);
+                Check.True(c.TouchOnTarget, "the touch is on the detonator");
+                c.pressRamp.Value = held;
+                f.HoldDetonator(bomb.name);
+                string what = "held " + held + " s";
+                if (held < 0.5f)
+                {
+                    Check.True(c.pressRamp != null, what + ": still held");
+                    Check.Equal(0, RecordingEntity.Hits.Count, what + ": nobody hurt");
+                }
+                else
+                {
+                    Check.True(c.pressRamp == null, what + ": the hold is over");
+                    Check.Equal("near:100", string.Join(",", RecordingEntity.Hits.ToArray()),
+                                what + ": only the appeared enemy within 150");
+                }
+                yield return null;
+                Check.Equal(held < 0.5f, GameObject.Find(GameNames.DetonatorPrefix + "1") != null, what + ": the detonator");
+                c.liveEntities.Clear();
+                if (c.pressRamp != null)
+                    c.rampUpdater.Remove(c.pressRamp);
+                c.pressRamp = null;
+                c.pressedTransform = null;
+                c.TouchOnTarget = false;
+                Stage.Drop(c);
+                yield return null;
+            }
+        }
     }
 }
