@@ -91,11 +91,97 @@ public partial class RunLevelIterator
     // The last command carried out, -1 for none (kept for whoever watches).
     public int lastCommand = -1;
 
+    // ---- The pause menu ----
+
+    public const int ResumeEntry = 0, RestartEntry = 1, QuitEntry = 2;
+    static Dictionary<string, int> pauseMap;
+    public SpriteAtlas152 pausePanel;
+    public ButtonAtlas153 resumeButton, restartButton, quitButton;
+    // The menu's choice, -1 while none (kept for whoever watches).
+    public int pauseChoice = -1;
+
+    public static int PauseEntryOf(string name)
+    {
+        if (name == null)
+            return -1;
+        if (pauseMap == null)
+        {
+            pauseMap = new Dictionary<string, int>(3);
+            pauseMap.Add(GameNames.CardButtonName, ResumeEntry);
+            pauseMap.Add(GameNames.RestartButtonName, RestartEntry);
+            pauseMap.Add(GameNames.QuitButtonName, QuitEntry);
+        }
+        int entry;
+        return pauseMap.TryGetValue(name, out entry) ? entry : -1;
+    }
+
+    ButtonAtlas153 PauseButton(string name, Texture sheet, float y, int frame)
+    {
+        ButtonAtlas153 button = new ButtonAtlas153(name, sheet, 1, 0f, y, 340f, 18);
+        button.SetMainQuad(button.Frames[frame], 0f);
+        button.ScaleToHalf();
+        return button;
+    }
+
+    // The game held under a menu of three buttons until one is pressed; the
+    // next upkeep releases the ramps and the hold.
+    IEnumerator PauseMenu()
+    {
+        pauseChoice = -1;
+        owner.PlayNamedSound();
+        owner.rampUpdater.HoldAll();
+        owner.holdFlag = true;
+        foreach (EntityBase entity in owner.liveEntities)
+            entity.PauseAnimations();
+        owner.SetClipRange(GameNames.OverlayCameraAName, 50f, 450f);
+        owner.SetClipRange(GameNames.OverlayCameraBName, 50f, 450f);
+        Texture sheet = LibraryTexture(GameNames.PauseTextureName);
+        pausePanel = new SpriteAtlas152(GameNames.PausePanelName, sheet, 1, 0f, 0f, 340f, 17);
+        pausePanel.AddQuad(pausePanel.Frames[0], 0f).HalveScale();
+        resumeButton = PauseButton(GameNames.CardButtonName, sheet, 74.52069f, 2);
+        restartButton = PauseButton(GameNames.RestartButtonName, sheet, 9.165462f, 1);
+        quitButton = PauseButton(GameNames.QuitButtonName, sheet, -68.26727f, 0);
+        while (pauseChoice < 0)
+        {
+            yield return new WaitForSeconds(PassSeconds);
+            owner.UpdateHudButtons();
+            pauseChoice = PauseEntryOf(owner.pointerState.ClearCapture());
+        }
+        owner.PlayNamedSound();
+        pausePanel.Destroy();
+        resumeButton.Destroy();
+        quitButton.Destroy();
+        restartButton.Destroy();
+        if (pauseChoice == ResumeEntry)
+        {
+            foreach (EntityBase entity in owner.liveEntities)
+                entity.ResumeAnimations();
+            owner.SetClipRange(GameNames.OverlayCameraAName, 0f, 0.01f);
+            owner.SetClipRange(GameNames.OverlayCameraBName, 0f, 0.01f);
+            yield break;
+        }
+        if (pauseChoice == QuitEntry)
+            Stats.QuitToMenu = true;
+        GameObject holder = GameObject.Find(GameNames.LevelLoaderName);
+        LevelLoader loader = holder != null ? holder.GetComponent(GameNames.LevelLoaderName) as LevelLoader : null;
+        string level = pauseChoice == QuitEntry ? GameNames.MenuLevelName : Stats.MapName();
+        if (loader == null)
+            Debug.Log(GameNames.NoLevelLoaderLogText);
+        else
+            loader.LoadLevel(level);
+    }
+
     IEnumerator RunPass()
     {
         int command = owner.CommandOf(owner.pointerState != null ? owner.pointerState.ClearCapture() : null);
         lastCommand = command;
-        if (command >= 0)
+        if (command == GameController.PauseCommand)
+        {
+            IEnumerator menu = PauseMenu();
+            while (menu.MoveNext())
+                yield return menu.Current;
+        }
+        else if (command >= 0)
             RunCommand(command);
         Upkeep();
         if (owner.pointerState != null && owner.pointerState.buttonDown && cameraObject != null)

@@ -617,5 +617,48 @@ namespace StageSelfTest
                 yield return null;
             }
         }
+
+        [Case]
+        public static IEnumerator ThePauseMenuHoldsResumesAndLeaves()
+        {
+            GameController c = Stage.Build(8, null);
+            RunLevelIterator f = Stage.flow;
+            RecordingEntity e = new RecordingEntity("paused");
+            c.liveEntities.Clear();
+            c.liveEntities.Add(e);
+            float speed = e.animationSpeed;
+            ValueRamp ramp = c.rampUpdater.CreateRamp(0f, 10f, 1f);
+            ramp.Value = 3f;
+            c.pointerState.SetCapture(GameNames.PauseButtonName);
+            Check.True(f.MoveNext(), "the menu opens");
+            Check.Equal(RunLevelIterator.PauseMenuWait, f.state, "the flow waits in the menu");
+            Check.True(c.holdFlag && ramp.HoldCount > 0, "held");
+            Check.Near(0f, e.animationSpeed, 0f, "animations frozen");
+            c.pointerState.SetCapture(GameNames.WeaponTabButtonName);
+            Check.True(f.MoveNext() && f.state == RunLevelIterator.PauseMenuWait, "other names are ignored");
+            c.pointerState.SetCapture(GameNames.CardButtonName);
+            Check.True(f.MoveNext(), "resumed");
+            Check.Equal(RunLevelIterator.PassWait, f.state, "the pass went on");
+            Check.Equal(RunLevelIterator.ResumeEntry, f.pauseChoice, "resume");
+            Check.Near(speed, e.animationSpeed, 0f, "animation speed restored");
+            Check.True(!c.holdFlag && ramp.HoldCount <= 0, "the upkeep released the hold");
+            Check.Near(3f, ramp.Value, 0f, "the ramp where it was");
+            Check.True(!c.stats.QuitToMenu, "not leaving");
+            foreach (string choice in new[] { GameNames.RestartButtonName, GameNames.QuitButtonName })
+            {
+                c.pointerState.SetCapture(GameNames.PauseButtonName);
+                f.MoveNext();
+                c.pointerState.SetCapture(choice);
+                f.MoveNext();
+                Check.Equal(RunLevelIterator.PauseEntryOf(choice), f.pauseChoice, choice);
+            }
+            Check.True(c.stats.QuitToMenu, "quit marks the way to the menu");
+            Check.Near(0f, e.animationSpeed, 0f, "leaving keeps the animations frozen");
+            c.stats.QuitToMenu = false;
+            c.rampUpdater.Remove(ramp);
+            c.liveEntities.Clear();
+            Stage.Drop(c);
+            yield return null;
+        }
     }
 }
