@@ -39,6 +39,27 @@ public abstract class ControllerRoutine : IEnumerator, IDisposable
 
 // A routine whose body belongs to a part of the game not built yet: it ends
 // at its first step, having done nothing.
+// A routine whose body is a C# iterator: each value it yields is the wait.
+public abstract class BodyRoutine : ControllerRoutine
+{
+    IEnumerator body;
+
+    protected abstract IEnumerator Body();
+
+    protected override bool Step(int resumeAt)
+    {
+        if (resumeAt == 0)
+            body = Body();
+        else if (resumeAt != 1 || body == null)
+            return false;
+        if (!body.MoveNext())
+            return false;
+        current = body.Current;
+        state = 1;
+        return true;
+    }
+}
+
 public abstract class PendingRoutine : ControllerRoutine
 {
     protected override bool Step(int resumeAt)
@@ -47,6 +68,3 @@ public abstract class PendingRoutine : ControllerRoutine
     }
 }
 
-public class WaveCountdownIterator : PendingRoutine { public float seconds, secondsArgument; }
-public class LevelEndSequenceIterator : PendingRoutine { public bool lost, lostArgument; }
-public class NextWaveAfterIterator : PendingRoutine { public float delay, delayArgument; }

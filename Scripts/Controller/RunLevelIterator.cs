@@ -132,7 +132,7 @@ public partial class RunLevelIterator : ControllerRoutine
     // Each value it yields is a wait of the pause menu.
     protected virtual IEnumerator RestOfPass()
     {
-        yield break;
+        return RunPass();
     }
 
     public void BuildLevel()
@@ -421,7 +421,7 @@ public partial class RunLevelIterator : ControllerRoutine
 
     // ---- Buttons, tabs and panels ----
 
-    ButtonAtlas147 Button(string name, int frame, float x, float y, int layer)
+    public ButtonAtlas147 Button(string name, int frame, float x, float y, int layer)
     {
         ButtonAtlas147 button = new ButtonAtlas147(name, LibraryTexture(GameNames.HudTextureName), hudMaterial, x, y,
                                                    360f, layer);

@@ -65,7 +65,13 @@ public partial class GameController
     // shows its layer at 50 to 450 and nothing at 0 to 0.01.
     public virtual void SetClipRange(string cameraObjectName, float near, float far)
     {
-        Camera camera = GameObject.Find(cameraObjectName).camera;
+        GameObject holder = GameObject.Find(cameraObjectName);
+        Camera camera = holder != null ? holder.camera : null;
+        if (camera == null)
+        {
+            Debug.Log(GameNames.MissingSceneObjectLogPrefix + cameraObjectName);
+            return;
+        }
         camera.nearClipPlane = near;
         camera.farClipPlane = far;
     }

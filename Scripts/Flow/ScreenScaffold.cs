@@ -18,7 +18,21 @@ public static class ScreenScaffold
     public static void AdoptStats()
     {
         if (GameObject.Find(GameNames.PlayerStatsName) != null)
-            Object.DestroyObject(GameObject.Find(GameNames.FreshPlayerStatsName));
+        {
+            // The carried statistics stay; what belongs to this scene alone
+            // (its configuration and wave scripts) is taken over first.
+            GameObject fresh = GameObject.Find(GameNames.FreshPlayerStatsName);
+            PlayerStats own = fresh != null ? fresh.GetComponent(GameNames.PlayerStatsName) as PlayerStats : null;
+            if (own != null)
+            {
+                PlayerStats kept = FindStats();
+                if (own.ConfigText != null)
+                    kept.ConfigText = own.ConfigText;
+                if (own.LevelScripts != null && own.LevelScripts.Length > 0)
+                    kept.LevelScripts = own.LevelScripts;
+            }
+            Object.DestroyObject(fresh);
+        }
         else
             GameObject.Find(GameNames.FreshPlayerStatsName).name = GameNames.PlayerStatsName;
     }

@@ -814,7 +814,8 @@ namespace GameSelfTest
             Check.True(countdown.owner == c, "owner");
             Check.Equal(2f, countdown.secondsArgument, "argument");
             Check.Equal(null, countdown.Current, "nothing yielded yet");
-            Check.Equal(false, countdown.MoveNext(), "the countdown ends");
+            countdown.Dispose();
+            Check.Equal(false, countdown.MoveNext(), "a disposed countdown ends");
             Check.Equal(-1, countdown.state, "finished");
             Check.Throws<NotSupportedException>(() => countdown.Reset(), null, "reset");
             ControllerRoutine download = (ControllerRoutine)c.DownloadConfiguration();

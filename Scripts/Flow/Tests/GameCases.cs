@@ -158,12 +158,17 @@ namespace GameSelfTest
         [Case]
         static IEnumerator OneStatisticsObjectAfterTwoVisits()
         {
+            TextAsset[] ownScripts = new TextAsset[3];
             for (int visit = 0; visit < 2; ++visit)
             {
-                NewStats(GameNames.FreshPlayerStatsName);
+                PlayerStats visiting = NewStats(GameNames.FreshPlayerStatsName);
+                if (visit == 1)
+                    visiting.LevelScripts = ownScripts;
                 ScreenScaffold.AdoptStats();
                 yield return null;
             }
+            // The second scene's own wave scripts reach the carried statistics.
+            Check.True(ScreenScaffold.FindStats().LevelScripts == ownScripts, "the scene's scripts taken over");
             int named = 0, fresh = 0;
             foreach (Object found in Object.FindObjectsOfType(typeof(GameObject)))
             {

@@ -205,7 +205,8 @@ namespace StageSelfTest
             Check.Near(new Vector3(0f, 10000f, 0f), f.upgradePanel.transform.position, 0f, "upgrade panel away");
             Check.True(c.upgrade1Buttons[0].gameObject.transform.parent == f.upgradePanel.transform, "on its panel");
             Check.True(c.weapon5Buttons[0].gameObject.transform.parent == f.weaponPanel.transform, "weapon panel");
-            Check.True(c.heatBar.GetScale() == new Vector2(0.5f, 0.5f), "heat bar half size");
+            // The first pass's upkeep sizes the gauge by the heat: none yet.
+            Check.True(c.heatBar.GetScale() == new Vector2(0.5f, 0f), "heat gauge empty after the first pass");
             Check.True(c.heatBar.GetPivot() == new Vector2(0f, 100f), "heat bar pivot");
             Stage.Drop(c);
             yield return null;

@@ -1,0 +1,664 @@
+// The commands of a pass on the stage scene: each case builds a level, puts a
+// control's name where the last touch leaves it and runs one pass of the flow.
+using System.Collections;
+using System.Collections.Generic;
+using ZorvaEngine;
+using ZorvaSelfTest;
+
+namespace StageSelfTest
+{
+    public static class CommandCases
+    {
+        // One pass after a touch that captured the name.
+        static void Press(GameController c, string name)
+        {
+            c.pointerState.SetCapture(name);
+            Check.True(Stage.flow.MoveNext(), "a pass after " + name);
+        }
+
+        static GameController WithUnit(int level, int slot, int kind, int upgrades, int score)
+        {
+            GameController c = Stage.Build(level, s => {
+                s.SetCounter(Stage.Key(level, GameNames.StartSlotKindSuffix) + slot, kind);
+                s.SetCounter(Stage.Key(level, GameNames.StartSlotLevelSuffix) + slot, upgrades);
+            });
+            c.stats.Score = score;
+            c.selectedSpot = c.placementSpots[slot];
+            c.spotIndex = slot;
+            return c;
+        }
+
+        // The choice and the panel go back to a level's start for later cases.
+        static void Finish(GameController c)
+        {
+            c.upgradePanelShown = false;
+            c.selectedSpot = null;
+            c.spotIndex = 0;
+            c.SelectedKind = 0;
+            Stage.Drop(c);
+        }
+
+        // A side ray at the unit's foot meets its touch capsule.
+        static bool Touchable(UnitBase unit)
+        {
+            Vector3 at = unit.model.transform.position + new Vector3(50f, 5f, 0f);
+            RaycastHit hit;
+            return unit.hitCollider.Raycast(new Ray(at, new Vector3(-1f, 0f, 0f)), out hit, 200f);
+        }
+
+        [Case]
+        public static IEnumerator TheTableKnowsThirteenNamesAndNothingElse()
+        {
+            GameController c = Stage.Controller();
+            string[] names = {
+                GameNames.WeaponTabButtonName, GameNames.UpgradeTabButtonName, GameNames.WeaponButtonNames2[0],
+                GameNames.WeaponButtonNames4[0], GameNames.WeaponButtonNames3[0], GameNames.WeaponButtonNames5[0],
+                GameNames.SellButtonName, GameNames.UpgradeButtonName, GameNames.UpgradeButtonNames1[0],
+                GameNames.UpgradeButtonNames2[0], GameNames.UpgradeButtonNames3[0],
+                GameNames.UpgradeButtonNames4[0], GameNames.PauseButtonName,
+            };
+            for (int i = 0; i < names.Length; ++i)
+                Check.Equal(i, c.CommandOf(names[i]), names[i]);
+            Check.Equal(13, GameController.commandMap.Count, "thirteen entries");
+            foreach (string other in new[] { null, "", GameNames.WeaponTabSelectedName,
+                                             GameNames.UpgradeTabSelectedName, GameNames.UpgradeLockedName,
+                                             GameNames.UpgradeButtonNames4[1], GameNames.WeaponButtonNames2[2] })
+                Check.Equal(-1, c.CommandOf(other), "no command: " + (other ?? "null"));
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator TheTabsSwitchPanelsUnitCollidersAndEndAChoice()
+        {
+            GameController c = WithUnit(8, 4, 2, 0, 100);
+            RunLevelIterator f = Stage.flow;
+            UnitBase unit = c.placementSpots[4].Unit;
+            Press(c, GameNames.UpgradeTabButtonName);
+            Check.Equal(1, f.lastCommand, "command 1");
+            Check.True(c.upgradePanelShown, "upgrade panel shown");
+            Check.Equal(Vector3.zero, f.upgradePanel.transform.position, "upgrade panel at the origin");
+            Check.Equal(new Vector3(0f, 10000f, 0f), f.weaponPanel.transform.position, "weapon panel away");
+            Check.True(Stage.Shown(f.upgradeTabSelected) && !Stage.Shown(f.upgradeTabButton), "upgrade tab current");
+            Check.True(!Stage.Shown(f.weaponTabSelected) && Stage.Shown(f.weaponTabButton), "weapon tab touchable");
+            yield return null;
+            Check.True(Touchable(unit), "the unit can be touched");
+            Check.True(!c.placementSpots[0].Marker.renderer.enabled, "free markers stay hidden");
+            Check.True(Stage.Shown(c.upgrade2Buttons[0]), "kind 2 affordable at 100");
+            Check.True(!Stage.Shown(c.upgrade3Buttons[0]) && !Stage.Shown(c.upgrade3Buttons[2]), "kind 3 not yet unlocked");
+
+            // A chosen unit's buttons and the ring go with the switch back.
+            c.spotActionButton1 = f.Button(GameNames.SellButtonName, 0, 0f, 0f, 10);
+            f.rangeMarker.renderer.enabled = true;
+            c.captionText1.GameObject.renderer.enabled = true;
+            Press(c, GameNames.UpgradeTabSelectedName);
+            Check.Equal(-1, f.lastCommand, "the current tab is no command");
+            Check.True(c.upgradePanelShown, "still the upgrade panel");
+            Press(c, GameNames.WeaponTabButtonName);
+            Check.Equal(0, f.lastCommand, "command 0");
+            Check.True(!c.upgradePanelShown, "weapon panel shown");
+            Check.Equal(Vector3.zero, f.weaponPanel.transform.position, "weapon panel at the origin");
+            Check.Equal(new Vector3(0f, 10000f, 0f), f.upgradePanel.transform.position, "upgrade panel away");
+            Check.True(c.spotActionButton1 == null, "the action button destroyed");
+            Check.True(!f.rangeMarker.renderer.enabled, "ring hidden");
+            Check.True(!c.captionText1.GameObject.renderer.enabled, "caption hidden");
+            yield return null;
+            Check.True(!Touchable(unit), "the unit's collider collapsed");
+            Press(c, "");
+            Check.Equal(-1, f.lastCommand, "no touch, no command");
+            Finish(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator HealthIsCappedAndShowsOneSegment()
+        {
+            float[][] table = { new[] { 100f, 140f, 27f }, new[] { 50f, 120f, 24f } };
+            foreach (float[] row in table)
+            {
+                GameController c = Stage.Build(3, null);
+                c.stats.Score = 100;
+                c.stats.Health = row[0];
+                Press(c, GameNames.UpgradeButtonNames4[0]);
+                Check.Equal(row[1], c.stats.Health, "health from " + row[0]);
+                Check.Equal(75, c.stats.Score, "the price paid");
+                Check.Equal(GameNames.ScorePrefix + "75", c.scoreText.Text, "score text");
+                for (int k = 0; k < GameController.HealthSegmentCount; ++k)
+                    Check.Equal(k == (int)row[2], c.healthSegments[k].IsVisible(), "segment " + k + " from " + row[0]);
+                Finish(c);
+                yield return null;
+            }
+        }
+
+        [Case]
+        public static IEnumerator SellingAndUpgradingTheChosenUnit()
+        {
+            GameController c = WithUnit(8, 4, 1, 2, 10);
+            UnitSlot slot = c.placementSpots[4];
+            int value = slot.Unit.GetSellValue();
+            Check.Equal(75, value, "a level-2 gun unit's sale value");
+            Press(c, GameNames.SellButtonName);
+            Check.Equal(85, c.stats.Score, "the sale value added");
+            Check.Equal(GameNames.ScorePrefix + "85", c.scoreText.Text, "score text");
+            Check.True(!slot.Occupied, "the slot is free");
+            Check.True(slot.Unit != null, "its unit reference kept");
+            Check.True(slot.Marker.renderer.enabled, "its marker shown");
+            Check.Equal(0, c.stats.IntArray1[4], "kind cleared");
+            Check.Equal(0, c.stats.IntArray2[4], "level cleared");
+            Finish(c);
+            yield return null;
+
+            c = WithUnit(8, 4, 1, 0, 100);
+            RunLevelIterator f = Stage.flow;
+            f.rangeMarker.transform.localScale = new Vector3(75f, 75f, 75f);
+            int price = c.placementSpots[4].Unit.GetUpgradePrice();
+            Press(c, GameNames.UpgradeButtonName);
+            Check.Equal(1, c.placementSpots[4].Unit.level, "upgraded");
+            Check.Equal(100 - price, c.stats.Score, "its price paid");
+            Check.Equal(1, c.stats.IntArray2[4], "level recorded");
+            Check.Equal(new Vector3(100f, 100f, 100f), f.rangeMarker.transform.localScale, "ring 75 to 100");
+            Finish(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator AKindShowsTheFreeMarkersWhenTheScoreAllows()
+        {
+            foreach (int score in new[] { 40, 39 })
+            {
+                GameController c = WithUnit(8, 4, 2, 0, score);
+                Press(c, GameNames.UpgradeTabButtonName);
+                Press(c, GameNames.UpgradeButtonNames3[0]);
+                Check.Equal(2, c.SelectedKind, "kind 3 chosen at " + score);
+                Check.Equal(score >= 40, c.placementSpots[0].Marker.renderer.enabled, "free marker at " + score);
+                Check.True(!c.placementSpots[4].Marker.renderer.enabled, "an occupied slot's marker stays hidden");
+                Finish(c);
+                yield return null;
+            }
+        }
+    }
+
+    // An enemy that records its updates; it can finish itself and bring a
+    // new enemy in during its update.
+    public class TurnEntity : EntityBase
+    {
+        public static List<string> Updates = new List<string>();
+        public bool finishOnUpdate;
+        public TurnEntity bringIn;
+
+        public TurnEntity(string name) : base(name)
+        {
+            model = new GameObject(name);
+        }
+
+        public override void Update()
+        {
+            Updates.Add(name);
+            if (finishOnUpdate)
+                finished = true;
+            if (bringIn != null)
+            {
+                CharacterLinks.FindController().enemyQueue.Add(bringIn);
+                bringIn = null;
+            }
+        }
+    }
+
+    public static class TurnCases
+    {
+        [Case]
+        public static IEnumerator TheAimPointAndThePivot()
+        {
+            GameController c = Stage.Build(3, null);
+            RunLevelIterator f = Stage.flow;
+            c.weaponTransform.localPosition = new Vector3(-11f, 8.91f, 5.6f);
+            Check.Near(new Vector3(0f, 43.69f, 195.17f), f.CorrectAim(new Vector3(-11f, 2f, 24.9f)), 0.01f, "z 24.9");
+            Check.Near(new Vector3(-11f, 7.41f, 25f), f.CorrectAim(new Vector3(-11f, 2f, 25f)), 0.001f, "z 25 kept");
+            Check.True(f.aimPivot != null, "the scene's aim pivot");
+            f.aimPivot.eulerAngles = new Vector3(10f, 0f, 5f);
+            f.aimHit.point = new Vector3(60f, 0f, 120f);
+            for (int i = 0; i < 4; ++i)
+            {
+                float before = f.aimPivot.eulerAngles.y;
+                f.Aim(true);
+                Vector3 e = f.aimPivot.eulerAngles;
+                Check.Near(10f, e.x, 0.01f, "pitch kept " + i);
+                Check.Near(5f, e.z, 0.01f, "roll kept " + i);
+                Check.True(Mathf.Abs(e.y - before) > 0.1f, "turned " + i);
+            }
+            c.upgradePanelShown = true;
+            Vector3 held = f.aimPivot.eulerAngles;
+            f.Aim(true);
+            Check.Near(held, f.aimPivot.eulerAngles, 0.001f, "no turn in build mode");
+            Check.Near(60f, c.weaponController.aimPoint.x, 0.001f, "the target still set");
+            c.upgradePanelShown = false;
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator RemovalNewEnemiesAndTheWaveEnd()
+        {
+            GameController c = Stage.Build(3, null);
+            RunLevelIterator f = Stage.flow;
+            TurnEntity.Updates.Clear();
+            TurnEntity a = new TurnEntity("a"), b = new TurnEntity("b"), late = new TurnEntity("late");
+            a.finishOnUpdate = true;
+            a.bringIn = late;
+            c.liveEntities.Clear();
+            c.liveEntities.Add(a);
+            c.liveEntities.Add(b);
+            c.stats.LiveCount = 2;
+            c.stats.WaveSize = 10;
+            c.stats.WaveDeaths = c.stats.WaveEscapes = c.stats.WaveOthers = 0;
+            // The build's own pass found an empty wave list and no wave: start afresh.
+            c.nextWavePending = c.gameOverStarted = false;
+            f.EndOfTurn();
+            Check.Equal("a,b", string.Join(",", TurnEntity.Updates.ToArray()), "the first turn's updates");
+            Check.True(!c.liveEntities.Contains(a), "the finished enemy removed in its turn");
+            Check.Equal(1, c.stats.LiveCount, "live count");
+            Check.True(c.liveEntities.Contains(late) && c.enemyQueue.Count == 0, "the new enemy joins");
+            f.EndOfTurn();
+            Check.Equal("a,b,b,late", string.Join(",", TurnEntity.Updates.ToArray()), "updated from the next turn");
+            yield return null;
+            Check.True(GameObject.Find("a") == null, "its model destroyed");
+
+            // Two downs at once past the wave size end the wave once.
+            c.spawnQueueEmpty = false;
+            c.stats.WaveDeaths = 9;
+            c.stats.WaveOthers = 2;
+            f.EndOfTurn();
+            Check.True(c.nextWavePending, "the pause before the next wave");
+            Check.True(!c.gameOverStarted, "not the level's end");
+
+            // After the last wave: the won end; a lost level starts nothing more.
+            c.nextWavePending = false;
+            c.spawnQueueEmpty = true;
+            c.stats.Flag1 = true;
+            c.stats.Defeated = true;
+            c.gameOverStarted = true;
+            f.EndOfTurn();
+            Check.True(c.stats.Flag1 && c.stats.Defeated && !c.nextWavePending, "nothing after a lost end");
+            c.gameOverStarted = false;
+            f.EndOfTurn();
+            Check.True(!c.stats.Flag1 && !c.stats.Defeated && c.gameOverStarted, "the won end");
+            Check.True(!c.nextWavePending, "no wave pause");
+
+            // Cards with hints off are dropped and nothing holds the game.
+            c.thirdSetting = 0;
+            c.triggerQueue.Add(new QueuedMessage(3));
+            c.triggerQueue.Add(new QueuedMessage(4));
+            f.EndOfTurn();
+            Check.Equal(0, c.triggerQueue.Count, "both dropped");
+            Check.True(!c.holdFlag, "not held");
+            c.thirdSetting = 1;
+            c.liveEntities.Clear();
+            c.gameOverStarted = false;
+            Stage.Drop(c);
+            yield return null;
+        }
+    }
+
+    public static class BuildTapCases
+    {
+        static void Leave(GameController c)
+        {
+            c.TouchHandled = false;
+            c.SelectedKind = 0;
+            c.selectedSpot = null;
+            c.ClosePopup();
+            Stage.Drop(c);
+        }
+
+        [Case]
+        public static IEnumerator ATapOnAFreeSpotBuildsTheChosenKind()
+        {
+            // Kind (0 to 2), score before, score after.
+            int[,] rows = { { 1, 100, 60 }, { 1, 40, 0 }, { 2, 50, -35 } };
+            for (int row = 0; row < rows.GetLength(0); ++row)
+            {
+                GameController c = Stage.Build(8, null);
+                RunLevelIterator f = Stage.flow;
+                c.stats.Score = rows[row, 1];
+                c.SelectedKind = rows[row, 0];
+                c.placementSpots[3].ShowMarker(true);
+                c.TouchHandled = false;
+                f.BuildTap(c.placementSpots[3].Name);
+                UnitSlot slot = c.placementSpots[3];
+                string what = "kind " + (rows[row, 0] + 1) + " at " + rows[row, 1];
+                Check.True(slot.Occupied && slot.Unit != null, what + ": built");
+                Check.True(rows[row, 0] == 1 ? slot.Unit is SlowingUnit : slot.Unit is MortarUnit, what + ": its kind");
+                Check.Equal(rows[row, 2], c.stats.Score, what + ": score");
+                Check.Equal(rows[row, 0] + 1, c.stats.IntArray1[3], what + ": slot kind");
+                Check.True(!slot.Marker.renderer.enabled, what + ": marker hidden");
+                Check.True(c.TouchHandled, what + ": the touch is used");
+                Check.Equal(GameNames.ScorePrefix + rows[row, 2], c.scoreText.Text, what + ": score text");
+                // A second tap of the same touch does nothing more.
+                int before = c.stats.Score;
+                f.BuildTap(c.placementSpots[3].Name);
+                Check.Equal(before, c.stats.Score, what + ": an occupied spot takes nothing");
+                Leave(c);
+                yield return null;
+            }
+        }
+
+        [Case]
+        public static IEnumerator TheUnitPopupShowsRingPricesAndButtons()
+        {
+            GameController c = Stage.Build(8, s => {
+                s.SetCounter(Stage.Key(8, GameNames.StartSlotKindSuffix) + "2", 1);
+                s.SetCounter(Stage.Key(8, GameNames.StartSlotLevelSuffix) + "2", 0);
+            });
+            RunLevelIterator f = Stage.flow;
+            UnitBase unit = c.placementSpots[2].Unit;
+            c.stats.Score = 1000;
+            f.BuildTap(unit.unitName);
+            Check.True(c.selectedSpot == c.placementSpots[2] && c.spotIndex == 2, "the unit's slot chosen");
+            Check.Near(new Vector3(75f, 75f, 75f), f.rangeMarker.transform.localScale, 0.001f, "ring 75 at level 0");
+            Check.True(f.rangeMarker.renderer.enabled, "ring shown");
+            Check.True(Stage.Shown(c.spotActionButton1) && Stage.Shown(c.spotActionButton2), "sell and upgrade");
+            Check.True(!Stage.Shown(c.spotActionButton3), "not locked");
+            Check.Equal(GameNames.ScorePrefix + unit.GetSellValue(), c.sellPriceText.Text, "sale price");
+            Check.Equal(GameNames.ScorePrefix + unit.GetUpgradePrice(), c.upgradePriceText.Text, "upgrade price");
+            Check.Near(new Vector3(123f, -132f, 360f), c.PopupRoot.transform.position, 0.001f, "the pop-up's place");
+            unit.Upgrade();
+            unit.Upgrade();
+            c.TouchHandled = false;
+            c.stats.Score = 1;
+            f.BuildTap(unit.unitName);
+            Check.Near(new Vector3(125f, 125f, 125f), f.rangeMarker.transform.localScale, 0.001f, "125 at level 2");
+            Check.True(!Stage.Shown(c.spotActionButton2) && Stage.Shown(c.spotActionButton3), "locked upgrade");
+            Check.Equal(GameNames.ScorePrefix + unit.GetUpgradePrice(), c.upgradePriceText.Text, "its price shown");
+            Leave(c);
+            yield return null;
+
+            c = Stage.Build(1, s => {
+                s.SetCounter(Stage.Key(1, GameNames.StartSlotKindSuffix) + "2", 1);
+                s.SetCounter(Stage.Key(1, GameNames.StartSlotLevelSuffix) + "2", 0);
+            });
+            c.stats.Score = 1000;
+            Stage.flow.BuildTap(c.placementSpots[2].Unit.unitName);
+            Check.True(Stage.Shown(c.spotActionButton1), "level 1: sell");
+            Check.True(!Stage.Shown(c.spotActionButton2) && !Stage.Shown(c.spotActionButton3), "level 1: no upgrade");
+            Check.True(c.sellPriceText.GameObject.renderer.enabled, "level 1: sale price");
+            Check.True(!c.upgradePriceText.GameObject.renderer.enabled, "level 1: no upgrade price");
+            Leave(c);
+            yield return null;
+        }
+    }
+
+    public static class WaveEndCases
+    {
+        [Case]
+        public static IEnumerator AWavePauseOfNoTimeWaitsAFrameThenForThePickups()
+        {
+            GameController c = Stage.Build(3, null);
+            BonusDrop drop = new BonusDrop("drop");
+            TurnEntity other = new TurnEntity("other");
+            c.liveEntities.Clear();
+            c.liveEntities.Add(drop);
+            c.liveEntities.Add(other);
+            c.spawnQueue.Clear();
+            c.spawnQueue.Add("");
+            c.spawnQueue.Add("");
+            c.spawnQueueEmpty = false;
+            c.nextWavePending = true;
+            IEnumerator pause = c.NextWaveAfter(0f);
+            Check.True(pause.MoveNext() && pause.Current == null, "one frame for the clock");
+            for (int i = 0; i < 3; ++i)
+                Check.True(pause.MoveNext() && pause.Current == null, "a pickup is left " + i);
+            Check.Equal(2, c.liveEntities.Count, "the wave kept meanwhile");
+            drop.finished = true;
+            Check.True(!pause.MoveNext(), "done once the pickup is gone");
+            Check.Equal(0, c.liveEntities.Count, "the wave's leftovers cleared");
+            Check.Equal(1, c.spawnQueue.Count, "the next wave started");
+            Check.True(!c.nextWavePending, "the wave's end can come again");
+            c.spawnQueue.Clear();
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator TheLevelEndRecordsTheOutcomeAfterTheLastPickup()
+        {
+            foreach (bool lost in new[] { false, true })
+            {
+                GameController c = Stage.Build(6, null);
+                BonusDrop drop = new BonusDrop("drop");
+                c.liveEntities.Clear();
+                c.liveEntities.Add(drop);
+                c.stats.Health = 50f;
+                c.stats.Counter3 = 2;
+                c.stats.Flag1 = true;
+                c.stats.Defeated = !lost;
+                IEnumerator end = c.LevelEndSequence(lost);
+                Check.True(end.MoveNext() && end.Current is WaitForSeconds, "2 s first");
+                Check.True(end.MoveNext() && end.Current == null, "waits for the pickup");
+                Check.True(c.stats.Flag1, "still in the level");
+                // The first objective's object goes before the end; the others are as placed.
+                GameObject first = GameObject.Find(GameNames.LocationObjectNames[0]);
+                Check.True(first != null, "the first objective's object placed");
+                first.name = "gone";
+                bool second = GameObject.Find(GameNames.LocationObjectNames[1]) != null;
+                bool third = GameObject.Find(GameNames.LocationObjectNames[2]) != null;
+                Check.True(second || third, "another objective's object placed");
+                drop.finished = true;
+                Check.True(!end.MoveNext(), "then ends");
+                Check.True(!c.stats.Flag1, "out of the level");
+                Check.Equal(lost, c.stats.Defeated, "the outcome");
+                Check.True(!c.stats.Objective1Done, "the first objective's object gone");
+                Check.Equal(second, c.stats.Objective2Done, "the second as in the scene");
+                Check.Equal(third, c.stats.Objective3Done, "the third as in the scene");
+                c.liveEntities.Clear();
+                Stage.Drop(c);
+                yield return null;
+            }
+        }
+
+        static string Banner(GameController c, string countdown)
+        {
+            return GameNames.WaveBannerTexts[0] + c.spawnCount + GameNames.WaveBannerTexts[1] + c.spawnPairCount +
+                   GameNames.WaveBannerTexts[2] + countdown;
+        }
+
+        [Case]
+        public static IEnumerator TheBannerCountsTheSecondsBegun()
+        {
+            GameController c = Stage.Build(3, null);
+            c.spawnCount = 2;
+            c.spawnPairCount = 5;
+            WaveCountdownIterator b = (WaveCountdownIterator)c.WaveCountdown(10f);
+            for (int i = 0; i < 17; ++i)
+                Check.True(b.MoveNext(), "sliding in " + i);
+            Check.Equal(17, b.slideInSteps, "17 steps in");
+            Check.Equal(Banner(c, "10"), b.text.Text, "10 at the start");
+            List<string> seen = new List<string>();
+            foreach (float v in new[] { 9.5f, 9.01f, 8.99f, 8.5f, 7.2f, 3.99f, 1.5f, 0.99f, 0.2f, 0f })
+            {
+                b.clock.Value = v;
+                Check.True(b.MoveNext(), "counting at " + v);
+                string shown = b.text.Text.Substring(Banner(c, "").Length);
+                if (seen.Count == 0 || seen[seen.Count - 1] != shown)
+                    seen.Add(shown);
+            }
+            Check.Equal("10,9,8,4,2,1", string.Join(",", seen.ToArray()), "the whole seconds begun, never 0");
+            int outSteps = 0;
+            for (int guard = 0; guard < 100 && b.MoveNext() && b.slideOutSteps > outSteps; ++guard)
+                outSteps = b.slideOutSteps;
+            Check.Equal(17, b.slideOutSteps, "17 steps out");
+            Check.True(!b.MoveNext(), "ended");
+            Stage.Drop(c);
+            yield return null;
+
+            c = Stage.Build(3, null);
+            System.Globalization.CultureInfo culture = System.Threading.Thread.CurrentThread.CurrentCulture;
+            try
+            {
+                System.Threading.Thread.CurrentThread.CurrentCulture = new System.Globalization.CultureInfo("de-DE");
+            }
+            catch (System.Exception)
+            {
+            }
+            foreach (float given in new[] { 0.5f, 7.5f })
+            {
+                b = (WaveCountdownIterator)c.WaveCountdown(given);
+                b.MoveNext();
+                string expected = Banner(c, given == 0.5f ? "0.5" : "7.5");
+                Check.Equal(expected, b.text.Text, given + " in the invariant form");
+                if (given == 0.5f)
+                {
+                    b.clock.Value = 0f;
+                    for (int guard = 0; guard < 100 && b.slideOutSteps == 0 && b.MoveNext(); ++guard)
+                        Check.Equal(expected, b.text.Text, "0.5 kept throughout");
+                    Check.True(b.slideOutSteps > 0, "slides out");
+                }
+                b.clock.Value = 0f;
+                for (int guard = 0; guard < 100 && b.MoveNext(); ++guard)
+                {
+                }
+            }
+            System.Threading.Thread.CurrentThread.CurrentCulture = culture;
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator TheFlamePaysAPointATwentiethAndAHeldButtonBlocksFiring()
+        {
+            GameController c = Stage.Build(8, null);
+            RunLevelIterator f = Stage.flow;
+            WeaponController w = c.weaponController;
+            c.stats.Health = 100f;
+            c.stats.Score = 1;
+            c.stats.RunningCost = 1;
+            c.flameFuel = 1f;
+            w.SelectWeapon(5);
+            w.currentWeapon = 5;
+            w.phase = 0;
+            f.aimHit.point = new Vector3(0f, 0f, 120f);
+            for (int turn = 1; turn <= 19; ++turn)
+                f.CombatTaps();
+            Check.Equal(1, c.stats.Score, "19 turns paid by the first point");
+            Check.Equal(5, w.currentWeapon, "the flame still armed");
+            f.CombatTaps();
+            Check.Equal(0, c.stats.Score, "the 20th turn takes the point");
+            Check.Equal(2, w.requestedWeapon, "weapon 2 chosen again");
+            Stage.Drop(c);
+            yield return null;
+
+            c = Stage.Build(8, null);
+            f = Stage.flow;
+            w = c.weaponController;
+            c.stats.Health = 100f;
+            w.SelectWeapon(2);
+            w.currentWeapon = 2;
+            w.phase = 3;
+            f.anyButtonHeld = true;
+            f.CombatTaps();
+            Check.True(!f.shotFired && w.phase == 3, "held on a button: no shot");
+            f.anyButtonHeld = false;
+            f.CombatTaps();
+            Check.True(f.shotFired && w.phase == 1, "slid off: fires in that turn");
+            w.phase = 3;
+            f.CombatTaps();
+            Check.Equal(3, w.phase, "one shot a touch");
+            w.phase = 0;
+            Stage.Drop(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator ADetonatorHeldHalfASecondBlowsUp()
+        {
+            foreach (float held in new[] { 0.45f, 0.5f })
+            {
+                GameController c = Stage.Build(8, null);
+                RunLevelIterator f = Stage.flow;
+                c.stats.Health = 100f;
+                GameObject bomb = GameObject.CreatePrimitive(3);
+                bomb.name = GameNames.DetonatorPrefix + "1";
+                bomb.transform.position = new Vector3(0f, 0f, 100f);
+                RecordingEntity.Hits.Clear();
+                RecordingEntity near = new RecordingEntity("near"), far = new RecordingEntity("far"),
+                                hidden = new RecordingEntity("hidden");
+                near.model = new GameObject("near");
+                near.model.transform.position = new Vector3(149.9f, 0f, 100f);
+                far.model = new GameObject("far");
+                far.model.transform.position = new Vector3(0f, 0f, 250f);
+                hidden.model = new GameObject("hidden");
+                hidden.model.transform.position = new Vector3(0f, 0f, 101f);
+                near.appeared = far.appeared = true;
+                c.liveEntities.Clear();
+                c.liveEntities.AddRange(new EntityBase[] { near, far, hidden });
+                f.HoldDetonator(bomb.name);
+                Check.True(c.TouchOnTarget, "the touch is on the detonator");
+                c.pressRamp.Value = held;
+                f.HoldDetonator(bomb.name);
+                string what = "held " + held + " s";
+                if (held < 0.5f)
+                {
+                    Check.True(c.pressRamp != null, what + ": still held");
+                    Check.Equal(0, RecordingEntity.Hits.Count, what + ": nobody hurt");
+                }
+                else
+                {
+                    Check.True(c.pressRamp == null, what + ": the hold is over");
+                    Check.Equal("near:100", string.Join(",", RecordingEntity.Hits.ToArray()),
+                                what + ": only the appeared enemy within 150");
+                }
+                yield return null;
+                Check.Equal(held < 0.5f, GameObject.Find(GameNames.DetonatorPrefix + "1") != null, what + ": the detonator");
+                c.liveEntities.Clear();
+                if (c.pressRamp != null)
+                    c.rampUpdater.Remove(c.pressRamp);
+                c.pressRamp = null;
+                c.pressedTransform = null;
+                c.TouchOnTarget = false;
+                Stage.Drop(c);
+                yield return null;
+            }
+        }
+
+        [Case]
+        public static IEnumerator ThePauseMenuHoldsResumesAndLeaves()
+        {
+            GameController c = Stage.Build(8, null);
+            RunLevelIterator f = Stage.flow;
+            RecordingEntity e = new RecordingEntity("paused");
+            c.liveEntities.Clear();
+            c.liveEntities.Add(e);
+            float speed = e.animationSpeed;
+            ValueRamp ramp = c.rampUpdater.CreateRamp(0f, 10f, 1f);
+            ramp.Value = 3f;
+            c.pointerState.SetCapture(GameNames.PauseButtonName);
+            Check.True(f.MoveNext(), "the menu opens");
+            Check.Equal(RunLevelIterator.PauseMenuWait, f.state, "the flow waits in the menu");
+            Check.True(c.holdFlag && ramp.HoldCount > 0, "held");
+            Check.Near(0f, e.animationSpeed, 0f, "animations frozen");
+            c.pointerState.SetCapture(GameNames.WeaponTabButtonName);
+            Check.True(f.MoveNext() && f.state == RunLevelIterator.PauseMenuWait, "other names are ignored");
+            c.pointerState.SetCapture(GameNames.CardButtonName);
+            Check.True(f.MoveNext(), "resumed");
+            Check.Equal(RunLevelIterator.PassWait, f.state, "the pass went on");
+            Check.Equal(RunLevelIterator.ResumeEntry, f.pauseChoice, "resume");
+            Check.Near(speed, e.animationSpeed, 0f, "animation speed restored");
+            Check.True(!c.holdFlag && ramp.HoldCount <= 0, "the upkeep released the hold");
+            Check.Near(3f, ramp.Value, 0f, "the ramp where it was");
+            Check.True(!c.stats.QuitToMenu, "not leaving");
+            foreach (string choice in new[] { GameNames.RestartButtonName, GameNames.QuitButtonName })
+            {
+                c.pointerState.SetCapture(GameNames.PauseButtonName);
+                f.MoveNext();
+                c.pointerState.SetCapture(choice);
+                f.MoveNext();
+                Check.Equal(RunLevelIterator.PauseEntryOf(choice), f.pauseChoice, choice);
+            }
+            Check.True(c.stats.QuitToMenu, "quit marks the way to the menu");
+            Check.Near(0f, e.animationSpeed, 0f, "leaving keeps the animations frozen");
+            c.stats.QuitToMenu = false;
+            c.rampUpdater.Remove(ramp);
+            c.liveEntities.Clear();
+            Stage.Drop(c);
+            yield return null;
+        }
+    }
+}
