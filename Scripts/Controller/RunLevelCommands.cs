@@ -160,8 +160,9 @@ public partial class RunLevelIterator
             owner.SetClipRange(GameNames.OverlayCameraBName, 0f, 0.01f);
             yield break;
         }
+        // Quitting to the menu is the carried "quit to menu" flag.
         if (pauseChoice == QuitEntry)
-            Stats.QuitToMenu = true;
+            Stats.NamedValuesLoadedA = true;
         GameObject holder = GameObject.Find(GameNames.LevelLoaderName);
         LevelLoader loader = holder != null ? holder.GetComponent(GameNames.LevelLoaderName) as LevelLoader : null;
         string level = pauseChoice == QuitEntry ? GameNames.MenuLevelName : Stats.MapName();

@@ -102,8 +102,6 @@ public class PlayerStats : MonoBehaviour
     public float WavePause;
     // The look of a held detonator in the second half of each blink.
     public Material HighlightMaterial;
-    // Set when the player leaves a stage for the menu from its pause menu.
-    public bool QuitToMenu;
     // The seconds of the last wave banner that an event marker started.
     public float EventValue;
     // Worn by a character while a slowing shot holds it back.

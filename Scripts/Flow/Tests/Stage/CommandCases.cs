@@ -643,7 +643,7 @@ namespace StageSelfTest
             Check.Near(speed, e.animationSpeed, 0f, "animation speed restored");
             Check.True(!c.holdFlag && ramp.HoldCount <= 0, "the upkeep released the hold");
             Check.Near(3f, ramp.Value, 0f, "the ramp where it was");
-            Check.True(!c.stats.QuitToMenu, "not leaving");
+            Check.True(!c.stats.NamedValuesLoadedA, "not leaving");
             foreach (string choice in new[] { GameNames.RestartButtonName, GameNames.QuitButtonName })
             {
                 c.pointerState.SetCapture(GameNames.PauseButtonName);
@@ -652,9 +652,9 @@ namespace StageSelfTest
                 f.MoveNext();
                 Check.Equal(RunLevelIterator.PauseEntryOf(choice), f.pauseChoice, choice);
             }
-            Check.True(c.stats.QuitToMenu, "quit marks the way to the menu");
+            Check.True(c.stats.NamedValuesLoadedA, "quit marks the way to the menu");
             Check.Near(0f, e.animationSpeed, 0f, "leaving keeps the animations frozen");
-            c.stats.QuitToMenu = false;
+            c.stats.NamedValuesLoadedA = false;
             c.rampUpdater.Remove(ramp);
             c.liveEntities.Clear();
             Stage.Drop(c);
