@@ -7,8 +7,9 @@
 // the main thread's processor time (the work a switch costs); "wall_ratio"
 // the same in elapsed time, which adds the wait for the worker thread to be
 // scheduled (it varies with the machine's load). "store_us" is the data
-// store's write alone, which every press asks for on a later turn of the run
-// loop and which the switch's time includes.
+// store's write alone, made at once: every press asks for one on a later turn
+// of the run loop, where the main thread only copies the store for its writer
+// thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -217,7 +218,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
         }
     }
     {
-        // The data store's write that each press asks for on a later turn (part of the switch's time).
+        // The data store's write that each press asks for, made on the main thread.
         double best = 1e9;
         for (int i = 0; i < 20; ++i)
         {

@@ -1,9 +1,13 @@
 #include "AmbrelSDK/Core/QVDataStore.h"
 
+#include <cstdint>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "AmbrelSDK/Core/QVKeyedArchive.h"
 #include "AmbrelSDK/Core/QVLog.h"
+#include "AmbrelSDK/Core/QVSerialWorker.h"
 #include "Platform/RunLoop.h"
 
 namespace
@@ -25,6 +29,55 @@ const char* const kReadyUsage = "readyusagedata";
 const char* const kReplacements = "uireplacement";
 const char* const kImageActivation = "imageactivate";
 const char* const kUdid = "udid";
+
+// Every write of a store's file, from any thread, in the order asked for. Each
+// write takes a number when it is asked for; the file keeps the newest asked:
+// an older write that comes to the file after a newer one is dropped.
+class StoreFileWriter
+{
+public:
+    static StoreFileWriter& Shared()
+    {
+        // Made on first use, so it is torn down (its queue written) before
+        // what was made earlier, such as the log.
+        static StoreFileWriter writer;
+        return writer;
+    }
+
+    bool WriteNow(const QVValue& root, const std::string& path) { return Write(root, path, Ticket()); }
+
+    void Queue(QVValue root, std::string path)
+    {
+        const uint64_t ticket = Ticket();
+        m_Worker.Post([this, root = std::move(root), path = std::move(path), ticket] { Write(root, path, ticket); });
+    }
+
+    void WaitUntilWritten() { m_Worker.WaitUntilIdle(); }
+
+private:
+    uint64_t Ticket()
+    {
+        std::lock_guard<std::mutex> lock(m_TicketLock);
+        return ++m_LastTicket;
+    }
+
+    bool Write(const QVValue& root, const std::string& path, uint64_t ticket)
+    {
+        std::lock_guard<std::mutex> lock(m_FileLock);
+        uint64_t& written = m_Written[path];
+        if (ticket < written)
+            return true; // overtaken: the file already holds a newer state
+        written = ticket;
+        return QVArchiveRootObjectToFile(root, path);
+    }
+
+    std::mutex m_TicketLock;
+    uint64_t m_LastTicket = 0;
+    std::mutex m_FileLock;
+    std::map<std::string, uint64_t> m_Written;
+    // Last, so that it is stopped (its queue written) while the rest still stands.
+    QVSerialWorker m_Worker;
+};
 } // namespace
 
 QVDataStore* QVDataStore::SharedInstance()
@@ -48,6 +101,8 @@ void QVDataStore::ReleaseSharedInstance()
     store->WriteToFile();
     CancelPerforms(store);
     delete store;
+    // A queued write of this store was overtaken by the one above; it is out of the queue too.
+    WaitForBackgroundWrites();
 }
 
 void QVDataStore::SetNowFunctionForTests(NowFunction* now)
@@ -94,8 +149,18 @@ bool QVDataStore::WriteToFile()
 {
     if (m_Dictionary == nullptr)
         return false;
-    std::lock_guard<std::mutex> lock(m_WriteLock);
-    return QVArchiveRootObjectToFile(QVValue::Dictionary(m_Dictionary), SaveFilePath());
+    return StoreFileWriter::Shared().WriteNow(QVValue::Dictionary(m_Dictionary), SaveFilePath());
+}
+
+void QVDataStore::WriteToFileInBackground()
+{
+    if (m_Dictionary != nullptr)
+        StoreFileWriter::Shared().Queue(SnapshotForBackgroundWrite(), SaveFilePath());
+}
+
+void QVDataStore::WaitForBackgroundWrites()
+{
+    StoreFileWriter::Shared().WaitUntilWritten();
 }
 
 QVValue QVDataStore::SnapshotForBackgroundWrite() const
@@ -107,8 +172,7 @@ bool QVDataStore::WriteSnapshot(const QVValue& snapshot)
 {
     if (!snapshot.IsDictionary())
         return false;
-    std::lock_guard<std::mutex> lock(m_WriteLock);
-    return QVArchiveRootObjectToFile(snapshot, SaveFilePath());
+    return StoreFileWriter::Shared().WriteNow(snapshot, SaveFilePath());
 }
 
 QVValue QVDataStore::NullUsageArray()
@@ -134,7 +198,7 @@ void QVDataStore::LogUsageData(const QVValue& record, bool immediately)
     if (immediately)
         WriteToFile();
     else
-        PerformOnMainThreadWithoutWaiting(this, [this]() { WriteToFile(); });
+        PerformOnMainThreadWithoutWaiting(this, [this]() { WriteToFileInBackground(); });
 }
 
 void QVDataStore::LogUsageDataForUiActivatedWithType(const std::string& type)

@@ -8,8 +8,13 @@
 // outbox's timed archive write) takes a snapshot made on the main thread
 // (SnapshotForBackgroundWrite) and writes it with WriteSnapshot; writes of the
 // file never overlap. Everything else: main thread only.
+//
+// The usage records' write goes to the store's writer thread: the main thread
+// only copies the dictionary. Writes land in the order they were asked for (a
+// write that a newer one has overtaken is dropped, never written over it), and
+// a queued write is never lost: releasing the store and the process's exit
+// wait for it.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,10 @@ public:
     std::string SaveFilePath() const;
     void ReadFromFile();
     bool WriteToFile();
+    // Copies the dictionary now and writes the copy on the writer thread.
+    void WriteToFileInBackground();
+    // Returns once every write asked for before the call is on disk.
+    static void WaitForBackgroundWrites();
 
     // A deep copy of the dictionary, for a write on another thread.
     QVValue SnapshotForBackgroundWrite() const;
@@ -63,5 +72,4 @@ public:
 private:
     QVDataStore();
     std::shared_ptr<QVDictionary> m_Dictionary;
-    mutable std::mutex m_WriteLock;
 };

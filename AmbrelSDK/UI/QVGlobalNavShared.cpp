@@ -104,7 +104,8 @@ QVSharedNavController::QVSharedNavController() = default;
 QVSharedNavController::~QVSharedNavController()
 {
     *m_Alive = false;
-    joinHandOverThread();
+    // A hand-over still queued posts its perform before the perform is cancelled.
+    m_HandOverWorker.Stop();
     CancelPerforms(this);
     RemoveNotificationObserver(this, std::string(), nullptr);
     if (m_RedirectViewController)
@@ -374,24 +375,16 @@ void QVSharedNavController::fetchUpdateNotification(const PlatformNotification& 
 
 // Tab presses.
 
-void QVSharedNavController::joinHandOverThread()
-{
-    if (m_HandOverThread.joinable())
-        m_HandOverThread.join();
-}
-
 void QVSharedNavController::doOpenUrlOnTab(const std::string& href, int animation)
 {
-    joinHandOverThread();
     m_BackgroundThreadRunning = true;
-    m_HandOverThread = std::thread([this, href, animation] {
+    m_HandOverWorker.Post([this, href, animation] {
         PerformOnMainThreadWithoutWaiting(this, [this, href, animation] { doDoOpenUrlOnTab(href, animation); });
     });
 }
 
 void QVSharedNavController::doDoOpenUrlOnTab(const std::string& href, int animation)
 {
-    joinHandOverThread();
     if (std::shared_ptr<QVUIDescription> page = pageForUrl(SessionBaseURL() + href))
         pushView(page, std::nullopt, animation, false);
     m_BackgroundThreadRunning = false;
@@ -430,12 +423,10 @@ void QVSharedNavController::initiateImagePicker(int sourceType, const std::strin
         view.SetFrame({0, 0, 320, 480});
         window->AddSubview(view);
     }
-    // Started from a worker thread, as the platform wants the picker made
+    // Started from the worker thread, as the platform wants the picker made
     // outside the touch that asked for it.
-    joinHandOverThread();
-    m_HandOverThread = std::thread([this, sourceType] {
+    m_HandOverWorker.Post([this, sourceType] {
         PerformOnMainThreadWithoutWaiting(this, [this, sourceType] {
-            joinHandOverThread();
             if (m_ImagePickerUnderlay)
                 m_ImagePickerUnderlay->initiateImagePickerWithType(sourceType, this);
         });

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "AmbrelSDK/Core/QVSerialWorker.h"
 #include "AmbrelSDK/UI/QVAuxiliaryControllers.h"
 #include "AmbrelSDK/UI/QVMainNavController.h"
 #include "AmbrelSDK/UI/QVNavControllerBase.h"
@@ -136,9 +136,9 @@ public:
     // The fetch manager starts again after 0.1 s.
     void startFetchingAfterDelay();
 
-    // A tab press: the tab's "href" is handed to the main thread by a worker
-    // thread; presses arriving meanwhile are ignored (the flag is set before
-    // the worker starts, so no press slips in).
+    // A tab press: the tab's "href" is handed to the main thread by the
+    // controller's worker thread; presses arriving meanwhile are ignored (the
+    // flag is set before the hand-over is posted, so no press slips in).
     void doOpenUrlOnTab(const std::string& href, int animation);
     void doDoOpenUrlOnTab(const std::string& href, int animation);
     bool _backgroundThreadRunning() const { return m_BackgroundThreadRunning.load(); }
@@ -202,7 +202,6 @@ protected:
     std::unique_ptr<QVImagePickerUnderlay> m_ImagePickerUnderlay;
 
 private:
-    void joinHandOverThread();
     bool m_ObservesAllFetches = false;
 
     std::unique_ptr<QVRedirectViewController> m_RedirectViewController;
@@ -210,6 +209,7 @@ private:
     std::unique_ptr<QVModalViewController> m_NoticeDialog;
     std::unique_ptr<PlatformAlertView> m_NoticeAlert;
     std::atomic<bool> m_BackgroundThreadRunning{false};
-    std::thread m_HandOverThread;
+    // Kept from one hand-over to the next.
+    QVSerialWorker m_HandOverWorker;
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };

@@ -1,9 +1,12 @@
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
 #include "AmbrelSDK/Core/QVKeyedArchive.h"
+#include "AmbrelSDK/Core/QVSerialWorker.h"
 
 namespace
 {
@@ -267,9 +270,10 @@ TEST_F(QVSessionTests, DataStoreSnapshotsAndUsage)
     EXPECT_EQ(current.ArrayValue()->At(0).ArrayValue()->At(0), QVValue::Integer(1300000000));
     EXPECT_EQ(current.ArrayValue()->At(0).ArrayValue()->At(1), QVValue("TAB_ACT"));
     EXPECT_EQ(current.ArrayValue()->At(1).ArrayValue()->At(6), QVValue("PROFILE"));
-    // The write waits for the next run of the run loop.
+    // The write waits for the next run of the run loop, then for the writer thread.
     EXPECT_FALSE(FileExists(store->SaveFilePath()));
     Advance(0.0);
+    QVDataStore::WaitForBackgroundWrites();
     EXPECT_TRUE(FileExists(store->SaveFilePath()));
 
     // A snapshot taken now is what a background write stores, whatever changes after.
@@ -283,6 +287,62 @@ TEST_F(QVSessionTests, DataStoreSnapshotsAndUsage)
     store->MoveUsageDataToReadyToGo();
     EXPECT_EQ(store->ReadyToGoUsageData().ArrayValue()->Count(), 2u);
     EXPECT_FALSE(store->Dictionary().Contains("currentusagedata"));
+}
+
+TEST_F(QVSessionTests, DataStoreWritesLandInTheOrderAsked)
+{
+    QVDataStore* store = QVDataStore::SharedInstance();
+    const auto stored = [store]() {
+        QVValue read;
+        EXPECT_EQ(QVUnarchiveRootObjectFromFile(store->SaveFilePath(), read), kQVUnarchiveRead);
+        return read.IsDictionary() ? read.DictionaryValue()->Get("k") : QVValue();
+    };
+    // Queued writes, each of its own state: the last asked is the one kept.
+    for (int i = 0; i < 20; ++i)
+    {
+        store->Dictionary().Set("k", QVValue::Integer(i));
+        store->WriteToFileInBackground();
+    }
+    // The copy was taken when asked: a change made after it waits for the next write.
+    store->Dictionary().Set("k", "unwritten");
+    QVDataStore::WaitForBackgroundWrites();
+    EXPECT_EQ(stored(), QVValue::Integer(19));
+    // A write made at once overtakes the queued ones, which never land over it.
+    for (int i = 0; i < 20; ++i)
+    {
+        store->Dictionary().Set("k", QVValue::Integer(i));
+        store->WriteToFileInBackground();
+    }
+    store->Dictionary().Set("k", "now");
+    ASSERT_TRUE(store->WriteToFile());
+    QVDataStore::WaitForBackgroundWrites();
+    EXPECT_EQ(stored(), QVValue("now"));
+    // Released with a write still queued: the next store reads the last state.
+    store->Dictionary().Set("k", "queued");
+    store->WriteToFileInBackground();
+    QVDataStore::ReleaseSharedInstance();
+    EXPECT_EQ(QVDataStore::SharedInstance()->Dictionary().Get("k"), QVValue("queued"));
+}
+
+TEST(QVSerialWorkerTest, RunsEveryTaskInOrderAndKeepsNoneAtItsEnd)
+{
+    std::vector<int> ran;
+    {
+        QVSerialWorker worker;
+        // The first task holds the thread while the others queue behind it.
+        worker.Post([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        for (int i = 0; i < 50; ++i)
+            worker.Post([&ran, i] { ran.push_back(i); });
+        worker.Stop();
+        ASSERT_EQ(ran.size(), 50u);
+        // Posted after a stop: the worker starts again, and its end runs the queue.
+        worker.Post([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        for (int i = 50; i < 60; ++i)
+            worker.Post([&ran, i] { ran.push_back(i); });
+    }
+    ASSERT_EQ(ran.size(), 60u);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(ran[i], i);
 }
 
 TEST_F(QVSessionTests, LoginHandlerFlagsAndTerms)
