@@ -618,8 +618,16 @@ void Actor::MoveStatic()
     m_Scene->impl()->staleActors.push_back(this);
 }
 
+void Scene::setBeforeWorldRead(void (*callback)(void* context), void* context)
+{
+    m_Impl->beforeWorldRead = callback;
+    m_Impl->beforeWorldReadContext = context;
+}
+
 void Scene::SyncMovedActors()
 {
+    if (m_Impl->beforeWorldRead != nullptr)
+        m_Impl->beforeWorldRead(m_Impl->beforeWorldReadContext);
     std::vector<Actor*>& stale = m_Impl->staleActors;
     for (Actor* actor : stale)
     {

@@ -748,8 +748,11 @@ public:
     bool raycastAnyShape(const Ray& ray, uint32_t groups, float maxDistance);
 
     // Brings the broadphase up to date with the static actors moved since it
-    // was last read (the steps and world queries do this themselves).
+    // was last read (the steps and world queries do this themselves). The
+    // callback set here runs first, so that a user holding moves back can
+    // hand them over before the world is read.
     void SyncMovedActors();
+    void setBeforeWorldRead(void (*callback)(void* context), void* context);
 
     struct Impl;
     Impl* impl() const { return m_Impl.get(); }

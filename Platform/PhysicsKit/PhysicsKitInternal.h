@@ -73,6 +73,8 @@ struct Scene::Impl
     // Static actors moved since the last step or world query: their broadphase
     // entries are brought up to date once, before the world is next read.
     std::vector<Actor*> staleActors;
+    void (*beforeWorldRead)(void*) = nullptr;
+    void* beforeWorldReadContext = nullptr;
     Impl()
     {
         world.getPairCache()->setOverlapFilterCallback(&filter);

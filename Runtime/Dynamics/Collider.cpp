@@ -1,6 +1,8 @@
 #include "Runtime/Dynamics/Collider.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -30,6 +32,9 @@ void OnTransformChangedMessage(Object* receiver, int, const MessageData& data)
 {
     static_cast<Collider*>(receiver)->TransformChanged(data.GetInt());
 }
+
+// Static colliders moved since the kit last had their pose, in the order moved.
+std::vector<Collider*> gDeferredPoses;
 
 UInt16 ActorGroupForMask(UInt32 mask)
 {
@@ -169,6 +174,7 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignore)
 
 void Collider::Cleanup()
 {
+    ForgetDeferredPose();
     if (m_Shape == nullptr)
         return;
     PhysicsKit::CCDSkeleton* skeleton = m_Shape->getCCDSkeleton();
@@ -262,6 +268,45 @@ void Collider::SetGlobalPoseWithCenter(const Vector3f& center)
     m_Shape->setGlobalPose(PoseFromPositionRotation(transform.TransformPoint(center), transform.GetRotation()));
 }
 
+void Collider::DeferPose()
+{
+    if (m_PoseDeferred)
+        return;
+    m_PoseDeferred = true;
+    gDeferredPoses.push_back(this);
+}
+
+void Collider::ForgetDeferredPose()
+{
+    if (!m_PoseDeferred)
+        return;
+    m_PoseDeferred = false;
+    gDeferredPoses.erase(std::find(gDeferredPoses.begin(), gDeferredPoses.end(), this));
+}
+
+void Collider::SyncOwnPose()
+{
+    if (!m_PoseDeferred)
+        return;
+    ForgetDeferredPose();
+    SetGlobalPoseFromTransform();
+}
+
+void Collider::SyncDeferredPoses()
+{
+    // Taken out first: a pose set never defers another, but the list is left whole whatever it does.
+    std::vector<Collider*> moved;
+    moved.swap(gDeferredPoses);
+    for (Collider* collider : moved)
+    {
+        collider->m_PoseDeferred = false;
+        collider->SetGlobalPoseFromTransform();
+    }
+    moved.clear();
+    if (gDeferredPoses.empty())
+        gDeferredPoses.swap(moved); // keeps the list's storage from one frame to the next
+}
+
 void Collider::TransformChanged(int changeMask)
 {
     if (m_Shape == nullptr || (changeMask & Transform::kParentChanged) == 0)
@@ -277,7 +322,16 @@ void Collider::CommonTransformChanged(int changeMask, bool massOnColliderBit)
         return;
     Rigidbody* body = GetRigidbody();
     if (body == nullptr)
-        SetGlobalPoseFromTransform();
+    {
+        // A new scale re-sizes the shape now, around the pose it is given now.
+        if ((changeMask & Transform::kScaleChanged) == 0)
+            DeferPose();
+        else
+        {
+            ForgetDeferredPose();
+            SetGlobalPoseFromTransform();
+        }
+    }
     else
     {
         Transform* bodyTransform = body->GetGameObject()->QueryComponent<Transform>();
@@ -336,6 +390,7 @@ AABB Collider::GetBounds()
 {
     if (m_Shape == nullptr)
         return AABB(GetTransform().GetPosition(), Vector3f(0, 0, 0));
+    SyncOwnPose();
     PhysicsKit::Vec3 min, max;
     m_Shape->getWorldBounds(min, max);
     const Vector3f lo = FromKit(min), hi = FromKit(max);
@@ -348,6 +403,7 @@ bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit)
         return false;
     if (distance == std::numeric_limits<float>::infinity())
         distance = std::numeric_limits<float>::max();
+    SyncOwnPose();
     PhysicsKit::RaycastHit kitHit;
     if (!m_Shape->raycast(ToKit(ray), distance, kitHit))
         return false;

@@ -62,6 +62,12 @@ public:
     UInt16 GetMaterialIndex() const { return 0; }
 
     bool Raycast(const Ray& ray, float distance, RaycastHit& hit);
+
+    // A static collider's moves reach the kit once, before the world or the
+    // collider's own shape is next read: an object moved many times in a
+    // frame re-places its shape only once.
+    static void SyncDeferredPoses();
+    bool IsPoseDeferred() const { return m_PoseDeferred; }
     // The rigidbody whose actor carries the shape, or null.
     Rigidbody* GetRigidbody() const;
     PhysicsKit::Shape* GetShape() const { return m_Shape; }
@@ -80,11 +86,16 @@ protected:
                                      Matrix4x4f& out, int line);
     void SetGlobalPoseWithCenter(const Vector3f& center);
     Transform& GetTransform() const;
+    void DeferPose();
+    // The collider's own pose before its shape is read alone.
+    void SyncOwnPose();
+    void ForgetDeferredPose();
 
     PPtr<PhysicMaterial> m_Material;
     PhysicsKit::Shape* m_Shape;
     bool m_IsTrigger;
     bool m_Enabled;
+    bool m_PoseDeferred = false;
 };
 
 template <class TransferFunction> void Collider::Transfer(TransferFunction& transfer)

@@ -47,6 +47,8 @@ void CreatePhysicsScenes()
     if (gInactiveScene == nullptr)
         gInactiveScene = gSDK->createScene();
     gScene = gSDK->createScene();
+    // Static colliders hold their moves back until the world is read.
+    gScene->setBeforeWorldRead([](void*) { Collider::SyncDeferredPoses(); }, nullptr);
     gScene->setGravity(PhysicsKit::Vec3{0.0f, -9.81f, 0.0f});
     gScene->setTiming(1.0f, 8, 1);
     const UInt32 flags[3] = {0, 6, 14};

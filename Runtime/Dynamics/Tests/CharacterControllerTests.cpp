@@ -138,10 +138,9 @@ TEST_F(CharacterControllerTest, TheWriteBackSkipsOnlyTheControllersOwnHandler)
     EXPECT_EQ(ReportRecorder::log[0].message, "OnTransformChanged");
     EXPECT_EQ(ReportRecorder::log[0].value, 0.0f) << "the controller's own handler is off during the write-back";
     EXPECT_TRUE(GetMessageHandler().HasMessageCallback(ClassID_CharacterController, kTransformChanged.messageID));
-    // The child's collider still followed.
-    PhysicsKit::Vec3 lo, hi;
-    hat.GetShape()->getWorldBounds(lo, hi);
-    EXPECT_NEAR(0.5f * (lo.x + hi.x), 3.0f, 1e-4f);
+    // The child's collider still followed (its pose reaches the kit when next read).
+    EXPECT_TRUE(hat.IsPoseDeferred());
+    EXPECT_NEAR(hat.GetBounds().m_Center.x, 3.0f, 1e-4f);
     EXPECT_EQ(KitPosition(controller), Vector3f(3, 1, 0));
 }
 

@@ -83,6 +83,63 @@ TEST_F(PhysicsTest, CapsuleDirectionTurnsTheShape)
     }
 }
 
+TEST_F(PhysicsTest, AStaticColliderMovedManyTimesReachesTheKitOnceAndEveryReadSeesItsLatestPose)
+{
+    BoxCollider& box = Attach<BoxCollider>(NewGameObject("Moved", Vector3f(0, 0, 0)));
+    box.Reset();
+    Transform& transform = TransformOf(box);
+    const auto kitX = [&box]() { return box.GetShape()->getGlobalPose().t.x; };
+    const auto hitsDownAt = [this](float x) {
+        RaycastHit hit;
+        return m_Manager->Raycast(Ray(Vector3f(x, 10, 0), Vector3f(0, -1, 0)), 20.0f, hit, -1);
+    };
+    // Moves between two reads stay with the collider: the kit has not seen any of them.
+    transform.SetPosition(Vector3f(50, 0, 0));
+    transform.SetPosition(Vector3f(5, 0, 0));
+    EXPECT_TRUE(box.IsPoseDeferred());
+    EXPECT_FLOAT_EQ(kitX(), 0.0f);
+    // A world query sees the last one only.
+    EXPECT_TRUE(hitsDownAt(5));
+    EXPECT_FALSE(hitsDownAt(50));
+    EXPECT_FALSE(hitsDownAt(0));
+    EXPECT_FALSE(box.IsPoseDeferred());
+    // The collider's own ray and bounds see its move before any world query.
+    transform.SetPosition(Vector3f(-7, 0, 0));
+    RaycastHit hit;
+    EXPECT_TRUE(box.Raycast(Ray(Vector3f(-7, 10, 0), Vector3f(0, -1, 0)), 20.0f, hit));
+    EXPECT_NEAR(hit.m_Point.y, 0.5f, 1e-4f);
+    transform.SetPosition(Vector3f(8, 0, 0));
+    EXPECT_NEAR(box.GetBounds().m_Center.x, 8.0f, 1e-4f);
+    // A new scale sizes the shape at once, around the pose of that moment.
+    transform.SetPosition(Vector3f(3, 0, 0));
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_FALSE(box.IsPoseDeferred());
+    EXPECT_FLOAT_EQ(kitX(), 3.0f);
+    // A step finds the ground where it was last put.
+    transform.SetLocalScale(Vector3f(4, 1, 4));
+    transform.SetPosition(Vector3f(0, -0.5f, 0));
+    transform.SetPosition(Vector3f(40, -0.5f, 0));
+    transform.SetPosition(Vector3f(0, -0.5f, 0));
+    Zorva::GameObject& falling = NewGameObject("Falling", Vector3f(0, 1, 0));
+    Attach<Rigidbody>(falling);
+    Attach<BoxCollider>(falling).Reset();
+    FixedSteps(30);
+    EXPECT_NEAR(TransformOf(box).GetPosition().y, -0.5f, 1e-4f);
+    EXPECT_NEAR(falling.QueryComponent<Transform>()->GetPosition().y, 0.5f, 0.05f);
+    // Moved, then gone or disabled before the next read: the read passes them by.
+    BoxCollider& gone = Attach<BoxCollider>(NewGameObject("Gone", Vector3f(20, 0, 0)));
+    gone.Reset();
+    TransformOf(gone).SetPosition(Vector3f(21, 0, 0));
+    BoxCollider& disabled = Attach<BoxCollider>(NewGameObject("Disabled", Vector3f(30, 0, 0)));
+    disabled.Reset();
+    TransformOf(disabled).SetPosition(Vector3f(31, 0, 0));
+    disabled.SetEnabled(false);
+    EXPECT_FALSE(disabled.IsPoseDeferred());
+    DestroyObjectAndComponents(gone.GetGameObject(), true);
+    EXPECT_FALSE(hitsDownAt(21));
+    EXPECT_FALSE(hitsDownAt(31));
+}
+
 TEST_F(PhysicsTest, ACentreUnderScaleOnItsBodyGivesAnUnscaledLocalPose)
 {
     Zorva::GameObject& gameObject = NewGameObject("Body", Vector3f(1, 1, 1));
