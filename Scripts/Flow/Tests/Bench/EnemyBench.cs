@@ -158,6 +158,9 @@ namespace GameBenchmark
                 Stopwatch watch = Stopwatch.StartNew();
                 foreach (EntityBase e in walkers)
                     e.Update();
+                // The frame's next world read, where the walkers' moved bodies reach the physics world.
+                RaycastHit unused;
+                Physics.Raycast(new Vector3(0f, -3000f, 0f), new Vector3(0f, -1f, 0f), out unused, 1f);
                 gameTicks += watch.ElapsedTicks;
                 watch = Stopwatch.StartNew();
                 for (int i = 0; i < walkers.Count; ++i)
