@@ -201,7 +201,7 @@ namespace GameBenchmark
                                                  (flowUs / directUs).ToString("F2") + "\n");
         }
 
-        const int TurnRounds = 20;
+        const int TurnRounds = 60;
 
         // One turn of the flow (no touch: the release stage) with 30 walking
         // enemies and 10 units, against the same 40 Update calls alone.
