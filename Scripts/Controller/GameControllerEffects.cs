@@ -41,6 +41,12 @@ public partial class GameController
         ThrowDebris(point, 5, 10);
     }
 
+    public void SpawnBurstWithSound(Vector3 point)
+    {
+        PlayLibrarySound(GameNames.ExplosionSoundName);
+        SpawnBurst(point);
+    }
+
     public void ShowBonusEffect(Vector3 point)
     {
         PlayLibrarySound(GameNames.BonusSoundName);

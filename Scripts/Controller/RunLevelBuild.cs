@@ -65,7 +65,7 @@ public partial class RunLevelIterator
         Stats.IntArray1[index] = owner.SelectedKind + 1;
         slot.Unit.SetColliderActive(true);
         owner.TouchHandled = true;
-        Stats.DebugLog(GameNames.PlacedLogPrefix + slot.Name);
+        Stats.DebugLog(GameNames.PlacedLogPrefix + slot.Name + GameNames.PlacedScoreLogText + Decimal(Stats.Score));
         owner.RefreshUpgradeButtons();
         owner.ShowScore();
         owner.ClosePopup();

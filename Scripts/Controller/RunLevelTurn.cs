@@ -72,16 +72,22 @@ public partial class RunLevelIterator
 
     // ---- Combat taps (the touch is down) ----
 
-    // The flame weapon and the selected special weapon, outside build mode,
-    // off the display's buttons and while the player lives; one special shot
-    // a touch.
+    // Outside build mode, off the display's buttons and while the player
+    // lives: a detonator held, a pickup or an enemy's part touched, then the
+    // flame weapon and the selected special weapon (one special shot a
+    // touch). A detonator held or a pickup taken keeps the touch on it.
     public void CombatTaps()
     {
-        if (owner.TouchOnTarget || owner.upgradePanelShown || anyButtonHeld || Stats.Health <= 0f)
+        if (owner.upgradePanelShown || anyButtonHeld || Stats.Health <= 0f)
             return;
-        string touched = pickupFound && pickupHit.transform != null ? pickupHit.transform.name : "";
-        if (touched.StartsWith(GameNames.DetonatorPrefix))
+        Transform part = pickupFound ? pickupHit.transform : null;
+        string touched = part != null ? part.name : "";
+        if (touched.StartsWith(GameNames.DetonatorPrefix, System.StringComparison.Ordinal))
             HoldDetonator(touched);
+        if (!owner.TouchOnTarget && touched.StartsWith(GameNames.PickupTag, System.StringComparison.Ordinal))
+            TakePickup(touched);
+        if (!owner.TouchOnTarget && touched.Contains(GameNames.EntityPartMarker))
+            TapPart(part);
         if (owner.TouchOnTarget)
             return;
         WeaponController weapons = owner.weaponController;
@@ -96,6 +102,63 @@ public partial class RunLevelIterator
             owner.ShowScore();
             if (weapons.currentWeapon == 3 && owner.weaponTransform != null)
                 owner.StartCoroutine(owner.LobBomb(owner.weaponTransform.position, aimHit.point));
+        }
+    }
+
+    // A pickup is named prefix_text_value: it counts, puffs away and adds its
+    // value to the score. A value that is no decimal number adds nothing.
+    public void TakePickup(string touched)
+    {
+        Stats.Kills += 1;
+        PlayLibraryClip(GameNames.PickupClip);
+        string[] fields = touched.Split('_');
+        GameObject pickup = GameObject.Find(touched);
+        if (pickup != null)
+        {
+            owner.StartCoroutine(owner.SmokePuff(pickup.transform.position));
+            Object.Destroy(pickup);
+        }
+        int value;
+        if (fields.Length < 3 ||
+            !int.TryParse(fields[2], NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value))
+        {
+            Debug.Log(GameNames.PickupValueLogPrefix + touched);
+            value = 0;
+        }
+        Stats.Score += value;
+        owner.ShowScore();
+        if (owner.weaponController != null)
+            owner.weaponController.RefreshWeaponButtons();
+        owner.RefreshUpgradeButtons();
+        owner.TouchOnTarget = true;
+    }
+
+    // A touched part names its entity through its parent (the entity's
+    // model). A bonus drop is collected, which grants its bonus and ends it;
+    // any other entity ends at once, counts as downed so that its wave can
+    // still end, and bursts where it was touched. Hidden parts (a drop not yet
+    // fallen) and entities already ended are not touched.
+    public void TapPart(Transform part)
+    {
+        if (part == null || part.parent == null)
+            return;
+        Renderer shown = part.renderer;
+        if (shown != null && !shown.enabled)
+            return;
+        string entityName = part.parent.name;
+        Vector3 at = part.position;
+        foreach (EntityBase entity in owner.liveEntities)
+        {
+            if (entity.finished || entity.name != entityName)
+                continue;
+            if (entity is BonusDrop)
+            {
+                entity.TakeDamage(0f);
+                continue;
+            }
+            entity.finished = true;
+            owner.CountDeadEnemy();
+            owner.SpawnBurstWithSound(at);
         }
     }
 

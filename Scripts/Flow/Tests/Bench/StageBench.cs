@@ -2,8 +2,9 @@
 // same objects directly: the same prefabs instantiated, the same batches,
 // buttons and texts constructed, the same weapon controller set up and the
 // same configuration read, without the flow's look-ups, tables and counters.
-// Runs on the stage scene through its own target (zorva-stage-benchmark);
-// elsewhere it notes that.
+// Then one turn of the running flow against the Update calls of its enemies
+// and units alone. Runs on the stage scene through its own target
+// (zorva-stage-benchmark); elsewhere it notes that.
 using System.Collections;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -198,6 +199,96 @@ namespace GameBenchmark
             ZorvaLogWriter.WriteStringToZorvaLog("selftest: note stage set-up " + flowUs.ToString("F1") + " us, direct " +
                                                  directUs.ToString("F1") + " us, ratio " +
                                                  (flowUs / directUs).ToString("F2") + "\n");
+        }
+
+        const int TurnRounds = 60;
+
+        // One turn of the flow (no touch: the release stage) with 30 walking
+        // enemies and 10 units, against the same 40 Update calls alone.
+        [Case]
+        static IEnumerator OneTurnAgainstItsUpdatesAlone()
+        {
+            GameController c = CharacterLinks.FindController();
+            if (c == null || GameObject.Find(GameNames.HudCameraName) == null)
+            {
+                ZorvaLogWriter.WriteStringToZorvaLog("selftest: note the stage turn needs the stage scene\n");
+                yield break;
+            }
+            if (c.stats == null)
+            {
+                ScreenScaffold.AdoptStats();
+                c.FindCollaborators();
+                c.resources = ScreenScaffold.FindLibrary();
+                c.soundOn = 0;
+            }
+            HashSet<int> before = Snapshot();
+            c.stats.Level = 7;
+            c.stats.FlowText = "";
+            c.holdFlag = false;
+            c.liveEntities.Clear();
+            RunLevelIterator flow = (RunLevelIterator)c.RunLevel();
+            flow.MoveNext();
+            c.liveEntities.Clear();
+            c.spawnQueue.Clear();
+            List<string> wave = new List<string>();
+            for (int i = 0; i < 30; ++i)
+                wave.Add("0," + GameNames.WaveTypeNames[0] + "," + (i % 3) + ",0.05,100000,10");
+            new WaveSpawner().LoadWave(string.Join("|", wave.ToArray()), c.resources.GetPrefab(GameNames.WavePrefabNameA),
+                                       c.resources.GetPrefab(GameNames.WavePrefabNameB),
+                                       GameObject.Find(GameNames.SpawnRootName), c.liveEntities);
+            for (int i = 0; i < 10; ++i)
+            {
+                UnitSlot slot = c.placementSpots[i];
+                Vector3 at = slot.Marker.transform.position;
+                slot.Unit = i % 2 == 0 ? (UnitBase)new GunUnit(GameNames.UnitNamePrefixes[0] + i, at)
+                                       : new SlowingUnit(GameNames.UnitNamePrefixes[1] + i, at);
+                slot.Occupied = true;
+            }
+            c.stats.WaveSize = 1000;
+            c.nextWavePending = false;
+            // Let them appear first.
+            for (int i = 0; i < 5; ++i)
+            {
+                flow.MoveNext();
+                yield return null;
+            }
+            long bestTurn = long.MaxValue, bestBare = long.MaxValue;
+            Stopwatch watch = new Stopwatch();
+            for (int run = 0; run < Runs; ++run)
+            {
+                watch.Reset();
+                watch.Start();
+                for (int round = 0; round < TurnRounds; ++round)
+                    flow.MoveNext();
+                watch.Stop();
+                bestTurn = System.Math.Min(bestTurn, watch.ElapsedTicks);
+                yield return null;
+                watch.Reset();
+                watch.Start();
+                for (int round = 0; round < TurnRounds; ++round)
+                {
+                    foreach (UnitSlot slot in c.placementSpots)
+                        if (slot.Occupied && slot.Unit != null)
+                            slot.Unit.Update();
+                    foreach (EntityBase entity in c.liveEntities)
+                        entity.Update();
+                }
+                watch.Stop();
+                bestBare = System.Math.Min(bestBare, watch.ElapsedTicks);
+                yield return null;
+            }
+            int live = c.liveEntities.Count;
+            double turnUs = bestTurn * 1e6 / Stopwatch.Frequency / TurnRounds;
+            double bareUs = bestBare * 1e6 / Stopwatch.Frequency / TurnRounds;
+            ZorvaLogWriter.WriteStringToZorvaLog("selftest: note stage turn (" + live + " enemies, 10 units) " +
+                                                 turnUs.ToString("F1") + " us, updates alone " +
+                                                 bareUs.ToString("F1") + " us, ratio " +
+                                                 (turnUs / bareUs).ToString("F2") + "\n");
+            Check.Equal(30, live, "the enemies stay on their paths");
+            c.liveEntities.Clear();
+            c.StopAllCoroutines();
+            flow.Dispose();
+            DropNew(before, c);
         }
     }
 }

@@ -661,4 +661,155 @@ namespace StageSelfTest
             yield return null;
         }
     }
+
+    // Taps on layer-31 objects: the touch ray is cast straight down onto the
+    // spot, as the pass's third ray would find it.
+    public static class TouchedObjectCases
+    {
+        static void TouchAt(RunLevelIterator f, Vector3 at)
+        {
+            RaycastHit hit;
+            f.pickupFound = Physics.Raycast(new Ray(at + new Vector3(0f, 100f, 0f), new Vector3(0f, -1f, 0f)), out hit,
+                                            float.PositiveInfinity, unchecked((int)0x80000000));
+            if (f.pickupFound)
+                f.pickupHit = hit;
+        }
+
+        static GameObject Cube(string name, Vector3 at, Transform parent)
+        {
+            GameObject cube = GameObject.CreatePrimitive(3);
+            cube.name = name;
+            cube.layer = 31;
+            cube.transform.position = at;
+            if (parent != null)
+                cube.transform.parent = parent;
+            return cube;
+        }
+
+        static GameController Ready()
+        {
+            GameController c = Stage.Build(8, null);
+            c.stats.Health = 100f;
+            c.stats.Score = 10;
+            c.stats.Kills = 0;
+            c.weaponController.phase = 0;
+            c.liveEntities.Clear();
+            return c;
+        }
+
+        static void Leave(GameController c)
+        {
+            c.TouchOnTarget = false;
+            c.liveEntities.Clear();
+            if (c.pressRamp != null)
+                c.rampUpdater.Remove(c.pressRamp);
+            c.pressRamp = null;
+            c.pressedTransform = null;
+            Stage.Drop(c);
+        }
+
+        [Case]
+        public static IEnumerator APickupAddsItsValueOnceATouch()
+        {
+            // Name, score added.
+            string[] names = { GameNames.PickupTag + "_coin_25", GameNames.PickupTag + "_gem_-3",
+                               GameNames.PickupTag + "_odd", GameNames.PickupTag + "_x_1.5" };
+            int[] added = { 25, -3, 0, 0 };
+            for (int row = 0; row < names.Length; ++row)
+            {
+                GameController c = Ready();
+                RunLevelIterator f = Stage.flow;
+                Vector3 at = new Vector3(300f, 0f, 150f);
+                Cube(names[row], at, null);
+                TouchAt(f, at);
+                Check.True(f.pickupFound, names[row] + ": touched");
+                f.CombatTaps();
+                Check.Equal(10 + added[row], c.stats.Score, names[row] + ": score");
+                Check.Equal(GameNames.ScorePrefix + (10 + added[row]), c.scoreText.Text, names[row] + ": shown");
+                Check.Equal(1, c.stats.Kills, names[row] + ": counted");
+                Check.True(c.TouchOnTarget, names[row] + ": the touch stays on it");
+                c.weaponController.phase = 3;
+                f.CombatTaps();
+                Check.Equal(10 + added[row], c.stats.Score, names[row] + ": taken once");
+                Check.True(!f.shotFired && c.weaponController.phase == 3, names[row] + ": no shot this touch");
+                c.weaponController.phase = 0;
+                yield return null;
+                Check.True(GameObject.Find(names[row]) == null, names[row] + ": gone");
+                Leave(c);
+                yield return null;
+            }
+        }
+
+        [Case]
+        public static IEnumerator APartEndsItsEntityOrCollectsItsDrop()
+        {
+            GameController c = Ready();
+            RunLevelIterator f = Stage.flow;
+            c.stats.WaveDeaths = 0;
+            c.stats.WaveSize = 10;
+            c.stats.LiveCount = 3;
+            c.nextWavePending = c.gameOverStarted = false;
+
+            // An enemy: ended, counted, removed at the end of the turn; the touch goes on.
+            TurnEntity enemy = new TurnEntity("partEnemy");
+            Vector3 enemyAt = new Vector3(300f, 0f, 150f);
+            Cube(GameNames.EntityPartMarker, enemyAt, enemy.model.transform);
+            TurnEntity bystander = new TurnEntity("bystander");
+            c.liveEntities.Add(enemy);
+            c.liveEntities.Add(bystander);
+            TouchAt(f, enemyAt);
+            f.CombatTaps();
+            Check.True(enemy.finished && !bystander.finished, "the touched entity alone ends");
+            Check.Equal(1, c.stats.WaveDeaths, "counted as downed");
+            Check.True(!c.TouchOnTarget, "a part does not keep the touch");
+            f.CombatTaps();
+            Check.Equal(1, c.stats.WaveDeaths, "an ended entity is not counted again");
+            f.EndOfTurn();
+            Check.True(!c.liveEntities.Contains(enemy), "removed in the same turn");
+
+            // A drop on the ground: collected through its damage, which grants its bonus.
+            BonusDrop drop = new BonusDrop("partDrop");
+            GameObject model = (GameObject)Object.Instantiate(c.resources.GetPrefab(GameNames.SharedModelPrefab),
+                                                              new Vector3(-300f, 0f, 150f),
+                                                              Quaternion.GetIdentityRotation());
+            drop.AttachModel(model, null, null);
+            drop.activated = true;
+            drop.bonusName = GameNames.BonusNames[6];
+            c.liveEntities.Add(drop);
+            Renderer crate = model.transform.Find(GameNames.EntityPartMarker).renderer;
+            crate.enabled = false;
+            TouchAt(f, model.transform.position);
+            Check.True(f.pickupFound, "the crate is touched");
+            f.CombatTaps();
+            Check.True(!drop.finished, "a drop not yet shown is left alone");
+            crate.enabled = true;
+            f.CombatTaps();
+            Check.True(drop.finished, "a shown drop is collected");
+            Check.Near(110f, c.stats.Health, 0f, "its bonus granted");
+            Check.Equal(1, c.stats.WaveDeaths, "its fall counted it, the tap does not");
+            Leave(c);
+            yield return null;
+        }
+
+        [Case]
+        public static IEnumerator ADetonatorHoldGoesOnAcrossTurns()
+        {
+            GameController c = Ready();
+            RunLevelIterator f = Stage.flow;
+            Vector3 at = new Vector3(300f, 0f, 150f);
+            GameObject bomb = Cube(GameNames.DetonatorPrefix + "7", at, null);
+            TouchAt(f, at);
+            f.CombatTaps();
+            Check.True(c.pressRamp != null && c.TouchOnTarget, "the hold starts");
+            f.CombatTaps();
+            Check.Near(new Vector3(400f, 400f, 400f), bomb.transform.localScale, 0f, "the second turn enlarges it");
+            c.pressRamp.Value = RunLevelIterator.DetonatorHold;
+            f.CombatTaps();
+            Check.True(c.pressRamp == null, "held long enough: blown up");
+            yield return null;
+            Check.True(GameObject.Find(GameNames.DetonatorPrefix + "7") == null, "the detonator gone");
+            Leave(c);
+            yield return null;
+        }
+    }
 }
