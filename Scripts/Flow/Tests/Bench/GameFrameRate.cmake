@@ -2,10 +2,10 @@
 # whole game's replay from the boot level (the one zorva-player.GameRun plays)
 # on the game's data, and on the same data with every script behaviour of the
 # stage scenes switched off, so that stage 0 is the same scene drawn, stepped
-# and simulated by the engine with no game code. Each variant is played to
-# the frame after the stage's scene is loaded and to the frame before the
-# stage ends; the difference of the two wall times is the stage's share. The
-# best of three rounds counts; the ratio of the frame times is printed.
+# and simulated by the engine with no game code. The player times the
+# stage's frames (from the one after its scene is loaded to the one before
+# its last wave ends) in the run; the best of five rounds counts, and the
+# ratio of the frame times is printed.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll>
 #         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -P GameFrameRate.cmake
 file(REMOVE_RECURSE ${WORK})
@@ -57,27 +57,25 @@ file(WRITE ${WORK}/whole.replay "${taps}")
 set(stage_start 840)
 set(stage_end 2270)
 
-function(wall_time variant frames out)
+# The wall time of the stage's frames in one run, as the player measures it.
+function(stage_time variant out)
   file(REMOVE_RECURSE $ENV{ZORVA_HOME})
   file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-  string(TIMESTAMP before "%s%f")
+  math(EXPR frames "${stage_end} + 5")
   execute_process(COMMAND ${PLAYER} --data ${WORK}/${variant} --headless --frames ${frames} --frame-time 0.0333333333
                           --random-seed 1 --device-orientation 3 --replay ${WORK}/whole.replay
-                  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE status)
-  string(TIMESTAMP after "%s%f")
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "zorva-player (${variant}, ${frames} frames) exited with ${status}:\n${log}")
+                          --time-frames ${stage_start}-${stage_end}
+                  OUTPUT_VARIABLE log ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT log MATCHES "frames ${stage_start}-${stage_end}: ([0-9]+) us")
+    message(FATAL_ERROR "zorva-player (${variant}) exited with ${status} or timed no frames:\n${log}\n${errors}")
   endif()
-  math(EXPR micro "${after} - ${before}")
-  set(${out} ${micro} PARENT_SCOPE)
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
 foreach(variant game engine)
   set(best_${variant} 0)
-  foreach(round 1 2 3)
-    wall_time(${variant} ${stage_start} head)
-    wall_time(${variant} ${stage_end} whole)
-    math(EXPR stage "${whole} - ${head}")
+  foreach(round 1 2 3 4 5)
+    stage_time(${variant} stage)
     if(best_${variant} EQUAL 0 OR stage LESS best_${variant})
       set(best_${variant} ${stage})
     endif()
