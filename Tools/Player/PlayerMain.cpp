@@ -51,6 +51,10 @@
 //   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
+//   --pixels-at K       reads the --pixels points of frame K instead (printed at
+//                       the quit all the same); K below N
+//   --time-frames F-L   prints "frames F-L: <n> us" once frame L is done: the
+//                       wall time from the end of frame F to the end of frame L
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
 //                       as many samples each frame as the frame lasted
 //   --audio-rate <Hz>   the offline output's rate, 8000 to 192000 (default 44100)
@@ -139,6 +143,10 @@ struct Options
     bool printInput = false;
     std::vector<std::pair<int, int>> pixels;
     std::vector<std::string> pixelLines;
+    // The frame whose pixels --pixels reads; 0: the last presented one.
+    int pixelsFrame = 0;
+    // --time-frames: empty, or one range of frames.
+    std::vector<std::pair<int, int>> timedFrames;
     bool verbose = false;
     bool help = false;
     std::string launchURL;
@@ -163,8 +171,8 @@ const char* const kUsage =
     "                    [--keep <name>] [--load-level <name or index> --at-frame K]\n"
     "                    [--screenshot <file.png>] [--replay <file>] [--device-orientation 0..6]\n"
     "                    [--acceleration <x>,<y>,<z> | none] [--screen <w>x<h>[@<scale>]]\n"
-    "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...]]\n"
-    "                    [--random-seed N]\n"
+    "                    [--system-version <version>] [--print-input] [--pixels x,y[;x,y...] [--pixels-at K]]\n"
+    "                    [--random-seed N] [--time-frames <first>-<last>]\n"
     "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
     "                    [--dump-ui <frame>[-<last>]]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
@@ -351,9 +359,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
                                                  "--load-level", "--at-frame", "--screenshot", "--replay",
                                                  "--device-orientation", "--acceleration", "--screen",
-                                                 "--system-version", "--pixels", "--audio-out", "--audio-rate",
+                                                 "--system-version", "--pixels", "--pixels-at", "--audio-out", "--audio-rate",
                                                  "--launch-url", "--launch-push", "--network-server",
-                                                 "--network-connect", "--dump-ui", "--random-seed",
+                                                 "--network-connect", "--dump-ui", "--random-seed", "--time-frames",
                                                  "--set-pref"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
@@ -402,6 +410,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             options.systemVersion = value;
         else if (option == "--pixels")
             valid = ParsePixels(value, options), expected = "x,y[;x,y...] of points 0 or more";
+        else if (option == "--time-frames")
+            valid = options.timedFrames.empty() && ParseFrameRange(value, options.timedFrames),
+            expected = "<first>-<last> once, frames 1 or more";
+        else if (option == "--pixels-at")
+            valid = ParseInt(value, options.pixelsFrame, 1), expected = "a whole number of 1 or more";
         else if (option == "--audio-out")
             options.audioOut = value;
         else if (option == "--launch-url")
@@ -439,6 +452,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--screenshot needs --frames 2 or more (it writes the frame before the last)";
     else if (!options.pixels.empty() && options.frames < 2)
         problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
+    else if (options.pixelsFrame > 0 && (options.pixels.empty() || options.pixelsFrame >= options.frames))
+        problem = "--pixels-at goes with --pixels and a frame before the last (--frames)";
+    else if (!options.timedFrames.empty() && options.timedFrames.front().first >= options.timedFrames.front().second)
+        problem = "--time-frames needs a last frame after the first";
     else if (options.audioRate != 0 && options.audioOut.empty())
         problem = "--audio-rate goes with --audio-out";
     else if (!options.networkServerHost.empty() && !options.networkConnectHost.empty())
@@ -581,6 +598,25 @@ void RenderFrameAudio()
     audio->GetAudioSystem()->renderOffline(frames, nullptr);
 }
 
+std::chrono::steady_clock::time_point gTimedFrom;
+
+// --time-frames: the wall time from the end of the range's first frame to the
+// end of its last.
+void TimeFrames(int tick)
+{
+    if (gOptions.timedFrames.empty())
+        return;
+    const auto [first, last] = gOptions.timedFrames.front();
+    if (tick == first)
+        gTimedFrom = std::chrono::steady_clock::now();
+    else if (tick == last)
+    {
+        const auto spent = std::chrono::steady_clock::now() - gTimedFrom;
+        printf("frames %d-%d: %lld us\n", first, last,
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(spent).count()));
+    }
+}
+
 void AfterFrame(int frame)
 {
     if (!gOptions.audioOut.empty())
@@ -591,9 +627,10 @@ void AfterFrame(int frame)
         PrintLoadedLevel();
     // Captured when the next step presents this frame.
     const int tick = GetFrameTickCount();
+    TimeFrames(tick);
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
-    if (!gOptions.pixels.empty() && tick == gOptions.frames - 1)
+    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
         ReadPixelsOfFrame();
     if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {

@@ -124,6 +124,10 @@ foreach(case "0|usage: zorva-player|--help"
              "2|--screen '320x0': expects|--data;${WORK}/Data;--screen;320x0"
              "2|--frame-time needs a value|--data;${WORK}/Data;--frame-time"
              "2|--screenshot needs --frames 2 or more|--data;${WORK}/Data;--frames;1;--screenshot;${WORK}/x.png"
+             "2|--pixels-at goes with --pixels|--data;${WORK}/Data;--frames;5;--pixels-at;3"
+             "2|--pixels-at goes with --pixels and a frame before the last|--data;${WORK}/Data;--frames;5;--pixels;1,1;--pixels-at;5"
+             "2|--time-frames needs a last frame after the first|--data;${WORK}/Data;--frames;5;--time-frames;4-4"
+             "2|--time-frames '6-3': expects|--data;${WORK}/Data;--frames;9;--time-frames;6-3"
              "2|--data <folder> is required|--headless")
   string(REPLACE "|" ";" fields "${case}")
   list(POP_FRONT fields expected text)
@@ -133,6 +137,13 @@ foreach(case "0|usage: zorva-player|--help"
     message(FATAL_ERROR "${fields}: expected status ${expected} and \"${text}\"; got ${status}:\n${out}\n${errors}")
   endif()
 endforeach()
+
+# The wall time of a range of frames, printed once its last frame is done.
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 8 --frame-time 0.02 --time-frames 3-6
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out MATCHES "frames 3-6: [0-9]+ us\n(.|\n)*quit after 8 frames")
+  message(FATAL_ERROR "--time-frames 3-6: expected its line before the quit; got ${status}:\n${out}\n${errors}")
+endif()
 
 # Start-ups that fail: the step's line and status 1; a missing data folder is named as that.
 file(MAKE_DIRECTORY ${WORK}/NoScripts/Data ${WORK}/NoMainData/Data/Managed)

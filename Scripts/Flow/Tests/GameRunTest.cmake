@@ -1,28 +1,20 @@
-# The game from its first level: builds Data/Game, plays 500 frames headless
-# on a landscape 480 x 320 surface with a replayed tap at frame 300 (the
-# intro's prompt), then checks the log (detail choice, the menu level loaded,
-# the intro over, the menu's loop running), the detail preference in the
-# preferences file, and the play button's label in the last frame.
+# The game from its first level, as scripts/run plays it without a display:
+# the script (nothing built or installed by it) makes Data/Game in the work
+# folder and plays 500 frames headless on a landscape 480 x 320 surface with a
+# replayed tap at frame 300 (the intro's prompt); then the log (detail choice,
+# the menu level loaded, the intro over, the menu's loop running), the detail
+# preference in the preferences file, and the play button's label in the
+# last frame are checked.
 # Then a few frames on other models: the detail each stores and the name of
-# the menu level it loads.
-#   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll>
-#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -P GameRunTest.cmake
+# the menu level it loads; the map level and stage 0's scene on their own;
+# and the whole game played through stage 0 back to the map.
+#   cmake -DBUILD_DIR=<build folder> -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player>
+#         -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll>
+#         -DWORK=<folder> -P GameRunTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 set(data ${WORK}/Data)
-file(MAKE_DIRECTORY ${data})
-execute_process(COMMAND ${DATA_TOOL} build Data/Game/Game.json ${data}
-                        --managed ${ENGINE_ASSEMBLY} --managed ${PLUGIN_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
-                WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "zorva-data failed on the game's data (${status}): ${errors}")
-endif()
-execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${data}
-                WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
-endif()
 
 file(READ ${root}/Scripts/Flow/GameNames.json names)
 foreach(name HighDetailLogText MenuLevelName LowDetailSuffix IntroEndLogText MenuLoopLogText HighDetailKey)
@@ -50,10 +42,21 @@ function(play machine frames)
   if(machine STREQUAL "")
     unset(ENV{ZORVA_MACHINE})
   endif()
-  execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.0333333333
-                          --random-seed 1 --device-orientation 3 --replay ${WORK}/tap.replay
-                          --screenshot ${WORK}/last.png --pixels ${label}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(machine STREQUAL "")
+    # scripts/run, headless whatever the session has.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY RUN_NO_BUILD=1
+                            BUILD_DIR=${BUILD_DIR} RUN_OUT=${WORK} ${root}/scripts/run
+                            --frame-time 0.0333333333 --random-seed 1 --pixels ${label}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT EXISTS ${WORK}/last-frame.png)
+      message(FATAL_ERROR "scripts/run wrote no picture of its last frame:\n${out}\n${errors}")
+    endif()
+  else()
+    execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.0333333333
+                            --random-seed 1 --device-orientation 3 --replay ${WORK}/tap.replay
+                            --screenshot ${WORK}/last.png --pixels ${label}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  endif()
   set(log "${out}\n${errors}")
   file(WRITE ${WORK}/player-${frames}.log "${log}")
   if(NOT status EQUAL 0)
@@ -153,6 +156,79 @@ foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n")
   string(FIND "${log}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the stage scene's screenshot lacks \"${expected}\":\n${log}")
+  endif()
+endforeach()
+
+# The whole game in one run from the boot level, on the default model: the
+# intro's tap, the menu's play, the credits skipped, region 0, the panel's
+# play (stage 0), the briefing's start; in stage 0 touches held for a second
+# at a time, straight ahead, where both of its routes cross the gun's line,
+# until its last wave has ended; the map then shows the results, read at
+# frame 2560: the medal at (396, 125) from the top left in the colour of the
+# medal sheet's frame 4 (no life lost). A tap on the results' next button
+# leaves the level at 1, which the panel's play then reports; the preferences
+# hold stage 0's results and stage 1's start state.
+foreach(name LevelEndLogTexts StageStatPrefix StageLivesSuffix StageEnemiesDownSuffix StageEscapesSuffix
+             StartLivesSuffix StartScoreSuffix)
+  string(JSON ${name} GET "${names}" names ${name})
+endforeach()
+string(JSON level_back GET "${LevelEndLogTexts}" 1)
+file(REMOVE_RECURSE $ENV{ZORVA_HOME})
+file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
+set(taps "300 began 0 240 160\n306 ended 0 240 160\n400 began 0 115 218\n404 ended 0 115 218\n"
+         "613 began 0 240 160\n616 ended 0 240 160\n653 began 0 89 230\n656 ended 0 89 230\n"
+         "693 began 0 423 30\n696 ended 0 423 30\n733 began 0 410 31\n736 ended 0 410 31\n")
+foreach(frame RANGE 870 2300 52)
+  math(EXPR up "${frame} + 30")
+  list(APPEND taps "${frame} began 0 207 260\n${up} ended 0 207 260\n")
+endforeach()
+list(APPEND taps "2600 began 0 400 25\n2603 ended 0 400 25\n2660 began 0 423 30\n2663 ended 0 423 30\n")
+string(REPLACE ";" "" taps "${taps}")
+file(WRITE ${WORK}/whole.replay "${taps}")
+execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 2700 --frame-time 0.0333333333 --random-seed 1
+                        --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2560
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(log "${out}\n${errors}")
+file(WRITE ${WORK}/player-whole.log "${log}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player (the whole game) exited with ${status}:\n${log}")
+endif()
+placeholder(4 medal)
+# The map's log in order: stage 0 chosen, its scene requested, the stage's end
+# back to the map, the results' medal, then stage 1 chosen.
+set(from 0)
+foreach(expected "${MapStageChosenLogText}0\n" "${StageRequestLogText}${StageZeroScene}\n" "${level_back}\n"
+                 "\"${ResultsLevelName}\" loaded" "${MapStageChosenLogText}1\n")
+  string(SUBSTRING "${log}" ${from} -1 rest)
+  string(FIND "${rest}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the whole game's log lacks \"${expected}\" (in order):\n${log}")
+  endif()
+  math(EXPR from "${from} + ${at} + 1")
+endforeach()
+if(NOT log MATCHES "pixel 396,195: ${medal}\n")
+  string(REGEX MATCH "pixel 396,195: [0-9 ]+" seen "${log}")
+  message(FATAL_ERROR "the results' medal is not the one of no life lost: expected ${medal}, ${seen}")
+endif()
+# Named values are stored as texts: the key's length and bytes, then the value's
+# (a key alone: only that it is there).
+file(READ $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults store HEX)
+foreach(pair "${StageStatPrefix}0${StageLivesSuffix}=0" "${StageStatPrefix}0${StageEscapesSuffix}=0"
+             "${StageStatPrefix}0${StageEnemiesDownSuffix}=6" "${StageStatPrefix}1${StartLivesSuffix}=5"
+             "${StageStatPrefix}1${StartScoreSuffix}")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 key)
+  list(LENGTH pair parts)
+  string(HEX "${key}" key_hex)
+  set(value_hex "")
+  if(parts EQUAL 2)
+    list(GET pair 1 value)
+    string(HEX "${value}" value_hex)
+    set(value_hex "01000000${value_hex}")
+  endif()
+  string(FIND "${store}" "${key_hex}${value_hex}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the preferences lack ${key} ${value_hex}: ${store}")
   endif()
 endforeach()
 
