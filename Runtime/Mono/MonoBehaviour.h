@@ -151,8 +151,10 @@ private:
     {
         void* idList[4];
         UInt32 handle; // the managed "IDList" object
-        // The delegate the framing calls the GUI method through, with the instance and method it was made for.
+        // The delegate the framing calls the GUI method through (held pinned, so its address stays), with the
+        // instance and method it was made for.
         UInt32 guiDelegate = 0;
+        MonoObject* delegateObject = nullptr;
         MonoObject* delegateTarget = nullptr;
         MonoMethod* delegateMethod = nullptr;
     };

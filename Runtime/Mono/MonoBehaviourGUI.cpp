@@ -61,12 +61,12 @@ MonoObject* MonoBehaviour::GetGUIDelegate(MonoObject* instance, MonoMethod* meth
     if (m_GUIState == nullptr)
         m_GUIState = new GUIState();
     GUIState& state = *m_GUIState;
-    MonoObject* held = state.guiDelegate != 0 ? mono_gchandle_get_target(state.guiDelegate) : nullptr;
-    if (held != nullptr && state.delegateTarget == instance && state.delegateMethod == method)
-        return held;
+    if (state.guiDelegate != 0 && state.delegateTarget == instance && state.delegateMethod == method)
+        return state.delegateObject;
     if (state.guiDelegate != 0)
         mono_gchandle_free(state.guiDelegate);
     state.guiDelegate = 0;
+    state.delegateObject = nullptr;
     state.delegateTarget = instance;
     state.delegateMethod = method;
     MonoManager* manager = GetMonoManagerPtr();
@@ -79,8 +79,10 @@ MonoObject* MonoBehaviour::GetGUIDelegate(MonoObject* instance, MonoMethod* meth
     MonoObject* made = mono_runtime_invoke(maker, nullptr, arguments, &exception);
     if (exception != nullptr || made == nullptr)
         return nullptr;
-    // Strong: the delegate holds the instance, whose address then stays its own while compared above.
-    state.guiDelegate = mono_gchandle_new(made, false);
+    // Pinned: the delegate stays where it is, and it holds the instance, whose address then stays its own
+    // while compared above.
+    state.guiDelegate = mono_gchandle_new(made, true);
+    state.delegateObject = made;
     return made;
 }
 
