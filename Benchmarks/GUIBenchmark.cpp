@@ -7,17 +7,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/DeviceInput/TimeManager.h"
 #include "Runtime/Export/GUIScriptingHooks.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/GUI/Font.h"
+#include "Runtime/GUI/GUIClipDrawing.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIStyleDrawing.h"
+#include "Runtime/GUI/GUITexture.h"
+#include "Runtime/GUI/TextMeshGenerator.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/HeadlessSurfaceGLES.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/Graphics/Material.h"
+#include "Runtime/Graphics/Shader.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+#include "Runtime/Scripting/ManagedWrappers.h"
 
 namespace
 {
@@ -156,4 +174,205 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
     SetBuiltinGUISkin(0, 0);
 }
 BENCHMARK(BM_GUIScrollAreaAgainstClipGroup)->UseManualTime()->Iterations(1);
+
+// The GUI shaders from their files in the repository, made once.
+Shader* GUIShaderNamed(const char* name)
+{
+    static std::map<std::string, SInt32> loaded;
+    SInt32& id = loaded[name];
+    if (auto* shader = dynamic_zorva_cast<Shader>(InstanceIDToObject(id)))
+        return shader;
+    std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/Data/Shaders/" + name);
+    std::stringstream text;
+    text << input.rdbuf();
+    auto* shader = static_cast<Shader*>(CreateObjectFromClassID(ClassID_Shader, 0, nullptr, kCreateObjectDefault));
+    shader->Reset();
+    shader->SetScriptText(text.str(), false);
+    id = shader->GetInstanceID();
+    return shader;
+}
+
+Texture2D* SolidTexture(int width, int height, TextureFormat format)
+{
+    auto* texture = static_cast<Texture2D*>(CreateObjectFromClassID(ClassID_Texture2D, 0, nullptr, kCreateObjectDefault));
+    texture->Reset();
+    texture->InitTexture(width, height, format, 0, 1);
+    std::memset(texture->GetRawImageData(), 200, width * height * (format == kTexFormatAlpha8 ? 1 : 4));
+    texture->UpdateImageData();
+    return texture;
+}
+
+void SetBenchStatic(MonoClass* klass, const char* name, MonoObject* value)
+{
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    mono_runtime_class_init(vtable);
+    mono_field_static_set_value(vtable, mono_class_get_field_from_name(klass, name), value);
+}
+
+// One GUI frame (layout and repaint passes) of a behaviour drawing 15 controls
+// (five labels, five buttons and five toggles, all with text) on the headless
+// device, against drawing the same ten nine-sliced backgrounds and fifteen
+// cached text meshes directly (the clip material and projection set once, each
+// text with the text material's colour, texture and matrix as the styles set
+// them). Both wait for GL at the end. "ratio" is the GUI frame's best time over
+// the direct one; "submit_ratio" the same before the wait; "draw_calls" and
+// "bare_draw_calls" the device's draws of one frame of each.
+void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
+{
+    const int size = 256;
+    if (gGfxDevice == nullptr)
+    {
+        static HeadlessSurfaceGLES* surface = HeadlessSurfaceGLES::Create(size, size);
+        if (surface == nullptr)
+        {
+            state.SkipWithError("no headless surface");
+            return;
+        }
+        gGfxDevice = CreateGfxDeviceGLES(surface);
+    }
+    GfxDeviceGLES& device = *gGfxDevice;
+    MonoManager& manager = GetBenchmarkScriptManager();
+    if (GetTimeManager() == nullptr)
+        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
+    InstallGUIHooks();
+    InitializeGUIManager();
+    SetGUIStyleShaderLookup(&GUIShaderNamed);
+    InitScreenManager();
+    GetScreenManager().SetScreenSize(size, size);
+    MonoScript* skinScript =
+        static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+    skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
+    manager.GetScriptCache().Register(skinScript);
+    skinScript->AwakeAfterLoad(0);
+    auto* skin = static_cast<MonoBehaviour*>(
+        CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
+    skin->SetScript(PPtr<MonoScript>(skinScript));
+    SetBuiltinGUISkin(0, skin->GetInstanceID());
+
+    // A font of solid 8 x 12 glyphs advancing by 8, lines 16 high, over a small glyph texture.
+    Texture2D* glyphs = SolidTexture(16, 16, kTexFormatAlpha8);
+    auto* font = static_cast<Font*>(CreateObjectFromClassID(ClassID_Font, 0, nullptr, kCreateObjectDefault));
+    font->Reset();
+    font->m_GridFont = false;
+    font->m_LineSpacing = 16.0f;
+    font->m_Texture = glyphs;
+    for (int c = 32; c < 127; ++c)
+    {
+        CharacterInfo info;
+        info.index = c;
+        info.uv = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        info.vert = Rectf(0.0f, 0.0f, 8.0f, -12.0f);
+        info.width = 8.0f;
+        font->m_CharacterRects.push_back(info);
+    }
+    font->AwakeAfterLoad(0);
+    Texture2D* background = SolidTexture(16, 16, kTexFormatRGBA32);
+    MonoClass* controls = manager.FindClassInScriptImages("", "BenchControls");
+    SetBenchStatic(controls, "background", ScriptingWrapperForInstanceID(background->GetInstanceID()));
+    SetBenchStatic(controls, "font", ScriptingWrapperForInstanceID(font->GetInstanceID()));
+    std::vector<MonoBehaviour*> behaviours = AddGUIBehaviours(manager, "BenchControls", 1);
+
+    // The direct path's pieces: each control's padded rectangle, background and text mesh, as the styles give them.
+    struct DirectControl
+    {
+        Rectf rect;
+        bool background;
+        TextMeshGenerator2* text;
+    };
+    std::vector<DirectControl> direct;
+    auto meshOf = [&](const char* text, int alignment)
+    {
+        std::vector<UInt16> characters(text, text + std::strlen(text));
+        return &TextMeshGenerator2::Get(characters.data(), static_cast<int>(characters.size()), font, alignment, 0.0f,
+                                        16.0f, 0, 0);
+    };
+    for (int i = 0; i < 5; ++i)
+    {
+        const float y = 10.0f + 40.0f * static_cast<float>(i);
+        direct.push_back({Rectf(10, y, 80, 24), false, meshOf("Score", 0)});
+        direct.push_back({Rectf(100, y, 70, 30), true, meshOf("Go", 4)});
+        direct.push_back({Rectf(180, y, 70, 30), true, meshOf("Sound", 3)});
+    }
+    Zorva::Material* clipMaterial = GetGUIClipMaterial();
+    Zorva::Material* textMaterial = GetGUITextMaterial();
+    const CachedPropertyName colorProperty("_Color"), mainTexProperty("_MainTex");
+    const FastPropertyName colorName = colorProperty.Get(), mainTex = mainTexProperty.Get();
+    const ColorRGBAf white(1, 1, 1, 1);
+    auto drawDirect = [&]
+    {
+        device.SetViewport(0, 0, size, size);
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, static_cast<float>(size), static_cast<float>(size), 0.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        SetGUIClipRect(Rectf(0, 0, static_cast<float>(size), static_cast<float>(size)));
+        for (const DirectControl& control : direct)
+        {
+            if (control.background)
+                DrawGUITexture(control.rect, background, Rectf(0, 0, 1, 1), 4, 4, 4, 4, ColorRGBA32(255, 255, 255, 255),
+                               clipMaterial);
+            const Rectf padded(control.rect.x + 4, control.rect.y + 2, control.rect.width - 8, control.rect.height - 4);
+            textMaterial->SetColor(colorName, white);
+            textMaterial->SetTexture(mainTex, glyphs);
+            const Vector2f o = control.text->GetTextOffset(padded);
+            const float k = 1.0f / font->GetGridPixelScale();
+            Matrix4x4f translation, scale, view;
+            translation.SetTranslate(Vector3f(o.x, o.y, 0.0f));
+            scale.SetScale(Vector3f(k, k, 1.0f));
+            MultiplyMatrices4x4_VFP(translation, scale, view);
+            device.SetViewMatrix(view);
+            device.SetWorldMatrix(Matrix4x4f::identity);
+            for (int pass = 0; pass < textMaterial->GetPassCount(); ++pass)
+                if (const VertexChannelAssigns* channels = textMaterial->SetPass(pass))
+                    control.text->Render(*channels);
+            device.SetViewMatrix(Matrix4x4f::identity);
+        }
+    };
+
+    GetGUIManager().Repaint(); // the behaviour's Start, its styles and the first ID lists settle
+    device.Finish();
+    device.ResetFrameStats();
+    GetGUIManager().Repaint();
+    const int drawCalls = device.GetFrameStats().drawCalls;
+    device.ResetFrameStats();
+    drawDirect();
+    const int bareDrawCalls = device.GetFrameStats().drawCalls;
+    device.Finish();
+
+    typedef std::chrono::steady_clock Clock;
+    auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    double engine = 1e9, bare = 1e9, engineSubmit = 1e9, bareSubmit = 1e9;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kGUIRepetitions; ++i)
+        {
+            Clock::time_point start = Clock::now();
+            GetGUIManager().Repaint();
+            engineSubmit = std::min(engineSubmit, since(start));
+            device.Finish();
+            engine = std::min(engine, since(start));
+
+            start = Clock::now();
+            drawDirect();
+            bareSubmit = std::min(bareSubmit, since(start));
+            device.Finish();
+            bare = std::min(bare, since(start));
+        }
+        state.SetIterationTime(engine);
+    }
+    state.counters["frame_us"] = engine * 1e6;
+    state.counters["bare_us"] = bare * 1e6;
+    state.counters["ratio"] = engine / bare;
+    state.counters["submit_ratio"] = engineSubmit / bareSubmit;
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["bare_draw_calls"] = bareDrawCalls;
+    for (MonoBehaviour* behaviour : behaviours)
+        behaviour->SetEnabled(false);
+    CleanupGUIManager();
+    SetBuiltinGUISkin(0, 0);
+    SetGUIStyleShaderLookup(nullptr);
+    TextMeshGenerator2::Flush();
+    ReleaseScreenManager();
+}
+BENCHMARK(BM_GUIFifteenControlsAgainstDirectDrawing)->UseManualTime()->Iterations(1);
 } // namespace

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 
 namespace ZorvaEngine
 {
@@ -173,6 +174,21 @@ namespace ZorvaEngine
         {
         }
 
+        // Whether this is a plain container exactly as a new one would be made now.
+        internal bool IsPristine()
+        {
+            GUIStyle none = GUIStyle.none;
+            GUIEdgeOffsets m = none.margin;
+            return GetType() == typeof(GUILayoutContainer) && ReferenceEquals(style, none) && entries.Count == 0 &&
+                   minWidth == 0 && maxWidth == 0 && minHeight == 0 && maxHeight == 0 && rect == new Rect(0, 0, 0, 0) &&
+                   stretchWidth == (none.fixedWidth == 0 && none.stretchWidth ? 1 : 0) &&
+                   stretchHeight == (none.fixedHeight == 0 && none.stretchHeight ? 1 : 0) &&
+                   ownMargin.m_Left == m.left && ownMargin.m_Right == m.right && ownMargin.m_Top == m.top &&
+                   ownMargin.m_Bottom == m.bottom && isVertical && spacing == 0 && windowID == -1 &&
+                   stretchCountX == 100 && stretchCountY == 100 && !heightParamsGiven && !widthParamsGiven &&
+                   childMinWidth == 100 && childMaxWidth == 100 && childMinHeight == 100 && childMaxHeight == 100;
+        }
+
         public override void ApplyParams(GUILayoutParam[] options)
         {
             base.ApplyParams(options);
@@ -233,8 +249,9 @@ namespace ZorvaEngine
             if (isVertical)
             {
                 bool first = true;
-                foreach (GUILayoutItem e in entries)
+                for (int index = 0; index < entries.Count; ++index)
                 {
+                    GUILayoutItem e = (GUILayoutItem)entries[index];
                     e.MeasureWidth();
                     GUIEdgeOffsets m = e.margin;
                     if (!e.isGap)
@@ -254,8 +271,9 @@ namespace ZorvaEngine
             {
                 int lastRight = 0;
                 bool first = true;
-                foreach (GUILayoutItem e in entries)
+                for (int index = 0; index < entries.Count; ++index)
                 {
+                    GUILayoutItem e = (GUILayoutItem)entries[index];
                     e.MeasureWidth();
                     GUIEdgeOffsets m = e.margin;
                     if (e.isGap)
@@ -320,8 +338,9 @@ namespace ZorvaEngine
             if (!isVertical)
             {
                 bool first = true;
-                foreach (GUILayoutItem e in entries)
+                for (int index = 0; index < entries.Count; ++index)
                 {
+                    GUILayoutItem e = (GUILayoutItem)entries[index];
                     e.MeasureHeight();
                     GUIEdgeOffsets m = e.margin;
                     if (!e.isGap)
@@ -339,8 +358,9 @@ namespace ZorvaEngine
             {
                 int lastBottom = 0;
                 bool first = true;
-                foreach (GUILayoutItem e in entries)
+                for (int index = 0; index < entries.Count; ++index)
                 {
+                    GUILayoutItem e = (GUILayoutItem)entries[index];
                     e.MeasureHeight();
                     GUIEdgeOffsets m = e.margin;
                     if (e.isGap)
@@ -402,8 +422,9 @@ namespace ZorvaEngine
             GUIStyle s = style;
             if (isVertical)
             {
-                foreach (GUILayoutItem e in entries)
+                for (int index = 0; index < entries.Count; ++index)
                 {
+                    GUILayoutItem e = (GUILayoutItem)entries[index];
                     GUIEdgeOffsets m = e.margin;
                     float ex, ew;
                     if (s == GUIStyle.none)
@@ -436,8 +457,9 @@ namespace ZorvaEngine
             float extra = avail > childMaxWidth && stretchCountX >= 1 ? (avail - childMaxWidth) / stretchCountX : 0;
             int lastRight = 0;
             bool first = true;
-            foreach (GUILayoutItem e in entries)
+            for (int index = 0; index < entries.Count; ++index)
             {
+                GUILayoutItem e = (GUILayoutItem)entries[index];
                 if (!e.isGap)
                 {
                     x += Math.Max(first ? 0 : e.margin.left, lastRight);
@@ -456,8 +478,9 @@ namespace ZorvaEngine
             GUIStyle s = style;
             if (!isVertical)
             {
-                foreach (GUILayoutItem e in entries)
+                for (int index = 0; index < entries.Count; ++index)
                 {
+                    GUILayoutItem e = (GUILayoutItem)entries[index];
                     GUIEdgeOffsets m = e.margin;
                     float ey, eh;
                     if (s == GUIStyle.none)
@@ -490,8 +513,9 @@ namespace ZorvaEngine
             float extra = avail > childMaxHeight && stretchCountY >= 1 ? (avail - childMaxHeight) / stretchCountY : 0;
             int lastBottom = 0;
             bool first = true;
-            foreach (GUILayoutItem e in entries)
+            for (int index = 0; index < entries.Count; ++index)
             {
+                GUILayoutItem e = (GUILayoutItem)entries[index];
                 if (!e.isGap)
                 {
                     y += Math.Max(first ? 0 : e.margin.top, lastBottom);
@@ -529,8 +553,8 @@ namespace ZorvaEngine
     // the process), and the measuring and placing passes.
     public static class GUILayoutSystem
     {
-        static Hashtable s_StoresByID = new Hashtable();
-        static Hashtable s_WindowStoresByID = new Hashtable();
+        static Dictionary<int, GUILayoutStore> s_StoresByID = new Dictionary<int, GUILayoutStore>();
+        static Dictionary<int, GUILayoutStore> s_WindowStoresByID = new Dictionary<int, GUILayoutStore>();
         static GUILayoutStore s_CurrentStore = new GUILayoutStore();
         internal static GUIStyle s_SpaceStyle = new GUIStyle();
 
@@ -561,15 +585,12 @@ namespace ZorvaEngine
                 store = s_LastStore;
             else
             {
-                Hashtable table = window ? s_WindowStoresByID : s_StoresByID;
-                object held = table[id];
-                if (held == null)
+                Dictionary<int, GUILayoutStore> table = window ? s_WindowStoresByID : s_StoresByID;
+                if (!table.TryGetValue(id, out store))
                 {
                     store = new GUILayoutStore();
                     table[id] = store;
                 }
-                else
-                    store = (GUILayoutStore)held;
                 s_LastID = id;
                 s_LastWindow = window;
                 s_LastStore = store;
@@ -589,7 +610,10 @@ namespace ZorvaEngine
             store.topLevel = topLevel;
             store.containerStack.Clear();
             store.containerStack.Push(topLevel);
-            store.windows = new GUILayoutContainer();
+            // The windows container is only ever filled by scripts reaching into the store: while still as
+            // made, it stands for a new one.
+            if (!store.windows.IsPristine())
+                store.windows = new GUILayoutContainer();
             s_CurrentStore.CopyFrom(store);
         }
 
@@ -631,8 +655,9 @@ namespace ZorvaEngine
             }
             else
                 LayoutContainer(topLevel);
-            foreach (object window in s_CurrentStore.windows.entries)
-                LayoutContainer((GUILayoutContainer)window);
+            ArrayList windows = s_CurrentStore.windows.entries;
+            for (int i = 0; i < windows.Count; ++i)
+                LayoutContainer((GUILayoutContainer)windows[i]);
         }
 
         static void LayoutContainer(GUILayoutContainer c)

@@ -203,6 +203,37 @@ namespace ZorvaEngine
             GUI.changed = false;
         }
 
+        // One OnGUI call in a single engine call: the framing around the behaviour's GUI code, reached
+        // through the delegate the engine keeps for it. A failure of the framing itself is logged as a
+        // separate call's would be and the GUI code still runs; the GUI code's own exception leaves here.
+        internal static void RunGUI(Action onGUI, Event evt, int skinMode, int instanceID, int useLayout, IDList ids,
+                                    int layoutMode, int doWindows)
+        {
+            try
+            {
+                BeginGUI(evt, skinMode, instanceID, useLayout, ids);
+            }
+            catch (Exception e)
+            {
+                Internal_LogFramingFailure(e);
+            }
+            onGUI();
+            try
+            {
+                EndGUI(layoutMode, doWindows, ids);
+            }
+            catch (Exception e)
+            {
+                Internal_LogFramingFailure(e);
+            }
+        }
+
+        // The delegate RunGUI calls a behaviour's GUI method through; null when the method does not fit one.
+        internal static Action GUIDelegate(object target, System.Reflection.MethodInfo method)
+        {
+            return Delegate.CreateDelegate(typeof(Action), target, method, false) as Action;
+        }
+
         internal static void EndGUI(int layoutMode, int doWindows, IDList ids)
         {
             bool closed = false;

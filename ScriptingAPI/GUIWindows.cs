@@ -396,7 +396,11 @@ namespace ZorvaEngine
             ResetState();
             Event evt = Event.current;
             GUIWindowList list = GUIWindowList.currentList;
-            if (evt.type == EventType.Layout)
+            // Without windows there is nothing to lay out, keep or draw (the empty table stands as kept).
+            if (list.table.Count == 0)
+            {
+            }
+            else if (evt.type == EventType.Layout)
             {
                 IDList saved = GUIUtility.currentIDList;
                 var kept = new Hashtable();

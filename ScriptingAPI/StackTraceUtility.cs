@@ -18,6 +18,8 @@ namespace ZorvaEngine
         const string SkipPrefix = "in ";
         const string EndPrefix = "ZorvaEngine.SetupCoroutine";
         const string EngineInternalPrefix = "ZorvaEngine.StackTraceUtility";
+        // The GUI framing that calls a behaviour's OnGUI: where that call's trace ends.
+        const string GUIFramingPrefix = "ZorvaEngine.GUIUtility.RunGUI";
         static readonly string[] DroppedMarkers = { "(wrapper managed-to-native)", "(wrapper runtime-invoke)",
                                                     "(wrapper delegate-invoke)" };
         static readonly string[] SystemPrefixes = { "System.", "Mono.", "ZorvaScript.Lang.", "Boo.Lang.",
@@ -71,7 +73,7 @@ namespace ZorvaEngine
             string trace = "";
             while (exception != null)
             {
-                string own = exception.StackTrace ?? "";
+                string own = WithoutGUIFraming(exception.StackTrace ?? "");
                 trace = trace.Length == 0 ? own : own + LineSeparator + trace;
                 string line = exception.GetType().Name;
                 string text = exception.Message ?? "";
@@ -104,7 +106,8 @@ namespace ZorvaEngine
                     continue;
                 if (stripEngineInternalInformation)
                 {
-                    if (line.StartsWith(EndPrefix) || line.StartsWith("at " + EndPrefix))
+                    if (line.StartsWith(EndPrefix) || line.StartsWith("at " + EndPrefix) ||
+                        line.StartsWith(GUIFramingPrefix) || line.StartsWith("at " + GUIFramingPrefix))
                         break;
                     if (IsSystemStacktraceType(line))
                     {
@@ -122,6 +125,23 @@ namespace ZorvaEngine
                 builder.Append(LineSeparator);
             }
             return builder.ToString();
+        }
+
+        // A trace of a behaviour's OnGUI call ends at the frame of the GUI framing that called it (where
+        // the framing reports its own failures too).
+        static bool IsGUIFraming(MethodBase method)
+        {
+            return method != null && (method.Name == "RunGUI" || method.Name == "Internal_LogFramingFailure") &&
+                   method.DeclaringType == typeof(GUIUtility);
+        }
+
+        static string WithoutGUIFraming(string trace)
+        {
+            int at = trace.IndexOf(GUIFramingPrefix + " (", StringComparison.Ordinal);
+            if (at < 0)
+                return trace;
+            int lineStart = trace.LastIndexOf('\n', at) + 1;
+            return trace.Substring(0, lineStart).TrimEnd('\n');
         }
 
         static bool HasDroppedMarker(string line)
@@ -168,6 +188,11 @@ namespace ZorvaEngine
                 Type type = method.DeclaringType;
                 if (type == null)
                     continue;
+                // A behaviour's OnGUI call: the trace ends at the delegate call from the GUI framing.
+                if (IsGUIFraming(method) ||
+                    (i + 1 < trace.FrameCount && typeof(Delegate).IsAssignableFrom(type) &&
+                     IsGUIFraming(trace.GetFrame(i + 1).GetMethod())))
+                    break;
                 string nameSpace = type.Namespace;
                 if (!string.IsNullOrEmpty(nameSpace))
                 {

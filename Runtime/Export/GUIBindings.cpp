@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Material.h"
 #include "Runtime/Graphics/Shader.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoExceptionLog.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -475,6 +476,13 @@ ScriptingBool GUIUtility_Internal_EndPass(void* list, ScriptingBool resetIDs, SI
     GetGUIClipStack().End(type);
     GUIUtility_Internal_ExitGUI();
     return true;
+}
+
+// A failure of an OnGUI call's framing, logged as when the framing was a call of its own.
+void GUIUtility_Internal_LogFramingFailure(MonoObject* exception)
+{
+    if (exception != nullptr)
+        LogMonoException(reinterpret_cast<MonoException*>(exception), 0, "");
 }
 
 MonoObject* GUIUtility_Internal_LoadSkin(SInt32 skinNumber)

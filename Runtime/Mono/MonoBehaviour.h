@@ -151,7 +151,15 @@ private:
     {
         void* idList[4];
         UInt32 handle; // the managed "IDList" object
+        // The delegate the framing calls the GUI method through (held pinned, so its address stays), with the
+        // instance and method it was made for.
+        UInt32 guiDelegate = 0;
+        MonoObject* delegateObject = nullptr;
+        MonoObject* delegateTarget = nullptr;
+        MonoMethod* delegateMethod = nullptr;
     };
+    // The kept delegate for the GUI method on the instance; null when it cannot be made.
+    MonoObject* GetGUIDelegate(MonoObject* instance, MonoMethod* method);
 
     // Calls the entry whatever the game object's state (scriptable objects).
     void CallEntryInactive(int entry);

@@ -33,7 +33,58 @@ MonoMethod* EndGUIFromExceptionMethod()
     MonoManager* manager = GetMonoManagerPtr();
     return manager ? manager->FindEngineMethod("GUIUtility", "EndGUIFromException") : nullptr;
 }
+
+// The framing's single-call form and the delegate maker, looked up again when the engine's classes change.
+struct FramingMethods
+{
+    MonoMethod* runGUI = nullptr;
+    MonoMethod* makeDelegate = nullptr;
+};
+
+const FramingMethods& GetFramingMethods(const CommonScriptingClasses& classes)
+{
+    static const void* cachedFor = nullptr;
+    static FramingMethods methods;
+    if (cachedFor != classes.beginGUI)
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        methods.runGUI = manager ? manager->FindEngineMethod("GUIUtility", "RunGUI") : nullptr;
+        methods.makeDelegate = manager ? manager->FindEngineMethod("GUIUtility", "GUIDelegate") : nullptr;
+        cachedFor = classes.beginGUI;
+    }
+    return methods;
+}
 } // namespace
+
+MonoObject* MonoBehaviour::GetGUIDelegate(MonoObject* instance, MonoMethod* method)
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new GUIState();
+    GUIState& state = *m_GUIState;
+    if (state.guiDelegate != 0 && state.delegateTarget == instance && state.delegateMethod == method)
+        return state.delegateObject;
+    if (state.guiDelegate != 0)
+        mono_gchandle_free(state.guiDelegate);
+    state.guiDelegate = 0;
+    state.delegateObject = nullptr;
+    state.delegateTarget = instance;
+    state.delegateMethod = method;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* maker = manager ? GetFramingMethods(manager->GetCommonClasses()).makeDelegate : nullptr;
+    if (maker == nullptr)
+        return nullptr;
+    MonoReflectionMethod* info = mono_method_get_object(mono_domain_get(), method, mono_method_get_class(method));
+    void* arguments[] = {instance, info};
+    MonoObject* exception = nullptr;
+    MonoObject* made = mono_runtime_invoke(maker, nullptr, arguments, &exception);
+    if (exception != nullptr || made == nullptr)
+        return nullptr;
+    // Pinned: the delegate stays where it is, and it holds the instance, whose address then stays its own
+    // while compared above.
+    state.guiDelegate = mono_gchandle_new(made, true);
+    state.delegateObject = made;
+    return made;
+}
 
 bool MonoBehaviour::DoGUI(const void* nativeEvent, bool useLayout, int endFlag1, int endFlag2, int skinMode)
 {
@@ -85,11 +136,22 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
 
     // BeginGUI takes its layout flag as an int.
     int layout = useLayout ? 1 : 0;
-    void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &layout, idList};
-    InvokeStaticMethod(classes->beginGUI, beginArguments);
-
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, parameters, &exception);
+    // A behaviour's parameterless GUI method: the framing and the call in one engine call.
+    MonoMethod* runGUI = behaviour != nullptr && parameters == nullptr ? GetFramingMethods(*classes).runGUI : nullptr;
+    if (MonoObject* onGUI = runGUI != nullptr ? behaviour->GetGUIDelegate(instance, method) : nullptr)
+    {
+        void* arguments[] = {onGUI, managedEvent, &skinMode, &instanceID, &layout, idList, &endFlag1, &endFlag2};
+        mono_runtime_invoke(runGUI, nullptr, arguments, &exception);
+        if (exception == nullptr)
+            return hooks.getManagedEventType != nullptr && hooks.getManagedEventType(managedEvent) == 12;
+    }
+    else
+    {
+        void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &layout, idList};
+        InvokeStaticMethod(classes->beginGUI, beginArguments);
+        mono_runtime_invoke(method, instance, parameters, &exception);
+    }
     if (exception != nullptr)
     {
         MonoMethod* endFromException = EndGUIFromExceptionMethod();
@@ -143,6 +205,8 @@ void MonoBehaviour::DestroyGUIState()
             ManagedFirstField<void*>(held) = nullptr;
         mono_gchandle_free(m_GUIState->handle);
     }
+    if (m_GUIState->guiDelegate != 0)
+        mono_gchandle_free(m_GUIState->guiDelegate);
     ReleaseGUIIDList(*reinterpret_cast<GUIIDList*>(m_GUIState->idList));
     delete m_GUIState;
     m_GUIState = nullptr;

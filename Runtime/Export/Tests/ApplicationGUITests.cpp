@@ -3,6 +3,7 @@
 // installs its hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include <mono/metadata/debug-helpers.h>
 
 #include "Runtime/Export/GUIClipStack.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -292,6 +295,22 @@ protected:
         MonoObject* exception = nullptr;
         mono_runtime_invoke(setter, object, arguments, &exception);
         EXPECT_EQ(exception, nullptr);
+    }
+
+    // A bare engine skin installed as the built-in one, which the pass's opening needs.
+    void InstallBareSkin()
+    {
+        auto* skinScript =
+            static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
+        m_Objects.push_back(skinScript->GetInstanceID());
+        skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
+        GetMonoManager().GetScriptCache().Register(skinScript);
+        skinScript->AwakeAfterLoad(0);
+        auto* skin = static_cast<MonoBehaviour*>(
+            CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
+        m_Objects.push_back(skin->GetInstanceID());
+        skin->SetScript(PPtr<MonoScript>(skinScript));
+        SetBuiltinGUISkin(0, skin->GetInstanceID());
     }
 
     MonoClass* m_Class = nullptr;
@@ -633,4 +652,217 @@ TEST_F(ApplicationGUIStyleTest, ButtonGridDrawsTheSelectionLastAndAloneOn)
     SetStaticField(eventClass, "s_Current", nullptr);
     ReleaseGUIIDList(nativeList);
     GUIStyle_Cleanup(style);
+}
+
+namespace
+{
+struct DrawnWindow
+{
+    float x;
+    bool hover;
+};
+std::vector<DrawnWindow> gDrawnWindows;
+
+std::string PassFailure(MonoObject* exception)
+{
+    return exception != nullptr ? MonoStringToStdString(mono_object_to_string(exception, nullptr)) : "";
+}
+} // namespace
+
+// The drawing side of the window pass: a repaint draws the windows back to
+// front, each hovered when the mouse is over it, runs their contents in the
+// same order, and marks the mouse used when it is over any window.
+TEST_F(ApplicationGUIStyleTest, EndWindowsDrawsBackToFrontAndMarksTheMouseUsedOverAWindow)
+{
+    GetGUIScriptingHooks().drawStyle = [](const GUIStyleRecord&, const Rectf& position, const Utf16Text&, Object*,
+                                          const GUIStyleDrawFlags& flags)
+    { gDrawnWindows.push_back(DrawnWindow{position.x, flags.isHover}); };
+    MonoImage* image = GetScriptingEngineImage();
+    MonoClass* eventClass = mono_class_from_name(image, "ZorvaEngine", "Event");
+    MonoClass* utility = mono_class_from_name(image, "ZorvaEngine", "GUIUtility");
+    MonoClass* idListClass = mono_class_from_name(image, "ZorvaEngine", "IDList");
+    MonoClass* gui = mono_class_from_name(image, "ZorvaEngine", "GUI");
+    ASSERT_TRUE(eventClass && utility && idListClass && gui);
+    MonoMethod* beginGUI = mono_class_get_method_from_name(utility, "BeginGUI", 5);
+    MonoMethod* endGUI = mono_class_get_method_from_name(utility, "EndGUI", 3);
+    MonoMethod* beginWindows = mono_class_get_method_from_name(gui, "BeginWindows", 4);
+    MonoMethod* endWindows = mono_class_get_method_from_name(gui, "EndWindows", 1);
+    ASSERT_TRUE(beginGUI && endGUI && beginWindows && endWindows);
+
+    InstallBareSkin();
+
+    GUIIDList nativeList{}, nativeWindowList{};
+    MonoMethod* listConstructor = mono_class_get_method_from_name(idListClass, ".ctor", 1);
+    ASSERT_NE(listConstructor, nullptr);
+    auto newList = [&](GUIIDList& native)
+    {
+        MonoObject* list = mono_object_new(mono_domain_get(), idListClass);
+        void* pointer = &native;
+        void* arguments[] = {&pointer};
+        mono_runtime_invoke(listConstructor, list, arguments, nullptr);
+        return list;
+    };
+    MonoObject* ids = newList(nativeList);
+    MonoObject* windowIDs = newList(nativeWindowList);
+    MonoObject* style = NewStyle();
+    MonoClass* pair = ScriptClass("GUIWindowPair");
+    ASSERT_NE(pair, nullptr);
+
+    // One framed pass: the input window pass, the declarations, the drawing window pass.
+    auto pass = [&](int type, Vector2f mouse, bool declare)
+    {
+        MonoObject* evt = mono_object_new(mono_domain_get(), eventClass);
+        GUIEventRecord& record = ManagedFirstField<GUIEventRecord>(evt);
+        record = GUIEventRecord{};
+        record.type = type;
+        record.mousePosition = mouse;
+        int zero = 0, instanceID = 4242;
+        void* beginArguments[] = {evt, &zero, &instanceID, &zero, ids};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(beginGUI, nullptr, beginArguments, &exception);
+        ASSERT_EQ(exception, nullptr) << "BeginGUI: " << PassFailure(exception);
+        void* windowArguments[] = {evt, &zero, windowIDs, &zero};
+        mono_runtime_invoke(beginWindows, nullptr, windowArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "BeginWindows";
+        if (declare)
+        {
+            void* declareArguments[] = {style};
+            CallStatic(pair, "Declare", declareArguments, 1);
+        }
+        void* endWindowArguments[] = {windowIDs};
+        mono_runtime_invoke(endWindows, nullptr, endWindowArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "EndWindows";
+        void* endArguments[] = {&zero, &zero, ids};
+        mono_runtime_invoke(endGUI, nullptr, endArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "EndGUI";
+    };
+    pass(kGUIEventLayout, Vector2f(0, 0), true);
+
+    // the mouse, the windows' x in drawing order with their hover flags, and whether the mouse ends used
+    const struct
+    {
+        Vector2f mouse;
+        DrawnWindow drawn[2];
+        bool used;
+    } cases[] = {
+        {Vector2f(120, 120), {{50, true}, {0, false}}, true},
+        {Vector2f(75, 75), {{50, true}, {0, true}}, true},
+        {Vector2f(20, 20), {{50, false}, {0, true}}, true},
+        {Vector2f(300, 300), {{50, false}, {0, false}}, false},
+    };
+    GUIScriptingState& state = GetGUIScriptingState();
+    for (const auto& c : cases)
+    {
+        const std::string what = "mouse at " + std::to_string(c.mouse.x);
+        gDrawnWindows.clear();
+        CallStaticString(pair, "TakeRan", nullptr, 0);
+        // As the manager's repaint: mouseUsed is writable and starts false.
+        state.mouseUsedGuard = true;
+        state.mouseUsed = false;
+        pass(kGUIEventRepaint, c.mouse, true);
+        state.mouseUsedGuard = false;
+        ASSERT_EQ(gDrawnWindows.size(), 2u) << what;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(gDrawnWindows[i].x, c.drawn[i].x) << what << ", draw " << i;
+            EXPECT_EQ(gDrawnWindows[i].hover, c.drawn[i].hover) << what << ", draw " << i;
+        }
+        EXPECT_EQ(state.mouseUsed, c.used) << what;
+        EXPECT_EQ(CallStaticString(pair, "TakeRan", nullptr, 0), "21") << what << ": contents back to front";
+    }
+    pass(kGUIEventLayout, Vector2f(0, 0), false); // drops both windows
+    SetBuiltinGUISkin(0, 0);
+    ReleaseGUIIDList(nativeList);
+    ReleaseGUIIDList(nativeWindowList);
+    GUIStyle_Cleanup(style);
+}
+
+namespace
+{
+struct ScriptLogLine
+{
+    std::string message;
+    std::string trace;
+};
+std::vector<ScriptLogLine> gScriptLog;
+} // namespace
+
+// A behaviour's OnGUI through its framing: the script's exception, its log and
+// the stack it sees show no framing (on the console either); leaving through
+// ExitGUI is quiet; a framing that cannot open (no skin) is reported on its
+// own and OnGUI still runs.
+TEST_F(ApplicationGUIStyleTest, OnGUIReportsShowNoFramingAndExitsAreQuiet)
+{
+    const char* components[] = {"Transform", nullptr};
+    Zorva::GameObject* gameObject = CreateGameObjectWithComponents("Framed", components);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    MonoScript& script = CreateScript("GUIFramingProbe");
+    std::string error;
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, &script, &error));
+    ASSERT_NE(behaviour, nullptr) << error;
+    MonoClass* probe = ScriptClass("GUIFramingProbe");
+    SetScriptLogCallback([](const std::string& message, const std::string& trace, int)
+                         { gScriptLog.push_back({message, trace}); },
+                         false);
+
+    // with the skin, OnGUI's mode (0 returns, 1 throws, 2 exits, 3 logs), then the reports (each with the
+    // fragment of its message and the first frame of its trace, "" for none)
+    const struct
+    {
+        bool skin;
+        int mode;
+        std::vector<std::pair<const char*, const char*>> reports;
+    } cases[] = {
+        {true, 0, {}},
+        {true, 1, {{"thrown by OnGUI", "GUIFramingProbe.OnGUI ()"}}},
+        {true, 2, {}},
+        {true, 3, {{"logged by OnGUI", ""}}},
+        // The opening fails, the script still runs, and the closing fails on the event never set.
+        {false, 0, {{"NullReferenceException", "ZorvaEngine.GUIUtility.BeginGUI ("},
+                    {"NullReferenceException", "ZorvaEngine.GUIUtility.EndGUI ("}}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string what = std::string(c.skin ? "skin" : "no skin") + ", mode " + std::to_string(c.mode);
+        if (c.skin)
+            InstallBareSkin();
+        else
+            SetBuiltinGUISkin(0, 0);
+        int mode = c.mode;
+        void* arguments[] = {&mode};
+        CallStatic(probe, "SetMode", arguments, 1);
+        GUIEventRecord event{};
+        event.type = kGUIEventRepaint;
+        gScriptLog.clear();
+        LogCapture console;
+        behaviour->DoGUI(&event, true, 1, 0, 0);
+        EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallStatic(probe, "TakeCalls", nullptr, 0))), 1) << what;
+        ASSERT_EQ(gScriptLog.size(), c.reports.size()) << what;
+        for (size_t i = 0; i < c.reports.size(); ++i)
+        {
+            const ScriptLogLine& line = gScriptLog[i];
+            EXPECT_NE(line.message.find(c.reports[i].first), std::string::npos) << what << ": " << line.message;
+            // The trace is the script's (or the failing step's) alone: one line, or none.
+            const std::string expected = c.reports[i].second;
+            EXPECT_EQ(line.trace.substr(0, expected.size()), expected) << what << ": " << line.trace;
+            EXPECT_LE(std::count(line.trace.begin(), line.trace.end(), '\n'), 1) << what << ": " << line.trace;
+        }
+        EXPECT_EQ(console.ConsoleText().find("RunGUI"), std::string::npos) << what << console.ConsoleText();
+        EXPECT_EQ(console.ConsoleText().find("LogFramingFailure"), std::string::npos) << what << console.ConsoleText();
+    }
+    // The stack as the script sees it ends at its OnGUI.
+    InstallBareSkin();
+    int mode = 4;
+    void* arguments[] = {&mode};
+    CallStatic(probe, "SetMode", arguments, 1);
+    GUIEventRecord event{};
+    event.type = kGUIEventRepaint;
+    behaviour->DoGUI(&event, true, 1, 0, 0);
+    MonoObject* trace = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), probe),
+                                mono_class_get_field_from_name(probe, "trace"), &trace);
+    EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(trace)), "GUIFramingProbe:OnGUI()\n");
+    SetScriptLogCallback(nullptr, false);
+    SetBuiltinGUISkin(0, 0);
 }

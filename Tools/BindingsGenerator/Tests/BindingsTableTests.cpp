@@ -87,7 +87,7 @@ TEST_F(BindingsTableTest, MissingAndCircularImportsFail)
 }
 } // namespace
 
-// The engine's own table: the scripting API registers 355 calls in 52 classes.
+// The engine's own table: the scripting API registers 356 calls in 52 classes.
 TEST(EngineBindingsTable, RegistersEveryCallOfTheScriptingApi)
 {
     Table table = ParseTable(ZORVA_SOURCE_DIR "/Runtime/Export/InternalCalls.table");
@@ -95,6 +95,6 @@ TEST(EngineBindingsTable, RegistersEveryCallOfTheScriptingApi)
     for (const TypeBlock& block : table.types)
         if (!block.calls.empty())
             classes.insert(block.nameSpace + "." + block.name);
-    EXPECT_EQ(CallCount(table), 355);
+    EXPECT_EQ(CallCount(table), 356);
     EXPECT_EQ(classes.size(), 52u);
 }

@@ -40,3 +40,47 @@ public class BenchClipGroup : ZorvaEngine.MonoBehaviour
         ZorvaEngine.GUI.EndClipGroup();
     }
 }
+
+// Fifteen controls a frame (five labels, five buttons, five toggles, each with
+// text; buttons and toggles with a nine-sliced background), drawn with styles
+// of their own over the texture and font the benchmark hands in.
+public class BenchControls : ZorvaEngine.MonoBehaviour
+{
+    public static ZorvaEngine.Texture2D background;
+    public static ZorvaEngine.Font font;
+    static ZorvaEngine.GUIStyle s_Label, s_Button, s_Toggle;
+    static bool s_On;
+
+    static ZorvaEngine.GUIStyle NewStyle(bool withBackground, int alignment)
+    {
+        var style = new ZorvaEngine.GUIStyle();
+        style.font = font;
+        style.alignment = alignment;
+        style.padding.left = style.padding.right = 4;
+        style.padding.top = style.padding.bottom = 2;
+        if (withBackground)
+        {
+            style.normal.background = background;
+            style.border.left = style.border.right = style.border.top = style.border.bottom = 4;
+        }
+        style.normal.textColor = ZorvaEngine.Color.white;
+        return style;
+    }
+
+    void OnGUI()
+    {
+        if (s_Label == null)
+        {
+            s_Label = NewStyle(false, 0);
+            s_Button = NewStyle(true, 4);
+            s_Toggle = NewStyle(true, 3);
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            float y = 10 + 40 * i;
+            ZorvaEngine.GUI.Label(new ZorvaEngine.Rect(10, y, 80, 24), "Score", s_Label);
+            ZorvaEngine.GUI.Button(new ZorvaEngine.Rect(100, y, 70, 30), "Go", s_Button);
+            s_On = ZorvaEngine.GUI.Toggle(new ZorvaEngine.Rect(180, y, 70, 30), s_On, "Sound", s_Toggle);
+        }
+    }
+}
