@@ -39,8 +39,8 @@ public sealed class SpriteFrame
     }
 
     // The same frame from its numbers one by one, in the same order (size,
-    // offset, scale, colour r g b a, then the rectangle): the form the
-    // generated atlases use, as it passes no vectors by value.
+    // offset, scale, colour r g b a, then the rectangle); it passes no
+    // vectors by value.
     public SpriteFrame(float width, float height, float offsetX, float offsetY, float scaleX, float scaleY, float r,
                        float g, float b, float a, float uLeft, float vTop, float uRight, float vBottom)
     {
@@ -54,6 +54,35 @@ public sealed class SpriteFrame
         colour.g = g;
         colour.b = b;
         colour.a = a;
+        uvs.topLeft.x = uLeft;
+        uvs.topLeft.y = vTop;
+        uvs.topRight.x = uRight;
+        uvs.topRight.y = vTop;
+        uvs.bottomRight.x = uRight;
+        uvs.bottomRight.y = vBottom;
+        uvs.bottomLeft.x = uLeft;
+        uvs.bottomLeft.y = vBottom;
+    }
+
+    // The same frame from fourteen numbers of a table, from start on, in the
+    // order of the constructor above: the form the generated atlases use. A
+    // frame made from literal arguments has them all loaded before its
+    // allocation and held across it; from a table it is allocated first and
+    // then filled.
+    public SpriteFrame(float[] numbers, int start)
+    {
+        size.x = numbers[start];
+        size.y = numbers[start + 1];
+        offset.x = numbers[start + 2];
+        offset.y = numbers[start + 3];
+        scale.x = numbers[start + 4];
+        scale.y = numbers[start + 5];
+        colour.r = numbers[start + 6];
+        colour.g = numbers[start + 7];
+        colour.b = numbers[start + 8];
+        colour.a = numbers[start + 9];
+        float uLeft = numbers[start + 10], vTop = numbers[start + 11];
+        float uRight = numbers[start + 12], vBottom = numbers[start + 13];
         uvs.topLeft.x = uLeft;
         uvs.topLeft.y = vTop;
         uvs.topRight.x = uRight;

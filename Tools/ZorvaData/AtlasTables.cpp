@@ -294,17 +294,21 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
     return true;
 }
 
-void AppendFrame(std::string& code, const AtlasTable& table, const AtlasClass& atlas, const AtlasFrame& frame)
+// Each frame's fourteen numbers (size, offset, scale, colour, rectangle) as
+// one row of the class's static table.
+void AppendFrameNumbers(std::string& code, const AtlasFrame& frame)
 {
     auto f = [](float value) { return FloatLiteral(value) + "f"; };
+    code += "        " + f(frame.size[0]) + ", " + f(frame.size[1]) + ", " + f(frame.offset[0]) + ", " +
+            f(frame.offset[1]) + ", " + f(frame.scale[0]) + ", " + f(frame.scale[1]) + ", " + f(frame.colour[0]) +
+            ", " + f(frame.colour[1]) + ", " + f(frame.colour[2]) + ", " + f(frame.colour[3]) + ",\n        " +
+            f(frame.u0) + ", " + f(frame.v0) + ", " + f(frame.u1) + ", " + f(frame.v1) + ",\n";
+}
+
+void AppendFrame(std::string& code, const AtlasTable& table, const AtlasClass& atlas, const AtlasFrame& frame)
+{
     const std::string field = table.fieldName + std::to_string(frame.k);
-    // The frame's numbers one by one (size, offset, scale, colour, rectangle):
-    // no vector is built or passed by value on the way.
-    code += "        " + field + " = new SpriteFrame(" + f(frame.size[0]) + ", " + f(frame.size[1]) + ", " +
-            f(frame.offset[0]) + ", " + f(frame.offset[1]) + ", " + f(frame.scale[0]) + ", " + f(frame.scale[1]) +
-            ",\n                                 " + f(frame.colour[0]) + ", " + f(frame.colour[1]) + ", " +
-            f(frame.colour[2]) + ", " + f(frame.colour[3]) + ", " + f(frame.u0) + ", " + f(frame.v0) + ", " +
-            f(frame.u1) + ", " + f(frame.v1) + ");\n";
+    code += "        " + field + " = new SpriteFrame(numbers, " + std::to_string(14 * frame.k) + ");\n";
     if (atlas.hasArray)
         code += "        " + table.arrayName + "[" + std::to_string(frame.k) + "] = " + field + ";\n";
 }
@@ -314,6 +318,16 @@ void AppendClass(std::string& code, const AtlasTable& table, const AtlasClass& a
     const bool sprite = atlas.kind == AtlasClass::kSprite;
     const std::string name = (sprite ? "SpriteAtlas" : "ButtonAtlas") + std::to_string(atlas.number);
     code += "public class " + name + " : " + (sprite ? "SpriteBatch" : "SpriteButton") + "\n{\n";
+    // The frames' numbers live in one static table, fourteen a frame: Build
+    // then passes each frame a table and a place, not fourteen values that
+    // would be held across the frame's allocation.
+    if (!atlas.frames.empty())
+    {
+        code += "    static readonly float[] FrameNumbers =\n    {\n";
+        for (const AtlasFrame& frame : atlas.frames)
+            AppendFrameNumbers(code, frame);
+        code += "    };\n\n";
+    }
     for (const AtlasFrame& frame : atlas.frames)
         code += "    public SpriteFrame " + table.fieldName + std::to_string(frame.k) + ";\n";
     // The initialiser runs before the base constructor, which calls Build.
@@ -328,6 +342,8 @@ void AppendClass(std::string& code, const AtlasTable& table, const AtlasClass& a
                 "(string name, Texture texture, Material material, float x, float y, float z, int layer)\n"
                 "        : base(name, texture, material, x, y, z, layer)\n    {\n    }\n";
     code += "\n    public override void Build()\n    {\n";
+    if (!atlas.frames.empty())
+        code += "        float[] numbers = FrameNumbers;\n";
     for (const AtlasFrame& frame : atlas.frames)
         AppendFrame(code, table, atlas, frame);
     code += "    }\n}\n";

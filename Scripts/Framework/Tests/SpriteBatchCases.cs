@@ -39,7 +39,7 @@ namespace FrameworkSelfTest
 
     public static class SpriteBatchCases
     {
-        // The two frame constructors keep the same bits (negative zero
+        // The three frame constructors keep the same bits (negative zero
         // included), and the corners read like an array of four.
         [Case]
         static void AFrameFromItsNumbersEqualsTheFrameFromVectors()
@@ -48,13 +48,23 @@ namespace FrameworkSelfTest
                                                   new Color(0.5f, 0.25f, 1f, 0.75f), 0.104f, 0.802f, 0.205f, 0.701f);
             SpriteFrame numbers = new SpriteFrame(30f, 5f, -0f, -0.65f, 2f, 1f, 0.5f, 0.25f, 1f, 0.75f, 0.104f, 0.802f,
                                                   0.205f, 0.701f);
+            // The same numbers as the second row of a table, after a row of others.
+            float[] table = { 1f, 2f, 3f, 4f, 5f, 6f, 7f, 8f, 9f, 10f, 11f, 12f, 13f, 14f,
+                              30f, 5f, -0f, -0.65f, 2f, 1f, 0.5f, 0.25f, 1f, 0.75f, 0.104f, 0.802f, 0.205f, 0.701f };
+            SpriteFrame row = new SpriteFrame(table, 14);
             float[] a = { vectors.size.x, vectors.size.y, vectors.offset.x, vectors.offset.y, vectors.scale.x,
                           vectors.scale.y, vectors.colour.r, vectors.colour.g, vectors.colour.b, vectors.colour.a };
             float[] b = { numbers.size.x, numbers.size.y, numbers.offset.x, numbers.offset.y, numbers.scale.x,
                           numbers.scale.y, numbers.colour.r, numbers.colour.g, numbers.colour.b, numbers.colour.a };
+            float[] c = { row.size.x, row.size.y, row.offset.x, row.offset.y, row.scale.x,
+                          row.scale.y, row.colour.r, row.colour.g, row.colour.b, row.colour.a };
             for (int i = 0; i < a.Length; ++i)
+            {
                 Check.Equal(BitConverter.ToInt32(BitConverter.GetBytes(a[i]), 0),
                             BitConverter.ToInt32(BitConverter.GetBytes(b[i]), 0), "value " + i + " bit for bit");
+                Check.Equal(BitConverter.ToInt32(BitConverter.GetBytes(a[i]), 0),
+                            BitConverter.ToInt32(BitConverter.GetBytes(c[i]), 0), "table value " + i + " bit for bit");
+            }
             Check.Equal(4, numbers.uvs.Length, "four corners");
             Vector2[] expected = { new Vector2(0.104f, 0.802f), new Vector2(0.205f, 0.802f), new Vector2(0.205f, 0.701f),
                                    new Vector2(0.104f, 0.701f) };
@@ -63,6 +73,8 @@ namespace FrameworkSelfTest
                 Check.True(numbers.uvs[i].x == expected[i].x && numbers.uvs[i].y == expected[i].y, "corner " + i);
                 Check.True(vectors.uvs[i].x == expected[i].x && vectors.uvs[i].y == expected[i].y,
                            "corner " + i + " from vectors");
+                Check.True(row.uvs[i].x == expected[i].x && row.uvs[i].y == expected[i].y,
+                           "corner " + i + " from a table row");
             }
             Check.Throws<IndexOutOfRangeException>(() => numbers.uvs[4].ToString(), null, "no corner 4");
             Check.Throws<IndexOutOfRangeException>(() => numbers.uvs[-1].ToString(), null, "no corner -1");
