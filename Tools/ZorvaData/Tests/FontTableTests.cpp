@@ -110,7 +110,10 @@ TEST(FontTables, PlacementAndWrittenClass)
               std::string::npos);
     EXPECT_NE(code.find("face.Glyphs[34] = new Glyph(12, "), std::string::npos);
     EXPECT_NE(code.find("(float)(11.0 / W)"), std::string::npos);
-    EXPECT_LT(code.find("GlyphSets.Add(face);"), code.find("GlyphSet backing = new GlyphSet(94);"));
+    // The backing set is made only after the face set is listed.
+    const std::size_t backingAt = code.find("GlyphSet backing = new GlyphSet(");
+    ASSERT_NE(backingAt, std::string::npos);
+    EXPECT_LT(code.find("GlyphSets.Add(face);"), backingAt);
 
     FontTable plain;
     ASSERT_TRUE(ReadFontTableText(LoadTable(291).dump(), "Font291.json", plain, error)) << error;
@@ -248,7 +251,10 @@ TEST(FontTables, OutlinedPlacementAndWrittenClass)
                         "(float)(35.0 / W), (float)(27.0 / H), -4f, -5f, (float)(39.0 / W), (float)(2.0 / H), "
                         "(float)(42.0 / W), (float)(37.0 / H));"),
               std::string::npos);
-    EXPECT_LT(code.find("GlyphSets.Add(face);"), code.find("GlyphSet backing = new GlyphSet();"));
+    // The backing set is made only after the face set is listed.
+    const std::size_t backingAt = code.find("GlyphSet backing = new GlyphSet(");
+    ASSERT_NE(backingAt, std::string::npos);
+    EXPECT_LT(code.find("GlyphSets.Add(face);"), backingAt);
 }
 
 TEST_F(GlyphSheetTest, DrawsFillsAndOutlinesOfTheDigitsFont)
