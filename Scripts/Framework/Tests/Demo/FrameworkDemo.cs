@@ -67,6 +67,7 @@ public class FrameworkDemo : MonoBehaviour
         if (mode == "benchmark")
         {
             Benchmark(red);
+            StartCoroutine(BenchmarkConstruction(red));
             return;
         }
         if (mode == "stats-save")
@@ -265,9 +266,6 @@ public class FrameworkDemo : MonoBehaviour
             raw = System.Math.Min(raw, watch.Elapsed.TotalSeconds);
         }
         BenchmarkText(texture);
-        BenchmarkAtlas(texture);
-        BenchmarkFont(texture);
-        BenchmarkOutlinedFont(texture);
         BenchmarkRamps();
         BenchmarkPath();
         Debug.Log("demo: benchmark RebuildMesh of " + BenchmarkQuads + " quads: " +
@@ -336,81 +334,71 @@ public class FrameworkDemo : MonoBehaviour
                   (layout / raw).ToString("F2"));
     }
 
-    // Constructing a text of the label font (two sets of 94 glyphs) against a
-    // plain text whose glyph table adds nothing; both are destroyed at once.
-    static void BenchmarkFont(Texture texture)
-    {
-        const int rounds = 200;
-        double font = double.MaxValue, plain = double.MaxValue;
-        for (int run = 0; run < 5; ++run)
-        {
-            Stopwatch watch = Stopwatch.StartNew();
-            for (int round = 0; round < rounds; ++round)
-                new BitmapFontText294("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
-            font = System.Math.Min(font, watch.Elapsed.TotalSeconds);
-            watch = Stopwatch.StartNew();
-            for (int round = 0; round < rounds; ++round)
-                new BitmapText("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
-            plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
-        }
-        Debug.Log("demo: benchmark BitmapFontText294 construction: " + (font / rounds * 1e6).ToString("F1") +
-                  " us, plain BitmapText " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
-                  (font / plain).ToString("F2"));
-    }
-
-    // Constructing a text of the loading-screen font (a plain and an outlined
-    // set of 94 glyphs) against a plain text whose glyph table adds nothing.
-    static void BenchmarkOutlinedFont(Texture texture)
-    {
-        const int rounds = 200;
-        double font = double.MaxValue, plain = double.MaxValue;
-        for (int run = 0; run < 5; ++run)
-        {
-            Stopwatch watch = Stopwatch.StartNew();
-            for (int round = 0; round < rounds; ++round)
-                new BitmapFontText297("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
-            font = System.Math.Min(font, watch.Elapsed.TotalSeconds);
-            watch = Stopwatch.StartNew();
-            for (int round = 0; round < rounds; ++round)
-                new BitmapText("benchmark font", texture, 0f, 0f, 380f, 9).Destroy();
-            plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
-        }
-        Debug.Log("demo: benchmark BitmapFontText297 construction: " + (font / rounds * 1e6).ToString("F1") +
-                  " us, plain BitmapText " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
-                  (font / plain).ToString("F2"));
-    }
-
-    // Constructing the largest atlas of its quarter (66 frames) against a plain
-    // batch made with the same arguments; both are destroyed at once.
-    static void BenchmarkAtlas(Texture texture)
+    // Constructions against their plain counterparts: the label font (two sets
+    // of 94 glyphs) and the loading-screen font (a plain and an outlined set)
+    // against a plain text whose glyph table adds nothing; the largest atlases
+    // of their quarters against a plain batch with the same arguments. Each
+    // timed run of 200 constructions has a frame of its own, so the objects
+    // destroyed in one run are gone before the next starts; best of five.
+    IEnumerator BenchmarkConstruction(Texture texture)
     {
         Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
-        BenchmarkAtlas("SpriteAtlas146", texture, shared,
-                       () => new SpriteAtlas146("benchmark atlas", texture, shared, 0f, -142f, 380f, 9));
-        BenchmarkAtlas("SpriteAtlas188", texture, shared,
-                       () => new SpriteAtlas188("benchmark atlas", texture, shared, 0f, -142f, 380f, 9));
+        System.Func<object> plainText = () => new BitmapText("benchmark font", texture, 0f, 0f, 380f, 9);
+        System.Func<object> plainBatch = () => new SpriteBatch("benchmark atlas", texture, shared, 0f, -142f, 380f, 9);
+        ConstructionCase[] cases = {
+            new ConstructionCase("SpriteAtlas146", () => new SpriteAtlas146("benchmark atlas", texture, shared, 0f,
+                                 -142f, 380f, 9), "SpriteBatch", plainBatch),
+            new ConstructionCase("SpriteAtlas188", () => new SpriteAtlas188("benchmark atlas", texture, shared, 0f,
+                                 -142f, 380f, 9), "SpriteBatch", plainBatch),
+            new ConstructionCase("BitmapFontText294", () => new BitmapFontText294("benchmark font", texture, 0f, 0f,
+                                 380f, 9), "BitmapText", plainText),
+            new ConstructionCase("BitmapFontText297", () => new BitmapFontText297("benchmark font", texture, 0f, 0f,
+                                 380f, 9), "BitmapText", plainText),
+        };
+        const int rounds = 200;
+        foreach (var c in cases)
+        {
+            double made = double.MaxValue, plain = double.MaxValue;
+            for (int run = 0; run < 5; ++run)
+            {
+                made = System.Math.Min(made, TimeConstructions(c.make, rounds));
+                yield return null;
+                plain = System.Math.Min(plain, TimeConstructions(c.plain, rounds));
+                yield return null;
+            }
+            Debug.Log("demo: benchmark " + c.name + " construction: " + (made / rounds * 1e6).ToString("F1") +
+                      " us, plain " + c.plainName + " " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
+                      (made / plain).ToString("F2"));
+        }
     }
 
-    // Constructing an atlas against constructing a plain SpriteBatch with the
-    // same arguments, best of five runs of each.
-    static void BenchmarkAtlas(string name, Texture texture, Material shared, System.Func<SpriteBatch> make)
+    sealed class ConstructionCase
     {
-        const int rounds = 200;
-        double atlas = double.MaxValue, plain = double.MaxValue;
-        for (int run = 0; run < 5; ++run)
+        public readonly string name, plainName;
+        public readonly System.Func<object> make, plain;
+
+        public ConstructionCase(string name, System.Func<object> make, string plainName, System.Func<object> plain)
         {
-            Stopwatch watch = Stopwatch.StartNew();
-            for (int round = 0; round < rounds; ++round)
-                make().Destroy();
-            atlas = System.Math.Min(atlas, watch.Elapsed.TotalSeconds);
-            watch = Stopwatch.StartNew();
-            for (int round = 0; round < rounds; ++round)
-                new SpriteBatch("benchmark atlas", texture, shared, 0f, -142f, 380f, 9).Destroy();
-            plain = System.Math.Min(plain, watch.Elapsed.TotalSeconds);
+            this.name = name;
+            this.make = make;
+            this.plainName = plainName;
+            this.plain = plain;
         }
-        Debug.Log("demo: benchmark " + name + " construction: " + (atlas / rounds * 1e6).ToString("F1") +
-                  " us, plain SpriteBatch " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
-                  (atlas / plain).ToString("F2"));
+    }
+
+    // Seconds taken by the given number of constructions, each destroyed at once.
+    static double TimeConstructions(System.Func<object> make, int rounds)
+    {
+        Stopwatch watch = Stopwatch.StartNew();
+        for (int round = 0; round < rounds; ++round)
+        {
+            object made = make();
+            if (made is BitmapText text)
+                text.Destroy();
+            else
+                ((SpriteBatch)made).Destroy();
+        }
+        return watch.Elapsed.TotalSeconds;
     }
 
     // RampUpdater's advance of 1000 ramps against the same arithmetic over

@@ -101,7 +101,7 @@ endfunction()
 
 # With -DBENCHMARK=1 only the rebuild benchmark runs and prints its ratio.
 if(BENCHMARK)
-  play(bench benchmark 0 3 --acceleration "0,0,-1")
+  play(bench benchmark 0 48 --acceleration "0,0,-1")
   string(REGEX MATCHALL "demo: benchmark [^\n]*" results "${bench}")
   if(NOT results)
     message(FATAL_ERROR "the benchmark printed no result:\n${bench}")
