@@ -147,14 +147,15 @@ namespace GameBenchmark
                 Object.Instantiate(l.GetPrefab(GameNames.LocationPrefabNames[0]), spots[k], q);
         }
 
-        [Case]
-        static IEnumerator TheSetUpAgainstMakingItsObjectsDirectly()
+        // The stage's controller with its collaborators, or null (with a note)
+        // when the run is not on a stage scene.
+        static GameController StageController(string what)
         {
             GameController c = CharacterLinks.FindController();
             if (c == null || GameObject.Find(GameNames.HudCameraName) == null)
             {
-                ZorvaLogWriter.WriteStringToZorvaLog("selftest: note the stage set-up needs the stage scene\n");
-                yield break;
+                ZorvaLogWriter.WriteStringToZorvaLog("selftest: note the stage " + what + " needs the stage scene\n");
+                return null;
             }
             if (c.stats == null)
             {
@@ -163,6 +164,15 @@ namespace GameBenchmark
                 c.resources = ScreenScaffold.FindLibrary();
                 c.soundOn = 0;
             }
+            return c;
+        }
+
+        [Case]
+        static IEnumerator TheSetUpAgainstMakingItsObjectsDirectly()
+        {
+            GameController c = StageController("set-up");
+            if (c == null)
+                yield break;
             c.stats.Level = 3;
             Vector3[] spots = new Vector3[11];
             for (int i = 0; i < spots.Length; ++i)
@@ -208,19 +218,9 @@ namespace GameBenchmark
         [Case]
         static IEnumerator OneTurnAgainstItsUpdatesAlone()
         {
-            GameController c = CharacterLinks.FindController();
-            if (c == null || GameObject.Find(GameNames.HudCameraName) == null)
-            {
-                ZorvaLogWriter.WriteStringToZorvaLog("selftest: note the stage turn needs the stage scene\n");
+            GameController c = StageController("turn");
+            if (c == null)
                 yield break;
-            }
-            if (c.stats == null)
-            {
-                ScreenScaffold.AdoptStats();
-                c.FindCollaborators();
-                c.resources = ScreenScaffold.FindLibrary();
-                c.soundOn = 0;
-            }
             HashSet<int> before = Snapshot();
             c.stats.Level = 7;
             c.stats.FlowText = "";
