@@ -134,6 +134,7 @@ void PlayerLoopStep()
             PresentPausedFrame();
         if (gPausedTick != nullptr)
             gPausedTick(gTickCount);
+        FlushConsole();
         return;
     }
     const int frame = ++gStepCount;

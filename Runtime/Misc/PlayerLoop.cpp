@@ -263,6 +263,7 @@ bool PlayerLoop()
     }
     Trace("FrameBlockAllocator::Reset");
     FrameBlockAllocator.Reset(true);
+    FlushConsole();
     gLoopRunning = false;
     return true;
 }

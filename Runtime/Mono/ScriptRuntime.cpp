@@ -80,6 +80,9 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
     if (domain == nullptr)
         return false;
     gInitialized = true;
+    // The runtime has put its own fault handlers in place: held log lines are
+    // written before them.
+    InstallConsoleCrashFlush();
 
     mono_thread_set_main(mono_thread_current());
     RegisterRuntimeAdditions();

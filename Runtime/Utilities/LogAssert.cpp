@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/Utilities/ThreadIdentity.h"
 
@@ -72,14 +74,98 @@ void WidenPipe(FILE* stream)
 #endif
 }
 
-void ConsoleVPrintf(const char* format, va_list args)
+// Plain log lines stay in the console stream's buffer until the frame ends
+// (FlushConsole), a line that is not plain follows, the process exits, or a
+// fatal signal arrives: a write per line cost more than the lines' own work.
+// Everything else is written at once, after any held lines, so the order of
+// the lines is kept.
+std::atomic<FILE*> gHeldStream{nullptr};
+// Writers inside the sink's stream calls: a signal handler leaves the
+// stream's buffer alone while one is filling it.
+std::atomic<int> gWritersInside{0};
+
+void FlushHeldStream()
+{
+    if (FILE* held = gHeldStream.exchange(nullptr))
+        fflush(held);
+}
+
+void ConsoleVPrintf(const char* format, va_list args, bool hold = false)
 {
     FILE* stream = ConsoleStream();
     if (stream == nullptr)
         stream = BeforeOpenStream();
     WidenPipe(stream);
+    gWritersInside.fetch_add(1);
+    if (FILE* held = gHeldStream.load(); held != nullptr && held != stream)
+        FlushHeldStream();
     vfprintf(stream, format, args);
-    fflush(stream);
+    if (hold)
+        gHeldStream.store(stream);
+    else
+    {
+        gHeldStream.store(nullptr);
+        fflush(stream);
+    }
+    gWritersInside.fetch_sub(1);
+}
+
+// Writes what a stream's buffer holds without locking or allocating, as a
+// signal handler may, and empties the buffer so nothing is written twice.
+void WriteHeldBytesUnlocked(FILE* stream)
+{
+#if defined(__GLIBC__)
+    const int fd = stream->_fileno;
+    const char* from = stream->_IO_write_base;
+    const char* to = stream->_IO_write_ptr;
+    if (fd < 0 || from == nullptr || to <= from)
+        return;
+    while (from < to)
+    {
+        const ssize_t written = write(fd, from, size_t(to - from));
+        if (written <= 0)
+            break;
+        from += written;
+    }
+    stream->_IO_write_ptr = stream->_IO_write_base;
+#else
+    (void)stream;
+#endif
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTERM, SIGINT, SIGHUP};
+constexpr int kFatalSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
+struct sigaction gPreviousActions[kFatalSignalCount];
+
+// The held lines are written, then the signal goes on to the handler that was
+// there before (the script runtime turns faults in managed code into
+// exceptions and reports native crashes) or, without one, its default action.
+void WriteHeldLinesOnSignal(int signal, siginfo_t* info, void* context)
+{
+    if (gWritersInside.load() == 0)
+        if (FILE* held = gHeldStream.exchange(nullptr))
+            WriteHeldBytesUnlocked(held);
+    int index = 0;
+    while (index < kFatalSignalCount && kFatalSignals[index] != signal)
+        ++index;
+    const struct sigaction* previous = index < kFatalSignalCount ? &gPreviousActions[index] : nullptr;
+    if (previous != nullptr && (previous->sa_flags & SA_SIGINFO) && previous->sa_sigaction != nullptr)
+    {
+        previous->sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous != nullptr && previous->sa_handler == SIG_IGN)
+        return;
+    if (previous != nullptr && previous->sa_handler != SIG_DFL)
+    {
+        previous->sa_handler(signal);
+        return;
+    }
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signal, &defaultAction, nullptr);
+    raise(signal);
 }
 
 // Source paths arrive relative to the repository root, or relative to the build
@@ -93,12 +179,12 @@ const char* SourcePathFromRoot(const char* file)
     return file;
 }
 
-void ConsoleWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ConsoleWrite(const char* format, ...)
+void ConsoleWrite(bool hold, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ConsoleWrite(bool hold, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    ConsoleVPrintf(format, args);
+    ConsoleVPrintf(format, args, hold);
     va_end(args);
 }
 } // namespace
@@ -162,24 +248,25 @@ void LogMessageWithStackTrace(const char* message, const char* strippedStackTrac
         text += stackTrace;
     }
     const bool multiLine = text.find('\n') != std::string::npos;
+    const bool hold = logType == kLogTypeLog;
     const char* fileName = SourcePathFromRoot(file);
     const long lineNumber = line;
     const long number = errorNum;
     if (errorNum != 0)
     {
         if (multiLine)
-            ConsoleWrite("%s \n(Error: %li Filename: %s Line: %li)\n\n", text.c_str(), number, fileName,
+            ConsoleWrite(hold, "%s \n(Error: %li Filename: %s Line: %li)\n\n", text.c_str(), number, fileName,
                          lineNumber);
         else
-            ConsoleWrite("%s (Error: %li Filename: %s Line: %li)\n", text.c_str(), number, fileName,
+            ConsoleWrite(hold, "%s (Error: %li Filename: %s Line: %li)\n", text.c_str(), number, fileName,
                          lineNumber);
     }
     else
     {
         if (multiLine)
-            ConsoleWrite("%s \n(Filename: %s Line: %li)\n\n", text.c_str(), fileName, lineNumber);
+            ConsoleWrite(hold, "%s \n(Filename: %s Line: %li)\n\n", text.c_str(), fileName, lineNumber);
         else
-            ConsoleWrite("%s (Filename: %s Line: %li)\n", text.c_str(), fileName, lineNumber);
+            ConsoleWrite(hold, "%s (Filename: %s Line: %li)\n", text.c_str(), fileName, lineNumber);
     }
 
     tInsideSink = false;
@@ -255,8 +342,32 @@ void SetConsoleReadyQuery(ConsoleReadyQuery* query)
     gConsoleReadyQuery.store(query);
 }
 
+void FlushConsole()
+{
+    FlushHeldStream();
+}
+
+void InstallConsoleCrashFlush()
+{
+    for (int i = 0; i < kFatalSignalCount; ++i)
+    {
+        struct sigaction current;
+        if (sigaction(kFatalSignals[i], nullptr, &current) != 0)
+            continue;
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &WriteHeldLinesOnSignal)
+            continue;
+        struct sigaction action = current;
+        action.sa_sigaction = &WriteHeldLinesOnSignal;
+        action.sa_flags = (current.sa_flags & ~SA_RESETHAND) | SA_SIGINFO;
+        gPreviousActions[i] = current;
+        sigaction(kFatalSignals[i], &action, nullptr);
+    }
+}
+
 void SetConsoleStreams(FILE* open, FILE* beforeOpen)
 {
+    // The caller may close the streams it replaces: their held lines go first.
+    FlushHeldStream();
     gOpenStream.store(open);
     gBeforeOpenStream.store(beforeOpen);
     gConsole.store(nullptr);

@@ -88,6 +88,17 @@ void SetConsoleReadyQuery(ConsoleReadyQuery* query);
 // null restores the defaults. Resets the console to closed.
 void SetConsoleStreams(FILE* open, FILE* beforeOpen);
 
+// Plain log messages (not errors, warnings, asserts or exceptions) stay in the
+// console stream's buffer until FlushConsole, the next message that is not
+// plain, any flush of that stream, or the process's exit. The player flushes
+// at the end of every frame.
+void FlushConsole();
+// Writes held lines before a fatal signal (a fault, an abort, a termination)
+// ends the process, then passes the signal on to the handler that was there
+// before. Call it again after another component installs its own handlers
+// (the script runtime does): the later call wraps those.
+void InstallConsoleCrashFlush();
+
 #define ZORVA_LOG(message, mode) LogMessageString((message), 0, __FILE__, __LINE__, (mode), 0, 0)
 #define ErrorString(message) ZORVA_LOG(message, kError)
 #define ErrorStringWithNumber(message, number) \

@@ -709,6 +709,7 @@ int main(int argc, char** argv)
         return 0;
     }
     SetConsoleDetailShown(gOptions.verbose);
+    InstallConsoleCrashFlush();
     const std::string dataFolder = AbsoluteFolder(gOptions.dataFolder);
     if (!DirectoryExists(dataFolder))
     {

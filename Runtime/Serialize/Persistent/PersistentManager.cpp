@@ -466,7 +466,7 @@ public:
     // Readers append only IDs that have a file mapping, which are positive.
     ThreadLoadedEntry& Append(SInt32 instanceID)
     {
-        m_Entries.push_back({instanceID, 0, nullptr, false, false});
+        m_Entries.push_back({instanceID, 0, nullptr, false, false, true});
         ++m_Count;
         return m_Entries.back();
     }
@@ -952,13 +952,39 @@ void PersistentManager::FinishPending(PendingEntry& pending)
     pending.entry = nullptr;
 }
 
+void PersistentManager::ReadIntoEntry(int fileIndex, SerializedFile& file, SInt32 pathID, ThreadLoadedEntry& entry,
+                                      bool persistent, size_t* tableHint)
+{
+    entry.started = true;
+    Object* object = nullptr;
+    bool changed = false;
+    {
+        ActiveFileScope active(m_ActiveFiles, fileIndex);
+        file.ReadObject(pathID, entry.instanceID, SerializedFile::kReadOnLoadingThread, persistent, object, changed,
+                        tableHint);
+    }
+    if (object != nullptr)
+    {
+        object->AwakeOnLoadingThread();
+        entry.classID = object->GetClassID();
+    }
+    entry.object = object;
+}
+
 Object* PersistentManager::ReadObjectThreaded(SInt32 instanceID)
 {
     Mutex::AutoLock lock(m_MainLock);
+    // An entry a whole-file read listed ahead is read here, at once, and
+    // passed over when the file's read comes to it.
+    ThreadLoadedEntry* listedAhead = nullptr;
     {
         Mutex::AutoLock integration(m_IntegrationLock);
         if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID))
-            return listed->object;
+        {
+            if (listed->started)
+                return listed->object;
+            listedAhead = listed;
+        }
     }
     int fileIndex;
     SInt32 pathID;
@@ -968,6 +994,13 @@ Object* PersistentManager::ReadObjectThreaded(SInt32 instanceID)
     if (file == nullptr)
         return nullptr;
     m_BatchSet->Insert(instanceID);
+    if (listedAhead != nullptr)
+    {
+        ReadIntoEntry(fileIndex, *file, pathID, *listedAhead, !m_Remapper.IsInPreallocatedRange(instanceID), nullptr);
+        Mutex::AutoLock integration(m_IntegrationLock);
+        listedAhead->completed = true;
+        return listedAhead->object;
+    }
     ReadThreaded(fileIndex, *file, pathID, instanceID, !m_Remapper.IsInPreallocatedRange(instanceID));
     Mutex::AutoLock integration(m_IntegrationLock);
     ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID);
@@ -1060,18 +1093,41 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
     }
 
     // The paths are mostly in table order, so each entry is found where the
-    // last one ended.
+    // last one ended. Entries are listed a block at a time, in read order, and
+    // the block read before is completed under the same lock: one round trip
+    // of the integration lock per block instead of one per object.
     size_t tableHint = 0;
-    PendingEntry pending;
+    constexpr size_t kBlockSize = 64;
+    ThreadLoadedEntry* block[kBlockSize];
+    SInt32 blockPaths[kBlockSize];
+    size_t blockCount = 0;
+    size_t next = 0;
     file->BeginReadRun();
-    for (size_t i = 0; i < paths.size(); ++i)
+    while (true)
     {
-        if (ids[i] == 0 || m_BatchSet->Contains(ids[i]))
-            continue;
-        ReadThreaded(fileIndex, *file, paths[i], ids[i], !preallocate, &tableHint, &pending);
+        {
+            Mutex::AutoLock integration(m_IntegrationLock);
+            for (size_t k = 0; k < blockCount; ++k)
+                block[k]->completed = true;
+            blockCount = 0;
+            for (; next < paths.size() && blockCount < kBlockSize; ++next)
+            {
+                if (ids[next] == 0 || m_BatchSet->Contains(ids[next]))
+                    continue;
+                ThreadLoadedEntry& entry = m_ThreadLoaded->Append(ids[next]);
+                entry.started = false;
+                block[blockCount] = &entry;
+                blockPaths[blockCount] = paths[next];
+                ++blockCount;
+            }
+        }
+        if (blockCount == 0)
+            break;
+        for (size_t k = 0; k < blockCount; ++k)
+            if (!block[k]->started) // else an earlier read asked for it and read it
+                ReadIntoEntry(fileIndex, *file, blockPaths[k], *block[k], !preallocate, &tableHint);
     }
     file->EndReadRun();
-    FinishPending(pending);
     m_BatchSet->Clear();
     if (preallocate)
         m_Remapper.ClearPreallocatedRange();
@@ -1085,7 +1141,8 @@ bool PersistentManager::IsObjectAvailable(SInt32 instanceID)
     Mutex::AutoLock lock(m_MainLock);
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        if (m_ThreadLoaded->Find(instanceID) != nullptr)
+        // An entry listed ahead of its read says nothing yet: the file does.
+        if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID); listed != nullptr && listed->started)
             return true;
     }
     if (m_BatchSet->Contains(instanceID))

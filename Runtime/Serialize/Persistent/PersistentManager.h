@@ -147,6 +147,8 @@ private:
         Object* object;
         bool completed;
         bool removed;
+        // False while a whole-file read has listed the entry ahead of reading it.
+        bool started;
     };
     class ThreadLoadedList;
     class InstanceIDSet;
@@ -170,6 +172,10 @@ private:
     void ReadThreaded(int fileIndex, SerializedFile& file, SInt32 pathID, SInt32 instanceID, bool persistent,
                       size_t* tableHint = nullptr, PendingEntry* pending = nullptr);
     void FinishPending(PendingEntry& pending);
+    // Reads a listed entry's object and notes it and its class in the entry;
+    // the caller completes the entry under the integration lock.
+    void ReadIntoEntry(int fileIndex, SerializedFile& file, SInt32 pathID, ThreadLoadedEntry& entry,
+                       bool persistent, size_t* tableHint);
     // Reports a path ID that has no instance ID in the file being read.
     void ReportPathIDOutOfRange(int fileIndex, SInt32 pathID, bool reference);
     // Integrates one removed entry: registers and awakens its object. Releases the integration lock.

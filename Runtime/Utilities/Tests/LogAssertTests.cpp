@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -218,4 +220,93 @@ TEST(FormatStringTest, FormatsAndCutsAt10239Characters)
     EXPECT_EQ(FormatString("%s %d %.1f", "a", 7, 2.5), "a 7 2.5");
     std::string longText(20000, 'x');
     EXPECT_EQ(FormatString("%s", longText.c_str()).size(), 10239u);
+}
+
+namespace
+{
+// The console's open stream writing into a pipe whose reading end does not
+// block, so a test sees exactly what has been written so far.
+class HeldConsoleTest : public LogSinkTest
+{
+protected:
+    void SetUp() override
+    {
+        LogSinkTest::SetUp();
+        ASSERT_EQ(pipe(m_Ends), 0);
+        fcntl(m_Ends[0], F_SETFL, O_NONBLOCK);
+        m_Writer = fdopen(m_Ends[1], "w");
+        ASSERT_NE(m_Writer, nullptr);
+        SetConsoleStreams(m_Writer, m_Early);
+    }
+    void TearDown() override
+    {
+        SetConsoleStreams(m_Open, m_Early);
+        fclose(m_Writer);
+        close(m_Ends[0]);
+        LogSinkTest::TearDown();
+    }
+    std::string Written()
+    {
+        std::string text;
+        char chunk[256];
+        ssize_t count;
+        while ((count = read(m_Ends[0], chunk, sizeof(chunk))) > 0)
+            text.append(chunk, size_t(count));
+        return text;
+    }
+    int m_Ends[2] = {-1, -1};
+    FILE* m_Writer = nullptr;
+};
+} // namespace
+
+TEST_F(HeldConsoleTest, PlainLinesWaitForTheFrameEndAndOtherLinesGoAtOnceAfterThem)
+{
+    LogMessageWithStackTrace("one", "", nullptr, 0, "a/B.cpp", 1, kScriptingLog, 0, 0);
+    LogMessageWithStackTrace("two", "", nullptr, 0, "a/B.cpp", 2, kLog, 0, 0);
+    EXPECT_EQ(Written(), "");
+    FlushConsole();
+    EXPECT_EQ(Written(), "one (Filename: a/B.cpp Line: 1)\ntwo (Filename: a/B.cpp Line: 2)\n");
+
+    // An error, a warning, an assert or printed text is written at once, in order.
+    const int immediate[] = {kError, kScriptingWarning, kAssert, kScriptingException};
+    for (int mode : immediate)
+    {
+        LogMessageWithStackTrace("held", "", nullptr, 0, "a/B.cpp", 3, kLog, 0, 0);
+        LogMessageWithStackTrace("now", "", nullptr, 0, "a/B.cpp", 4, mode, 0, 0);
+        EXPECT_EQ(Written(), "held (Filename: a/B.cpp Line: 3)\nnow (Filename: a/B.cpp Line: 4)\n")
+            << std::hex << "mode 0x" << mode;
+    }
+    LogMessageWithStackTrace("held", "", nullptr, 0, "a/B.cpp", 5, kLog, 0, 0);
+    ConsolePrintf("printed\n");
+    EXPECT_EQ(Written(), "held (Filename: a/B.cpp Line: 5)\nprinted\n");
+
+    // Replacing the streams (their owner may close them next) writes held lines first.
+    LogMessageWithStackTrace("last", "", nullptr, 0, "a/B.cpp", 6, kLog, 0, 0);
+    SetConsoleStreams(m_Open, m_Early);
+    EXPECT_EQ(Written(), "last (Filename: a/B.cpp Line: 6)\n");
+}
+
+TEST_F(HeldConsoleTest, AFatalSignalWritesHeldLinesBeforeTheProcessEnds)
+{
+    const int signals[] = {SIGABRT, SIGSEGV, SIGTERM};
+    for (int signal : signals)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            InstallConsoleCrashFlush();
+            LogMessageWithStackTrace("before the end", "", nullptr, 0, "a/B.cpp", 7, kLog, 0, 0);
+            if (signal == SIGABRT)
+                abort();
+            if (signal == SIGSEGV)
+                *static_cast<volatile int*>(nullptr) = 1;
+            raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+        EXPECT_EQ(Written(), "before the end (Filename: a/B.cpp Line: 7)\n") << "signal " << signal;
+    }
 }

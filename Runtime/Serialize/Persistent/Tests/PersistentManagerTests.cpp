@@ -382,11 +382,23 @@ std::vector<SInt32> gAwakeOrder;
 // Destroyed by the next AwakeRecorder to wake.
 std::vector<Object*> gDestroyOnAwake;
 
+// While the loading thread reads an AwakeRecorder, it asks for this object.
+SInt32 gAskForWhileLoading = 0;
+std::vector<Object*> gAnswersWhileLoading;
+std::vector<bool> gAvailableWhileLoading;
+
 class AwakeRecorder : public NamedObject
 {
     REGISTER_DERIVED_CLASS(AwakeRecorder, NamedObject)
 public:
     AwakeRecorder(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
+    void AwakeOnLoadingThread() override
+    {
+        if (gAskForWhileLoading == 0)
+            return;
+        gAvailableWhileLoading.push_back(GetGlobalPersistentManager()->IsObjectAvailable(gAskForWhileLoading));
+        gAnswersWhileLoading.push_back(GetGlobalPersistentManager()->ReadObjectThreaded(gAskForWhileLoading));
+    }
     void AwakeAfterLoad(int) override
     {
         gAwakeOrder.push_back(GetInstanceID());
@@ -407,6 +419,41 @@ public:
 };
 IMPLEMENT_CLASS(ComponentAwakeRecorder)
 } // namespace
+
+TEST_F(PersistentManagerTest, AWholeFileReadGivesALaterObjectAskedForDuringAReadOnceAndAtOnce)
+{
+    RegisterClass_AwakeRecorder();
+    InitializeClassRegistry();
+    auto asker = Scratch<AwakeRecorder>();
+    auto other = Scratch<TestFieldsObject>();
+    other->m_Int = 7;
+    const std::string path =
+        WriteAssets("ask.assets", {{1, asker.get()}, {2, other.get()}, {3, other.get()}, {4, asker.get()}});
+    asker.reset();
+    other.reset();
+    const SInt32 asked = m_Manager->GetInstanceIDFromPathAndFileID(path, 3);
+
+    gAskForWhileLoading = asked;
+    gAnswersWhileLoading.clear();
+    gAvailableWhileLoading.clear();
+    m_Manager->LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+    gAskForWhileLoading = 0;
+    // The first asker comes before the object, the second after it: both get it.
+    ASSERT_EQ(gAnswersWhileLoading.size(), 2u);
+    auto* answer = dynamic_zorva_cast<TestFieldsObject>(gAnswersWhileLoading[0]);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_Int, 7);
+    EXPECT_EQ(gAnswersWhileLoading[1], answer);
+    EXPECT_EQ(gAvailableWhileLoading, std::vector<bool>({true, true}));
+
+    m_Manager->IntegrateAllThreadedObjects();
+    EXPECT_EQ(InstanceIDToObject(asked), answer);
+    int objects = 0;
+    ForEachLiveObject([&](Object* object) { objects += object->IsPersistent() ? 1 : 0; });
+    EXPECT_EQ(objects, 4); // nothing read twice
+    for (SInt32 pathID = 1; pathID <= 4; ++pathID)
+        EXPECT_NE(InstanceIDToObject(m_Manager->GetInstanceIDFromPathAndFileID(path, pathID)), nullptr);
+}
 
 TEST(AwakeFromLoadQueueTest, AssetsWakeBeforeComponentsWhateverTheOrderOfAdding)
 {
