@@ -19,7 +19,92 @@ function(zorva_register_library target)
     # is most of what the sanitized build adds to a test run.
     target_compile_options(${target} PRIVATE -O0 ${ZORVA_SANITIZER_FLAGS})
   endif()
+  # Once the folder is read, so that headers the folder names come first.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL zorva_share_standard_headers [[${target}]])")
 endfunction()
+
+# zorva_precompile_headers(<target> <header>...)
+# Reading the standard library's headers is most of the time of compiling a
+# typical source file here, so every library of three or more C++ files starts
+# from them precompiled: one precompiled header that all such libraries share
+# (built by ZorvaStandardHeaders, and by ZorvaStandardHeadersSanitized for the
+# sanitized libraries, whose flags differ). A library that names headers here
+# gets a precompiled header of its own, of the standard ones and those (a heavy
+# header most of its files read). The compiler cache keeps the precompiled
+# headers and the files built on them (scripts/build sets its sloppiness).
+set(ZORVA_STANDARD_HEADERS algorithm atomic cmath cstring functional map memory mutex optional set string vector)
+function(zorva_precompile_headers target)
+  foreach(header ${ZORVA_STANDARD_HEADERS} ${ARGN})
+    if(NOT header MATCHES "^<")
+      set(header <${header}>)
+    endif()
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+endfunction()
+
+# zorva_share_standard_headers(<target>)
+# The shared precompiled standard headers for a library that has none of its own
+# (zorva_register_library calls it when the library's folder has been read).
+function(zorva_share_standard_headers target)
+  get_target_property(type ${target} TYPE)
+  get_target_property(own ${target} PRECOMPILE_HEADERS)
+  if(NOT type STREQUAL "STATIC_LIBRARY" OR own)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 3)
+    return()
+  endif()
+  # Only a library on the platform layer has the platform's compile options
+  # (its packages' thread flags), which the shared header is built with.
+  get_target_property(links ${target} LINK_LIBRARIES)
+  get_property(libraries GLOBAL PROPERTY ZORVA_LIBRARIES)
+  list(REMOVE_ITEM libraries ZorvaAudioKit ZorvaPhysicsKit ZorvaLzmaDecoder ZorvaLzmaEncoder ZorvaBindingsTable ZorvaMonoRuntime)
+  set(on_platform OFF)
+  foreach(link ${links})
+    if(link IN_LIST libraries)
+      set(on_platform ON)
+    endif()
+  endforeach()
+  if(NOT target STREQUAL "ZorvaPlatform" AND NOT on_platform)
+    zorva_precompile_headers(${target})
+    return()
+  endif()
+  get_target_property(folder ${target} ZORVA_FOLDER)
+  set(shared ZorvaStandardHeaders)
+  if(ZORVA_SANITIZE AND folder IN_LIST ZORVA_SANITIZED_FOLDERS)
+    set(shared ZorvaStandardHeadersSanitized)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${shared})
+endfunction()
+
+# zorva_unity_build(<target>)
+# For a library whose files spend most of their compile time instantiating and
+# optimising the same heavy templates (the JSON library's): its files compile
+# eight to a unit, which instantiates them once. Such a library keeps the
+# file-local names of its files unique within the library.
+function(zorva_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
+# The libraries that precompile only the standard headers share them from here
+# (an empty source; the normal libraries' flags, or the sanitized ones').
+function(zorva_standard_headers_target name)
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "")
+  endif()
+  add_library(${name} STATIC ${source})
+  zorva_precompile_headers(${name})
+  target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:ZorvaPlatform,INTERFACE_COMPILE_OPTIONS> ${ARGN})
+  target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:ZorvaPlatform,INTERFACE_COMPILE_DEFINITIONS>)
+endfunction()
+zorva_standard_headers_target(ZorvaStandardHeaders)
+if(ZORVA_SANITIZE)
+  zorva_standard_headers_target(ZorvaStandardHeadersSanitized -O0 ${ZORVA_SANITIZER_FLAGS})
+endif()
 
 # zorva_library(<target> [DEPS <targets>...] [SYSTEM <libs>...] [SOURCES <extra files>...])
 # One static library per folder, made of the folder's own .cpp/.c files
@@ -42,10 +127,12 @@ function(zorva_library target)
   zorva_register_library(${target})
 endfunction()
 
-# zorva_test_binary(<name> [FOLDERS <folders>...] [FILES <test files>...] LIBS <targets>...)
-# One test binary for the Tests/*.cpp of the given folders and the test files given.
+# zorva_test_binary(<name> [EACH_CASE_ALONE] [FOLDERS <folders>...] [FILES <test files>...] LIBS <targets>...)
+# One test binary for the Tests/*.cpp of the given folders and the test files
+# given. CTest runs each of its test suites in a process of its own (starting a
+# test binary costs more than most of its cases), or with EACH_CASE_ALONE each case.
 function(zorva_test_binary name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE_ALONE" "" "FOLDERS;FILES;LIBS;SOURCES" ${ARGN})
   set(all ${ARG_FILES})
   foreach(dir ${ARG_FOLDERS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/Tests/*.cpp)
@@ -74,7 +161,22 @@ function(zorva_test_binary name)
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   # Tests that read files kept in the repository find them from here.
   target_compile_definitions(${name} PRIVATE ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ARG_EACH_CASE_ALONE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  else()
+    # Listed after each build, like gtest_discover_tests does with cases.
+    set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD
+                       BYPRODUCTS ${ctest_file}
+                       COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${name}> -DCTEST_FILE=${ctest_file}
+                               -DWORK=${CMAKE_CURRENT_BINARY_DIR} -DTIMEOUT=300
+                               -P ${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake
+                       VERBATIM)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake
+         "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"
+         "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  endif()
 endfunction()
 
 # zorva_layering_tests()

@@ -9,8 +9,8 @@
 
 namespace
 {
-std::mutex gInstanceLock;
-QVLoginHandler* gInstance = nullptr;
+std::mutex gLoginHandlerLock;
+QVLoginHandler* gLoginHandler = nullptr;
 
 const char* const kUiActivated = "loginHandlerUiActivated";
 const char* const kTosAccepted = "loginHandlerTosAccepted";
@@ -25,7 +25,7 @@ double SystemNowSince2001()
     return double(now.tv_sec) + now.tv_nsec / 1e9 - kSecondsFrom1970To2001;
 }
 
-QVLoginHandler::NowFunction* gNow = &SystemNowSince2001;
+QVLoginHandler::NowFunction* gLoginHandlerNow = &SystemNowSince2001;
 
 void Run(const std::function<void()>& step)
 {
@@ -36,32 +36,32 @@ void Run(const std::function<void()>& step)
 
 QVLoginHandler* QVLoginHandler::SharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
-    if (gInstance == nullptr)
-        gInstance = new QVLoginHandler();
-    return gInstance;
+    std::lock_guard<std::mutex> lock(gLoginHandlerLock);
+    if (gLoginHandler == nullptr)
+        gLoginHandler = new QVLoginHandler();
+    return gLoginHandler;
 }
 
 bool QVLoginHandler::CheckForSharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
-    return gInstance != nullptr;
+    std::lock_guard<std::mutex> lock(gLoginHandlerLock);
+    return gLoginHandler != nullptr;
 }
 
 void QVLoginHandler::ReleaseSharedInstance()
 {
     QVLoginHandler* handler = nullptr;
     {
-        std::lock_guard<std::mutex> lock(gInstanceLock);
-        handler = gInstance;
-        gInstance = nullptr;
+        std::lock_guard<std::mutex> lock(gLoginHandlerLock);
+        handler = gLoginHandler;
+        gLoginHandler = nullptr;
     }
     delete handler;
 }
 
 void QVLoginHandler::SetNowFunctionForTests(NowFunction* now)
 {
-    gNow = now != nullptr ? now : &SystemNowSince2001;
+    gLoginHandlerNow = now != nullptr ? now : &SystemNowSince2001;
 }
 
 QVLoginHandler::QVLoginHandler()
@@ -191,7 +191,7 @@ bool QVLoginHandler::IsFirstUiActivationToday()
     const QVValue stored = QVDataStore::SharedInstance()->Dictionary().Get(kUiActivatedTimer);
     if (!stored.IsNumber())
         return true;
-    return gNow() - stored.DoubleValue() > kDayWindowSeconds;
+    return gLoginHandlerNow() - stored.DoubleValue() > kDayWindowSeconds;
 }
 
 void QVLoginHandler::SetIsFirstUiActivationToday(bool value)
@@ -208,6 +208,6 @@ void QVLoginHandler::SetIsFirstUiActivationToday(bool value)
     }
     if (!first)
         return;
-    store->Dictionary().Set(kUiActivatedTimer, QVValue::Double(gNow()));
+    store->Dictionary().Set(kUiActivatedTimer, QVValue::Double(gLoginHandlerNow()));
     store->WriteToFile();
 }

@@ -21,17 +21,17 @@ const char* const kQVAmbrelVersion = "2.2 build 0227";
 
 namespace
 {
-std::mutex gInstanceLock;
-QVPrivateSession* gInstance = nullptr;
+std::mutex gSessionLock;
+QVPrivateSession* gSession = nullptr;
 
-double SystemNow()
+double SessionSystemNow()
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-QVPrivateSession::NowFunction* gNow = &SystemNow;
+QVPrivateSession::NowFunction* gSessionNow = &SessionSystemNow;
 
 std::string SystemVersionMajor()
 {
@@ -56,8 +56,8 @@ const char* ConnectionName(int status)
 
 QVPrivateSession* QVPrivateSession::SharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
-    if (gInstance == nullptr)
+    std::lock_guard<std::mutex> lock(gSessionLock);
+    if (gSession == nullptr)
     {
         QVPrivateSession* session = new QVPrivateSession();
         if (!session->Init())
@@ -65,30 +65,30 @@ QVPrivateSession* QVPrivateSession::SharedInstance()
             delete session;
             return nullptr;
         }
-        gInstance = session;
+        gSession = session;
     }
-    return gInstance;
+    return gSession;
 }
 
 void QVPrivateSession::ReleaseSharedInstance()
 {
     QVPrivateSession* session = nullptr;
     {
-        std::lock_guard<std::mutex> lock(gInstanceLock);
-        session = gInstance;
-        gInstance = nullptr;
+        std::lock_guard<std::mutex> lock(gSessionLock);
+        session = gSession;
+        gSession = nullptr;
     }
     delete session;
 }
 
 void QVPrivateSession::SetNowFunctionForTests(NowFunction* now)
 {
-    gNow = now != nullptr ? now : &SystemNow;
+    gSessionNow = now != nullptr ? now : &SessionSystemNow;
 }
 
 double QVPrivateSession::SessionNowForClock()
 {
-    return gNow();
+    return gSessionNow();
 }
 
 QVPrivateSession::QVPrivateSession() = default;
@@ -118,7 +118,7 @@ bool QVPrivateSession::Init()
     const QVValue minutes = store.Get("currentsessionmins");
     m_LastSessionMinutes = minutes.IsNumber() ? minutes.IntValue() : 0;
     const QVValue last = store.Get("lastsessioninterval");
-    m_MinsSinceLastSession = last.IsNumber() ? int((gNow() - last.DoubleValue()) / 60.0) : -1;
+    m_MinsSinceLastSession = last.IsNumber() ? int((gSessionNow() - last.DoubleValue()) / 60.0) : -1;
     ClockSessionMinutes(0);
     m_EveryMinuteTimer = ScheduleRepeatingTimer(this, 60.0, [this]() { EveryMinuteMethod(); });
     return true;

@@ -21,7 +21,7 @@ std::unique_ptr<AmbrelLeaderboards> gLeaderboards;
 std::unique_ptr<AmbrelAchievements> gAchievements;
 std::mutex gLock;
 
-std::string Info(const PlatformNotification& notification, const char* key)
+std::string LeaderboardInfo(const PlatformNotification& notification, const char* key)
 {
     auto found = notification.userInfo.find(key);
     return found != notification.userInfo.end() ? found->second : std::string();
@@ -136,13 +136,13 @@ void AmbrelLeaderboards::downloadLeaderboardDataForID(const std::string& leaderb
 
 void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& notification)
 {
-    const std::string url = Info(notification, "url");
+    const std::string url = LeaderboardInfo(notification, "url");
     const auto params = QVPrivateSession::ParamDictionaryFromUrlString(url);
     if (!params)
         return;
     auto id = params->find("gameConfigID");
     auto type = params->find("type");
-    const std::string status = Info(notification, "status");
+    const std::string status = LeaderboardInfo(notification, "status");
     if (id == params->end() || status.empty() || QVValue(status).IntValue() != 1)
         return;
     const std::string leaderboardId = QVDecodeQueryValue(id->second);
@@ -267,10 +267,10 @@ QVValue AmbrelAchievements::getAchievementsUnlocked()
 
 void AmbrelAchievements::fetchUpdateNotification(const PlatformNotification& notification)
 {
-    const std::string status = Info(notification, "status");
+    const std::string status = LeaderboardInfo(notification, "status");
     QVFetchManager* fetch = QVFetchManager::existingInstance();
     if (status.empty() || QVValue(status).IntValue() != 1 || fetch == nullptr ||
-        fetch->serverDataForURL(Info(notification, "url")) == nullptr)
+        fetch->serverDataForURL(LeaderboardInfo(notification, "url")) == nullptr)
         return;
     if (delegate != nullptr)
         delegate->AmbrelAchievementsUpdated();

@@ -19,7 +19,7 @@
 namespace
 {
 std::unique_ptr<AmbrelPlayer> gPlayer;
-std::mutex gLock;
+std::mutex gPlayerLock;
 
 QVValue Member(const QVValue& data, const char* key)
 {
@@ -130,7 +130,7 @@ std::shared_ptr<QVPlayerData> QVNewPlayerDataForPost(const QVValue& goods, const
 
 AmbrelPlayer& AmbrelPlayer::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gPlayerLock);
     if (gPlayer == nullptr)
         gPlayer.reset(new AmbrelPlayer());
     return *gPlayer;

@@ -21,7 +21,7 @@ const char* const kPopupKey = "QVAchievementBufferPopups";
 const char* const kLeaderboardKey = "QVLeaderboardBuffer";
 const char* const kOffersKey = "QVOffersBuffer";
 
-QVDictionary& Store()
+QVDictionary& ReportStore()
 {
     return QVDataStore::SharedInstance()->Dictionary();
 }
@@ -29,7 +29,7 @@ QVDictionary& Store()
 // The stored dictionary under the key, or a new empty one.
 QVValue Load(const char* key)
 {
-    const QVValue* stored = Store().Find(key);
+    const QVValue* stored = ReportStore().Find(key);
     return stored != nullptr && stored->IsDictionary() ? *stored : QVValue::NewDictionary();
 }
 
@@ -37,8 +37,8 @@ void Save(std::initializer_list<std::pair<const char*, const QVValue*>> entries)
 {
     for (const auto& [key, value] : entries)
     {
-        Store().Remove(key);
-        Store().Set(key, *value);
+        ReportStore().Remove(key);
+        ReportStore().Set(key, *value);
     }
     QVDataStore::SharedInstance()->WriteToFile();
 }

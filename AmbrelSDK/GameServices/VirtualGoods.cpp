@@ -24,7 +24,7 @@ namespace
 std::unique_ptr<AmbrelVirtualGoods> gGoods;
 std::unique_ptr<QVSKProductInfo> gProducts;
 std::unique_ptr<QVSKTransactionHandler> gTransactions;
-std::mutex gLock;
+std::mutex gGoodsLock;
 } // namespace
 
 std::string QVPriceAsString(const StoreProduct& product)
@@ -50,7 +50,7 @@ AmbrelVirtualGoods::AmbrelVirtualGoods()
 
 AmbrelVirtualGoods& AmbrelVirtualGoods::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gGoodsLock);
     if (gGoods == nullptr)
         gGoods.reset(new AmbrelVirtualGoods());
     return *gGoods;
@@ -140,7 +140,7 @@ void AmbrelVirtualGoods::ambrelPlayerUpdateFinishedWithSuccess(bool success)
 
 QVSKProductInfo& QVSKProductInfo::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gGoodsLock);
     if (gProducts == nullptr)
         gProducts.reset(new QVSKProductInfo());
     return *gProducts;
@@ -237,7 +237,7 @@ QVSKTransactionHandler::~QVSKTransactionHandler()
 
 QVSKTransactionHandler& QVSKTransactionHandler::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gGoodsLock);
     if (gTransactions == nullptr)
         gTransactions.reset(new QVSKTransactionHandler());
     return *gTransactions;

@@ -10,7 +10,7 @@
 namespace
 {
 const int kPostBudget = 2;
-const double kTimedWriteDelay = 3.0;
+const double kPostTimedWriteDelay = 3.0;
 } // namespace
 
 QVAsyncPostManager::QVAsyncPostManager()
@@ -181,7 +181,7 @@ bool QVAsyncPostManager::writeToFile()
     if (_writeToFileTimer)
         return true;
     _writeToFileTimer = true;
-    PerformAfterDelay(this, kTimedWriteDelay, [this] { doWriteToFileFromTimer(); });
+    PerformAfterDelay(this, kPostTimedWriteDelay, [this] { doWriteToFileFromTimer(); });
     return true;
 }
 

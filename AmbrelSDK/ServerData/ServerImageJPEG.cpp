@@ -11,7 +11,7 @@
 
 namespace
 {
-const unsigned kMaxSide = 8192;
+const unsigned kJPEGMaxSide = 8192;
 
 struct ErrorManager
 {
@@ -35,8 +35,8 @@ bool Decode(jpeg_decompress_struct& decompressor, ErrorManager& errors, const ui
     jpeg_mem_src(&decompressor, bytes, static_cast<unsigned long>(count));
     jpeg_read_header(&decompressor, TRUE);
     // The size is checked before anything is allocated for it: the bytes come from outside.
-    if (decompressor.image_width == 0 || decompressor.image_height == 0 || decompressor.image_width > kMaxSide ||
-        decompressor.image_height > kMaxSide)
+    if (decompressor.image_width == 0 || decompressor.image_height == 0 || decompressor.image_width > kJPEGMaxSide ||
+        decompressor.image_height > kJPEGMaxSide)
         return false;
     decompressor.out_color_space = JCS_RGB;
     jpeg_start_decompress(&decompressor);

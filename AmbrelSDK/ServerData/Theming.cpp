@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::mutex g_InstanceMutex;
-QVTheming* g_Instance = nullptr;
+std::mutex g_ThemingMutex;
+QVTheming* g_Theming = nullptr;
 
 const char* const kThemesFolder = "ambrel_themes";
 const char* const kMacFolder = "__MACOSX";
@@ -272,19 +272,19 @@ bool RetireFolder(const fs::path& folder)
 
 QVTheming& QVTheming::sharedInstance()
 {
-    std::lock_guard<std::mutex> lock(g_InstanceMutex);
-    if (g_Instance == nullptr)
-        g_Instance = new QVTheming();
-    return *g_Instance;
+    std::lock_guard<std::mutex> lock(g_ThemingMutex);
+    if (g_Theming == nullptr)
+        g_Theming = new QVTheming();
+    return *g_Theming;
 }
 
 void QVTheming::releaseSharedInstance()
 {
-    std::lock_guard<std::mutex> lock(g_InstanceMutex);
-    if (g_Instance != nullptr)
-        CancelPerforms(g_Instance);
-    delete g_Instance;
-    g_Instance = nullptr;
+    std::lock_guard<std::mutex> lock(g_ThemingMutex);
+    if (g_Theming != nullptr)
+        CancelPerforms(g_Theming);
+    delete g_Theming;
+    g_Theming = nullptr;
     g_Remover.Wait();
 }
 

@@ -28,7 +28,7 @@ QVPullTabPickerHooks& PickerHooks()
     return hooks;
 }
 
-QVPullTabSocialHooks& SocialHooks()
+QVPullTabSocialHooks& PullTabSocialHooks()
 {
     static QVPullTabSocialHooks hooks;
     return hooks;
@@ -65,13 +65,13 @@ void QVSetPullTabPickerHooks(QVPullTabPickerHooks hooks)
 
 void QVSetPullTabSocialHooks(QVPullTabSocialHooks hooks)
 {
-    SocialHooks() = std::move(hooks);
+    PullTabSocialHooks() = std::move(hooks);
 }
 
 void QVPullTabSocialGone(QVPullTabViewController& pullTab)
 {
-    if (SocialHooks().pullTabGone)
-        SocialHooks().pullTabGone(pullTab);
+    if (PullTabSocialHooks().pullTabGone)
+        PullTabSocialHooks().pullTabGone(pullTab);
 }
 
 // ---- The news banner.
@@ -518,38 +518,38 @@ bool Missing(bool present, const char* what)
 
 void QVPullTabViewController::initiateFacebookLogin()
 {
-    if (!Missing(bool(SocialHooks().facebookLogin), "Facebook log-in"))
-        SocialHooks().facebookLogin(*this);
+    if (!Missing(bool(PullTabSocialHooks().facebookLogin), "Facebook log-in"))
+        PullTabSocialHooks().facebookLogin(*this);
 }
 
 void QVPullTabViewController::initiateFacebookLogout()
 {
-    if (!Missing(bool(SocialHooks().facebookLogout), "Facebook log-out"))
-        SocialHooks().facebookLogout(*this);
+    if (!Missing(bool(PullTabSocialHooks().facebookLogout), "Facebook log-out"))
+        PullTabSocialHooks().facebookLogout(*this);
 }
 
 void QVPullTabViewController::initiateFacebookPublish(const ServerDataTree* publishInfo)
 {
-    if (!Missing(bool(SocialHooks().facebookPublish), "Facebook publishing"))
-        SocialHooks().facebookPublish(*this, publishInfo);
+    if (!Missing(bool(PullTabSocialHooks().facebookPublish), "Facebook publishing"))
+        PullTabSocialHooks().facebookPublish(*this, publishInfo);
 }
 
 void QVPullTabViewController::initiateTwitterLogin()
 {
-    if (!Missing(bool(SocialHooks().twitterLogin), "Twitter log-in"))
-        SocialHooks().twitterLogin(*this);
+    if (!Missing(bool(PullTabSocialHooks().twitterLogin), "Twitter log-in"))
+        PullTabSocialHooks().twitterLogin(*this);
 }
 
 void QVPullTabViewController::initiateTwitterLogout(const std::string&)
 {
-    if (!Missing(bool(SocialHooks().twitterLogout), "Twitter log-out"))
-        SocialHooks().twitterLogout(*this);
+    if (!Missing(bool(PullTabSocialHooks().twitterLogout), "Twitter log-out"))
+        PullTabSocialHooks().twitterLogout(*this);
 }
 
 void QVPullTabViewController::initiateTwitterProcessPin(const std::optional<std::string>& pin)
 {
-    if (!Missing(bool(SocialHooks().twitterProcessPin), "Twitter PIN entry"))
-        SocialHooks().twitterProcessPin(pin);
+    if (!Missing(bool(PullTabSocialHooks().twitterProcessPin), "Twitter PIN entry"))
+        PullTabSocialHooks().twitterProcessPin(pin);
 }
 
 // ---- Affiliate redirects.

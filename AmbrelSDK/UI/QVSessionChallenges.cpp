@@ -63,7 +63,7 @@ std::optional<std::string> TextMember(const QVValue& dictionary, const char* key
     return value->StringValue();
 }
 
-bool Contains(const std::string& text, const char* part)
+bool ChallengeContains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -264,12 +264,12 @@ void QVSessionInterface::activateAmbrelUIFromPendingUrl()
     if (!appWasStartedFromPendingUrl())
         return;
     const std::string pending = *m_PendingIncomingUrlString;
-    if (Contains(pending, "specific_challenge.cuid"))
+    if (ChallengeContains(pending, "specific_challenge.cuid"))
     {
         QVDataStore::SharedInstance()->LogUsageDataForUiActivatedWithType("CHALLENGES_PENDINGURL");
         activateAmbrelUIOnTabId(std::string("challengestab"), baseURL() + "challenges.cuid", true);
     }
-    else if (Contains(pending, "leaderboard_global.cuid"))
+    else if (ChallengeContains(pending, "leaderboard_global.cuid"))
     {
         QVDataStore::SharedInstance()->LogUsageDataForUiActivatedWithType("LEADERBOARDS_PENDINGURL");
         activateAmbrelUIOnTabId(std::string("leaderboardtab"), std::nullopt, true);

@@ -21,16 +21,16 @@ QVSessionInterface* gSessionInterface = nullptr;
 QVMainNavControllerFactory gNavFactory;
 QVPullTabFactory gPullTabFactory;
 
-const char* const kErrorPrefix = "Ambrel Error: ";
+const char* const kInterfaceErrorPrefix = "Ambrel Error: ";
 
-QVPrivateSession* Session()
+QVPrivateSession* InterfaceSession()
 {
     return QVPrivateSession::SharedInstance();
 }
 
 AmbrelSessionDelegate* Delegate()
 {
-    QVPrivateSession* session = Session();
+    QVPrivateSession* session = InterfaceSession();
     return session != nullptr ? session->GetDelegate() : nullptr;
 }
 
@@ -93,7 +93,7 @@ QVSessionInterface::~QVSessionInterface()
 bool QVSessionInterface::validateSessionAndTheme(const char* context)
 {
     QVError error;
-    QVPrivateSession* session = Session();
+    QVPrivateSession* session = InterfaceSession();
     bool valid = session != nullptr;
     if (!valid)
         error = {kQVSessionErrorDomain, 1, "The application ID is unset"};
@@ -102,20 +102,20 @@ bool QVSessionInterface::validateSessionAndTheme(const char* context)
     if (valid)
         valid = QVTheming::sharedInstance().validateTheme(error);
     if (!valid)
-        QVLog("%s %s - %s", kErrorPrefix, context, error.localizedDescription.c_str());
+        QVLog("%s %s - %s", kInterfaceErrorPrefix, context, error.localizedDescription.c_str());
     return valid;
 }
 
 void QVSessionInterface::selectCurrentTheme()
 {
-    QVPrivateSession* session = Session();
+    QVPrivateSession* session = InterfaceSession();
     if (session != nullptr && session->GetCurrentTheme())
         QVTheming::sharedInstance().setCurrentTheme(*session->GetCurrentTheme());
 }
 
 std::string QVSessionInterface::baseURL() const
 {
-    QVPrivateSession* session = Session();
+    QVPrivateSession* session = InterfaceSession();
     return session != nullptr ? session->GetBaseURL() : std::string();
 }
 
@@ -148,7 +148,7 @@ void QVSessionInterface::activateAmbrelUIOnTabId(const std::optional<std::string
     }
     else
         activateMainUIOnTabId(tabId, url, loginRequired);
-    if (QVPrivateSession* session = Session())
+    if (QVPrivateSession* session = InterfaceSession())
         session->StartLocationManager();
 }
 
@@ -161,7 +161,7 @@ void QVSessionInterface::activateAmbrelUIAtLeaderboardWithId(const std::string& 
 void QVSessionInterface::activateMainUIOnTabId(const std::optional<std::string>& tabId,
                                                const std::optional<std::string>& url, bool loginRequired)
 {
-    QVPrivateSession* session = Session();
+    QVPrivateSession* session = InterfaceSession();
     if (session == nullptr)
         return;
     QVLoginHandler::SharedInstance()->UiHasBeenActivated();
@@ -178,7 +178,7 @@ void QVSessionInterface::activateMainUIOnTabId(const std::optional<std::string>&
     {
         if (!gNavFactory)
         {
-            QVLog("%s Unable to show Ambrel UI - no navigation controller is available", kErrorPrefix);
+            QVLog("%s Unable to show Ambrel UI - no navigation controller is available", kInterfaceErrorPrefix);
             return;
         }
         _rootViewController = gNavFactory({session->IsRunningOniPad(), tabId, url, loginRequired});
@@ -222,7 +222,7 @@ void QVSessionInterface::deactivateAmbrelUI()
 
 void QVSessionInterface::deactivateAmbrelUISecondStage()
 {
-    if (QVPrivateSession* session = Session())
+    if (QVPrivateSession* session = InterfaceSession())
         session->StopLocationManager();
     if (_rootViewController != nullptr)
     {
@@ -296,7 +296,7 @@ void QVSessionInterface::modalViewControllerButtonPressedWithId(QVModalViewContr
         m_DialogState = 0;
         if (buttonId == "okbutton")
             activateMainUIOnTabId(std::string("profiletab"), std::nullopt, false);
-        else if (QVPrivateSession* session = Session())
+        else if (QVPrivateSession* session = InterfaceSession())
             session->SessionDeactivated();
         break;
     case 2:
@@ -342,7 +342,7 @@ void QVSessionInterface::doPresentPopupNotificationWithTitle(const std::string& 
 {
     selectCurrentTheme();
     std::shared_ptr<QVUIDescription> page = QVTheming::sharedInstance().uiDescriptionForPopup(title, body);
-    QVPrivateSession* session = Session();
+    QVPrivateSession* session = InterfaceSession();
     const bool workaround = session != nullptr && !session->ValueForWorkaroundSetting(kAmbrelSettingPopupWorkaround).IsNull();
     PlatformWindow& window = *QVGetTopApplicationWindow();
     bool shown;
@@ -354,7 +354,7 @@ void QVSessionInterface::doPresentPopupNotificationWithTitle(const std::string& 
     {
         // A theme without the popup skin shows nothing and will never report
         // an end: go on with the queue rather than hold every later notice.
-        QVLog("%s Unable to show the popup notice '%s' - the theme has no popup", kErrorPrefix, title.c_str());
+        QVLog("%s Unable to show the popup notice '%s' - the theme has no popup", kInterfaceErrorPrefix, title.c_str());
         PerformOnMainThreadWithoutWaiting(this, [this] { modalPopupFinished(nullptr); });
     }
 }
@@ -388,7 +388,7 @@ bool QVSessionInterface::lockToOrientationList(const QVValue& orientations)
                 list.push_back(item.IntValue());
     if (list.empty())
     {
-        QVLog("%s lockToOrientationList: refused an empty orientation list", kErrorPrefix);
+        QVLog("%s lockToOrientationList: refused an empty orientation list", kInterfaceErrorPrefix);
         return false;
     }
     _deviceOrientationLockList = std::move(list);
@@ -429,7 +429,7 @@ void QVSessionInterface::willRotateToInterfaceOrientation(int orientation, doubl
         _rootViewController->willRotateToInterfaceOrientation(orientation, duration);
     PlatformNotification notification;
     notification.name = kQVOrientationWillChangeNotification;
-    notification.object = Session();
+    notification.object = InterfaceSession();
     PostNotification(notification);
 }
 
@@ -442,6 +442,6 @@ void QVSessionInterface::didRotateFromInterfaceOrientation(int orientation)
         _rootViewController->didRotateFromInterfaceOrientation(orientation);
     PlatformNotification notification;
     notification.name = kQVOrientationDidChangeNotification;
-    notification.object = Session();
+    notification.object = InterfaceSession();
     PostNotification(notification);
 }

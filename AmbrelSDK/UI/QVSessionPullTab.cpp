@@ -11,7 +11,7 @@
 
 namespace
 {
-const char* const kErrorPrefix = "Ambrel Error: ";
+const char* const kPullTabErrorPrefix = "Ambrel Error: ";
 const char* const kPullTabContext = "Unable to show Ambrel tab overlay";
 
 struct PullTabSkins
@@ -123,13 +123,13 @@ bool QVSessionInterface::createPullTab(const std::string& landscapeBase, const s
     {
         QVLog("%s Ambrel tab overlay theme data is not available for %s from the %s edge.  Please ensure the theme "
               "data is up to date.",
-              kErrorPrefix, missingWhat.c_str(), edgeName.c_str());
+              kPullTabErrorPrefix, missingWhat.c_str(), edgeName.c_str());
         return false;
     }
     const QVPullTabFactory& factory = QVGetPullTabFactory();
     if (!factory)
     {
-        QVLog("%s %s - no pull tab is available", kErrorPrefix, kPullTabContext);
+        QVLog("%s %s - no pull tab is available", kPullTabErrorPrefix, kPullTabContext);
         return false;
     }
     QVPullTabRequest request;

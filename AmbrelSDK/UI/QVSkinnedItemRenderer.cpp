@@ -17,7 +17,7 @@ PlatformColor ToPlatform(const ThemeColor& color)
     return {color.r, color.g, color.b, color.a};
 }
 
-float Finite(float value)
+float FiniteOrZero(float value)
 {
     return std::isfinite(value) ? value : 0.0f;
 }
@@ -37,7 +37,7 @@ void SetFill(const std::optional<ThemeColor>& color)
 PlatformRect QVItemRect(const ServerDataTree& item)
 {
     const ThemeRect r = QVTheming::dimensionsFromItem(item);
-    return {Finite(r.x), Finite(r.y), Finite(r.w), Finite(r.h)};
+    return {FiniteOrZero(r.x), FiniteOrZero(r.y), FiniteOrZero(r.w), FiniteOrZero(r.h)};
 }
 
 std::string QVItemString(const ServerDataTree& item, const char* key)

@@ -32,8 +32,7 @@ template <class Curves> void UniteCurveRanges(Curves& curves, float& start, floa
 
 const char* ScriptAssetReference::GetTypeString()
 {
-    static const std::string name = std::string("PPtr<") + "MonoScript" + ">";
-    return name.c_str();
+    return "PPtr<MonoScript>";
 }
 
 AnimationClip::AnimationClip(BaseAllocator* allocator, ObjectCreationMode mode)

@@ -16,7 +16,7 @@
 template<class T>
 const char* PPtrTypeString()
 {
-    static const std::string name = std::string("PPtr<") + T::GetClassStringStatic() + ">";
+    static const std::string name = std::string("PPtr<").append(T::GetClassStringStatic()).append(">");
     return name.c_str();
 }
 

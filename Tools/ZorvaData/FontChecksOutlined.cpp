@@ -175,7 +175,7 @@ const OutlinedRules* OutlinedRulesOf(int font)
     return found == rules.end() ? nullptr : &found->second;
 }
 
-std::string Name(int code)
+std::string OutlinedGlyphName(int code)
 {
     if (code == 32)
         return "the space";
@@ -222,15 +222,15 @@ bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::str
     std::map<int, const FontGlyphRow*> byCode;
     for (const FontGlyphRow& g : table.glyphs)
         if (!byCode.emplace(g.code, &g).second)
-            return fail(Name(g.code) + ": repeated key");
+            return fail(OutlinedGlyphName(g.code) + ": repeated key");
     for (int code : rules->order)
         if (!byCode.count(code))
-            return fail(Name(code) + ": missing key");
+            return fail(OutlinedGlyphName(code) + ": missing key");
     if (table.glyphs.size() != rules->order.size())
         return fail("holds characters outside the font's " + std::to_string(rules->order.size()));
     for (size_t i = 0; i < rules->order.size(); ++i)
         if (table.glyphs[i].code != rules->order[i])
-            return fail(Name(table.glyphs[i].code) + ": out of the key order (expected " + Name(rules->order[i]) + ")");
+            return fail(OutlinedGlyphName(table.glyphs[i].code) + ": out of the key order (expected " + OutlinedGlyphName(rules->order[i]) + ")");
 
     // The packing: fill then outline per key, wrapping at the sheet's edge.
     if (!table.wrapped || table.wrapRight != 1024 || table.wrapTop != 2 || table.rowStep != rules->pitch)
@@ -246,12 +246,12 @@ bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::str
             continue;
         }
         if (!g.hasBacking || g.imageW <= 0 || g.imageH <= 0 || g.backingW <= 0 || g.backingH <= 0)
-            return fail(Name(g.code) + ": needs a fill image and an outline image");
+            return fail(OutlinedGlyphName(g.code) + ": needs a fill image and an outline image");
         if (g.faceX + g.imageW > table.sheetWidth || g.faceY + g.imageH > table.sheetHeight ||
             g.backingX + g.backingW > table.sheetWidth || g.backingY + g.backingH > table.sheetHeight)
-            return fail(Name(g.code) + ": an image lies outside the sheet");
+            return fail(OutlinedGlyphName(g.code) + ": an image lies outside the sheet");
         if (rules->fixedAdvance && g.advance != rules->fixedAdvance)
-            return fail(Name(g.code) + ": advance " + std::to_string(g.advance) + ", the font steps " +
+            return fail(OutlinedGlyphName(g.code) + ": advance " + std::to_string(g.advance) + ", the font steps " +
                         std::to_string(rules->fixedAdvance));
     }
 
@@ -267,7 +267,7 @@ bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::str
                      g.imageH, g.shiftX, g.shiftY, shown ? g.backingX : 0, shown ? g.backingY : 0, g.backingW,
                      g.backingH});
         if (want != got)
-            return fail(Name(t.code) + ": fixed row: expected " + want + ", the table gives " + got);
+            return fail(OutlinedGlyphName(t.code) + ": fixed row: expected " + want + ", the table gives " + got);
     }
 
     // Quads as large as their images but where the font names it.
@@ -279,10 +279,10 @@ bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::str
         const int wide = found == rules->larger.end() ? 0 : found->second.first;
         const int high = found == rules->larger.end() ? 0 : found->second.second;
         if (g.w != g.imageW + wide)
-            return fail(Name(g.code) + ": width " + std::to_string(g.w) + " over a " + std::to_string(g.imageW) +
+            return fail(OutlinedGlyphName(g.code) + ": width " + std::to_string(g.w) + " over a " + std::to_string(g.imageW) +
                         "-pixel image, the font gives " + std::to_string(g.imageW + wide));
         if (g.h != g.imageH + high)
-            return fail(Name(g.code) + ": height " + std::to_string(g.h) + " over a " + std::to_string(g.imageH) +
+            return fail(OutlinedGlyphName(g.code) + ": height " + std::to_string(g.h) + " over a " + std::to_string(g.imageH) +
                         "-pixel image, the font gives " + std::to_string(g.imageH + high));
     }
 
@@ -295,11 +295,11 @@ bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::str
         const int right = g.backingW + g.shiftX - g.imageW, bottom = g.backingH + g.shiftY - g.imageH;
         for (int margin : {left, top, right, bottom})
             if (margin < rules->marginLo || margin > rules->marginHi)
-                return fail(Name(g.code) + ": outline margins " + Numbers({left, top, right, bottom}) +
+                return fail(OutlinedGlyphName(g.code) + ": outline margins " + Numbers({left, top, right, bottom}) +
                             " (left, above, right, below) outside " + std::to_string(rules->marginLo) + " to " +
                             std::to_string(rules->marginHi));
         if (rules->noFullFive && left == 5 && top == 5 && right == 5 && bottom == 5)
-            return fail(Name(g.code) + ": the outline reaches 5 on all four sides");
+            return fail(OutlinedGlyphName(g.code) + ": the outline reaches 5 on all four sides");
     }
 
     // Rows: their tops, the image opening each, their ends and the extent.
@@ -327,7 +327,7 @@ bool CheckOutlinedFontTable(const FontTable& table, std::string& error, std::str
     auto startsText = [](const std::vector<RowStart>& list) {
         std::string out;
         for (const RowStart& s : list)
-            out += std::string(out.empty() ? "" : ", ") + (s.outline ? "the outline of " : "the fill of ") + Name(s.code);
+            out += std::string(out.empty() ? "" : ", ") + (s.outline ? "the outline of " : "the fill of ") + OutlinedGlyphName(s.code);
         return out;
     };
     bool sameStarts = starts.size() == rules->rowStarts.size();
