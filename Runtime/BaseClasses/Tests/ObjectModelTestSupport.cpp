@@ -143,10 +143,12 @@ namespace
 std::vector<SInt32> LiveGameObjectIDs()
 {
     std::vector<SInt32> ids;
-    ForEachLiveObject([&](Object* object) {
-        if (object->GetClassID() == ClassID_GameObject)
-            ids.push_back(object->GetInstanceID());
-    });
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (object->GetClassID() == ClassID_GameObject)
+                ids.push_back(object->GetInstanceID());
+        });
     std::sort(ids.begin(), ids.end());
     return ids;
 }
