@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -135,9 +137,32 @@ void TearDownObjectModel()
     CleanupAllClasses();
 }
 
+namespace
+{
+// By class ID: the first call comes before the class registry is set up.
+std::vector<SInt32> LiveGameObjectIDs()
+{
+    std::vector<SInt32> ids;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (object->GetClassID() == ClassID_GameObject)
+                ids.push_back(object->GetInstanceID());
+        });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+} // namespace
+
+ObjectModelTest::ObjectModelTest() : m_GameObjectsBefore(LiveGameObjectIDs()) {}
+
 void ObjectModelTest::TearDown()
 {
-    for (SInt32 instanceID : m_GameObjects)
+    std::vector<SInt32> doomed = m_GameObjects;
+    for (SInt32 instanceID : LiveGameObjectIDs())
+        if (!std::binary_search(m_GameObjectsBefore.begin(), m_GameObjectsBefore.end(), instanceID))
+            doomed.push_back(instanceID);
+    for (SInt32 instanceID : doomed)
         if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(instanceID)))
             DeleteGameObjectAndComponents(*gameObject);
     TearDownObjectModel();

@@ -117,7 +117,11 @@ void TearDownObjectModel();
 class ObjectModelTest : public testing::Test
 {
 protected:
+    ObjectModelTest();
     void SetUp() override { SetUpObjectModel(); }
+    // Deletes the listed game objects, then every other game object made
+    // during the test (the children of clones, loaded objects): one left
+    // alive would keep the addresses of deleted ones into the next test.
     void TearDown() override;
 
     // A game object made as run-time creation does (reset, named, awakened with
@@ -141,4 +145,7 @@ protected:
     static std::vector<std::string> ClassNames(Zorva::GameObject& gameObject);
 
     std::vector<SInt32> m_GameObjects;
+
+private:
+    std::vector<SInt32> m_GameObjectsBefore; // ascending
 };
