@@ -729,7 +729,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     WriteObjectToVector(*object, bytes, 0);
     DefaultReferences defaults;
     json fields;
-    bool ok = DecodeFields(tree, bytes, defaults, fields, error);
+    bool ok = DecodeFields(tree, bytes, defaults, fields, error, true);
     if (ok)
     {
         MergeFields(fields, described);
