@@ -46,7 +46,12 @@ size_t AlignUp(size_t value, size_t alignment)
 std::vector<UInt8> SerializedFileWriter::Write(const Options& options) const
 {
     // Object data relative to the start of the data area, each object 8-byte aligned.
+    // Sized once: growing a data area of many megabytes copies it again and again.
+    size_t dataSize = 0;
+    for (const Entry& entry : m_Entries)
+        dataSize = AlignUp(dataSize, 8) + entry.data.size();
     std::vector<UInt8> data;
+    data.reserve(dataSize);
     std::vector<SInt32> starts;
     for (const Entry& entry : m_Entries)
     {
@@ -104,6 +109,7 @@ std::vector<UInt8> SerializedFileWriter::Write(const Options& options) const
     {
         // Header, metadata, then the data area at the data offset.
         const std::vector<UInt8> metadata = buildMetadata(0);
+        file.reserve(AlignUp(file.size() + metadata.size(), 8) + data.size());
         metadataSize = static_cast<UInt32>(metadata.size());
         file.insert(file.end(), metadata.begin(), metadata.end());
         file.resize(AlignUp(file.size(), 8), 0);
@@ -117,6 +123,7 @@ std::vector<UInt8> SerializedFileWriter::Write(const Options& options) const
         // byte-order byte and the metadata at the end.
         file.resize(AlignUp(file.size(), 8), 0);
         const std::vector<UInt8> metadata = buildMetadata(static_cast<SInt32>(file.size()));
+        file.reserve(file.size() + data.size() + 1 + metadata.size());
         file.insert(file.end(), data.begin(), data.end());
         metadataSize = static_cast<UInt32>(metadata.size() + 1);
         dataOffset = 0;
