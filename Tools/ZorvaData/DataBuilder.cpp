@@ -1,6 +1,7 @@
 #include "Tools/ZorvaData/DataBuilder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -159,8 +160,18 @@ public:
         if (described == m_Files.end())
             return nullptr;
         const std::string name = reference["ref"].get<std::string>();
+        // "#<path ID>" names the object of that path ID, written as std::to_string writes it.
+        SInt32 hashPathID = 0;
+        bool hashForm = false;
+        if (name.size() > 1 && name[0] == '#')
+        {
+            const long long parsed = std::strtoll(name.c_str() + 1, nullptr, 10);
+            hashForm = parsed >= INT32_MIN && parsed <= INT32_MAX &&
+                       name.compare(1, std::string::npos, std::to_string(parsed)) == 0;
+            hashPathID = static_cast<SInt32>(parsed);
+        }
         for (const ObjectDescription& object : described->second->objects)
-            if (object.name == name || name == "#" + std::to_string(object.pathID))
+            if (object.name == name || (hashForm && object.pathID == hashPathID))
                 return &object;
         return nullptr;
     }
@@ -359,8 +370,12 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
         }
         if (!OnlyKnownKeys(fileJson, {"name", "externals", "objects"}, "'" + file.name + "'", error))
             return false;
-        const json externals = fileJson.value("externals", json::array());
-        const json objects = fileJson.value("objects", json::array());
+        // In place: a copy of the objects would copy every described field.
+        static const json kNone = json::array();
+        const auto externalsEntry = fileJson.find("externals");
+        const auto objectsEntry = fileJson.find("objects");
+        const json& externals = externalsEntry != fileJson.end() ? *externalsEntry : kNone;
+        const json& objects = objectsEntry != fileJson.end() ? *objectsEntry : kNone;
         if (!externals.is_array() || !objects.is_array())
         {
             error = "'" + file.name + "': \"externals\" and \"objects\" must be arrays";
@@ -729,7 +744,7 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     WriteObjectToVector(*object, bytes, 0);
     DefaultReferences defaults;
     json fields;
-    bool ok = DecodeFields(tree, bytes, defaults, fields, error);
+    bool ok = DecodeFields(tree, bytes, defaults, fields, error, true);
     if (ok)
     {
         MergeFields(fields, described);

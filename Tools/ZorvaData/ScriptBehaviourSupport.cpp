@@ -63,8 +63,14 @@ bool DescribesEngineScripts(const json& description, const std::string& assembly
 
 std::vector<std::string> DescribedAssemblyNames(const json& description)
 {
-    for (const json& file : description.value("files", json::array()))
-        for (const json& object : file.value("objects", json::array()))
+    // Looked up in place: value() would copy every file's objects.
+    static const json kNone = json::array();
+    auto entry = [](const json& value, const char* key) -> const json& {
+        auto it = value.find(key);
+        return it != value.end() ? *it : kNone;
+    };
+    for (const json& file : entry(description, "files"))
+        for (const json& object : entry(file, "objects"))
             if (object.value("class", "") == "MonoManager")
             {
                 const json names = object.value("fields", json::object()).value("m_AssemblyNames", json());

@@ -92,10 +92,42 @@ const TypeTree& ElementOf(const TypeTree& array)
     return array.m_Children.back(); // children: "size", "data"
 }
 
+// Arrays of plain numbers may be carried as their stored bytes (a JSON binary
+// value) between decoding and encoding: the elements are written back exactly
+// as they were read. Bools are left out (any non-zero byte reads as true and
+// is written back as 1), and so are elements that align or hold fields.
+bool IsStoredAsBytes(const TypeTree& element, Basic kind)
+{
+    if (kind == Basic::None || kind == Basic::Bool || !element.m_Children.empty() ||
+        (element.m_MetaFlag & kAlignBytesFlag))
+        return false;
+    static const size_t kSizes[] = {0, 4, 8, 4, 4, 2, 2, 8, 8, 1, 1, 1, 1}; // in the order of Basic
+    return size_t(element.m_ByteSize) == kSizes[size_t(kind)];
+}
+
+// A float array goes through as bytes only when every value is finite: the
+// encoder refuses the others, which the byte form must not hide.
+bool EveryNumberRoundTrips(Basic kind, const UInt8* data, size_t count)
+{
+    if (kind != Basic::Float)
+        return true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        float value;
+        memcpy(&value, data + i * sizeof(float), sizeof(float));
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
 class Decoder
 {
 public:
-    Decoder(const std::vector<UInt8>& bytes, ReferenceCodec& references) : m_Bytes(bytes), m_References(references) {}
+    Decoder(const std::vector<UInt8>& bytes, ReferenceCodec& references, bool numberArraysAsBytes)
+        : m_Bytes(bytes), m_References(references), m_NumberArraysAsBytes(numberArraysAsBytes)
+    {
+    }
 
     bool Node(const TypeTree& node, json& out)
     {
@@ -185,7 +217,17 @@ private:
         const size_t minimum = kind == Basic::None ? 1 : size_t(element.m_ByteSize);
         if (count < 0 || size_t(count) * minimum > m_Bytes.size() - m_Position)
             return Fail("an element count does not fit the data");
+        if (m_NumberArraysAsBytes && IsStoredAsBytes(element, kind) &&
+            EveryNumberRoundTrips(kind, m_Bytes.data() + m_Position, size_t(count)))
+        {
+            const size_t size = size_t(count) * size_t(element.m_ByteSize);
+            out = json::binary(json::binary_t::container_type(m_Bytes.begin() + m_Position,
+                                                              m_Bytes.begin() + m_Position + size));
+            m_Position += size;
+            return true;
+        }
         out = json::array();
+        out.get_ref<json::array_t&>().reserve(size_t(count));
         for (SInt32 i = 0; i < count; ++i)
         {
             json item;
@@ -219,8 +261,11 @@ private:
                 if (!Array(*array, chars))
                     return false;
                 std::string text;
-                for (const json& c : chars)
-                    text += char(c.get<int>());
+                if (chars.is_binary())
+                    text.assign(chars.get_binary().begin(), chars.get_binary().end());
+                else
+                    for (const json& c : chars)
+                        text += char(c.get<int>());
                 out = TextToJson(text);
                 m_Position = array->m_MetaFlag & kAlignBytesFlag ? (m_Position + 3) & ~size_t(3) : m_Position;
                 return true;
@@ -236,6 +281,7 @@ private:
 
     const std::vector<UInt8>& m_Bytes;
     ReferenceCodec& m_References;
+    bool m_NumberArraysAsBytes;
 };
 
 class Encoder
@@ -371,10 +417,19 @@ private:
 
     bool Array(const TypeTree& array, const json& value, const std::string& path)
     {
+        const TypeTree& element = ElementOf(array);
+        if (value.is_binary())
+        {
+            const json::binary_t& stored = value.get_binary();
+            if (!IsStoredAsBytes(element, BasicKind(element.m_Type)) || stored.size() % size_t(element.m_ByteSize) != 0)
+                return Fail(path, "expects an array");
+            Write<SInt32>(static_cast<SInt32>(stored.size() / size_t(element.m_ByteSize)));
+            m_Bytes.insert(m_Bytes.end(), stored.begin(), stored.end());
+            return true;
+        }
         if (!value.is_array())
             return Fail(path, "expects an array");
         Write<SInt32>(static_cast<SInt32>(value.size()));
-        const TypeTree& element = ElementOf(array);
         for (size_t i = 0; i < value.size(); ++i)
             if (!Node(element, value[i], path + "[" + std::to_string(i) + "]"))
                 return false;
@@ -466,9 +521,9 @@ bool JsonToText(const nlohmann::json& value, std::string& text)
 }
 
 bool DecodeFields(const TypeTree& root, const std::vector<UInt8>& bytes, ReferenceCodec& references,
-                  nlohmann::json& fields, std::string& error)
+                  nlohmann::json& fields, std::string& error, bool numberArraysAsBytes)
 {
-    Decoder decoder(bytes, references);
+    Decoder decoder(bytes, references, numberArraysAsBytes);
     if (!decoder.Fields(root, fields))
     {
         error = decoder.m_Error;

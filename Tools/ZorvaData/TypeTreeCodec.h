@@ -27,9 +27,12 @@ public:
 
 // The fields under the type tree's root, read from bytes (positions count from
 // the first byte, which is 4-aligned where the object is stored). False with a
-// message when the bytes do not match the tree.
+// message when the bytes do not match the tree. With numberArraysAsBytes,
+// arrays of numbers (bools aside) stay their stored bytes, as JSON binary
+// values that EncodeFields writes back unchanged: a build's own round trip,
+// not a readable form.
 bool DecodeFields(const TypeTree& root, const std::vector<UInt8>& bytes, ReferenceCodec& references,
-                  nlohmann::json& fields, std::string& error);
+                  nlohmann::json& fields, std::string& error, bool numberArraysAsBytes = false);
 
 // A stored string as JSON: itself when it is valid UTF-8, else {"bytes": "<hex>"}.
 nlohmann::json TextToJson(const std::string& text);

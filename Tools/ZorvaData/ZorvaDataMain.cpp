@@ -18,6 +18,9 @@
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -148,6 +151,13 @@ static int Probe(const std::string& folder, const std::string& file)
 int main(int argc, char** argv)
 {
     ThreadIdentity::RecordMainThread();
+#if defined(__GLIBC__)
+    // A build allocates and frees buffers of many megabytes (image data) over
+    // and over: from the heap they are reused, while fresh mappings are paid
+    // for again page by page each time.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     if (argc < 3)
         return Usage();
     // The engine's class and message start-up, enough to load and awaken objects.

@@ -45,15 +45,25 @@ size_t AlignUp(size_t value, size_t alignment)
 
 std::vector<UInt8> SerializedFileWriter::Write(const Options& options) const
 {
-    // Object data relative to the start of the data area, each object 8-byte aligned.
-    std::vector<UInt8> data;
+    // Object data relative to the start of the data area, each object 8-byte
+    // aligned. The objects go straight into the file, which is sized once:
+    // growing or copying a data area of many megabytes costs more than the rest.
+    size_t dataSize = 0;
     std::vector<SInt32> starts;
     for (const Entry& entry : m_Entries)
     {
-        data.resize(AlignUp(data.size(), 8), 0);
-        starts.push_back(static_cast<SInt32>(data.size()));
-        data.insert(data.end(), entry.data.begin(), entry.data.end());
+        dataSize = AlignUp(dataSize, 8);
+        starts.push_back(static_cast<SInt32>(dataSize));
+        dataSize += entry.data.size();
     }
+    auto appendData = [&](std::vector<UInt8>& file) {
+        const size_t base = file.size();
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+        {
+            file.resize(base + size_t(starts[i]), 0);
+            file.insert(file.end(), m_Entries[i].data.begin(), m_Entries[i].data.end());
+        }
+    };
 
     // startBase: what the stored byte starts count from, seen from the data area.
     auto buildMetadata = [&](SInt32 startBase) {
@@ -104,11 +114,12 @@ std::vector<UInt8> SerializedFileWriter::Write(const Options& options) const
     {
         // Header, metadata, then the data area at the data offset.
         const std::vector<UInt8> metadata = buildMetadata(0);
+        file.reserve(AlignUp(file.size() + metadata.size(), 8) + dataSize);
         metadataSize = static_cast<UInt32>(metadata.size());
         file.insert(file.end(), metadata.begin(), metadata.end());
         file.resize(AlignUp(file.size(), 8), 0);
         dataOffset = static_cast<UInt32>(file.size());
-        file.insert(file.end(), data.begin(), data.end());
+        appendData(file);
         file[16] = options.byteOrder;
     }
     else
@@ -117,7 +128,8 @@ std::vector<UInt8> SerializedFileWriter::Write(const Options& options) const
         // byte-order byte and the metadata at the end.
         file.resize(AlignUp(file.size(), 8), 0);
         const std::vector<UInt8> metadata = buildMetadata(static_cast<SInt32>(file.size()));
-        file.insert(file.end(), data.begin(), data.end());
+        file.reserve(file.size() + dataSize + 1 + metadata.size());
+        appendData(file);
         metadataSize = static_cast<UInt32>(metadata.size() + 1);
         dataOffset = 0;
         file.push_back(options.byteOrder);

@@ -5,9 +5,12 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/TypeTreeCodec.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
+#include <limits>
 #include <sstream>
 
 using nlohmann::json;
@@ -244,6 +247,151 @@ TEST_F(DataBuilderTest, DumpFinishesTheFileAndFailsWhenAnObjectCannotBeDecoded)
     std::ostringstream none, missing;
     EXPECT_EQ(RunDumpCommand(PathOf("nothing.assets"), "x", none, missing), 1);
     EXPECT_NE(missing.str().find("is not a readable serialized file"), std::string::npos) << missing.str();
+}
+
+namespace
+{
+TypeTree CodecNode(const char* name, const char* type, SInt32 size, SInt32 flags = 0)
+{
+    TypeTree node;
+    node.m_Name = name;
+    node.m_Type = type;
+    node.m_ByteSize = size;
+    node.m_MetaFlag = flags;
+    return node;
+}
+
+// An array node: "size" then one "data" element.
+TypeTree CodecArray(const char* name, const char* type, const char* elementType, SInt32 elementSize, SInt32 flags = 0)
+{
+    TypeTree array = CodecNode(name, type, -1, flags);
+    array.m_IsArray = 1;
+    array.m_Children.push_back(CodecNode("size", "SInt32", 4));
+    array.m_Children.push_back(CodecNode("data", elementType, elementSize));
+    return array;
+}
+
+// A container ("vector", "string") around its array.
+TypeTree CodecHolder(const char* name, const char* type, TypeTree array)
+{
+    TypeTree node = CodecNode(name, type, -1);
+    node.m_Children.push_back(array);
+    return node;
+}
+
+class CodecNoReferences : public ReferenceCodec
+{
+public:
+    json Decode(SInt32, SInt32) override { return json(); }
+    bool Encode(const json&, SInt32&, SInt32&, std::string& error) override
+    {
+        error = "no references here";
+        return false;
+    }
+};
+
+template<class T>
+void AppendValue(std::vector<UInt8>& bytes, T value)
+{
+    const UInt8* p = reinterpret_cast<const UInt8*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof(T));
+}
+
+void AlignTo4(std::vector<UInt8>& bytes)
+{
+    bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
+}
+} // namespace
+
+// The build carries arrays of numbers as their stored bytes; what it writes
+// back must be what the readable JSON form writes, refusals included.
+TEST(TypeTreeCodec, NumberArraysCarriedAsBytesEncodeAsTheirJSONFormDoes)
+{
+    TypeTree root = CodecNode("Base", "TestObject", -1);
+    root.m_Children.push_back(CodecHolder("floats", "vector", CodecArray("Array", "Array", "float", 4)));
+    root.m_Children.push_back(CodecHolder("flags", "vector", CodecArray("Array", "Array", "bool", 1)));
+    root.m_Children.push_back(CodecArray("pixels", "TypelessData", "UInt8", 1, kAlignBytesFlag));
+    root.m_Children.push_back(CodecHolder("counts", "vector", CodecArray("Array", "Array", "SInt16", 2)));
+    root.m_Children.push_back(CodecHolder("name", "string", CodecArray("Array", "Array", "char", 1, kAlignBytesFlag)));
+
+    // Floats that are not finite stay in JSON form: the encoder refuses
+    // infinities, and a NaN's bits are the float conversion's to keep.
+    const struct
+    {
+        float secondFloat;
+        bool carried;
+        bool encodes;
+    } cases[] = {{-0.0f, true, true},
+                 {3.25e38f, true, true},
+                 {std::numeric_limits<float>::infinity(), false, false},
+                 {std::numeric_limits<float>::quiet_NaN(), false, true}};
+    for (const auto& c : cases)
+    {
+        std::vector<UInt8> bytes;
+        AppendValue<SInt32>(bytes, 3);
+        for (float value : {1.5f, c.secondFloat, -7.0f})
+            AppendValue(bytes, value);
+        AppendValue<SInt32>(bytes, 2);
+        AppendValue<UInt8>(bytes, 1);
+        AppendValue<UInt8>(bytes, 2); // reads as true, written back as 1 (byte 21)
+        AppendValue<SInt32>(bytes, 5);
+        for (UInt8 pixel : {0, 255, 9, 8, 7})
+            AppendValue(bytes, pixel);
+        AlignTo4(bytes);
+        AppendValue<SInt32>(bytes, 2);
+        AppendValue<SInt16>(bytes, -2);
+        AppendValue<SInt16>(bytes, 300);
+        AppendValue<SInt32>(bytes, 2);
+        AppendValue(bytes, 'a');
+        AppendValue(bytes, 'b');
+        AlignTo4(bytes);
+
+        CodecNoReferences references;
+        json plain, carried;
+        std::string error;
+        ASSERT_TRUE(DecodeFields(root, bytes, references, plain, error)) << error;
+        ASSERT_TRUE(DecodeFields(root, bytes, references, carried, error, true)) << error;
+        EXPECT_TRUE(plain["pixels"].is_array());
+        EXPECT_TRUE(carried["pixels"].is_binary());
+        EXPECT_TRUE(carried["counts"].is_binary());
+        EXPECT_EQ(carried["floats"].is_binary(), c.carried);
+        EXPECT_TRUE(carried["flags"].is_array());
+        EXPECT_EQ(carried["name"], "ab");
+
+        std::vector<UInt8> fromPlain, fromCarried;
+        std::string plainError, carriedError;
+        const bool plainOK = EncodeFields(root, plain, references, fromPlain, plainError);
+        EXPECT_EQ(EncodeFields(root, carried, references, fromCarried, carriedError), plainOK);
+        EXPECT_EQ(fromCarried, fromPlain);
+        EXPECT_EQ(carriedError, plainError);
+        EXPECT_EQ(plainOK, c.encodes);
+        if (plainOK)
+        {
+            std::vector<UInt8> expected = bytes;
+            expected[21] = 1;
+            EXPECT_EQ(fromCarried, expected);
+        }
+    }
+
+    // A described array in place of a carried one is written as given.
+    json carried;
+    std::string error;
+    std::vector<UInt8> bytes;
+    CodecNoReferences references;
+    ASSERT_TRUE(EncodeFields(root, json{{"floats", {2.0}}, {"flags", json::array()}, {"pixels", {4, 5, 6, 7}},
+                                        {"counts", json::array()}, {"name", ""}},
+                             references, bytes, error))
+        << error;
+    ASSERT_TRUE(DecodeFields(root, bytes, references, carried, error, true)) << error;
+    carried["pixels"] = {1};
+    std::vector<UInt8> again;
+    ASSERT_TRUE(EncodeFields(root, carried, references, again, error)) << error;
+    std::vector<UInt8> expected(bytes.begin(), bytes.begin() + 8 + 4);
+    AppendValue<SInt32>(expected, 1);
+    AppendValue<UInt8>(expected, 1);
+    AlignTo4(expected);
+    expected.insert(expected.end(), bytes.end() - 8, bytes.end());
+    EXPECT_EQ(again, expected);
 }
 
 TEST(WebStreamPacker, RefusesTwoFilesOfOneName)
