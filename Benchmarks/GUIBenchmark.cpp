@@ -50,14 +50,10 @@ template <class Work> double GUISeconds(Work work)
     return elapsed.count();
 }
 
-void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
+// Every pass installs the built-in skin; this host has no resources file for
+// it, so the skin is made here.
+void InstallBuiltinSkin(MonoManager& manager)
 {
-    MonoManager& manager = GetBenchmarkScriptManager();
-    if (GetTimeManager() == nullptr)
-        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
-    InstallGUIHooks();
-    InitializeGUIManager();
-    // Every pass installs the built-in skin, which this host has no resources file for.
     MonoScript* skinScript =
         static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
     skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
@@ -67,6 +63,16 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
         CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
     skin->SetScript(PPtr<MonoScript>(skinScript));
     SetBuiltinGUISkin(0, skin->GetInstanceID());
+}
+
+void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
+{
+    MonoManager& manager = GetBenchmarkScriptManager();
+    if (GetTimeManager() == nullptr)
+        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
+    InstallGUIHooks();
+    InitializeGUIManager();
+    InstallBuiltinSkin(manager);
 
     MonoScript* script =
         static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
@@ -134,15 +140,7 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
         SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
     InstallGUIHooks();
     InitializeGUIManager();
-    MonoScript* skinScript =
-        static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
-    skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
-    manager.GetScriptCache().Register(skinScript);
-    skinScript->AwakeAfterLoad(0);
-    auto* skin = static_cast<MonoBehaviour*>(
-        CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
-    skin->SetScript(PPtr<MonoScript>(skinScript));
-    SetBuiltinGUISkin(0, skin->GetInstanceID());
+    InstallBuiltinSkin(manager);
 
     std::vector<MonoBehaviour*> scrolled = AddGUIBehaviours(manager, "BenchScrollArea", kGUIBehaviours);
     std::vector<MonoBehaviour*> clipped = AddGUIBehaviours(manager, "BenchClipGroup", kGUIBehaviours);
@@ -239,15 +237,7 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
     SetGUIStyleShaderLookup(&GUIShaderNamed);
     InitScreenManager();
     GetScreenManager().SetScreenSize(size, size);
-    MonoScript* skinScript =
-        static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
-    skinScript->SetNames("GUISkin", "ZorvaEngine", "ZorvaEngine.dll", false);
-    manager.GetScriptCache().Register(skinScript);
-    skinScript->AwakeAfterLoad(0);
-    auto* skin = static_cast<MonoBehaviour*>(
-        CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
-    skin->SetScript(PPtr<MonoScript>(skinScript));
-    SetBuiltinGUISkin(0, skin->GetInstanceID());
+    InstallBuiltinSkin(manager);
 
     // A font of solid 8 x 12 glyphs advancing by 8, lines 16 high, over a small glyph texture.
     Texture2D* glyphs = SolidTexture(16, 16, kTexFormatAlpha8);
