@@ -1,6 +1,6 @@
 # Steps the SDK's end-to-end player runs share, sourced by their scripts. The
 # script sets data_tool, double, engine, scripts and work, and defines fail()
-# (which kills $double_pid when set) before calling these.
+# (usually through report_failure) before calling these.
 
 # A fresh work folder: the data, the double's fixtures, and the application's
 # and the user's homes (the player's settings and the runtime's caches stay
@@ -49,4 +49,19 @@ start_double() {
 point_settings() {
     sed "s#\"baseURL\": *\"[^\"]*\"#\"baseURL\": \"https://127.0.0.1:$port/$2\"#" "$1" >"$work/settings.json"
     grep -q "127.0.0.1:$port/" "$work/settings.json" || fail "the settings have no baseURL to replace"
+}
+
+# report_failure <message> <run>...: the message, each named run's output
+# ($work/<run>.out without the channel's updates, and <run>.err) and the
+# double's requests; stops the double and exits with failure.
+report_failure() {
+    echo "FAILED: $1"
+    shift
+    local run
+    for run in "$@"; do
+        [ -f "$work/$run.out" ] && { echo "--- $run run"; grep -v "^channel update" "$work/$run.out"; cat "$work/$run.err"; }
+    done
+    [ -f "$work/requests.log" ] && { echo "--- requests"; cat "$work/requests.log"; }
+    [ -n "${double_pid:-}" ] && kill "$double_pid" 2>/dev/null
+    exit 1
 }

@@ -15,15 +15,7 @@ data_tool=$1 player=$2 double=$3 description=$4 settings=$5 theme=$6 engine=$7 s
 source "$(dirname "$0")/../../../Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
 
-fail() {
-    echo "FAILED: $1"
-    for run in first second; do
-        [ -f "$work/$run.out" ] && { echo "--- $run run"; grep -v "^channel update" "$work/$run.out"; cat "$work/$run.err"; }
-    done
-    [ -f "$work/requests.log" ] && { echo "--- requests"; cat "$work/requests.log"; }
-    [ -n "${double_pid:-}" ] && kill "$double_pid" 2>/dev/null
-    exit 1
-}
+fail() { report_failure "$1" first second; }
 
 build_channel_data "$description" "ActivateUi|0"
 # The theme package sits in the application bundle, the folder above Data.

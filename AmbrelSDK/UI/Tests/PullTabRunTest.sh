@@ -18,13 +18,7 @@ data_tool=$1 player=$2 double=$3 description=$4 settings=$5 theme=$6 engine=$7 s
 source "$(dirname "$0")/../../../Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
 
-fail() {
-    echo "FAILED: $1"
-    [ -f "$work/player.out" ] && { echo "--- player output"; grep -v "^channel update" "$work/player.out"; cat "$work/player.err"; }
-    [ -f "$work/requests.log" ] && { echo "--- requests"; cat "$work/requests.log"; }
-    [ -n "${double_pid:-}" ] && kill "$double_pid" 2>/dev/null
-    exit 1
-}
+fail() { report_failure "$1" player; }
 
 build_channel_data "$description" "ActivatePullTabUi|2|bottom|True"
 # The theme package sits in the application bundle, the folder above Data.
