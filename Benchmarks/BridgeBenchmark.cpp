@@ -21,6 +21,7 @@
 #include "Platform/UserDefaults.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/CheckoutPaths.h"
 
 namespace
 {
@@ -39,12 +40,12 @@ struct BridgeScene
         previousStore = InstallStandardUserDefaults(&store);
         MonoManager& manager = GetBenchmarkScriptManager();
         std::string bytes;
-        if (!ReadWholeFile(bytes, ZORVA_FIRSTPASS_ASSEMBLY_PATH))
+        if (!ReadWholeFile(bytes, ZorvaFirstpassAssemblyPath()))
             abort();
         MonoImageOpenStatus status = MONO_IMAGE_OK;
         MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
                                                           &status, 0);
-        if (image == nullptr || mono_assembly_load_from_full(image, ZORVA_FIRSTPASS_ASSEMBLY_PATH, &status, 0) == nullptr)
+        if (image == nullptr || mono_assembly_load_from_full(image, ZorvaFirstpassAssemblyPath(), &status, 0) == nullptr)
             abort();
         MonoClass* bridge = mono_class_from_name(image, "", "AmbrelBridge");
         MonoClass* prefs = mono_class_from_name(manager.GetEngineImage(), "ZorvaEngine", "PlayerPrefs");

@@ -36,6 +36,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
+#include "Tests/Support/CheckoutPaths.h"
 
 namespace
 {
@@ -180,7 +181,7 @@ Shader* GUIShaderNamed(const char* name)
     SInt32& id = loaded[name];
     if (auto* shader = dynamic_zorva_cast<Shader>(InstanceIDToObject(id)))
         return shader;
-    std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/Data/Shaders/" + name);
+    std::ifstream input(std::string(ZorvaSourceDir()) + "/Data/Shaders/" + name);
     std::stringstream text;
     text << input.rdbuf();
     auto* shader = static_cast<Shader*>(CreateObjectFromClassID(ClassID_Shader, 0, nullptr, kCreateObjectDefault));

@@ -127,6 +127,27 @@ function(zorva_library target)
   zorva_register_library(${target})
 endfunction()
 
+# zorva_checkout_paths(<target> <function>=<path>...)
+# Defines each `const char* <function>()` (Tests/Support/CheckoutPaths.h) to
+# return its path (generator expressions allowed), in one generated file of the
+# target's own: absolute paths kept out of the other files' compile lines let
+# their compiles be shared between checkouts through the compiler cache.
+function(zorva_checkout_paths target)
+  set(content "#include \"Tests/Support/CheckoutPaths.h\"\n")
+  foreach(pair ${ARGN})
+    string(FIND "${pair}" "=" at)
+    string(SUBSTRING "${pair}" 0 ${at} function)
+    math(EXPR from "${at} + 1")
+    string(SUBSTRING "${pair}" ${from} -1 path)
+    string(APPEND content "const char* ${function}() { return \"${path}\"; }\n")
+  endforeach()
+  string(MD5 tag "${ARGN}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths_${tag}.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
+  set_source_files_properties(${file} PROPERTIES GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  target_sources(${target} PRIVATE ${file})
+endfunction()
+
 # zorva_test_binary(<name> [EACH_CASE_ALONE] [FOLDERS <folders>...] [FILES <test files>...] LIBS <targets>...)
 # One test binary for the Tests/*.cpp of the given folders and the test files
 # given. CTest runs each of its test suites in a process of its own (starting a
@@ -160,7 +181,7 @@ function(zorva_test_binary name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   # Tests that read files kept in the repository find them from here.
-  target_compile_definitions(${name} PRIVATE ZORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  zorva_checkout_paths(${name} "ZorvaSourceDir=${PROJECT_SOURCE_DIR}")
   if(ARG_EACH_CASE_ALONE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   else()

@@ -8,6 +8,7 @@
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "Tools/ZorvaData/ThemePacker.h"
 
@@ -381,7 +382,7 @@ std::string FileBytes(const std::string& path)
 
 TEST_F(ThemingTest, TheProjectThemePacksAndEverySkinFindsItsPicturesAndColours)
 {
-    const std::string source = std::string(ZORVA_SOURCE_DIR) + "/Data/AmbrelTheme/AmbrelTheme";
+    const std::string source = std::string(ZorvaSourceDir()) + "/Data/AmbrelTheme/AmbrelTheme";
     const std::string package = m_Bundle + "/AmbrelTheme.ambreltheme";
     std::string error;
     ASSERT_TRUE(PackThemeFolder(source, package, error)) << error;

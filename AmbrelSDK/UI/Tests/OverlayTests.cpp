@@ -9,6 +9,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Tests/LocalHttpServer.h"
 #include "Platform/URLOpener.h"
+#include "Tests/Support/CheckoutPaths.h"
 
 namespace
 {
@@ -295,7 +296,7 @@ TEST_F(ServerDataTest, TheShippedThemeHasTheOverlaySkins)
 {
     QVTheming::releaseSharedInstance();
     // The project's theme folder packed as the build packs it.
-    const std::string source = std::string(ZORVA_SOURCE_DIR) + "/Data/AmbrelTheme";
+    const std::string source = std::string(ZorvaSourceDir()) + "/Data/AmbrelTheme";
     const std::string bundle = m_Home + "/Bundle";
     std::filesystem::create_directories(bundle);
     DeviceProfile profile = GetDeviceProfile();

@@ -5,6 +5,7 @@
 #include "AmbrelSDK/UI/QVSkinnedTableViewCell.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
 #include "Platform/NotificationCenter.h"
+#include "Tests/Support/CheckoutPaths.h"
 
 namespace
 {
@@ -69,7 +70,7 @@ TEST_F(SkinnedViewTest, GoldenRowWithOutlineTabBadgeAndSwitch)
     DrawnView drawn(*view, 320, 50);
     EXPECT_EQ(GetApplicationIconBadgeNumber(), 3);
 
-    const std::string golden = std::string(ZORVA_SOURCE_DIR) + "/AmbrelSDK/UI/Tests/Golden/skinned_row.png";
+    const std::string golden = std::string(ZorvaSourceDir()) + "/AmbrelSDK/UI/Tests/Golden/skinned_row.png";
     const std::string written = m_Home + "/row.png";
     ASSERT_EQ(cairo_surface_write_to_png(drawn.Surface(), written.c_str()), CAIRO_STATUS_SUCCESS);
     if (std::getenv("ZORVA_WRITE_GOLDEN") != nullptr)

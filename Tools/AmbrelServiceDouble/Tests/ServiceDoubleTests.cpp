@@ -11,6 +11,7 @@
 
 #include "Platform/RunLoop.h"
 #include "Platform/URLConnection.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 
 namespace
@@ -169,7 +170,7 @@ TEST_F(ServiceDoubleTest, ExecutableServesTlsLogsAndStopsBySignal)
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
-        execl(ZORVA_SERVICE_DOUBLE, ZORVA_SERVICE_DOUBLE, "--port-file", portFile.c_str(), "--ca-file",
+        execl(ZorvaServiceDoublePath(), ZorvaServiceDoublePath(), "--port-file", portFile.c_str(), "--ca-file",
               caFile.c_str(), "--settings", settings.c_str(), "--log", log.c_str(), "--lifetime", "30", nullptr);
         _exit(127);
     }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/BindingsGenerator/BindingsTable.h"
 
 namespace
@@ -90,7 +91,7 @@ TEST_F(BindingsTableTest, MissingAndCircularImportsFail)
 // The engine's own table: the scripting API registers 356 calls in 52 classes.
 TEST(EngineBindingsTable, RegistersEveryCallOfTheScriptingApi)
 {
-    Table table = ParseTable(ZORVA_SOURCE_DIR "/Runtime/Export/InternalCalls.table");
+    Table table = ParseTable(std::string(ZorvaSourceDir()) + "/Runtime/Export/InternalCalls.table");
     std::set<std::string> classes;
     for (const TypeBlock& block : table.types)
         if (!block.calls.empty())

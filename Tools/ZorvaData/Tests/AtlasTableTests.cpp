@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
@@ -269,7 +270,7 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
 // that reads and fills a sheet of the table's size, under a name of its own.
 TEST_F(AtlasSheetTest, TheGameSheetsDescriptionFillsEveryTexture)
 {
-    const std::string root = ZORVA_SOURCE_DIR;
+    const std::string root = ZorvaSourceDir();
     std::ifstream input(root + "/Data/Descriptions/atlasSheets.json");
     const json description = json::parse(input, nullptr, false);
     ASSERT_FALSE(description.is_discarded());

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/ZorvaData/FontTables.h"
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,7 @@ namespace
 json LoadTable(int font)
 {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(text, std::string(ZORVA_SOURCE_DIR) + "/Scripts/Generated/Fonts/Font" +
+    EXPECT_TRUE(ReadWholeFile(text, std::string(ZorvaSourceDir()) + "/Scripts/Generated/Fonts/Font" +
                                         std::to_string(font) + ".json"));
     return json::parse(text);
 }

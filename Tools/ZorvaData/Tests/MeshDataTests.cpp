@@ -8,6 +8,7 @@
 #include "Runtime/Filters/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
 using nlohmann::json;
@@ -124,8 +125,8 @@ TEST_F(MeshDataTest, GeometryTheMeshRefusesFailsTheBuild)
 // counter-clockwise seen from outside.
 TEST_F(MeshDataTest, BuiltinMeshesLoadWithOutwardWinding)
 {
-    SetCurrentDirectory(ZORVA_SOURCE_DIR);
-    std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/Data/Descriptions/builtinResources.json");
+    SetCurrentDirectory(ZorvaSourceDir());
+    std::ifstream input(std::string(ZorvaSourceDir()) + "/Data/Descriptions/builtinResources.json");
     std::string error;
     ASSERT_TRUE(BuildDataFiles(WithoutScriptObjects(json::parse(input)), m_Folder, error)) << error;
 

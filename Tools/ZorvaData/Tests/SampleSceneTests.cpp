@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
@@ -22,7 +23,7 @@ protected:
         char pattern[] = "/tmp/zorva-scene-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
-        std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/Data/Samples/SmallScene.json");
+        std::ifstream input(std::string(ZorvaSourceDir()) + "/Data/Samples/SmallScene.json");
         m_Description = json::parse(input);
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/CheckoutPaths.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
 using nlohmann::json;
@@ -41,11 +42,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
         // Shader texts are named relative to the repository.
-        SetCurrentDirectory(ZORVA_SOURCE_DIR);
+        SetCurrentDirectory(ZorvaSourceDir());
         for (const char* description :
              {"Data/Descriptions/builtinResources.json", "Data/Descriptions/mainData.json"})
         {
-            std::ifstream input(std::string(ZORVA_SOURCE_DIR) + "/" + description);
+            std::ifstream input(std::string(ZorvaSourceDir()) + "/" + description);
             std::string error;
             ASSERT_TRUE(BuildDataFiles(WithoutScriptObjects(json::parse(input)), m_Folder, error)) << description << ": " << error;
         }

@@ -18,10 +18,11 @@
 #include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
 #include "Runtime/Graphics/Shader.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Tests/Support/CheckoutPaths.h"
 
 inline std::string ReadRepositoryText(const char* path)
 {
-    std::ifstream file(std::string(ZORVA_SOURCE_DIR) + "/" + path);
+    std::ifstream file(std::string(ZorvaSourceDir()) + "/" + path);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
