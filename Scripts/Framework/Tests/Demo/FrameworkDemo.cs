@@ -337,9 +337,18 @@ public class FrameworkDemo : MonoBehaviour
     // Constructions against their plain counterparts: the label font (two sets
     // of 94 glyphs) and the loading-screen font (a plain and an outlined set)
     // against a plain text whose glyph table adds nothing; the largest atlases
-    // of their quarters against a plain batch with the same arguments. Each
-    // timed run of 200 constructions has a frame of its own, so the objects
-    // destroyed in one run are gone before the next starts; best of five.
+    // of their quarters against a plain batch with the same arguments.
+    //
+    // Each round times a batch of the class and a batch of its plain
+    // counterpart, in turns (which goes first alternates), and takes the ratio
+    // of the two. Before each batch the heap is collected, so both start from
+    // the same heap, and each batch is long enough for the collections its own
+    // allocations cause to be counted in it (times are the thread's processor
+    // time, so other work on the machine is left out); a frame passes after each batch,
+    // so the objects it destroyed are gone before the next starts. A third
+    // batch times the objects the class must allocate, made alone, which is
+    // the floor of its ratio. Printed: the median ratio with its quartiles and
+    // extremes over the rounds, and the median times and collections a batch.
     IEnumerator BenchmarkConstruction(Texture texture)
     {
         Material shared = new Material(Shader.Find(FrameworkNames.SpriteShader));
@@ -347,50 +356,117 @@ public class FrameworkDemo : MonoBehaviour
         System.Func<object> plainBatch = () => new SpriteBatch("benchmark atlas", texture, shared, 0f, -142f, 380f, 9);
         ConstructionCase[] cases = {
             new ConstructionCase("SpriteAtlas146", () => new SpriteAtlas146("benchmark atlas", texture, shared, 0f,
-                                 -142f, 380f, 9), "SpriteBatch", plainBatch),
+                                 -142f, 380f, 9), "SpriteBatch", plainBatch, () => AllocateFrames(66)),
             new ConstructionCase("SpriteAtlas188", () => new SpriteAtlas188("benchmark atlas", texture, shared, 0f,
-                                 -142f, 380f, 9), "SpriteBatch", plainBatch),
+                                 -142f, 380f, 9), "SpriteBatch", plainBatch, () => AllocateFrames(80)),
             new ConstructionCase("BitmapFontText294", () => new BitmapFontText294("benchmark font", texture, 0f, 0f,
-                                 380f, 9), "BitmapText", plainText),
+                                 380f, 9), "BitmapText", plainText, () => AllocateGlyphSets(2, 94)),
             new ConstructionCase("BitmapFontText297", () => new BitmapFontText297("benchmark font", texture, 0f, 0f,
-                                 380f, 9), "BitmapText", plainText),
+                                 380f, 9), "BitmapText", plainText, () => AllocateGlyphSets(2, 94)),
         };
-        const int rounds = 200;
+        const int rounds = 41, batch = 1000;
         foreach (var c in cases)
         {
-            double made = double.MaxValue, plain = double.MaxValue;
-            for (int run = 0; run < 5; ++run)
+            // Compiled and warm before the first timed batch.
+            TimeConstructions(c.make, 20);
+            TimeConstructions(c.plain, 20);
+            TimeAllocations(c.allocate, 20);
+            yield return null;
+            double[] made = new double[rounds], plain = new double[rounds], alone = new double[rounds];
+            double[] ratios = new double[rounds], floors = new double[rounds];
+            int[] madeCollections = new int[rounds], plainCollections = new int[rounds];
+            for (int round = 0; round < rounds; ++round)
             {
-                made = System.Math.Min(made, TimeConstructions(c.make, rounds));
-                yield return null;
-                plain = System.Math.Min(plain, TimeConstructions(c.plain, rounds));
-                yield return null;
+                for (int turn = 0; turn < 3; ++turn)
+                {
+                    // Turns: made, plain, alone in even rounds; plain, made, alone in odd ones.
+                    int which = turn == 2 ? 2 : (turn + round) % 2;
+                    System.GC.Collect();
+                    int before = System.GC.CollectionCount(0);
+                    if (which == 0)
+                    {
+                        made[round] = TimeConstructions(c.make, batch);
+                        madeCollections[round] = System.GC.CollectionCount(0) - before;
+                    }
+                    else if (which == 1)
+                    {
+                        plain[round] = TimeConstructions(c.plain, batch);
+                        plainCollections[round] = System.GC.CollectionCount(0) - before;
+                    }
+                    else
+                    {
+                        alone[round] = TimeAllocations(c.allocate, batch);
+                    }
+                    yield return null;
+                }
+                ratios[round] = made[round] / plain[round];
+                floors[round] = (plain[round] + alone[round]) / plain[round];
             }
-            Debug.Log("demo: benchmark " + c.name + " construction: " + (made / rounds * 1e6).ToString("F1") +
-                      " us, plain " + c.plainName + " " + (plain / rounds * 1e6).ToString("F1") + " us, ratio " +
-                      (made / plain).ToString("F2"));
+            System.Array.Sort(ratios);
+            System.Array.Sort(floors);
+            System.Array.Sort(made);
+            System.Array.Sort(plain);
+            System.Array.Sort(alone);
+            System.Array.Sort(madeCollections);
+            System.Array.Sort(plainCollections);
+            int mid = rounds / 2;
+            Debug.Log("demo: benchmark " + c.name + " construction: " + (made[mid] / batch * 1e6).ToString("F2") +
+                      " us, plain " + c.plainName + " " + (plain[mid] / batch * 1e6).ToString("F2") + " us, ratio " +
+                      ratios[mid].ToString("F2") + " (quartiles " + ratios[rounds / 4].ToString("F2") + " to " +
+                      ratios[rounds - 1 - rounds / 4].ToString("F2") + ", extremes " + ratios[0].ToString("F2") +
+                      " to " + ratios[rounds - 1].ToString("F2") + ", " + rounds + " rounds of " + batch +
+                      "), collections a batch " + madeCollections[mid] + " and " + plainCollections[mid] +
+                      ", its required objects alone " + (alone[mid] / batch * 1e6).ToString("F2") +
+                      " us, floor ratio " + floors[mid].ToString("F2"));
+        }
+    }
+
+    // The processor time of the calling thread in seconds: unlike the wall
+    // clock it stops while the thread waits for a processor, so other work on
+    // the machine does not count in a batch (collections run on the
+    // allocating thread and do).
+    static class ThreadClock
+    {
+        struct TimeSpec
+        {
+            public long seconds, nanoseconds;
+        }
+
+        const int ThreadCpuTimeClock = 3;
+
+        [System.Runtime.InteropServices.DllImport("libc")]
+        static extern int clock_gettime(int clock, out TimeSpec time);
+
+        public static double Seconds()
+        {
+            TimeSpec time;
+            if (clock_gettime(ThreadCpuTimeClock, out time) != 0)
+                throw new System.InvalidOperationException("no thread clock");
+            return time.seconds + time.nanoseconds * 1e-9;
         }
     }
 
     sealed class ConstructionCase
     {
         public readonly string name, plainName;
-        public readonly System.Func<object> make, plain;
+        public readonly System.Func<object> make, plain, allocate;
 
-        public ConstructionCase(string name, System.Func<object> make, string plainName, System.Func<object> plain)
+        public ConstructionCase(string name, System.Func<object> make, string plainName, System.Func<object> plain,
+                                System.Func<object> allocate)
         {
             this.name = name;
             this.make = make;
             this.plainName = plainName;
             this.plain = plain;
+            this.allocate = allocate;
         }
     }
 
-    // Seconds taken by the given number of constructions, each destroyed at once.
-    static double TimeConstructions(System.Func<object> make, int rounds)
+    // Thread seconds taken by the given number of constructions, each destroyed at once.
+    static double TimeConstructions(System.Func<object> make, int count)
     {
-        Stopwatch watch = Stopwatch.StartNew();
-        for (int round = 0; round < rounds; ++round)
+        double start = ThreadClock.Seconds();
+        for (int i = 0; i < count; ++i)
         {
             object made = make();
             if (made is BitmapText text)
@@ -398,7 +474,47 @@ public class FrameworkDemo : MonoBehaviour
             else
                 ((SpriteBatch)made).Destroy();
         }
-        return watch.Elapsed.TotalSeconds;
+        return ThreadClock.Seconds() - start;
+    }
+
+    // Thread seconds taken by the given number of calls, each result kept until the next.
+    static double TimeAllocations(System.Func<object> allocate, int count)
+    {
+        object kept = null;
+        double start = ThreadClock.Seconds();
+        for (int i = 0; i < count; ++i)
+            kept = allocate();
+        double seconds = ThreadClock.Seconds() - start;
+        System.GC.KeepAlive(kept);
+        return seconds;
+    }
+
+    static readonly float[] FrameNumbers = { 104f, 103f, 0f, 0f, 1f, 1f, 1f, 1f, 1f, 1f, 0.104f, 0.802f, 0.205f, 0.701f };
+
+    // What an atlas of n frames must allocate: its frame array and n frames.
+    static object AllocateFrames(int n)
+    {
+        SpriteFrame[] frames = new SpriteFrame[n];
+        for (int k = 0; k < n; ++k)
+            frames[k] = new SpriteFrame(FrameNumbers, 0);
+        return frames;
+    }
+
+    // What a font of the given sets must allocate: the list of sets, and each
+    // set with its table presized for its glyphs and the glyphs, not yet entered.
+    static object AllocateGlyphSets(int sets, int glyphs)
+    {
+        System.Collections.Generic.List<GlyphSet> list = new System.Collections.Generic.List<GlyphSet>(sets);
+        Glyph last = null;
+        for (int s = 0; s < sets; ++s)
+        {
+            list.Add(new GlyphSet(glyphs));
+            for (int k = 0; k < glyphs; ++k)
+                last = new Glyph(19, 18, 0, 18, 19, 0.001953125f, 0.0078125f, 0.018554688f, 0.0703125f, 0f, 0f, 0f,
+                                    0f, 0f, 0f);
+        }
+        System.GC.KeepAlive(last);
+        return list;
     }
 
     // RampUpdater's advance of 1000 ramps against the same arithmetic over

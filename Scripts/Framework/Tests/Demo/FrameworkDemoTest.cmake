@@ -36,6 +36,20 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
+# The benchmark's player runs on one processor (ZORVA_BENCHMARK_CORE in the
+# environment, 1 by default), so its timings never move between processors.
+set(runner)
+if(BENCHMARK)
+  find_program(taskset_program taskset)
+  if(taskset_program)
+    set(core 1)
+    if(DEFINED ENV{ZORVA_BENCHMARK_CORE})
+      set(core $ENV{ZORVA_BENCHMARK_CORE})
+    endif()
+    set(runner ${taskset_program} -c ${core})
+  endif()
+endif()
+
 # Builds the data with the demo's mode and plays it with one more option and
 # its value; the output in out_var.
 function(play out_var mode hide frames option value)
@@ -90,7 +104,7 @@ function(play out_var mode hide frames option value)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
   endif()
-  execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.02
+  execute_process(COMMAND ${runner} ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.02
                           --device-orientation 3 ${option} "${value}"
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -101,7 +115,7 @@ endfunction()
 
 # With -DBENCHMARK=1 only the rebuild benchmark runs and prints its ratio.
 if(BENCHMARK)
-  play(bench benchmark 0 48 --acceleration "0,0,-1")
+  play(bench benchmark 0 560 --acceleration "0,0,-1")
   string(REGEX MATCHALL "demo: benchmark [^\n]*" results "${bench}")
   if(NOT results)
     message(FATAL_ERROR "the benchmark printed no result:\n${bench}")
