@@ -30,6 +30,8 @@ namespace
 {
 int gLoadedLevel = -1;
 std::vector<SInt32> gKeptObjects; // ascending, each once
+// The list's length at which destroyed run-time objects are next dropped from it.
+std::size_t gKeptPruneLength = 64;
 int gPauseState = 0;
 
 PersistentManager* Persistent()
@@ -248,6 +250,18 @@ void Player::DontDestroyOnLoad(Object* object)
 {
     if (object == nullptr)
         return;
+    // Every material a script makes is kept, and each new run-time ID is the
+    // lowest yet, so it goes in at the front. A run-time object (negative ID)
+    // never comes back once destroyed: whenever the list has doubled, such IDs
+    // are dropped, so making and destroying objects all the time neither grows
+    // the list nor slows its insertions down.
+    if (gKeptObjects.size() >= gKeptPruneLength)
+    {
+        gKeptObjects.erase(std::remove_if(gKeptObjects.begin(), gKeptObjects.end(),
+                                          [](SInt32 kept) { return kept < 0 && InstanceIDToObject(kept) == nullptr; }),
+                           gKeptObjects.end());
+        gKeptPruneLength = std::max<std::size_t>(64, 2 * gKeptObjects.size());
+    }
     const SInt32 id = object->GetInstanceID();
     auto it = std::lower_bound(gKeptObjects.begin(), gKeptObjects.end(), id);
     if (it == gKeptObjects.end() || *it != id)
@@ -337,6 +351,7 @@ void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<S
 void ResetLevelStateForFirstLevel()
 {
     gKeptObjects.clear();
+    gKeptPruneLength = 64;
     gLoadedLevel = 0;
 }
 

@@ -223,6 +223,27 @@ TEST_F(PlayerLevelTest, ASwitchKeepsMarkedObjectsWithTheirChildrenAndReplacesThe
     EXPECT_FALSE(stillSleeping->IsActive());
 }
 
+// Scripts make and destroy kept objects (their materials) all the time: the
+// destroyed ones leave the list, the live one stays kept through a switch.
+TEST_F(PlayerLevelTest, DestroyedRunTimeObjectsLeaveTheKeptList)
+{
+    Zorva::GameObject& survivor = NewGameObject("Survivor");
+    Player::DontDestroyOnLoad(&survivor);
+    std::vector<SInt32> destroyed;
+    for (int i = 0; i < 300; ++i)
+    {
+        Zorva::GameObject& made = NewGameObject("Made");
+        Player::DontDestroyOnLoad(&made);
+        destroyed.push_back(made.GetInstanceID());
+        DeleteGameObjectAndComponents(made);
+    }
+    const auto listed = std::count_if(destroyed.begin(), destroyed.end(), &Player::IsKeptObject);
+    EXPECT_LT(listed, 64);
+    EXPECT_TRUE(Player::IsKeptObject(survivor.GetInstanceID()));
+    LoadLevel("Arena", false);
+    EXPECT_EQ(Find("Survivor"), &survivor);
+}
+
 // The device's own reset step of a level switch: whatever fog the last level
 // drew with, the next one starts with fog off in GL.
 TEST_F(PlayerLevelTest, ASwitchLeavesTheDevicesFogOff)
