@@ -113,12 +113,15 @@ function(play out_var mode hide frames option value)
   set(${out_var} "${out}\n${errors}" PARENT_SCOPE)
 endfunction()
 
-# With -DBENCHMARK=1 only the rebuild benchmark runs and prints its ratio.
+# With -DBENCHMARK=1 only the benchmarks run and print their ratios; the
+# construction rounds take a frame a batch, about 500 in all.
 if(BENCHMARK)
   play(bench benchmark 0 560 --acceleration "0,0,-1")
   string(REGEX MATCHALL "demo: benchmark [^\n]*" results "${bench}")
-  if(NOT results)
-    message(FATAL_ERROR "the benchmark printed no result:\n${bench}")
+  string(REGEX MATCHALL "demo: benchmark [A-Za-z0-9]+ construction" constructions "${bench}")
+  list(LENGTH constructions construction_count)
+  if(NOT results OR NOT construction_count EQUAL 4)
+    message(FATAL_ERROR "the benchmark did not print every result:\n${bench}")
   endif()
   foreach(result IN LISTS results)
     message(STATUS "${result}")
