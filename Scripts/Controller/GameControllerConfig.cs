@@ -421,11 +421,11 @@ public partial class GameController
     // The first three numbers of a comma-separated list of at least three.
     static void ReadThreeNumbers(char[] text, int start, int end, out float x, out float y, out float z)
     {
-        int first = Array.IndexOf(text, ',', start, end - start);
-        int second = first < 0 ? -1 : Array.IndexOf(text, ',', first + 1, end - first - 1);
+        int first = IndexOf(text, ',', start, end);
+        int second = first < 0 ? -1 : IndexOf(text, ',', first + 1, end);
         if (second < 0)
             throw new FormatException("\"" + new string(text, start, end - start) + "\" holds fewer than 3 numbers");
-        int third = Array.IndexOf(text, ',', second + 1, end - second - 1);
+        int third = IndexOf(text, ',', second + 1, end);
         x = ReadFloat(text, start, first);
         y = ReadFloat(text, first + 1, second);
         z = ReadFloat(text, second + 1, third < 0 ? end : third);
@@ -435,13 +435,13 @@ public partial class GameController
     // (or the end), and empty without a '='.
     static void ValueRange(char[] text, int start, int end, out int valueStart, out int valueEnd)
     {
-        int first = Array.IndexOf(text, '=', start, end - start);
+        int first = IndexOf(text, '=', start, end);
         if (first < 0)
         {
             valueStart = valueEnd = end;
             return;
         }
-        int second = Array.IndexOf(text, '=', first + 1, end - first - 1);
+        int second = IndexOf(text, '=', first + 1, end);
         valueStart = first + 1;
         valueEnd = second < 0 ? end : second;
     }
@@ -582,11 +582,13 @@ public partial class GameController
                 continue;
             int valueCount = second - first - 1;
             converted = Reserve(converted, length, nameLength + valueCount + 1);
-            Array.Copy(name, 1, converted, length, nameLength - 1);
-            length += nameLength - 1;
+            // Copied by hand: the entries are short, and the library's copy
+            // costs a runtime call each.
+            for (int i = 1; i < nameLength; ++i)
+                converted[length++] = name[i];
             converted[length++] = '=';
-            Array.Copy(value, first + 1, converted, length, valueCount);
-            length += valueCount;
+            for (int i = first + 1; i < second; ++i)
+                converted[length++] = value[i];
             converted[length++] = '&';
         }
         settingName = name;
@@ -742,20 +744,49 @@ public partial class GameController
         }
     }
 
+    // The distinct parts of the spawn script being read.
+    readonly List<string> scriptParts = new List<string>();
+    const int SharedPartLimit = 16;
+
     // The spawn script text[start, end), as LoadSpawnScript reads a text.
+    // Parts repeat (every wave's end is the same text): a part equal to one
+    // of the last distinct ones is queued as that string again.
     void LoadSpawnScript(char[] text, int start, int end)
     {
+        List<string> made = scriptParts;
+        made.Clear();
         int parts = 0, part = start;
         for (int i = start; i <= end; ++i)
         {
             if (i < end && text[i] != '!')
                 continue;
-            spawnQueue.Add(new string(text, part, i - part));
+            string entry = null;
+            for (int k = made.Count - 1; k >= 0 && k >= made.Count - SharedPartLimit && entry == null; --k)
+                if (Holds(made[k], text, part, i))
+                    entry = made[k];
+            if (entry == null)
+            {
+                entry = new string(text, part, i - part);
+                made.Add(entry);
+            }
+            spawnQueue.Add(entry);
             ++parts;
             part = i + 1;
         }
+        made.Clear();
         spawnPairCount = parts / 2;
         spawnCount = 0;
+    }
+
+    // Whether s is the text of text[start, end).
+    static bool Holds(string s, char[] text, int start, int end)
+    {
+        if (s.Length != end - start)
+            return false;
+        for (int i = 0; i < s.Length; ++i)
+            if (s[i] != text[start + i])
+                return false;
+        return true;
     }
 
     public void LoadSpawnScript(string text)
