@@ -130,7 +130,7 @@ public partial class GameController
         }
     }
 
-    // entry copied into the entry scratch.
+    // The text of entry, copied into the entry scratch.
     char[] EntryChars(string entry)
     {
         if (entryChars.Length < entry.Length)
