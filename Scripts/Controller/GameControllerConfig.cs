@@ -13,33 +13,22 @@ public partial class GameController
     // While a configuration is read its log lines gather here and go to the
     // log as one message at the end.
     StringBuilder configLog;
-    // Kept from read to read: the log's text and the converter's scratch.
+    // Kept from read to read: the log's text, the converted text with the
+    // bounds of its entries (start and end of each), the extracted script
+    // text and the scratch of the converter and of single entries.
     readonly StringBuilder configLogText = new StringBuilder(1024);
-    readonly StringBuilder convertedText = new StringBuilder(1024);
-    readonly List<string> configEntries = new List<string>();
-    char[] settingName = new char[64], settingValue = new char[64], entryText = new char[64];
+    char[] convertedChars = new char[1024];
+    int[] entryBounds = new int[64];
+    char[] scriptChars = new char[256];
+    char[] settingName = new char[64], settingValue = new char[64], entryChars = new char[64];
+    // The level light of the current read, looked up when a key first needs it.
+    Light configLight;
+    bool configLightFound;
 
     StringBuilder StartConfigLog()
     {
         configLogText.Length = 0;
         return configLogText;
-    }
-
-    void ConfigLog(string line)
-    {
-        if (configLog != null)
-            configLog.Append(line).Append('\n');
-        else
-            stats.DebugLog(line);
-    }
-
-    // A line of two parts, gathered without joining them first.
-    void ConfigLog(string first, string second)
-    {
-        if (configLog != null)
-            configLog.Append(first).Append(second).Append('\n');
-        else
-            stats.DebugLog(first + second);
     }
 
     void FlushConfigLog()
@@ -78,30 +67,38 @@ public partial class GameController
         configLog = StartConfigLog();
         try
         {
-            // The converted text goes straight into the log, and its entries
-            // (the converted text split at '&') straight into a list.
-            List<string> entries = configEntries;
-            entries.Clear();
-            configLog.Append(GameNames.ConfigLogPrefix);
-            ConvertSettings(configText, configLog, entries);
-            configLog.Append('\n');
+            // The converted text is read in place: its entries are ranges of
+            // it, and it goes into the log as it is.
+            int length = ConvertSettings(configText);
+            configLog.Append(GameNames.ConfigLogPrefix).Append(convertedChars, 0, length).Append('\n');
+            int count = SplitEntries(length);
             int level = stats.Level;
             string prefix = LocationPrefix(level);
-            ConfigLog(GameNames.ConfigLogPrefix + level.ToString(CultureInfo.InvariantCulture) + " " + prefix);
+            configLog.Append(GameNames.ConfigLogPrefix).Append(level.ToString(CultureInfo.InvariantCulture)).Append(' ')
+                .Append(prefix).Append('\n');
             if (prefix == null)
                 Debug.LogError("Level " + level + " has no location: its light settings are not applied");
-            ApplyEntries(entries, prefix);
+            StartEntries(prefix);
+            for (int i = 0; i < count; ++i)
+            {
+                int start = entryBounds[2 * i], end = entryBounds[2 * i + 1];
+                if (!ApplyEntryOrStop(convertedChars, start, end))
+                    break;
+            }
 
-            string script = "";
             if (scriptText != null)
             {
-                string extracted = ExtractScriptText(scriptText);
-                ConfigLog(GameNames.ConfigLogPrefix, extracted);
-                script = FindSpawnScript(extracted.Split('&'));
+                int extracted = ExtractScript(scriptText);
+                configLog.Append(GameNames.ConfigLogPrefix).Append(scriptChars, 0, extracted).Append('\n');
+                int scriptStart, scriptEnd;
+                FindSpawnScript(scriptChars, extracted, out scriptStart, out scriptEnd);
+                LoadSpawnScript(scriptChars, scriptStart, scriptEnd);
             }
             else
+            {
                 Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
-            LoadSpawnScript(script);
+                LoadSpawnScript("");
+            }
         }
         finally
         {
@@ -118,13 +115,28 @@ public partial class GameController
             configLog = StartConfigLog();
         try
         {
-            ApplyEntries(entries, prefix);
+            StartEntries(prefix);
+            foreach (string entry in entries)
+            {
+                char[] chars = EntryChars(entry);
+                if (!ApplyEntryOrStop(chars, 0, entry.Length))
+                    break;
+            }
         }
         finally
         {
             if (ownLog)
                 FlushConfigLog();
         }
+    }
+
+    // The text of entry, copied into the entry scratch.
+    char[] EntryChars(string entry)
+    {
+        if (entryChars.Length < entry.Length)
+            entryChars = new char[entry.Length];
+        entry.CopyTo(0, entryChars, 0, entry.Length);
+        return entryChars;
     }
 
     // A 64-bit summary of the character pairs of a text. A key can occur in
@@ -139,6 +151,14 @@ public partial class GameController
         return summary;
     }
 
+    static ulong PairSummary(char[] text, int start, int end)
+    {
+        ulong summary = 0;
+        for (int i = start + 1; i < end; ++i)
+            summary |= 1UL << ((text[i - 1] * 31 + text[i]) & 63);
+        return summary;
+    }
+
     static bool MayHold(ulong entryPairs, ulong keyPairs)
     {
         return (entryPairs & keyPairs) == keyPairs;
@@ -146,6 +166,14 @@ public partial class GameController
 
     // The pair summaries of the keys after the light keys, in table order.
     static ulong[] chainKeyPairs;
+    // The light keys of the last location read and their pair summaries.
+    static string lightKeysPrefix;
+    static string[] lightKeys;
+    static ulong[] lightKeyPairs;
+    // The keys and summaries of the current read (no light keys without a
+    // location).
+    string[] readLightKeys;
+    ulong[] readLightPairs;
 
     static ulong[] ChainKeyPairs()
     {
@@ -166,100 +194,192 @@ public partial class GameController
         return chainKeyPairs;
     }
 
-    void ApplyEntries(IList<string> entries, string prefix)
+    // Readies a read of entries for the location prefix (null: none).
+    void StartEntries(string prefix)
     {
-        string[] lightKeys = null;
-        ulong[] lightPairs = null;
-        if (prefix != null)
+        configLight = null;
+        configLightFound = false;
+        readLightKeys = null;
+        readLightPairs = null;
+        if (prefix == null)
+            return;
+        if (lightKeys == null || !string.Equals(prefix, lightKeysPrefix))
         {
-            lightKeys = new[] {
+            string[] keys = {
                 prefix + GameNames.LightIntensitySuffix, prefix + GameNames.LightRangeSuffix,
                 prefix + GameNames.LightPositionSuffix, prefix + GameNames.LightColourSuffix,
             };
-            lightPairs = new ulong[lightKeys.Length];
-            for (int i = 0; i < lightKeys.Length; ++i)
-                lightPairs[i] = PairSummary(lightKeys[i]);
+            ulong[] pairs = new ulong[keys.Length];
+            for (int i = 0; i < keys.Length; ++i)
+                pairs[i] = PairSummary(keys[i]);
+            lightKeyPairs = pairs;
+            lightKeys = keys;
+            lightKeysPrefix = prefix;
         }
-        ulong[] chainPairs = ChainKeyPairs();
-        for (int i = 0; i < entries.Count; ++i)
-        {
-            string entry = entries[i];
-            try
-            {
-                ApplyEntry(entry, lightKeys, lightPairs, chainPairs);
-            }
-            catch (FormatException e)
-            {
-                Debug.LogError("The configuration entry \"" + entry + "\" does not read: " + e.Message);
-                return;
-            }
-        }
+        readLightKeys = lightKeys;
+        readLightPairs = lightKeyPairs;
     }
 
+    // Applies the key table to text[start, end); answers false (after
+    // logging the error) when a value of it does not read.
+    bool ApplyEntryOrStop(char[] text, int start, int end)
+    {
+        try
+        {
+            ApplyEntry(text, start, end);
+            return true;
+        }
+        catch (FormatException e)
+        {
+            LogUnreadEntry(text, start, end, e);
+        }
+        catch (OverflowException e)
+        {
+            LogUnreadEntry(text, start, end, e);
+        }
+        return false;
+    }
+
+    static void LogUnreadEntry(char[] text, int start, int end, Exception e)
+    {
+        Debug.LogError("The configuration entry \"" + new string(text, start, end - start) + "\" does not read: " +
+                       e.Message);
+    }
+
+    // The level light, found at the first key of a read that needs it.
     Light LevelLight()
     {
-        return GameObject.Find(GameNames.LevelLightName).light;
+        if (!configLightFound)
+        {
+            configLight = GameObject.Find(GameNames.LevelLightName).light;
+            configLightFound = true;
+        }
+        return configLight;
     }
 
-    // lightKeys: the current location's four light keys, or null; lightPairs
-    // and chainPairs: the pair summaries of the light keys and of the rest.
-    void ApplyEntry(string entry, string[] lightKeys, ulong[] lightPairs, ulong[] chainPairs)
+    void ApplyEntry(char[] text, int start, int end)
     {
-        ulong pairs = PairSummary(entry);
+        ulong pairs = PairSummary(text, start, end);
+        int valueStart, valueEnd;
+        string[] lightKeys = readLightKeys;
         if (lightKeys != null)
         {
+            ulong[] lightPairs = readLightPairs;
             float range = 0f;
-            string text = "";
-            if (MayHold(pairs, lightPairs[0]) && ReadFloatSetting(entry, lightKeys[0], ref lightIntensity))
+            if (MayHold(pairs, lightPairs[0]) && ReadFloatAt(text, start, end, lightKeys[0], ref lightIntensity))
             {
                 LevelLight().intensity = lightIntensity;
-                ConfigLog(GameNames.ConfigLogPrefix, ValueOf(entry));
+                LogValue(text, start, end);
             }
-            if (MayHold(pairs, lightPairs[1]) && ReadFloatSetting(entry, lightKeys[1], ref range))
+            if (MayHold(pairs, lightPairs[1]) && ReadFloatAt(text, start, end, lightKeys[1], ref range))
             {
                 LevelLight().range = range;
-                ConfigLog(GameNames.ConfigLogPrefix, ValueOf(entry));
+                LogValue(text, start, end);
             }
-            if (MayHold(pairs, lightPairs[2]) && ReadTextSetting(entry, lightKeys[2], ref text))
+            if (MayHold(pairs, lightPairs[2]) &&
+                ReadTextAt(text, start, end, lightKeys[2], out valueStart, out valueEnd))
             {
-                float[] p = ReadNumbers(text, 3);
-                LevelLight().transform.localPosition = new Vector3(p[0], p[1], p[2]);
-                ConfigLog(GameNames.ConfigLogPrefix, text);
+                float x, y, z;
+                ReadThreeNumbers(text, valueStart, valueEnd, out x, out y, out z);
+                LevelLight().transform.localPosition = new Vector3(x, y, z);
+                LogValue(text, start, end);
             }
-            if (MayHold(pairs, lightPairs[3]) && ReadTextSetting(entry, lightKeys[3], ref text))
+            if (MayHold(pairs, lightPairs[3]) &&
+                ReadTextAt(text, start, end, lightKeys[3], out valueStart, out valueEnd))
             {
-                float[] c = ReadNumbers(text, 3);
-                LevelLight().color = new Color(c[0], c[1], c[2], 1f);
-                ConfigLog(GameNames.ConfigLogPrefix, text);
+                float r, g, b;
+                ReadThreeNumbers(text, valueStart, valueEnd, out r, out g, out b);
+                LevelLight().color = new Color(r, g, b, 1f);
+                LogValue(text, start, end);
                 return;
             }
         }
         string[] tuning = GameNames.TuningKeys;
-        string flicker = "";
-        ulong[] k = chainPairs;
-        if (MayHold(pairs, k[0]) && ReadFloatSetting(entry, GameNames.ShotSpeedKey, ref weaponShotSpeed) ||
-            MayHold(pairs, k[1]) && ReadIntSetting(entry, GameNames.ShotSettingKey, ref weaponShotSetting) ||
-            MayHold(pairs, k[2]) && ReadFloatSetting(entry, GameNames.ShakeStepKey, ref shakeStep) ||
-            MayHold(pairs, k[3]) && ReadFloatSetting(entry, GameNames.ShakeAmplitudeKey, ref shakeAmplitude) ||
-            MayHold(pairs, k[4]) && ReadFloatSetting(entry, tuning[0], ref stats.TuningValue1) ||
-            MayHold(pairs, k[5]) && ReadFloatSetting(entry, tuning[1], ref stats.TuningValue2) ||
-            MayHold(pairs, k[6]) && ReadFloatSetting(entry, tuning[2], ref stats.ShotDamage) ||
-            MayHold(pairs, k[7]) && ReadFloatSetting(entry, tuning[3], ref stats.TuningValue4) ||
-            MayHold(pairs, k[8]) && ReadFloatSetting(entry, tuning[4], ref stats.TuningValue5) ||
-            MayHold(pairs, k[9]) && ReadFloatSetting(entry, tuning[5], ref stats.TuningValue6) ||
-            MayHold(pairs, k[10]) && ReadIntSetting(entry, GameNames.TuningCountKeys[0], ref stats.TuningCount1) ||
-            MayHold(pairs, k[11]) && ReadIntSetting(entry, GameNames.TuningCountKeys[1], ref stats.TuningCount2) ||
-            MayHold(pairs, k[12]) && ReadIntSetting(entry, GameNames.HeatPerShotKey, ref weaponHeatPerShot) ||
-            MayHold(pairs, k[13]) && ReadIntSetting(entry, GameNames.HeatCoolingKey, ref weaponHeatCooling) ||
-            MayHold(pairs, k[14]) && ReadIntSetting(entry, GameNames.HeatLimitKey, ref weaponHeatLimit) ||
-            MayHold(pairs, k[15]) && ReadFloatSetting(entry, GameNames.PathSamplingKey, ref stats.PathStepScale))
+        ulong[] k = ChainKeyPairs();
+        if (MayHold(pairs, k[0]) && ReadFloatAt(text, start, end, GameNames.ShotSpeedKey, ref weaponShotSpeed) ||
+            MayHold(pairs, k[1]) && ReadIntAt(text, start, end, GameNames.ShotSettingKey, ref weaponShotSetting) ||
+            MayHold(pairs, k[2]) && ReadFloatAt(text, start, end, GameNames.ShakeStepKey, ref shakeStep) ||
+            MayHold(pairs, k[3]) && ReadFloatAt(text, start, end, GameNames.ShakeAmplitudeKey, ref shakeAmplitude) ||
+            MayHold(pairs, k[4]) && ReadFloatAt(text, start, end, tuning[0], ref stats.TuningValue1) ||
+            MayHold(pairs, k[5]) && ReadFloatAt(text, start, end, tuning[1], ref stats.TuningValue2) ||
+            MayHold(pairs, k[6]) && ReadFloatAt(text, start, end, tuning[2], ref stats.ShotDamage) ||
+            MayHold(pairs, k[7]) && ReadFloatAt(text, start, end, tuning[3], ref stats.TuningValue4) ||
+            MayHold(pairs, k[8]) && ReadFloatAt(text, start, end, tuning[4], ref stats.TuningValue5) ||
+            MayHold(pairs, k[9]) && ReadFloatAt(text, start, end, tuning[5], ref stats.TuningValue6) ||
+            MayHold(pairs, k[10]) && ReadIntAt(text, start, end, GameNames.TuningCountKeys[0], ref stats.TuningCount1) ||
+            MayHold(pairs, k[11]) && ReadIntAt(text, start, end, GameNames.TuningCountKeys[1], ref stats.TuningCount2) ||
+            MayHold(pairs, k[12]) && ReadIntAt(text, start, end, GameNames.HeatPerShotKey, ref weaponHeatPerShot) ||
+            MayHold(pairs, k[13]) && ReadIntAt(text, start, end, GameNames.HeatCoolingKey, ref weaponHeatCooling) ||
+            MayHold(pairs, k[14]) && ReadIntAt(text, start, end, GameNames.HeatLimitKey, ref weaponHeatLimit) ||
+            MayHold(pairs, k[15]) && ReadFloatAt(text, start, end, GameNames.PathSamplingKey, ref stats.PathStepScale))
             return;
-        if (MayHold(pairs, k[16]) && ReadTextSetting(entry, GameNames.FlickerKey, ref flicker))
+        if (MayHold(pairs, k[16]) && ReadTextAt(text, start, end, GameNames.FlickerKey, out valueStart, out valueEnd))
         {
-            string[] values = flicker.Split(',');
-            for (int i = 0; i < values.Length && i < lightFlicker.Length; ++i)
-                lightFlicker[i] = ReadFloat(values[i]);
+            // The list split at ',': its first pieces, up to the table's length.
+            int piece = valueStart;
+            for (int i = 0, at = valueStart; at <= valueEnd && i < lightFlicker.Length; ++at)
+            {
+                if (at == valueEnd || text[at] == ',')
+                {
+                    lightFlicker[i++] = ReadFloat(text, piece, at);
+                    piece = at + 1;
+                }
+            }
         }
+    }
+
+    // A light value's line: the log prefix and the entry's value.
+    void LogValue(char[] text, int start, int end)
+    {
+        int valueStart, valueEnd;
+        ValueRange(text, start, end, out valueStart, out valueEnd);
+        configLog.Append(GameNames.ConfigLogPrefix).Append(text, valueStart, valueEnd - valueStart).Append('\n');
+    }
+
+    static readonly double[] PowersOfTen = {
+        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+    };
+
+    // A number of the plain form [-]digits[.digits] with at most 15 digits,
+    // not zero, read to the float the class library's reading gives. The
+    // digits and the power of ten are exact doubles, so their quotient is the
+    // correctly rounded value; the library's own reading can be a unit in the
+    // last place off, so a value within two units of a float rounding
+    // boundary is left to it, as is every other form.
+    static bool TryReadPlainNumber(char[] text, int start, int end, out float value)
+    {
+        value = 0f;
+        int i = start;
+        bool negative = i < end && text[i] == '-';
+        if (negative)
+            ++i;
+        long digits = 0;
+        int count = 0, fraction = -1;
+        for (; i < end; ++i)
+        {
+            char c = text[i];
+            if (c >= '0' && c <= '9')
+            {
+                if (++count > 15)
+                    return false;
+                digits = digits * 10 + (c - '0');
+                if (fraction >= 0)
+                    ++fraction;
+            }
+            else if (c == '.' && fraction < 0 && count > 0)
+                fraction = 0;
+            else
+                return false;
+        }
+        if (digits == 0 || fraction == 0)
+            return false;
+        double v = fraction > 0 ? digits / PowersOfTen[fraction] : digits;
+        float f = (float)v;
+        long bits = BitConverter.DoubleToInt64Bits(v);
+        if ((float)BitConverter.Int64BitsToDouble(bits - 2) != f || (float)BitConverter.Int64BitsToDouble(bits + 2) != f)
+            return false;
+        value = negative ? -f : f;
+        return true;
     }
 
     static float ReadFloat(string text)
@@ -267,87 +387,177 @@ public partial class GameController
         return (float)double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
     }
 
-    static float[] ReadNumbers(string text, int count)
+    static float ReadFloat(char[] text, int start, int end)
     {
-        string[] parts = text.Split(',');
-        if (parts.Length < count)
-            throw new FormatException("\"" + text + "\" holds fewer than " + count + " numbers");
-        float[] numbers = new float[count];
-        for (int i = 0; i < count; ++i)
-            numbers[i] = ReadFloat(parts[i]);
-        return numbers;
+        float value;
+        if (TryReadPlainNumber(text, start, end, out value))
+            return value;
+        return ReadFloat(new string(text, start, end - start));
+    }
+
+    static int ReadInt(char[] text, int start, int end)
+    {
+        // [-]digits of at most 9 digits; the library reads every other form.
+        int i = start;
+        bool negative = i < end && text[i] == '-';
+        if (negative)
+            ++i;
+        if (i < end && end - i <= 9)
+        {
+            int value = 0;
+            for (; i < end; ++i)
+            {
+                char c = text[i];
+                if (c < '0' || c > '9')
+                    break;
+                value = value * 10 + (c - '0');
+            }
+            if (i == end)
+                return negative ? -value : value;
+        }
+        return int.Parse(new string(text, start, end - start), NumberStyles.Integer, CultureInfo.InvariantCulture);
+    }
+
+    // The first three numbers of a comma-separated list of at least three.
+    static void ReadThreeNumbers(char[] text, int start, int end, out float x, out float y, out float z)
+    {
+        int first = IndexOf(text, ',', start, end);
+        int second = first < 0 ? -1 : IndexOf(text, ',', first + 1, end);
+        if (second < 0)
+            throw new FormatException("\"" + new string(text, start, end - start) + "\" holds fewer than 3 numbers");
+        int third = IndexOf(text, ',', second + 1, end);
+        x = ReadFloat(text, start, first);
+        y = ReadFloat(text, first + 1, second);
+        z = ReadFloat(text, second + 1, third < 0 ? end : third);
     }
 
     // The value of an entry is its text between the first and second '='
     // (or the end), and empty without a '='.
-    static string ValueOf(string entry)
+    static void ValueRange(char[] text, int start, int end, out int valueStart, out int valueEnd)
     {
-        int first = entry.IndexOf('=');
+        int first = IndexOf(text, '=', start, end);
         if (first < 0)
-            return "";
-        int second = entry.IndexOf('=', first + 1);
-        return second < 0 ? entry.Substring(first + 1) : entry.Substring(first + 1, second - first - 1);
+        {
+            valueStart = valueEnd = end;
+            return;
+        }
+        int second = IndexOf(text, '=', first + 1, end);
+        valueStart = first + 1;
+        valueEnd = second < 0 ? end : second;
     }
 
-    void LogSetting(string key, string value)
+    void LogSetting(string key, char[] text, int start, int end)
     {
         if (configLog != null)
-            configLog.Append(key).Append(": ").Append(value).Append('\n');
+            configLog.Append(key).Append(": ").Append(text, start, end - start).Append('\n');
         else
-            stats.DebugLog(key + ": " + value);
+            stats.DebugLog(key + ": " + new string(text, start, end - start));
     }
 
-    static bool HoldsKey(string entry, string key)
+    // Whether key occurs in text[start, end) (ordinal).
+    static bool HoldsKey(char[] text, int start, int end, string key)
     {
-        return entry.IndexOf(key, StringComparison.Ordinal) >= 0;
+        int length = key.Length;
+        if (length == 0)
+            return true;
+        char first = key[0];
+        for (int i = start, last = end - length; i <= last; ++i)
+        {
+            if (text[i] != first)
+                continue;
+            int k = 1;
+            while (k < length && text[i + k] == key[k])
+                ++k;
+            if (k == length)
+                return true;
+        }
+        return false;
+    }
+
+    bool ReadFloatAt(char[] text, int start, int end, string key, ref float target)
+    {
+        if (!HoldsKey(text, start, end, key))
+            return false;
+        int valueStart, valueEnd;
+        ValueRange(text, start, end, out valueStart, out valueEnd);
+        target = ReadFloat(text, valueStart, valueEnd);
+        LogSetting(key, text, valueStart, valueEnd);
+        return true;
+    }
+
+    bool ReadIntAt(char[] text, int start, int end, string key, ref int target)
+    {
+        if (!HoldsKey(text, start, end, key))
+            return false;
+        int valueStart, valueEnd;
+        ValueRange(text, start, end, out valueStart, out valueEnd);
+        target = ReadInt(text, valueStart, valueEnd);
+        LogSetting(key, text, valueStart, valueEnd);
+        return true;
+    }
+
+    bool ReadTextAt(char[] text, int start, int end, string key, out int valueStart, out int valueEnd)
+    {
+        valueStart = valueEnd = start;
+        if (!HoldsKey(text, start, end, key))
+            return false;
+        ValueRange(text, start, end, out valueStart, out valueEnd);
+        LogSetting(key, text, valueStart, valueEnd);
+        return true;
     }
 
     public bool ReadFloatSetting(string entry, string key, ref float target)
     {
-        if (!HoldsKey(entry, key))
-            return false;
-        string value = ValueOf(entry);
-        target = ReadFloat(value);
-        LogSetting(key, value);
-        return true;
+        return ReadFloatAt(EntryChars(entry), 0, entry.Length, key, ref target);
     }
 
     public bool ReadIntSetting(string entry, string key, ref int target)
     {
-        if (!HoldsKey(entry, key))
-            return false;
-        string value = ValueOf(entry);
-        target = int.Parse(value, NumberStyles.Integer, CultureInfo.InvariantCulture);
-        LogSetting(key, value);
-        return true;
+        return ReadIntAt(EntryChars(entry), 0, entry.Length, key, ref target);
     }
 
     public bool ReadTextSetting(string entry, string key, ref string target)
     {
-        if (!HoldsKey(entry, key))
+        int valueStart, valueEnd;
+        char[] chars = EntryChars(entry);
+        if (!ReadTextAt(chars, 0, entry.Length, key, out valueStart, out valueEnd))
             return false;
-        target = ValueOf(entry);
-        LogSetting(key, target);
+        target = new string(chars, valueStart, valueEnd - valueStart);
         return true;
     }
 
     // Setting lines (`$name = "value";`) become "name=value&" entries.
     public string ConvertConfigText(string text)
     {
-        StringBuilder converted = convertedText;
-        converted.Length = 0;
-        ConvertSettings(text, converted, null);
-        return converted.ToString();
+        return new string(convertedChars, 0, ConvertSettings(text));
     }
 
-    // Appends the converted text of the setting lines to converted and, when
-    // entries is given, adds to it what splitting that text at '&' gives
-    // (the empty text after the last '&' included).
-    void ConvertSettings(string text, StringBuilder converted, List<string> entries)
+    // Room for length more characters after the first used ones of buffer.
+    static char[] Reserve(char[] buffer, int used, int length)
+    {
+        if (buffer.Length - used >= length)
+            return buffer;
+        char[] larger = new char[Math.Max(buffer.Length * 2, used + length)];
+        Array.Copy(buffer, larger, used);
+        return larger;
+    }
+
+    static int IndexOf(char[] text, char c, int start, int end)
+    {
+        for (int i = start; i < end; ++i)
+            if (text[i] == c)
+                return i;
+        return -1;
+    }
+
+    // Writes the converted text of the setting lines to convertedChars and
+    // answers its length.
+    int ConvertSettings(string text)
     {
         string mark = GameNames.SettingMark;
         string filler = GameNames.SettingFiller;
-        char[] name = settingName, value = settingValue;
+        char[] name = settingName, value = settingValue, converted = convertedChars;
+        int length = 0;
         int lineStart = 0;
         while (lineStart <= text.Length)
         {
@@ -366,39 +576,52 @@ public partial class GameController
                 continue;
             int nameLength = CopyWithout(text, start, equals, filler, ref name);
             int valueLength = CopyWithout(text, equals + 1, end, filler, ref value);
-            int first = Array.IndexOf(value, '"', 0, valueLength);
-            int second = first >= 0 ? Array.IndexOf(value, '"', first + 1, valueLength - first - 1) : -1;
+            int first = IndexOf(value, '"', 0, valueLength);
+            int second = first >= 0 ? IndexOf(value, '"', first + 1, valueLength) : -1;
             if (nameLength < 1 || second < 0)
                 continue;
-            converted.Append(name, 1, nameLength - 1).Append('=').Append(value, first + 1, second - first - 1)
-                .Append('&');
-            if (entries != null)
-                AddEntries(entries, name, nameLength - 1, value, first + 1, second - first - 1);
+            int valueCount = second - first - 1;
+            converted = Reserve(converted, length, nameLength + valueCount + 1);
+            // Copied by hand: the entries are short, and the library's copy
+            // costs a runtime call each.
+            for (int i = 1; i < nameLength; ++i)
+                converted[length++] = name[i];
+            converted[length++] = '=';
+            for (int i = first + 1; i < second; ++i)
+                converted[length++] = value[i];
+            converted[length++] = '&';
         }
-        if (entries != null)
-            entries.Add("");
         settingName = name;
         settingValue = value;
+        convertedChars = converted;
+        return length;
     }
 
-    // The entry name[1..] '=' value[valueStart..], cut at any '&' it holds.
-    void AddEntries(List<string> entries, char[] name, int nameCount, char[] value, int valueStart, int valueCount)
+    // Bounds of the converted text's entries (what splitting it at '&'
+    // gives, the empty text after the last '&' included) into entryBounds;
+    // answers their number.
+    int SplitEntries(int length)
     {
-        int length = nameCount + 1 + valueCount;
-        if (entryText.Length < length)
-            entryText = new char[length];
-        Array.Copy(name, 1, entryText, 0, nameCount);
-        entryText[nameCount] = '=';
-        Array.Copy(value, valueStart, entryText, nameCount + 1, valueCount);
-        int start = 0;
+        char[] text = convertedChars;
+        int[] bounds = entryBounds;
+        int count = 0, start = 0;
         for (int i = 0; i <= length; ++i)
         {
-            if (i == length || entryText[i] == '&')
+            if (i < length && text[i] != '&')
+                continue;
+            if (bounds.Length < 2 * count + 2)
             {
-                entries.Add(new string(entryText, start, i - start));
-                start = i + 1;
+                int[] larger = new int[bounds.Length * 2];
+                Array.Copy(bounds, larger, bounds.Length);
+                bounds = larger;
             }
+            bounds[2 * count] = start;
+            bounds[2 * count + 1] = i;
+            ++count;
+            start = i + 1;
         }
+        entryBounds = bounds;
+        return count;
     }
 
     // Copies text[from, to) into buffer (grown as needed) with every
@@ -434,31 +657,60 @@ public partial class GameController
         return length;
     }
 
+    // Where key occurs in text[start, end) (ordinal), or -1.
+    static int IndexOf(string text, int start, int end, string key)
+    {
+        if (key.Length == 1)
+            return text.IndexOf(key[0], start, end - start);
+        return text.IndexOf(key, start, end - start, StringComparison.Ordinal);
+    }
+
     // The quoted entries of the script lines, each followed by the script
     // mark, and the wave-end text after lines that end a wave.
     public string ExtractScriptText(string text)
     {
-        StringBuilder extracted = new StringBuilder(GameNames.ScriptKey, text.Length + 16);
-        string mark = GameNames.ScriptMark, waveEnd = GameNames.WaveEndMark;
+        return new string(scriptChars, 0, ExtractScript(text));
+    }
+
+    // Writes the extracted script text to scriptChars and answers its length.
+    int ExtractScript(string text)
+    {
+        string key = GameNames.ScriptKey, mark = GameNames.ScriptMark, waveEnd = GameNames.WaveEndMark;
+        string waveEndText = GameNames.WaveEndText, closing = GameNames.ScriptClosingText;
+        char[] extracted = Reserve(scriptChars, 0, key.Length);
+        key.CopyTo(0, extracted, 0, key.Length);
+        int length = key.Length;
         int lineStart = 0;
         while (lineStart <= text.Length)
         {
             int lineEnd = text.IndexOf('\n', lineStart);
             if (lineEnd < 0)
                 lineEnd = text.Length;
-            int start = lineStart, length = lineEnd - lineStart;
+            int start = lineStart;
             lineStart = lineEnd + 1;
-            if (text.IndexOf(mark, start, length, StringComparison.Ordinal) < 0)
+            if (IndexOf(text, start, lineEnd, mark) < 0)
                 continue;
-            int first = text.IndexOf('"', start, length);
+            int first = text.IndexOf('"', start, lineEnd - start);
             int second = first >= 0 ? text.IndexOf('"', first + 1, lineEnd - first - 1) : -1;
             if (second < 0)
                 continue;
-            extracted.Append(text, first + 1, second - first - 1).Append(mark);
-            if (text.IndexOf(waveEnd, start, length, StringComparison.Ordinal) - start > 0)
-                extracted.Append(GameNames.WaveEndText);
+            bool endsWave = IndexOf(text, start, lineEnd, waveEnd) > start;
+            int count = second - first - 1;
+            extracted = Reserve(extracted, length, count + mark.Length + (endsWave ? waveEndText.Length : 0));
+            text.CopyTo(first + 1, extracted, length, count);
+            length += count;
+            mark.CopyTo(0, extracted, length, mark.Length);
+            length += mark.Length;
+            if (endsWave)
+            {
+                waveEndText.CopyTo(0, extracted, length, waveEndText.Length);
+                length += waveEndText.Length;
+            }
         }
-        return extracted.Append(GameNames.ScriptClosingText).ToString();
+        extracted = Reserve(extracted, length, closing.Length);
+        closing.CopyTo(0, extracted, length, closing.Length);
+        scriptChars = extracted;
+        return length + closing.Length;
     }
 
     // The text after the first '=' of the last piece holding the script key.
@@ -469,6 +721,72 @@ public partial class GameController
             if (piece.Contains(GameNames.ScriptKey))
                 script = piece.Substring(piece.IndexOf('=') + 1);
         return script;
+    }
+
+    // The same over text[0, length) split at '&': the script's bounds, empty
+    // when no piece holds the key.
+    static void FindSpawnScript(char[] text, int length, out int scriptStart, out int scriptEnd)
+    {
+        string key = GameNames.ScriptKey;
+        scriptStart = scriptEnd = 0;
+        int start = 0;
+        for (int i = 0; i <= length; ++i)
+        {
+            if (i < length && text[i] != '&')
+                continue;
+            if (HoldsKey(text, start, i, key))
+            {
+                int equals = IndexOf(text, '=', start, i);
+                scriptStart = equals < 0 ? start : equals + 1;
+                scriptEnd = i;
+            }
+            start = i + 1;
+        }
+    }
+
+    // The distinct parts of the spawn script being read.
+    readonly List<string> scriptParts = new List<string>();
+    const int SharedPartLimit = 16;
+
+    // The spawn script text[start, end), as LoadSpawnScript reads a text.
+    // Parts repeat (every wave's end is the same text): a part equal to one
+    // of the last distinct ones is queued as that string again.
+    void LoadSpawnScript(char[] text, int start, int end)
+    {
+        List<string> made = scriptParts;
+        made.Clear();
+        int parts = 0, part = start;
+        for (int i = start; i <= end; ++i)
+        {
+            if (i < end && text[i] != '!')
+                continue;
+            string entry = null;
+            for (int k = made.Count - 1; k >= 0 && k >= made.Count - SharedPartLimit && entry == null; --k)
+                if (Holds(made[k], text, part, i))
+                    entry = made[k];
+            if (entry == null)
+            {
+                entry = new string(text, part, i - part);
+                made.Add(entry);
+            }
+            spawnQueue.Add(entry);
+            ++parts;
+            part = i + 1;
+        }
+        made.Clear();
+        spawnPairCount = parts / 2;
+        spawnCount = 0;
+    }
+
+    // Whether s is the text of text[start, end).
+    static bool Holds(string s, char[] text, int start, int end)
+    {
+        if (s.Length != end - start)
+            return false;
+        for (int i = 0; i < s.Length; ++i)
+            if (s[i] != text[start + i])
+                return false;
+        return true;
     }
 
     public void LoadSpawnScript(string text)

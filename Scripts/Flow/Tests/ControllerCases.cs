@@ -584,8 +584,89 @@ namespace GameSelfTest
             Check.Equal(70f, c.weaponShotSpeed, "the value before a bad one stays");
             Check.Equal(5f, c.shakeAmplitude, "the bad value changes nothing");
             Check.Equal(0.03f, c.shakeStep, "the reading stops at the bad value");
+
+            // A number out of range stops the reading as a malformed one does.
+            c.ApplyConfiguration(new[] { GameNames.ShotSpeedKey + "=71", GameNames.TuningKeys[1] + "=1e400",
+                                         GameNames.ShakeStepKey + "=0.5" }, prefix);
+            Check.Equal(71f, c.weaponShotSpeed, "the value before an out-of-range one stays");
+            Check.Equal(1.1f, c.stats.TuningValue2, "the out-of-range value changes nothing");
+            Check.Equal(0.03f, c.shakeStep, "the reading stops at the out-of-range value");
             Object.Destroy(light);
             Drop(c);
+        }
+
+        static int Bits(float f)
+        {
+            return BitConverter.ToInt32(BitConverter.GetBytes(f), 0);
+        }
+
+        // Every form of number reads as the class library reads it under the
+        // invariant culture: the plain forms the reader takes itself (among
+        // them values the library rounds a unit off in double precision) and
+        // the rest it leaves to the library.
+        [Case]
+        static void NumbersReadAsTheLibraryReadsThem()
+        {
+            CultureInfo before = Thread.CurrentThread.CurrentCulture;
+            Thread.CurrentThread.CurrentCulture = new CultureInfo("de-DE");
+            RecordingController c = NewController();
+            try
+            {
+                List<string[]> lists = new List<string[]> {
+                    new[] { "2.5", "-0.000001234", "007", "1.", ".5", "-0", "0", "+3", " 4 ", "1e3", "0.1",
+                            "123456789012345", "1234567890123456", "-123456789012345", "3.10524", "53154445.71184",
+                            "37.29802982", "0.30000000000000004", "16777217", "16777219", "1.00000005960464",
+                            "3.4028235e38", "0.000000000000001", "999999999999999", "-.5", "1.2.3", "5-" },
+                };
+                System.Random random = new System.Random(70);
+                for (int n = 0; n < 40; ++n)
+                {
+                    string[] list = new string[29];
+                    for (int i = 0; i < list.Length; ++i)
+                    {
+                        StringBuilder b = new StringBuilder(random.Next(4) == 0 ? "-" : "");
+                        int digits = random.Next(1, 16), point = random.Next(0, digits + 1);
+                        for (int d = 0; d < digits; ++d)
+                            b.Append(d == point && d > 0 ? "." : "").Append((char)('0' + random.Next(10)));
+                        list[i] = b.ToString();
+                    }
+                    lists.Add(list);
+                }
+                foreach (string[] list in lists)
+                {
+                    float[] expected = new float[list.Length];
+                    int readable = 0;
+                    for (; readable < list.Length; ++readable)
+                    {
+                        double value;
+                        if (!double.TryParse(list[readable], NumberStyles.Float, CultureInfo.InvariantCulture, out value))
+                            break;
+                        expected[readable] = (float)value;
+                    }
+                    c.ApplyConfiguration(new[] { GameNames.FlickerKey + "=" + string.Join(",", list) }, null);
+                    for (int i = 0; i < readable; ++i)
+                        Check.Equal(Bits(expected[i]), Bits(c.lightFlicker[i]), "\"" + list[i] + "\"");
+                }
+                foreach (string text in new[] { "25", "-3", "007", "+12", " 7 ", "-0", "2147483647", "-2147483648",
+                                                "999999999", "1000000000", "-999999999" })
+                {
+                    c.weaponHeatLimit = 1;
+                    c.ApplyConfiguration(new[] { GameNames.HeatLimitKey + "=" + text }, null);
+                    Check.Equal(int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture), c.weaponHeatLimit,
+                                "\"" + text + "\"");
+                }
+                foreach (string text in new[] { "2147483648", "1.5", "", "--1", "1 2" })
+                {
+                    c.weaponHeatLimit = 1;
+                    c.ApplyConfiguration(new[] { GameNames.HeatLimitKey + "=" + text }, null);
+                    Check.Equal(1, c.weaponHeatLimit, "\"" + text + "\" does not read");
+                }
+            }
+            finally
+            {
+                Thread.CurrentThread.CurrentCulture = before;
+                Drop(c);
+            }
         }
 
         [Case]
@@ -673,6 +754,10 @@ namespace GameSelfTest
             Check.Equal(1.5f, texts.lightIntensity, "level 400: no location key applied");
             Check.Equal(60f, texts.weaponShotSpeed, "level 400: other keys applied");
             Check.Equal(0, texts.spawnPairCount, "level 400: an empty script");
+            // An int out of range ends the configuration's reading, not the level's.
+            texts.LoadLevelTexts(m + GameNames.HeatLimitKey + " = \"2147483648\";\n",
+                                 "  \"a|1\" " + GameNames.ScriptMark + "\n  \"b|2\" " + GameNames.ScriptMark + "\n");
+            Check.Equal(1, texts.spawnPairCount, "the script read after an int out of range");
             // A '&' inside a value splits the converted text there as well.
             texts.LoadLevelTexts(m + "other = \"1&" + GameNames.ShotSpeedKey + "=70\";\n", null);
             Check.Equal(70f, texts.weaponShotSpeed, "the entry after the '&' in a value");

@@ -83,6 +83,39 @@ namespace GameBenchmark
             yield return null;
         }
 
+        static long Sum(long[] values)
+        {
+            long sum = 0;
+            foreach (long v in values)
+                sum += v;
+            return sum;
+        }
+
+        // Times each round's read and plain split into gameRounds and
+        // bareRounds. Round -1 is untimed: it compiles both paths, so the
+        // figures are the cost of a read rather than of a first call.
+        static void TimeReads(GameController c, string configText, string scriptText, long[] gameRounds,
+                              long[] bareRounds, ref int pieces)
+        {
+            for (int round = -1; round < gameRounds.Length; ++round)
+            {
+                c.spawnQueue.Clear();
+                Stopwatch watch = Stopwatch.StartNew();
+                c.LoadLevelTexts(configText, scriptText);
+                long game = watch.ElapsedTicks;
+                watch = Stopwatch.StartNew();
+                foreach (string entry in configText.Split('&'))
+                    pieces += entry.Split('=').Length;
+                foreach (string entry in scriptText.Split('&'))
+                    pieces += entry.Split('=').Length;
+                long bare = watch.ElapsedTicks;
+                if (round < 0)
+                    continue;
+                gameRounds[round] = game;
+                bareRounds[round] = bare;
+            }
+        }
+
         [Case]
         static IEnumerator ConfigurationAgainstPlainSplitting()
         {
@@ -107,38 +140,29 @@ namespace GameBenchmark
                 script.Append("  \"0.5|walker,0,1,7,10\" " + GameNames.ScriptMark + " " + GameNames.WaveEndMark + "\n");
             string configText = config.ToString(), scriptText = script.ToString();
             const int rounds = 200;
-            long gameTicks = 0, bareTicks = 0;
             int pieces = 0;
             long[] gameRounds = new long[rounds], bareRounds = new long[rounds];
-            // Round -1 is untimed: it compiles both paths, so the figures are
-            // the cost of a read rather than of a first call.
-            for (int round = -1; round < rounds; ++round)
-            {
-                c.spawnQueue.Clear();
-                Stopwatch watch = Stopwatch.StartNew();
-                c.LoadLevelTexts(configText, scriptText);
-                long game = watch.ElapsedTicks;
-                watch = Stopwatch.StartNew();
-                foreach (string entry in configText.Split('&'))
-                    pieces += entry.Split('=').Length;
-                foreach (string entry in scriptText.Split('&'))
-                    pieces += entry.Split('=').Length;
-                long bare = watch.ElapsedTicks;
-                if (round < 0)
-                    continue;
-                gameTicks += game;
-                bareTicks += bare;
-                gameRounds[round] = game;
-                bareRounds[round] = bare;
-            }
+            TimeReads(c, configText, scriptText, gameRounds, bareRounds, ref pieces);
             Check.Equal(10, c.spawnPairCount, "the script's waves");
             Check.True(pieces > 0, "split");
-            Note("level configuration", gameTicks, bareTicks, rounds);
+            Note("level configuration", Sum(gameRounds), Sum(bareRounds), rounds);
             // The typical read as well: on a busy machine the mean carries the
             // rounds that a collection or another process interrupted.
             System.Array.Sort(gameRounds);
             System.Array.Sort(bareRounds);
             Note("level configuration, median read", gameRounds[rounds / 2], bareRounds[rounds / 2], 1);
+            // Early in a process the reads take fresh memory, and the first
+            // touch of a fresh page is costly on virtual machines (60 to 75 us
+            // a page measured on the build machine), so the figures above
+            // mostly count the pages the read's log and entries take. After a
+            // collection the reads reuse freed memory, as the game's level
+            // loads do: the same reads again.
+            System.GC.Collect();
+            TimeReads(c, configText, scriptText, gameRounds, bareRounds, ref pieces);
+            System.Array.Sort(gameRounds);
+            System.Array.Sort(bareRounds);
+            Note("level configuration, median read after a collection", gameRounds[rounds / 2], bareRounds[rounds / 2],
+                 1);
             Object.Destroy(light);
             Object.Destroy(c.stats.gameObject);
             Object.Destroy(c.gameObject);
