@@ -343,7 +343,7 @@ void QVSKTransactionHandler::postNextReceipt()
                            [this, url](const PlatformNotification& notification)
                            {
                                // Only an accepted post is reported with "waspost"; its status may still be 2
-                               // while an earlier, failed post of the same URL stays in the fetch queue.
+                               // while another entry of the same URL is in the fetch queue.
                                auto wasPost = notification.userInfo.find("waspost");
                                const bool posted =
                                    wasPost != notification.userInfo.end() && wasPost->second == "YES";

@@ -256,8 +256,17 @@ void QVFetchManager::serverDataFinishedNetworkOpWithStatus(QVAbstractServerData&
     }
     if (status != kNetworkOpSuccess)
     {
+        // A post the server answered is not tried again: its body reached the server once already.
+        const bool post = serverData->_postData.has_value();
+        if (post && status != kNetworkOpNoConnection)
+            serverData->_networkOpAttemptCount = 2;
         if (serverData->_networkOpAttemptCount == 2)
             postFetchNotification(url, statusForURL(url), false);
+        // A post that failed for good leaves the queue: a later page of the same URL would
+        // otherwise send this body in place of its own, and a reachability change would send
+        // it again after its requester gave up on it.
+        if (current && post && serverData->_networkOpAttemptCount >= 2)
+            std::erase(_fetchQueue, serverData);
         if (current)
             processOutstandingFetches();
         return;

@@ -504,7 +504,20 @@ bool Shape::raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
     const btTransform world =
         m_Actor->isDynamic() ? ToBt(getGlobalPose()) : m_Actor->impl()->object->getWorldTransform();
     if (m_Type == kShapeConvex || m_Type == kShapeMesh)
-        return RayMesh(*this, world, ray, maxDistance, hit);
+    {
+        // Bullet's mesh test works on the segment's end point: an endless or huge length puts it out of
+        // float range and the test misses. Nothing is hit past the shape's bounds, so end the segment there.
+        btVector3 lo, hi;
+        m_Impl->shape->getAabb(world, lo, hi);
+        const btVector3 origin = ToBt(ray.origin);
+        float far = 0.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            const btVector3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+            far = std::max(far, (corner - origin).length());
+        }
+        return RayMesh(*this, world, ray, std::min(maxDistance, far + 1.0f), hit);
+    }
     const btVector3 origin = world.invXform(ToBt(ray.origin));
     const btVector3 direction = world.getBasis().transpose() * ToBt(ray.direction);
     float t = 0.0f;

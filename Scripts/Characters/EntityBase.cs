@@ -66,7 +66,7 @@ public class EntityBase
         false, true, false, true, false, false, true, false, false,
         true, false, false, false, true, false, false, false, false,
     };
-    const float GroundRayLength = 100000f;
+    const float GroundRayLength = float.PositiveInfinity;
     static readonly CharacterLook BaseLook = new CharacterLook(GameNames.EntityLook);
 
     public string name;
@@ -432,8 +432,6 @@ public class EntityBase
         Vector3 p = t.localPosition;
         Vector3 from = p + new Vector3(0f, groundProbeHeight, 0f);
         RaycastHit hit;
-        // A long ray rather than an endless one: an endless ray misses a mesh
-        // collider in the physics engine (its end overflows the triangle test).
         if (!groundCollider.Raycast(new Ray(from, new Vector3(0f, -1f, 0f)), out hit, GroundRayLength))
             return;
         groundProbeHeight = groundProbeHeightAfterHit;

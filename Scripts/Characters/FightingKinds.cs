@@ -6,7 +6,7 @@ using ZorvaEngine;
 // timers, facing the target, and their shots.
 public static class FightingSupport
 {
-    public const float LongRay = 100000f;
+    public const float LongRay = float.PositiveInfinity;
 
     public static void PlaySound(EntityBase e, string clipName)
     {

@@ -807,11 +807,18 @@ bool BuildDataFiles(const json& description, const std::string& outFolder, std::
 namespace
 {
 bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder,
-                           const std::vector<std::string>& assemblies, std::string& error)
+                           const std::vector<std::string>& assemblies, const std::vector<std::string>& skipped,
+                           std::string& error)
 {
     std::vector<FileDescription> files;
     if (!ParseDescription(description, files, error))
         return false;
+    for (const std::string& name : skipped)
+        if (std::none_of(files.begin(), files.end(), [&](const FileDescription& file) { return file.name == name; }))
+        {
+            error = "the skipped file '" + name + "' is not described";
+            return false;
+        }
     ScriptBehaviourSupport scripts;
     if (!assemblies.empty() && !scripts.Start(assemblies, outFolder, description, error))
         return false;
@@ -822,6 +829,8 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
     BuildMapping mapping;
     for (FileDescription& file : files)
     {
+        if (std::find(skipped.begin(), skipped.end(), file.name) != skipped.end())
+            continue;
         mapping.BeginFile(file);
         DescribedReferences references(mapping, byName, file.name);
         SerializedFileWriter writer;
@@ -870,11 +879,18 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
 bool BuildDataFiles(const json& description, const std::string& outFolder,
                     const std::vector<std::string>& assemblies, std::string& error)
 {
+    return BuildDataFiles(description, outFolder, assemblies, {}, error);
+}
+
+bool BuildDataFiles(const json& description, const std::string& outFolder,
+                    const std::vector<std::string>& assemblies, const std::vector<std::string>& skipped,
+                    std::string& error)
+{
     // The description is outside data: a value of an unexpected JSON type that a
     // check above missed ends the build with a message, not an abort.
     try
     {
-        return BuildDataFilesOrThrow(description, outFolder, assemblies, error);
+        return BuildDataFilesOrThrow(description, outFolder, assemblies, skipped, error);
     }
     catch (const nlohmann::json::exception& exception)
     {

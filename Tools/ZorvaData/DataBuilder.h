@@ -56,6 +56,13 @@ bool BuildDataFiles(const nlohmann::json& description, const std::string& outFol
 // script fields are described by their managed names.
 bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder,
                     const std::vector<std::string>& assemblies, std::string& error);
+// The same, leaving out the files named in skipped (each must be described):
+// their objects keep their path IDs, so the other files refer to them as in a
+// full build, but they are neither built nor written. A variant of a
+// description thus needs only the files it changes, beside a full build's others.
+bool BuildDataFiles(const nlohmann::json& description, const std::string& outFolder,
+                    const std::vector<std::string>& assemblies, const std::vector<std::string>& skipped,
+                    std::string& error);
 
 // Whether the managers sit where the player looks for them: in "mainData" the
 // global manager of slot s at path ID s + 1, and in every file the level

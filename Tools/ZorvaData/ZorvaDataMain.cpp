@@ -1,8 +1,9 @@
 // zorva-data: builds the engine's data files from a JSON description, and
 // dumps a data file back to that form.
 //
-//   zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...
-//                                           script behaviours need the game's assemblies
+//   zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]... [--skip <file>]...
+//                                           script behaviours need the game's assemblies; skipped
+//                                           files are laid out for references but not written
 //   zorva-data dump <file> [name]
 //   zorva-data probe <data-folder> <file>   loads each object through the engine and prints it
 //   zorva-data pack <container> <file>...   packs files into a web-stream container
@@ -53,7 +54,9 @@
 static int Usage()
 {
     fprintf(stderr, "usage: zorva-data build <description.json> <out-folder> [--managed <assembly.dll>]...\n"
-                    "         (without --managed, scripts of the engine's classes use this build's engine assembly)\n"
+                    "                  [--skip <file>]...\n"
+                    "         (without --managed, scripts of the engine's classes use this build's engine assembly;\n"
+                    "          a skipped file is laid out for the others' references but neither built nor written)\n"
                     "       zorva-data dump <file> [name-in-description]\n"
                     "       zorva-data probe <data-folder> <file>\n"
                     "       zorva-data pack <container> <file>...\n"
@@ -173,12 +176,13 @@ int main(int argc, char** argv)
     std::string error;
     if (command == "build" && argc >= 4)
     {
-        std::vector<std::string> assemblies;
+        std::vector<std::string> assemblies, skipped;
         for (int i = 4; i < argc; i += 2)
         {
-            if (std::string(argv[i]) != "--managed" || i + 1 >= argc)
+            const std::string option = argv[i];
+            if ((option != "--managed" && option != "--skip") || i + 1 >= argc)
                 return Usage();
-            assemblies.push_back(argv[i + 1]);
+            (option == "--managed" ? assemblies : skipped).push_back(argv[i + 1]);
         }
         std::ifstream input(argv[2]);
         if (!input)
@@ -203,7 +207,7 @@ int main(int argc, char** argv)
         if (assemblies.empty() && DescribesEngineScripts(description, GetLastPathNameComponent(ZORVA_DATA_ENGINE_ASSEMBLY)))
             assemblies.push_back(ZORVA_DATA_ENGINE_ASSEMBLY);
         if (!CheckManagerPlacement(description, error) ||
-            !BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, error))
+            !BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, skipped, error))
         {
             fprintf(stderr, "zorva-data: %s\n", error.c_str());
             return 1;

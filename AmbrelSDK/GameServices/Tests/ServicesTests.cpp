@@ -226,8 +226,9 @@ TEST_F(StoreTest, UnattendedReceiptsAreFinishedOnlyOnceTheServiceHasThem)
     // The observer's purchase stays open; at the next launch (no observer yet) it is posted unattended.
     m_Endpoints->SetReceiptStatus(500);
     StoreReportTransactions({Purchased("coins", "third"), Purchased("coins", "fourth")});
-    RunUntil([&] { return RequestsTo("buy_virtual_currency.cuid").size() >= 3; });
+    RunUntil([&] { return RequestsTo("buy_virtual_currency.cuid").size() >= 2; });
     RunUntil([] { return false; }, 0.3);
+    EXPECT_EQ(RequestsTo("buy_virtual_currency.cuid").size(), 2u); // the refused one is not tried again
     EXPECT_EQ(StoreUnfinishedTransactions().size(), 3u);
 
     m_Endpoints->SetReceiptStatus(200);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,19 @@ TEST_F(FetchManagerTest, AnEntryFailingTwiceIsAnnouncedOnce)
     change.name = kReachabilityChangedNotification;
     PostNotification(change);
     EXPECT_TRUE(RunUntil([&] { return notes.size() == 2; }));
+
+    // A post failing twice is announced once and leaves the queue: nothing sends its body again.
+    const std::string postUrl = "http://127.0.0.1:" + std::to_string(closedPort) + "/lost_post";
+    auto& postNotes = Observe(postUrl);
+    ServerDataRef post = Page(postUrl);
+    post->_postData = std::vector<uint8_t>{'{', '}'};
+    manager.queueServerDataForPost(post);
+    EXPECT_TRUE(RunUntil([&] { return !postNotes.empty(); }));
+    EXPECT_EQ(post->_networkOpAttemptCount, 2);
+    EXPECT_EQ(std::count(manager.fetchQueue().begin(), manager.fetchQueue().end(), post), 0);
+    PostNotification(change);
+    RunUntil([] { return false; }, 0.2);
+    EXPECT_EQ(postNotes.size(), 1u);
 }
 
 TEST_F(FetchManagerTest, TimedArchiveWritesAndReadingBack)

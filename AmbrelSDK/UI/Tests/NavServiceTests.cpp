@@ -1,6 +1,7 @@
 // The phone's navigation controller with its real page renderers against the
 // service double over TLS and the store stand-in: purchases and their
 // receipts, form posts, picture uploads and the first opening of the day.
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -177,8 +178,9 @@ TEST_F(NavServiceTest, PurchasesPostTheirReceiptAndTheStoreFinishesOnlyAcceptedO
     // A post the service refuses: the transaction stays open for the next launch.
     m_Endpoints->SetReceiptStatus(500);
     Follow(*controller, Link("ambrel://buyvirtualcurrency?productID=gold"));
-    ASSERT_TRUE(RunUntil([&] { return RequestsTo("buy_virtual_currency.cuid").size() == 3; })); // sent twice
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("buy_virtual_currency.cuid").size() == 2; }));
     RunUntil([] { return false; }, 0.3);
+    EXPECT_EQ(RequestsTo("buy_virtual_currency.cuid").size(), 2u); // sent once, not tried again
     EXPECT_EQ(StoreUnfinishedTransactions().size(), 1u);
 
     // Payments not allowed: the dialog, no blocker, nothing sent.
@@ -193,7 +195,53 @@ TEST_F(NavServiceTest, PurchasesPostTheirReceiptAndTheStoreFinishesOnlyAcceptedO
     EXPECT_EQ((*dialog)["title"], "Unable to Purchase");
     EXPECT_EQ((*dialog)["buttontext1"], "OK");
     RunUntil([] { return false; }, 0.1);
-    EXPECT_EQ(RequestsTo("buy_virtual_currency.cuid").size(), 3u);
+    EXPECT_EQ(RequestsTo("buy_virtual_currency.cuid").size(), 2u);
+}
+
+TEST_F(NavServiceTest, ARefusedReceiptLeavesTheFetchQueueAndReachesTheServiceOncePerDelivery)
+{
+    UseStore("product=gold|Gold|A bag of gold|0.99|en_US\n");
+    UseProducts();
+    std::unique_ptr<QVGlobalNavController> controller = Open();
+    const std::string buy = Base() + "buy_virtual_currency.cuid";
+    const auto queued = [&]
+    {
+        const std::vector<ServerDataRef>& queue = QVFetchManager::sharedInstance().fetchQueue();
+        return std::count_if(queue.begin(), queue.end(), [&](const ServerDataRef& entry) { return entry->_url == buy; });
+    };
+
+    // The service refuses the first receipt: it is sent once and its page leaves the queue.
+    m_Endpoints->SetReceiptStatus(500);
+    Follow(*controller, Link("ambrel://buyvirtualcurrency?productID=gold"));
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("buy_virtual_currency.cuid").size() == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return queued() == 0; }));
+    RunUntil([] { return false; }, 0.3);
+    EXPECT_EQ(RequestsTo("buy_virtual_currency.cuid").size(), 1u);
+    ASSERT_EQ(StoreUnfinishedTransactions().size(), 1u);
+    const std::string first = StoreUnfinishedTransactions()[0].transactionIdentifier;
+
+    // The next purchase posts its own receipt, once; the refused one stays open in the store.
+    m_Endpoints->SetReceiptStatus(200);
+    Follow(*controller, Link("ambrel://buyvirtualcurrency?productID=gold"));
+    ASSERT_TRUE(RunUntil([&] { return m_Endpoints->Receipts().size() == 1; }));
+    RunUntil([] { return false; }, 0.3);
+    std::vector<nlohmann::json> bodies = ReceiptBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_NE(bodies[0]["receipt"], bodies[1]["receipt"]);
+    EXPECT_EQ(m_Endpoints->Receipts(), std::vector<std::string>{bodies[1]["receipt"].get<std::string>()});
+    std::vector<StoreTransaction> open = StoreUnfinishedTransactions();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].transactionIdentifier, first);
+
+    // The store's next delivery of it (a new launch) posts it once more, and it is finished.
+    QVSKTransactionHandler::releaseSharedInstance();
+    ReloadStore();
+    QVSKTransactionHandler::sharedInstance();
+    ASSERT_TRUE(RunUntil([] { return StoreUnfinishedTransactions().empty(); }));
+    RunUntil([] { return false; }, 0.2);
+    bodies = ReceiptBodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[2]["receipt"], bodies[0]["receipt"]);
 }
 
 TEST_F(NavServiceTest, FormsReachTheServiceWithTheCommonFieldsAndOnlyOverHttps)

@@ -2,6 +2,7 @@
 // assignment, scale changes, convex switching, mesh deletion, and what a ray
 // reports on a mesh (face, normal, texture coordinate).
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -322,6 +323,58 @@ TEST_F(MeshColliderTest, ReCreationReusesThePrivateKitMesh)
     ASSERT_NE(collider.GetShape(), nullptr);
     EXPECT_EQ(collider.GetShape()->getConvexMesh(), hull);
     EXPECT_EQ(SDK().getNbConvexMeshes(), 1);
+    MESH_TEST_END();
+}
+
+// An endless or huge length finds what a finite ray finds, on each collider and
+// through the manager, for a mesh (plain and convex), a box and a capsule.
+TEST_F(MeshColliderTest, EndlessAndHugeRaysHitAsFiniteOnesDo)
+{
+    Mesh& mesh = NewMesh();
+    MeshCollider& plain = NewCollider(mesh, Vector3f(0, 0, 5));
+    MeshCollider& convex = NewCollider(mesh, Vector3f(20, 0, 5));
+    convex.SetConvex(true);
+    BoxCollider& box = Attach<BoxCollider>(NewGameObject("box", Vector3f(10, 0, 5)));
+    CapsuleCollider& capsule = Attach<CapsuleCollider>(NewGameObject("capsule", Vector3f(-10, 0, 5)));
+    // Rays along +z from (x, 0.25, 0); each is measured first with a finite length.
+    const struct
+    {
+        Collider* collider;
+        float x;
+    } targets[] = {{&plain, 0.5f}, {&convex, 20.5f}, {&box, 10.25f}, {&capsule, -10}};
+    const float lengths[] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1e30f};
+    for (const auto& t : targets)
+    {
+        const Ray ray(Vector3f(t.x, 0.25f, 0), Vector3f(0, 0, 1));
+        RaycastHit finite{};
+        ASSERT_TRUE(t.collider->Raycast(ray, 100.0f, finite)) << t.x;
+        EXPECT_GT(finite.m_Distance, 4.0f);
+        EXPECT_LT(finite.m_Distance, 5.1f);
+        for (float length : lengths)
+            for (bool throughManager : {false, true})
+            {
+                RaycastHit hit{};
+                const bool found = throughManager ? m_Manager->Raycast(ray, length, hit, -1)
+                                                  : t.collider->Raycast(ray, length, hit);
+                ASSERT_TRUE(found) << t.x << " length " << length << " manager " << throughManager;
+                EXPECT_EQ(hit.m_Collider, static_cast<Object*>(t.collider));
+                EXPECT_NEAR(hit.m_Distance, finite.m_Distance, 1e-4f) << t.x << " length " << length;
+                EXPECT_NEAR(hit.m_Point.x, finite.m_Point.x, 1e-4f);
+                EXPECT_NEAR(hit.m_Point.y, finite.m_Point.y, 1e-4f);
+                EXPECT_NEAR(hit.m_Point.z, finite.m_Point.z, 1e-4f) << t.x << " length " << length;
+                EXPECT_EQ(hit.m_FaceID, finite.m_FaceID);
+            }
+    }
+    // From far away, and away from the mesh, an endless ray finds the same face or nothing.
+    RaycastHit hit{};
+    ASSERT_TRUE(plain.Raycast(Ray(Vector3f(0.5f, 0.25f, -1e5f), Vector3f(0, 0, 1)),
+                              std::numeric_limits<float>::infinity(), hit));
+    EXPECT_NEAR(hit.m_Point.z, 5.0f, 1e-2f);
+    EXPECT_EQ(hit.m_FaceID, 1);
+    EXPECT_FALSE(plain.Raycast(Ray(Vector3f(0.5f, 0.25f, 6), Vector3f(0, 0, 1)),
+                               std::numeric_limits<float>::infinity(), hit));
+    EXPECT_FALSE(plain.Raycast(Ray(Vector3f(3, 0.25f, 0), Vector3f(0, 0, 1)), std::numeric_limits<float>::infinity(),
+                               hit));
     MESH_TEST_END();
 }
 } // namespace

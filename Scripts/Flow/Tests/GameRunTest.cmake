@@ -5,16 +5,23 @@
 # the menu level loaded, the intro over, the menu's loop running), the detail
 # preference in the preferences file, and the play button's label in the
 # last frame are checked.
-# Then a few frames on other models: the detail each stores and the name of
-# the menu level it loads; the map level and stage 0's scene on their own;
-# and the whole game played through stage 0 back to the map.
+# PART=run does only this; its data serves the other runs (the rest of this
+# script and the stage run) as they are, so a test run builds the game's data once.
+# Without PART, on the data folder DATA: a few frames on other models: the
+# detail each stores and the name of the menu level it loads; the map level
+# and stage 0's scene on their own (until its first info card shows); and the
+# whole game played through stage 0 back to the map. No stage run may log a
+# missing object, prefab or library entry, or a refused wave entry.
 #   cmake -DBUILD_DIR=<build folder> -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player>
 #         -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll>
-#         -DWORK=<folder> -P GameRunTest.cmake
+#         -DWORK=<folder> [-DPART=run | -DDATA=<folder>] -P GameRunTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 set(data ${WORK}/Data)
+if(NOT PART STREQUAL "run")
+  set(data ${DATA})
+endif()
 
 file(READ ${root}/Scripts/Flow/GameNames.json names)
 foreach(name HighDetailLogText MenuLevelName LowDetailSuffix IntroEndLogText MenuLoopLogText HighDetailKey)
@@ -86,20 +93,42 @@ function(play machine frames)
   set(log "${log}" PARENT_SCOPE)
 endfunction()
 
-play("" 500 "${IntroEndLogText}" "${MenuLoopLogText}")
-# Atlas placeholder colour of frame k (5-6-5 steps widened to 8 bits); the
-# play button's label is frame 5 of the menu sheet.
-set(k 5)
-math(EXPR r "8 + (${k} * 37) % 24")
-math(EXPR g "16 + (${k} * 71 + 21) % 48")
-math(EXPR b "8 + (${k} * 113 + 10) % 24")
-math(EXPR r "(${r} << 3) | (${r} >> 2)")
-math(EXPR g "(${g} << 2) | (${g} >> 4)")
-math(EXPR b "(${b} << 3) | (${b} >> 2)")
-if(NOT log MATCHES "pixel ${label}: ${r} ${g} ${b}")
-  string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
-  message(FATAL_ERROR "the play button's label is not drawn: expected ${r} ${g} ${b}, ${seen}")
+if(PART STREQUAL "run")
+  play("" 500 "${IntroEndLogText}" "${MenuLoopLogText}")
+  # Atlas placeholder colour of frame k (5-6-5 steps widened to 8 bits); the
+  # play button's label is frame 5 of the menu sheet.
+  set(k 5)
+  math(EXPR r "8 + (${k} * 37) % 24")
+  math(EXPR g "16 + (${k} * 71 + 21) % 48")
+  math(EXPR b "8 + (${k} * 113 + 10) % 24")
+  math(EXPR r "(${r} << 3) | (${r} >> 2)")
+  math(EXPR g "(${g} << 2) | (${g} >> 4)")
+  math(EXPR b "(${b} << 3) | (${b} >> 2)")
+  if(NOT log MATCHES "pixel ${label}: ${r} ${g} ${b}")
+    string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
+    message(FATAL_ERROR "the play button's label is not drawn: expected ${r} ${g} ${b}, ${seen}")
+  endif()
+  remove_temporary_home()
+  return()
 endif()
+if(NOT IS_DIRECTORY "${data}")
+  message(FATAL_ERROR "no game data in \"${data}\": zorva-player.ScriptsRun makes it")
+endif()
+
+# Lines that no stage run may log: a missing scene object or library entry,
+# an effect prefab missing from the library, a refused wave entry.
+foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix InfoCardLogText)
+  string(JSON ${name} GET "${names}" names ${name})
+endforeach()
+function(check_clean_log what log)
+  foreach(refused "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+    string(FIND "${log}" "${refused}" at)
+    if(NOT at EQUAL -1)
+      string(SUBSTRING "${log}" ${at} 160 line)
+      message(FATAL_ERROR "the ${what} logs \"${line}\"")
+    endif()
+  endforeach()
+endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
 # the main menu's play button does), with replayed taps: one that skips the
 # first entry's credits, region 0's button, the panel's play, the briefing's
@@ -128,10 +157,12 @@ foreach(expected "${MapProgressLogText}0\n" "\"${ResultsLevelName}\" loaded" "${
 endforeach()
 
 # Stage 0's scene loaded straight from the boot level at level 3 (the
-# statistics' default): after its controller has built the level, the full
-# health bar (frame 65 of the shared character sheet) and the pause button's
-# face (frame 26) show at the points (240, 302) and (10, 22) from the top-left;
-# the player counts rows from the bottom, so they are rows 17 and 297.
+# statistics' default): after its controller has built the level (frame 12),
+# the full health bar (frame 65 of the shared character sheet) and the pause
+# button's face (frame 26) show at the points (240, 302) and (10, 22) from the
+# top-left; the player counts rows from the bottom, so they are rows 17 and
+# 297. By frame 100 the first wave's info card has paused the game behind the
+# overlay cameras.
 function(placeholder k out)
   math(EXPR r "8 + (${k} * 37) % 24")
   math(EXPR g "16 + (${k} * 71 + 21) % 48")
@@ -141,9 +172,9 @@ function(placeholder k out)
   math(EXPR b "(${b} << 3) | (${b} >> 2)")
   set(${out} "${r} ${g} ${b}" PARENT_SCOPE)
 endfunction()
-execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 12 --frame-time 0.0333333333 --random-seed 1
+execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 100 --frame-time 0.0333333333 --random-seed 1
                         --device-orientation 3 --load-level ${StageZeroScene} --at-frame 2
-                        --screenshot ${WORK}/stage.png --pixels "240,17;10,297"
+                        --screenshot ${WORK}/stage.png --pixels "240,17;10,297" --pixels-at 12
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player-stage.log "${log}")
@@ -152,12 +183,13 @@ if(NOT status EQUAL 0)
 endif()
 placeholder(65 full_bar)
 placeholder(26 pause_face)
-foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n")
+foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n" "${InfoCardLogText}")
   string(FIND "${log}" "${expected}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the stage scene's screenshot lacks \"${expected}\":\n${log}")
+    message(FATAL_ERROR "the stage scene's run lacks \"${expected}\":\n${log}")
   endif()
 endforeach()
+check_clean_log("stage scene" "${log}")
 
 # The whole game in one run from the boot level, on the default model: the
 # intro's tap, the menu's play, the credits skipped, region 0, the panel's
@@ -206,6 +238,7 @@ foreach(expected "${MapStageChosenLogText}0\n" "${StageRequestLogText}${StageZer
   endif()
   math(EXPR from "${from} + ${at} + 1")
 endforeach()
+check_clean_log("whole game" "${log}")
 if(NOT log MATCHES "pixel 396,195: ${medal}\n")
   string(REGEX MATCH "pixel 396,195: [0-9 ]+" seen "${log}")
   message(FATAL_ERROR "the results' medal is not the one of no life lost: expected ${medal}, ${seen}")

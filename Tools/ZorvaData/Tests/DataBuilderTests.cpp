@@ -101,6 +101,19 @@ TEST_F(DataBuilderTest, DumpAndRebuildGiveTheSameBytes)
         EXPECT_EQ(Read(name), Read(std::string("again/") + name)) << name;
 }
 
+TEST_F(DataBuilderTest, SkippedFilesAreReferredToButNotWritten)
+{
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(kDescription, m_Folder, error)) << error;
+    ASSERT_TRUE(BuildDataFiles(kDescription, m_Folder + "/variant", {}, {"shared.assets"}, error)) << error;
+    EXPECT_EQ(Read("level/main.assets"), Read("variant/level/main.assets"));
+    EXPECT_FALSE(FileExists(PathOf("variant/shared.assets")));
+
+    EXPECT_FALSE(BuildDataFiles(kDescription, m_Folder + "/other", {}, {"missing.assets"}, error));
+    EXPECT_NE(error.find("missing.assets"), std::string::npos) << error;
+    EXPECT_FALSE(FileExists(PathOf("other/level/main.assets")));
+}
+
 TEST_F(DataBuilderTest, RefusesDescriptionsTheClassesCannotTake)
 {
     struct Case

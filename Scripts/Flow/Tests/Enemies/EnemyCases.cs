@@ -496,6 +496,25 @@ namespace EnemySelfTest
                 EnemyField.Clear(c);
                 yield return null;
                 c.stats.WaveSize = c.stats.LiveCount = 0;
+                // The second half of a level file's wave pair, the wave's end, makes nothing and is
+                // not refused.
+                string line = "\"0,walker,0,1,1,1\" " + GameNames.ScriptMark + " " + GameNames.WaveEndMark + "\n";
+                string script = GameController.FindSpawnScript(c.ExtractScriptText(line).Split('&'));
+                string[] halves = script.Split('!');
+                Check.True(halves.Length >= 2, "a wave and its end: " + script);
+                List<string> logged = new List<string>();
+                Application.RegisterLogCallback((text, trace, type) => logged.Add(text));
+                try
+                {
+                    new WaveSpawner().LoadWave(halves[1], PrefabA(c), null, ground, live);
+                }
+                finally
+                {
+                    Application.RegisterLogCallback(null);
+                }
+                Check.Equal(0, live.Count, "the wave's end makes no character");
+                foreach (string text in logged)
+                    Check.True(!text.StartsWith(GameNames.BadEntryLogPrefix), "the wave's end is refused: " + text);
                 new WaveSpawner().LoadWave(
                     "4,walker,0,1,1,1|--,walker,0,1,1,1|1,walker,0,1,1,1,--|1,none,x,y,z,w|1,walker,0|" +
                     "x,walker,0,1,1,1|1,walker,0,1,1.5,1|1,ghost,0,1,1,1|1,trigger,0,1,1,1,8|1,trigger,0,1,1,1",

@@ -4,9 +4,12 @@
 # starts the score at 10000; the replay opens the build tab, chooses the
 # second unit kind and taps spot 3's marker. The log must show the touch on
 # spot 3, the placement there with 9960 left, then, once the wave is over, the
-# stage left (out of the level, not defeated) and the map level loaded.
+# stage left (out of the level, not defeated) and the map level loaded; no
+# missing object, prefab or library entry, and no refused wave entry. The
+# variant changes only level files: mainData and the built-in resources are
+# those of the game's data in GAME_DATA (the fixture GameData), linked.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll>
-#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -P StageRunTest.cmake
+#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -DGAME_DATA=<folder> -P StageRunTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/TemporaryHome.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
@@ -14,7 +17,8 @@ set(data ${WORK}/Data)
 file(MAKE_DIRECTORY ${data})
 
 file(READ ${root}/Scripts/Flow/GameNames.json names)
-foreach(name ResultsLevelName SpotNamePrefix TouchedLogPrefix PlacedLogPrefix PlacedScoreLogText ScriptMark)
+foreach(name ResultsLevelName SpotNamePrefix TouchedLogPrefix PlacedLogPrefix PlacedScoreLogText ScriptMark
+             MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 string(JSON walker GET "${names}" names WaveTypeNames 0)
@@ -147,16 +151,17 @@ file(WRITE ${WORK}/StageRun.replay "1 keydown 99\n40 began 0 460 261\n43 ended 0
                                    "60 began 0 82 30\n63 ended 0 82 30\n"
                                    "80 began 0 ${spot_x} ${spot_y}\n83 ended 0 ${spot_x} ${spot_y}\n")
 
-execute_process(COMMAND ${DATA_TOOL} build ${WORK}/StageRun.json ${data}
+foreach(shared mainData "zorva default resources")
+  if(NOT EXISTS "${GAME_DATA}/${shared}")
+    message(FATAL_ERROR "the game's data lacks \"${shared}\" (zorva-player.ScriptsRun makes it in ${GAME_DATA})")
+  endif()
+  file(CREATE_LINK "${GAME_DATA}/${shared}" "${data}/${shared}" SYMBOLIC)
+endforeach()
+execute_process(COMMAND ${DATA_TOOL} build ${WORK}/StageRun.json ${data} --skip mainData
                         --managed ${ENGINE_ASSEMBLY} --managed ${PLUGIN_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
                 WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-data failed on the stage variant (${status}): ${errors}")
-endif()
-execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${data}
-                WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
 endif()
 
 # The boot level has the main menu loaded by frame 6, and the menu's
@@ -184,5 +189,12 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
     message(FATAL_ERROR "the log lacks \"${expected}\" (after the lines before it):\n${log}")
   endif()
   math(EXPR at "${at} + ${found}")
+endforeach()
+foreach(refused "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+  string(FIND "${log}" "${refused}" found)
+  if(NOT found EQUAL -1)
+    string(SUBSTRING "${log}" ${found} 160 line)
+    message(FATAL_ERROR "the stage run logs \"${line}\"")
+  endif()
 endforeach()
 remove_temporary_home()
