@@ -57,6 +57,9 @@ namespace ZorvaEngine
     {
         internal IntPtr m_Ptr;
         internal ArrayList focusables;
+        // The layout store of the behaviour last framed with this list, and its ID.
+        internal GUILayoutStore m_LayoutStore;
+        internal int m_LayoutStoreID;
 
         // Shared by every list: state objects by control ID, named controls,
         // and the name waiting for the next control.
@@ -190,7 +193,7 @@ namespace ZorvaEngine
             bool reset = ids != null;
             bool done = Internal_BeginPass(evt, font, reset ? ids.m_Ptr : IntPtr.Zero, reset);
             currentIDList = ids;
-            GUILayoutSystem.SelectStore(instanceID, false);
+            GUILayoutStore store = GUILayoutSystem.SelectBehaviourStore(instanceID, ids);
             if (reset)
             {
                 if (!done)
@@ -199,8 +202,30 @@ namespace ZorvaEngine
                     ids.focusables.Clear();
             }
             if (useLayout != 0)
-                GUILayoutSystem.BeginLayout(instanceID);
+                GUILayoutSystem.BeginLayout(store);
             GUI.changed = false;
+        }
+
+        // The window pass's opening and its input side in one engine call. Each half's failure is logged as
+        // when it was a call of its own, and the second still runs after a failure of the first.
+        internal static void RunWindowPass(Event evt, int skinMode, IDList ids)
+        {
+            try
+            {
+                BeginGUI(evt, skinMode, 0, 1, ids);
+            }
+            catch (Exception e)
+            {
+                Internal_LogFramingFailure(e);
+            }
+            try
+            {
+                GUI.BeginWindows(evt, skinMode, ids, 0);
+            }
+            catch (Exception e)
+            {
+                Internal_LogFramingFailure(e);
+            }
         }
 
         // One OnGUI call in a single engine call: the framing around the behaviour's GUI code, reached
@@ -245,7 +270,7 @@ namespace ZorvaEngine
                 if (doWindows != 0)
                     GUI.EndWindows(GetInGameWindowsIDList() as IDList);
                 currentIDList = ids;
-                GUILayoutSystem.SelectStore(s_ScriptInstanceID, false);
+                GUILayoutSystem.SelectBehaviourStore(s_ScriptInstanceID, ids);
                 // The ID list's reset, the clip stack's end and the exit in one call.
                 bool reset = ids != null;
                 closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
@@ -576,9 +601,26 @@ namespace ZorvaEngine
             return Internal_LoadSkin(index) as GUISkin;
         }
 
+        // The skin the passes last loaded, kept while its engine object lives; the engine forgets it when the
+        // built-in skin is replaced.
+        static GUISkin s_PassSkin;
+        static int s_PassSkinMode = -1;
+
         internal static GUISkin LoadCurrentSkin()
         {
-            return LoadSkin(s_SkinMode);
+            GUISkin skin = s_PassSkin;
+            if ((object)skin != null && s_PassSkinMode == s_SkinMode && skin.m_CachedPointer != IntPtr.Zero)
+                return skin;
+            skin = LoadSkin(s_SkinMode);
+            s_PassSkin = skin;
+            s_PassSkinMode = s_SkinMode;
+            return skin;
+        }
+
+        internal static void Internal_ForgetPassSkin()
+        {
+            s_PassSkin = null;
+            s_PassSkinMode = -1;
         }
 
         public static Vector2 GUIPointToScreen(Vector2 guiPoint)

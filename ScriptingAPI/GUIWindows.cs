@@ -303,9 +303,9 @@ namespace ZorvaEngine
         internal static void BeginWindows(Event evt, int skinMode, IDList ids, int listKey)
         {
             GUILayoutStore store = GUILayoutSystem.currentStore;
-            GUILayoutContainer topLevel = store.topLevel;
-            Stack containerStack = store.containerStack;
-            GUILayoutContainer windows = store.windows;
+            GUILayoutContainer topLevel = store.m_TopLevel;
+            Stack containerStack = store.m_ContainerStack;
+            GUILayoutContainer windows = store.m_Windows;
             if (listKey == 0)
             {
                 if (s_DefaultWindowList == null)
@@ -380,9 +380,9 @@ namespace ZorvaEngine
             {
                 if (restoreMatrix)
                     matrix = keptMatrix;
-                store.topLevel = topLevel;
-                store.containerStack = containerStack;
-                store.windows = windows;
+                store.m_TopLevel = topLevel;
+                store.m_ContainerStack = containerStack;
+                store.m_Windows = windows;
             }
         }
 
@@ -390,9 +390,9 @@ namespace ZorvaEngine
         internal static void EndWindows(IDList ids)
         {
             GUILayoutStore store = GUILayoutSystem.currentStore;
-            GUILayoutContainer topLevel = store.topLevel;
-            Stack containerStack = store.containerStack;
-            GUILayoutContainer windows = store.windows;
+            GUILayoutContainer topLevel = store.m_TopLevel;
+            Stack containerStack = store.m_ContainerStack;
+            GUILayoutContainer windows = store.m_Windows;
             ResetState();
             Event evt = Event.current;
             GUIWindowList list = GUIWindowList.currentList;
@@ -439,9 +439,9 @@ namespace ZorvaEngine
                 }
                 GUIUtility.SelectIDList(saved, 0, false, Event.current.type == EventType.Layout, false);
             }
-            store.topLevel = topLevel;
-            store.containerStack = containerStack;
-            store.windows = windows;
+            store.m_TopLevel = topLevel;
+            store.m_ContainerStack = containerStack;
+            store.m_Windows = windows;
         }
     }
 }
