@@ -649,10 +649,11 @@ namespace ZorvaEngine
             return store;
         }
 
+        // The stored kind answers for the shown one: the event shows Layout exactly when it is stored.
         static bool IsLayoutEvent()
         {
             Event evt = Event.current;
-            return evt != null && evt.type == EventType.Layout;
+            return evt != null && evt.m_Type == (int)EventType.Layout;
         }
 
         // The layout event's fresh containers: the top-level one given, the stack holding just it, and an empty
@@ -710,10 +711,13 @@ namespace ZorvaEngine
             GUILayoutContainer topLevel = s_CurrentStore.m_TopLevel;
             if (topLevel.windowID == -1)
             {
+                // The screen's size in one read: scripts have no way to change it.
+                int screenWidth, screenHeight;
+                Screen.Internal_GetSize(out screenWidth, out screenHeight);
                 topLevel.MeasureWidth();
-                topLevel.PlaceHorizontal(0, Math.Min(Screen.width, topLevel.maxWidth));
+                topLevel.PlaceHorizontal(0, Math.Min(screenWidth, topLevel.maxWidth));
                 topLevel.MeasureHeight();
-                topLevel.PlaceVertical(0, Math.Min(Screen.height, topLevel.maxHeight));
+                topLevel.PlaceVertical(0, Math.Min(screenHeight, topLevel.maxHeight));
             }
             else
                 LayoutContainer(topLevel);

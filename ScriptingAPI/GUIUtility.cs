@@ -265,8 +265,9 @@ namespace ZorvaEngine
             try
             {
                 currentIDList = ids;
-                if (layoutMode != 0 && Event.current.type == EventType.Layout)
-                    GUILayoutSystem.RunLayout();
+                // The stored kind answers for the shown one: the event shows Layout exactly when it is stored.
+                if (layoutMode != 0 && Event.current.m_Type == (int)EventType.Layout)
+                    GUILayoutSystem.DoLayoutPass();
                 if (doWindows != 0)
                     GUI.EndWindows(GetInGameWindowsIDList() as IDList);
                 currentIDList = ids;

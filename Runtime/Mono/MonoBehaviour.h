@@ -150,7 +150,8 @@ private:
     struct GUIState
     {
         void* idList[4];
-        UInt32 handle; // the managed "IDList" object
+        UInt32 handle; // the managed "IDList" object, held pinned
+        MonoObject* listObject = nullptr; // its address, which the pinned handle keeps
         // The delegate the framing calls the GUI method through (held pinned, so its address stays), with the
         // instance and method it was made for.
         UInt32 guiDelegate = 0;

@@ -103,7 +103,10 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
 {
     if (method == nullptr)
         return false;
-    if (parameters == nullptr && mono_signature_get_param_count(mono_method_signature(method)) != 0)
+    // A delegate kept for the method was made for a parameterless one.
+    const bool keptDelegate = behaviour != nullptr && behaviour->m_GUIState != nullptr &&
+                              behaviour->m_GUIState->guiDelegate != 0 && behaviour->m_GUIState->delegateMethod == method;
+    if (parameters == nullptr && !keptDelegate && mono_signature_get_param_count(mono_method_signature(method)) != 0)
     {
         ErrorString("Trying to call input method with no parameters but method requires parameters");
         return false;
@@ -175,13 +178,15 @@ MonoObject* MonoBehaviour::GetGUIIDList()
 {
     if (m_GUIState == nullptr)
         m_GUIState = new GUIState();
-    MonoObject* held = m_GUIState->handle != 0 ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
+    // The pinned handle keeps the list where it is: its address is read without the handle.
+    MonoObject* held = m_GUIState->listObject;
     if (held != nullptr && ManagedFirstField<void*>(held) != nullptr)
         return held;
     if (m_GUIState->handle != 0)
     {
         mono_gchandle_free(m_GUIState->handle);
         m_GUIState->handle = 0;
+        m_GUIState->listObject = nullptr;
         if (dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(GetInstanceID())) != this)
             ErrorString("dynamic_instanceID_cast<MonoBehaviour*> (GetInstanceID()) != this");
         ErrorString(FormatString("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
@@ -191,8 +196,16 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     MonoClass* idListClass = manager ? manager->GetCommonClasses().idList : nullptr;
     if (idListClass == nullptr)
         return nullptr;
-    m_GUIState->handle = CreateNativeBackedObject(m_GUIState, idListClass);
-    return m_GUIState->handle ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
+    const UInt32 made = CreateNativeBackedObject(m_GUIState, idListClass);
+    MonoObject* list = made != 0 ? mono_gchandle_get_target(made) : nullptr;
+    if (list != nullptr)
+    {
+        m_GUIState->handle = mono_gchandle_new(list, true);
+        m_GUIState->listObject = list;
+    }
+    if (made != 0)
+        mono_gchandle_free(made);
+    return list;
 }
 
 void MonoBehaviour::DestroyGUIState()
@@ -201,7 +214,7 @@ void MonoBehaviour::DestroyGUIState()
         return;
     if (m_GUIState->handle != 0)
     {
-        if (MonoObject* held = mono_gchandle_get_target(m_GUIState->handle))
+        if (MonoObject* held = m_GUIState->listObject)
             ManagedFirstField<void*>(held) = nullptr;
         mono_gchandle_free(m_GUIState->handle);
     }
