@@ -194,6 +194,19 @@ namespace ZorvaEngine
             return true;
         }
 
+        // The four sweeps of a behaviour's top level when it holds nothing (the GUI code placed its controls
+        // itself): each size is the style's padding, and the placing only sets the rectangle.
+        internal void LayOutEmpty(float screenWidth, float screenHeight)
+        {
+            GUIStyle s = style;
+            minWidth = maxWidth = s.padding.left + s.padding.right;
+            rect.x = 0;
+            rect.width = Math.Min(screenWidth, maxWidth);
+            minHeight = maxHeight = s.padding.top + s.padding.bottom;
+            rect.y = 0;
+            rect.height = Math.Min(screenHeight, maxHeight);
+        }
+
         public override void ApplyParams(GUILayoutParam[] options)
         {
             base.ApplyParams(options);
@@ -714,10 +727,15 @@ namespace ZorvaEngine
                 // The screen's size in one read: scripts have no way to change it.
                 int screenWidth, screenHeight;
                 Screen.Internal_GetSize(out screenWidth, out screenHeight);
-                topLevel.MeasureWidth();
-                topLevel.PlaceHorizontal(0, Math.Min(screenWidth, topLevel.maxWidth));
-                topLevel.MeasureHeight();
-                topLevel.PlaceVertical(0, Math.Min(screenHeight, topLevel.maxHeight));
+                if (topLevel.entries.Count == 0 && topLevel.GetType() == typeof(GUILayoutContainer))
+                    topLevel.LayOutEmpty(screenWidth, screenHeight);
+                else
+                {
+                    topLevel.MeasureWidth();
+                    topLevel.PlaceHorizontal(0, Math.Min(screenWidth, topLevel.maxWidth));
+                    topLevel.MeasureHeight();
+                    topLevel.PlaceVertical(0, Math.Min(screenHeight, topLevel.maxHeight));
+                }
             }
             else
                 LayoutContainer(topLevel);

@@ -319,15 +319,16 @@ namespace ZorvaEngine
             // Only input events hit-test or run windows, which set the matrix: a layout or repaint neither
             // keeps nor restores it.
             bool restoreMatrix = type != EventType.Layout && type != EventType.Repaint;
-            Matrix4x4 keptMatrix = restoreMatrix ? matrix : Matrix4x4.identity;
+            Matrix4x4 keptMatrix = restoreMatrix ? matrix : default(Matrix4x4);
             try
             {
                 GUIWindowRecord target = null;
                 switch (type)
                 {
                     case EventType.Layout:
-                        foreach (GUIWindowRecord r in GUIWindowList.currentList.table.Values)
-                            r.used = false;
+                        if (GUIWindowList.currentList.table.Count != 0)
+                            foreach (GUIWindowRecord r in GUIWindowList.currentList.table.Values)
+                                r.used = false;
                         break;
                     case EventType.MouseDown:
                         s_FocusedWindowID = -1;
