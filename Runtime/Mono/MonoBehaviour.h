@@ -130,6 +130,8 @@ public:
     // Its position in its game object's component list, -1 when absent.
     int GetComponentIndex();
     MonoObject* GetGUIIDList();
+    // In the list of behaviours with a GUI method (GetScriptGUIList).
+    bool IsInScriptGUIList() const { return m_GUINode.IsInList(); }
     // Calls a GUI method (of the behaviour, or static without one) for one
     // event between GUIUtility.BeginGUI and EndGUI; true when the event was
     // used (its type became 12). False when the GUI's managed classes are missing.

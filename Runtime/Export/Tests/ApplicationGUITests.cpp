@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,14 @@ TEST(ApplicationGUIClip, AScaledMatrixMapsPointsBothWays)
     EXPECT_FLOAT_EQ(event.mousePosition.x, 20);
     EXPECT_FLOAT_EQ(stack.Clip(Vector2f(40, 20)).y, 10);
     EXPECT_FLOAT_EQ(stack.Unclip(Vector2f(20, 10)).x, 40);
+
+    // Back at the identity points map to themselves, and a coordinate that is not finite spreads to the
+    // other one as the matrix product spreads it.
+    stack.SetMatrix(event, Matrix4x4f::identity);
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 40);
+    EXPECT_FLOAT_EQ(stack.Clip(Vector2f(40, 20)).y, 20);
+    const Vector2f spread = stack.Clip(Vector2f(std::numeric_limits<float>::infinity(), 20));
+    EXPECT_TRUE(std::isnan(spread.x) && std::isnan(spread.y)) << spread.x << " " << spread.y;
 }
 
 TEST(ApplicationGUIIDList, HintsKeepTheirIDsAcrossPasses)
