@@ -681,6 +681,45 @@ std::string PassFailure(MonoObject* exception)
 // The drawing side of the window pass: a repaint draws the windows back to
 // front, each hovered when the mouse is over it, runs their contents in the
 // same order, and marks the mouse used when it is over any window.
+// The passes keep the skin they loaded while it lives, and load the built-in skin afresh once it is replaced.
+TEST_F(ApplicationGUIStyleTest, PassesTakeAReplacedBuiltinSkin)
+{
+    MonoImage* image = GetScriptingEngineImage();
+    MonoClass* eventClass = mono_class_from_name(image, "ZorvaEngine", "Event");
+    MonoClass* utility = mono_class_from_name(image, "ZorvaEngine", "GUIUtility");
+    MonoClass* gui = mono_class_from_name(image, "ZorvaEngine", "GUI");
+    ASSERT_TRUE(eventClass && utility && gui);
+    MonoMethod* beginGUI = mono_class_get_method_from_name(utility, "BeginGUI", 5);
+    MonoMethod* endGUI = mono_class_get_method_from_name(utility, "EndGUI", 3);
+    MonoClassField* skinField = mono_class_get_field_from_name(gui, "s_Skin");
+    ASSERT_TRUE(beginGUI && endGUI && skinField);
+
+    // The instance ID of the skin one framed repaint pass makes current.
+    auto passSkin = [&]() -> SInt32
+    {
+        MonoObject* evt = mono_object_new(mono_domain_get(), eventClass);
+        ManagedFirstField<GUIEventRecord>(evt) = GUIEventRecord{};
+        ManagedFirstField<GUIEventRecord>(evt).type = kGUIEventRepaint;
+        int zero = 0, instanceID = 4242;
+        void* beginArguments[] = {evt, &zero, &instanceID, &zero, nullptr};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(beginGUI, nullptr, beginArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "BeginGUI: " << PassFailure(exception);
+        MonoObject* skin = nullptr;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), gui), skinField, &skin);
+        void* endArguments[] = {&zero, &zero, nullptr};
+        mono_runtime_invoke(endGUI, nullptr, endArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "EndGUI: " << PassFailure(exception);
+        return skin != nullptr ? GetManagedInstanceID(skin) : 0;
+    };
+    InstallBareSkin();
+    const SInt32 first = m_Objects.back();
+    EXPECT_EQ(passSkin(), first);
+    EXPECT_EQ(passSkin(), first);
+    InstallBareSkin();
+    EXPECT_EQ(passSkin(), m_Objects.back());
+}
+
 TEST_F(ApplicationGUIStyleTest, EndWindowsDrawsBackToFrontAndMarksTheMouseUsedOverAWindow)
 {
     GetGUIScriptingHooks().drawStyle = [](const GUIStyleRecord&, const Rectf& position, const Utf16Text&, Object*,
