@@ -60,6 +60,9 @@ namespace ZorvaEngine
         // The layout store of the behaviour last framed with this list, and its ID.
         internal GUILayoutStore m_LayoutStore;
         internal int m_LayoutStoreID;
+        // The shown event kind of a pass whose closing the engine does on the list once the framing's call
+        // returns; -1 when none is waiting.
+        internal int m_CloseType = -1;
 
         // Shared by every list: state objects by control ID, named controls,
         // and the name waiting for the next control.
@@ -231,8 +234,10 @@ namespace ZorvaEngine
         // One OnGUI call in a single engine call: the framing around the behaviour's GUI code, reached
         // through the delegate the engine keeps for it. A failure of the framing itself is logged as a
         // separate call's would be and the GUI code still runs; the GUI code's own exception leaves here.
+        // With engineCloses set, the closing's native half (the ID list's reset and the clip stack's end) is
+        // left to the engine, which does it as the call returns.
         internal static void RunGUI(Action onGUI, Event evt, int skinMode, int instanceID, int useLayout, IDList ids,
-                                    int layoutMode, int doWindows)
+                                    int layoutMode, int doWindows, int engineCloses)
         {
             try
             {
@@ -245,7 +250,7 @@ namespace ZorvaEngine
             onGUI();
             try
             {
-                EndGUI(layoutMode, doWindows, ids);
+                EndGUI(layoutMode, doWindows, ids, engineCloses != 0);
             }
             catch (Exception e)
             {
@@ -261,6 +266,11 @@ namespace ZorvaEngine
 
         internal static void EndGUI(int layoutMode, int doWindows, IDList ids)
         {
+            EndGUI(layoutMode, doWindows, ids, false);
+        }
+
+        static void EndGUI(int layoutMode, int doWindows, IDList ids, bool engineCloses)
+        {
             bool closed = false;
             try
             {
@@ -274,7 +284,13 @@ namespace ZorvaEngine
                 GUILayoutSystem.SelectBehaviourStore(s_ScriptInstanceID, ids);
                 // The ID list's reset, the clip stack's end and the exit in one call.
                 bool reset = ids != null;
-                closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
+                if (engineCloses && reset && ids.m_Ptr != IntPtr.Zero)
+                {
+                    ids.m_CloseType = (int)Event.current.type;
+                    closed = true;
+                }
+                else
+                    closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
                 if (!closed)
                 {
                     ids.ResetIDs(false);

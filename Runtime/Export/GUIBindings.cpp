@@ -484,6 +484,11 @@ ScriptingBool GUIUtility_Internal_EndPass(void* list, ScriptingBool resetIDs, SI
     return true;
 }
 
+void CloseGUIPassNatively(void* idList, int eventType)
+{
+    GUIUtility_Internal_EndPass(idList, true, eventType);
+}
+
 // A failure of an OnGUI call's framing, logged as when the framing was a call of its own.
 void GUIUtility_Internal_LogFramingFailure(MonoObject* exception)
 {

@@ -194,5 +194,6 @@ void InstallGUIHooks()
     behaviours.copyEventToManaged = &CopyEventToManaged;
     behaviours.getManagedEventType = &ManagedEventType;
     behaviours.getWindowIDList = &GetGUIWindowManagedIDList;
+    behaviours.closeGUIPass = &CloseGUIPassNatively;
     InstallGUIDrawingHooks();
 }

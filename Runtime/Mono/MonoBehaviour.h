@@ -44,6 +44,8 @@ struct MonoBehaviourSubsystemHooks
     int (*getManagedEventType)(MonoObject* managedEvent) = nullptr;
     // The ID list of the GUI's in-game windows, for GUI methods called without a behaviour.
     MonoObject* (*getWindowIDList)() = nullptr;
+    // The native half of a GUI pass's closing (the ID list's reset, the clip stack's end) for the shown event kind.
+    void (*closeGUIPass)(void* idList, int eventType) = nullptr;
 };
 MonoBehaviourSubsystemHooks& GetMonoBehaviourSubsystemHooks();
 

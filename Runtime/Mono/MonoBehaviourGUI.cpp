@@ -41,6 +41,21 @@ struct FramingMethods
     MonoMethod* makeDelegate = nullptr;
 };
 
+// The waiting closing's event kind in a managed ID list (-1 when none waits); null without the field.
+int* PendingCloseType(MonoObject* idList)
+{
+    static MonoClass* cachedClass = nullptr;
+    static int offset = 0;
+    MonoClass* klass = mono_object_get_class(idList);
+    if (klass != cachedClass)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, "m_CloseType");
+        offset = field != nullptr ? static_cast<int>(mono_field_get_offset(field)) : 0;
+        cachedClass = klass;
+    }
+    return offset != 0 ? reinterpret_cast<int*>(reinterpret_cast<char*>(idList) + offset) : nullptr;
+}
+
 const FramingMethods& GetFramingMethods(const CommonScriptingClasses& classes)
 {
     static const void* cachedFor = nullptr;
@@ -144,8 +159,21 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
     MonoMethod* runGUI = behaviour != nullptr && parameters == nullptr ? GetFramingMethods(*classes).runGUI : nullptr;
     if (MonoObject* onGUI = runGUI != nullptr ? behaviour->GetGUIDelegate(instance, method) : nullptr)
     {
-        void* arguments[] = {onGUI, managedEvent, &skinMode, &instanceID, &layout, idList, &endFlag1, &endFlag2};
+        int engineCloses = hooks.closeGUIPass != nullptr && idList != nullptr ? 1 : 0;
+        void* arguments[] = {onGUI,  managedEvent, &skinMode, &instanceID,   &layout,
+                             idList, &endFlag1,    &endFlag2, &engineCloses};
         mono_runtime_invoke(runGUI, nullptr, arguments, &exception);
+        // The framing reached its closing: its native half follows (nothing else ran since).
+        if (engineCloses != 0)
+        {
+            int* closeType = PendingCloseType(idList);
+            if (closeType != nullptr && *closeType != -1)
+            {
+                const int type = *closeType;
+                *closeType = -1;
+                hooks.closeGUIPass(ManagedFirstField<void*>(idList), type);
+            }
+        }
         if (exception == nullptr)
             return hooks.getManagedEventType != nullptr && hooks.getManagedEventType(managedEvent) == 12;
     }

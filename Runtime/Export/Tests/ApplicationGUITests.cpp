@@ -839,6 +839,45 @@ std::vector<ScriptLogLine> gScriptLog;
 // the stack it sees show no framing (on the console either); leaving through
 // ExitGUI is quiet; a framing that cannot open (no skin) is reported on its
 // own and OnGUI still runs.
+// What OnGUI leaves unbalanced is reported at the pass's closing, whether the framing closes the native half
+// itself or leaves it to the engine.
+TEST_F(ApplicationGUIStyleTest, AnUnbalancedOnGUIIsReportedAtItsClosing)
+{
+    const char* components[] = {"Transform", nullptr};
+    Zorva::GameObject* gameObject = CreateGameObjectWithComponents("Unbalanced", components);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    MonoScript& script = CreateScript("GUIFramingProbe");
+    std::string error;
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, &script, &error));
+    ASSERT_NE(behaviour, nullptr) << error;
+    MonoClass* probe = ScriptClass("GUIFramingProbe");
+    InstallBareSkin();
+    int mode = 5; // pushes a clip and leaves it
+    void* arguments[] = {&mode};
+    CallStatic(probe, "SetMode", arguments, 1);
+    MonoBehaviourSubsystemHooks& hooks = GetMonoBehaviourSubsystemHooks();
+    const MonoBehaviourSubsystemHooks kept = hooks;
+    for (bool engineCloses : {false, true, false})
+    {
+        hooks.closeGUIPass = engineCloses ? &CloseGUIPassNatively : nullptr;
+        GUIEventRecord event{};
+        event.type = kGUIEventRepaint;
+        LogCapture console;
+        behaviour->DoGUI(&event, true, 1, 0, 0);
+        EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallStatic(probe, "TakeCalls", nullptr, 0))), 1);
+        EXPECT_NE(console.ConsoleText().find("You are pushing more GUIClips than you are popping. Make sure they are "
+                                             "balanced (type:7)"),
+                  std::string::npos)
+            << engineCloses << console.ConsoleText();
+        EXPECT_EQ(GetGUIClipStack().GetEntries().size(), 2u) << "the stack stays as it was left";
+    }
+    hooks = kept;
+    mode = 0;
+    CallStatic(probe, "SetMode", arguments, 1);
+    SetBuiltinGUISkin(0, 0);
+}
+
 TEST_F(ApplicationGUIStyleTest, OnGUIReportsShowNoFramingAndExitsAreQuiet)
 {
     const char* components[] = {"Transform", nullptr};
