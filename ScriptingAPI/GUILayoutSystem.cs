@@ -174,19 +174,37 @@ namespace ZorvaEngine
         {
         }
 
-        // Whether this is a plain container exactly as a new one would be made now.
-        internal bool IsPristine()
+        // A plain container back to exactly what a new one is now; false for a derived kind, which is left as is.
+        internal bool ResetToNew()
         {
-            GUIStyle none = GUIStyle.none;
-            GUIEdgeOffsets m = none.margin;
-            return GetType() == typeof(GUILayoutContainer) && ReferenceEquals(style, none) && entries.Count == 0 &&
-                   minWidth == 0 && maxWidth == 0 && minHeight == 0 && maxHeight == 0 && rect == new Rect(0, 0, 0, 0) &&
-                   stretchWidth == (none.fixedWidth == 0 && none.stretchWidth ? 1 : 0) &&
-                   stretchHeight == (none.fixedHeight == 0 && none.stretchHeight ? 1 : 0) &&
-                   ownMargin.m_Left == m.left && ownMargin.m_Right == m.right && ownMargin.m_Top == m.top &&
-                   ownMargin.m_Bottom == m.bottom && isVertical && spacing == 0 && windowID == -1 &&
-                   stretchCountX == 100 && stretchCountY == 100 && !heightParamsGiven && !widthParamsGiven &&
-                   childMinWidth == 100 && childMaxWidth == 100 && childMinHeight == 100 && childMaxHeight == 100;
+            if (GetType() != typeof(GUILayoutContainer))
+                return false;
+            if (entries.Count != 0)
+                entries.Clear();
+            minWidth = maxWidth = minHeight = maxHeight = 0;
+            rect = new Rect(0, 0, 0, 0);
+            isVertical = true;
+            spacing = 0;
+            windowID = -1;
+            stretchCountX = stretchCountY = 100;
+            heightParamsGiven = widthParamsGiven = false;
+            childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
+            // The style's stretch and margins, as the constructor adopts them.
+            style = GUIStyle.none;
+            return true;
+        }
+
+        // The four sweeps of a behaviour's top level when it holds nothing (the GUI code placed its controls
+        // itself): each size is the style's padding, and the placing only sets the rectangle.
+        internal void LayOutEmpty(float screenWidth, float screenHeight)
+        {
+            GUIStyle s = style;
+            minWidth = maxWidth = s.padding.left + s.padding.right;
+            rect.x = 0;
+            rect.width = Math.Min(screenWidth, maxWidth);
+            minHeight = maxHeight = s.padding.top + s.padding.bottom;
+            rect.y = 0;
+            rect.height = Math.Min(screenHeight, maxHeight);
         }
 
         public override void ApplyParams(GUILayoutParam[] options)
@@ -529,23 +547,45 @@ namespace ZorvaEngine
         }
     }
 
-    // The layout state of one behaviour or one window.
+    // The layout state of one behaviour or one window. The engine works on the
+    // fields; scripts reach them through the properties, and once any script
+    // has, the containers a layout event replaces are always new ones (while
+    // none has, nothing outside the engine can hold them, and the engine
+    // resets them in place).
     public sealed class GUILayoutStore
     {
-        public GUILayoutContainer topLevel = new GUILayoutContainer();
-        public Stack containerStack = new Stack();
-        public GUILayoutContainer windows = new GUILayoutContainer();
+        internal GUILayoutContainer m_TopLevel = new GUILayoutContainer();
+        internal Stack m_ContainerStack = new Stack();
+        internal GUILayoutContainer m_Windows = new GUILayoutContainer();
 
         public GUILayoutStore()
         {
-            containerStack.Push(topLevel);
+            m_ContainerStack.Push(m_TopLevel);
+        }
+
+        public GUILayoutContainer topLevel
+        {
+            get { GUILayoutSystem.s_ContainersHandedOut = true; return m_TopLevel; }
+            set { GUILayoutSystem.s_ContainersHandedOut = true; m_TopLevel = value; }
+        }
+
+        public Stack containerStack
+        {
+            get { GUILayoutSystem.s_ContainersHandedOut = true; return m_ContainerStack; }
+            set { GUILayoutSystem.s_ContainersHandedOut = true; m_ContainerStack = value; }
+        }
+
+        public GUILayoutContainer windows
+        {
+            get { GUILayoutSystem.s_ContainersHandedOut = true; return m_Windows; }
+            set { GUILayoutSystem.s_ContainersHandedOut = true; m_Windows = value; }
         }
 
         internal void CopyFrom(GUILayoutStore other)
         {
-            topLevel = other.topLevel;
-            containerStack = other.containerStack;
-            windows = other.windows;
+            m_TopLevel = other.m_TopLevel;
+            m_ContainerStack = other.m_ContainerStack;
+            m_Windows = other.m_Windows;
         }
     }
 
@@ -578,6 +618,29 @@ namespace ZorvaEngine
         static bool s_LastWindow;
         static GUILayoutStore s_LastStore;
 
+        // Set for good once a script has been given a store's containers or stack.
+        internal static bool s_ContainersHandedOut;
+
+        // A behaviour's store, kept on its ID list as well to spare the lookup on every pass.
+        internal static GUILayoutStore SelectBehaviourStore(int id, IDList ids)
+        {
+            if (ids == null)
+                return SelectStore(id, false);
+            GUILayoutStore store = ids.m_LayoutStore;
+            if (store == null || ids.m_LayoutStoreID != id)
+            {
+                store = SelectStore(id, false);
+                ids.m_LayoutStore = store;
+                ids.m_LayoutStoreID = id;
+                return store;
+            }
+            s_LastID = id;
+            s_LastWindow = false;
+            s_LastStore = store;
+            s_CurrentStore.CopyFrom(store);
+            return store;
+        }
+
         internal static GUILayoutStore SelectStore(int id, bool window)
         {
             GUILayoutStore store;
@@ -599,29 +662,42 @@ namespace ZorvaEngine
             return store;
         }
 
+        // The stored kind answers for the shown one: the event shows Layout exactly when it is stored.
         static bool IsLayoutEvent()
         {
             Event evt = Event.current;
-            return evt != null && evt.type == EventType.Layout;
+            return evt != null && evt.m_Type == (int)EventType.Layout;
         }
 
+        // The layout event's fresh containers: the top-level one given, the stack holding just it, and an empty
+        // windows container (the engine never fills one, so while no script can have reached it, it still is).
         static void RenewContainers(GUILayoutStore store, GUILayoutContainer topLevel)
         {
-            store.topLevel = topLevel;
-            store.containerStack.Clear();
-            store.containerStack.Push(topLevel);
-            // The windows container is only ever filled by scripts reaching into the store: while still as
-            // made, it stands for a new one.
-            if (!store.windows.IsPristine())
-                store.windows = new GUILayoutContainer();
+            store.m_TopLevel = topLevel;
+            Stack stack = store.m_ContainerStack;
+            if (stack.Count != 1 || !ReferenceEquals(stack.Peek(), topLevel))
+            {
+                stack.Clear();
+                stack.Push(topLevel);
+            }
+            if (s_ContainersHandedOut)
+                store.m_Windows = new GUILayoutContainer();
             s_CurrentStore.CopyFrom(store);
         }
 
         internal static void BeginLayout(int instanceID)
         {
-            GUILayoutStore store = SelectStore(instanceID, false);
-            if (IsLayoutEvent())
-                RenewContainers(store, new GUILayoutContainer());
+            BeginLayout(SelectStore(instanceID, false));
+        }
+
+        internal static void BeginLayout(GUILayoutStore store)
+        {
+            if (!IsLayoutEvent())
+                return;
+            GUILayoutContainer topLevel = store.m_TopLevel;
+            if (s_ContainersHandedOut || !topLevel.ResetToNew())
+                topLevel = new GUILayoutContainer();
+            RenewContainers(store, topLevel);
         }
 
         public static void BeginWindowLayout(int windowID, GUIStyle style, GUILayoutParam[] options)
@@ -645,17 +721,25 @@ namespace ZorvaEngine
 
         public static void DoLayoutPass()
         {
-            GUILayoutContainer topLevel = s_CurrentStore.topLevel;
+            GUILayoutContainer topLevel = s_CurrentStore.m_TopLevel;
             if (topLevel.windowID == -1)
             {
-                topLevel.MeasureWidth();
-                topLevel.PlaceHorizontal(0, Math.Min(Screen.width, topLevel.maxWidth));
-                topLevel.MeasureHeight();
-                topLevel.PlaceVertical(0, Math.Min(Screen.height, topLevel.maxHeight));
+                // The screen's size in one read: scripts have no way to change it.
+                int screenWidth, screenHeight;
+                Screen.Internal_GetSize(out screenWidth, out screenHeight);
+                if (topLevel.entries.Count == 0 && topLevel.GetType() == typeof(GUILayoutContainer))
+                    topLevel.LayOutEmpty(screenWidth, screenHeight);
+                else
+                {
+                    topLevel.MeasureWidth();
+                    topLevel.PlaceHorizontal(0, Math.Min(screenWidth, topLevel.maxWidth));
+                    topLevel.MeasureHeight();
+                    topLevel.PlaceVertical(0, Math.Min(screenHeight, topLevel.maxHeight));
+                }
             }
             else
                 LayoutContainer(topLevel);
-            ArrayList windows = s_CurrentStore.windows.entries;
+            ArrayList windows = s_CurrentStore.m_Windows.entries;
             for (int i = 0; i < windows.Count; ++i)
                 LayoutContainer((GUILayoutContainer)windows[i]);
         }

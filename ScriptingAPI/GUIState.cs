@@ -180,11 +180,13 @@ namespace ZorvaEngine
         }
 
         // ResetState without telling the native side, for the pass's opening, which resets it in the same call.
+        static readonly Color s_White = new Color(1, 1, 1, 1);
+
         internal static void ResetManagedState()
         {
-            s_Color = new Color(1, 1, 1, 1);
-            s_BackgroundColor = new Color(1, 1, 1, 1);
-            s_ContentColor = new Color(1, 1, 1, 1);
+            s_Color = s_White;
+            s_BackgroundColor = s_White;
+            s_ContentColor = s_White;
             s_Enabled = true;
             s_ExplicitTooltip = "";
             s_MouseTooltip = "";

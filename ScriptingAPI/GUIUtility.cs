@@ -57,6 +57,12 @@ namespace ZorvaEngine
     {
         internal IntPtr m_Ptr;
         internal ArrayList focusables;
+        // The layout store of the behaviour last framed with this list, and its ID.
+        internal GUILayoutStore m_LayoutStore;
+        internal int m_LayoutStoreID;
+        // The shown event kind of a pass whose closing the engine does on the list once the framing's call
+        // returns; -1 when none is waiting.
+        internal int m_CloseType = -1;
 
         // Shared by every list: state objects by control ID, named controls,
         // and the name waiting for the next control.
@@ -190,7 +196,7 @@ namespace ZorvaEngine
             bool reset = ids != null;
             bool done = Internal_BeginPass(evt, font, reset ? ids.m_Ptr : IntPtr.Zero, reset);
             currentIDList = ids;
-            GUILayoutSystem.SelectStore(instanceID, false);
+            GUILayoutStore store = GUILayoutSystem.SelectBehaviourStore(instanceID, ids);
             if (reset)
             {
                 if (!done)
@@ -199,15 +205,39 @@ namespace ZorvaEngine
                     ids.focusables.Clear();
             }
             if (useLayout != 0)
-                GUILayoutSystem.BeginLayout(instanceID);
+                GUILayoutSystem.BeginLayout(store);
             GUI.changed = false;
+        }
+
+        // The window pass's opening and its input side in one engine call. Each half's failure is logged as
+        // when it was a call of its own, and the second still runs after a failure of the first.
+        internal static void RunWindowPass(Event evt, int skinMode, IDList ids)
+        {
+            try
+            {
+                BeginGUI(evt, skinMode, 0, 1, ids);
+            }
+            catch (Exception e)
+            {
+                Internal_LogFramingFailure(e);
+            }
+            try
+            {
+                GUI.BeginWindows(evt, skinMode, ids, 0);
+            }
+            catch (Exception e)
+            {
+                Internal_LogFramingFailure(e);
+            }
         }
 
         // One OnGUI call in a single engine call: the framing around the behaviour's GUI code, reached
         // through the delegate the engine keeps for it. A failure of the framing itself is logged as a
         // separate call's would be and the GUI code still runs; the GUI code's own exception leaves here.
+        // With engineCloses set, the closing's native half (the ID list's reset and the clip stack's end) is
+        // left to the engine, which does it as the call returns.
         internal static void RunGUI(Action onGUI, Event evt, int skinMode, int instanceID, int useLayout, IDList ids,
-                                    int layoutMode, int doWindows)
+                                    int layoutMode, int doWindows, int engineCloses)
         {
             try
             {
@@ -220,7 +250,7 @@ namespace ZorvaEngine
             onGUI();
             try
             {
-                EndGUI(layoutMode, doWindows, ids);
+                EndGUI(layoutMode, doWindows, ids, engineCloses != 0);
             }
             catch (Exception e)
             {
@@ -236,19 +266,31 @@ namespace ZorvaEngine
 
         internal static void EndGUI(int layoutMode, int doWindows, IDList ids)
         {
+            EndGUI(layoutMode, doWindows, ids, false);
+        }
+
+        static void EndGUI(int layoutMode, int doWindows, IDList ids, bool engineCloses)
+        {
             bool closed = false;
             try
             {
                 currentIDList = ids;
-                if (layoutMode != 0 && Event.current.type == EventType.Layout)
-                    GUILayoutSystem.RunLayout();
+                // The stored kind answers for the shown one: the event shows Layout exactly when it is stored.
+                if (layoutMode != 0 && Event.current.m_Type == (int)EventType.Layout)
+                    GUILayoutSystem.DoLayoutPass();
                 if (doWindows != 0)
                     GUI.EndWindows(GetInGameWindowsIDList() as IDList);
                 currentIDList = ids;
-                GUILayoutSystem.SelectStore(s_ScriptInstanceID, false);
+                GUILayoutSystem.SelectBehaviourStore(s_ScriptInstanceID, ids);
                 // The ID list's reset, the clip stack's end and the exit in one call.
                 bool reset = ids != null;
-                closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
+                if (engineCloses && reset && ids.m_Ptr != IntPtr.Zero)
+                {
+                    ids.m_CloseType = (int)Event.current.type;
+                    closed = true;
+                }
+                else
+                    closed = Internal_EndPass(reset ? ids.m_Ptr : IntPtr.Zero, reset, Event.current.type);
                 if (!closed)
                 {
                     ids.ResetIDs(false);
@@ -576,9 +618,26 @@ namespace ZorvaEngine
             return Internal_LoadSkin(index) as GUISkin;
         }
 
+        // The skin the passes last loaded, kept while its engine object lives; the engine forgets it when the
+        // built-in skin is replaced.
+        static GUISkin s_PassSkin;
+        static int s_PassSkinMode = -1;
+
         internal static GUISkin LoadCurrentSkin()
         {
-            return LoadSkin(s_SkinMode);
+            GUISkin skin = s_PassSkin;
+            if ((object)skin != null && s_PassSkinMode == s_SkinMode && skin.m_CachedPointer != IntPtr.Zero)
+                return skin;
+            skin = LoadSkin(s_SkinMode);
+            s_PassSkin = skin;
+            s_PassSkinMode = s_SkinMode;
+            return skin;
+        }
+
+        internal static void Internal_ForgetPassSkin()
+        {
+            s_PassSkin = null;
+            s_PassSkinMode = -1;
         }
 
         public static Vector2 GUIPointToScreen(Vector2 guiPoint)

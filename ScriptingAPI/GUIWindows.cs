@@ -303,9 +303,9 @@ namespace ZorvaEngine
         internal static void BeginWindows(Event evt, int skinMode, IDList ids, int listKey)
         {
             GUILayoutStore store = GUILayoutSystem.currentStore;
-            GUILayoutContainer topLevel = store.topLevel;
-            Stack containerStack = store.containerStack;
-            GUILayoutContainer windows = store.windows;
+            GUILayoutContainer topLevel = store.m_TopLevel;
+            Stack containerStack = store.m_ContainerStack;
+            GUILayoutContainer windows = store.m_Windows;
             if (listKey == 0)
             {
                 if (s_DefaultWindowList == null)
@@ -319,15 +319,16 @@ namespace ZorvaEngine
             // Only input events hit-test or run windows, which set the matrix: a layout or repaint neither
             // keeps nor restores it.
             bool restoreMatrix = type != EventType.Layout && type != EventType.Repaint;
-            Matrix4x4 keptMatrix = restoreMatrix ? matrix : Matrix4x4.identity;
+            Matrix4x4 keptMatrix = restoreMatrix ? matrix : default(Matrix4x4);
             try
             {
                 GUIWindowRecord target = null;
                 switch (type)
                 {
                     case EventType.Layout:
-                        foreach (GUIWindowRecord r in GUIWindowList.currentList.table.Values)
-                            r.used = false;
+                        if (GUIWindowList.currentList.table.Count != 0)
+                            foreach (GUIWindowRecord r in GUIWindowList.currentList.table.Values)
+                                r.used = false;
                         break;
                     case EventType.MouseDown:
                         s_FocusedWindowID = -1;
@@ -380,9 +381,9 @@ namespace ZorvaEngine
             {
                 if (restoreMatrix)
                     matrix = keptMatrix;
-                store.topLevel = topLevel;
-                store.containerStack = containerStack;
-                store.windows = windows;
+                store.m_TopLevel = topLevel;
+                store.m_ContainerStack = containerStack;
+                store.m_Windows = windows;
             }
         }
 
@@ -390,9 +391,9 @@ namespace ZorvaEngine
         internal static void EndWindows(IDList ids)
         {
             GUILayoutStore store = GUILayoutSystem.currentStore;
-            GUILayoutContainer topLevel = store.topLevel;
-            Stack containerStack = store.containerStack;
-            GUILayoutContainer windows = store.windows;
+            GUILayoutContainer topLevel = store.m_TopLevel;
+            Stack containerStack = store.m_ContainerStack;
+            GUILayoutContainer windows = store.m_Windows;
             ResetState();
             Event evt = Event.current;
             GUIWindowList list = GUIWindowList.currentList;
@@ -439,9 +440,9 @@ namespace ZorvaEngine
                 }
                 GUIUtility.SelectIDList(saved, 0, false, Event.current.type == EventType.Layout, false);
             }
-            store.topLevel = topLevel;
-            store.containerStack = containerStack;
-            store.windows = windows;
+            store.m_TopLevel = topLevel;
+            store.m_ContainerStack = containerStack;
+            store.m_Windows = windows;
         }
     }
 }

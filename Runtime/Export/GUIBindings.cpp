@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Shader.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoExceptionLog.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -108,8 +109,13 @@ SInt32 gBuiltinSkins[3];
 
 void SetBuiltinGUISkin(int skinNumber, SInt32 instanceID)
 {
-    if (skinNumber >= 0 && skinNumber < 3)
-        gBuiltinSkins[skinNumber] = instanceID;
+    if (skinNumber < 0 || skinNumber >= 3 || gBuiltinSkins[skinNumber] == instanceID)
+        return;
+    gBuiltinSkins[skinNumber] = instanceID;
+    // The passes keep the skin they last loaded while it lives: they load the new one.
+    if (MonoManager* manager = GetMonoManagerPtr())
+        if (MonoMethod* forget = manager->FindEngineMethod("GUIUtility", "Internal_ForgetPassSkin"))
+            InvokeStaticMethod(forget, nullptr);
 }
 
 GUIStyleRecord::GUIStyleRecord()
@@ -476,6 +482,11 @@ ScriptingBool GUIUtility_Internal_EndPass(void* list, ScriptingBool resetIDs, SI
     GetGUIClipStack().End(type);
     GUIUtility_Internal_ExitGUI();
     return true;
+}
+
+void CloseGUIPassNatively(void* idList, int eventType)
+{
+    GUIUtility_Internal_EndPass(idList, true, eventType);
 }
 
 // A failure of an OnGUI call's framing, logged as when the framing was a call of its own.

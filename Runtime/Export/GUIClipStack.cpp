@@ -16,6 +16,15 @@ Vector2f MultiplyPointProjective(const Matrix4x4f& m, const Vector2f& p)
     return w != 0.0f ? Vector2f(x / w, y / w) : Vector2f(0.0f, 0.0f);
 }
 
+bool IsIdentity(const Matrix4x4f& m)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (m.Get(row, column) != (row == column ? 1.0f : 0.0f))
+                return false;
+    return true;
+}
+
 bool Contains(const Rectf& r, const Vector2f& p)
 {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
@@ -30,7 +39,7 @@ const char* GetGUIEventTypeName(int type)
     return type >= 0 && type < int(sizeof(kNames) / sizeof(kNames[0])) ? kNames[type] : "";
 }
 
-GUIClipStack::GUIClipStack() : m_Enabled(false) {}
+GUIClipStack::GUIClipStack() : m_InverseIsIdentity(false), m_Enabled(false) {}
 
 void GUIClipStack::Begin(GUIEventRecord& event)
 {
@@ -39,6 +48,7 @@ void GUIClipStack::Begin(GUIEventRecord& event)
     m_Entries.clear();
     m_Matrix.SetIdentity();
     m_InverseMatrix.SetIdentity();
+    m_InverseIsIdentity = true;
     // Local coordinates of the root equal absolute ones.
     GUIClipEntry root;
     root.clipRect = Rectf(-10000.0f, -10000.0f, 40000.0f, 40000.0f);
@@ -136,6 +146,7 @@ void GUIClipStack::SetMatrix(GUIEventRecord& event, const Matrix4x4f& matrix)
     }
     m_Matrix = matrix;
     m_InverseMatrix = inverse;
+    m_InverseIsIdentity = IsIdentity(inverse);
     if (!m_Entries.empty())
         ApplyTopClip(event);
 }
@@ -145,7 +156,7 @@ Vector2f GUIClipStack::Clip(const Vector2f& absolute) const
     if (m_Entries.empty())
         return Vector2f();
     const GUIClipEntry& top = m_Entries.back();
-    const Vector2f q = MultiplyPointProjective(m_InverseMatrix, absolute);
+    const Vector2f q = ToMatrixSpace(absolute);
     return Vector2f(q.x - top.scrollOffset.x - top.clipRect.x, q.y - top.scrollOffset.y - top.clipRect.y);
 }
 
@@ -167,13 +178,22 @@ Rectf GUIClipStack::Unclip(const Rectf& local) const
                  local.width, local.height);
 }
 
+Vector2f GUIClipStack::ToMatrixSpace(const Vector2f& absolute) const
+{
+    // The identity gives the point back unchanged, except that a NaN or infinite coordinate spreads to
+    // the other one through its zero factor: those take the full product.
+    if (m_InverseIsIdentity && std::isfinite(absolute.x) && std::isfinite(absolute.y))
+        return absolute;
+    return MultiplyPointProjective(m_InverseMatrix, absolute);
+}
+
 void GUIClipStack::ApplyTopClip(GUIEventRecord& event)
 {
     if (m_Entries.empty())
         return;
     const GUIClipEntry& top = m_Entries.back();
     event.mousePosition = Clip(m_AbsoluteMousePosition);
-    m_Enabled = Contains(top.clipRect, MultiplyPointProjective(m_InverseMatrix, m_AbsoluteMousePosition));
+    m_Enabled = Contains(top.clipRect, ToMatrixSpace(m_AbsoluteMousePosition));
     // A scroll wheel's delta is the scroll amount, not mouse movement.
     if (event.type != kGUIEventScrollWheel)
         event.delta = event.mousePosition - Clip(m_LastAbsoluteMousePosition);

@@ -49,10 +49,14 @@ public:
 
 private:
     void ApplyTopClip(GUIEventRecord& event);
+    // Absolute point through the inverse matrix (itself while that is the identity).
+    Vector2f ToMatrixSpace(const Vector2f& absolute) const;
 
     std::vector<GUIClipEntry> m_Entries;
     Matrix4x4f m_Matrix;
     Matrix4x4f m_InverseMatrix;
+    // The inverse matrix is exactly the identity (as every pass begins).
+    bool m_InverseIsIdentity;
     Vector2f m_AbsoluteMousePosition;
     Vector2f m_LastAbsoluteMousePosition;
     Rectf m_VisibleRect;

@@ -136,6 +136,9 @@ GUIScriptingState& GetGUIScriptingState();
 // The built-in skin of a skin mode (0 to 2) for hosts without the built-in
 // resources file (benchmarks); a pass installs it when its skin is missing.
 void SetBuiltinGUISkin(int skinNumber, SInt32 instanceID);
+// The native half of a GUI pass's closing, as GUIUtility's own closing does it: the ID list's reset (a
+// GUIIDList), the clip stack's end for the shown event kind, the exit.
+void CloseGUIPassNatively(void* idList, int eventType);
 
 // Installed by the GUI subsystem; a null entry does nothing (measures answer zero).
 struct GUIScriptingHooks

@@ -16,6 +16,14 @@ SInt32 Screen_get_height()
     return screen != nullptr ? screen->GetHeight() : 0;
 }
 
+// Both sides in one call (the GUI's layout pass).
+void Screen_Internal_GetSize(SInt32* width, SInt32* height)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    *width = screen != nullptr ? screen->GetWidth() : 0;
+    *height = screen != nullptr ? screen->GetHeight() : 0;
+}
+
 SInt32 Screen_get_orientation()
 {
     ScreenManager* screen = GetScreenManagerPtr();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/InstanceID.h"
@@ -77,17 +78,28 @@ const Rectf& GetGUIClipRect()
     return gGUIClipRect;
 }
 
-void ApplyRepaintClip(const GUIClipStack& stack)
+namespace
 {
-    if (stack.GetEntries().empty())
-        return;
-    const GUIClipEntry& top = stack.GetEntries().back();
-    const Matrix4x4f& guiMatrix = stack.GetMatrix();
-    const float w = std::max(top.clipRect.width, 0.0f), h = std::max(top.clipRect.height, 0.0f);
-    const int px = RoundToInt(top.clipRect.x - top.targetOffset.x);
-    const int py = RoundToInt(top.clipRect.y - top.targetOffset.y);
-    ScreenManager* screen = GetScreenManagerPtr();
-    const int sw = screen != nullptr ? screen->GetWidth() : 0, sh = screen != nullptr ? screen->GetHeight() : 0;
+// What the repaint clip's projection is computed from, compared bit for bit.
+struct RepaintClipInputs
+{
+    Rectf clipRect;
+    Vector2f scrollOffset;
+    Vector2f targetOffset;
+    Matrix4x4f guiMatrix;
+    int screenWidth;
+    int screenHeight;
+};
+// Compared with memcmp: no padding may sit between the members.
+static_assert(sizeof(RepaintClipInputs) == sizeof(float) * (4 + 2 + 2 + 16) + 2 * sizeof(int), "padded");
+
+Matrix4x4f ComputeRepaintClipProjection(const RepaintClipInputs& in)
+{
+    const Matrix4x4f& guiMatrix = in.guiMatrix;
+    const float w = std::max(in.clipRect.width, 0.0f), h = std::max(in.clipRect.height, 0.0f);
+    const int px = RoundToInt(in.clipRect.x - in.targetOffset.x);
+    const int py = RoundToInt(in.clipRect.y - in.targetOffset.y);
+    const int sw = in.screenWidth, sh = in.screenHeight;
 
     const Vector3f scale(sw > 0 ? static_cast<float>(static_cast<unsigned>(w + 0.5f)) / static_cast<float>(sw) : 0.0f,
                          sh > 0 ? static_cast<float>(static_cast<unsigned>(h + 0.5f)) / static_cast<float>(sh) : 0.0f,
@@ -97,24 +109,52 @@ void ApplyRepaintClip(const GUIClipStack& stack)
     Matrix4x4f C;
     C.SetTRS(t, Quaternionf::identity(), scale);
 
-    GfxDeviceGLES* device = gGfxDevice;
-    if (device != nullptr)
-        device->SetViewport(0, 0, sw, sh);
-    SetGUIClipRect(stack.GetVisibleRect());
-
-    Vector3f o = TransformPointProjective(guiMatrix, Vector3f(-top.scrollOffset.x, -top.scrollOffset.y, 0.0f));
+    Vector3f o = TransformPointProjective(guiMatrix, Vector3f(-in.scrollOffset.x, -in.scrollOffset.y, 0.0f));
     o = Vector3f(o.x * scale.x, o.y * scale.y, 0.0f);
     Matrix4x4f M;
     MultiplyMatrices4x4_VFP(C, guiMatrix, M);
-    const float W = static_cast<float>(RoundToInt(top.clipRect.width));
-    const float H = static_cast<float>(RoundToInt(top.clipRect.height));
+    const float W = static_cast<float>(RoundToInt(in.clipRect.width));
+    const float H = static_cast<float>(RoundToInt(in.clipRect.height));
     Matrix4x4f ortho, projection;
     ortho.SetOrtho(o.x, o.x + W, o.y + H, o.y, -1.0f, 100.0f);
     MultiplyMatrices4x4_VFP(ortho, M, projection);
+    return projection;
+}
+} // namespace
+
+void ApplyRepaintClip(const GUIClipStack& stack)
+{
+    if (stack.GetEntries().empty())
+        return;
+    const GUIClipEntry& top = stack.GetEntries().back();
+    ScreenManager* screen = GetScreenManagerPtr();
+    RepaintClipInputs in;
+    in.clipRect = top.clipRect;
+    in.scrollOffset = top.scrollOffset;
+    in.targetOffset = top.targetOffset;
+    in.guiMatrix = stack.GetMatrix();
+    in.screenWidth = screen != nullptr ? screen->GetWidth() : 0;
+    in.screenHeight = screen != nullptr ? screen->GetHeight() : 0;
+    // Every pass begins on the same root clip: the projection is computed again only when what it is made
+    // from has changed.
+    static RepaintClipInputs lastInputs;
+    static Matrix4x4f lastProjection;
+    static bool computed = false;
+    if (!computed || std::memcmp(&in, &lastInputs, sizeof(in)) != 0)
+    {
+        lastProjection = ComputeRepaintClipProjection(in);
+        lastInputs = in;
+        computed = true;
+    }
+
+    GfxDeviceGLES* device = gGfxDevice;
+    if (device != nullptr)
+        device->SetViewport(0, 0, in.screenWidth, in.screenHeight);
+    SetGUIClipRect(stack.GetVisibleRect());
     // OpenGL needs no half-texel correction of the projection.
     if (device != nullptr)
     {
-        device->SetProjectionMatrix(projection);
+        device->SetProjectionMatrix(lastProjection);
         device->SetViewMatrix(Matrix4x4f::identity);
     }
 }

@@ -36,8 +36,9 @@ GUIEventRecord NewEventRecord()
 MonoBehaviour* LiveGUIBehaviour(SInt32 instanceID)
 {
     MonoBehaviour* behaviour = dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(instanceID));
-    if (behaviour == nullptr)
-        return nullptr;
+    if (behaviour == nullptr || behaviour->IsInScriptGUIList())
+        return behaviour;
+    // A node of another owner may stand for it.
     List<MonoBehaviour>& list = GetScriptGUIList();
     for (ListNode<MonoBehaviour>* node = list.front(); node != list.end(); node = node->GetNext())
         if (node->GetData() == behaviour)

@@ -53,6 +53,20 @@ int ManagedEventType(MonoObject* managedEvent)
     return managedEvent != nullptr ? ManagedFirstField<GUIEventRecord>(managedEvent).type : kGUIEventIgnore;
 }
 
+// The window pass's opening and input side in one engine call, looked up again when the engine's classes change.
+MonoMethod* RunWindowPassMethod(const CommonScriptingClasses& classes)
+{
+    static const void* cachedFor = nullptr;
+    static MonoMethod* method = nullptr;
+    if (cachedFor != classes.beginGUI)
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        method = manager != nullptr ? manager->FindEngineMethod("GUIUtility", "RunWindowPass") : nullptr;
+        cachedFor = classes.beginGUI;
+    }
+    return method;
+}
+
 bool CallWindowPass(const GUIEventRecord& event)
 {
     const CommonScriptingClasses* classes = Classes();
@@ -64,6 +78,13 @@ bool CallWindowPass(const GUIEventRecord& event)
         return false;
     CopyEventToManaged(&event, managedEvent);
     int skinMode = 0;
+    if (classes->beginWindows != nullptr)
+        if (MonoMethod* run = RunWindowPassMethod(*classes))
+        {
+            void* arguments[] = {managedEvent, &skinMode, idList};
+            InvokeStaticMethod(run, arguments);
+            return ManagedEventType(managedEvent) == kGUIEventUsed;
+        }
     int instanceID = 0;
     int useLayout = 1;
     void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &useLayout, idList};
@@ -173,5 +194,6 @@ void InstallGUIHooks()
     behaviours.copyEventToManaged = &CopyEventToManaged;
     behaviours.getManagedEventType = &ManagedEventType;
     behaviours.getWindowIDList = &GetGUIWindowManagedIDList;
+    behaviours.closeGUIPass = &CloseGUIPassNatively;
     InstallGUIDrawingHooks();
 }

@@ -44,6 +44,8 @@ struct MonoBehaviourSubsystemHooks
     int (*getManagedEventType)(MonoObject* managedEvent) = nullptr;
     // The ID list of the GUI's in-game windows, for GUI methods called without a behaviour.
     MonoObject* (*getWindowIDList)() = nullptr;
+    // The native half of a GUI pass's closing (the ID list's reset, the clip stack's end) for the shown event kind.
+    void (*closeGUIPass)(void* idList, int eventType) = nullptr;
 };
 MonoBehaviourSubsystemHooks& GetMonoBehaviourSubsystemHooks();
 
@@ -130,6 +132,8 @@ public:
     // Its position in its game object's component list, -1 when absent.
     int GetComponentIndex();
     MonoObject* GetGUIIDList();
+    // In the list of behaviours with a GUI method (GetScriptGUIList).
+    bool IsInScriptGUIList() const { return m_GUINode.IsInList(); }
     // Calls a GUI method (of the behaviour, or static without one) for one
     // event between GUIUtility.BeginGUI and EndGUI; true when the event was
     // used (its type became 12). False when the GUI's managed classes are missing.
@@ -150,7 +154,8 @@ private:
     struct GUIState
     {
         void* idList[4];
-        UInt32 handle; // the managed "IDList" object
+        UInt32 handle; // the managed "IDList" object, held pinned
+        MonoObject* listObject = nullptr; // its address, which the pinned handle keeps
         // The delegate the framing calls the GUI method through (held pinned, so its address stays), with the
         // instance and method it was made for.
         UInt32 guiDelegate = 0;

@@ -41,6 +41,21 @@ struct FramingMethods
     MonoMethod* makeDelegate = nullptr;
 };
 
+// The waiting closing's event kind in a managed ID list (-1 when none waits); null without the field.
+int* PendingCloseType(MonoObject* idList)
+{
+    static MonoClass* cachedClass = nullptr;
+    static int offset = 0;
+    MonoClass* klass = mono_object_get_class(idList);
+    if (klass != cachedClass)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, "m_CloseType");
+        offset = field != nullptr ? static_cast<int>(mono_field_get_offset(field)) : 0;
+        cachedClass = klass;
+    }
+    return offset != 0 ? reinterpret_cast<int*>(reinterpret_cast<char*>(idList) + offset) : nullptr;
+}
+
 const FramingMethods& GetFramingMethods(const CommonScriptingClasses& classes)
 {
     static const void* cachedFor = nullptr;
@@ -103,7 +118,10 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
 {
     if (method == nullptr)
         return false;
-    if (parameters == nullptr && mono_signature_get_param_count(mono_method_signature(method)) != 0)
+    // A delegate kept for the method was made for a parameterless one.
+    const bool keptDelegate = behaviour != nullptr && behaviour->m_GUIState != nullptr &&
+                              behaviour->m_GUIState->guiDelegate != 0 && behaviour->m_GUIState->delegateMethod == method;
+    if (parameters == nullptr && !keptDelegate && mono_signature_get_param_count(mono_method_signature(method)) != 0)
     {
         ErrorString("Trying to call input method with no parameters but method requires parameters");
         return false;
@@ -141,8 +159,21 @@ bool MonoBehaviour::CallGUIMethod(MonoBehaviour* behaviour, MonoMethod* method, 
     MonoMethod* runGUI = behaviour != nullptr && parameters == nullptr ? GetFramingMethods(*classes).runGUI : nullptr;
     if (MonoObject* onGUI = runGUI != nullptr ? behaviour->GetGUIDelegate(instance, method) : nullptr)
     {
-        void* arguments[] = {onGUI, managedEvent, &skinMode, &instanceID, &layout, idList, &endFlag1, &endFlag2};
+        int engineCloses = hooks.closeGUIPass != nullptr && idList != nullptr ? 1 : 0;
+        void* arguments[] = {onGUI,  managedEvent, &skinMode, &instanceID,   &layout,
+                             idList, &endFlag1,    &endFlag2, &engineCloses};
         mono_runtime_invoke(runGUI, nullptr, arguments, &exception);
+        // The framing reached its closing: its native half follows (nothing else ran since).
+        if (engineCloses != 0)
+        {
+            int* closeType = PendingCloseType(idList);
+            if (closeType != nullptr && *closeType != -1)
+            {
+                const int type = *closeType;
+                *closeType = -1;
+                hooks.closeGUIPass(ManagedFirstField<void*>(idList), type);
+            }
+        }
         if (exception == nullptr)
             return hooks.getManagedEventType != nullptr && hooks.getManagedEventType(managedEvent) == 12;
     }
@@ -175,13 +206,15 @@ MonoObject* MonoBehaviour::GetGUIIDList()
 {
     if (m_GUIState == nullptr)
         m_GUIState = new GUIState();
-    MonoObject* held = m_GUIState->handle != 0 ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
+    // The pinned handle keeps the list where it is: its address is read without the handle.
+    MonoObject* held = m_GUIState->listObject;
     if (held != nullptr && ManagedFirstField<void*>(held) != nullptr)
         return held;
     if (m_GUIState->handle != 0)
     {
         mono_gchandle_free(m_GUIState->handle);
         m_GUIState->handle = 0;
+        m_GUIState->listObject = nullptr;
         if (dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(GetInstanceID())) != this)
             ErrorString("dynamic_instanceID_cast<MonoBehaviour*> (GetInstanceID()) != this");
         ErrorString(FormatString("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
@@ -191,8 +224,16 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     MonoClass* idListClass = manager ? manager->GetCommonClasses().idList : nullptr;
     if (idListClass == nullptr)
         return nullptr;
-    m_GUIState->handle = CreateNativeBackedObject(m_GUIState, idListClass);
-    return m_GUIState->handle ? mono_gchandle_get_target(m_GUIState->handle) : nullptr;
+    const UInt32 made = CreateNativeBackedObject(m_GUIState, idListClass);
+    MonoObject* list = made != 0 ? mono_gchandle_get_target(made) : nullptr;
+    if (list != nullptr)
+    {
+        m_GUIState->handle = mono_gchandle_new(list, true);
+        m_GUIState->listObject = list;
+    }
+    if (made != 0)
+        mono_gchandle_free(made);
+    return list;
 }
 
 void MonoBehaviour::DestroyGUIState()
@@ -201,7 +242,7 @@ void MonoBehaviour::DestroyGUIState()
         return;
     if (m_GUIState->handle != 0)
     {
-        if (MonoObject* held = mono_gchandle_get_target(m_GUIState->handle))
+        if (MonoObject* held = m_GUIState->listObject)
             ManagedFirstField<void*>(held) = nullptr;
         mono_gchandle_free(m_GUIState->handle);
     }

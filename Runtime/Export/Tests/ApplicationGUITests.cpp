@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,14 @@ TEST(ApplicationGUIClip, AScaledMatrixMapsPointsBothWays)
     EXPECT_FLOAT_EQ(event.mousePosition.x, 20);
     EXPECT_FLOAT_EQ(stack.Clip(Vector2f(40, 20)).y, 10);
     EXPECT_FLOAT_EQ(stack.Unclip(Vector2f(20, 10)).x, 40);
+
+    // Back at the identity points map to themselves, and a coordinate that is not finite spreads to the
+    // other one as the matrix product spreads it.
+    stack.SetMatrix(event, Matrix4x4f::identity);
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 40);
+    EXPECT_FLOAT_EQ(stack.Clip(Vector2f(40, 20)).y, 20);
+    const Vector2f spread = stack.Clip(Vector2f(std::numeric_limits<float>::infinity(), 20));
+    EXPECT_TRUE(std::isnan(spread.x) && std::isnan(spread.y)) << spread.x << " " << spread.y;
 }
 
 TEST(ApplicationGUIIDList, HintsKeepTheirIDsAcrossPasses)
@@ -672,6 +681,45 @@ std::string PassFailure(MonoObject* exception)
 // The drawing side of the window pass: a repaint draws the windows back to
 // front, each hovered when the mouse is over it, runs their contents in the
 // same order, and marks the mouse used when it is over any window.
+// The passes keep the skin they loaded while it lives, and load the built-in skin afresh once it is replaced.
+TEST_F(ApplicationGUIStyleTest, PassesTakeAReplacedBuiltinSkin)
+{
+    MonoImage* image = GetScriptingEngineImage();
+    MonoClass* eventClass = mono_class_from_name(image, "ZorvaEngine", "Event");
+    MonoClass* utility = mono_class_from_name(image, "ZorvaEngine", "GUIUtility");
+    MonoClass* gui = mono_class_from_name(image, "ZorvaEngine", "GUI");
+    ASSERT_TRUE(eventClass && utility && gui);
+    MonoMethod* beginGUI = mono_class_get_method_from_name(utility, "BeginGUI", 5);
+    MonoMethod* endGUI = mono_class_get_method_from_name(utility, "EndGUI", 3);
+    MonoClassField* skinField = mono_class_get_field_from_name(gui, "s_Skin");
+    ASSERT_TRUE(beginGUI && endGUI && skinField);
+
+    // The instance ID of the skin one framed repaint pass makes current.
+    auto passSkin = [&]() -> SInt32
+    {
+        MonoObject* evt = mono_object_new(mono_domain_get(), eventClass);
+        ManagedFirstField<GUIEventRecord>(evt) = GUIEventRecord{};
+        ManagedFirstField<GUIEventRecord>(evt).type = kGUIEventRepaint;
+        int zero = 0, instanceID = 4242;
+        void* beginArguments[] = {evt, &zero, &instanceID, &zero, nullptr};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(beginGUI, nullptr, beginArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "BeginGUI: " << PassFailure(exception);
+        MonoObject* skin = nullptr;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), gui), skinField, &skin);
+        void* endArguments[] = {&zero, &zero, nullptr};
+        mono_runtime_invoke(endGUI, nullptr, endArguments, &exception);
+        EXPECT_EQ(exception, nullptr) << "EndGUI: " << PassFailure(exception);
+        return skin != nullptr ? GetManagedInstanceID(skin) : 0;
+    };
+    InstallBareSkin();
+    const SInt32 first = m_Objects.back();
+    EXPECT_EQ(passSkin(), first);
+    EXPECT_EQ(passSkin(), first);
+    InstallBareSkin();
+    EXPECT_EQ(passSkin(), m_Objects.back());
+}
+
 TEST_F(ApplicationGUIStyleTest, EndWindowsDrawsBackToFrontAndMarksTheMouseUsedOverAWindow)
 {
     GetGUIScriptingHooks().drawStyle = [](const GUIStyleRecord&, const Rectf& position, const Utf16Text&, Object*,
@@ -791,6 +839,45 @@ std::vector<ScriptLogLine> gScriptLog;
 // the stack it sees show no framing (on the console either); leaving through
 // ExitGUI is quiet; a framing that cannot open (no skin) is reported on its
 // own and OnGUI still runs.
+// What OnGUI leaves unbalanced is reported at the pass's closing, whether the framing closes the native half
+// itself or leaves it to the engine.
+TEST_F(ApplicationGUIStyleTest, AnUnbalancedOnGUIIsReportedAtItsClosing)
+{
+    const char* components[] = {"Transform", nullptr};
+    Zorva::GameObject* gameObject = CreateGameObjectWithComponents("Unbalanced", components);
+    m_Objects.push_back(gameObject->GetInstanceID());
+    MonoScript& script = CreateScript("GUIFramingProbe");
+    std::string error;
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, &script, &error));
+    ASSERT_NE(behaviour, nullptr) << error;
+    MonoClass* probe = ScriptClass("GUIFramingProbe");
+    InstallBareSkin();
+    int mode = 5; // pushes a clip and leaves it
+    void* arguments[] = {&mode};
+    CallStatic(probe, "SetMode", arguments, 1);
+    MonoBehaviourSubsystemHooks& hooks = GetMonoBehaviourSubsystemHooks();
+    const MonoBehaviourSubsystemHooks kept = hooks;
+    for (bool engineCloses : {false, true, false})
+    {
+        hooks.closeGUIPass = engineCloses ? &CloseGUIPassNatively : nullptr;
+        GUIEventRecord event{};
+        event.type = kGUIEventRepaint;
+        LogCapture console;
+        behaviour->DoGUI(&event, true, 1, 0, 0);
+        EXPECT_EQ(*static_cast<int*>(mono_object_unbox(CallStatic(probe, "TakeCalls", nullptr, 0))), 1);
+        EXPECT_NE(console.ConsoleText().find("You are pushing more GUIClips than you are popping. Make sure they are "
+                                             "balanced (type:7)"),
+                  std::string::npos)
+            << engineCloses << console.ConsoleText();
+        EXPECT_EQ(GetGUIClipStack().GetEntries().size(), 2u) << "the stack stays as it was left";
+    }
+    hooks = kept;
+    mode = 0;
+    CallStatic(probe, "SetMode", arguments, 1);
+    SetBuiltinGUISkin(0, 0);
+}
+
 TEST_F(ApplicationGUIStyleTest, OnGUIReportsShowNoFramingAndExitsAreQuiet)
 {
     const char* components[] = {"Transform", nullptr};

@@ -220,6 +220,33 @@ TEST_F(GUIDrawTest, ARepaintClipCutsAQuadAtTheClipEdges)
     }
 }
 
+// The same clip under another GUI matrix, and under the first one again, draws as each matrix says.
+TEST_F(GUIDrawTest, ARepaintClipFollowsTheGUIMatrix)
+{
+    InitializeGUIClipTexture();
+    Shader* clipShader = NewShaderFromText(ReadRepositoryText("Data/Shaders/Internal-GUITextureClip.shader"));
+    Zorva::Material* clip = Zorva::Material::CreateMaterial(*clipShader, 0);
+    Texture2D* white = NewTexture(4, 4, kWhite, kWhite);
+    for (float scale : {1.0f, 2.0f, 1.0f})
+    {
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(kGfxClearAll, black, 1.0f, 0);
+        GUIClipStack& stack = GetGUIClipStack();
+        GUIEventRecord event = {};
+        event.type = kGUIEventRepaint;
+        stack.Begin(event);
+        stack.Push(event, Rectf(0, 0, 40, 40), Vector2f(), Vector2f(), false);
+        Matrix4x4f matrix;
+        matrix.SetScale(Vector3f(scale, scale, 1));
+        stack.SetMatrix(event, matrix);
+        DrawGUITexture(Rectf(5, 5, 10, 10), white, Rectf(0, 0, 1, 1), 0, 0, 0, 0, kWhite, clip);
+        stack.Pop(event);
+        stack.End(kGUIEventRepaint);
+        const int first = static_cast<int>(5 * scale), last = static_cast<int>(15 * scale) - 1;
+        EXPECT_EQ(LitRange(true, first), (std::vector<int>{first, last})) << scale;
+    }
+}
+
 TEST(GUIClipMatrix, AnEmptyAxisMapsOntoTheBorder)
 {
     const Matrix4x4f m = ComputeGUIClipTextureMatrix(Rectf(0, 20, 0, 40));

@@ -544,6 +544,62 @@ namespace ZorvaSelfTest
             }
         }
 
+        // A layout event's top-level container is the last one made fresh while no script has been given a
+        // store's containers; once one has, every layout event makes new ones and the old ones stay as they were.
+        [Case]
+        static void LayoutEventRenewsContainersInPlaceUntilAScriptReachesThem()
+        {
+            FieldInfo handedOut = typeof(GUILayoutSystem).GetField("s_ContainersHandedOut", BindingFlags.Static | BindingFlags.NonPublic);
+            FieldInfo topField = typeof(GUILayoutStore).GetField("m_TopLevel", BindingFlags.Instance | BindingFlags.NonPublic);
+            FieldInfo windowsField = typeof(GUILayoutStore).GetField("m_Windows", BindingFlags.Instance | BindingFlags.NonPublic);
+            MethodInfo beginLayout = typeof(GUILayoutSystem).GetMethod("BeginLayout", BindingFlags.Static | BindingFlags.NonPublic,
+                                                                       null, new[] { typeof(GUILayoutStore) }, null);
+            object kept = handedOut.GetValue(null);
+            Event.current = GUIHarness.NewEvent(EventType.Layout);
+            try
+            {
+                handedOut.SetValue(null, false);
+                GUILayoutStore store = new GUILayoutStore();
+                GUILayoutContainer top = (GUILayoutContainer)topField.GetValue(store);
+                GUILayoutContainer windows = (GUILayoutContainer)windowsField.GetValue(store);
+                top.style = StyleWith(1, 2, 3, 4, true);
+                top.entries.Add(new GUILayoutItem(5, 6, 7, 8, null));
+                top.rect = new Rect(1, 2, 3, 4);
+                top.isVertical = false;
+                top.ApplyParams(new[] { Width(GUILayoutParamKind.MinWidth, 40), new GUILayoutParam(GUILayoutParamKind.Spacing, 3) });
+                top.MeasureWidth();
+                beginLayout.Invoke(null, new object[] { store });
+                Check.True(ReferenceEquals(top, topField.GetValue(store)), "the unreached top level is kept");
+                Check.True(ReferenceEquals(windows, windowsField.GetValue(store)), "the unreached windows container is kept");
+                GUILayoutContainer fresh = new GUILayoutContainer();
+                foreach (string name in new[] { "minWidth", "maxWidth", "minHeight", "maxHeight", "rect", "stretchWidth",
+                                                "stretchHeight", "isVertical", "spacing", "windowID", "stretchCountX",
+                                                "stretchCountY", "heightParamsGiven", "widthParamsGiven", "childMinWidth",
+                                                "childMaxWidth", "childMinHeight", "childMaxHeight" })
+                    Check.Equal(GUIHarness.Get(typeof(GUILayoutContainer), fresh, name),
+                                GUIHarness.Get(typeof(GUILayoutContainer), top, name), name + " as made");
+                Check.True(ReferenceEquals(top.style, GUIStyle.none), "the style as made");
+                Check.Equal(0, top.entries.Count, "no entries");
+                Check.Equal(fresh.margin.left + "," + fresh.margin.right + "," + fresh.margin.top + "," + fresh.margin.bottom,
+                            top.margin.left + "," + top.margin.right + "," + top.margin.top + "," + top.margin.bottom, "the margins as made");
+                Check.Equal(1, store.containerStack.Count, "the stack holds the top level alone");
+
+                // The stack was just given out: from now on the containers are new ones.
+                GUILayoutContainer reached = store.topLevel;
+                reached.rect = new Rect(9, 9, 9, 9);
+                beginLayout.Invoke(null, new object[] { store });
+                Check.True(!ReferenceEquals(reached, topField.GetValue(store)), "a reached top level is replaced");
+                Check.True(!ReferenceEquals(windows, windowsField.GetValue(store)), "the windows container is replaced");
+                Check.Equal(new Rect(9, 9, 9, 9), reached.rect, "the reached container keeps its state");
+                Check.True(ReferenceEquals(store.containerStack.Peek(), store.topLevel), "the stack holds the new top level");
+            }
+            finally
+            {
+                handedOut.SetValue(null, kept);
+                Event.current = null;
+            }
+        }
+
         [Case]
         static void WindowContainerTakesItsFixedSize()
         {

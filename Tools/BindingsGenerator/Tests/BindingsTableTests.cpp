@@ -88,7 +88,7 @@ TEST_F(BindingsTableTest, MissingAndCircularImportsFail)
 }
 } // namespace
 
-// The engine's own table: the scripting API registers 356 calls in 52 classes.
+// The engine's own table: the scripting API registers 357 calls in 52 classes.
 TEST(EngineBindingsTable, RegistersEveryCallOfTheScriptingApi)
 {
     Table table = ParseTable(std::string(ZorvaSourceDir()) + "/Runtime/Export/InternalCalls.table");
@@ -96,6 +96,6 @@ TEST(EngineBindingsTable, RegistersEveryCallOfTheScriptingApi)
     for (const TypeBlock& block : table.types)
         if (!block.calls.empty())
             classes.insert(block.nameSpace + "." + block.name);
-    EXPECT_EQ(CallCount(table), 356);
+    EXPECT_EQ(CallCount(table), 357);
     EXPECT_EQ(classes.size(), 52u);
 }

@@ -43,6 +43,8 @@ public class GUIFramingProbe : ZorvaEngine.MonoBehaviour
             ZorvaEngine.Debug.Log("logged by OnGUI");
         if (mode == 4)
             trace = ZorvaEngine.StackTraceUtility.ExtractStackTrace();
+        if (mode == 5)
+            ZorvaEngine.GUIClip.Push(new ZorvaEngine.Rect(0, 0, 10, 10));
     }
 
     public static int TakeCalls()
