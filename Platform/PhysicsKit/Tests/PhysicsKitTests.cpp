@@ -282,6 +282,57 @@ TEST_F(PhysicsKitTest, AGroundMovedBetweenStepsIsWhereTheNextStepFindsIt)
     EXPECT_LT(body->getGlobalPosition().y, -1.0f);
 }
 
+// A static actor moved before every world read, as a walking character's
+// collider is: along a straight line, round a turn, back, and across the
+// world in one jump. Rays find it wherever it is, and no longer where it was;
+// a body on a floor moved the same way keeps standing on it until it leaves.
+TEST_F(PhysicsKitTest, AStaticActorWalkedBetweenReadsIsFoundWhereItIs)
+{
+    Actor* walker = Static(Box(0.1f, 1, 0.1f), At(0, 0, 0));
+    std::vector<Vec3> route;
+    for (int i = 1; i <= 12; ++i)
+        route.push_back(Vec3{0.5f * float(i), 0, 0});
+    for (int i = 1; i <= 24; ++i)
+        route.push_back(Vec3{6 + 3 * std::sin(0.25f * float(i)), 0, 3 - 3 * std::cos(0.25f * float(i))});
+    for (int i = 1; i <= 6; ++i)
+        route.push_back(Vec3{route.back().x - 2.0f, 0, route.back().z});
+    route.push_back(Vec3{1000, 0, -1000});
+    route.push_back(Vec3{1000.5f, 0, -1000});
+    Vec3 previous{0, 0, 0};
+    for (const Vec3& p : route)
+    {
+        walker->setGlobalPosition(p);
+        RaycastHit hit;
+        ASSERT_EQ(m_Scene->raycastClosestShape(Ray{{p.x, 10, p.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), walker->getShapes()[0])
+            << p.x << "," << p.z;
+        EXPECT_NEAR(hit.worldImpact.y, 1.0f, 1e-4f);
+        const float dx = p.x - previous.x, dz = p.z - previous.z;
+        if (dx * dx + dz * dz > 0.25f * 0.25f)
+            EXPECT_FALSE(m_Scene->raycastAnyShape(Ray{{previous.x, 10, previous.z}, {0, -1, 0}}, 0xFFFFFFFF, 100))
+                << previous.x << "," << previous.z;
+        previous = p;
+    }
+
+    Actor* floor = Static(Box(2, 0.5f, 2), At(0, -100.5f, 0));
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, -99, 0));
+    Step(30);
+    EXPECT_NEAR(body->getGlobalPosition().y, -99.5f, 0.05f);
+    // The floor slides 0.01 a step under the body, then 0.5 a step away from it.
+    for (int i = 1; i <= 20; ++i)
+    {
+        floor->setGlobalPosition(Vec3{0.01f * float(i), -100.5f, 0});
+        Step(1);
+    }
+    EXPECT_NEAR(body->getGlobalPosition().y, -99.5f, 0.05f);
+    for (int i = 1; i <= 20; ++i)
+    {
+        floor->setGlobalPosition(Vec3{0.2f + 0.5f * float(i), -100.5f, 0});
+        Step(1);
+    }
+    Step(30);
+    EXPECT_LT(body->getGlobalPosition().y, -101.0f);
+}
+
 TEST_F(PhysicsKitTest, FreeFallMatchesGravityAndZeroStepsMoveNothing)
 {
     Actor* body = Body({Capsule(0.5f, 1)}, At(0, 0, 0));
