@@ -85,7 +85,7 @@ void WriteWrapper(std::ostream& out, const Table& table, const TypeBlock& block,
         << ")\n{\n    try\n    {\n        return " << body << "(" << ArgumentList(call) << ");\n    }\n"
         << "    catch (const ScriptingExceptionPending&)\n    {\n"
         << (result == "void" ? "        return;\n" : "        return {};\n") << "    }\n}\n\n"
-        << "void Register_" << body << "()\n{\n    mono_add_internal_call(\"" << block.nameSpace << "."
+        << "void Register_" << body << "()\n{\n    mono_dangerous_add_raw_internal_call(\"" << block.nameSpace << "."
         << block.name << "::" << call.managedName << "\", reinterpret_cast<const void*>(&Wrap_" << body
         << "));\n}\n\n";
 }
