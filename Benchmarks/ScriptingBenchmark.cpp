@@ -34,8 +34,8 @@ struct ScriptingScene
     ScriptingScene()
     {
         EnsureScriptRuntime();
-        mono_add_internal_call("ZorvaTests.BenchmarkLoops::BareCompare",
-                               reinterpret_cast<const void*>(&BareCompare));
+        mono_dangerous_add_raw_internal_call("ZorvaTests.BenchmarkLoops::BareCompare",
+                                             reinterpret_cast<const void*>(&BareCompare));
         manager = &GetBenchmarkScriptManager();
 
         asset = static_cast<TextAsset*>(

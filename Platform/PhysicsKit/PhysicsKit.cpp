@@ -479,14 +479,14 @@ struct TriangleMeshRay : btTriangleRaycastCallback
 
 // A ray against one mesh collider tests that mesh's tree alone, without the
 // world's per-object set-up.
-void RayTriangleMesh(const btScaledBvhTriangleMeshShape& scaled, const btTransform& world, const btVector3& from,
-                     const btVector3& to, MeshRayResult& result)
+void RayTriangleMesh(const TriangleMesh& mesh, const btScaledBvhTriangleMeshShape& scaled, const btTransform& world,
+                     const btVector3& from, const btVector3& to, MeshRayResult& result)
 {
     const btTransform toLocal = world.inverse();
     const btVector3 scale = scaled.getLocalScaling();
     const btVector3 fromScaled = (toLocal * from) / scale, toScaled = (toLocal * to) / scale;
     TriangleMeshRay rays(fromScaled, toScaled, result, world.getBasis());
-    const_cast<btScaledBvhTriangleMeshShape&>(scaled).getChildShape()->performRaycast(&rays, fromScaled, toScaled);
+    RayTriangleMeshTree(mesh, fromScaled, toScaled, rays);
     result.hit = rays.found;
 }
 
@@ -514,8 +514,9 @@ static bool RayMesh(const Shape& shape, const btTransform& world, const Ray& ray
     MeshRayResult result;
     // The normal follows the winding, whichever side the ray comes from.
     result.m_flags = btTriangleRaycastCallback::kF_KeepUnflippedNormal;
-    if (shape.getType() == kShapeMesh)
-        RayTriangleMesh(*static_cast<const btScaledBvhTriangleMeshShape*>(shape.impl()->shape.get()), world, from, to,
+    if (shape.getType() == kShapeMesh && shape.getTriangleMesh() != nullptr)
+        RayTriangleMesh(*shape.getTriangleMesh(),
+                        *static_cast<const btScaledBvhTriangleMeshShape*>(shape.impl()->shape.get()), world, from, to,
                         result);
     else
     {
