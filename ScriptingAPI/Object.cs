@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace ZorvaEngine
@@ -30,11 +31,13 @@ namespace ZorvaEngine
             return m_InstanceID;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator ==(Object x, Object y)
         {
             return Same(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator !=(Object x, Object y)
         {
             return !Same(x, y);
@@ -50,6 +53,7 @@ namespace ZorvaEngine
         // nothing: a wrapper whose address is set is alive (the engine clears
         // the address when its object goes), and two live ones are the same
         // object when their instance IDs are equal.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         static bool Same(Object x, Object y)
         {
             bool xLive = (object)x != null && x.m_CachedPointer != IntPtr.Zero;
