@@ -81,6 +81,9 @@ void WriteWrapper(std::ostream& out, const Table& table, const TypeBlock& block,
 {
     const std::string result = NativeValueType(table, call.returnType, tableFile, call.line, true);
     const std::string body = BodyName(block, call);
+    // Registered as the runtime's own calls are, without the switch of thread
+    // state around each call that a foreign call gets: threads are suspended
+    // preemptively (ScriptRuntime sets it), so the switch only costs time.
     out << "static " << result << " Wrap_" << body << "(" << NativeSignature(table, call, tableFile, true)
         << ")\n{\n    try\n    {\n        return " << body << "(" << ArgumentList(call) << ");\n    }\n"
         << "    catch (const ScriptingExceptionPending&)\n    {\n"
