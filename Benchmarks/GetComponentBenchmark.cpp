@@ -36,8 +36,8 @@ struct GetComponentScene
     GetComponentScene()
     {
         EnsureScriptRuntime();
-        mono_add_internal_call("ZorvaTests.ObjectBenchmarkLoops::BareGetComponent",
-                               reinterpret_cast<const void*>(&BareGetComponent));
+        mono_dangerous_add_raw_internal_call("ZorvaTests.ObjectBenchmarkLoops::BareGetComponent",
+                                             reinterpret_cast<const void*>(&BareGetComponent));
         manager = &GetBenchmarkScriptManager();
 
         const char* components[] = {"Transform", nullptr};

@@ -1,8 +1,8 @@
 // The script boundary, measured against the bare runtime in the same run:
-// internal-call round trips through the engine's generated binding frame
-// (ZorvaEngine.Object equality: the frame's wrapper, then the native
-// comparison) against a bare internal call registered by hand that does the
-// same comparison; and MonoManager::CallMethod with its argument check against
+// ZorvaEngine.Object equality (answered in managed code while both wrappers
+// hold their engine object's address, else through the generated binding
+// frame's wrapper and the native comparison) against a bare internal call
+// registered by hand that does the same comparison; and MonoManager::CallMethod with its argument check against
 // a bare mono_runtime_invoke of the same method. Both take the best of their
 // repetitions; the counters report calls per second and the ratio (target:
 // at most 1.5 for the internal calls).
@@ -34,8 +34,8 @@ struct ScriptingScene
     ScriptingScene()
     {
         EnsureScriptRuntime();
-        mono_add_internal_call("ZorvaTests.BenchmarkLoops::BareCompare",
-                               reinterpret_cast<const void*>(&BareCompare));
+        mono_dangerous_add_raw_internal_call("ZorvaTests.BenchmarkLoops::BareCompare",
+                                             reinterpret_cast<const void*>(&BareCompare));
         manager = &GetBenchmarkScriptManager();
 
         asset = static_cast<TextAsset*>(

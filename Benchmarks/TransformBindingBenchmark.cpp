@@ -37,10 +37,10 @@ struct TransformScene
     TransformScene()
     {
         EnsureScriptRuntime();
-        mono_add_internal_call("ZorvaTests.TransformBenchmarkLoops::BareGetPosition",
-                               reinterpret_cast<const void*>(&BareGetPosition));
-        mono_add_internal_call("ZorvaTests.TransformBenchmarkLoops::BareSetPosition",
-                               reinterpret_cast<const void*>(&BareSetPosition));
+        mono_dangerous_add_raw_internal_call("ZorvaTests.TransformBenchmarkLoops::BareGetPosition",
+                                             reinterpret_cast<const void*>(&BareGetPosition));
+        mono_dangerous_add_raw_internal_call("ZorvaTests.TransformBenchmarkLoops::BareSetPosition",
+                                             reinterpret_cast<const void*>(&BareSetPosition));
         MonoManager* manager = &GetBenchmarkScriptManager();
         const char* components[] = {"Transform", nullptr};
         Zorva::GameObject* parentObject = CreateGameObjectWithComponents("parent", components);

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace ZorvaEngine
@@ -30,20 +31,38 @@ namespace ZorvaEngine
             return m_InstanceID;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator ==(Object x, Object y)
         {
-            return CompareBaseObjects(x, y);
+            return Same(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator !=(Object x, Object y)
         {
-            return !CompareBaseObjects(x, y);
+            return !Same(x, y);
         }
 
         // True exactly while the engine object is alive.
         public static implicit operator bool(Object exists)
         {
-            return !CompareBaseObjects(exists, null);
+            return (object)exists != null && exists.m_CachedPointer != IntPtr.Zero || !CompareBaseObjects(exists, null);
+        }
+
+        // The engine's equality, answered here when the engine has to be asked
+        // nothing: a wrapper whose address is set is alive (the engine clears
+        // the address when its object goes), and two live ones are the same
+        // object when their instance IDs are equal.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        static bool Same(Object x, Object y)
+        {
+            bool xLive = (object)x != null && x.m_CachedPointer != IntPtr.Zero;
+            bool yLive = (object)y != null && y.m_CachedPointer != IntPtr.Zero;
+            if (xLive && yLive)
+                return x.m_InstanceID == y.m_InstanceID;
+            if ((xLive && (object)y == null) || (yLive && (object)x == null))
+                return false;
+            return CompareBaseObjects(x, y);
         }
 
         // A copy of the object (a game object with its hierarchy, or a component's

@@ -15,6 +15,9 @@ namespace PhysicsKit
 {
 namespace
 {
+// How many of its last moves a moved static actor's broadphase box reaches ahead.
+const btScalar kMovedStaticReach = 4.0f;
+
 btVector3 ToBt(const Vec3& v)
 {
     return btVector3(v.x, v.y, v.z);
@@ -431,6 +434,8 @@ struct MeshRayResult : btCollisionWorld::RayResultCallback
 {
     btVector3 normal;
     int triangle = -1;
+    bool hit = false;
+    bool hasHit() const { return hit || m_collisionObject != nullptr; }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
         m_closestHitFraction = result.m_hitFraction;
@@ -442,6 +447,48 @@ struct MeshRayResult : btCollisionWorld::RayResultCallback
         return result.m_hitFraction;
     }
 };
+
+// One triangle mesh's hits in its own frame, handed on as Bullet's ray test
+// of a scaled triangle mesh hands them on (the normal turned into the world
+// by the object's rotation alone), so that the hits are the same.
+struct TriangleMeshRay : btTriangleRaycastCallback
+{
+    MeshRayResult* result;
+    const btMatrix3x3* basis;
+
+    TriangleMeshRay(const btVector3& from, const btVector3& to, MeshRayResult& r, const btMatrix3x3& b)
+        : btTriangleRaycastCallback(from, to, r.m_flags), result(&r), basis(&b)
+    {
+        m_hitFraction = r.m_closestHitFraction;
+    }
+
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId,
+                       int triangleIndex) override
+    {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = partId;
+        info.m_triangleIndex = triangleIndex;
+        btCollisionWorld::LocalRayResult local(nullptr, &info, *basis * hitNormalLocal, hitFraction);
+        const btScalar kept = result->addSingleResult(local, true);
+        found = true;
+        return kept;
+    }
+
+    bool found = false;
+};
+
+// A ray against one mesh collider tests that mesh's tree alone, without the
+// world's per-object set-up.
+void RayTriangleMesh(const TriangleMesh& mesh, const btScaledBvhTriangleMeshShape& scaled, const btTransform& world,
+                     const btVector3& from, const btVector3& to, MeshRayResult& result)
+{
+    const btTransform toLocal = world.inverse();
+    const btVector3 scale = scaled.getLocalScaling();
+    const btVector3 fromScaled = (toLocal * from) / scale, toScaled = (toLocal * to) / scale;
+    TriangleMeshRay rays(fromScaled, toScaled, result, world.getBasis());
+    RayTriangleMeshTree(mesh, fromScaled, toScaled, rays);
+    result.hit = rays.found;
+}
 
 // The weights of corners b and c of the point p in the triangle (a, b, c).
 void Barycentric(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c, float& u, float& v)
@@ -464,16 +511,23 @@ static bool RayMesh(const Shape& shape, const btTransform& world, const Ray& ray
 {
     const btVector3 from = ToBt(ray.origin);
     const btVector3 to = from + ToBt(ray.direction) * maxDistance;
-    btCollisionObject object;
-    object.setCollisionShape(shape.impl()->shape.get());
-    object.setWorldTransform(world);
     MeshRayResult result;
     // The normal follows the winding, whichever side the ray comes from.
     result.m_flags = btTriangleRaycastCallback::kF_KeepUnflippedNormal;
-    btTransform fromPose = btTransform::getIdentity(), toPose = btTransform::getIdentity();
-    fromPose.setOrigin(from);
-    toPose.setOrigin(to);
-    btCollisionWorld::rayTestSingle(fromPose, toPose, &object, shape.impl()->shape.get(), world, result);
+    if (shape.getType() == kShapeMesh && shape.getTriangleMesh() != nullptr)
+        RayTriangleMesh(*shape.getTriangleMesh(),
+                        *static_cast<const btScaledBvhTriangleMeshShape*>(shape.impl()->shape.get()), world, from, to,
+                        result);
+    else
+    {
+        btCollisionObject object;
+        object.setCollisionShape(shape.impl()->shape.get());
+        object.setWorldTransform(world);
+        btTransform fromPose = btTransform::getIdentity(), toPose = btTransform::getIdentity();
+        fromPose.setOrigin(from);
+        toPose.setOrigin(to);
+        btCollisionWorld::rayTestSingle(fromPose, toPose, &object, shape.impl()->shape.get(), world, result);
+    }
     if (!result.hasHit())
         return false;
     const float t = result.m_closestHitFraction * maxDistance;
@@ -616,6 +670,63 @@ void Actor::UpdateBroadphase()
     world.updateSingleAabb(&object);
     // Pairs found under the old groups or sizes are found again.
     world.getPairCache()->cleanProxyFromPairs(object.getBroadphaseHandle(), world.getDispatcher());
+    m_Impl->reachValid = false;
+}
+
+// A static actor moved between world reads. The broadphase keeps a box that
+// holds the actor's own box and reaches ahead along its last move (and one
+// move to the sides, for a turning path), and is told again only once the
+// actor leaves it: re-sorting the tree at every move of a walking character's
+// collider was most of the cost of moving it. The broadphase only proposes
+// pairs and ray candidates, each then tested against the shape itself, so a
+// larger box finds the same contacts and hits.
+void Actor::UpdateMovedStaticBroadphase()
+{
+    Impl& a = *m_Impl;
+    btCollisionObject& object = *a.object;
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (m_Dynamic || proxy == nullptr)
+    {
+        UpdateBroadphase();
+        return;
+    }
+    btDiscreteDynamicsWorld& world = m_Scene->impl()->world;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    // The contact margin the world adds to every box.
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= margin;
+    hi += margin;
+    const btVector3 centre = (lo + hi) * 0.5f;
+    const bool inside = a.reachValid && a.reachMin.x() <= lo.x() && a.reachMin.y() <= lo.y() &&
+                        a.reachMin.z() <= lo.z() && hi.x() <= a.reachMax.x() && hi.y() <= a.reachMax.y() &&
+                        hi.z() <= a.reachMax.z();
+    if (!inside)
+    {
+        btVector3 reachLo = lo, reachHi = hi;
+        if (a.reachValid)
+        {
+            // At most the box's own diagonal in all: a jump across the world
+            // must not leave a box as wide as the world.
+            btVector3 move = centre - a.lastCentre;
+            const btScalar length = move.length(), diagonal = (hi - lo).length();
+            if (length * kMovedStaticReach > diagonal)
+                move *= diagonal / (length * kMovedStaticReach);
+            const btVector3 ahead = move * kMovedStaticReach;
+            const btScalar side = std::min(length, diagonal);
+            reachLo.setMin(lo + ahead);
+            reachHi.setMax(hi + ahead);
+            reachLo -= btVector3(side, side, side);
+            reachHi += btVector3(side, side, side);
+        }
+        world.getBroadphase()->setAabb(proxy, reachLo, reachHi, world.getDispatcher());
+        a.reachValid = true;
+        a.reachMin = reachLo;
+        a.reachMax = reachHi;
+    }
+    a.lastCentre = centre;
+    // As after any broadphase update: the actor's pairs are found again.
+    world.getPairCache()->cleanProxyFromPairs(proxy, world.getDispatcher());
 }
 
 // A static actor follows its pose at once for its own shape's queries; the
@@ -645,7 +756,7 @@ void Scene::SyncMovedActors()
     for (Actor* actor : stale)
     {
         actor->impl()->broadphaseStale = false;
-        actor->UpdateBroadphase();
+        actor->UpdateMovedStaticBroadphase();
     }
     stale.clear();
 }

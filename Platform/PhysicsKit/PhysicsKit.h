@@ -317,6 +317,7 @@ private:
     void ApplyBodyFlags();
     void RebuildMassFrame();
     void UpdateBroadphase();
+    void UpdateMovedStaticBroadphase();
     void MoveStatic();
     void UpdateJointFrames();
     Scene* m_Scene;

@@ -67,7 +67,91 @@ struct TriangleMesh::Impl
 {
     btTriangleIndexVertexArray vertexArray;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
+    // Each tree node's box, as Bullet's ray walk unpacks it at every visit.
+    std::vector<btVector3> nodeBounds;
 };
+
+namespace
+{
+// The tree's node count, kept where Bullet's walk reads it.
+struct TreeNodeCount : btQuantizedBvh
+{
+    static int Of(const btQuantizedBvh& tree) { return tree.*(&TreeNodeCount::m_curNodeIndex); }
+};
+
+void UnpackNodeBounds(TriangleMesh::Impl& impl)
+{
+    btOptimizedBvh* tree = impl.shape->getOptimizedBvh();
+    if (tree == nullptr || !tree->isQuantized())
+        return;
+    const QuantizedNodeArray& nodes = tree->getQuantizedNodeArray();
+    const int count = TreeNodeCount::Of(*tree);
+    impl.nodeBounds.resize(size_t(count) * 2);
+    for (int i = 0; i < count; ++i)
+    {
+        impl.nodeBounds[size_t(i) * 2] = tree->unQuantize(nodes[i].m_quantizedAabbMin);
+        impl.nodeBounds[size_t(i) * 2 + 1] = tree->unQuantize(nodes[i].m_quantizedAabbMax);
+    }
+}
+} // namespace
+
+// Bullet's stackless walk of a quantized tree against a ray, step for step,
+// with the node boxes unpacked once rather than at every visit; each leaf's
+// triangle is read as Bullet's mesh shape reads it.
+void RayTriangleMeshTree(const TriangleMesh& mesh, const btVector3& from, const btVector3& to,
+                         btTriangleCallback& callback)
+{
+    btBvhTriangleMeshShape& shape = *mesh.impl->shape;
+    const std::vector<btVector3>& bounds = mesh.impl->nodeBounds;
+    if (bounds.empty())
+    {
+        shape.performRaycast(&callback, from, to);
+        return;
+    }
+    const btOptimizedBvh& tree = *shape.getOptimizedBvh();
+    const btQuantizedBvhNode* nodes = &const_cast<btOptimizedBvh&>(tree).getQuantizedNodeArray()[0];
+    const int count = int(bounds.size() / 2);
+
+    btVector3 direction = to - from;
+    direction.safeNormalize();
+    const btScalar lambdaMax = direction.dot(to - from);
+    for (int i = 0; i < 3; ++i)
+        direction[i] = direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
+    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    unsigned short queryLow[3], queryHigh[3];
+    tree.quantizeWithClamp(queryLow, low, 0);
+    tree.quantizeWithClamp(queryHigh, high, 1);
+
+    const btVector3& scale = mesh.impl->vertexArray.getScaling();
+    int index = 0;
+    while (index < count)
+    {
+        const btQuantizedBvhNode& node = nodes[index];
+        const bool leaf = node.isLeafNode();
+        bool crossed = false;
+        if (testQuantizedAabbAgainstQuantizedAabb(queryLow, queryHigh, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
+        {
+            btScalar param = 1.0;
+            crossed = btRayAabb2(from, direction, sign, &bounds[size_t(index) * 2], param, 0.0f, lambdaMax);
+        }
+        if (leaf && crossed)
+        {
+            const int triangle = node.getTriangleIndex();
+            const uint32_t* corners = &mesh.triangles[size_t(triangle) * 3];
+            btVector3 points[3];
+            for (int j = 2; j >= 0; --j)
+            {
+                const Vec3& p = mesh.points[corners[j]];
+                points[j] = btVector3(p.x * scale.getX(), p.y * scale.getY(), p.z * scale.getZ());
+            }
+            callback.processTriangle(points, node.getPartId(), triangle);
+        }
+        index += crossed || leaf ? 1 : node.getEscapeIndex();
+    }
+}
 
 struct ConvexMesh::Impl
 {
@@ -172,6 +256,7 @@ TriangleMesh* SDK::createTriangleMesh(const Stream& stream)
     part.m_vertexType = PHY_FLOAT;
     mesh->impl->vertexArray.addIndexedMesh(part, PHY_INTEGER);
     mesh->impl->shape = std::make_unique<btBvhTriangleMeshShape>(&mesh->impl->vertexArray, true, true);
+    UnpackNodeBounds(*mesh->impl);
     ++m_TriangleMeshes;
     return mesh.release();
 }

@@ -53,6 +53,11 @@ struct Actor::Impl
     btTransform massFrame = btTransform::getIdentity(); // centre of mass in the actor's frame
     btTransform pose = btTransform::getIdentity();      // static actors
     bool broadphaseStale = false;                       // moved since the broadphase last saw it
+    // A moved static actor's box in the broadphase: its own box stretched
+    // along its last moves, so that the moves to come stay inside it.
+    bool reachValid = false;
+    btVector3 reachMin, reachMax;
+    btVector3 lastCentre; // the own box's centre at the last world read
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
 };

@@ -222,9 +222,11 @@ public class EntityBase
             return;
         if (state == 1)
         {
-            if (!AdvanceOnPath())
+            if (!AdvanceOnPath(float.PositiveInfinity))
+            {
                 GetThrough();
-            SnapToGround();
+                SnapToGround();
+            }
         }
         else if (state == 13)
             UpdateDying(true);
@@ -430,12 +432,21 @@ public class EntityBase
             return;
         Transform t = modelTransform != null ? modelTransform : model.transform;
         Vector3 p = t.localPosition;
+        if (GroundUnder(ref p))
+            t.localPosition = p;
+    }
+
+    // Puts p one unit above the ground under it; false, p unchanged, when the
+    // ground is not there.
+    bool GroundUnder(ref Vector3 p)
+    {
         Vector3 from = p + new Vector3(0f, groundProbeHeight, 0f);
         RaycastHit hit;
         if (!groundCollider.Raycast(new Ray(from, new Vector3(0f, -1f, 0f)), out hit, GroundRayLength))
-            return;
+            return false;
         groundProbeHeight = groundProbeHeightAfterHit;
-        t.localPosition = new Vector3(p.x, hit.point.y + 1f, p.z);
+        p = new Vector3(p.x, hit.point.y + 1f, p.z);
+        return true;
     }
 
     // The ground under the point, probed from groundProbeHeight above it.
@@ -493,6 +504,13 @@ public class EntityBase
 
     public bool AdvanceOnPath()
     {
+        return AdvanceOnPath(float.NegativeInfinity);
+    }
+
+    // AdvanceOnPath followed by SnapToGround when the walk goes on and ends
+    // short of snapBefore on the path: the model is placed once, on the ground.
+    protected bool AdvanceOnPath(float snapBefore)
+    {
         SplinePath path = currentPath.Path;
         Transform t = modelTransform != null ? modelTransform : model.transform;
         float stepLength = currentPath.SpeedScale * speedFactor;
@@ -513,7 +531,10 @@ public class EntityBase
         }
         if (pathPosition >= 0.9f)
             return false;
-        t.localPosition = previous;
+        Vector3 placed = previous;
+        if (pathPosition < snapBefore && groundCollider != null)
+            GroundUnder(ref placed);
+        t.localPosition = placed;
         if (labelBatch != null)
             (labelTransform != null ? labelTransform : labelBatch.gameObject.transform).localPosition =
                 previous + new Vector3(0f, 27f, 0f);

@@ -79,10 +79,8 @@ public class Civilian : EntityBase
         PreStateUpdate();
         if (state == 1)
         {
-            if (!AdvanceOnPath())
+            if (!AdvanceOnPath(0.8f))
                 Rescue();
-            if (pathPosition < 0.8f)
-                SnapToGround();
         }
         else if (state == 13)
             UpdateDying(false);

@@ -81,11 +81,14 @@ void WriteWrapper(std::ostream& out, const Table& table, const TypeBlock& block,
 {
     const std::string result = NativeValueType(table, call.returnType, tableFile, call.line, true);
     const std::string body = BodyName(block, call);
+    // Registered as the runtime's own calls are, without the switch of thread
+    // state around each call that a foreign call gets: threads are suspended
+    // preemptively (ScriptRuntime sets it), so the switch only costs time.
     out << "static " << result << " Wrap_" << body << "(" << NativeSignature(table, call, tableFile, true)
         << ")\n{\n    try\n    {\n        return " << body << "(" << ArgumentList(call) << ");\n    }\n"
         << "    catch (const ScriptingExceptionPending&)\n    {\n"
         << (result == "void" ? "        return;\n" : "        return {};\n") << "    }\n}\n\n"
-        << "void Register_" << body << "()\n{\n    mono_add_internal_call(\"" << block.nameSpace << "."
+        << "void Register_" << body << "()\n{\n    mono_dangerous_add_raw_internal_call(\"" << block.nameSpace << "."
         << block.name << "::" << call.managedName << "\", reinterpret_cast<const void*>(&Wrap_" << body
         << "));\n}\n\n";
 }

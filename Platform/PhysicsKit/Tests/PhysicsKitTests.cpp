@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitBullet.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+#include <cstring>
 
 // Inside the kit's namespace rather than a using-directive, so that its names
 // (Ray, ...) never meet the engine's where test files are compiled together.
@@ -280,6 +285,174 @@ TEST_F(PhysicsKitTest, AGroundMovedBetweenStepsIsWhereTheNextStepFindsIt)
     floor->setGlobalOrientationQuat(Quat{0, 0, 0, 1});
     Step(50);
     EXPECT_LT(body->getGlobalPosition().y, -1.0f);
+}
+
+// A static actor moved before every world read, as a walking character's
+// collider is: along a straight line, round a turn, back, and across the
+// world in one jump. Rays find it wherever it is, and no longer where it was;
+// a body on a floor moved the same way keeps standing on it until it leaves.
+TEST_F(PhysicsKitTest, AStaticActorWalkedBetweenReadsIsFoundWhereItIs)
+{
+    Actor* walker = Static(Box(0.1f, 1, 0.1f), At(0, 0, 0));
+    std::vector<Vec3> route;
+    for (int i = 1; i <= 12; ++i)
+        route.push_back(Vec3{0.5f * float(i), 0, 0});
+    for (int i = 1; i <= 24; ++i)
+        route.push_back(Vec3{6 + 3 * std::sin(0.25f * float(i)), 0, 3 - 3 * std::cos(0.25f * float(i))});
+    for (int i = 1; i <= 6; ++i)
+        route.push_back(Vec3{route.back().x - 2.0f, 0, route.back().z});
+    route.push_back(Vec3{1000, 0, -1000});
+    route.push_back(Vec3{1000.5f, 0, -1000});
+    Vec3 previous{0, 0, 0};
+    for (const Vec3& p : route)
+    {
+        walker->setGlobalPosition(p);
+        RaycastHit hit;
+        ASSERT_EQ(m_Scene->raycastClosestShape(Ray{{p.x, 10, p.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), walker->getShapes()[0])
+            << p.x << "," << p.z;
+        EXPECT_NEAR(hit.worldImpact.y, 1.0f, 1e-4f);
+        const float dx = p.x - previous.x, dz = p.z - previous.z;
+        if (dx * dx + dz * dz > 0.25f * 0.25f)
+            EXPECT_FALSE(m_Scene->raycastAnyShape(Ray{{previous.x, 10, previous.z}, {0, -1, 0}}, 0xFFFFFFFF, 100))
+                << previous.x << "," << previous.z;
+        previous = p;
+    }
+
+    Actor* floor = Static(Box(2, 0.5f, 2), At(0, -100.5f, 0));
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, -99, 0));
+    Step(30);
+    EXPECT_NEAR(body->getGlobalPosition().y, -99.5f, 0.05f);
+    // The floor slides 0.01 a step under the body, then 0.5 a step away from it.
+    for (int i = 1; i <= 20; ++i)
+    {
+        floor->setGlobalPosition(Vec3{0.01f * float(i), -100.5f, 0});
+        Step(1);
+    }
+    EXPECT_NEAR(body->getGlobalPosition().y, -99.5f, 0.05f);
+    for (int i = 1; i <= 20; ++i)
+    {
+        floor->setGlobalPosition(Vec3{0.2f + 0.5f * float(i), -100.5f, 0});
+        Step(1);
+    }
+    Step(30);
+    EXPECT_LT(body->getGlobalPosition().y, -101.0f);
+}
+
+namespace
+{
+// A cooking stream over a byte vector.
+struct BytesStream : Stream
+{
+    std::vector<uint8_t> bytes;
+    mutable size_t at = 0;
+    template <class T> T Read() const
+    {
+        T value{};
+        if (at + sizeof(T) <= bytes.size())
+            std::memcpy(&value, &bytes[at], sizeof(T));
+        at += sizeof(T);
+        return value;
+    }
+    template <class T> Stream& Store(T value)
+    {
+        return storeBuffer(&value, sizeof(T));
+    }
+    uint8_t readByte() const override { return Read<uint8_t>(); }
+    uint16_t readWord() const override { return Read<uint16_t>(); }
+    uint32_t readDword() const override { return Read<uint32_t>(); }
+    float readFloat() const override { return Read<float>(); }
+    double readDouble() const override { return Read<double>(); }
+    void readBuffer(void* destination, uint32_t size) const override
+    {
+        if (at + size <= bytes.size())
+            std::memcpy(destination, &bytes[at], size);
+        at += size;
+    }
+    Stream& storeByte(uint8_t value) override { return Store(value); }
+    Stream& storeWord(uint16_t value) override { return Store(value); }
+    Stream& storeDword(uint32_t value) override { return Store(value); }
+    Stream& storeFloat(float value) override { return Store(value); }
+    Stream& storeDouble(double value) override { return Store(value); }
+    Stream& storeBuffer(const void* source, uint32_t size) override
+    {
+        const uint8_t* from = static_cast<const uint8_t*>(source);
+        bytes.insert(bytes.end(), from, from + size);
+        return *this;
+    }
+};
+
+// The triangles a ray walk hands on, in order, with what the last one hit.
+struct TriangleLog : btTriangleRaycastCallback
+{
+    std::vector<int> handed;
+    TriangleLog(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+    void processTriangle(btVector3* triangle, int part, int index) override
+    {
+        handed.push_back(index);
+        btTriangleRaycastCallback::processTriangle(triangle, part, index);
+    }
+    btScalar reportHit(const btVector3&, btScalar fraction, int, int) override { return fraction; }
+};
+} // namespace
+
+// The mesh collider's own walk of its tree hands on the very triangles, in the
+// same order, that Bullet's ray walk does, so the hits are Bullet's: a bumpy
+// grid, rays down, slanting, level, from below, through corners and edges,
+// stopping short and starting inside the bounds.
+TEST_F(PhysicsKitTest, AMeshRayWalksTheTreeAsBulletDoes)
+{
+    const int n = 12;
+    std::vector<Vec3> points;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            points.push_back(Vec3{10.0f * float(x), 3 * std::sin(0.7f * float(x)) * std::cos(0.5f * float(z)),
+                                  10.0f * float(z)});
+    std::vector<uint32_t> triangles;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = uint32_t(z * (n + 1) + x), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
+            triangles.insert(triangles.end(), {a, c, b, b, c, d});
+        }
+    MeshDesc desc;
+    desc.numVertices = uint32_t(points.size());
+    desc.numTriangles = uint32_t(triangles.size() / 3);
+    desc.points = points.data();
+    desc.triangles = triangles.data();
+    BytesStream stream;
+    ASSERT_TRUE(CookTriangleMesh(desc, stream));
+    TriangleMesh* mesh = m_SDK->createTriangleMesh(stream);
+    ASSERT_NE(mesh, nullptr);
+
+    struct Case
+    {
+        btVector3 from, to;
+        bool hits;
+    };
+    const std::vector<Case> cases = {
+        {{35, 50, 42}, {35, -99950, 42}, true},
+        {{-20, 5, -20}, {140, -5, 140}, true},
+        {{60, 10, 60}, {60, 3.5f, 60}, false},
+        {{-10, 0.2f, 55}, {130, 0.2f, 55}, true},
+        {{50, -40, 50}, {50, 40, 50}, true},
+        {{40, 30, 40}, {40, -30, 40}, true},
+        {{45, 30, 40}, {45, -30, 40}, true},
+        {{500, 30, 500}, {500, -30, 500}, false},
+        {{30, 1, 30}, {90, 1, 95}, true},
+        {{-5, 2, 60}, {-5, -2, 60}, false},
+        {{119.9f, 20, 0.1f}, {0.1f, -20, 119.9f}, true},
+    };
+    btBvhTriangleMeshShape& shape = BulletShapeOf(*mesh);
+    for (const Case& c : cases)
+    {
+        TriangleLog bullet(c.from, c.to), ours(c.from, c.to);
+        shape.performRaycast(&bullet, c.from, c.to);
+        RayTriangleMeshTree(*mesh, c.from, c.to, ours);
+        EXPECT_EQ(ours.handed, bullet.handed) << c.from.x() << "," << c.from.y() << "," << c.from.z();
+        EXPECT_EQ(ours.m_hitFraction, bullet.m_hitFraction);
+        EXPECT_EQ(ours.m_hitFraction < 1.0f, c.hits) << c.from.x() << "," << c.from.y() << "," << c.from.z();
+    }
+    m_SDK->releaseTriangleMesh(*mesh);
 }
 
 TEST_F(PhysicsKitTest, FreeFallMatchesGravityAndZeroStepsMoveNothing)

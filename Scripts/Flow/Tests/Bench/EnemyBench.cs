@@ -63,11 +63,12 @@ namespace GameBenchmark
             f.Controller.resources = f.Library;
             f.Library.Textures[GameNames.HudTextureName] = f.Library.GetTexture("whiteTexture");
             GameObject model = new GameObject(GameNames.WavePrefabNameA);
-            model.transform.position = new Vector3(0f, 0f, -5000f);
             GameObject body = new GameObject(GameNames.EntityLook[0].Substring(1));
             body.transform.parent = model.transform;
             body.AddComponent(typeof(CapsuleCollider));
             Drawn(GameNames.EntityLook[1].Substring(1)).transform.parent = model.transform;
+            // Placed once its parts are on it: they sit at its origin, as a model's do.
+            model.transform.position = new Vector3(0f, 0f, -5000f);
             f.Made.Add(model);
             f.Library.Prefabs[GameNames.WavePrefabNameA] = model;
             GameObject marker = Drawn(GameNames.MarkerPrefabName);
@@ -181,11 +182,11 @@ namespace GameBenchmark
         static GameObject LookModel(Field f, string[] look, float x)
         {
             GameObject model = new GameObject("FighterModel");
-            model.transform.position = new Vector3(x, 0f, -5000f);
             GameObject body = new GameObject(look[0].Substring(1));
             body.transform.parent = model.transform;
             body.AddComponent(typeof(CapsuleCollider));
             Drawn(look[1].Substring(1)).transform.parent = model.transform;
+            model.transform.position = new Vector3(x, 0f, -5000f);
             f.Made.Add(model);
             return model;
         }
