@@ -64,6 +64,7 @@ void AwakeFromLoadQueue::Add(SInt32 instanceID, int classID, Object* registered)
 void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
 {
     static const int kOrder[] = {kAssetGroup, kRigidbodyGroup, kComponentGroup, kReservedGroup, kScriptGroup};
+    const std::atomic<UInt64>& eraseCounter = GetInstanceIDEraseCounter();
     for (int group : kOrder)
     {
         std::vector<Item>& items = m_Groups[group];
@@ -80,7 +81,7 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
             const Item& item = items[i];
             // An awakening may destroy objects: then the IDs are looked up again.
             Object* object = item.registered != nullptr && m_RegisteredUsable &&
-                                     GetInstanceIDEraseCount() == m_EraseCount
+                                     eraseCounter.load(std::memory_order_acquire) == m_EraseCount
                                  ? item.registered
                                  : PPtr<Object>::FromInstanceID(item.instanceID).Resolve();
             if (object != nullptr)
