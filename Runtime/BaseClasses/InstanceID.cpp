@@ -129,11 +129,22 @@ struct LiveObjectRegistry
     SInt32 runtimeCounter = -10;
 };
 
-// Made during static initialisation (first use at the latest) and kept to exit.
-LiveObjectRegistry& Registry()
+// Made during static initialisation (first use at the latest) and kept to
+// exit; once made, a look-up is one load of the pointer.
+std::atomic<LiveObjectRegistry*> gRegistry{nullptr};
+
+[[gnu::noinline]] LiveObjectRegistry& MakeRegistry()
 {
     static LiveObjectRegistry* registry = new LiveObjectRegistry();
+    gRegistry.store(registry, std::memory_order_release);
     return *registry;
+}
+
+inline LiveObjectRegistry& Registry()
+{
+    if (LiveObjectRegistry* registry = gRegistry.load(std::memory_order_acquire)) [[likely]]
+        return *registry;
+    return MakeRegistry();
 }
 [[maybe_unused]] LiveObjectRegistry& gRegistryAtStartup = Registry();
 
@@ -199,6 +210,11 @@ void UnregisterInstanceIDNoLock(SInt32 instanceID)
         ++registry.erasedSinceRebuild;
         registry.KeepRoomAfterErase();
     }
+}
+
+const std::atomic<UInt64>& GetInstanceIDEraseCounter()
+{
+    return Registry().eraseCount;
 }
 
 UInt64 GetInstanceIDEraseCount()

@@ -6,6 +6,7 @@
 // run time (-12, -14, ... given out here). The registry maps every live
 // object's ID to the object; its recursive lock guards the run-time counter
 // and every change of the map. Look-ups without the lock are for the main thread.
+#include <atomic>
 #include <cstddef>
 
 #include "Runtime/Utilities/BaseTypes.h"
@@ -42,6 +43,9 @@ void UnregisterInstanceIDNoLock(SInt32 instanceID);
 // How many IDs the registry has erased so far. While it is unchanged, an ID
 // seen mapped to an object still maps to that object.
 UInt64 GetInstanceIDEraseCount();
+// The counter itself, for a loop that checks it once an item: each load
+// (acquire) answers what GetInstanceIDEraseCount would.
+const std::atomic<UInt64>& GetInstanceIDEraseCounter();
 
 // Sets the run-time counter to -10000 when it is above (the next ID is then -10002).
 void ClampRuntimeInstanceIDCounter();

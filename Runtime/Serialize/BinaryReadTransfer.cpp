@@ -3,12 +3,6 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-void BinaryReadTransfer::SetResourceImages(ResourceImage* const images[kResourceImageCount])
-{
-    for (int i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = images[i];
-}
-
 ResourceImage* BinaryReadTransfer::GetActiveResourceImage() const
 {
     return m_ActiveResourceImage == kNoResourceImage ? nullptr : m_ResourceImages[m_ActiveResourceImage];

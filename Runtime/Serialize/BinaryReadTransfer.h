@@ -130,7 +130,11 @@ public:
 
     // Resource images: the side files of the file being read. A class selects
     // one before a byte array stored there; see ReadResourceImageArray.
-    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount])
+    {
+        for (int i = 0; i < kResourceImageCount; ++i)
+            m_ResourceImages[i] = images[i];
+    }
     void SetActiveResourceImage(ActiveResourceImage which) { m_ActiveResourceImage = which; }
     ResourceImage* GetActiveResourceImage() const;
     // Reads "ri_size" and "ri_offset" and answers the bytes inside the active

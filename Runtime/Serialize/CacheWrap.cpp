@@ -58,14 +58,9 @@ size_t CachedReader::End()
     return position;
 }
 
-size_t CachedReader::EndKeepingBlock()
+size_t CachedReader::EndKeepingBlockSlow(size_t position)
 {
-    size_t position = GetPosition();
-    // A cursor inside the locked block's valid bytes (or at their end) lies
-    // inside the cache: only the range is left to check, and only a position
-    // outside it needs the full check.
-    if (m_OutOfRange || m_Cursor > m_End || m_End == m_Begin || position < m_RangeStart || position > m_RangeEnd)
-        CheckRange(position, 0);
+    CheckRange(position, 0);
     return position;
 }
 

@@ -47,7 +47,16 @@ public:
     // End without unlocking: the block stays locked for the next Init over the
     // same cache (objects read one after another mostly share a block) until
     // ReleaseBlock.
-    size_t EndKeepingBlock();
+    size_t EndKeepingBlock()
+    {
+        // A cursor inside the locked block's valid bytes (or at their end) lies
+        // inside the cache: only the range is left to check, and only a position
+        // outside it needs the full check.
+        const size_t position = GetPosition();
+        if (m_OutOfRange || m_Cursor > m_End || m_End == m_Begin || position < m_RangeStart || position > m_RangeEnd)
+            return EndKeepingBlockSlow(position);
+        return position;
+    }
     void ReleaseBlock();
 
     template <class T> void Read(T& value)
@@ -108,6 +117,7 @@ private:
     static constexpr size_t kNoBlock = ~size_t(0);
 
     void InitSlow(CacheBase& cache, size_t position, size_t length);
+    size_t EndKeepingBlockSlow(size_t position);
     void ReadLong(void* destination, size_t length);
     void SkipLong(size_t length);
     void Seek(size_t position);

@@ -5,6 +5,7 @@
 // Memory goes back to the system only when the whole pool is emptied or destroyed.
 // No lock: one thread at a time, or under the owner's lock.
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 class MemoryPool
@@ -18,7 +19,16 @@ public:
     MemoryPool& operator=(const MemoryPool&) = delete;
 
     // One block, or null when the system has no memory for a new chunk.
-    void* Allocate() { return Allocate(m_BlockSize); }
+    void* Allocate()
+    {
+        // The common case inline: a free block to pop.
+        if (void* block = m_FreeList)
+        {
+            std::memcpy(&m_FreeList, block, sizeof(m_FreeList));
+            return block;
+        }
+        return Allocate(m_BlockSize);
+    }
     // Null, with an error, for a size above the block size.
     void* Allocate(size_t size);
     // Null is ignored.

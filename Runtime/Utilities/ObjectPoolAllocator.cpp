@@ -20,7 +20,7 @@ constexpr size_t kMinimumChunkSize = 16 * 1024;
 constexpr size_t kMinimumBlocksPerChunk = 8;
 } // namespace
 
-void ObjectPoolAllocator::SpinLock::Lock()
+void ObjectPoolAllocator::SpinLock::LockContended()
 {
     for (int spins = 0;; ++spins)
     {
@@ -54,7 +54,8 @@ void* ObjectPoolAllocator::Allocate(size_t size)
         const size_t chunk = std::max(kMinimumChunkSize, m_BlockSize * kMinimumBlocksPerChunk);
         m_Pool.emplace(false, "objects", static_cast<int>(m_BlockSize), static_cast<int>(chunk));
     }
-    void* block = m_Pool->Allocate(m_BlockSize);
+    // Only blocks of the pool's size are asked for (checked above).
+    void* block = m_Pool->Allocate();
     m_Lock.Unlock();
     return block;
 #endif

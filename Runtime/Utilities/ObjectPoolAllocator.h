@@ -41,10 +41,17 @@ private:
     class SpinLock
     {
     public:
-        void Lock();
+        void Lock()
+        {
+            // Uncontended: one exchange.
+            if (!m_Flag.exchange(true, std::memory_order_acquire))
+                return;
+            LockContended();
+        }
         void Unlock() { m_Flag.store(false, std::memory_order_release); }
 
     private:
+        void LockContended();
         std::atomic<bool> m_Flag{false};
     };
 

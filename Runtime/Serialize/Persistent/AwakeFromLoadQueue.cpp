@@ -13,12 +13,6 @@ constexpr int kReservedClassID = 156;
 constexpr size_t kPrefetchDistance = 4;
 } // namespace
 
-void AwakeFromLoadQueue::Reserve(size_t count)
-{
-    for (std::vector<Item>& group : m_Groups)
-        group.reserve(count);
-}
-
 void AwakeFromLoadQueue::Add(Object& object)
 {
     Add(object.GetInstanceID(), object.GetClassID(), nullptr);
@@ -29,7 +23,7 @@ void AwakeFromLoadQueue::AddRegistered(Object& object)
     AddRegistered(object, object.GetInstanceID(), object.GetClassID(), GetInstanceIDEraseCount());
 }
 
-void AwakeFromLoadQueue::AddRegistered(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount)
+void AwakeFromLoadQueue::AddRegisteredSlow(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount)
 {
     if (!m_HasRegistered)
     {
@@ -62,12 +56,15 @@ void AwakeFromLoadQueue::Add(SInt32 instanceID, int classID, Object* registered)
         group = kAssetGroup;
     m_LastClassID = classID;
     m_LastGroup = group;
+    if (m_Groups[group].capacity() < m_ReserveCount)
+        m_Groups[group].reserve(m_ReserveCount);
     m_Groups[group].push_back({instanceID, classID, registered});
 }
 
 void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
 {
     static const int kOrder[] = {kAssetGroup, kRigidbodyGroup, kComponentGroup, kReservedGroup, kScriptGroup};
+    const std::atomic<UInt64>& eraseCounter = GetInstanceIDEraseCounter();
     for (int group : kOrder)
     {
         std::vector<Item>& items = m_Groups[group];
@@ -84,7 +81,7 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
             const Item& item = items[i];
             // An awakening may destroy objects: then the IDs are looked up again.
             Object* object = item.registered != nullptr && m_RegisteredUsable &&
-                                     GetInstanceIDEraseCount() == m_EraseCount
+                                     eraseCounter.load(std::memory_order_acquire) == m_EraseCount
                                  ? item.registered
                                  : PPtr<Object>::FromInstanceID(item.instanceID).Resolve();
             if (object != nullptr)

@@ -12,7 +12,8 @@ class Object;
 class AwakeFromLoadQueue
 {
 public:
-    void Reserve(size_t count);
+    // Room for count objects in each group, made when the group is first added to.
+    void Reserve(size_t count) { m_ReserveCount = count; }
     void Add(Object& object);
     // For an object the live registry maps its ID to: while the registry
     // erases no ID, it is awakened without a look-up.
@@ -20,7 +21,20 @@ public:
     // The same for an object whose ID and class the caller already knows (the
     // object's own), with the registry's erase count read under the registry
     // lock held since the object was registered: the object is not read.
-    void AddRegistered(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount);
+    void AddRegistered(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount)
+    {
+        // The common case inline: the next object of a run of one class.
+        if (m_HasRegistered && registryEraseCount == m_EraseCount && classID == m_LastClassID)
+        {
+            std::vector<Item>& group = m_Groups[m_LastGroup];
+            if (group.size() < group.capacity())
+            {
+                group.push_back({instanceID, classID, &object});
+                return;
+            }
+        }
+        AddRegisteredSlow(object, instanceID, classID, registryEraseCount);
+    }
     // Each group sorted by ascending instance ID first.
     void AwakeSorted(int awakeMode);
     // Each group in the order of adding.
@@ -44,6 +58,7 @@ private:
     };
     void Awake(int awakeMode, bool sorted);
     void Add(SInt32 instanceID, int classID, Object* registered);
+    void AddRegisteredSlow(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount);
     std::vector<Item> m_Groups[kGroupCount];
     // The class of the last object added and its group; no class has ID -1.
     int m_LastClassID = -1;
@@ -53,6 +68,8 @@ private:
     UInt64 m_EraseCount = 0;
     bool m_HasRegistered = false;
     bool m_RegisteredUsable = true;
+    // The room Reserve asked for; a group gets it when it is first added to.
+    size_t m_ReserveCount = 0;
 };
 
 // The single-object path: the object's AwakeAfterLoad with the mode.

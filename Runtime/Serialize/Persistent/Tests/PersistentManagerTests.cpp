@@ -482,6 +482,35 @@ TEST(AwakeFromLoadQueueTest, AssetsWakeBeforeComponentsWhateverTheOrderOfAdding)
         DestroyObject(object);
 }
 
+TEST(AwakeFromLoadQueueTest, RegisteredRunsLongerThanTheReservedRoomKeepTheirGroupsAndOrder)
+{
+    RegisterTestClasses();
+    RegisterClass_AwakeRecorder();
+    RegisterClass_ComponentAwakeRecorder();
+    InitializeClassRegistry();
+    // Runs of one class longer than the room reserved for each group.
+    const int classes[] = {ClassID_AwakeRecorder,          ClassID_AwakeRecorder,          ClassID_AwakeRecorder,
+                           ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder,
+                           ClassID_AwakeRecorder,          ClassID_AwakeRecorder};
+    std::vector<Object*> objects;
+    AwakeFromLoadQueue queue;
+    queue.Reserve(2);
+    std::vector<SInt32> assets, components;
+    for (int classID : classes)
+    {
+        objects.push_back(CreateObjectFromClassID(classID, 0, nullptr, kCreateObjectDefault));
+        queue.AddRegistered(*objects.back());
+        (classID == ClassID_AwakeRecorder ? assets : components).push_back(objects.back()->GetInstanceID());
+    }
+    std::vector<SInt32> expected = assets;
+    expected.insert(expected.end(), components.begin(), components.end());
+    gAwakeOrder.clear();
+    queue.AwakeInOrder(3);
+    EXPECT_EQ(gAwakeOrder, expected);
+    for (Object* object : objects)
+        DestroyObject(object);
+}
+
 TEST(AwakeFromLoadQueueTest, SortedAndInOrderVariantsSkipDestroyedObjects)
 {
     RegisterTestClasses();
