@@ -181,6 +181,11 @@ public abstract class DebrisFlightSequence : ControllerSequence
     protected abstract float Damping { get; }
     protected abstract float Fall { get; }
 
+    // The waits a flight yields, made once for every flight: the engine reads
+    // the seconds when a step yields them and nothing changes them after.
+    static readonly WaitForSeconds StepWait = Wait(0.0333333f);
+    static readonly WaitForSeconds LingerWait = Wait(0.5f);
+
     protected override IEnumerator Run()
     {
         position.y -= 15f;
@@ -198,13 +203,13 @@ public abstract class DebrisFlightSequence : ControllerSequence
         for (step = 0; step < stepCount; ++step)
         {
             moved.Translate(velocity);
-            yield return Wait(0.0333333f);
+            yield return StepWait;
             velocity *= Damping;
             velocity.y -= Fall;
         }
         if (emitter != null)
             emitter.emit = false;
-        yield return Wait(0.5f);
+        yield return LingerWait;
         Object.Destroy(effect);
     }
 }
