@@ -200,12 +200,13 @@ public abstract class DebrisFlightSequence : ControllerSequence
             emitter.emit = true;
         stepCount = Random.Range(MinSteps, MaxSteps);
         Transform moved = effect.transform;
+        float damping = Damping, fall = Fall;
         for (step = 0; step < stepCount; ++step)
         {
             moved.Translate(velocity);
             yield return StepWait;
-            velocity *= Damping;
-            velocity.y -= Fall;
+            velocity *= damping;
+            velocity.y -= fall;
         }
         if (emitter != null)
             emitter.emit = false;
