@@ -22,7 +22,8 @@ MonoObject* NewManagedEvent(MonoClass* eventClass)
         cachedVTable = mono_class_vtable(mono_domain_get(), eventClass);
         cachedClass = eventClass;
     }
-    return cachedVTable != nullptr ? mono_object_new_specific(cachedVTable) : nullptr;
+    // The event class is a plain one (never remote): the allocation itself is all that is needed.
+    return cachedVTable != nullptr ? mono_object_new_alloc_specific(cachedVTable) : nullptr;
 }
 
 // Script methods called without a behaviour (window functions) log under this ID.
