@@ -52,7 +52,7 @@ template <class Work> double GUISeconds(Work work)
 }
 
 // Every pass installs the built-in skin; this host has no resources file for
-// it, so the skin is made here.
+// it, so the skin is made here, with a font of its own as the built-in one has.
 void InstallBuiltinSkin(MonoManager& manager)
 {
     MonoScript* skinScript =
@@ -63,6 +63,11 @@ void InstallBuiltinSkin(MonoManager& manager)
     auto* skin = static_cast<MonoBehaviour*>(
         CreateObjectFromClassID(ClassID_MonoBehaviour, 0, nullptr, kCreateObjectDefault));
     skin->SetScript(PPtr<MonoScript>(skinScript));
+    auto* font = static_cast<Font*>(CreateObjectFromClassID(ClassID_Font, 0, nullptr, kCreateObjectDefault));
+    font->Reset();
+    if (MonoObject* instance = skin->GetInstance())
+        mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "m_Font"),
+                             ScriptingWrapperFor(font));
     SetBuiltinGUISkin(0, skin->GetInstanceID());
 }
 

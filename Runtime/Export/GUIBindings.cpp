@@ -312,9 +312,23 @@ void GUIStyle_Internal_ApplyToCache(MonoObject* self)
 
 void GUIStyle_SetDefaultFont(MonoObject* font)
 {
+    // Every pass's opening gives the skin's font again: the last font given is known to be one while the
+    // object at its address still has its instance ID (IDs are never reused).
+    static Object* lastFont = nullptr;
+    static SInt32 lastFontID = 0;
     Object* given = ManagedWrapperToObject(font);
+    if (given != nullptr && given == lastFont && given->GetInstanceID() == lastFontID)
+    {
+        GetGUIScriptingState().defaultFont = lastFontID;
+        return;
+    }
     if (given != nullptr && !IsObjectDerivedFrom(given, ClassID_Font))
         given = nullptr;
+    if (given != nullptr)
+    {
+        lastFont = given;
+        lastFontID = given->GetInstanceID();
+    }
     if (given == nullptr)
         given = GetBuiltinResourceManager().GetResource(ClassID_Font, "Arial.ttf");
     GetGUIScriptingState().defaultFont = given != nullptr ? given->GetInstanceID() : 0;

@@ -14,6 +14,7 @@
 namespace
 {
 std::unique_ptr<GUIManager> gManager;
+constexpr size_t kInsertionSortLimit = 32;
 
 char* DuplicateName(const char* name)
 {
@@ -44,6 +45,13 @@ MonoBehaviour* LiveGUIBehaviour(SInt32 instanceID)
         if (node->GetData() == behaviour)
             return behaviour;
     return nullptr;
+}
+
+// A behaviour this dispatch has already found behind the ID, while it is alive: an instance ID never
+// stands for an object of another class, so the class is not checked again.
+MonoBehaviour* LiveCheckedBehaviour(SInt32 instanceID)
+{
+    return static_cast<MonoBehaviour*>(InstanceIDToObject(instanceID));
 }
 
 bool IsAliveBehaviour(SInt32 instanceID)
@@ -187,7 +195,7 @@ void GUIManager::DispatchEvent(GUIEventRecord& event, bool input)
     int k = 0;
     for (SInt32 instanceID : m_LayoutIDs)
     {
-        MonoBehaviour* behaviour = dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(instanceID));
+        MonoBehaviour* behaviour = LiveCheckedBehaviour(instanceID);
         if (behaviour == nullptr)
             continue;
         ++k;
@@ -198,8 +206,20 @@ void GUIManager::DispatchEvent(GUIEventRecord& event, bool input)
             m_Calls.behaviourGUI(*behaviour, event, 1, 1, k == remembered ? 1 : 0, 0);
         m_SortedBehaviours.push_back(SortedBehaviour{state.depth, instanceID, state.hasKeyboardControl});
     }
-    std::stable_sort(m_SortedBehaviours.begin(), m_SortedBehaviours.end(),
-                     [](const SortedBehaviour& a, const SortedBehaviour& b) { return a.depth < b.depth; });
+    // A stable sort by depth. A short list is sorted by insertion, which moves an entry only past deeper
+    // ones, so equal depths keep their order, and takes no buffer as std::stable_sort does.
+    const auto byDepth = [](const SortedBehaviour& a, const SortedBehaviour& b) { return a.depth < b.depth; };
+    if (m_SortedBehaviours.size() > kInsertionSortLimit)
+        std::stable_sort(m_SortedBehaviours.begin(), m_SortedBehaviours.end(), byDepth);
+    else
+        for (size_t i = 1; i < m_SortedBehaviours.size(); ++i)
+        {
+            const SortedBehaviour entry = m_SortedBehaviours[i];
+            size_t j = i;
+            for (; j > 0 && byDepth(entry, m_SortedBehaviours[j - 1]); --j)
+                m_SortedBehaviours[j] = m_SortedBehaviours[j - 1];
+            m_SortedBehaviours[j] = entry;
+        }
 
     // With no live owner among the sorted behaviours, the lowest depth owns the keyboard.
     bool ownerSorted = false;
@@ -227,7 +247,7 @@ void GUIManager::DispatchEvent(GUIEventRecord& event, bool input)
                 windowsDone = true;
                 doWindows = 1;
             }
-            if (MonoBehaviour* behaviour = dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(entry.instanceID)))
+            if (MonoBehaviour* behaviour = LiveCheckedBehaviour(entry.instanceID))
                 used = BehaviourGUI(*behaviour, event, doWindows);
         }
         // A click on nothing drops the keyboard focus.
@@ -251,7 +271,7 @@ void GUIManager::DispatchEvent(GUIEventRecord& event, bool input)
                 doWindows = 1;
                 windowsGiven = true;
             }
-            if (MonoBehaviour* behaviour = dynamic_zorva_cast<MonoBehaviour>(InstanceIDToObject(entry.instanceID)))
+            if (MonoBehaviour* behaviour = LiveCheckedBehaviour(entry.instanceID))
                 BehaviourGUI(*behaviour, event, doWindows);
         }
         state.mouseUsedGuard = false;

@@ -108,7 +108,9 @@ void CleanupGUIManager();
 struct GUIWindowIDListHolder
 {
     GUIIDList list;
-    UInt32 handle;
+    UInt32 handle;          // pinned
+    MonoObject* object;     // the handle's target while it is held
+    MonoClass* objectClass; // the IDList class it was made of
 };
 GUIWindowIDListHolder& GetGUIWindowIDList();
 // The managed IDList of the windows, made on first use and again after the

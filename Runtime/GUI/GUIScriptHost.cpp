@@ -21,7 +21,8 @@ MonoObject* NewManagedEvent(MonoClass* eventClass)
         cachedVTable = mono_class_vtable(mono_domain_get(), eventClass);
         cachedClass = eventClass;
     }
-    return cachedVTable != nullptr ? mono_object_new_specific(cachedVTable) : nullptr;
+    // The event class is a plain one (never remote): the allocation itself is all that is needed.
+    return cachedVTable != nullptr ? mono_object_new_alloc_specific(cachedVTable) : nullptr;
 }
 
 const CommonScriptingClasses* Classes()
@@ -147,6 +148,8 @@ void CleanupGUI()
     {
         mono_gchandle_free(holder.handle);
         holder.handle = 0;
+        holder.object = nullptr;
+        holder.objectClass = nullptr;
         GetGUIScriptingState().windowIDListHandle = 0;
     }
     ReleaseGUIIDList(holder.list);
@@ -171,15 +174,27 @@ MonoObject* GetGUIWindowManagedIDList()
     GUIWindowIDListHolder& holder = GetGUIWindowIDList();
     if (classes == nullptr || classes->idList == nullptr)
         return nullptr;
-    MonoObject* held = holder.handle != 0 ? mono_gchandle_get_target(holder.handle) : nullptr;
-    // A reload of the script assemblies makes a new IDList class: the wrapper is renewed.
-    if (held != nullptr && mono_object_get_class(held) == classes->idList)
-        return held;
+    // The pinned handle keeps the list where it is: its address is read without the handle. A reload of the
+    // script assemblies makes a new IDList class: the wrapper is renewed.
+    if (holder.object != nullptr && holder.objectClass == classes->idList)
+        return holder.object;
     if (holder.handle != 0)
         mono_gchandle_free(holder.handle);
-    holder.handle = CreateNativeBackedObject(&holder.list, classes->idList);
+    holder.handle = 0;
+    holder.object = nullptr;
+    holder.objectClass = nullptr;
+    const UInt32 made = CreateNativeBackedObject(&holder.list, classes->idList);
+    MonoObject* list = made != 0 ? mono_gchandle_get_target(made) : nullptr;
+    if (list != nullptr)
+    {
+        holder.handle = mono_gchandle_new(list, true);
+        holder.object = list;
+        holder.objectClass = classes->idList;
+    }
+    if (made != 0)
+        mono_gchandle_free(made);
     GetGUIScriptingState().windowIDListHandle = holder.handle;
-    return holder.handle != 0 ? mono_gchandle_get_target(holder.handle) : nullptr;
+    return list;
 }
 
 void InstallGUIHooks()

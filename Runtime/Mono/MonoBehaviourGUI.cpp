@@ -22,7 +22,8 @@ MonoObject* NewManagedEvent(MonoClass* eventClass)
         cachedVTable = mono_class_vtable(mono_domain_get(), eventClass);
         cachedClass = eventClass;
     }
-    return cachedVTable != nullptr ? mono_object_new_specific(cachedVTable) : nullptr;
+    // The event class is a plain one (never remote): the allocation itself is all that is needed.
+    return cachedVTable != nullptr ? mono_object_new_alloc_specific(cachedVTable) : nullptr;
 }
 
 // Script methods called without a behaviour (window functions) log under this ID.
@@ -44,14 +45,15 @@ struct FramingMethods
 // The waiting closing's event kind in a managed ID list (-1 when none waits); null without the field.
 int* PendingCloseType(MonoObject* idList)
 {
-    static MonoClass* cachedClass = nullptr;
+    // Keyed by the object's vtable, which its header holds and which stands for one class (in this domain):
+    // the class is asked for only when that changes.
+    static MonoVTable* cachedVTable = nullptr;
     static int offset = 0;
-    MonoClass* klass = mono_object_get_class(idList);
-    if (klass != cachedClass)
+    if (idList->vtable != cachedVTable)
     {
-        MonoClassField* field = mono_class_get_field_from_name(klass, "m_CloseType");
+        MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(idList), "m_CloseType");
         offset = field != nullptr ? static_cast<int>(mono_field_get_offset(field)) : 0;
-        cachedClass = klass;
+        cachedVTable = idList->vtable;
     }
     return offset != 0 ? reinterpret_cast<int*>(reinterpret_cast<char*>(idList) + offset) : nullptr;
 }

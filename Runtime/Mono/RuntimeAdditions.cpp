@@ -40,14 +40,16 @@ void AssertClassNotNull(MonoClass* klass, int line)
 }
 } // namespace
 
+// Registered as the runtime's own calls and the generated bindings are, without the switch of thread state
+// around each call: threads are suspended preemptively (ScriptRuntime sets it).
 void RegisterRuntimeAdditions()
 {
-    mono_add_internal_call("System.Environment::get_EmbeddingHostName",
-                           reinterpret_cast<const void*>(&Environment_get_EmbeddingHostName));
-    mono_add_internal_call("System.Environment::get_SocketSecurityEnabled",
-                           reinterpret_cast<const void*>(&Environment_get_SocketSecurityEnabled));
-    mono_add_internal_call("System.IO.ZorvaLogWriter::WriteStringToZorvaLog",
-                           reinterpret_cast<const void*>(&ZorvaLogWriter_WriteStringToZorvaLog));
+    mono_dangerous_add_raw_internal_call("System.Environment::get_EmbeddingHostName",
+                                         reinterpret_cast<const void*>(&Environment_get_EmbeddingHostName));
+    mono_dangerous_add_raw_internal_call("System.Environment::get_SocketSecurityEnabled",
+                                         reinterpret_cast<const void*>(&Environment_get_SocketSecurityEnabled));
+    mono_dangerous_add_raw_internal_call("System.IO.ZorvaLogWriter::WriteStringToZorvaLog",
+                                         reinterpret_cast<const void*>(&ZorvaLogWriter_WriteStringToZorvaLog));
 }
 
 void SetSocketSecurityEnabled(int value)

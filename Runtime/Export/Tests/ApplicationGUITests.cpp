@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -177,6 +178,41 @@ TEST(ApplicationGUIClip, MisuseIsLoggedAndLeavesTheStack)
     const Vector2f zero = stack.Clip(Vector2f(5, 5));
     EXPECT_EQ(zero.x, 0.0f);
     ExpectRect(stack.Unclip(Rectf(1, 2, 3, 4)), Rectf(), "empty stack");
+}
+
+TEST(ApplicationGUIClip, EveryOpeningGivesWhatAFreshStackGives)
+{
+    // One stack opened again and again, as every pass opens it, gives what a new stack gives for the same
+    // event, whatever the passes before left: the same event twice, another mouse, a scroll wheel at the
+    // last drag's positions (its delta stays), and a matrix set during a pass.
+    const GUIEventRecord events[] = {
+        MouseEvent(kGUIEventMouseDrag, Vector2f(0.3f, 7.1f), Vector2f(1.7f, -2.2f)),
+        MouseEvent(kGUIEventMouseDrag, Vector2f(0.3f, 7.1f), Vector2f(1.7f, -2.2f)),
+        MouseEvent(kGUIEventMouseDrag, Vector2f(-20000.0f, 5.0f), Vector2f()),
+        MouseEvent(kGUIEventMouseDrag, Vector2f(0.3f, 7.1f), Vector2f(1.7f, -2.2f)),
+        MouseEvent(kGUIEventScrollWheel, Vector2f(0.3f, 7.1f), Vector2f(1.7f, -2.2f)),
+        MouseEvent(kGUIEventMouseDown, Vector2f(0.3f, 7.1f), Vector2f(1.7f, -2.2f)),
+        MouseEvent(kGUIEventMouseDown, Vector2f(0.3f, 7.1f), Vector2f(1.7f, -2.2f)),
+    };
+    GUIClipStack reused;
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 1));
+    for (size_t i = 0; i < sizeof(events) / sizeof(events[0]); ++i)
+    {
+        GUIEventRecord expected = events[i], actual = events[i];
+        GUIClipStack fresh;
+        fresh.Begin(expected);
+        reused.Begin(actual);
+        EXPECT_EQ(std::memcmp(&actual.mousePosition, &expected.mousePosition, sizeof(Vector2f)), 0) << i;
+        EXPECT_EQ(std::memcmp(&actual.delta, &expected.delta, sizeof(Vector2f)), 0) << i;
+        EXPECT_EQ(reused.GetEnabled(), fresh.GetEnabled()) << i;
+        ExpectRect(reused.GetVisibleRect(), fresh.GetVisibleRect(), "visible");
+        EXPECT_EQ(std::memcmp(&reused.GetMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0) << i;
+        EXPECT_EQ(std::memcmp(&reused.GetInverseMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0) << i;
+        if (i == 5)
+            reused.SetMatrix(actual, scale);
+        reused.End(actual.type);
+    }
 }
 
 TEST(ApplicationGUIClip, AScaledMatrixMapsPointsBothWays)

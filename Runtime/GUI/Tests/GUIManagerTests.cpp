@@ -173,6 +173,9 @@ TEST_F(GUIManagerTest, WindowsSitBetweenDepthsInEveryArrangement)
         {{3, 5}, {"1 windows", "1 b0+w", "1 b1"}, {"7 windows", "7 b1", "7 b0+w"}},
         // Equal depths keep their registration order.
         {{0, 0, 4}, {"1 b0", "1 b1", "1 windows", "1 b2+w"}, {"7 windows", "7 b2+w", "7 b1", "7 b0"}},
+        {{2, 0, 2, 0},
+         {"1 b1", "1 b3", "1 windows", "1 b0+w", "1 b2"},
+         {"7 windows", "7 b2", "7 b0+w", "7 b3", "7 b1"}},
     };
     for (const Case& c : cases)
     {

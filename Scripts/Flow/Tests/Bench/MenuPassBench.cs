@@ -3,7 +3,9 @@
 // flickers, against a pass making the same engine calls (touch count, mouse
 // button, the tagged objects, their link components, two coroutines that draw
 // a random number) without the game's logic. One pass of each per frame, in
-// turn, for 300 frames; the flickers' later steps run outside the timing.
+// turn, for 300 frames; the flickers' later steps run outside the timing. The
+// ratio is of the two sides' median pass: a collection or another process
+// landing on a few passes of one side moves a mean far more than the work does.
 using System.Collections;
 using System.Diagnostics;
 using ZorvaEngine;
@@ -42,6 +44,12 @@ namespace GameBenchmark
                 Random.Range(0, 1);
         }
 
+        static double MedianMicroseconds(long[] ticks)
+        {
+            System.Array.Sort(ticks);
+            return ticks[ticks.Length / 2] * 1e6 / Stopwatch.Frequency;
+        }
+
         [Case]
         static IEnumerator MenuPassAgainstBareCalls()
         {
@@ -65,7 +73,7 @@ namespace GameBenchmark
             }
             MonoBehaviour bare = core.GetComponent(GameNames.RampUpdaterTypeName) as MonoBehaviour;
             Mesh bareMesh = new Mesh();
-            long menuTicks = 0, bareTicks = 0;
+            long[] menuTicks = new long[Frames], bareTicks = new long[Frames];
             for (int frame = 0; frame < Frames; ++frame)
             {
                 Stopwatch watch = Stopwatch.StartNew();
@@ -73,17 +81,17 @@ namespace GameBenchmark
                 menu.StartCoroutine(menu.ScratchFlicker());
                 menu.UpdatePointer();
                 menu.Pointer.ClearCapture();
-                menuTicks += watch.ElapsedTicks;
+                menuTicks[frame] = watch.ElapsedTicks;
                 watch = Stopwatch.StartNew();
                 BarePass(bare, menu.ScratchBatch, bareMesh);
-                bareTicks += watch.ElapsedTicks;
+                bareTicks[frame] = watch.ElapsedTicks;
                 yield return null;
             }
-            double menuUs = menuTicks * 1e6 / Stopwatch.Frequency / Frames;
-            double bareUs = bareTicks * 1e6 / Stopwatch.Frequency / Frames;
+            double menuUs = MedianMicroseconds(menuTicks);
+            double bareUs = MedianMicroseconds(bareTicks);
             ZorvaLogWriter.WriteStringToZorvaLog("selftest: note menu pass " + menuUs.ToString("F2") + " us, bare calls " +
                                                  bareUs.ToString("F2") + " us, ratio " +
-                                                 (menuUs / bareUs).ToString("F2") + "\n");
+                                                 (menuUs / bareUs).ToString("F2") + " (medians)\n");
             yield return new WaitForSeconds(0.2f);
         }
     }
