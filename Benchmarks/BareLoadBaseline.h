@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Utilities/BlockAllocator.h"
 #include "Runtime/Utilities/FileUtilities.h"
+
+// Page faults taken by the calling thread so far.
+inline long ThreadPageFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 inline double ThreadSeconds()
 {

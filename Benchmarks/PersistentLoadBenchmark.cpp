@@ -2,7 +2,8 @@
 // manager (open, read every object, register and awaken), against two
 // baselines in the same run: reading the same file's bytes raw ("ratio"), and
 // the bare load of BareLoadBaseline.h ("bare_ratio"), in the calling thread's
-// CPU time.
+// CPU time. The page faults of each load are counted too. The heap's
+// thresholds are fixed as the player fixes them at its start.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/HeapSettings.h"
 
 namespace
 {
@@ -58,6 +60,7 @@ struct BenchmarkFile
 {
     BenchmarkFile()
     {
+        FixHeapThresholds();
         InstallAllSubsystemHooks();
         RegisterAllClasses();
         RegisterClass_BenchmarkAsset();
@@ -92,14 +95,16 @@ BenchmarkFile& GetFile()
     return file;
 }
 
-double LoadThroughEngine(const std::string& path)
+double LoadThroughEngine(const std::string& path, long& faults)
 {
+    const long faultsBefore = ThreadPageFaults();
     const double start = ThreadSeconds();
     {
         PathNamePersistentManager manager(2);
         manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
         manager.IntegrateAllThreadedObjects();
         const double loaded = ThreadSeconds();
+        faults += ThreadPageFaults() - faultsBefore;
         std::vector<Object*> objects;
         ForEachLiveObject([&](Object* object) { objects.push_back(object); });
         for (Object* object : objects)
@@ -122,16 +127,21 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
     const std::string& path = GetFile().path;
     BareLoadBaseline<BenchmarkAsset> bareLoad(path);
     double engine = 0, raw = 0, bare = 0;
+    long engineFaults = 0, bareFaults = 0;
     for (auto _ : state)
     {
-        engine += LoadThroughEngine(path);
+        engine += LoadThroughEngine(path, engineFaults);
         raw += ReadRaw(path);
+        const long faultsBefore = ThreadPageFaults();
         bare += bareLoad.Run();
+        bareFaults += ThreadPageFaults() - faultsBefore;
     }
     state.counters["objects_per_second"] = engine > 0 ? kObjects * state.iterations() / engine : 0;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["bare_objects_per_second"] = bare > 0 ? kObjects * state.iterations() / bare : 0;
     state.counters["bare_ratio"] = bare > 0 ? engine / bare : 0;
+    state.counters["page_faults"] = double(engineFaults) / double(state.iterations());
+    state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
 }
 BENCHMARK(BM_LoadTwentyThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -43,6 +43,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/HeapSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 // The heap allocations counted so far by the benchmark binary's operator new.
@@ -80,6 +81,8 @@ void SetUpEngineOnce()
     static bool done = false;
     if (done)
         return;
+    // As the player does at its start.
+    FixHeapThresholds();
     // Another benchmark may have registered the build's classes already.
     if (FindClassRecord(ClassID_Transform) == nullptr)
     {
@@ -244,8 +247,10 @@ void BM_LevelSwitch(benchmark::State& state)
 
     BareLoadBaseline<Zorva::GameObject> bareLoad(level.path);
     double load = 0, raw = 0, bare = 0;
+    long loadFaults = 0, bareFaults = 0;
     for (auto _ : state)
     {
+        const long faults0 = ThreadPageFaults();
         const double t0 = ThreadSeconds();
         PreloadLevelOperation operation;
         operation.m_LevelPath = level.path;
@@ -253,14 +258,19 @@ void BM_LevelSwitch(benchmark::State& state)
         operation.Perform();
         operation.IntegrateMainThread();
         const double t1 = ThreadSeconds();
+        loadFaults += ThreadPageFaults() - faults0;
         std::string bytes;
         ReadWholeFile(bytes, level.path);
         benchmark::DoNotOptimize(bytes.data());
         const double t2 = ThreadSeconds();
         load += t1 - t0;
         raw += t2 - t1;
+        const long faults1 = ThreadPageFaults();
         bare += bareLoad.Run();
+        bareFaults += ThreadPageFaults() - faults1;
     }
+    state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
+    state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
     state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
     state.counters["ratio"] = raw > 0 ? load / raw : 0;
     state.counters["bare_objects_per_second"] = bare > 0 ? kLevelObjects * state.iterations() / bare : 0;

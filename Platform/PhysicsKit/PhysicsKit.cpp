@@ -1174,7 +1174,7 @@ void Actor::saveBodyToDesc(BodyDesc& desc) const
 
 // ---- scenes
 
-Scene::Scene(SDK& sdk) : m_SDK(&sdk), m_Impl(std::make_unique<Impl>())
+Scene::Scene(SDK& sdk) : m_SDK(&sdk), m_Impl(std::make_unique<Impl>(sdk.m_SpareConfiguration))
 {
     std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
     m_Impl->world.setGravity(btVector3(0, -9.81f, 0));

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class btDefaultCollisionConfiguration;
+
 namespace PhysicsKit
 {
 struct Vec3
@@ -823,9 +825,13 @@ public:
 private:
     explicit SDK(OutputStream* output);
     ~SDK();
+    friend class Scene;
     OutputStream* m_Output;
     float m_Parameters[kParameterCount] = {};
     std::vector<Scene*> m_Scenes;
+    // The collision configuration of the last scene released, for the next
+    // scene made (see PhysicsKitInternal.h).
+    std::unique_ptr<btDefaultCollisionConfiguration> m_SpareConfiguration;
     std::vector<std::unique_ptr<CCDSkeleton>> m_Skeletons;
     int m_TriangleMeshes = 0;
     int m_ConvexMeshes = 0;

@@ -62,13 +62,36 @@ struct Actor::Impl
     float angularDamping = 0.0f;
 };
 
+// A scene's collision configuration: Bullet's pools of contact manifolds and
+// pair algorithms, megabytes that are zeroed when made. A released scene hands
+// its configuration to the SDK, and the next scene made takes it: by then the
+// world that used it is gone and every pooled item is back in its pool. Being
+// the first member of the scene's parts it is handed back after the others
+// are destroyed.
+struct ReusedConfiguration
+{
+    explicit ReusedConfiguration(std::unique_ptr<btDefaultCollisionConfiguration>& spare)
+        : spare(spare), own(spare ? std::move(spare) : std::make_unique<btDefaultCollisionConfiguration>())
+    {
+    }
+    ~ReusedConfiguration()
+    {
+        if (!spare)
+            spare = std::move(own);
+    }
+    ReusedConfiguration(const ReusedConfiguration&) = delete;
+    ReusedConfiguration& operator=(const ReusedConfiguration&) = delete;
+    std::unique_ptr<btDefaultCollisionConfiguration>& spare;
+    std::unique_ptr<btDefaultCollisionConfiguration> own;
+};
+
 struct Scene::Impl
 {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    ReusedConfiguration configuration;
+    btCollisionDispatcher dispatcher{configuration.own.get()};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, configuration.own.get()};
     internal::OverlapFilter filter;
     btGhostPairCallback ghostPairs;
     // Each trigger shape's overlapping shapes after the last step.
@@ -80,7 +103,8 @@ struct Scene::Impl
     std::vector<Actor*> staleActors;
     void (*beforeWorldRead)(void*) = nullptr;
     void* beforeWorldReadContext = nullptr;
-    Impl()
+    explicit Impl(std::unique_ptr<btDefaultCollisionConfiguration>& spareConfiguration)
+        : configuration(spareConfiguration)
     {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);

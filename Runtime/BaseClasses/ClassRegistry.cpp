@@ -41,6 +41,13 @@ Registry& GetRegistry()
     return registry;
 }
 
+void PublishDerivation(const Registry& registry)
+{
+    gClassDerivation.words = registry.derivation.GetWords();
+    gClassDerivation.bitCount = registry.derivation.GetBitCount();
+    gClassDerivation.stride = static_cast<UInt32>(registry.maxClassID);
+}
+
 const std::string kEmptyName;
 
 // One pool per class and size, kept for the process's life: a class forgotten
@@ -56,9 +63,12 @@ BaseAllocator* GetClassPool(int classID, int size)
 }
 } // namespace
 
+ClassDerivationTable gClassDerivation;
+
 void SetMaxClassID(int maxClassID)
 {
     GetRegistry().maxClassID = maxClassID;
+    PublishDerivation(GetRegistry());
 }
 
 int GetMaxClassID()
@@ -153,13 +163,6 @@ int GetSuperClassID(int classID)
     return record && record->base ? record->base->classID : 0;
 }
 
-bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
-{
-    const Registry& registry = GetRegistry();
-    const UInt32 stride = registry.maxClassID;
-    const UInt32 bit = static_cast<UInt32>(derivedClassID) * stride + static_cast<UInt32>(baseClassID);
-    return bit < registry.derivation.GetBitCount() && registry.derivation.Test(bit);
-}
 
 void FindAllDerivedClasses(int baseClassID, std::vector<SInt32>& result, bool onlyConcrete)
 {
@@ -209,6 +212,7 @@ void InitializeClassRegistry()
                 registry.derivation.Set(k * stride + walk->classID);
         }
     }
+    PublishDerivation(registry);
 }
 
 void InitializeAllClasses()
@@ -242,6 +246,7 @@ void ResetClassRegistryForTests()
     registry.maxClassID = 0;
     registry.derivation = DynamicBitSet();
     registry.registered = DynamicBitSet();
+    PublishDerivation(registry);
 }
 
 void ForgetClassForTests(int classID)

@@ -60,7 +60,23 @@ RTTI* FindClassRecord(int classID);
 int ClassNameToID(const std::string& name); // -1 when unknown
 const std::string& ClassIDToName(int classID); // empty when unknown
 int GetSuperClassID(int classID);              // 0 without a base
-bool IsDerivedFromClassID(int derivedClassID, int baseClassID);
+// The registry's derivation table as the inline test below reads it: bit
+// derived * stride + base is set when derived is base or derives from it. The
+// registry refreshes it whenever the table or the largest class ID changes.
+struct ClassDerivationTable
+{
+    const UInt32* words = nullptr;
+    UInt32 bitCount = 0;
+    UInt32 stride = 0;
+};
+extern ClassDerivationTable gClassDerivation;
+// Asked for every object by the live-object scans and the destruction of a
+// level: inline, one bit read.
+inline bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
+{
+    const UInt32 bit = static_cast<UInt32>(derivedClassID) * gClassDerivation.stride + static_cast<UInt32>(baseClassID);
+    return bit < gClassDerivation.bitCount && ((gClassDerivation.words[bit >> 5] >> (bit & 31)) & 1u) != 0;
+}
 // Appends in ascending class ID every registered class derived from the base (itself included).
 void FindAllDerivedClasses(int baseClassID, std::vector<SInt32>& result, bool onlyConcrete);
 

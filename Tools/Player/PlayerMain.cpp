@@ -113,6 +113,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/HeapSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Export/ScriptingRandom.h"
@@ -700,6 +701,7 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    FixHeapThresholds();
     std::string problem;
     if (!ParseOptions(argc, argv, gOptions, problem))
         return BadOptions(problem);

@@ -509,6 +509,44 @@ TEST_F(PhysicsKitTest, BodyFlagsFreezeAndCarryOverToAnotherScene)
     EXPECT_TRUE(moved->readBodyFlag(kBodyFreezePositionY));
 }
 
+// A scene made after another was released takes over its collision pools,
+// here released while its bodies still touched: a pile of boxes settles in it
+// exactly as in the SDK's first scene, again and again.
+TEST_F(PhysicsKitTest, ScenesMadeAfterAReleaseSimulateAsTheFirst)
+{
+    auto settle = [this]()
+    {
+        ShapeDesc ground = Box(10, 0.5f, 10);
+        Static(ground, At(0, -0.5f, 0));
+        std::vector<Actor*> boxes;
+        for (int i = 0; i < 6; ++i)
+            boxes.push_back(Body({Box(0.5f, 0.5f, 0.5f)}, At(0.3f * float(i % 2), 0.6f + 1.1f * float(i), 0)));
+        Step(90);
+        std::vector<Vec3> positions;
+        for (Actor* box : boxes)
+            positions.push_back(box->getGlobalPosition());
+        return positions;
+    };
+    const std::vector<Vec3> first = settle();
+    EXPECT_GT(first[0].y, 0.4f);
+    EXPECT_LT(first[0].y, 0.6f);
+    Scene* inactive = m_SDK->createScene();
+    for (int round = 0; round < 3; ++round)
+    {
+        m_SDK->releaseScene(*m_Scene);
+        m_Scene = m_SDK->createScene();
+        const std::vector<Vec3> again = settle();
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+        {
+            EXPECT_EQ(again[i].x, first[i].x) << round << " " << i;
+            EXPECT_EQ(again[i].y, first[i].y) << round << " " << i;
+            EXPECT_EQ(again[i].z, first[i].z) << round << " " << i;
+        }
+    }
+    m_SDK->releaseScene(*inactive);
+}
+
 TEST_F(PhysicsKitTest, AKinematicMovePushesADynamicBody)
 {
     ShapeDesc ground = Box(20, 0.5f, 20);
