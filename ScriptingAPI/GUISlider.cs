@@ -164,12 +164,14 @@ namespace ZorvaEngine
 
         float PixelsPerValue
         {
-            get
-            {
-                GUIEdgeOffsets p = slider.padding;
-                float track = horiz ? position.width - p.left - p.right : position.height - p.top - p.bottom;
-                return (track - ThumbLength) / (end - start);
-            }
+            get { return PixelsPerValueWith(slider.padding, ThumbLength); }
+        }
+
+        // The scale for a track padding and thumb length the caller has read already.
+        float PixelsPerValueWith(GUIEdgeOffsets p, float thumbLength)
+        {
+            float track = horiz ? position.width - p.left - p.right : position.height - p.top - p.bottom;
+            return (track - thumbLength) / (end - start);
         }
 
         float RangeMin
@@ -220,7 +222,7 @@ namespace ZorvaEngine
             }
             else
             {
-                float ppv = PixelsPerValue;
+                float ppv = PixelsPerValueWith(p, length);
                 float c = ClampedValue;
                 if (start < end)
                 {
@@ -434,17 +436,45 @@ namespace ZorvaEngine
                 decrease = new Rect(position.x, position.y, position.width, lh);
                 increase = new Rect(position.x, position.y + position.height - rh, position.width, rh);
             }
-            value = SliderControl(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
-            bool wasMouseUp = !repaint && Event.current.type == EventType.MouseUp;
             float sign = leftValue < rightValue ? 1 : -1;
+            int hot = GUIUtility.hotControlID;
+            if (repaint && hot != id && hot != decreaseID && hot != increaseID && slider != null && thumb != null)
+            {
+                // An idle scrollbar's repaint: none of its parts is held, so each only draws (the track,
+                // the thumb, then the buttons, as the full path below does) and the value is only clamped.
+                var handler = new SliderHandler(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
+                slider.DrawNoContent(ref track, id);
+                Rect thumbRect = handler.ThumbRect;
+                thumb.DrawNoContent(ref thumbRect, id);
+                leftButton.DrawNoContent(ref decrease, decreaseID);
+                rightButton.DrawNoContent(ref increase, increaseID);
+            }
+            else
+            {
+                value = ScrollbarTrackAndButtons(id, repaint, decreaseID, increaseID, track, decrease, increase, value,
+                                                 size, leftValue, rightValue, slider, thumb, leftButton, rightButton,
+                                                 horiz, sign);
+            }
+            return leftValue < rightValue ? Mathf.Clamp(value, leftValue, rightValue - size)
+                                          : Mathf.Clamp(value, rightValue, leftValue - size);
+        }
+
+        // The scrollbar's track and buttons for any event: the track may take the event first.
+        static float ScrollbarTrackAndButtons(int id, bool repaint, int decreaseID, int increaseID, Rect track,
+                                              Rect decrease, Rect increase, float value, float size, float leftValue,
+                                              float rightValue, GUIStyle slider, GUIStyle thumb, GUIStyle leftButton,
+                                              GUIStyle rightButton, bool horiz, float sign)
+        {
+            // The check SliderControl makes was made by the caller.
+            value = new SliderHandler(track, value, size, leftValue, rightValue, slider, thumb, horiz, id).Handle();
+            bool wasMouseUp = !repaint && Event.current.type == EventType.MouseUp;
             if (ScrollbarStepButton(id, repaint, decreaseID, decrease, leftButton))
                 value -= s_ScrollButtonStep * sign;
             if (ScrollbarStepButton(id, repaint, increaseID, increase, rightButton))
                 value += s_ScrollButtonStep * sign;
             if (wasMouseUp && Event.current.type == EventType.Used)
                 s_RepeatingScrollbarID = 0;
-            return leftValue < rightValue ? Mathf.Clamp(value, leftValue, rightValue - size)
-                                          : Mathf.Clamp(value, rightValue, leftValue - size);
+            return value;
         }
 
         // A step button: true on the first repaint it is held, then after 250 ms

@@ -396,6 +396,21 @@ namespace ZorvaEngine
             Draw(position, content, isHover, isActive, on, hasKeyboardFocus);
         }
 
+        // Draw (position, GUIContentItem.none, controlID, false) with the rectangle passed by reference, for
+        // the parts of controls that show no content.
+        internal void DrawNoContent(ref Rect position, int controlID)
+        {
+            GUIContentItem none = GUIContentItem.none;
+            if (!m_HasBackground && (object)none.image == null && string.IsNullOrEmpty(none.text))
+            {
+                // Nothing to draw: only the mouse over the control counts.
+                if (position.Contains(Event.current.mousePosition) && GUIClip.enabled)
+                    GUIUtility.mouseUsed = true;
+                return;
+            }
+            Draw(position, none, controlID, false);
+        }
+
         // The cursor colour of this moment: the skin's, or clear in the off half of a blink.
         internal static Color BlinkColor()
         {
