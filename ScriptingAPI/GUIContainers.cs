@@ -182,8 +182,9 @@ namespace ZorvaEngine
                     GUIScrollbarParts parts = skin.ScrollbarParts(horizontalScrollbar, true, ScrollbarThumbSuffix,
                                                                   ScrollbarDecreaseSuffix, ScrollbarIncreaseSuffix);
                     Rect bar = new Rect(position.x, position.y + position.height - hBarHeight, clip.width, hBarHeight);
-                    scroll.x = ScrollbarControl(bar, scroll.x, clip.width, 0, viewRect.width, horizontalScrollbar,
-                                                parts.thumb, parts.decrease, parts.increase, true);
+                    scroll.x = ScrollbarControlAt(ref bar, scroll.x, clip.width, 0, viewRect.width,
+                                                  horizontalScrollbar, parts.thumb, parts.decrease, parts.increase,
+                                                  true);
                 }
                 else
                 {
@@ -195,8 +196,9 @@ namespace ZorvaEngine
                     GUIScrollbarParts parts = skin.ScrollbarParts(verticalScrollbar, false, ScrollbarThumbSuffix,
                                                                   ScrollbarUpSuffix, ScrollbarDownSuffix);
                     Rect bar = new Rect(clip.x + clip.width + vBarMarginLeft, clip.y, vBarWidth, clip.height);
-                    scroll.y = ScrollbarControl(bar, scroll.y, clip.height, 0, viewRect.height, verticalScrollbar,
-                                                parts.thumb, parts.decrease, parts.increase, false);
+                    scroll.y = ScrollbarControlAt(ref bar, scroll.y, clip.height, 0, viewRect.height,
+                                                  verticalScrollbar, parts.thumb, parts.decrease, parts.increase,
+                                                  false);
                 }
                 else
                 {
@@ -206,7 +208,7 @@ namespace ZorvaEngine
             }
             // Math.Round rounds halves to even.
             Vector2 offset = new Vector2((float)Math.Round(-scroll.x - viewRect.x), (float)Math.Round(-scroll.y - viewRect.y));
-            GUIClip.Push(clip, offset);
+            GUIClip.PushScrolled(ref clip, ref offset);
             return scroll;
         }
 

@@ -33,6 +33,13 @@ namespace ZorvaEngine
 
         internal SliderHandler(Rect position, float currentValue, float size, float start, float end,
                                GUIStyle slider, GUIStyle thumb, bool horiz, int id)
+            : this(ref position, currentValue, size, start, end, slider, thumb, horiz, id)
+        {
+        }
+
+        // The same with the track's rectangle passed by reference.
+        internal SliderHandler(ref Rect position, float currentValue, float size, float start, float end,
+                               GUIStyle slider, GUIStyle thumb, bool horiz, int id)
         {
             this.position = position;
             this.currentValue = currentValue;
@@ -411,6 +418,15 @@ namespace ZorvaEngine
                                         GUIStyle slider, GUIStyle thumb, GUIStyle leftButton,
                                         GUIStyle rightButton, bool horiz)
         {
+            return ScrollbarControlAt(ref position, value, size, leftValue, rightValue, slider, thumb, leftButton,
+                                      rightButton, horiz);
+        }
+
+        // ScrollbarControl with the rectangle passed by reference.
+        internal static float ScrollbarControlAt(ref Rect position, float value, float size, float leftValue,
+                                                 float rightValue, GUIStyle slider, GUIStyle thumb,
+                                                 GUIStyle leftButton, GUIStyle rightButton, bool horiz)
+        {
             GUIUtility.RequireOnGUI();
             // A repaint takes the three IDs in one call: nothing in it uses the event or needs a rectangle
             // noted between them. Other events take them one by one, as the track may use the event first.
@@ -442,7 +458,8 @@ namespace ZorvaEngine
             {
                 // An idle scrollbar's repaint: none of its parts is held, so each only draws (the track,
                 // the thumb, then the buttons, as the full path below does) and the value is only clamped.
-                var handler = new SliderHandler(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
+                var handler =
+                    new SliderHandler(ref track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
                 slider.DrawNoContent(ref track, id);
                 Rect thumbRect = handler.ThumbRect;
                 thumb.DrawNoContent(ref thumbRect, id);
