@@ -460,11 +460,12 @@ namespace ZorvaEngine
                 // the thumb, then the buttons, as the full path below does) and the value is only clamped.
                 var handler =
                     new SliderHandler(ref track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
-                slider.DrawNoContent(ref track, id);
+                Vector2 mouse = Event.current.mousePosition;
+                slider.DrawNoContent(ref track, id, ref mouse);
                 Rect thumbRect = handler.ThumbRect;
-                thumb.DrawNoContent(ref thumbRect, id);
-                leftButton.DrawNoContent(ref decrease, decreaseID);
-                rightButton.DrawNoContent(ref increase, increaseID);
+                thumb.DrawNoContent(ref thumbRect, id, ref mouse);
+                leftButton.DrawNoContent(ref decrease, decreaseID, ref mouse);
+                rightButton.DrawNoContent(ref increase, increaseID, ref mouse);
             }
             else
             {

@@ -398,13 +398,15 @@ namespace ZorvaEngine
 
         // Draw (position, GUIContentItem.none, controlID, false) with the rectangle passed by reference, for
         // the parts of controls that show no content.
-        internal void DrawNoContent(ref Rect position, int controlID)
+        // `mouse` is the current event's mouse position.
+        internal void DrawNoContent(ref Rect position, int controlID, ref Vector2 mouse)
         {
             GUIContentItem none = GUIContentItem.none;
             if (!m_HasBackground && (object)none.image == null && string.IsNullOrEmpty(none.text))
             {
                 // Nothing to draw: only the mouse over the control counts.
-                if (position.Contains(Event.current.mousePosition) && GUIClip.enabled)
+                if (mouse.x >= position.xMin && mouse.x < position.xMax && mouse.y >= position.yMin &&
+                    mouse.y < position.yMax && GUIClip.enabled)
                     GUIUtility.mouseUsed = true;
                 return;
             }
