@@ -50,6 +50,13 @@ namespace ZorvaEngine
             Push(Event.current, screenRect, scrollOffset, Vector2.zero, false);
         }
 
+        // Push (screenRect, scrollOffset) with the rectangle and offset passed by reference.
+        internal static void PushScrolled(ref Rect screenRect, ref Vector2 scrollOffset)
+        {
+            Vector2 renderOffset = Vector2.zero;
+            INTERNAL_CALL_Push(Event.current, ref screenRect, ref scrollOffset, ref renderOffset, false);
+        }
+
         public static Vector2 GetAbsoluteMousePosition()
         {
             Vector2 output;

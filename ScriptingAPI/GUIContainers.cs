@@ -133,19 +133,19 @@ namespace ZorvaEngine
         {
             GUIUtility.RequireOnGUI();
             int id = GUIUtility.AllocControlID(scrollAreaHint, GUIFocusKind.Passive);
-            GUIScrollAreaState state =
-                (GUIScrollAreaState)GUIUtility.ObtainStateObject(typeof(GUIScrollAreaState), id);
+            GUIScrollAreaState state = IDList.ObtainScrollAreaState(id);
             if (state.apply)
             {
                 scroll = state.scroll;
                 state.apply = false;
             }
+            // Each bar's size and margin, read once.
+            float hBarHeight = horizontalScrollbar.fixedHeight, vBarWidth = verticalScrollbar.fixedWidth;
+            int hBarMarginTop = horizontalScrollbar.margin.top, vBarMarginLeft = verticalScrollbar.margin.left;
             state.position = position;
             state.scroll = scroll;
-            state.visibleRect = new Rect(viewRect.x, viewRect.y,
-                                         position.width - verticalScrollbar.fixedWidth + verticalScrollbar.margin.left,
-                                         position.height - horizontalScrollbar.fixedHeight +
-                                             horizontalScrollbar.margin.top);
+            state.visibleRect = new Rect(viewRect.x, viewRect.y, position.width - vBarWidth + vBarMarginLeft,
+                                         position.height - hBarHeight + hBarMarginTop);
             s_ScrollAreaStack.Push(state);
 
             Rect clip = position;
@@ -160,16 +160,16 @@ namespace ZorvaEngine
                 bool needH = alwaysShowHorizontal, needV = alwaysShowVertical;
                 if (needH || viewRect.width > clip.width)
                 {
-                    clip.height -= horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+                    clip.height -= hBarHeight + hBarMarginTop;
                     needH = true;
                 }
                 if (needV || viewRect.height > clip.height)
                 {
-                    clip.width -= verticalScrollbar.fixedWidth + verticalScrollbar.margin.left;
+                    clip.width -= vBarWidth + vBarMarginLeft;
                     needV = true;
                     if (!needH && viewRect.width > clip.width)
                     {
-                        clip.height -= horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+                        clip.height -= hBarHeight + hBarMarginTop;
                         needH = true;
                     }
                 }
@@ -178,10 +178,13 @@ namespace ZorvaEngine
 
                 if (needH && horizontalScrollbar != GUIStyle.none)
                 {
-                    Rect bar = new Rect(position.x, position.y + position.height - horizontalScrollbar.fixedHeight,
-                                        clip.width, horizontalScrollbar.fixedHeight);
-                    scroll.x = HorizontalScrollbarControl(bar, scroll.x, clip.width, 0, viewRect.width,
-                                                          horizontalScrollbar);
+                    // What HorizontalScrollbarControl (rect, ..., style) does, without its extra hop.
+                    GUIScrollbarParts parts = skin.ScrollbarParts(horizontalScrollbar, true, ScrollbarThumbSuffix,
+                                                                  ScrollbarDecreaseSuffix, ScrollbarIncreaseSuffix);
+                    Rect bar = new Rect(position.x, position.y + position.height - hBarHeight, clip.width, hBarHeight);
+                    scroll.x = ScrollbarControlAt(ref bar, scroll.x, clip.width, 0, viewRect.width,
+                                                  horizontalScrollbar, parts.thumb, parts.decrease, parts.increase,
+                                                  true);
                 }
                 else
                 {
@@ -190,10 +193,12 @@ namespace ZorvaEngine
                 }
                 if (needV)
                 {
-                    Rect bar = new Rect(clip.x + clip.width + verticalScrollbar.margin.left, clip.y,
-                                        verticalScrollbar.fixedWidth, clip.height);
-                    scroll.y = VerticalScrollbarControl(bar, scroll.y, clip.height, 0, viewRect.height,
-                                                        verticalScrollbar);
+                    GUIScrollbarParts parts = skin.ScrollbarParts(verticalScrollbar, false, ScrollbarThumbSuffix,
+                                                                  ScrollbarUpSuffix, ScrollbarDownSuffix);
+                    Rect bar = new Rect(clip.x + clip.width + vBarMarginLeft, clip.y, vBarWidth, clip.height);
+                    scroll.y = ScrollbarControlAt(ref bar, scroll.y, clip.height, 0, viewRect.height,
+                                                  verticalScrollbar, parts.thumb, parts.decrease, parts.increase,
+                                                  false);
                 }
                 else
                 {
@@ -203,7 +208,7 @@ namespace ZorvaEngine
             }
             // Math.Round rounds halves to even.
             Vector2 offset = new Vector2((float)Math.Round(-scroll.x - viewRect.x), (float)Math.Round(-scroll.y - viewRect.y));
-            GUIClip.Push(clip, offset);
+            GUIClip.PushScrolled(ref clip, ref offset);
             return scroll;
         }
 

@@ -33,6 +33,13 @@ namespace ZorvaEngine
 
         internal SliderHandler(Rect position, float currentValue, float size, float start, float end,
                                GUIStyle slider, GUIStyle thumb, bool horiz, int id)
+            : this(ref position, currentValue, size, start, end, slider, thumb, horiz, id)
+        {
+        }
+
+        // The same with the track's rectangle passed by reference.
+        internal SliderHandler(ref Rect position, float currentValue, float size, float start, float end,
+                               GUIStyle slider, GUIStyle thumb, bool horiz, int id)
         {
             this.position = position;
             this.currentValue = currentValue;
@@ -164,12 +171,14 @@ namespace ZorvaEngine
 
         float PixelsPerValue
         {
-            get
-            {
-                GUIEdgeOffsets p = slider.padding;
-                float track = horiz ? position.width - p.left - p.right : position.height - p.top - p.bottom;
-                return (track - ThumbLength) / (end - start);
-            }
+            get { return PixelsPerValueWith(slider.padding, ThumbLength); }
+        }
+
+        // The scale for a track padding and thumb length the caller has read already.
+        float PixelsPerValueWith(GUIEdgeOffsets p, float thumbLength)
+        {
+            float track = horiz ? position.width - p.left - p.right : position.height - p.top - p.bottom;
+            return (track - thumbLength) / (end - start);
         }
 
         float RangeMin
@@ -220,7 +229,7 @@ namespace ZorvaEngine
             }
             else
             {
-                float ppv = PixelsPerValue;
+                float ppv = PixelsPerValueWith(p, length);
                 float c = ClampedValue;
                 if (start < end)
                 {
@@ -409,6 +418,15 @@ namespace ZorvaEngine
                                         GUIStyle slider, GUIStyle thumb, GUIStyle leftButton,
                                         GUIStyle rightButton, bool horiz)
         {
+            return ScrollbarControlAt(ref position, value, size, leftValue, rightValue, slider, thumb, leftButton,
+                                      rightButton, horiz);
+        }
+
+        // ScrollbarControl with the rectangle passed by reference.
+        internal static float ScrollbarControlAt(ref Rect position, float value, float size, float leftValue,
+                                                 float rightValue, GUIStyle slider, GUIStyle thumb,
+                                                 GUIStyle leftButton, GUIStyle rightButton, bool horiz)
+        {
             GUIUtility.RequireOnGUI();
             // A repaint takes the three IDs in one call: nothing in it uses the event or needs a rectangle
             // noted between them. Other events take them one by one, as the track may use the event first.
@@ -434,17 +452,47 @@ namespace ZorvaEngine
                 decrease = new Rect(position.x, position.y, position.width, lh);
                 increase = new Rect(position.x, position.y + position.height - rh, position.width, rh);
             }
-            value = SliderControl(track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
-            bool wasMouseUp = !repaint && Event.current.type == EventType.MouseUp;
             float sign = leftValue < rightValue ? 1 : -1;
+            int hot = GUIUtility.hotControlID;
+            if (repaint && hot != id && hot != decreaseID && hot != increaseID && slider != null && thumb != null)
+            {
+                // An idle scrollbar's repaint: none of its parts is held, so each only draws (the track,
+                // the thumb, then the buttons, as the full path below does) and the value is only clamped.
+                var handler =
+                    new SliderHandler(ref track, value, size, leftValue, rightValue, slider, thumb, horiz, id);
+                Vector2 mouse = Event.current.mousePosition;
+                slider.DrawNoContent(ref track, id, ref mouse);
+                Rect thumbRect = handler.ThumbRect;
+                thumb.DrawNoContent(ref thumbRect, id, ref mouse);
+                leftButton.DrawNoContent(ref decrease, decreaseID, ref mouse);
+                rightButton.DrawNoContent(ref increase, increaseID, ref mouse);
+            }
+            else
+            {
+                value = ScrollbarTrackAndButtons(id, repaint, decreaseID, increaseID, track, decrease, increase, value,
+                                                 size, leftValue, rightValue, slider, thumb, leftButton, rightButton,
+                                                 horiz, sign);
+            }
+            return leftValue < rightValue ? Mathf.Clamp(value, leftValue, rightValue - size)
+                                          : Mathf.Clamp(value, rightValue, leftValue - size);
+        }
+
+        // The scrollbar's track and buttons for any event: the track may take the event first.
+        static float ScrollbarTrackAndButtons(int id, bool repaint, int decreaseID, int increaseID, Rect track,
+                                              Rect decrease, Rect increase, float value, float size, float leftValue,
+                                              float rightValue, GUIStyle slider, GUIStyle thumb, GUIStyle leftButton,
+                                              GUIStyle rightButton, bool horiz, float sign)
+        {
+            // The check SliderControl makes was made by the caller.
+            value = new SliderHandler(track, value, size, leftValue, rightValue, slider, thumb, horiz, id).Handle();
+            bool wasMouseUp = !repaint && Event.current.type == EventType.MouseUp;
             if (ScrollbarStepButton(id, repaint, decreaseID, decrease, leftButton))
                 value -= s_ScrollButtonStep * sign;
             if (ScrollbarStepButton(id, repaint, increaseID, increase, rightButton))
                 value += s_ScrollButtonStep * sign;
             if (wasMouseUp && Event.current.type == EventType.Used)
                 s_RepeatingScrollbarID = 0;
-            return leftValue < rightValue ? Mathf.Clamp(value, leftValue, rightValue - size)
-                                          : Mathf.Clamp(value, rightValue, leftValue - size);
+            return value;
         }
 
         // A step button: true on the first repaint it is held, then after 250 ms

@@ -413,7 +413,7 @@ namespace ZorvaEngine
                     evt.Use();
                     return position.Contains(evt.mousePosition);
                 case EventType.Repaint:
-                    style.Draw(position, content, id);
+                    style.Draw(position, content, id, false);
                     return GUIUtility.hotControlID == id && position.Contains(evt.mousePosition);
                 default:
                     return false;

@@ -396,6 +396,23 @@ namespace ZorvaEngine
             Draw(position, content, isHover, isActive, on, hasKeyboardFocus);
         }
 
+        // Draw (position, GUIContentItem.none, controlID, false) with the rectangle passed by reference, for
+        // the parts of controls that show no content.
+        // `mouse` is the current event's mouse position.
+        internal void DrawNoContent(ref Rect position, int controlID, ref Vector2 mouse)
+        {
+            GUIContentItem none = GUIContentItem.none;
+            if (!m_HasBackground && (object)none.image == null && string.IsNullOrEmpty(none.text))
+            {
+                // Nothing to draw: only the mouse over the control counts.
+                if (mouse.x >= position.xMin && mouse.x < position.xMax && mouse.y >= position.yMin &&
+                    mouse.y < position.yMax && GUIClip.enabled)
+                    GUIUtility.mouseUsed = true;
+                return;
+            }
+            Draw(position, none, controlID, false);
+        }
+
         // The cursor colour of this moment: the skin's, or clear in the off half of a blink.
         internal static Color BlinkColor()
         {

@@ -155,6 +155,20 @@ namespace ZorvaEngine
             return o;
         }
 
+        // ObtainStateObject for a scroll area's state, without asking the type at run time (the class is sealed).
+        internal static GUIScrollAreaState ObtainScrollAreaState(int controlID)
+        {
+            object o;
+            s_StateObjects.TryGetValue(controlID, out o);
+            var state = o as GUIScrollAreaState;
+            if (state == null)
+            {
+                state = new GUIScrollAreaState();
+                s_StateObjects[controlID] = state;
+            }
+            return state;
+        }
+
         internal static object PeekStateObject(Type t, int controlID)
         {
             object o;

@@ -151,6 +151,40 @@ namespace ZorvaSelfTest
         }
 
         [Case]
+        static void IdleScrollbarRepaintOnlyClampsTheValue()
+        {
+            IDList ids = GUIHarness.NewIDList();
+            GUIRangeHarness.ResetControls();
+            // left, right, value, expected: a 10 px thumb of size 10 on a 100 px track between 15 px buttons
+            float[][] cases = { new float[] { 0, 100, 50, 50 }, new float[] { 0, 100, 95, 90 },
+                                new float[] { 0, 100, -5, 0 }, new float[] { 100, 0, 95, 90 },
+                                new float[] { 100, 0, -5, 0 } };
+            // the mouse over the decrease button, the track, the increase button, and off the bar
+            float[] mouseX = { 5, 60, 120, 200 };
+            foreach (float[] c in cases)
+            {
+                foreach (float x in mouseX)
+                {
+                    // No control held, and a control elsewhere held.
+                    foreach (int hot in new[] { 0, 12345 })
+                    {
+                        GUIUtility.hotControlID = hot;
+                        string what = c[0] + ".." + c[1] + " at " + c[2] + ", mouse x " + x + ", hot " + hot + ": ";
+                        Event evt = GUIRangeHarness.Mouse(EventType.Repaint, x, 10);
+                        float value = GUIRangeHarness.Pass(ids, evt, () =>
+                            GUI.ScrollbarControl(new Rect(0, 0, 130, 20), c[2], 10, c[0], c[1], s_Track, s_BarThumb,
+                                                 s_StepButton, s_StepButton, true));
+                        Check.Equal(c[3], value, what + "the value");
+                        Check.Equal(hot, GUIUtility.hotControlID, what + "the hot control stays");
+                        Check.Equal(EventType.Repaint, evt.type, what + "the repaint is not used");
+                    }
+                }
+            }
+            GUIUtility.hotControlID = 0;
+            Check.Equal(0, (int)GUIHarness.Get(typeof(GUI), null, "repeatingScrollbarID"), "nothing repeats");
+        }
+
+        [Case]
         static void ScrollbarPagesOnTheTrackAndRepeatsUntilTheThumbReachesTheMouse()
         {
             IDList ids = GUIHarness.NewIDList();
