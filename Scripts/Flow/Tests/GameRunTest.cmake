@@ -17,6 +17,7 @@
 #         -DWORK=<folder> [-DPART=run | -DDATA=<folder>] -P GameRunTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/PlayerRunChecks.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 set(data ${WORK}/Data)
 if(NOT PART STREQUAL "run")
@@ -97,16 +98,10 @@ if(PART STREQUAL "run")
   play("" 500 "${IntroEndLogText}" "${MenuLoopLogText}")
   # Atlas placeholder colour of frame k (5-6-5 steps widened to 8 bits); the
   # play button's label is frame 5 of the menu sheet.
-  set(k 5)
-  math(EXPR r "8 + (${k} * 37) % 24")
-  math(EXPR g "16 + (${k} * 71 + 21) % 48")
-  math(EXPR b "8 + (${k} * 113 + 10) % 24")
-  math(EXPR r "(${r} << 3) | (${r} >> 2)")
-  math(EXPR g "(${g} << 2) | (${g} >> 4)")
-  math(EXPR b "(${b} << 3) | (${b} >> 2)")
-  if(NOT log MATCHES "pixel ${label}: ${r} ${g} ${b}")
+  placeholder_colour(5 colour)
+  if(NOT log MATCHES "pixel ${label}: ${colour}")
     string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
-    message(FATAL_ERROR "the play button's label is not drawn: expected ${r} ${g} ${b}, ${seen}")
+    message(FATAL_ERROR "the play button's label is not drawn: expected ${colour}, ${seen}")
   endif()
   remove_temporary_home()
   return()
@@ -121,13 +116,7 @@ foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix 
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 function(check_clean_log what log)
-  foreach(refused "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
-    string(FIND "${log}" "${refused}" at)
-    if(NOT at EQUAL -1)
-      string(SUBSTRING "${log}" ${at} 160 line)
-      message(FATAL_ERROR "the ${what} logs \"${line}\"")
-    endif()
-  endforeach()
+  fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
 endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
 # the main menu's play button does), with replayed taps: one that skips the
@@ -163,15 +152,6 @@ endforeach()
 # top-left; the player counts rows from the bottom, so they are rows 17 and
 # 297. By frame 100 the first wave's info card has paused the game behind the
 # overlay cameras.
-function(placeholder k out)
-  math(EXPR r "8 + (${k} * 37) % 24")
-  math(EXPR g "16 + (${k} * 71 + 21) % 48")
-  math(EXPR b "8 + (${k} * 113 + 10) % 24")
-  math(EXPR r "(${r} << 3) | (${r} >> 2)")
-  math(EXPR g "(${g} << 2) | (${g} >> 4)")
-  math(EXPR b "(${b} << 3) | (${b} >> 2)")
-  set(${out} "${r} ${g} ${b}" PARENT_SCOPE)
-endfunction()
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 100 --frame-time 0.0333333333 --random-seed 1
                         --device-orientation 3 --load-level ${StageZeroScene} --at-frame 2
                         --screenshot ${WORK}/stage.png --pixels "240,17;10,297" --pixels-at 12
@@ -181,8 +161,8 @@ file(WRITE ${WORK}/player-stage.log "${log}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player (stage scene) exited with ${status}:\n${log}")
 endif()
-placeholder(65 full_bar)
-placeholder(26 pause_face)
+placeholder_colour(65 full_bar)
+placeholder_colour(26 pause_face)
 foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n" "${InfoCardLogText}")
   string(FIND "${log}" "${expected}" at)
   if(at EQUAL -1)
@@ -225,7 +205,7 @@ file(WRITE ${WORK}/player-whole.log "${log}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player (the whole game) exited with ${status}:\n${log}")
 endif()
-placeholder(4 medal)
+placeholder_colour(4 medal)
 # The map's log in order: stage 0 chosen, its scene requested, the stage's end
 # back to the map, the results' medal, then stage 1 chosen.
 set(from 0)

@@ -8,6 +8,7 @@ cmake_policy(SET CMP0054 NEW)
 #         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> [-DBENCHMARK=1] -P FrameworkDemoTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/TemporaryHome.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/PlayerRunChecks.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
 file(READ ${DESCRIPTION} description)
 
@@ -162,24 +163,13 @@ endforeach()
 
 # The player's health bar at (0, -142): its centre is (240, 302) from the top
 # left, (240, 18) from the bottom left. Full, it shows frame 65; after
-# HideAllQuads with key 0 shown, frame 38. The placeholder sheet fills frame k
-# with a colour of 5-6-5 steps: red 8 + 37k mod 24, green 16 + (71k + 21) mod
-# 48, blue 8 + (113k + 10) mod 24, widened to 8 bits.
-function(placeholder out_var k)
-  math(EXPR r "8 + (${k} * 37) % 24")
-  math(EXPR g "16 + (${k} * 71 + 21) % 48")
-  math(EXPR b "8 + (${k} * 113 + 10) % 24")
-  math(EXPR r "(${r} << 3) | (${r} >> 2)")
-  math(EXPR g "(${g} << 2) | (${g} >> 4)")
-  math(EXPR b "(${b} << 3) | (${b} >> 2)")
-  set(${out_var} "${r} ${g} ${b}" PARENT_SCOPE)
-endfunction()
+# HideAllQuads with key 0 shown, frame 38 (placeholder sheet colours).
 foreach(state "0;65" "1;38")
   list(GET state 0 low)
   list(GET state 1 frame)
   play(health health ${low} 4 --pixels "240,18")
   pixel(value "${health}" "240,18")
-  placeholder(expected ${frame})
+  placeholder_colour(${frame} expected)
   if(NOT value STREQUAL expected)
     message(FATAL_ERROR "the health bar's pixel is ${value}, not frame ${frame}'s ${expected}:\n${health}")
   endif()
@@ -197,7 +187,7 @@ foreach(quad 0 53)
   math(EXPR frames "${CMAKE_MATCH_1} + 2")
   play(shown explosion 0 ${frames} --pixels "240,160")
   pixel(value "${shown}" "240,160")
-  placeholder(expected ${quad})
+  placeholder_colour(${quad} expected)
   string(REPLACE " " ";" expected "${expected}")
   list(GET expected 0 r)
   list(GET expected 1 g)

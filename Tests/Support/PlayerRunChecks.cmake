@@ -1,0 +1,27 @@
+# Checks shared by the scripts that run zorva-player on built data.
+
+# placeholder_colour(<frame> <out>)
+# The colour the data tool's placeholder sheets fill frame <frame> with: steps
+# of 5-6-5 bits (red 8 + 37k mod 24, green 16 + (71k + 21) mod 48, blue
+# 8 + (113k + 10) mod 24), widened to 8 bits as the screen shows them; "r g b".
+function(placeholder_colour k out)
+  math(EXPR r "8 + (${k} * 37) % 24")
+  math(EXPR g "16 + (${k} * 71 + 21) % 48")
+  math(EXPR b "8 + (${k} * 113 + 10) % 24")
+  math(EXPR r "(${r} << 3) | (${r} >> 2)")
+  math(EXPR g "(${g} << 2) | (${g} >> 4)")
+  math(EXPR b "(${b} << 3) | (${b} >> 2)")
+  set(${out} "${r} ${g} ${b}" PARENT_SCOPE)
+endfunction()
+
+# fail_on_log_text(<what> <log> <text>...)
+# Fails the run, quoting the line, when <log> holds any of the texts.
+function(fail_on_log_text what log)
+  foreach(refused ${ARGN})
+    string(FIND "${log}" "${refused}" at)
+    if(NOT at EQUAL -1)
+      string(SUBSTRING "${log}" ${at} 160 line)
+      message(FATAL_ERROR "the ${what} logs \"${line}\"")
+    endif()
+  endforeach()
+endfunction()
