@@ -217,7 +217,8 @@ namespace FrameworkSelfTest
                 Check.Near(en[i], an[i], 0f, step + ": normal " + i);
                 Check.Near(eu[i].x, au[i].x, 0f, step + ": u " + i);
                 Check.Near(eu[i].y, au[i].y, 0f, step + ": v " + i);
-                Check.True(ec[i] == ac[i], step + ": colour " + i + " " + ec[i] + " against " + ac[i]);
+                Check.True(ec[i].r == ac[i].r && ec[i].g == ac[i].g && ec[i].b == ac[i].b && ec[i].a == ac[i].a,
+                           step + ": colour " + i + " " + ec[i] + " against " + ac[i]);
             }
         }
 
@@ -272,8 +273,8 @@ namespace FrameworkSelfTest
             quads[2].SetVisible(true);
             stepped.SetLive(true);
             SameMeshAsBuiltAtOnce(stepped, "a quad shown in place of another");
-            stepped.RemoveQuad(quads[1]);
-            Check.Equal(8, stepped.mesh.vertexCount, "a removal shrinks the mesh");
+            stepped.RemoveQuad(quads[0]);
+            Check.Equal(8, stepped.mesh.vertexCount, "removing the hidden quad shrinks the mesh");
             Check.Equal("0 1 2 0 2 3 4 5 6 4 6 7", string.Join(" ", stepped.mesh.triangles), "two quads drawn");
             stepped.Destroy();
         }
