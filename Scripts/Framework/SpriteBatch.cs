@@ -6,8 +6,8 @@ using ZorvaEngine;
 // one scene object. Units are the frames' pixels, seen through an orthographic
 // view 320 units high on the 480 x 320 screen with (0, 0) at its centre.
 //
-// While the batch is live every quad change rebuilds the whole mesh at once;
-// code that changes many quads switches live off first and back on at the end.
+// While the batch is live every quad change rebuilds the mesh at once; code
+// that changes many quads switches live off first and back on at the end.
 public class SpriteBatch
 {
     const float Pi = 3.1415927f;
@@ -33,6 +33,14 @@ public class SpriteBatch
     // The material was made here (and is destroyed with the batch), not handed in.
     bool ownsMaterial;
     bool destroyed;
+    // What the mesh was last given; meshSlots is the number of visible quads then.
+    Vector3[] meshVertices, meshNormals;
+    Vector2[] meshUv;
+    Color[] meshColours;
+    int[] meshTriangles;
+    int meshSlots;
+    // A collider added since the last rebuild has not been handed the mesh yet.
+    bool colliderNeedsMesh;
 
     public SpriteBatch(string name, Texture texture, int shaderKind, float x, float y, float z, int layer)
     {
@@ -178,6 +186,7 @@ public class SpriteBatch
     public void AddMeshCollider()
     {
         meshCollider = (MeshCollider)gameObject.AddComponent(typeof(MeshCollider));
+        colliderNeedsMesh = true;
     }
 
     public void SetColor(float r, float g, float b, float a)
@@ -251,17 +260,33 @@ public class SpriteBatch
 
     // Visible quads take the first slots in list order; the slots of hidden
     // quads stay zero at the end (degenerate triangles at the origin).
+    //
+    // The batch keeps the arrays it last gave its mesh. When the number of
+    // quads and of visible quads is unchanged, the mesh's triangles and
+    // normals are already right, so only the vertex, colour and texture
+    // channels that differ from last time are handed over (a move sends the
+    // vertices alone, a fade the colours alone); otherwise the mesh is
+    // cleared and filled anew. Either way it ends holding the same data.
     public void RebuildMesh()
     {
         if (!live || destroyed)
             return;
         int n = quads.Count;
-        Vector3[] vertices = new Vector3[4 * n];
-        Vector3[] normals = new Vector3[4 * n];
-        Vector2[] uv = new Vector2[4 * n];
-        Color[] colours = new Color[4 * n];
-        int[] triangles = new int[6 * n];
-        Vector3 up = new Vector3(0f, 1f, 0f);
+        bool refill = meshVertices == null || meshVertices.Length != 4 * n;
+        if (refill)
+        {
+            meshVertices = new Vector3[4 * n];
+            meshNormals = new Vector3[4 * n];
+            meshUv = new Vector2[4 * n];
+            meshColours = new Color[4 * n];
+            meshTriangles = new int[6 * n];
+            meshSlots = -1;
+        }
+        Vector3[] vertices = meshVertices;
+        Vector2[] uv = meshUv;
+        Color[] colours = meshColours;
+        // Once a channel differs, every later slot of it is simply written.
+        bool verticesChanged = false, coloursChanged = false, uvChanged = false;
 
         int slot = 0;
         for (int q = 0; q < n; ++q)
@@ -273,6 +298,24 @@ public class SpriteBatch
             if (quad.dirty && !quad.CornersCurrent())
                 RecomputeCorners(quad);
             int v = 4 * slot;
+            Vector3[] corners = quad.corners;
+            if (verticesChanged || !SameCorners(vertices, v, corners))
+            {
+                verticesChanged = true;
+                vertices[v] = corners[0];
+                vertices[v + 1] = corners[1];
+                vertices[v + 2] = corners[2];
+                vertices[v + 3] = corners[3];
+            }
+            if (coloursChanged || !SameTint(colours, v, quad))
+            {
+                coloursChanged = true;
+                Color tint = quad.tint;
+                colours[v] = tint;
+                colours[v + 1] = tint;
+                colours[v + 2] = tint;
+                colours[v + 3] = tint;
+            }
             SpriteFrame frame = quad.frame;
             Vector2 t0 = frame.uvs.topLeft, t1 = frame.uvs.topRight, t2 = frame.uvs.bottomRight,
                     t3 = frame.uvs.bottomLeft;
@@ -294,42 +337,93 @@ public class SpriteBatch
                 t1.y = t3.y;
                 t3.y = w;
             }
-            Vector3[] corners = quad.corners;
-            vertices[v] = corners[0];
-            vertices[v + 1] = corners[1];
-            vertices[v + 2] = corners[2];
-            vertices[v + 3] = corners[3];
-            normals[v] = up;
-            normals[v + 1] = up;
-            normals[v + 2] = up;
-            normals[v + 3] = up;
-            Color tint = quad.tint;
-            colours[v] = tint;
-            colours[v + 1] = tint;
-            colours[v + 2] = tint;
-            colours[v + 3] = tint;
-            uv[v] = t0;
-            uv[v + 1] = t1;
-            uv[v + 2] = t2;
-            uv[v + 3] = t3;
-            int t = 6 * slot;
-            triangles[t] = v;
-            triangles[t + 1] = v + 1;
-            triangles[t + 2] = v + 2;
-            triangles[t + 3] = v;
-            triangles[t + 4] = v + 2;
-            triangles[t + 5] = v + 3;
+            if (uvChanged || uv[v].x != t0.x || uv[v].y != t0.y || uv[v + 1].x != t1.x || uv[v + 1].y != t1.y ||
+                uv[v + 2].x != t2.x || uv[v + 2].y != t2.y || uv[v + 3].x != t3.x || uv[v + 3].y != t3.y)
+            {
+                uvChanged = true;
+                uv[v] = t0;
+                uv[v + 1] = t1;
+                uv[v + 2] = t2;
+                uv[v + 3] = t3;
+            }
             ++slot;
         }
 
-        MeshHolder.Fill(mesh, vertices, colours, normals, uv, triangles);
+        if (refill || slot != meshSlots)
+        {
+            // The slots of hidden quads are zero, though visible quads may have filled them last time.
+            int tail = 4 * slot, tailLength = 4 * n - tail;
+            Array.Clear(vertices, tail, tailLength);
+            Array.Clear(colours, tail, tailLength);
+            Array.Clear(uv, tail, tailLength);
+            FillNormalsAndTriangles(slot, n);
+            MeshHolder.Fill(mesh, vertices, colours, meshNormals, uv, meshTriangles);
+        }
+        else
+        {
+            if (verticesChanged)
+                mesh.vertices = vertices;
+            if (coloursChanged)
+                mesh.colors = colours;
+            if (uvChanged)
+                mesh.uv = uv;
+            // Nothing differs and the collider already has this mesh's shape.
+            if (!verticesChanged && !coloursChanged && !uvChanged && !colliderNeedsMesh)
+                return;
+        }
         if (meshCollider != null)
         {
             // A collider ignores being given the mesh it was built from, so it
             // lets go of it first and builds its shape from the new vertices.
             meshCollider.sharedMesh = null;
             meshCollider.sharedMesh = mesh;
+            colliderNeedsMesh = false;
         }
+    }
+
+    // The first slots hold the triangles (top-left, top-right, bottom-right)
+    // and (top-left, bottom-right, bottom-left) of a visible quad each and face
+    // up; the rest are zero.
+    void FillNormalsAndTriangles(int slots, int n)
+    {
+        Vector3 up = new Vector3(0f, 1f, 0f);
+        Vector3 none = new Vector3(0f, 0f, 0f);
+        for (int v = 0; v < 4 * n; ++v)
+            meshNormals[v] = v < 4 * slots ? up : none;
+        for (int s = 0; s < n; ++s)
+        {
+            int t = 6 * s, v = s < slots ? 4 * s : 0;
+            meshTriangles[t] = v;
+            meshTriangles[t + 1] = s < slots ? v + 1 : 0;
+            meshTriangles[t + 2] = s < slots ? v + 2 : 0;
+            meshTriangles[t + 3] = v;
+            meshTriangles[t + 4] = s < slots ? v + 2 : 0;
+            meshTriangles[t + 5] = s < slots ? v + 3 : 0;
+        }
+        meshSlots = slots;
+    }
+
+    // Compared exactly: the engine's own vector and colour comparisons are approximate.
+    static bool SameCorners(Vector3[] vertices, int v, Vector3[] corners)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (vertices[v + i].x != corners[i].x || vertices[v + i].y != corners[i].y ||
+                vertices[v + i].z != corners[i].z)
+                return false;
+        }
+        return true;
+    }
+
+    static bool SameTint(Color[] colours, int v, HUDQuad quad)
+    {
+        for (int i = v; i < v + 4; ++i)
+        {
+            if (colours[i].r != quad.tint.r || colours[i].g != quad.tint.g || colours[i].b != quad.tint.b ||
+                colours[i].a != quad.tint.a)
+                return false;
+        }
+        return true;
     }
 
     string Name()

@@ -147,10 +147,13 @@ public class SpriteButton : SpriteBatch
         if (!mainQuad.visible || disableCount > 0 || !live)
             return;
 
+        bool down = pointer.buttonDown;
+        // An idle button with the pointer up has nothing to test.
+        if (pressState == Idle && !down && overlayQuad == null)
+            return;
         // A sample whose ray missed is outside every button: its point is the
         // last hit's, which would otherwise press the button hit last.
         bool inside = pointer.hasHit && ContainsPoint(pointer.hit.point - gameObject.transform.position);
-        bool down = pointer.buttonDown;
         switch (pressState)
         {
         case Idle:

@@ -200,6 +200,85 @@ namespace FrameworkSelfTest
             batch.Destroy();
         }
 
+        // A live batch hands its mesh only the channels a change touched; after
+        // every kind of change it must hold what a batch built at once from the
+        // same values holds, hidden slots included.
+        static void SameMesh(SpriteBatch expected, SpriteBatch actual, string step)
+        {
+            Mesh e = expected.mesh, a = actual.mesh;
+            Check.Equal(string.Join(" ", e.triangles), string.Join(" ", a.triangles), step + ": triangles");
+            Vector3[] ev = e.vertices, av = a.vertices, en = e.normals, an = a.normals;
+            Vector2[] eu = e.uv, au = a.uv;
+            Color[] ec = e.colors, ac = a.colors;
+            Check.Equal(ev.Length, av.Length, step + ": vertex count");
+            for (int i = 0; i < ev.Length; ++i)
+            {
+                Check.Near(ev[i], av[i], 0f, step + ": vertex " + i);
+                Check.Near(en[i], an[i], 0f, step + ": normal " + i);
+                Check.Near(eu[i].x, au[i].x, 0f, step + ": u " + i);
+                Check.Near(eu[i].y, au[i].y, 0f, step + ": v " + i);
+                Check.True(ec[i].r == ac[i].r && ec[i].g == ac[i].g && ec[i].b == ac[i].b && ec[i].a == ac[i].a,
+                           step + ": colour " + i + " " + ec[i] + " against " + ac[i]);
+            }
+        }
+
+        static void SameMeshAsBuiltAtOnce(SpriteBatch stepped, string step)
+        {
+            SpriteBatch atOnce = new SpriteBatch("at once", stepped.texture, 1, 0f, 0f, 0f, Fixture.Layer);
+            atOnce.SetLive(false);
+            foreach (HUDQuad quad in stepped.quads)
+            {
+                HUDQuad copy = atOnce.AddQuad(quad.frame, quad.depth);
+                copy.SetPosition(quad.position.x, quad.position.y);
+                copy.SetAngle(quad.angle);
+                copy.SetScale(quad.scale.x, quad.scale.y);
+                copy.SetColor(quad.tint.r, quad.tint.g, quad.tint.b, quad.tint.a);
+                copy.SetFlipX(quad.flipX);
+                copy.SetFlipY(quad.flipY);
+                copy.SetVisible(quad.visible);
+            }
+            atOnce.SetLive(true);
+            SameMesh(atOnce, stepped, step);
+            atOnce.Destroy();
+        }
+
+        [Case]
+        static void ALiveBatchChangedStepByStepHoldsTheMeshOfOneBuiltAtOnce()
+        {
+            Texture texture = Fixture.RedTexture();
+            SpriteFrame square = Fixture.Frame(10f, 10f), wide = Fixture.Frame(30f, 6f);
+            wide.uvs.topLeft = new Vector2(0.5f, 0.25f);
+            SpriteBatch stepped = new SpriteBatch("stepped", texture, 1, 0f, 0f, 0f, Fixture.Layer);
+            HUDQuad[] quads = { stepped.AddQuad(square, 0f), stepped.AddQuad(square, 1f), stepped.AddQuad(square, 2f) };
+            Action<HUDQuad>[] steps = {
+                q => q.SetPosition(40f, -7f), q => q.SetAlpha(0.25f), q => q.SetColor(0.5f, 0f, 1f, 1f),
+                q => q.SetFlipX(true), q => q.SetAngle(30f), q => q.SetScale(2f, 0.5f),
+                q => { stepped.AssignFrame(q, wide); stepped.RebuildMesh(); }, q => q.SetVisible(false),
+                q => q.SetVisible(true), q => q.SetFlipY(true), q => q.SetPosition(40f, -7f)
+            };
+            string[] names = { "a move", "a fade", "a tint", "a mirror", "a turn", "a scale", "another frame", "a hide",
+                               "a show", "a flip", "the same move again" };
+            for (int s = 0; s < steps.Length; ++s)
+            {
+                for (int target = 0; target < quads.Length; ++target)
+                {
+                    steps[s](quads[target]);
+                    SameMeshAsBuiltAtOnce(stepped, names[s] + " of quad " + target);
+                }
+            }
+            // As many quads shown as before, but the first one's slot now holds another.
+            quads[2].SetVisible(false);
+            stepped.SetLive(false);
+            quads[0].SetVisible(false);
+            quads[2].SetVisible(true);
+            stepped.SetLive(true);
+            SameMeshAsBuiltAtOnce(stepped, "a quad shown in place of another");
+            stepped.RemoveQuad(quads[0]);
+            Check.Equal(8, stepped.mesh.vertexCount, "removing the hidden quad shrinks the mesh");
+            Check.Equal("0 1 2 0 2 3 4 5 6 4 6 7", string.Join(" ", stepped.mesh.triangles), "two quads drawn");
+            stepped.Destroy();
+        }
+
         [Case]
         static void ABatchThatIsNotLiveShowsItsChangesWhenSwitchedOn()
         {

@@ -2,10 +2,11 @@
 // update over the menu's five buttons plus the start of two film-scratch
 // flickers, against a pass making the same engine calls (touch count, mouse
 // button, the tagged objects, their link components, two coroutines that draw
-// a random number) without the game's logic. One pass of each per frame, in
-// turn, for 300 frames; the flickers' later steps run outside the timing. The
-// ratio is of the two sides' median pass: a collection or another process
-// landing on a few passes of one side moves a mean far more than the work does.
+// a random number, the scratch batch's mesh calls) without the game's logic.
+// One pass of each per frame, in turn (each side first on every other frame),
+// for 300 frames; the flickers' later steps run outside the timing. The ratio
+// is of the two sides' median pass: a collection or another process landing
+// on a few passes of one side moves a mean far more than the work does.
 using System.Collections;
 using System.Diagnostics;
 using ZorvaEngine;
@@ -18,16 +19,20 @@ namespace GameBenchmark
         const int Frames = 300;
 
         // The engine calls of one flicker: the random draw and, when it draws
-        // something, the three mesh fills of the scratch batch (adding the
-        // quad, live rebuilding back on, the move) with the batch's quad count.
+        // something, the mesh calls of the scratch batch with the batch's quad
+        // count: a full fill for the added quad, the vertices and colours when
+        // live rebuilding comes back on, the vertices again for the move.
         static IEnumerator BareFlicker(SpriteBatch batch, Mesh mesh)
         {
             if (Random.Range(0, 20) < 8)
             {
                 int n = batch.quads.Count + 1;
-                for (int fill = 0; fill < 3; ++fill)
-                    MeshHolder.Fill(mesh, new Vector3[4 * n], new Color[4 * n], new Vector3[4 * n], new Vector2[4 * n],
-                                    new int[6 * n]);
+                Vector3[] vertices = new Vector3[4 * n];
+                Color[] colours = new Color[4 * n];
+                MeshHolder.Fill(mesh, vertices, colours, new Vector3[4 * n], new Vector2[4 * n], new int[6 * n]);
+                mesh.vertices = vertices;
+                mesh.colors = colours;
+                mesh.vertices = vertices;
             }
             yield return new WaitForSeconds(0f);
         }
@@ -42,6 +47,13 @@ namespace GameBenchmark
             owner.StartCoroutine(BareFlicker(batch, mesh));
             if (down)
                 Random.Range(0, 1);
+        }
+
+        static long TimeBarePass(MonoBehaviour owner, SpriteBatch batch, Mesh mesh)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            BarePass(owner, batch, mesh);
+            return watch.ElapsedTicks;
         }
 
         static double MedianMicroseconds(long[] ticks)
@@ -76,15 +88,18 @@ namespace GameBenchmark
             long[] menuTicks = new long[Frames], bareTicks = new long[Frames];
             for (int frame = 0; frame < Frames; ++frame)
             {
+                // The first pass after a frame runs with cold caches and is a few
+                // microseconds slower whatever it does: the sides take turns going first.
+                if (frame % 2 == 1)
+                    bareTicks[frame] = TimeBarePass(bare, menu.ScratchBatch, bareMesh);
                 Stopwatch watch = Stopwatch.StartNew();
                 menu.StartCoroutine(menu.ScratchFlicker());
                 menu.StartCoroutine(menu.ScratchFlicker());
                 menu.UpdatePointer();
                 menu.Pointer.ClearCapture();
                 menuTicks[frame] = watch.ElapsedTicks;
-                watch = Stopwatch.StartNew();
-                BarePass(bare, menu.ScratchBatch, bareMesh);
-                bareTicks[frame] = watch.ElapsedTicks;
+                if (frame % 2 == 0)
+                    bareTicks[frame] = TimeBarePass(bare, menu.ScratchBatch, bareMesh);
                 yield return null;
             }
             double menuUs = MedianMicroseconds(menuTicks);
