@@ -71,13 +71,20 @@ void InstallBuiltinSkin(MonoManager& manager)
     SetBuiltinGUISkin(0, skin->GetInstanceID());
 }
 
-void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
+// The script host, a time manager and the GUI manager the passes run on.
+MonoManager& SetUpGUIPasses()
 {
     MonoManager& manager = GetBenchmarkScriptManager();
     if (GetTimeManager() == nullptr)
         SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
     InstallGUIHooks();
     InitializeGUIManager();
+    return manager;
+}
+
+void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
+{
+    MonoManager& manager = SetUpGUIPasses();
     InstallBuiltinSkin(manager);
 
     MonoScript* script =
@@ -141,11 +148,7 @@ std::vector<MonoBehaviour*> AddGUIBehaviours(MonoManager& manager, const char* c
 // repetitions; "ratio" is scroll-area time over clip-group time.
 void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
 {
-    MonoManager& manager = GetBenchmarkScriptManager();
-    if (GetTimeManager() == nullptr)
-        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
-    InstallGUIHooks();
-    InitializeGUIManager();
+    MonoManager& manager = SetUpGUIPasses();
     InstallBuiltinSkin(manager);
 
     std::vector<MonoBehaviour*> scrolled = AddGUIBehaviours(manager, "BenchScrollArea", kGUIBehaviours);
@@ -235,11 +238,7 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         gGfxDevice = CreateGfxDeviceGLES(surface);
     }
     GfxDeviceGLES& device = *gGfxDevice;
-    MonoManager& manager = GetBenchmarkScriptManager();
-    if (GetTimeManager() == nullptr)
-        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
-    InstallGUIHooks();
-    InitializeGUIManager();
+    MonoManager& manager = SetUpGUIPasses();
     SetGUIStyleShaderLookup(&GUIShaderNamed);
     InitScreenManager();
     GetScreenManager().SetScreenSize(size, size);

@@ -455,22 +455,21 @@ TEST_F(PersistentManagerTest, AWholeFileReadGivesALaterObjectAskedForDuringARead
         EXPECT_NE(InstanceIDToObject(m_Manager->GetInstanceIDFromPathAndFileID(path, pathID)), nullptr);
 }
 
-TEST(AwakeFromLoadQueueTest, AssetsWakeBeforeComponentsWhateverTheOrderOfAdding)
+// Makes objects of the given classes, adds each to a queue (reserving room for
+// `reserve` a group when given) and expects the assets to wake before the
+// components, each group in the order added.
+template <std::size_t N, typename AddTo>
+void ExpectAssetsAwakeBeforeComponents(const int (&classes)[N], AddTo add, int reserve = 0)
 {
-    RegisterTestClasses();
-    RegisterClass_AwakeRecorder();
-    RegisterClass_ComponentAwakeRecorder();
-    InitializeClassRegistry();
-    // Runs of one class and single objects between them.
-    const int classes[] = {ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder, ClassID_AwakeRecorder,
-                           ClassID_ComponentAwakeRecorder, ClassID_AwakeRecorder, ClassID_AwakeRecorder};
     std::vector<Object*> objects;
     AwakeFromLoadQueue queue;
+    if (reserve > 0)
+        queue.Reserve(reserve);
     std::vector<SInt32> assets, components;
     for (int classID : classes)
     {
         objects.push_back(CreateObjectFromClassID(classID, 0, nullptr, kCreateObjectDefault));
-        queue.Add(*objects.back());
+        add(queue, *objects.back());
         (classID == ClassID_AwakeRecorder ? assets : components).push_back(objects.back()->GetInstanceID());
     }
     std::vector<SInt32> expected = assets;
@@ -480,6 +479,18 @@ TEST(AwakeFromLoadQueueTest, AssetsWakeBeforeComponentsWhateverTheOrderOfAdding)
     EXPECT_EQ(gAwakeOrder, expected);
     for (Object* object : objects)
         DestroyObject(object);
+}
+
+TEST(AwakeFromLoadQueueTest, AssetsWakeBeforeComponentsWhateverTheOrderOfAdding)
+{
+    RegisterTestClasses();
+    RegisterClass_AwakeRecorder();
+    RegisterClass_ComponentAwakeRecorder();
+    InitializeClassRegistry();
+    // Runs of one class and single objects between them.
+    const int classes[] = {ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder, ClassID_AwakeRecorder,
+                           ClassID_ComponentAwakeRecorder, ClassID_AwakeRecorder, ClassID_AwakeRecorder};
+    ExpectAssetsAwakeBeforeComponents(classes, [](AwakeFromLoadQueue& queue, Object& object) { queue.Add(object); });
 }
 
 TEST(AwakeFromLoadQueueTest, RegisteredRunsLongerThanTheReservedRoomKeepTheirGroupsAndOrder)
@@ -492,23 +503,8 @@ TEST(AwakeFromLoadQueueTest, RegisteredRunsLongerThanTheReservedRoomKeepTheirGro
     const int classes[] = {ClassID_AwakeRecorder,          ClassID_AwakeRecorder,          ClassID_AwakeRecorder,
                            ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder, ClassID_ComponentAwakeRecorder,
                            ClassID_AwakeRecorder,          ClassID_AwakeRecorder};
-    std::vector<Object*> objects;
-    AwakeFromLoadQueue queue;
-    queue.Reserve(2);
-    std::vector<SInt32> assets, components;
-    for (int classID : classes)
-    {
-        objects.push_back(CreateObjectFromClassID(classID, 0, nullptr, kCreateObjectDefault));
-        queue.AddRegistered(*objects.back());
-        (classID == ClassID_AwakeRecorder ? assets : components).push_back(objects.back()->GetInstanceID());
-    }
-    std::vector<SInt32> expected = assets;
-    expected.insert(expected.end(), components.begin(), components.end());
-    gAwakeOrder.clear();
-    queue.AwakeInOrder(3);
-    EXPECT_EQ(gAwakeOrder, expected);
-    for (Object* object : objects)
-        DestroyObject(object);
+    ExpectAssetsAwakeBeforeComponents(classes, [](AwakeFromLoadQueue& queue, Object& object) { queue.AddRegistered(object); },
+                                      2);
 }
 
 TEST(AwakeFromLoadQueueTest, SortedAndInOrderVariantsSkipDestroyedObjects)
