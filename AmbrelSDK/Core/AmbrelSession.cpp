@@ -84,6 +84,11 @@ bool AmbrelSession::IsAmbrelUIActive()
     return gHooks.isUiActive ? gHooks.isUiActive() : false;
 }
 
+bool AmbrelSession::IsAmbrelPullTabActive()
+{
+    return gHooks.isPullTabActive ? gHooks.isPullTabActive() : false;
+}
+
 void AmbrelSession::DeactivateAmbrelUI()
 {
     QVLog("--> deactivateAmbrelUI");

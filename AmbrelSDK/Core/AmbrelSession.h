@@ -68,6 +68,8 @@ struct AmbrelSessionHooks
     std::function<void()> deactivatePullTab;
     std::function<void()> resetPullTabState;
     std::function<bool()> isUiActive;
+    // Whether a pull tab is on screen (opened and not yet closed for good).
+    std::function<bool()> isPullTabActive;
     std::function<void(int orientation)> lockToOrientation;
     std::function<void(const QVValue& orientations)> lockToOrientationList;
     std::function<void(int orientation, double duration)> willRotate;
@@ -104,6 +106,7 @@ public:
     static void LockToOrientationList(const QVValue& orientations);
     static void CloseAmbrelSession();
     static bool IsAmbrelUIActive();
+    static bool IsAmbrelPullTabActive();
     static void DeactivateAmbrelUI();
     static void ActivateAmbrelSetting(int setting, const QVValue& value);
     static void DisplaySplashScreen() {}

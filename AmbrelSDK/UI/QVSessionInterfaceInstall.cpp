@@ -21,6 +21,7 @@ void InstallAmbrelSessionInterface()
     hooks.deactivateUi = [] { Interface().deactivateAmbrelUI(); };
     InstallAmbrelPullTabFacade();
     hooks.isUiActive = [] { return Interface().isAmbrelUIActive(); };
+    hooks.isPullTabActive = [] { return Interface()._pullTabControllerPtr() != nullptr; };
     hooks.lockToOrientation = [](int orientation) { Interface().lockToOrientation(orientation); };
     hooks.lockToOrientationList = [](const QVValue& list) { Interface().lockToOrientationList(list); };
     hooks.willRotate = [](int orientation, double duration)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "AmbrelSDK/Core/AmbrelGameServices.h"
@@ -15,6 +17,7 @@
 #include "Platform/Application.h"
 #include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/PlatformAlertView.h"
 #include "Platform/RunLoop.h"
 #include "Platform/UserDefaults.h"
 
@@ -24,6 +27,22 @@ const char* const kCommands = "QVCommands";
 const char* const kQuery = "QVCommandWithReturn";
 const char* const kResult = "Result";
 const char* const kCommandSeparator = "!<->!";
+const char* const kLeaderboardTypeKey = "QVLeaderboardType";
+
+// Where each of a leaderboard's lists is written for the scripts.
+struct LeaderboardKey
+{
+    const char* list;
+    const char* key;
+};
+const LeaderboardKey kLeaderboardKeys[] = {
+    {"top20", "QVLeaderboardTop20"},
+    {"top20_friends", "QVLeaderboardTop20Friends"},
+    {"top20_random", "QVLeaderboardRandom20"},
+    {"current_user", "QVLeaderboardCurrentUser"},
+};
+const char* const kUnreachableTitle = "Service";
+const char* const kUnreachableMessage = "The game's online service cannot be reached.";
 
 AmbrelPauseFunction* gPause = &SetApplicationPaused;
 
@@ -118,6 +137,25 @@ void OpenUiOfType(int type)
     kOpeners[type]();
 }
 
+// The player is paused only while something of the SDK's is on screen to
+// close: an opening that shows nothing (a type out of range, a session that
+// never started, a theme without the skins) leaves the game running. Without
+// a started session the player is told that the service is out of reach.
+void OpenAndPause(AmbrelAppBridge& bridge, const std::function<void()>& open, bool (*isOpen)())
+{
+    open();
+    if (isOpen())
+    {
+        gPause(true);
+        return;
+    }
+    QVLog("[Ambrel] the interface did not open; the game goes on");
+    QVPrivateSession* session = QVPrivateSession::SharedInstance();
+    QVError error;
+    if (session == nullptr || !session->ValidateSession(error))
+        bridge.TellServiceUnreachable();
+}
+
 void PostGoodsAndBalances(const Field& goods, const Field& balances)
 {
     QVLog("[Ambrel] PostVirtualGoodsAndBalances]");
@@ -129,15 +167,16 @@ void PostGoodsAndBalances(const Field& goods, const Field& balances)
 
 const CommandRow kCommandTable[] = {
     {"ActivateUi", 1, "[Ambrel] require 1 params on ActivateUi",
-     [](AmbrelAppBridge&, const Field* p) {
-         gPause(true);
-         OpenUiOfType(Int(p[0]));
+     [](AmbrelAppBridge& bridge, const Field* p) {
+         const int type = Int(p[0]);
+         OpenAndPause(bridge, [type] { OpenUiOfType(type); }, &AmbrelSession::IsAmbrelUIActive);
      }},
     {"ActivateUiAtLeadboardWithId", 1, "[Ambrel] require 1 params on ActivateUiAtLeaderboardId",
-     [](AmbrelAppBridge&, const Field* p) {
+     [](AmbrelAppBridge& bridge, const Field* p) {
          QVLog("[Ambrel] ActivateUiAtLeaderboardWithId %s", Text(p[0]));
-         gPause(true);
-         AmbrelSession::ActivateAmbrelUIAtLeaderboardWithId(p[0].value_or(std::string()));
+         const std::string id = p[0].value_or(std::string());
+         OpenAndPause(bridge, [&id] { AmbrelSession::ActivateAmbrelUIAtLeaderboardWithId(id); },
+                      &AmbrelSession::IsAmbrelUIActive);
      }},
     {"DeactivateUi", 0, "[Ambrel] require 0 params on DeactivateUi",
      [](AmbrelAppBridge&, const Field*) {
@@ -145,19 +184,27 @@ const CommandRow kCommandTable[] = {
          AmbrelSession::DeactivateAmbrelUI();
      }},
     {"ActivatePullTabUi", 3, "[Ambrel] require 3 params on ActivatePulltabUi",
-     [](AmbrelAppBridge&, const Field* p) {
-         gPause(true);
-         // Only the full interface's closing resumes through ambrelUiDeactivated;
-         // the pull tab's closing resumes the player here.
-         QVRunWhenPullTabClosesForGood([] { gPause(false); });
+     [](AmbrelAppBridge& bridge, const Field* p) {
          const int type = Int(p[0]);
          if (type < 0 || type > 11)
          {
              QVLog("Ambrel Error: [Ambrel] unsupported UI type in cmdActivatePullTabUiWithType");
              return;
          }
-         if (Hooks().activatePullTab)
-             Hooks().activatePullTab(type, p[1], Flag(p[2]));
+         // A pull tab already on screen keeps the resumption it was opened with.
+         if (AmbrelSession::IsAmbrelPullTabActive())
+             return;
+         OpenAndPause(
+             bridge,
+             [&] {
+                 if (Hooks().activatePullTab)
+                     Hooks().activatePullTab(type, p[1], Flag(p[2]));
+             },
+             &AmbrelSession::IsAmbrelPullTabActive);
+         // Only the full interface's closing resumes through ambrelUiDeactivated;
+         // the pull tab's closing resumes the player here.
+         if (AmbrelSession::IsAmbrelPullTabActive())
+             QVRunWhenPullTabClosesForGood([] { gPause(false); });
      }},
     {"ActivatePullTabUiAtLeadboardWithId", 3, "[Ambrel] require 3 params on ActivatePullTabUiAtLeaderboardId",
      [](AmbrelAppBridge&, const Field* p) {
@@ -382,6 +429,16 @@ AmbrelAppBridge& AmbrelAppBridge::Shared()
     return bridge;
 }
 
+void AmbrelAppBridge::TellServiceUnreachable()
+{
+    QVLog("[Ambrel] %s", kUnreachableMessage);
+    if (m_UnreachableNotice != nullptr && m_UnreachableNotice->IsVisible())
+        return;
+    m_UnreachableNotice = std::make_unique<PlatformAlertView>(kUnreachableTitle, kUnreachableMessage, nullptr,
+                                                              std::string("OK"), std::vector<std::string>());
+    m_UnreachableNotice->Show();
+}
+
 void AmbrelAppBridge::Reset()
 {
     if (m_CommandTimer != 0)
@@ -444,6 +501,9 @@ void AmbrelAppBridge::ClearCommandChannels()
                             "QVPlayerInfoUpdated", "QVVirtualGoodsUpdated", "QVVirtualBalancesUpdated",
                             "QVLeaderboardsUpdated", "QVAchievementsUpdated"})
         Defaults().Remove(key);
+    Defaults().Remove(kLeaderboardTypeKey);
+    for (const LeaderboardKey& key : kLeaderboardKeys)
+        Defaults().Remove(key.key);
 }
 
 void AmbrelAppBridge::ProcessCommandChannels()
@@ -571,8 +631,7 @@ void AmbrelAppBridge::SplashScreenFinishedWithActivateAmbrel(bool activate)
 {
     if (!activate)
         return;
-    gPause(true);
-    AmbrelSession::ActivateAmbrelUIAtProfile();
+    OpenAndPause(*this, &AmbrelSession::ActivateAmbrelUIAtProfile, &AmbrelSession::IsAmbrelUIActive);
 }
 
 void AmbrelAppBridge::ChallengeStartedWithGameConfig(const QVValue& config)
@@ -607,14 +666,20 @@ void AmbrelAppBridge::AmbrelLeaderboardUpdated(const std::string& leaderboardId,
     QVLog("[Ambrel] ambrelLeaderboardUpdated %s type %d", leaderboardId.c_str(), leaderboardType);
     QVValue object = QVValue::NewDictionary();
     object.DictionaryValue()->Set("leaderboardType", QVValue::Integer(leaderboardType));
-    // The members up to, not including, the first list that is missing.
-    for (const char* list : {"top20", "top20_friends", "top20_random", "current_user"})
+    Write(kLeaderboardTypeKey, std::to_string(leaderboardType));
+    // The members up to, not including, the first list that is missing. The
+    // scripts read each list under a key of its own; a missing one is written
+    // empty, so that a list of an earlier leaderboard is not read as this one's.
+    bool missing = false;
+    for (const LeaderboardKey& key : kLeaderboardKeys)
     {
-        const QVValue value =
-            Services().leaderboardList ? Services().leaderboardList(list, leaderboardId, leaderboardType) : QVValue();
-        if (value.IsNull())
-            break;
-        object.DictionaryValue()->Set(list, value);
+        const QVValue value = missing || !Services().leaderboardList
+                                  ? QVValue()
+                                  : Services().leaderboardList(key.list, leaderboardId, leaderboardType);
+        missing = missing || value.IsNull();
+        if (!missing)
+            object.DictionaryValue()->Set(key.list, value);
+        Write(key.key, missing ? std::string() : JsonText(value));
     }
     Write("QVLeaderboardsUpdated", JsonText(object));
 }

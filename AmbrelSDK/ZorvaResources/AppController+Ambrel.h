@@ -10,11 +10,13 @@
 // while a batch runs waits for the next tick. A command with too few fields
 // is reported and not called; one with extra fields is reported and called.
 // Main thread only.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AmbrelSDK/Core/AmbrelSession.h"
 #include "Platform/Application.h"
+#include "Platform/PlatformAlertView.h"
 
 class AppController;
 
@@ -57,6 +59,8 @@ public:
     int GetCountReports() const { return m_CountReports; }
     // Forgets the timer, observers and flags (tests).
     void Reset();
+    // An alert telling the player that the service cannot be reached (one at a time).
+    void TellServiceUnreachable();
 
 private:
     void CountReport(const char* message);
@@ -68,6 +72,7 @@ private:
     int m_CommandTimer = 0;
     int m_QueryObserver = 0;
     int m_CountReports = 0;
+    std::unique_ptr<PlatformAlertView> m_UnreachableNotice;
 };
 
 // The player's pause, as the shell offers it (tests put their own).

@@ -32,7 +32,11 @@ protected:
             return true;
         };
         hooks.activateUiOnTab = [this](const std::optional<std::string>& tab, const std::optional<std::string>&,
-                                       bool) { m_Tabs.push_back(tab.value_or("(null)")); };
+                                       bool) {
+            m_Tabs.push_back(tab.value_or("(null)"));
+            m_UiOpen = m_UiOpens;
+        };
+        hooks.isUiActive = [this] { return m_UiOpen; };
         InstallAmbrelSessionHooks(hooks);
     }
 
@@ -55,6 +59,8 @@ protected:
 
     std::vector<AchievementCall> m_Achievements;
     std::vector<std::string> m_Tabs;
+    bool m_UiOpens = true; // whether an opening shows the interface
+    bool m_UiOpen = false;
     int m_EngineStarts = 0;
 };
 } // namespace
@@ -62,12 +68,16 @@ protected:
 TEST_F(AmbrelBridgeTests, LaunchClearsTheChannelAndStartsTheSession)
 {
     InstallOutboxes();
-    for (const char* key : {"QVCommands", "QVUIDeactivated", "QVAchievementsUpdated", "QVPopoversActivated"})
+    const char* const cleared[] = {"QVCommands",         "QVUIDeactivated",           "QVAchievementsUpdated",
+                                   "QVLeaderboardType",  "QVLeaderboardTop20",        "QVLeaderboardTop20Friends",
+                                   "QVLeaderboardRandom20", "QVLeaderboardCurrentUser"};
+    for (const char* key : cleared)
         m_Defaults->SetText(key, "old");
+    m_Defaults->SetText("QVPopoversActivated", "old");
     Launch();
     EXPECT_EQ(m_EngineStarts, 1);
-    EXPECT_EQ(Text("QVCommands"), "<none>");
-    EXPECT_EQ(Text("QVUIDeactivated"), "<none>");
+    for (const char* key : cleared)
+        EXPECT_EQ(Text(key), "<none>") << key;
     EXPECT_EQ(Text("QVPopoversActivated"), "old"); // kept from the previous run
     EXPECT_EQ(m_PostManager->starts, 1);
     QVPrivateSession* session = QVPrivateSession::SharedInstance();
@@ -192,12 +202,63 @@ TEST_F(AmbrelBridgeTests, ActivateUiPausesAndOpensTheTab)
     Tick("ActivateUi|3");
     EXPECT_EQ(gPauses, std::vector<bool>{true});
     EXPECT_EQ(m_Tabs, std::vector<std::string>{"leaderboardtab"});
-    Tick("ActivateUi|42");
-    EXPECT_EQ(gPauses.size(), 2u); // paused, then nothing opens
-    EXPECT_EQ(m_Tabs.size(), 1u);
     AmbrelAppBridge::Shared().AmbrelUiDeactivated();
     EXPECT_EQ(gPauses.back(), false);
     EXPECT_EQ(Text("QVUIDeactivated"), "YES");
+}
+
+// Nothing of the SDK's on screen to close: the game must not stay paused.
+TEST_F(AmbrelBridgeTests, AnOpeningThatShowsNothingLeavesTheGameRunning)
+{
+    Launch();
+    const struct
+    {
+        const char* command;
+        bool opens;
+        size_t tabs;
+    } cases[] = {
+        {"ActivateUi|42", true, 0},                    // a type out of range
+        {"ActivateUi|0", false, 1},                    // the session opened nothing
+        {"ActivateUiAtLeadboardWithId|lb1", false, 0}, // nor here
+    };
+    for (const auto& c : cases)
+    {
+        gPauses.clear();
+        m_Tabs.clear();
+        m_UiOpens = c.opens;
+        Tick(c.command);
+        EXPECT_EQ(gPauses, std::vector<bool>{}) << c.command;
+        EXPECT_EQ(m_Tabs.size(), c.tabs) << c.command;
+    }
+    EXPECT_EQ(CountLines("[Ambrel] the interface did not open; the game goes on"), 3);
+    // The session started, so the player is not told the service is out of reach.
+    EXPECT_EQ(CountLines("cannot be reached"), 0);
+    m_UiOpens = true;
+    Tick("ActivateUi|0");
+    EXPECT_EQ(gPauses, std::vector<bool>{true});
+}
+
+TEST_F(AmbrelBridgeTests, WithoutASessionThePlayerIsToldTheServiceIsOutOfReach)
+{
+    SetQVSettings(QVSettings());
+    Launch();
+    m_UiOpens = false;
+    Tick("ActivateUi|0");
+    EXPECT_EQ(gPauses, std::vector<bool>{});
+    EXPECT_EQ(CountLines("[Ambrel] The game's online service cannot be reached."), 1);
+    const auto alerts = [] {
+        int count = 0;
+        for (const PlatformView* view : GetApplicationWindow().GetSubviews())
+            count += std::string(view->GetClassName()) == "AlertView";
+        return count;
+    };
+    EXPECT_EQ(alerts(), 1);
+    // One notice at a time.
+    Tick("ActivateUi|0");
+    EXPECT_EQ(CountLines("cannot be reached"), 2);
+    EXPECT_EQ(alerts(), 1);
+    AmbrelAppBridge::Shared().Reset();
+    EXPECT_EQ(alerts(), 0);
 }
 
 TEST_F(AmbrelBridgeTests, NotificationWriters)
@@ -214,6 +275,10 @@ TEST_F(AmbrelBridgeTests, NotificationWriters)
     AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
     bridge.AmbrelLeaderboardUpdated("board", 2);
     EXPECT_EQ(Text("QVLeaderboardsUpdated"), R"({"leaderboardType":2,"top20":[{"rank":1}]})");
+    // The scripts' keys, one per list; those from the first missing list on are empty.
+    EXPECT_EQ(Text("QVLeaderboardType") + "|" + Text("QVLeaderboardTop20") + "|" + Text("QVLeaderboardTop20Friends") +
+                  "|" + Text("QVLeaderboardRandom20") + "|" + Text("QVLeaderboardCurrentUser"),
+              R"(2|[{"rank":1}]|||)");
     bridge.AmbrelPlayerInfoUpdatedWithSuccess(false);
     EXPECT_EQ(Text("QVPlayerInfoUpdated"), "");
     bridge.AmbrelPlayerInfoUpdatedWithSuccess(true);
@@ -283,9 +348,12 @@ TEST_F(AmbrelBridgeTests, PullTabCommands)
 {
     std::vector<std::string> calls;
     AmbrelSessionHooks& hooks = GetAmbrelSessionHooks();
+    bool pullTabShown = false, pullTabOpens = true;
     hooks.activatePullTab = [&](int type, const std::optional<std::string>& edge, bool closed) {
         calls.push_back("tab " + std::to_string(type) + " " + edge.value_or("(null)") + " " + std::to_string(closed));
+        pullTabShown = pullTabOpens;
     };
+    hooks.isPullTabActive = [&] { return pullTabShown; };
     hooks.activatePullTabOn = [&](const QVValue& tabs, const std::optional<std::string>& edge, bool) {
         calls.push_back("on " + tabs.Description() + " " + edge.value_or("(null)"));
     };
@@ -296,13 +364,22 @@ TEST_F(AmbrelBridgeTests, PullTabCommands)
          "!<->!ActivateAmbrelPullTabOn|[|top|NO!<->!DeactivatePullTabUi!<->!ResetAmbrelPullTabState");
     EXPECT_EQ(calls, (std::vector<std::string>{"tab 2 left 1", "on [\"a\",\"b\"] top", "on <null> top", "off",
                                                "reset"}));
-    EXPECT_EQ(gPauses, (std::vector<bool>{true, true})); // the type out of range paused and opened nothing
+    EXPECT_EQ(gPauses, (std::vector<bool>{true})); // the type out of range opened nothing and did not pause
     EXPECT_EQ(CountLines("unsupported UI type in cmdActivatePullTabUiWithType"), 1);
 
     // The pull tab it paused for closes for good: the player runs again, once,
     // and the full interface's deactivation is not reported.
+    pullTabShown = false;
     QVPullTabClosedForGood();
     QVPullTabClosedForGood();
-    EXPECT_EQ(gPauses, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
     EXPECT_EQ(CountLines("[Ambrel] ambrelUiDeactivated"), 0);
+
+    // A pull tab that does not open (no skins, no session) leaves the game
+    // running, and a later closing resumes nothing.
+    pullTabOpens = false;
+    Tick("ActivatePullTabUi|3|right|NO");
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
+    QVPullTabClosedForGood();
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
 }
