@@ -113,6 +113,13 @@ std::string QVSkinnedView::GetDescriptionDetail() const
     std::string detail = "type=\"" + elementType() + "\"";
     if (_currentDepressedButton)
         detail += " depressed=\"" + *_currentDepressedButton + "\"";
+    // A row's one line of text, so that a view dump shows what a page says.
+    if (m_UIElement != nullptr && m_UIElement->is_object())
+    {
+        const auto text = m_UIElement->find("text");
+        if (text != m_UIElement->end() && text->is_string())
+            detail += " text=\"" + text->get<std::string>() + "\"";
+    }
     return detail;
 }
 

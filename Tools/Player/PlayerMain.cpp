@@ -67,6 +67,11 @@
 //                       <host>:<port>"
 //   --network-connect <host>:<port>  before the first frame, connects the
 //                       network manager as a client to that server
+//   --settle-network    after each frame waits (up to 30 s) until the URL
+//                       connections running then, and those their answers
+//                       start, have finished, and delivers their answers: on
+//                       the fixed clock a run then sees the service's answers
+//                       at the same frames however busy the machine is
 //   --verbose           also prints what is for debugging the engine: the GL
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
@@ -100,6 +105,7 @@
 #include "Platform/DeviceOrientation.h"
 #include "Platform/InputReplay.h"
 #include "Platform/PlatformOverlay.h"
+#include "Platform/URLConnection.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -142,6 +148,7 @@ struct Options
     std::string audioOut;
     int audioRate = 0;
     bool printInput = false;
+    bool settleNetwork = false;
     std::vector<std::pair<int, int>> pixels;
     std::vector<std::string> pixelLines;
     // The frame whose pixels --pixels reads; 0: the last presented one.
@@ -177,7 +184,7 @@ const char* const kUsage =
     "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
     "                    [--dump-ui <frame>[-<last>]]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
-    "                    [--set-pref <frame>:<key>=<text>]\n";
+    "                    [--set-pref <frame>:<key>=<text>] [--settle-network]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -350,6 +357,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         if (option == "--print-input")
         {
             options.printInput = true;
+            continue;
+        }
+        if (option == "--settle-network")
+        {
+            options.settleNetwork = true;
             continue;
         }
         if (option == "--verbose")
@@ -618,8 +630,22 @@ void TimeFrames(int tick)
     }
 }
 
+// --settle-network: the answers of the frame's requests (and of the requests
+// those answers start) are in before the next frame.
+void SettleNetwork()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetRunningURLConnectionCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        WaitForURLConnections(0.05);
+        PollURLConnections();
+    }
+}
+
 void AfterFrame(int frame)
 {
+    if (gOptions.settleNetwork)
+        SettleNetwork();
     if (!gOptions.audioOut.empty())
         RenderFrameAudio();
     if (gOptions.trace)

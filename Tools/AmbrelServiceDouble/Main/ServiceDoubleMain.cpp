@@ -13,6 +13,7 @@
 #include "AmbrelSDK/Core/QVSettings.h"
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
+#include "Tools/AmbrelServiceDouble/ServiceWorld.h"
 #include "Tools/AmbrelServiceDouble/SocialEndpoints.h"
 
 namespace
@@ -29,10 +30,12 @@ int Usage()
     fprintf(stderr,
             "usage: ambrel-service-double --port-file FILE [--plain] [--ca-file FILE] [--settings FILE]\n"
             "       [--log FILE] [--fixtures FOLDER] [--script FILE] [--lifetime SECONDS] [--max-requests N]\n"
-            "       [--game-endpoints] [--social-endpoints]\n"
+            "       [--game-endpoints] [--social-endpoints] [--world FILE [--state FILE]]\n"
             "  --game-endpoints answers the game services' requests, checking their signatures with the\n"
             "  secrets of --settings.\n"
             "  --social-endpoints plays the Twitter and graph hosts and the SDK's social pages.\n"
+            "  --world answers the game services and the interface's pages from a world file (with\n"
+            "  --game-endpoints); --state keeps what the player posts there across starts.\n"
             "  --script names a JSON object: path -> {\"status\", \"body\", \"headers\": {name: value},\n"
             "  \"redirect\", \"delayMs\", \"resetAfterHead\"}.\n");
     return 2;
@@ -68,12 +71,27 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
     }
     return true;
 }
+bool StartWorld(const GameServiceSecrets& secrets, const std::string& worldFile, const std::string& stateFile,
+                std::unique_ptr<ServiceWorld>& world)
+{
+    world = std::make_unique<ServiceWorld>(secrets);
+    std::string problem;
+    if (!world->LoadWorld(worldFile, problem) || (!stateFile.empty() && !world->LoadState(stateFile, problem)))
+    {
+        fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
+        return false;
+    }
+    if (!problem.empty())
+        fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool tls = true, gameEndpoints = false, socialEndpoints = false;
     std::string portFile, caFile, settingsFile, logFile, fixtures, scriptFile;
+    std::string worldFile, stateFile;
     double lifetime = 300.0;
     int maxRequests = 1000;
     for (int i = 1; i < argc; ++i)
@@ -98,6 +116,10 @@ int main(int argc, char** argv)
             fixtures = argv[++i];
         else if (option == "--script" && hasValue)
             scriptFile = argv[++i];
+        else if (option == "--world" && hasValue)
+            worldFile = argv[++i];
+        else if (option == "--state" && hasValue)
+            stateFile = argv[++i];
         else if (option == "--lifetime" && hasValue)
             lifetime = atof(argv[++i]);
         else if (option == "--max-requests" && hasValue)
@@ -105,7 +127,8 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (portFile.empty() || lifetime <= 0 || maxRequests <= 0 || (gameEndpoints && settingsFile.empty()))
+    if (portFile.empty() || lifetime <= 0 || maxRequests <= 0 || (gameEndpoints && settingsFile.empty()) ||
+        (!worldFile.empty() && !gameEndpoints) || (!stateFile.empty() && worldFile.empty()))
         return Usage();
 
     signal(SIGTERM, OnSignal);
@@ -113,6 +136,7 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     ServiceDouble service(tls, lifetime);
     std::unique_ptr<GameServiceEndpoints> endpoints;
+    std::unique_ptr<ServiceWorld> world;
     if (!service.IsListening())
     {
         fprintf(stderr, "ambrel-service-double: could not listen on 127.0.0.1\n");
@@ -127,6 +151,10 @@ int main(int argc, char** argv)
     {
         QVSettings settings;
         std::string problem;
+        const auto secretsOf = [](const QVSettings& read) {
+            return GameServiceSecrets{read.GetAppId(), read.GetSecretKey(), read.GetSigningConstant1(),
+                                      read.GetSigningConstant2()};
+        };
         if (!QVSettings::LoadFromFile(settingsFile, settings, problem))
         {
             fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
@@ -136,11 +164,20 @@ int main(int argc, char** argv)
                             settings.GetSigningConstant2()});
         if (gameEndpoints)
         {
-            endpoints = std::make_unique<GameServiceEndpoints>(GameServiceSecrets{
-                settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
-                settings.GetSigningConstant2()});
+            endpoints = std::make_unique<GameServiceEndpoints>(secretsOf(settings));
             endpoints->Attach(service);
+            if (!worldFile.empty() && !StartWorld(secretsOf(settings), worldFile, stateFile, world))
+                return 1;
         }
+    }
+    if (world != nullptr)
+    {
+        // The world's answers first; the plain endpoints for the rest.
+        GameServiceEndpoints* game = endpoints.get();
+        ServiceWorld* played = world.get();
+        service.Respond([game, played](const DoubleRequest& request, DoubleAnswer& answer) {
+            return played->Respond(request, answer) || game->Respond(request, answer);
+        });
     }
     if (socialEndpoints)
     {
