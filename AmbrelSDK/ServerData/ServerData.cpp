@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/utsname.h>
 
+#include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/Core/QVValue.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
@@ -246,12 +247,18 @@ ServerDataRef QVAbstractServerData::serverDataFromUpdatedData()
         const std::string text(_receivedData.begin(), _receivedData.end());
         ServerDataRef fresh = serverDataFromJSONData(text);
         if (fresh == nullptr)
+        {
+            QVLog("Ambrel Error: the service's answer for %s is not a data envelope; it is left out",
+                  _url.substr(0, _url.find('?')).c_str());
             return shared_from_this();
+        }
         fresh->_url = _url;
         return fresh;
     }
     catch (const ServerDataException&)
     {
+        QVLog("Ambrel Error: the service's answer for %s is malformed; it is left out",
+              _url.substr(0, _url.find('?')).c_str());
         return shared_from_this();
     }
 }

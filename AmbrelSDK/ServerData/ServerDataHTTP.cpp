@@ -1,5 +1,6 @@
 // The one HTTP exchange of a server data object: a GET or a POST through the
 // platform's URL connection, turned into a transport status for one delegate.
+#include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
 #include "AmbrelSDK/ServerData/ServerData.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
@@ -134,9 +135,19 @@ void QVAbstractServerData::connectionDidReceiveData(const uint8_t* bytes, size_t
     _receivedData.insert(_receivedData.end(), bytes, bytes + count);
 }
 
+namespace
+{
+// The URL as the log shows it: without its query, which holds the signature.
+std::string QVLoggedURL(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
+} // namespace
+
 void QVAbstractServerData::connectionDidFail()
 {
     const bool after404 = _urlResponseStatus == 404;
+    QVLog("Ambrel Error: the service could not be reached for %s", QVLoggedURL(_url).c_str());
     _urlConnection.reset();
     m_ConnectionDelegate.reset();
     _urlResponseStatus = -1;
@@ -171,6 +182,9 @@ void QVAbstractServerData::connectionDidFinishLoading()
         status = SessionIs2dotXOSVersion() ? kNetworkOpRejectedOnOldSystem : kNetworkOpServerError;
     else
         status = kNetworkOpServerError;
+    if (status == kNetworkOpServerError)
+        QVLog("Ambrel Error: the service answered %d for %s%s", code, QVLoggedURL(_url).c_str(),
+              code == 403 ? " (the request or its signature was refused)" : "");
 
     if (delegate != nullptr)
         delegate->serverDataFinishedNetworkOpWithStatus(*this, status);

@@ -51,6 +51,13 @@ std::string ScoreText(double score)
     return digits;
 }
 
+// "2. Ilse Corrow  48,750"
+std::string RankingText(const nlohmann::json& entry)
+{
+    return entry["position"].get<std::string>() + ". " + entry["username"].get<std::string>() + "  " +
+           ScoreText(entry["score"].get<double>());
+}
+
 nlohmann::json Row(const std::string& text, const std::string& href = std::string())
 {
     nlohmann::json row = {{"type", "row_onelinetext"}, {"text", text}};
@@ -322,10 +329,22 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
     }
     else if (path == "/leaderboard.cuid")
     {
+        // One section per board: its leaders, each row leading to the whole board.
+        nlohmann::json groups = nlohmann::json::array();
         for (const nlohmann::json& board : m_World["leaderboards"])
             if (board.is_object())
-                rows.push_back(Row(Text(board, "title"), "leaderboard_global.cuid?gameConfigID=" + Text(board, "id")));
-        answer.body = Page("Leaderboards", rows).dump();
+            {
+                const std::string href = "leaderboard_global.cuid?gameConfigID=" + Text(board, "id");
+                nlohmann::json items = nlohmann::json::array();
+                for (const nlohmann::json& entry : Ranking(Text(board, "id")))
+                    if (items.size() < 5)
+                        items.push_back(Row(RankingText(entry), href));
+                if (items.empty())
+                    items.push_back(Row("No scores yet", href));
+                groups.push_back({{"title", Text(board, "title")}, {"items", items}});
+            }
+        answer.body = GameServiceEndpoints::Envelope(
+            "uidesc", {{"title", "Leaderboards"}, {"uitype", "groupedtable"}, {"cache", "mutable"}, {"groups", groups}});
     }
     else if (path == "/leaderboard_global.cuid")
     {
@@ -338,8 +357,7 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
             return true;
         }
         for (const nlohmann::json& entry : Ranking(id))
-            rows.push_back(Row(entry["position"].get<std::string>() + ". " + entry["username"].get<std::string>() +
-                               "  " + ScoreText(entry["score"].get<double>())));
+            rows.push_back(Row(RankingText(entry)));
         if (rows.empty())
             rows.push_back(Row("No scores yet"));
         answer.body = Page(Text(board, "title"), rows).dump();

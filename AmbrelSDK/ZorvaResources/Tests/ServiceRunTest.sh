@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The game with its local publisher service, as scripts/run plays it headless
+# (replayed taps, the fixed clock, seed 1, the network settled between frames):
+#   1. the main menu's service button opens the SDK's interface (its bar's red
+#      close button in the frame), a tap on the close button closes it and the
+#      menu goes on (the scripts read the closing, the play button leads on);
+#      the whole game then plays stage 0, whose results post the grand total:
+#      the service's log holds that post with a valid signature;
+#   2. a second scripts/run shows the score on the leaderboards page (the
+#      row's text in the view dump), from the state the service kept;
+#   3. the same taps against the service, stopped: the SDK's no-connection
+#      dialog, the log says the service could not be reached, the close
+#      button still closes and the menu goes on;
+#   4. a state file that is not JSON is reported and moved aside, not emptied.
+# No run writes under the real home folder.
+#   ServiceRunTest.sh <build folder> <work folder>
+set -u
+build=$1 work=$2
+root="$(cd "$(dirname "$0")/../../.." && pwd)"
+real_home="${HOME:-}"
+source "$root/Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
+prepare_work
+touch "$work/started"
+out="$work/out"
+service="$out/service"
+
+fail() {
+    [ -f "$service/requests.log" ] && cp "$service/requests.log" "$work/requests.log"
+    report_failure "$1" opened first second stopped short
+}
+
+names="$root/Scripts/Flow/GameNames.json"
+name() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["names"][sys.argv[2]])' "$names" "$1"; }
+map_level=$(name ResultsLevelName)
+
+# play <run> <replay> <frames> [player options...]: scripts/run with the taps.
+play() {
+    local run=$1 replay=$2 frames=$3
+    shift 3
+    env -u DISPLAY -u WAYLAND_DISPLAY RUN_NO_BUILD=1 BUILD_DIR="$build" RUN_OUT="$out" \
+        timeout -k 5 200 "$root/scripts/run" --frame-time 0.0333333333 --random-seed 1 --settle-network \
+        --replay "$replay" --frames "$frames" "$@" >"$work/$run.out" 2>"$work/$run.err" ||
+        fail "the $run run exited with $?"
+}
+
+# The intro's tap, the service button (-119, -75 of the menu: pixel 121, 85
+# from the bottom left), the bar's close button (80, 280 of the landscape
+# interface: pixel 80, 40).
+intro_and_service="300 began 0 240 160
+306 ended 0 240 160
+400 began 0 121 85
+404 ended 0 121 85"
+close="460 began 0 80 40
+463 ended 0 80 40"
+# The whole game's taps after the menu (as the whole-game run has them), 120 frames later.
+python3 - "$work/first.replay" "$intro_and_service" "$close" <<'PY'
+import sys
+taps = [(400, "began 0 115 218"), (404, "ended 0 115 218"), (613, "began 0 240 160"), (616, "ended 0 240 160"),
+        (653, "began 0 89 230"), (656, "ended 0 89 230"), (693, "began 0 423 30"), (696, "ended 0 423 30"),
+        (733, "began 0 410 31"), (736, "ended 0 410 31")]
+for frame in range(870, 2301, 52):
+    taps += [(frame, "began 0 207 260"), (frame + 30, "ended 0 207 260")]
+taps += [(2600, "began 0 400 25"), (2603, "ended 0 400 25")]
+with open(sys.argv[1], "w") as replay:
+    replay.write(sys.argv[2] + "\n" + sys.argv[3] + "\n")
+    replay.write("".join("%d %s\n" % (frame + 120, event) for frame, event in taps))
+PY
+
+# The interface open over the paused menu: its bar's red close button at (80, 280) from the top left.
+printf '%s\n' "$intro_and_service" >"$work/opened.replay"
+play opened "$work/opened.replay" 446 --screenshot "$work/opened.png"
+python3 - "$work/opened.png" <<'PY' || fail "see above"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+n = {2: 3, 6: 4}[colour]
+raw, stride = zlib.decompress(idat), width * n
+rows, prev = [], bytearray(stride)
+for y in range(height):
+    kind = raw[y * (stride + 1)]
+    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - n] if i >= n else 0
+        b, c = prev[i], (prev[i - n] if i >= n else 0)
+        if kind == 1:
+            line[i] = (line[i] + a) & 255
+        elif kind == 2:
+            line[i] = (line[i] + b) & 255
+        elif kind == 3:
+            line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(bytes(line))
+    prev = line
+r, g, b = rows[280][80 * n:80 * n + 3]
+if (width, height) != (480, 320) or not (r > 150 and g < 100 and b < 100):
+    sys.exit("no red close button of the interface's bar: %d x %d, (80, 280) is %s" % (width, height, (r, g, b)))
+PY
+grep -q "\[Ambrel\] processing command (ActivateUi, 0)" "$work/opened.out" || fail "the service button sent nothing"
+
+play first "$work/first.replay" 2760
+cp "$service/requests.log" "$work/first-requests.log"
+python3 - "$work/first.out" "$work/first-requests.log" "$map_level" <<'PY' || fail "see above"
+import json, re, sys
+out = open(sys.argv[1]).read()
+def at(text, after=0):
+    found = out.find(text, after)
+    if found < 0:
+        sys.exit("the first run lacks %r (after offset %d)" % (text, after))
+    return found
+opened = at("[Ambrel] processing command (ActivateUi, 0)")
+closed = at("[Ambrel] ambrelUiDeactivated", opened)
+at("AmbrelBridge: the SDK interface was closed", closed)
+at('"%s" loaded' % sys.argv[3], closed)
+score = re.search(r"^\[Ambrel\] processing command \(PostLeaderboardResult, dm_grand_total, (\d+), ", out, re.M)
+if not score:
+    sys.exit("the stage's results posted no score")
+requests = [json.loads(line) for line in open(sys.argv[2]) if line.strip()]
+posts = [r for r in requests if r["path"] == "/leaderboard_score_obtained"]
+if len(posts) != 1 or posts[0]["method"] != "POST" or posts[0]["status"] != 200 or posts[0]["sig"] != "ok" or \
+        not posts[0]["query"].startswith("leaderboardID=dm_grand_total&value=%s.000000&sig=" % score.group(1)):
+    sys.exit("the score post in the service's log: %r" % posts)
+if any(r["sig"] in ("bad", "missing") for r in requests):
+    sys.exit("a request was refused for its signature")
+open(sys.argv[1] + ".score", "w").write(score.group(1))
+PY
+score=$(cat "$work/first.out.score")
+grep -q "\"dm_grand_total\": $score" "$service/state.json" || fail "the service's state does not hold the score: $(cat "$service/state.json")"
+
+# A second run: the service button, then the bar's leaderboards tab (80, 180: pixel 80, 140).
+printf '%s\n440 began 0 80 140\n443 ended 0 80 140\n' "$intro_and_service" >"$work/second.replay"
+play second "$work/second.replay" 480 --dump-ui 478
+score_text=$(python3 -c 'import sys; print("{:,}".format(int(sys.argv[1])))' "$score")
+grep -q "^ui frame 478$" "$work/second.out" || fail "no view tree in the second run"
+sed -n '/^ui frame 478$/,$p' "$work/second.out" | grep -q "type=\"row_onelinetext\" text=\"[0-9]*\. Wayfarer  $score_text\"" ||
+    fail "the leaderboards page does not show the score $score_text: $(sed -n '/^ui frame 478$/,$p' "$work/second.out")"
+
+# The same taps with the service stopped: the settings scripts/run left point at its closed port.
+printf '%s\n%s\n520 began 0 115 218\n524 ended 0 115 218\n' "$intro_and_service" "$close" >"$work/stopped.replay"
+# (the picture of its last frame is for whoever looks at a failure)
+ZORVA_AMBREL_SETTINGS="$service/settings.json" ZORVA_CA_FILE="$service/ca.pem" \
+    timeout -k 5 100 "$build/Tools/Player/zorva-player" --data "$out/Data" --headless --frames 640 \
+    --frame-time 0.0333333333 --random-seed 1 --settle-network --device-orientation 3 --replay "$work/stopped.replay" \
+    --dump-ui 440 --screenshot "$work/stopped.png" >"$work/stopped.out" 2>"$work/stopped.err" || fail "the run without the service exited with $?"
+python3 - "$work/stopped.out" "$map_level" <<'PY' || fail "see above"
+import sys
+out = open(sys.argv[1]).read()
+def at(text, after=0):
+    found = out.find(text, after)
+    if found < 0:
+        sys.exit("the run without the service lacks %r (after offset %d)" % (text, after))
+    return found
+opened = at("[Ambrel] processing command (ActivateUi, 0)")
+at("Ambrel Error: the service could not be reached for https://127.0.0.1:", opened)
+tree = out[at("ui frame 440"):].split("\nui frame", 1)[0]
+if 'SkinnedView frame={{20, 20}, {280, 280}} type="dialog_onebutton"' not in tree:
+    sys.exit("no no-connection dialog over the page at frame 440:\n" + tree)
+closed = at("[Ambrel] ambrelUiDeactivated", opened)
+at("AmbrelBridge: the SDK interface was closed", closed)
+at('"%s" loaded' % sys.argv[2], closed)
+PY
+
+# A state file that is not JSON: reported at the start and moved aside whole.
+echo '{"scores": {"dm_grand_total": 12' >"$service/state.json"
+printf '300 began 0 240 160\n306 ended 0 240 160\n' >"$work/short.replay"
+play short "$work/short.replay" 20
+grep -q "service: .*state file .* cannot be read; moved aside as .*state.json.unreadable-1" "$work/short.err" ||
+    fail "the unreadable state was not reported: $(cat "$work/short.err")"
+[ "$(cat "$service/state.json.unreadable-1")" = '{"scores": {"dm_grand_total": 12' ] || fail "the unreadable state was not kept"
+
+# Nothing of the game or its service under the real home folder.
+if [ -n "$real_home" ] && [ -d "$real_home" ]; then
+    written=$(find "$real_home/.local/share/dravenmoor" "$real_home/Library" -newer "$work/started" 2>/dev/null | head -5)
+    [ -z "$written" ] || fail "written under the real home folder: $written"
+fi
+grep -rq "$(cut -d' ' -f1 "$service/identity")" "$work/first.out" "$work/first.err" "$work/second.out" \
+    "$work/second.err" && fail "the secret key was printed"
+echo "service run end to end passed"
