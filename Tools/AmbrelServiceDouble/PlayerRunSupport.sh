@@ -13,8 +13,12 @@ prepare_work() {
 }
 
 # build_data <description>: the description built into $work/Data.
+# The plug-in assembly (the SDK bridge's managed half) goes in too when the
+# script sets plugin.
 build_data() {
-    "$data_tool" build "$1" "$work/Data" --managed "$engine" --managed "$scripts" \
+    local assemblies=(--managed "$engine")
+    [ -n "${plugin:-}" ] && assemblies+=(--managed "$plugin")
+    "$data_tool" build "$1" "$work/Data" "${assemblies[@]}" --managed "$scripts" \
         >/dev/null 2>"$work/build.err" || fail "zorva-data: $(cat "$work/build.err")"
 }
 

@@ -4,11 +4,13 @@
 # double answering the game endpoints over TLS. The double must see exactly
 # two signed score posts (1500 once, 1501), the leaderboard download with all
 # its lists asked for, and the script the notification grow from the board's
-# type alone to all five members.
+# type alone to all five members; the game's bridge then reads the board's
+# rows from the keys the native side writes for it.
 #   GameServicesPlayerTest.sh <zorva-data> <zorva-player> <ambrel-service-double> <description.json>
 #                             <settings.json> <ZorvaEngine.dll> <Assembly-CSharp.dll> <work folder>
+#                             <Assembly-CSharp-firstpass.dll>
 set -u
-data_tool=$1 player=$2 double=$3 description=$4 settings=$5 engine=$6 scripts=$7 work=$8
+data_tool=$1 player=$2 double=$3 description=$4 settings=$5 engine=$6 scripts=$7 work=$8 plugin=$9
 source "$(dirname "$0")/../../../Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
 
@@ -64,6 +66,10 @@ updates = [json.loads(line.split(" ", 2)[2]) for line in open(sys.argv[2])
 members = ["leaderboardType", "top20", "top20_friends", "top20_random", "current_user"]
 if [sorted(u) for u in updates] != [sorted(members[:n]) for n in range(1, 6)]:
     problems.append("notifications %r" % updates)
+# The bridge's fields, filled from the five keys: the double's top list of two, the player 5th.
+rows = [line.strip() for line in open(sys.argv[2]) if line.startswith("leaderboard rows ")]
+if not rows or rows[-1] != "leaderboard rows type 0; 1 top20 1500; 2 top20 1500; me 5 user":
+    problems.append("the bridge's leaderboard rows %r" % rows)
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)
