@@ -334,7 +334,9 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
         for (const nlohmann::json& board : m_World["leaderboards"])
             if (board.is_object())
             {
-                const std::string href = "leaderboard_global.cuid?gameConfigID=" + Text(board, "id");
+                // Rows link by whole URLs: only the bar's tabs are taken relative to the base.
+                const std::string href =
+                    "https://" + request.Header("Host") + "/leaderboard_global.cuid?gameConfigID=" + Text(board, "id");
                 nlohmann::json items = nlohmann::json::array();
                 for (const nlohmann::json& entry : Ranking(Text(board, "id")))
                     if (items.size() < 5)

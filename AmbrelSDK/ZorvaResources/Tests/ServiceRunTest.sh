@@ -6,8 +6,9 @@
 #      menu goes on (the scripts read the closing, the play button leads on);
 #      the whole game then plays stage 0, whose results post the grand total:
 #      the service's log holds that post with a valid signature;
-#   2. a second scripts/run shows the score on the leaderboards page (the
-#      row's text in the view dump), from the state the service kept;
+#   2. a second scripts/run browses the leaderboards page, the grand total's
+#      whole board (both showing the score: the row's text in the view dump,
+#      from the state the service kept) and the awards, then closes;
 #   3. the same taps against the service, stopped: the SDK's no-connection
 #      dialog, the log says the service could not be reached, the close
 #      button still closes and the menu goes on;
@@ -137,13 +138,44 @@ PY
 score=$(cat "$work/first.out.score")
 grep -q "\"dm_grand_total\": $score" "$service/state.json" || fail "the service's state does not hold the score: $(cat "$service/state.json")"
 
-# A second run: the service button, then the bar's leaderboards tab (80, 180: pixel 80, 140).
-printf '%s\n440 began 0 80 140\n443 ended 0 80 140\n' "$intro_and_service" >"$work/second.replay"
-play second "$work/second.replay" 480 --dump-ui 478
-score_text=$(python3 -c 'import sys; print("{:,}".format(int(sys.argv[1])))' "$score")
-grep -q "^ui frame 478$" "$work/second.out" || fail "no view tree in the second run"
-sed -n '/^ui frame 478$/,$p' "$work/second.out" | grep -q "type=\"row_onelinetext\" text=\"[0-9]*\. Wayfarer  $score_text\"" ||
-    fail "the leaderboards page does not show the score $score_text: $(sed -n '/^ui frame 478$/,$p' "$work/second.out")"
+# A second run browses: the service button, the bar's leaderboards tab (80, 180: pixel 80, 140), the
+# grand total's first row (320, 53: pixel 320, 267) for the whole board, the awards tab (80, 245:
+# pixel 80, 75), the close button (80, 300: pixel 80, 20).
+printf '%s\n%s\n' "$intro_and_service" "440 began 0 80 140
+443 ended 0 80 140
+480 began 0 320 267
+481 ended 0 320 267
+520 began 0 80 75
+521 ended 0 80 75
+560 began 0 80 20
+561 ended 0 80 20" >"$work/second.replay"
+play second "$work/second.replay" 600 --dump-ui 478 --dump-ui 518 --dump-ui 558
+python3 - "$work/second.out" "$score" <<'PY' || fail "see above"
+import re, sys
+out = open(sys.argv[1]).read()
+def tree(frame):
+    m = re.search(r"^ui frame %d\n((?:Window|  ).*\n)*" % frame, out, re.M)
+    if not m:
+        sys.exit("no view tree at frame %d" % frame)
+    return m.group(0)
+row = 'type="row_onelinetext" text="%s. Wayfarer  {:,}"'.format(int(sys.argv[2]))
+pages = [(478, "the leaderboards page", ["Grand total, every region", "Meadows"]),
+         (518, "the grand total's board", ["Grand total, every region"]),
+         (558, "the awards page", ["Awards"])]
+for frame, what, titles in pages:
+    shown = tree(frame)
+    for title in titles:
+        if 'Label frame={{0, ' not in shown or ('text="%s"' % title) not in shown:
+            sys.exit("%s lacks its title %r at frame %d:\n%s" % (what, title, frame, shown))
+    if frame < 558 and not re.search(row % r"\d+", shown):
+        sys.exit("%s does not show the posted score at frame %d:\n%s" % (what, frame, shown))
+if 'text="Meadows"' in tree(518) or 'text="Not yet: First stand"' not in tree(558) and \
+        'text="Won: First stand"' not in tree(558):
+    sys.exit("the board or the awards page is not the one asked for:\n%s%s" % (tree(518), tree(558)))
+closed = out.find("[Ambrel] ambrelUiDeactivated")
+if closed < 0 or out.find("AmbrelBridge: the SDK interface was closed", closed) < 0:
+    sys.exit("the close button did not give the game back")
+PY
 
 # The same taps with the service stopped: the settings scripts/run left point at its closed port.
 printf '%s\n%s\n520 began 0 115 218\n524 ended 0 115 218\n' "$intro_and_service" "$close" >"$work/stopped.replay"
