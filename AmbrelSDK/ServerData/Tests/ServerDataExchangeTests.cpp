@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/ServerData/ServerData.h"
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
@@ -188,3 +189,41 @@ TEST_F(ServerDataExchangeTest, TrustClosedPortsAndBodyLimit)
     EXPECT_EQ(large->_receivedData.size(), 5000u);
 }
 } // namespace
+
+namespace
+{
+std::vector<std::string> gExchangeLog;
+}
+
+// What went wrong reaches the log in words (the query, which holds the signature, left out).
+TEST_F(ServerDataExchangeTest, FailuresAreLoggedReadably)
+{
+    QVLogSink* const previous = SetQVLogSink([](const std::string& line) { gExchangeLog.push_back(line); });
+    const std::string base = m_Double->Base();
+    const struct
+    {
+        const char* name;
+        DoubleAnswer answer;
+        const char* line; // the base URL and the name follow
+    } cases[] = {
+        {"gone", Answer(200, "{\"meta\":", true), "Ambrel Error: the service could not be reached for "},
+        {"refused", Answer(403), "Ambrel Error: the service answered 403 for "},
+        {"broken", Answer(500), "Ambrel Error: the service answered 500 for "},
+        {"notjson", Answer(200, "<html>sorry</html>"), "Ambrel Error: the service's answer for "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gExchangeLog.clear();
+        m_Double->Script(std::string("/") + c.name, c.answer);
+        auto object = std::make_shared<QVLeaderboardData>(base + c.name + "?gameConfigID=lb&sig=secretish");
+        Exchange(object, false);
+        object->serverDataFromUpdatedData();
+        std::string all;
+        for (const std::string& line : gExchangeLog)
+            all += line + "\n";
+        EXPECT_NE(all.find(std::string(c.line) + base + c.name), std::string::npos) << all;
+        EXPECT_EQ(all.find("secretish"), std::string::npos) << all;
+    }
+    SetQVLogSink(previous);
+}
