@@ -171,8 +171,10 @@ nlohmann::json ServiceWorld::Ranking(const std::string& id) const
     const std::string self = Text(m_World["player"], "id");
     if (m_State["scores"].contains(id))
         scores.emplace_back(m_State["scores"][id].get<double>(), self);
-    std::stable_sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const auto alias = [&](const std::string& player) {
+    std::stable_sort(scores.begin(), scores.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto alias = [&](const std::string& player)
+    {
         if (player == self)
             return Text(m_World["player"], "alias");
         for (const nlohmann::json& other : m_World["players"])
@@ -193,7 +195,9 @@ nlohmann::json ServiceWorld::Ranking(const std::string& id) const
 nlohmann::json ServiceWorld::Page(const std::string& title, const nlohmann::json& rows) const
 {
     return nlohmann::json::parse(GameServiceEndpoints::Envelope(
-        "uidesc", {{"title", title}, {"uitype", "plaintable"}, {"cache", "mutable"},
+        "uidesc", {{"title", title},
+                   {"uitype", "plaintable"},
+                   {"cache", "mutable"},
                    {"groups", nlohmann::json::array({{{"title", title}, {"items", rows}}})}}));
 }
 
@@ -210,7 +214,8 @@ bool ServiceWorld::Respond(const DoubleRequest& request, DoubleAnswer& answer)
 
 bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request, DoubleAnswer& answer)
 {
-    const auto refuse = [&] {
+    const auto refuse = [&]
+    {
         answer.status = 403;
         answer.body = "{\"error\":\"signature\"}";
         return true;
@@ -275,7 +280,8 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
             const char* flag;
             const char* key;
             const nlohmann::json* list;
-        } lists[] = {{"top", "top20", &top}, {"frds", "top20_friends", &friends}, {"rand", "top20_random", &top}};
+        } lists[] = {
+            {"top", "top20", &top}, {"frds", "top20_friends", &friends}, {"rand", "top20_random", &top}};
         for (const auto& list : lists)
             if (DoubleParameter(request, list.flag, value))
                 data[list.key] = *list.list;
@@ -288,7 +294,8 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
     {
         if (!Signed(request, ""))
             return refuse();
-        answer.body = GameServiceEndpoints::Envelope("achievement", {{"achievements", m_State["achievements"]}});
+        answer.body =
+            GameServiceEndpoints::Envelope("achievement", {{"achievements", m_State["achievements"]}});
         return true;
     }
     if (path == "/user_info" && request.method == "GET")
@@ -297,9 +304,10 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
             return refuse();
         const nlohmann::json& player = m_World["player"];
         answer.body = GameServiceEndpoints::Envelope(
-            "playerdata", {{"ambreluser", {{"alias", Text(player, "alias")}, {"ambrelplayerid", Text(player, "id")}}},
-                           {"facebookuser", false},
-                           {"twitteruser", false}});
+            "playerdata",
+            {{"ambreluser", {{"alias", Text(player, "alias")}, {"ambrelplayerid", Text(player, "id")}}},
+             {"facebookuser", false},
+             {"twitteruser", false}});
         return true;
     }
 
@@ -335,8 +343,8 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
             if (board.is_object())
             {
                 // Rows link by whole URLs: only the bar's tabs are taken relative to the base.
-                const std::string href =
-                    "https://" + request.Header("Host") + "/leaderboard_global.cuid?gameConfigID=" + Text(board, "id");
+                const std::string href = "https://" + request.Header("Host") +
+                                         "/leaderboard_global.cuid?gameConfigID=" + Text(board, "id");
                 nlohmann::json items = nlohmann::json::array();
                 for (const nlohmann::json& entry : Ranking(Text(board, "id")))
                     if (items.size() < 5)
@@ -345,8 +353,10 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
                     items.push_back(Row("No scores yet", href));
                 groups.push_back({{"title", Text(board, "title")}, {"items", items}});
             }
-        answer.body = GameServiceEndpoints::Envelope(
-            "uidesc", {{"title", "Leaderboards"}, {"uitype", "groupedtable"}, {"cache", "mutable"}, {"groups", groups}});
+        answer.body = GameServiceEndpoints::Envelope("uidesc", {{"title", "Leaderboards"},
+                                                                {"uitype", "groupedtable"},
+                                                                {"cache", "mutable"},
+                                                                {"groups", groups}});
     }
     else if (path == "/leaderboard_global.cuid")
     {
@@ -370,7 +380,8 @@ bool ServiceWorld::Answer(const std::string& path, const DoubleRequest& request,
         for (const nlohmann::json& award : m_World["achievements"])
             if (award.is_object())
             {
-                const bool won = std::find(unlocked.begin(), unlocked.end(), award.value("id", "")) != unlocked.end();
+                const bool won =
+                    std::find(unlocked.begin(), unlocked.end(), award.value("id", "")) != unlocked.end();
                 rows.push_back(Row((won ? "Won: " : "Not yet: ") + Text(award, "title")));
             }
         answer.body = Page("Awards", rows).dump();

@@ -51,6 +51,7 @@ private:
     GameServiceSecrets m_Secrets;
     mutable std::mutex m_Mutex;
     nlohmann::json m_World;
-    nlohmann::json m_State = {{"scores", nlohmann::json::object()}, {"achievements", nlohmann::json::array()}};
+    nlohmann::json m_State = {{"scores", nlohmann::json::object()},
+                              {"achievements", nlohmann::json::array()}};
     std::string m_StatePath;
 };

@@ -78,8 +78,9 @@ TEST_F(ServiceWorldTest, SignedScoresAreKeptAcrossStarts)
     EXPECT_NE(page.find("\"1. Me  700\""), std::string::npos) << page;
     EXPECT_NE(page.find("\"2. Other  500\""), std::string::npos) << page;
     const std::string data =
-        Ask(*again, "GET", "/leaderboard_data?gameConfigID=lb&sig=" + GameServiceSignature(kSecrets, "lb") +
-                               "&type=global&top=1&curUser=1")
+        Ask(*again, "GET",
+            "/leaderboard_data?gameConfigID=lb&sig=" + GameServiceSignature(kSecrets, "lb") +
+                "&type=global&top=1&curUser=1")
             .body;
     const nlohmann::json user = nlohmann::json::parse(data, nullptr, false)["data"]["user"];
     EXPECT_EQ(user.value("username", "") + " " + user.value("position", ""), "Me 1") << data;
@@ -90,7 +91,8 @@ TEST_F(ServiceWorldTest, AnUnreadableStateIsMovedAsideWhole)
     const struct
     {
         const char* text;
-    } cases[] = {{"{\"scores\": {\"lb\": 7"}, {"[1, 2]"}, {"{\"scores\": {\"lb\": \"many\"}, \"achievements\": []}"}};
+    } cases[] = {
+        {"{\"scores\": {\"lb\": 7"}, {"[1, 2]"}, {"{\"scores\": {\"lb\": \"many\"}, \"achievements\": []}"}};
     int n = 0;
     for (const auto& c : cases)
     {
@@ -98,7 +100,8 @@ TEST_F(ServiceWorldTest, AnUnreadableStateIsMovedAsideWhole)
         std::string report;
         std::unique_ptr<ServiceWorld> world = Start(&report);
         const std::string aside = "state.json.unreadable-" + std::to_string(++n);
-        EXPECT_NE(report.find("cannot be read; moved aside as " + PathOf(aside)), std::string::npos) << report;
+        EXPECT_NE(report.find("cannot be read; moved aside as " + PathOf(aside)), std::string::npos)
+            << report;
         EXPECT_EQ(Read(aside), c.text);
         EXPECT_TRUE(world->State()["scores"].empty()) << c.text;
         // The next post writes a fresh state beside the one set aside.
