@@ -145,6 +145,15 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
     std::vector<float> samples(size_t(std::max<sf_count_t>(info.frames, 0)) * size_t(info.channels));
     const sf_count_t frames = samples.empty() ? 0 : sf_readf_float(reader, samples.data(), info.frames);
     sf_close(reader);
+    // The encoders' arithmetic goes wrong on them (the MP3 encoder aborts).
+    const size_t read = size_t(std::max<sf_count_t>(frames, 0)) * size_t(info.channels);
+    const auto bad = std::find_if(samples.begin(), samples.begin() + read, [](float v) { return !std::isfinite(v); });
+    if (bad != samples.begin() + read)
+    {
+        error = "the audio file holds a sample that is not a finite number (frame " +
+                std::to_string((bad - samples.begin()) / info.channels) + "): cannot encode as " + encoding;
+        return false;
+    }
 
     out.clear();
     MemoryFile writing{&out};
@@ -158,8 +167,14 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
         error = std::string("cannot encode as ") + encoding + ": " + sf_strerror(nullptr);
         return false;
     }
-    sf_writef_float(writer, samples.data(), frames);
+    const sf_count_t written = sf_writef_float(writer, samples.data(), frames);
+    const std::string problem = sf_strerror(writer);
     sf_close(writer);
+    if (written != frames)
+    {
+        error = std::string("cannot encode as ") + encoding + ": " + problem;
+        return false;
+    }
     return true;
 }
 
