@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 
+#include "Platform/WholeFile.h"
+
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -197,87 +199,20 @@ int GetFileLength(const std::string& path)
     return length > 0 && length <= INT_MAX ? int(length) : 0;
 }
 
-namespace
-{
-enum class WholeFileRead
-{
-    kRead,
-    kNotOpened, // missing, not permitted, a folder
-    kFailed,    // opened, then a read failed or the file is too large
-};
-
-WholeFileRead ReadWholeFileOrWhyNot(std::string& text, const std::string& path, std::string& problem)
-{
-    text.clear();
-    problem.clear();
-    FILE* file = fopen(MakeAbsolutePath(path).c_str(), "rb");
-    if (!file)
-    {
-        problem = strerror(errno);
-        return WholeFileRead::kNotOpened;
-    }
-    // A folder opens for reading too, and would read as an empty file.
-    struct stat status = {};
-    if (fstat(fileno(file), &status) != 0)
-    {
-        problem = strerror(errno);
-        fclose(file);
-        return WholeFileRead::kFailed;
-    }
-    if (S_ISDIR(status.st_mode))
-    {
-        fclose(file);
-        problem = "is a folder";
-        return WholeFileRead::kNotOpened;
-    }
-    WholeFileRead result = WholeFileRead::kRead;
-    if (S_ISREG(status.st_mode) && status.st_size > INT_MAX)
-    {
-        problem = "is 2 GB or larger";
-        result = WholeFileRead::kFailed;
-    }
-    else
-    {
-        // Read to the end rather than to a measured length: a pipe or a file
-        // that grows meanwhile is still read whole.
-        if (S_ISREG(status.st_mode))
-            text.reserve(size_t(status.st_size));
-        char buffer[64 * 1024];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0 && text.size() + count <= size_t(INT_MAX))
-            text.append(buffer, count);
-        if (ferror(file))
-        {
-            problem = strerror(errno);
-            result = WholeFileRead::kFailed;
-        }
-        else if (count > 0)
-        {
-            problem = "is 2 GB or larger";
-            result = WholeFileRead::kFailed;
-        }
-    }
-    fclose(file);
-    if (result != WholeFileRead::kRead)
-        text.clear();
-    return result;
-}
-} // namespace
-
 bool ReadWholeFile(std::string& text, const std::string& path)
 {
     std::string problem;
-    if (ReadWholeFileOrWhyNot(text, path, problem) == WholeFileRead::kFailed)
-    {
+    bool opened = false;
+    if (ReadEntireFile(MakeAbsolutePath(path), text, problem, &opened))
+        return true;
+    if (opened)
         ErrorString("Reading from file " + path);
-        return false;
-    }
-    return problem.empty();
+    return false;
 }
 
 bool ReadWholeFile(std::string& text, const std::string& path, std::string& problem)
 {
-    return ReadWholeFileOrWhyNot(text, path, problem) == WholeFileRead::kRead;
+    return ReadEntireFile(MakeAbsolutePath(path), text, problem);
 }
 
 bool ReadFileIntoBuffer(const std::string& path, void* buffer, int count)
