@@ -58,10 +58,10 @@ sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position
 
 SF_VIRTUAL_IO MemoryIO() { return {MemLength, MemSeek, MemRead, MemWrite, MemTell}; }
 
-bool ReadFileBytes(const std::string& path, std::vector<UInt8>& bytes)
+bool ReadFileBytes(const std::string& path, std::vector<UInt8>& bytes, std::string& problem)
 {
     std::string text;
-    if (!ReadWholeFile(text, path))
+    if (!ReadWholeFile(text, path, problem))
         return false;
     bytes.assign(text.begin(), text.end());
     return true;
@@ -230,9 +230,10 @@ bool ApplyAudioSource(Object& object, json& fields, std::string& error)
         return false;
     }
     const std::string path = source["audio"].get<std::string>();
-    if (!ReadFileBytes(path, bytes))
+    std::string problem;
+    if (!ReadFileBytes(path, bytes, problem))
     {
-        error = "cannot read the audio file '" + path + "'";
+        error = "cannot read the audio file '" + path + "': " + problem;
         return false;
     }
     if (source.contains("encode"))

@@ -442,10 +442,10 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
         return false;
     }
     const std::string path = source["png"].get<std::string>();
-    std::string bytes;
-    if (!ReadWholeFile(bytes, path))
+    std::string bytes, problem;
+    if (!ReadWholeFile(bytes, path, problem))
     {
-        error = "cannot read the PNG file '" + path + "'";
+        error = "cannot read the PNG file '" + path + "': " + problem;
         return false;
     }
     const json mipMap = fields.value("m_MipMap", json(false));
@@ -511,10 +511,10 @@ bool ApplyTextSource(Object& object, json& fields, std::string& error)
         return false;
     }
     const std::string path = source["text"].get<std::string>();
-    std::string text;
-    if (!ReadWholeFile(text, path))
+    std::string text, problem;
+    if (!ReadWholeFile(text, path, problem))
     {
-        error = "cannot read the text file '" + path + "'";
+        error = "cannot read the text file '" + path + "': " + problem;
         return false;
     }
     fields["m_Script"] = text;
