@@ -56,18 +56,17 @@ bool Fail(std::string* problem, const std::string& reason)
     return false;
 }
 
-// Nothing there, or a regular file: what a rename may replace.
+// Nothing there, or a regular file: what a rename may replace. A symbolic link
+// counts as what it names (the rename replaces the link, as it always has).
 bool CheckDestination(const std::string& path, std::string* problem)
 {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
+    if (stat(path.c_str(), &info) != 0)
         return errno == ENOENT || Fail(problem, strerror(errno));
     if (S_ISREG(info.st_mode))
         return true;
     if (S_ISDIR(info.st_mode))
         return Fail(problem, "is a folder");
-    if (S_ISLNK(info.st_mode))
-        return Fail(problem, "is a symbolic link");
     return Fail(problem, "is not a regular file");
 }
 } // namespace

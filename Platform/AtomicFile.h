@@ -2,8 +2,8 @@
 // Writes a whole file so that a crash or a kill leaves the old or the new one:
 // the bytes go to "<path>.tmp" (not through a symbolic link), which is renamed
 // over the path. Missing folders above the file are made (mode 0755). A
-// destination that exists and is not a regular file (a folder, a device, a
-// symbolic link) is refused and left as it is: a rename would replace it.
+// destination that exists and is not a regular file (a folder, a device, or a
+// symbolic link to one) is refused and left as it is: a rename would replace it.
 #include <cstddef>
 #include <string>
 

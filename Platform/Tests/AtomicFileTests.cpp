@@ -49,12 +49,18 @@ TEST_F(AtomicFileTest, OnlyAMissingOrRegularDestinationIsReplaced)
         {"folder", [](const std::string& path) { fs::create_directory(path); }, "is a folder"},
         // A named pipe stands in for a device node, which only root could make.
         {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
-        {"link",
+        {"link to a file",
          [](const std::string& path) {
              std::ofstream(path + "-target") << "target";
              fs::create_symlink(path + "-target", path);
          },
-         "is a symbolic link"},
+         ""},
+        {"link to a folder",
+         [](const std::string& path) {
+             fs::create_directory(path + "-target");
+             fs::create_symlink(path + "-target", path);
+         },
+         "is a folder"},
     };
     for (const Case& c : cases)
     {
@@ -76,7 +82,8 @@ TEST_F(AtomicFileTest, OnlyAMissingOrRegularDestinationIsReplaced)
             EXPECT_EQ(fs::symlink_status(path).type(), before) << c.name;
         EXPECT_FALSE(fs::exists(path + ".tmp")) << c.name;
     }
-    EXPECT_EQ(ReadBytes(m_Folder + "/link-target"), "target");
+    // The link to a file was replaced, not written through.
+    EXPECT_EQ(ReadBytes(m_Folder + "/link to a file-target"), "target");
 }
 
 TEST_F(AtomicFileTest, RenameIntoPlaceRefusesWhatIsNotAFileAndDropsTheTemporary)
