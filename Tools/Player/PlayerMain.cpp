@@ -76,7 +76,9 @@
 //
 // At the quit the player prints "quit after N frames" and how many frames it presented.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
-// that could not be written; bad options exit with 2.
+// or an --audio-out file that could not be written; bad options (and --replay or
+// --launch-push files that cannot be read) exit with 2. Relative output paths
+// count from the folder the player is started in.
 #include <algorithm>
 #include <chrono>
 #include <climits>

@@ -23,7 +23,6 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-
 struct Member
 {
     std::string name; // inside the package, "/"-separated

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVSettings.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
-#include "Runtime/Utilities/FileUtilities.h"
 #include "Tools/AmbrelServiceDouble/SocialEndpoints.h"
 
 namespace
