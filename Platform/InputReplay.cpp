@@ -1,5 +1,7 @@
 #include "Platform/InputReplay.h"
 
+#include "Platform/WholeFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -161,13 +163,11 @@ bool ParseInputReplay(const std::string& text, std::vector<InputReplayEvent>& ev
 
 bool LoadInputReplay(const std::string& path, std::vector<InputReplayEvent>& events, std::string& error)
 {
-    std::ifstream file(path);
-    if (!file)
+    std::string text, problem;
+    if (!ReadEntireFile(path, text, problem))
     {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": " + problem;
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    return ParseInputReplay(text.str(), events, error);
+    return ParseInputReplay(text, events, error);
 }

@@ -1,5 +1,7 @@
 #include "Platform/URLConnection.h"
 
+#include "Platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,29 +58,11 @@ void SaveCookieJar()
     if (connections.cookieFile.empty())
         return;
     const std::vector<std::string> lines = GetURLCookieLines();
-    const std::string temporary = connections.cookieFile + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    fchmod(fd, 0600);
     std::string text = "# Cookies\n";
     for (const std::string& line : lines)
         text += line + "\n";
-    bool written = true;
-    for (size_t at = 0; at < text.size();)
-    {
-        const ssize_t count = write(fd, text.data() + at, text.size() - at);
-        if (count <= 0)
-        {
-            written = false;
-            break;
-        }
-        at += size_t(count);
-    }
-    written = fsync(fd) == 0 && written;
-    close(fd);
-    if (!written || rename(temporary.c_str(), connections.cookieFile.c_str()) != 0)
-        unlink(temporary.c_str());
+    // Private, synced, and never in place of something that is not a cookie file.
+    WriteFileAtomically(connections.cookieFile, text);
 }
 
 // The absolute form of a Location value read against the URL that sent it.

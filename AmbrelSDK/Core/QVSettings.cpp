@@ -1,5 +1,7 @@
 #include "AmbrelSDK/Core/QVSettings.h"
 
+#include "Platform/WholeFile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -100,15 +102,13 @@ bool QVSettings::LoadFromFile(const std::string& path, QVSettings& settings, std
         problem = "no settings file (no home folder and ZORVA_AMBREL_SETTINGS unset)";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text, reason;
+    if (!ReadEntireFile(path, text, reason))
     {
-        problem = "cannot read the settings file " + path;
+        problem = "cannot read the settings file " + path + ": " + reason;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!LoadFromJSON(text.str(), settings, problem))
+    if (!LoadFromJSON(text, settings, problem))
     {
         problem += " (" + path + ")";
         return false;

@@ -324,7 +324,12 @@ public:
 
     // Offline output only: mixes exactly `frames` frames (stereo float, into out
     // when given) and moves the DSP clock on by that many.
+    // kErrFile when the output file could not take the frames (the reason in
+    // GetOutputError); they are mixed all the same.
     virtual Result renderOffline(uint32_t frames, float* out);
+    // Empty while the offline output's file has been opened and written
+    // without fault; else the first failure, worded by the file library.
+    std::string GetOutputError() const;
 
     // The device list changed (the kit's owner calls this when it hears of it).
     void NotifyDeviceListChanged();

@@ -149,6 +149,7 @@ struct SystemState
     std::atomic<bool> stopThread{false};
     uint32_t sdlDevice = 0;
     SNDFILE* wavFile = nullptr;
+    std::string outputError; // why the offline output's file could not be opened or written
     std::vector<float> scratch;
 
     // The slot behind a handle, or null when the handle is stale.

@@ -178,6 +178,9 @@ void SystemState::MixChannel(ChannelSlot& slot, float* out, uint32_t frames)
 
 void SystemState::MixBlock(float* out, uint32_t frames)
 {
+    // An empty block may come with no buffer at all (an empty scratch vector).
+    if (frames == 0)
+        return;
     std::memset(out, 0, sizeof(float) * 2 * frames);
     for (ChannelSlot& slot : channels)
         if (slot.inUse && !slot.paused)

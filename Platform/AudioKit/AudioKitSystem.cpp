@@ -527,9 +527,19 @@ Result System::renderOffline(uint32_t frames, float* out)
         target = s.scratch.data();
     }
     s.MixBlock(target, frames);
-    if (s.wavFile != nullptr)
-        sf_writef_float(s.wavFile, target, frames);
+    if (s.wavFile != nullptr && sf_writef_float(s.wavFile, target, frames) != sf_count_t(frames))
+    {
+        if (s.outputError.empty())
+            s.outputError = sf_strerror(s.wavFile);
+        return kErrFile;
+    }
     return kOk;
+}
+
+std::string System::GetOutputError() const
+{
+    Lock lock(m_State->lock);
+    return m_State->outputError;
 }
 
 void System::NotifyDeviceListChanged()
@@ -552,9 +562,13 @@ Result SystemState::StartOutput()
             info.samplerate = sampleRate;
             info.channels = 2;
             info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            outputError.clear();
             wavFile = sf_open(outputFile.c_str(), SFM_WRITE, &info);
             if (wavFile == nullptr)
+            {
+                outputError = sf_strerror(nullptr);
                 return kErrFile;
+            }
             // Clip rather than wrap when the mix goes beyond full scale; keep the
             // header current, so a process that ends without closing leaves a whole file.
             sf_command(wavFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);

@@ -120,11 +120,19 @@ TEST(InputReplayTest, KeyLinesCarryTheirCodeAndDirection)
     EXPECT_EQ(2, events[2].keyCode);
 }
 
-TEST(InputReplayTest, MissingFileIsAnError)
+TEST(InputReplayTest, AFileThatCannotBeReadIsAnErrorWithItsReason)
 {
-    std::vector<InputReplayEvent> events;
-    std::string error;
-    EXPECT_FALSE(LoadInputReplay("/nonexistent/replay.txt", events, error));
-    EXPECT_EQ(error, "cannot read /nonexistent/replay.txt");
+    // A folder opens for reading, and would otherwise replay as an empty file.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/nonexistent/replay.txt", "cannot read /nonexistent/replay.txt: No such file or directory"},
+        {"/", "cannot read /: is a folder"},
+    };
+    for (const auto& [path, expected] : cases)
+    {
+        std::vector<InputReplayEvent> events;
+        std::string error;
+        EXPECT_FALSE(LoadInputReplay(path, events, error)) << path;
+        EXPECT_EQ(error, expected);
+    }
 }
 } // namespace

@@ -246,6 +246,22 @@ TEST_F(UserDefaultsTest, StoresWithoutAFileAndUnchangedStores)
     EXPECT_FALSE(fs::exists(m_Path));
 }
 
+// The store's file is replaced by a rename: never where something that is not
+// a preferences file stands, even behind a link.
+TEST_F(UserDefaultsTest, WhatIsNotARegularFileAtThePathIsNeverReplaced)
+{
+    fs::create_directories(m_Folder + "/elsewhere");
+    fs::create_directories(fs::path(m_Path).parent_path());
+    fs::create_symlink(m_Folder + "/elsewhere", m_Path);
+    UserDefaults store(m_Path);
+    EXPECT_NE(store.TakeLoadProblem().find("could not be read"), std::string::npos);
+    store.SetInteger("k", 1);
+    EXPECT_FALSE(store.Synchronize());
+    EXPECT_TRUE(fs::is_symlink(m_Path));
+    EXPECT_TRUE(fs::is_directory(m_Folder + "/elsewhere"));
+    EXPECT_FALSE(fs::exists(m_Path + ".tmp"));
+}
+
 TEST_F(UserDefaultsTest, TheStandardStoreLivesInTheProfilesLibraryFolder)
 {
     DeviceProfile profile = GetDeviceProfile();

@@ -27,8 +27,7 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     if (!file.Open(path, kWritePermission, kSilentReturnOnOpenFail | kRetryOnOpenFail))
         return false;
     const bool written = file.Write(text.data(), int(text.size()));
-    file.Close();
-    return written;
+    return file.Close() && written;
 }
 
 std::vector<std::string> ReadLines(const std::string& path)

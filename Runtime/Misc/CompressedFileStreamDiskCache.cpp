@@ -135,9 +135,14 @@ bool CompressedFileStreamDiskCache::WriteFilePart(size_t index, UInt32 before, U
     m_BytesWritten += length;
     if (position + length == file.end - file.start)
     {
-        m_DataFile.Close();
         m_HasCurrent = false;
         m_CurrentName.clear();
+        // The file's last bytes may reach the disk only now.
+        if (!m_DataFile.Close())
+        {
+            SetError(kWriteError);
+            return false;
+        }
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 
+#include "Platform/WholeFile.h"
+
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -92,14 +94,19 @@ bool File::Open(const std::string& path, int permission, int flags)
 
 bool File::Close()
 {
+    bool closed = true;
     if (m_File)
     {
+        // The stream's buffer is written here: a full disk often shows only now.
         if (fclose(m_File) != 0)
+        {
             ErrorString("Closing file " + m_Path);
+            closed = false;
+        }
         m_File = nullptr;
     }
     m_Path.clear();
-    return true;
+    return closed;
 }
 
 bool File::SeekTo(int position)
@@ -194,18 +201,18 @@ int GetFileLength(const std::string& path)
 
 bool ReadWholeFile(std::string& text, const std::string& path)
 {
-    text.clear();
-    File file;
-    if (!file.Open(path, kReadPermission, kSilentReturnOnOpenFail))
-        return false;
-    int length = GetFileLength(path);
-    text.resize(size_t(length));
-    if (file.Read(0, text.data(), length) != length)
-    {
-        text.clear();
-        return false;
-    }
-    return true;
+    std::string problem;
+    bool opened = false;
+    if (ReadEntireFile(MakeAbsolutePath(path), text, problem, &opened))
+        return true;
+    if (opened)
+        ErrorString("Reading from file " + path);
+    return false;
+}
+
+bool ReadWholeFile(std::string& text, const std::string& path, std::string& problem)
+{
+    return ReadEntireFile(MakeAbsolutePath(path), text, problem);
 }
 
 bool ReadFileIntoBuffer(const std::string& path, void* buffer, int count)
@@ -222,8 +229,7 @@ bool WriteBytesToFile(const void* data, int count, const std::string& path)
     if (!file.Open(path, kWritePermission))
         return false;
     bool written = file.Write(data, count);
-    file.Close();
-    return written;
+    return file.Close() && written;
 }
 
 bool FileExists(const std::string& path)

@@ -44,6 +44,8 @@ public:
 
     // Closes a previous file first. After a failure there is no handle.
     bool Open(const std::string& path, int permission, int flags = 0);
+    // False, reported as an error, when the stream's last writes could not be
+    // flushed or it could not be closed; there is no handle afterwards either way.
     bool Close();
     // Answers the bytes read: fewer than asked at the end of the file, 0 on failure.
     int Read(int position, void* buffer, int count);
@@ -68,11 +70,16 @@ private:
 
 // 0 when the file cannot be opened.
 int GetFileLength(const std::string& path);
-// False, with the text emptied, when the file cannot be opened or not all of it was read.
+// False, with the text emptied, when the file cannot be opened, is a folder, or
+// not all of it was read (a failed read is reported as an error, the others are silent).
 bool ReadWholeFile(std::string& text, const std::string& path);
+// The same without any report: on failure the problem holds the reason
+// ("is a folder", or the system's text such as "No such file or directory").
+// The one way the tools read their input files.
+bool ReadWholeFile(std::string& text, const std::string& path, std::string& problem);
 // True when the file holds at least count bytes and they were read from its start.
 bool ReadFileIntoBuffer(const std::string& path, void* buffer, int count);
-// Creates or truncates; true when every byte was written.
+// Creates or truncates; true when every byte was written, flushed and closed.
 bool WriteBytesToFile(const void* data, int count, const std::string& path);
 
 bool FileExists(const std::string& path);

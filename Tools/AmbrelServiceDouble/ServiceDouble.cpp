@@ -1,5 +1,8 @@
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 
+#include "Platform/AtomicFile.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
@@ -75,16 +78,12 @@ std::string Lower(std::string text)
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
-bool WriteWhole(const std::string& path, const std::string& text)
+bool WriteWhole(const std::string& path, const std::string& text, std::string* problem)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush())
-            return false;
-    }
-    return rename(temporary.c_str(), path.c_str()) == 0;
+    AtomicWriteOptions options;
+    options.mode = 0644;
+    options.sync = false; // read at once by the process that started the double
+    return WriteFileAtomically(path, text.data(), text.size(), options, problem);
 }
 } // namespace
 
@@ -188,12 +187,10 @@ void ServiceDouble::FixtureAnswer(const std::string& path, DoubleAnswer& answer)
             return;
     const std::string file = folder + path;
     struct stat info;
-    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    std::string body, problem;
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWholeFile(body, file, problem))
         return;
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    answer.body = text.str();
+    answer.body = body;
     answer.headers.emplace_back("Content-Type", "application/json");
 }
 
@@ -218,19 +215,27 @@ void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const s
     file << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
-bool ServiceDouble::WritePortFile(const std::string& path) const
+bool ServiceDouble::WritePortFile(const std::string& path, std::string* problem) const
 {
-    return IsListening() && WriteWhole(path, std::to_string(m_Port) + "\n");
+    if (!IsListening())
+    {
+        if (problem != nullptr)
+            *problem = "not listening";
+        return false;
+    }
+    return WriteWhole(path, std::to_string(m_Port) + "\n", problem);
 }
 
-bool ServiceDouble::WriteCAFile(const std::string& path) const
+bool ServiceDouble::WriteCAFile(const std::string& path, std::string* problem) const
 {
-    if (m_CAFile.empty())
+    std::string text, reason = "no CA (a plain double)";
+    if (m_CAFile.empty() || !ReadWholeFile(text, m_CAFile, reason))
+    {
+        if (problem != nullptr)
+            *problem = reason;
         return false;
-    std::ifstream file(m_CAFile, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return WriteWhole(path, text.str());
+    }
+    return WriteWhole(path, text, problem);
 }
 
 std::string ServiceDouble::MakeSessionValue()

@@ -13,6 +13,7 @@
 // session cookie is set on the first answer and expected back after that.
 // Each request can be logged as one JSON line. Stops after its time limit or
 // its request limit, or when destroyed.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -90,8 +91,10 @@ public:
             return;
         }
         m_Port = ntohs(address.sin_port);
-        m_Deadline = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(int64_t(lifetimeSeconds * 1000));
+        // Not a number counts as no time at all; a century is as good as for ever.
+        const double lifetimeMs =
+            lifetimeSeconds > 0.0 ? std::min(lifetimeSeconds, 100.0 * 365 * 86400) * 1000 : 0.0;
+        m_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(lifetimeMs));
         m_Acceptor = std::thread([this] { Accept(); });
     }
     ~ServiceDouble()
@@ -160,9 +163,10 @@ public:
     static bool SignedParameterForPath(const std::string& path, std::string& parameter);
 
     bool IsStopped() const { return m_Stop.load(); }
-    // Written whole (a temporary file renamed into place).
-    bool WritePortFile(const std::string& path) const;
-    bool WriteCAFile(const std::string& path) const;
+    // Written whole (a temporary file renamed into place, never over what is
+    // not a regular file); false with the reason in problem when given.
+    bool WritePortFile(const std::string& path, std::string* problem = nullptr) const;
+    bool WriteCAFile(const std::string& path, std::string* problem = nullptr) const;
 
 private:
     bool MakeCertificates()

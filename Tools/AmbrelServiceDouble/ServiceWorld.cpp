@@ -3,36 +3,25 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {
-bool ReadText(const std::string& path, std::string& text)
+bool ReadText(const std::string& path, std::string& text, std::string& problem)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    text = bytes.str();
-    return true;
+    return ReadEntireFile(path, text, problem);
 }
 
 // Written beside the target and renamed over it: a reader (or a crash) sees
 // the old state or the new one, never half of one.
 bool WriteWhole(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush())
-            return false;
-    }
-    return rename(temporary.c_str(), path.c_str()) == 0;
+    return WriteFileAtomically(path, text);
 }
 
 std::string Text(const nlohmann::json& object, const char* key)
@@ -83,10 +72,10 @@ bool IsStateShape(const nlohmann::json& state)
 
 bool ServiceWorld::LoadWorld(const std::string& path, std::string& problem)
 {
-    std::string text;
-    if (!ReadText(path, text))
+    std::string text, reason;
+    if (!ReadText(path, text, reason))
     {
-        problem = "cannot read the world file " + path;
+        problem = "cannot read the world file " + path + ": " + reason;
         return false;
     }
     const nlohmann::json world = nlohmann::json::parse(text, nullptr, false);
@@ -108,9 +97,16 @@ bool ServiceWorld::LoadState(const std::string& path, std::string& report)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_StatePath = path;
-    std::string text;
-    if (!ReadText(path, text))
+    std::string text, reason;
+    struct stat found;
+    if (stat(path.c_str(), &found) != 0 && errno == ENOENT)
         return true; // a first run: nothing posted yet
+    if (!ReadText(path, text, reason))
+    {
+        // Not moved aside: whatever stands there is not a state file of ours.
+        report = "cannot read the state file " + path + ": " + reason;
+        return false;
+    }
     const nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
     if (IsStateShape(state))
     {

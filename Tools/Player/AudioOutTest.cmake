@@ -27,6 +27,29 @@ if(NOT size EQUAL 6444 OR NOT data_at EQUAL 72 OR NOT data_size STREQUAL "001900
   message(FATAL_ERROR "expected a 6444-byte WAV holding 6400 bytes of samples; got ${size} bytes, header ${header}")
 endif()
 
+# A relative output path counts from the folder the player runs in.
+file(MAKE_DIRECTORY ${WORK}/elsewhere)
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 4 --frame-time 0.05 --audio-out rel.wav
+                        --audio-rate 8000
+                WORKING_DIRECTORY ${WORK}/elsewhere OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/elsewhere/rel.wav OR EXISTS ${WORK}/Data/rel.wav)
+  message(FATAL_ERROR "--audio-out rel.wav from ${WORK}/elsewhere: got ${status}:\n${out}\n${errors}")
+endif()
+
+# A file that cannot be opened or that takes no bytes fails the run with the reason.
+set(unwritable ${WORK}/elsewhere)
+if(EXISTS /dev/full)
+  list(APPEND unwritable /dev/full)
+endif()
+foreach(path ${unwritable})
+  execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 4 --frame-time 0.05 --audio-out ${path}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(FIND "${errors}" "zorva-player: could not write the audio output ${path}: " reported)
+  if(NOT status EQUAL 1 OR reported EQUAL -1)
+    message(FATAL_ERROR "--audio-out ${path}: expected status 1 and the reason; got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
+
 foreach(bad "--audio-rate;5;--audio-out;${WORK}/bad.wav" "--audio-rate;8000")
   execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 1 ${bad}
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)

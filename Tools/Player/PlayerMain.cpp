@@ -81,7 +81,9 @@
 //
 // At the quit the player prints "quit after N frames" and how many frames it presented.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
-// that could not be written; bad options exit with 2.
+// or an --audio-out file that could not be written; bad options (and --replay or
+// --launch-push files that cannot be read) exit with 2. Relative output paths
+// count from the folder the player is started in.
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -106,6 +108,7 @@
 #include "Platform/InputReplay.h"
 #include "Platform/PlatformOverlay.h"
 #include "Platform/URLConnection.h"
+#include "Platform/WholeFile.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -532,6 +535,8 @@ enum class ScreenshotState
     kFailed,
 };
 ScreenshotState gScreenshot = ScreenshotState::kPending;
+// Why the --audio-out file lost frames; empty while it takes them all.
+std::string gAudioOutFailure;
 
 void ScreenshotDone(const std::string& path, bool written)
 {
@@ -608,7 +613,34 @@ void RenderFrameAudio()
     pending += seconds * (gOptions.audioRate != 0 ? gOptions.audioRate : 44100);
     const auto frames = static_cast<UInt32>(pending);
     pending -= frames;
-    audio->GetAudioSystem()->renderOffline(frames, nullptr);
+    AudioKit::System* system = audio->GetAudioSystem();
+    const AudioKit::Result result = system->renderOffline(frames, nullptr);
+    if (result != AudioKit::kOk && gAudioOutFailure.empty())
+    {
+        const std::string reason = system->GetOutputError();
+        gAudioOutFailure = reason.empty() ? AudioKit::ErrorText(result) : reason;
+    }
+}
+
+// The outputs the options asked for that were not written, each reported; true when all were.
+bool OutputsWritten(bool screenshotDue)
+{
+    bool written = true;
+    if (screenshotDue && !gOptions.screenshot.empty() && gScreenshot != ScreenshotState::kWritten)
+    {
+        fprintf(stderr, "zorva-player: %s %s\n",
+                gScreenshot == ScreenshotState::kFailed ? "could not write the screenshot"
+                                                        : "no frame was presented for the screenshot",
+                gOptions.screenshot.c_str());
+        written = false;
+    }
+    if (!gAudioOutFailure.empty())
+    {
+        fprintf(stderr, "zorva-player: could not write the audio output %s: %s\n", gOptions.audioOut.c_str(),
+                gAudioOutFailure.c_str());
+        written = false;
+    }
+    return written;
 }
 
 std::chrono::steady_clock::time_point gTimedFrom;
@@ -670,18 +702,20 @@ void AfterFrame(int frame)
             for (const std::string& line : gOptions.pixelLines)
                 printf("%s\n", line.c_str());
             fflush(stdout);
-            if (!gOptions.screenshot.empty() && gScreenshot != ScreenshotState::kWritten)
+            if (!OutputsWritten(true))
             {
                 // The clean-up of a quit, with the status that says the run did not do what was asked.
-                fprintf(stderr, "zorva-player: %s %s\n",
-                        gScreenshot == ScreenshotState::kFailed ? "could not write the screenshot"
-                                                                : "no frame was presented for the screenshot",
-                        gOptions.screenshot.c_str());
                 PlayerCleanup(true, true);
                 std::exit(1);
             }
             input->SetShouldQuit(true); // as a script's quit request
         }
+    }
+    // A script's own quit ends the run after this frame: a lost sound output still fails it.
+    else if (InputManager* input = GetInputManager(); input != nullptr && input->ShouldQuit() && !OutputsWritten(false))
+    {
+        PlayerCleanup(true, true);
+        std::exit(1);
     }
 }
 
@@ -701,14 +735,19 @@ void PausedTick(int tick)
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
     fflush(stdout);
-    const bool missingScreenshot = !gOptions.screenshot.empty() && gScreenshot != ScreenshotState::kWritten;
-    if (missingScreenshot)
-        fprintf(stderr, "zorva-player: %s %s\n",
-                gScreenshot == ScreenshotState::kFailed ? "could not write the screenshot"
-                                                        : "no frame was presented for the screenshot",
-                gOptions.screenshot.c_str());
+    const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);
-    std::exit(missingScreenshot ? 1 : 0);
+    std::exit(written ? 0 : 1);
+}
+
+// The engine resolves relative paths against its current directory, the data
+// folder: what the options name counts from the folder the player was started in.
+std::string FromWorkingFolder(const std::string& path)
+{
+    char folder[PATH_MAX];
+    if (path.empty() || IsAbsolutePath(path) || getcwd(folder, sizeof(folder)) == nullptr)
+        return path;
+    return AppendPathName(folder, path);
 }
 
 std::string AbsoluteFolder(const std::string& folder)
@@ -738,6 +777,8 @@ int main(int argc, char** argv)
     }
     SetConsoleDetailShown(gOptions.verbose);
     InstallConsoleCrashFlush();
+    gOptions.screenshot = FromWorkingFolder(gOptions.screenshot);
+    gOptions.audioOut = FromWorkingFolder(gOptions.audioOut);
     const std::string dataFolder = AbsoluteFolder(gOptions.dataFolder);
     if (!DirectoryExists(dataFolder))
     {
@@ -768,15 +809,14 @@ int main(int argc, char** argv)
     settings.launchOptions.url = gOptions.launchURL;
     if (!gOptions.launchPush.empty())
     {
-        std::ifstream push(gOptions.launchPush, std::ios::binary);
-        std::ostringstream payload;
-        payload << push.rdbuf();
-        if (!push)
+        std::string payload, reason;
+        if (!ReadEntireFile(gOptions.launchPush, payload, reason))
         {
-            fprintf(stderr, "zorva-player: cannot read the push payload %s\n", gOptions.launchPush.c_str());
+            fprintf(stderr, "zorva-player: cannot read the push payload %s: %s\n", gOptions.launchPush.c_str(),
+                    reason.c_str());
             return 2;
         }
-        settings.launchOptions.remoteNotification = payload.str();
+        settings.launchOptions.remoteNotification = payload;
     }
 
     if (!gOptions.audioOut.empty())

@@ -116,6 +116,24 @@ foreach(case "6|${WORK}/no-such-folder/last.png|could not write the screenshot"
   endif()
 endforeach()
 
+# A relative screenshot path counts from the folder the player runs in, not
+# from the data folder; a device that takes no bytes fails the run.
+file(MAKE_DIRECTORY ${WORK}/elsewhere)
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 6 --frame-time 0.02 --screenshot rel.png
+                WORKING_DIRECTORY ${WORK}/elsewhere OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+string(FIND "${out}" "wrote ${WORK}/elsewhere/rel.png\n" reported)
+if(NOT status EQUAL 0 OR reported EQUAL -1 OR NOT EXISTS ${WORK}/elsewhere/rel.png OR EXISTS ${WORK}/Data/rel.png)
+  message(FATAL_ERROR "--screenshot rel.png from ${WORK}/elsewhere: got ${status}:\n${out}\n${errors}")
+endif()
+if(EXISTS /dev/full)
+  execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 6 --frame-time 0.02 --screenshot /dev/full
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(FIND "${errors}" "zorva-player: could not write the screenshot /dev/full\n" reported)
+  if(NOT status EQUAL 1 OR reported EQUAL -1 OR out MATCHES "wrote ")
+    message(FATAL_ERROR "--screenshot /dev/full: expected status 1; got ${status}:\n${out}\n${errors}")
+  endif()
+endif()
+
 # Options: help, and bad ones named with status 2.
 foreach(case "0|usage: zorva-player|--help"
              "0|usage: zorva-player|-h"
@@ -128,6 +146,8 @@ foreach(case "0|usage: zorva-player|--help"
              "2|--pixels-at goes with --pixels and a frame before the last|--data;${WORK}/Data;--frames;5;--pixels;1,1;--pixels-at;5"
              "2|--time-frames needs a last frame after the first|--data;${WORK}/Data;--frames;5;--time-frames;4-4"
              "2|--time-frames '6-3': expects|--data;${WORK}/Data;--frames;9;--time-frames;6-3"
+             "2|zorva-player: replay ${WORK}/Data: cannot read ${WORK}/Data: is a folder|--data;${WORK}/Data;--replay;${WORK}/Data"
+             "2|zorva-player: cannot read the push payload ${WORK}/Data: is a folder|--data;${WORK}/Data;--launch-push;${WORK}/Data"
              "2|--data <folder> is required|--headless")
   string(REPLACE "|" ";" fields "${case}")
   list(POP_FRONT fields expected text)

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "Platform/WholeFile.h"
 #include "External/tintlore/Library/FastPropertyName.h"
 #include "External/tintlore/Library/ShaderParser.h"
 
@@ -246,6 +247,7 @@ void PrintMessages(std::ostream& out, const ShaderErrors& errors)
             << "\n";
 }
 
+// The file's text, or on failure the reason it could not be read.
 bool ReadText(const char* path, std::string& text)
 {
     if (std::strcmp(path, "-") == 0)
@@ -253,13 +255,11 @@ bool ReadText(const char* path, std::string& text)
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         return true;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    text = contents.str();
-    return true;
+    std::string problem;
+    if (ReadEntireFile(path, text, problem))
+        return true;
+    text = problem;
+    return false;
 }
 
 int Usage()
@@ -294,7 +294,7 @@ int main(int argc, char** argv)
         std::string text;
         if (!ReadText(path, text))
         {
-            std::cerr << "zorva-shaderdump: cannot read " << path << "\n";
+            std::cerr << "zorva-shaderdump: cannot read " << path << ": " << text << "\n";
             status = 2;
             continue;
         }

@@ -442,13 +442,13 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
 
 bool ReadAtlasTableFile(const std::string& path, AtlasTable& out, std::string& error)
 {
-    std::ifstream input(path);
-    if (!input)
+    std::string text, problem;
+    if (!ReadWholeFile(text, path, problem))
     {
-        error = path + ": cannot be read";
+        error = path + ": cannot be read (" + problem + ")";
         return false;
     }
-    const json table = json::parse(input, nullptr, false);
+    const json table = json::parse(text, nullptr, false);
     if (table.is_discarded())
     {
         error = path + ": not valid JSON";

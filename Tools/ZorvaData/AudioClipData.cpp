@@ -58,10 +58,10 @@ sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position
 
 SF_VIRTUAL_IO MemoryIO() { return {MemLength, MemSeek, MemRead, MemWrite, MemTell}; }
 
-bool ReadFileBytes(const std::string& path, std::vector<UInt8>& bytes)
+bool ReadFileBytes(const std::string& path, std::vector<UInt8>& bytes, std::string& problem)
 {
     std::string text;
-    if (!ReadWholeFile(text, path))
+    if (!ReadWholeFile(text, path, problem))
         return false;
     bytes.assign(text.begin(), text.end());
     return true;
@@ -145,6 +145,15 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
     std::vector<float> samples(size_t(std::max<sf_count_t>(info.frames, 0)) * size_t(info.channels));
     const sf_count_t frames = samples.empty() ? 0 : sf_readf_float(reader, samples.data(), info.frames);
     sf_close(reader);
+    // The encoders' arithmetic goes wrong on them (the MP3 encoder aborts).
+    const size_t read = size_t(std::max<sf_count_t>(frames, 0)) * size_t(info.channels);
+    const auto bad = std::find_if(samples.begin(), samples.begin() + read, [](float v) { return !std::isfinite(v); });
+    if (bad != samples.begin() + read)
+    {
+        error = "the audio file holds a sample that is not a finite number (frame " +
+                std::to_string((bad - samples.begin()) / info.channels) + "): cannot encode as " + encoding;
+        return false;
+    }
 
     out.clear();
     MemoryFile writing{&out};
@@ -158,8 +167,14 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
         error = std::string("cannot encode as ") + encoding + ": " + sf_strerror(nullptr);
         return false;
     }
-    sf_writef_float(writer, samples.data(), frames);
+    const sf_count_t written = sf_writef_float(writer, samples.data(), frames);
+    const std::string problem = sf_strerror(writer);
     sf_close(writer);
+    if (written != frames)
+    {
+        error = std::string("cannot encode as ") + encoding + ": " + problem;
+        return false;
+    }
     return true;
 }
 
@@ -215,9 +230,10 @@ bool ApplyAudioSource(Object& object, json& fields, std::string& error)
         return false;
     }
     const std::string path = source["audio"].get<std::string>();
-    if (!ReadFileBytes(path, bytes))
+    std::string problem;
+    if (!ReadFileBytes(path, bytes, problem))
     {
-        error = "cannot read the audio file '" + path + "'";
+        error = "cannot read the audio file '" + path + "': " + problem;
         return false;
     }
     if (source.contains("encode"))

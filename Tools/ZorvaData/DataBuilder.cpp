@@ -1,4 +1,5 @@
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -441,10 +442,10 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
         return false;
     }
     const std::string path = source["png"].get<std::string>();
-    std::string bytes;
-    if (!ReadWholeFile(bytes, path))
+    std::string bytes, problem;
+    if (!ReadWholeFile(bytes, path, problem))
     {
-        error = "cannot read the PNG file '" + path + "'";
+        error = "cannot read the PNG file '" + path + "': " + problem;
         return false;
     }
     const json mipMap = fields.value("m_MipMap", json(false));
@@ -510,10 +511,10 @@ bool ApplyTextSource(Object& object, json& fields, std::string& error)
         return false;
     }
     const std::string path = source["text"].get<std::string>();
-    std::string text;
-    if (!ReadWholeFile(text, path))
+    std::string text, problem;
+    if (!ReadWholeFile(text, path, problem))
     {
-        error = "cannot read the text file '" + path + "'";
+        error = "cannot read the text file '" + path + "': " + problem;
         return false;
     }
     fields["m_Script"] = text;
@@ -799,6 +800,18 @@ bool CheckManagerPlacement(const json& description, std::string& error)
     return true;
 }
 
+bool WriteDataFileAside(const std::string& path, const void* bytes, size_t count, std::string& error)
+{
+    AtomicWriteOptions options;
+    options.mode = 0644;
+    options.sync = false; // a killed process, not a lost machine, is what this guards against
+    std::string problem;
+    if (WriteFileAtomically(MakeAbsolutePath(path), bytes, count, options, &problem))
+        return true;
+    error = "cannot write '" + path + "': " + problem;
+    return false;
+}
+
 bool BuildDataFiles(const json& description, const std::string& outFolder, std::string& error)
 {
     return BuildDataFiles(description, outFolder, {}, error);
@@ -858,18 +871,11 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
         const std::vector<UInt8> bytes = writer.Write({});
         const std::string path = AppendPathName(outFolder, file.name);
         CreateDirectoryRecursive(DeleteLastPathNameComponent(path));
-        if (!WriteBytesToFile(bytes.data(), static_cast<int>(bytes.size()), path))
-        {
-            error = "cannot write '" + path + "'";
+        if (!WriteDataFileAside(path, bytes.data(), bytes.size(), error))
             return false;
-        }
-        const std::string imagePath = path + ".streamingResourceImage";
         if (!streamingImage.empty() &&
-            !WriteBytesToFile(streamingImage.data(), static_cast<int>(streamingImage.size()), imagePath))
-        {
-            error = "cannot write '" + imagePath + "'";
+            !WriteDataFileAside(path + ".streamingResourceImage", streamingImage.data(), streamingImage.size(), error))
             return false;
-        }
     }
     return true;
 }

@@ -69,6 +69,11 @@ bool BuildDataFiles(const nlohmann::json& description, const std::string& outFol
 // managers ahead of any object that is no manager (the global managers aside).
 // A manager elsewhere loads as a stray second one. The build command checks
 // this before building; tests that need a misplaced manager build without it.
+// A file of the built data: written beside its place and renamed over it, so
+// that a build killed half-way leaves the earlier complete file, never an empty
+// or half-written one; a folder or device at the path is refused, not replaced.
+bool WriteDataFileAside(const std::string& path, const void* bytes, size_t count, std::string& error);
+
 bool CheckManagerPlacement(const nlohmann::json& description, std::string& error);
 
 // The description of one file; name is how the file is called in it. An

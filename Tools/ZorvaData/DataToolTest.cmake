@@ -38,4 +38,45 @@ file(WRITE ${WORK}/big.json
      [[{"files": [{"name": "a", "objects": [{"name": "clock", "class": "TimeManager", "fields": {"m_TimeScale": 1e39}}]}]}]])
 run(1 "zorva-data: 'a', object 'clock' (TimeManager): field 'm_TimeScale' value 1e+39 does not fit its type float"
     build big.json out/Big)
+# A build killed while writing (here by the file size limit, after 512 bytes)
+# leaves the earlier complete file in place; a rerun completes it.
+file(SHA256 ${WORK}/out/SmallScene complete)
+execute_process(COMMAND sh -c "ulimit -f 1 && exec \"$0\" build \"$1\" out" ${DATA_TOOL} ${DESCRIPTION}
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+file(SHA256 ${WORK}/out/SmallScene after)
+if(status EQUAL 0 OR NOT after STREQUAL complete)
+  message(FATAL_ERROR "a build killed while writing (${status}) changed the complete SmallScene")
+endif()
+run(0 "" build ${DESCRIPTION} out)
+
+# Inputs that are folders, outputs that cannot be written, and a file the
+# engine reports corrupted: each named with its reason and a failing status.
+file(MAKE_DIRECTORY ${WORK}/folder ${WORK}/taken/SmallScene)
+run(1 "zorva-data: cannot read folder: is a folder" build folder out)
+run(1 "zorva-data: folder: cannot be read (is a folder)" atlases generated folder)
+run(1 "zorva-data: folder: cannot be read (is a folder)" paths generated folder folder)
+run(1 "zorva-data: cannot read the names table folder: is a folder" names generated/Names.cs folder)
+run(1 "zorva-data: cannot read folder: is a folder" pack packed.web folder)
+run(1 "/taken/SmallScene': is a folder" build ${DESCRIPTION} taken)
+file(MAKE_DIRECTORY ${WORK}/Theme ${WORK}/taken/Theme.ambreltheme)
+file(WRITE ${WORK}/Theme/master.ctd "{}")
+run(1 "zorva-data: cannot write taken/Theme.ambreltheme: is a folder" theme Theme taken/Theme.ambreltheme)
+if(NOT IS_DIRECTORY ${WORK}/taken/SmallScene OR NOT IS_DIRECTORY ${WORK}/taken/Theme.ambreltheme)
+  message(FATAL_ERROR "a folder in the way was replaced")
+endif()
+if(EXISTS /dev/full)
+  run(1 "zorva-data: cannot write /dev/full" pack /dev/full out/SmallScene)
+endif()
+# The second object's name claims more bytes than the object holds.
+file(MAKE_DIRECTORY ${WORK}/corrupt)
+file(COPY ${WORK}/out/SmallScene DESTINATION ${WORK}/corrupt)
+file(READ ${WORK}/corrupt/SmallScene bytes HEX)
+string(FIND "${bytes}" "06000000576561706f6e" at) # "Weapon" with its length
+if(at EQUAL -1)
+  message(FATAL_ERROR "no \"Weapon\" in the built SmallScene")
+endif()
+math(EXPR at "${at} / 2")
+execute_process(COMMAND sh -c "printf '\\377\\377\\377\\177' | dd of=corrupt/SmallScene bs=1 seek=${at} conv=notrunc status=none"
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status)
+run(1 "zorva-data: SmallScene in ${WORK}/corrupt: the engine reported" probe corrupt SmallScene)
 remove_temporary_home()

@@ -303,10 +303,10 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
 
 bool ReadFontTableFile(const std::string& path, FontTable& out, std::string& error)
 {
-    std::string text;
-    if (!ReadWholeFile(text, path))
+    std::string text, problem;
+    if (!ReadWholeFile(text, path, problem))
     {
-        error = path + ": cannot be read";
+        error = path + ": cannot be read (" + problem + ")";
         return false;
     }
     return ReadFontTableText(text, GetLastPathNameComponent(path), out, error);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <set>
 
+#include "Runtime/Utilities/FileUtilities.h"
+
 using nlohmann::json;
 
 namespace
@@ -40,10 +42,10 @@ std::string CSharpLiteral(const std::string& text)
 
 bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& error)
 {
-    std::ifstream input(path);
-    if (!input)
+    std::string text, problem;
+    if (!ReadWholeFile(text, path, problem))
     {
-        error = "cannot read the names table " + path;
+        error = "cannot read the names table " + path + ": " + problem;
         return false;
     }
     // A name given twice would silently keep only its last text: refused.
@@ -60,7 +62,7 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
             repeated = parsed.get<std::string>();
         return true;
     };
-    json table = json::parse(input, noteKeys, false);
+    json table = json::parse(text, noteKeys, false);
     if (table.is_discarded() || !table.is_object())
     {
         error = path + " is not a JSON object";
@@ -256,6 +258,8 @@ int RunNamesCommand(const std::string& outFile, const std::string& tablePath)
     }
     std::ofstream output(outFile);
     output << WriteNameClass(table);
+    // The text is in the stream's buffer until the close: a full disk shows there.
+    output.close();
     if (!output)
     {
         fprintf(stderr, "zorva-data: cannot write %s\n", outFile.c_str());

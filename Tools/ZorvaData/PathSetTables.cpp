@@ -82,13 +82,13 @@ bool Literal(const std::string& text, std::string& out)
 
 bool ReadJsonFile(const std::string& path, json& out, std::string& error)
 {
-    std::ifstream input(path);
-    if (!input)
+    std::string text, problem;
+    if (!ReadWholeFile(text, path, problem))
     {
-        error = path + ": cannot be read";
+        error = path + ": cannot be read (" + problem + ")";
         return false;
     }
-    out = json::parse(input, nullptr, false);
+    out = json::parse(text, nullptr, false);
     if (out.is_discarded())
     {
         error = path + ": not valid JSON";

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/DataBuilder.h"
 
 using nlohmann::json;
 
@@ -38,14 +39,15 @@ bool CopyAssemblies(const std::vector<std::string>& assemblies, const std::strin
     }
     for (const std::string& assembly : assemblies)
     {
-        std::string bytes;
+        std::string bytes, problem;
         const std::string target = AppendPathName(managedFolder, GetLastPathNameComponent(assembly));
-        if (!ReadWholeFile(bytes, assembly) ||
-            !WriteBytesToFile(bytes.data(), static_cast<int>(bytes.size()), target))
+        if (!ReadWholeFile(bytes, assembly, problem))
         {
-            error = "cannot copy the assembly '" + assembly + "' to '" + target + "'";
+            error = "cannot read the assembly '" + assembly + "': " + problem;
             return false;
         }
+        if (!WriteDataFileAside(target, bytes.data(), bytes.size(), error))
+            return false;
     }
     return true;
 }

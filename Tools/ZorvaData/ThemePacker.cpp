@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "Platform/AtomicFile.h"
+#include "Runtime/Utilities/FileUtilities.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -18,15 +21,6 @@ const char kPackageExtension[] = ".ambreltheme";
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool ReadWhole(const fs::path& path, std::string& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    bytes = text.str();
-    return bool(file);
 }
 
 struct Member
@@ -120,10 +114,10 @@ bool PackThemeFolder(const std::string& folderText, const std::string& package, 
     bool written = true;
     for (const Member& member : members)
     {
-        std::string bytes;
-        if (!ReadWhole(member.path, bytes))
+        std::string bytes, problem;
+        if (!ReadWholeFile(bytes, member.path.string(), problem))
         {
-            error = "cannot read " + member.path.string();
+            error = "cannot read " + member.path.string() + ": " + problem;
             written = false;
             break;
         }
@@ -151,13 +145,14 @@ bool PackThemeFolder(const std::string& folderText, const std::string& package, 
         error = "cannot finish " + package;
         written = false;
     }
-    if (written && rename(temporary.c_str(), package.c_str()) != 0)
-    {
-        error = "cannot write " + package;
-        written = false;
-    }
+    std::string problem;
     if (!written)
         remove(temporary.c_str());
+    else if (!RenameIntoPlace(temporary, package, &problem))
+    {
+        error = "cannot write " + package + ": " + problem;
+        written = false;
+    }
     return written;
 }
 

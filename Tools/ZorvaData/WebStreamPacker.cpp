@@ -138,10 +138,10 @@ int RunPackCommand(const std::vector<std::string>& arguments)
     std::vector<WebStreamPackFile> files;
     for (size_t i = 1; i < arguments.size(); ++i)
     {
-        std::string bytes;
-        if (!ReadWholeFile(bytes, arguments[i]))
+        std::string bytes, problem;
+        if (!ReadWholeFile(bytes, arguments[i], problem))
         {
-            fprintf(stderr, "zorva-data: cannot read %s\n", arguments[i].c_str());
+            fprintf(stderr, "zorva-data: cannot read %s: %s\n", arguments[i].c_str(), problem.c_str());
             return 1;
         }
         files.push_back(

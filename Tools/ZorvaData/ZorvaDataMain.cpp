@@ -79,8 +79,34 @@ static std::string FromWorkingDirectory(const std::string& path)
     return AppendPathName(folder, path);
 }
 
-// Opens the file through the persistent manager and loads every object by its path ID.
+static int gProbeErrors = 0;
+
+static void CountProbeErrors(const std::string&, const std::string&, int logType)
+{
+    if (logType == kLogTypeError || logType == kLogTypeAssert || logType == kLogTypeException)
+        ++gProbeErrors;
+}
+
+static int ProbeObjects(const std::string& folder, const std::string& file);
+
+// Opens the file through the persistent manager and loads every object by its
+// path ID. Whatever the engine reports as an error meanwhile (a corrupted
+// file, an object it cannot read) fails the probe.
 static int Probe(const std::string& folder, const std::string& file)
+{
+    SetScriptLogCallback(&CountProbeErrors, true);
+    const int status = ProbeObjects(folder, file);
+    SetScriptLogCallback(nullptr, true);
+    if (status == 0 && gProbeErrors > 0)
+    {
+        fprintf(stderr, "zorva-data: %s in %s: the engine reported %d %s while loading it\n", file.c_str(),
+                folder.c_str(), gProbeErrors, gProbeErrors == 1 ? "error" : "errors");
+        return 1;
+    }
+    return status;
+}
+
+static int ProbeObjects(const std::string& folder, const std::string& file)
 {
     if (!DirectoryExists(folder))
     {
@@ -184,13 +210,13 @@ int main(int argc, char** argv)
                 return Usage();
             (option == "--managed" ? assemblies : skipped).push_back(argv[i + 1]);
         }
-        std::ifstream input(argv[2]);
-        if (!input)
+        std::string text, problem;
+        if (!ReadWholeFile(text, FromWorkingDirectory(argv[2]), problem))
         {
-            fprintf(stderr, "zorva-data: cannot read %s\n", argv[2]);
+            fprintf(stderr, "zorva-data: cannot read %s: %s\n", argv[2], problem.c_str());
             return 1;
         }
-        nlohmann::json description = nlohmann::json::parse(input, nullptr, false);
+        nlohmann::json description = nlohmann::json::parse(text, nullptr, false);
         if (description.is_discarded())
         {
             fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/Tests/AudioTestData.h"
@@ -294,6 +298,64 @@ TEST(AudioKitOutput, OfflineOutputWritesWhatItRenders)
     EXPECT_EQ(written[0], 8192);
     EXPECT_EQ(written[199], 8192);
     EXPECT_EQ(written[200], 0);
+}
+
+// An output file that cannot be opened fails the start; one that cannot take
+// the frames fails the render; either way the file library's reason is kept.
+TEST(AudioKitOutput, AnOutputFileThatCannotBeWrittenIsReported)
+{
+    char pattern[] = "/tmp/zorva-audiokit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    struct Case
+    {
+        std::string path;
+        bool starts;
+        rlim_t sizeLimit; // RLIM_INFINITY: none
+    };
+    std::vector<Case> cases = {
+        {folder, false, RLIM_INFINITY},
+        {folder + "/missing/out.wav", false, RLIM_INFINITY},
+        // The file takes the header and then no more than 16 KB of frames.
+        {folder + "/limited.wav", true, 16384},
+    };
+    if (access("/dev/full", W_OK) == 0)
+        cases.push_back({"/dev/full", false, RLIM_INFINITY});
+    for (const Case& c : cases)
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(c.sizeLimit, saved.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        System* system = nullptr;
+        CreateSystem(&system);
+        system->setOutput(kOutputOffline);
+        system->setOutputFile(c.path);
+        const Result started = system->init(8, 0, nullptr);
+        Result rendered = kOk;
+        for (int i = 0; i < 4 && started == kOk && rendered == kOk; ++i)
+            rendered = system->renderOffline(4096, nullptr);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+        EXPECT_EQ(started == kOk, c.starts) << c.path;
+        EXPECT_EQ(started == kOk ? rendered : started, kErrFile) << c.path;
+        EXPECT_FALSE(system->GetOutputError().empty()) << c.path;
+        system->release();
+    }
+    unlink((folder + "/limited.wav").c_str());
+    rmdir(folder.c_str());
+}
+
+// A frame that lasted no time renders nothing, into no buffer.
+TEST(AudioKitOutput, AnEmptyRenderTouchesNothing)
+{
+    OfflineKit kit;
+    const uint64_t before = kit.Clock();
+    EXPECT_EQ(kit.system->renderOffline(0, nullptr), kOk);
+    EXPECT_EQ(kit.Clock(), before);
+    EXPECT_TRUE(kit.system->GetOutputError().empty());
 }
 
 TEST(AudioKit3D, UpdateHandsTheRolloffCallbacksGainToTheMixer)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -227,6 +231,7 @@ TEST_F(BundleCacheTest, DiskCacheFailuresLeaveNoTrace)
         std::vector<UInt8> container;
         SInt64 maximum;
         const char* error;
+        rlim_t sizeLimit = RLIM_INFINITY; // of every file written meanwhile
     } cases[] = {
         {"too small a cache", Pack({{"CAB", body}}), 10, CompressedFileStreamDiskCache::kNoSpaceError},
         {"overlapping files",
@@ -236,6 +241,9 @@ TEST_F(BundleCacheTest, DiskCacheFailuresLeaveNoTrace)
         {"a name leaving the folder", Pack({{"../up", body}}), INT64_MAX,
          CompressedFileStreamDiskCache::kWriteError},
         {"truncated", std::vector<UInt8>(), INT64_MAX, ZorvaWebStream::kBadFileLengthError},
+        // The file's bytes wait in the stream's buffer and fail only when it is closed.
+        {"a disk that takes half the file", Pack({{"CAB", body}}), INT64_MAX,
+         CompressedFileStreamDiskCache::kWriteError, 32},
     };
     for (const auto& c : cases)
     {
@@ -248,9 +256,19 @@ TEST_F(BundleCacheTest, DiskCacheFailuresLeaveNoTrace)
             container.resize(container.size() - 8);
         }
         {
+            rlimit saved{};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit limited = saved;
+            limited.rlim_cur = std::min(c.sizeLimit, saved.rlim_max);
+            void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+            setrlimit(RLIMIT_FSIZE, &limited);
             StreamHandle stream("http://127.0.0.1/x.bundle", 1);
             stream->FeedData(container.data(), container.size(), true);
-            ASSERT_TRUE(UpdateUntil([&] { return stream->GetError() != nullptr; })) << c.name;
+            const bool failed = UpdateUntil([&] { return stream->GetError() != nullptr; });
+            stream->WaitAndUpdate();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, savedHandler);
+            ASSERT_TRUE(failed) << c.name;
             EXPECT_STREQ(stream->GetError(), c.error) << c.name;
             std::set<std::string> temporary;
             ListDirectory(m_Temp, temporary);

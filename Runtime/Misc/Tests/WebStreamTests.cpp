@@ -237,6 +237,62 @@ TEST_F(WebStreamTest, BytesAfterThePayloadAreIgnored)
     EXPECT_TRUE(stream->IsReady());
 }
 
+// Inconsistencies the container's format leaves to others: the complete size
+// only estimates the download, a version below 2 is the older header, and a
+// directory entry that names no loadable file is refused when it would be
+// registered (through the log), not by the stream. Each stream is ready.
+TEST_F(WebStreamTest, ContainersWhoseSizeVersionOrEntriesDisagreeAreReadyWhatTheyHoldChecked)
+{
+    const std::vector<UInt8> file = AssetFile(m_Folder, 3);
+    const std::vector<UInt8> good = Pack({{"CAB-a", file}});
+    WebStreamHeader header;
+    ASSERT_EQ(ReadWebStreamHeader(header, good.data(), good.data() + good.size()), kWebStreamHeaderParsed);
+    auto withNumber = [&good](size_t at, UInt32 value) {
+        std::vector<UInt8> bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = UInt8(value >> (24 - 8 * i));
+        return bytes;
+    };
+    // A payload of one directory entry for the file at its aligned offset.
+    auto withEntry = [&file](const std::string& name, UInt32 size) {
+        const UInt32 at = (DirectorySize({name}) + 15) & ~15u;
+        std::vector<UInt8> body(at - DirectorySize({name}), 0);
+        body.insert(body.end(), file.begin(), file.end());
+        return ContainerFromPayload(Payload({{name, at, size}}, body), {UInt32(DirectorySize({name}) + body.size())},
+                                    1);
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+        bool loads;
+        const char* logged;
+    } cases[] = {
+        {"complete size below the data", withNumber(header.headerSize - 4, 5), true, nullptr},
+        {"complete size beyond the data", withNumber(header.headerSize - 4, UInt32(good.size() + 1000)), true, nullptr},
+        {"format version 0", withNumber(9, 0), true, nullptr},
+        {"an entry of one byte", withEntry("CAB-a", 1), false, "cannot be opened: it is shorter than its header"},
+        {"an empty name", withEntry("", UInt32(file.size())), false, "The downloaded file '' has a name that may not"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        StreamHandle stream;
+        stream->SetRegisterFiles(true);
+        FeedInPieces(stream.stream, c.bytes, 4096);
+        ASSERT_TRUE(Settled(stream)) << c.name;
+        stream->WaitAndUpdate();
+        EXPECT_EQ(stream->GetError(), nullptr) << c.name;
+        EXPECT_TRUE(stream->IsReady()) << c.name;
+        EXPECT_EQ(m_Manager->IsMemoryStream("CAB-a"), c.loads) << c.name;
+        if (c.loads)
+            EXPECT_EQ(LoadedValue("CAB-a", 1), 3) << c.name;
+        EXPECT_EQ(log.Count(), c.logged != nullptr ? 1u : 0u) << c.name;
+        if (c.logged != nullptr)
+            EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+    }
+}
+
 TEST_F(WebStreamTest, FileNamesThatReachElsewhereAreNotRegistered)
 {
     const std::vector<UInt8> file = AssetFile(m_Folder, 4);

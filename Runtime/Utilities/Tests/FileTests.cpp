@@ -208,9 +208,15 @@ TEST_F(FileTest, WriteAndCloseFailuresOnAFullDevice)
     m_Log.Clear();
     ASSERT_TRUE(file.Open("/dev/full", kWritePermission));
     EXPECT_TRUE(file.Write("x", 1)); // buffered; the failure shows when closing
-    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.Close());
     ASSERT_EQ(1u, m_Log.Count());
     EXPECT_EQ("Closing file /dev/full", m_Log.Messages()[0].message);
+    EXPECT_TRUE(file.Close()); // nothing left to close
+
+    // A whole-file write whose bytes only fail at the flush is not written.
+    m_Log.Clear();
+    EXPECT_FALSE(WriteBytesToFile("x", 1, "/dev/full"));
+    EXPECT_TRUE(m_Log.Contains("Closing file /dev/full"));
 }
 
 TEST_F(FileTest, WholeFileOperations)
@@ -238,6 +244,38 @@ TEST_F(FileTest, WholeFileOperations)
 
     EXPECT_FALSE(WriteBytesToFile("x", 1, PathOf("no/such/folder/f")));
     EXPECT_TRUE(m_Log.Contains("Failed to open file at path: " + PathOf("no/such/folder/f")));
+}
+
+TEST_F(FileTest, WholeFileReadsRefuseFoldersAndSayWhy)
+{
+    MakeFile("f", "bytes");
+    MakeFile("empty", "");
+    ASSERT_TRUE(CreateDirectory(PathOf("folder")));
+    struct Case
+    {
+        const char* name;
+        bool read;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"f", true, "bytes", ""},
+        {"empty", true, "", ""},
+        {"folder", false, "", "is a folder"},
+        {"missing", false, "", "No such file or directory"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = "stale", problem = "stale";
+        EXPECT_EQ(c.read, ReadWholeFile(text, PathOf(c.name), problem)) << c.name;
+        EXPECT_EQ(c.text, text) << c.name;
+        EXPECT_EQ(c.problem, problem) << c.name;
+        text = "stale";
+        EXPECT_EQ(c.read, ReadWholeFile(text, PathOf(c.name))) << c.name;
+        EXPECT_EQ(c.text, text) << c.name;
+    }
+    // Refusals that are the caller's to report are not logged here.
+    EXPECT_EQ(0u, m_Log.Count());
 }
 
 TEST_F(FileTest, ExistenceAndSingleDirectoryCreation)

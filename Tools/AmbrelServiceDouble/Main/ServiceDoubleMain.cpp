@@ -2,15 +2,18 @@
 // tests that drive a whole player against it. Writes its port (and its CA)
 // to files once it listens, logs each request as a JSON line, and ends by
 // itself after its time or request limit, or on SIGTERM.
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVSettings.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "Tools/AmbrelServiceDouble/ServiceWorld.h"
@@ -18,6 +21,9 @@
 
 namespace
 {
+// A day: longer than any run that drives a player against the double.
+const double kLongestLifetimeSeconds = 86400.0;
+
 volatile sig_atomic_t g_Signalled = 0;
 
 void OnSignal(int)
@@ -41,15 +47,39 @@ int Usage()
     return 2;
 }
 
+// A member of the wrong kind is refused with its name, never taken for its default.
+bool ReadMember(const std::string& target, const nlohmann::json& entry, const char* name,
+                nlohmann::json::value_t kind, std::string& problem)
+{
+    const auto found = entry.find(name);
+    if (found == entry.end())
+        return true;
+    const bool fits = kind == nlohmann::json::value_t::number_integer ? found->is_number_integer()
+                                                                       : found->type() == kind;
+    if (!fits)
+        problem = "the script's entry for " + target + ": \"" + name + "\" is not " +
+                  (kind == nlohmann::json::value_t::number_integer ? "a whole number"
+                   : kind == nlohmann::json::value_t::string      ? "a string"
+                   : kind == nlohmann::json::value_t::boolean     ? "true or false"
+                                                                  : "an object");
+    return fits;
+}
+
 bool LoadScript(const std::string& path, ServiceDouble& service, std::string& problem)
 {
-    std::ifstream file(path);
-    const nlohmann::json script = nlohmann::json::parse(file, nullptr, false);
+    std::string text, reason;
+    if (!ReadWholeFile(text, path, reason))
+    {
+        problem = "cannot read the script " + path + ": " + reason;
+        return false;
+    }
+    const nlohmann::json script = nlohmann::json::parse(text, nullptr, false);
     if (!script.is_object())
     {
         problem = "the script is not a JSON object";
         return false;
     }
+    using Kind = nlohmann::json::value_t;
     for (const auto& [target, entry] : script.items())
     {
         if (!entry.is_object())
@@ -57,13 +87,20 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
             problem = "the script's entry for " + target + " is not an object";
             return false;
         }
+        if (!ReadMember(target, entry, "status", Kind::number_integer, problem) ||
+            !ReadMember(target, entry, "body", Kind::string, problem) ||
+            !ReadMember(target, entry, "redirect", Kind::string, problem) ||
+            !ReadMember(target, entry, "delayMs", Kind::number_integer, problem) ||
+            !ReadMember(target, entry, "resetAfterHead", Kind::boolean, problem) ||
+            !ReadMember(target, entry, "headers", Kind::object, problem))
+            return false;
         DoubleAnswer answer;
         answer.status = entry.value("status", 200);
         answer.body = entry.value("body", std::string("{}"));
         answer.redirect = entry.value("redirect", std::string());
         answer.delayMs = entry.value("delayMs", 0);
         answer.resetAfterHead = entry.value("resetAfterHead", false);
-        if (entry.contains("headers") && entry["headers"].is_object())
+        if (entry.contains("headers"))
             for (const auto& [name, value] : entry["headers"].items())
                 if (value.is_string())
                     answer.headers.emplace_back(name, value.get<std::string>());
@@ -71,6 +108,7 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
     }
     return true;
 }
+
 bool StartWorld(const GameServiceSecrets& secrets, const std::string& worldFile, const std::string& stateFile,
                 std::unique_ptr<ServiceWorld>& world)
 {
@@ -83,6 +121,29 @@ bool StartWorld(const GameServiceSecrets& secrets, const std::string& worldFile,
     }
     if (!problem.empty())
         fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
+    return true;
+}
+
+// Whole numbers and seconds as the options give them, the whole text read.
+bool ParseCount(const char* text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || parsed <= 0 || parsed > INT_MAX)
+        return false;
+    value = int(parsed);
+    return true;
+}
+
+bool ParseSeconds(const char* text, double& value)
+{
+    char* end = nullptr;
+    const double parsed = strtod(text, &end);
+    // "nan" fails both comparisons.
+    if (end == text || *end != '\0' || !(parsed > 0.0 && parsed <= kLongestLifetimeSeconds))
+        return false;
+    value = parsed;
     return true;
 }
 } // namespace
@@ -121,9 +182,23 @@ int main(int argc, char** argv)
         else if (option == "--state" && hasValue)
             stateFile = argv[++i];
         else if (option == "--lifetime" && hasValue)
-            lifetime = atof(argv[++i]);
+        {
+            if (!ParseSeconds(argv[++i], lifetime))
+            {
+                fprintf(stderr, "ambrel-service-double: --lifetime '%s': expects seconds above 0, at most %g\n",
+                        argv[i], kLongestLifetimeSeconds);
+                return 2;
+            }
+        }
         else if (option == "--max-requests" && hasValue)
-            maxRequests = atoi(argv[++i]);
+        {
+            if (!ParseCount(argv[++i], maxRequests))
+            {
+                fprintf(stderr, "ambrel-service-double: --max-requests '%s': expects a whole number of 1 or more\n",
+                        argv[i]);
+                return 2;
+            }
+        }
         else
             return Usage();
     }
@@ -195,9 +270,16 @@ int main(int argc, char** argv)
         return 1;
     }
     // The CA first: a reader that sees the port may connect at once.
-    if ((!caFile.empty() && !service.WriteCAFile(caFile)) || !service.WritePortFile(portFile))
+    if (!caFile.empty() && !service.WriteCAFile(caFile, &problem))
     {
-        fprintf(stderr, "ambrel-service-double: could not write the port or CA file\n");
+        fprintf(stderr, "ambrel-service-double: could not write the CA file %s: %s\n", caFile.c_str(),
+                problem.c_str());
+        return 1;
+    }
+    if (!service.WritePortFile(portFile, &problem))
+    {
+        fprintf(stderr, "ambrel-service-double: could not write the port file %s: %s\n", portFile.c_str(),
+                problem.c_str());
         return 1;
     }
     while (!service.IsStopped() && g_Signalled == 0)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -221,4 +222,60 @@ TEST_F(ServiceDoubleTest, ExecutableServesTlsLogsAndStopsBySignal)
     EXPECT_EQ(lines[0]["sig"], "ok");
     EXPECT_EQ(lines[1]["sig"], "bad");
     EXPECT_EQ(lines[1]["path"], "/ambrel/achievement_data");
+}
+
+// Bad scripts, times and output files: refused with the reason and a failing
+// status, no port file written, never an abort.
+TEST_F(ServiceDoubleTest, ExecutableRefusesBadInputsWithTheirReasons)
+{
+    const std::string folder = m_Folder + "/folder", pipe = m_Folder + "/pipe", port = m_Folder + "/port";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string wrongStatus = m_Folder + "/status.json", wrongHeaders = m_Folder + "/headers.json";
+    std::ofstream(wrongStatus) << R"({"/x": {"status": "200"}})";
+    std::ofstream(wrongHeaders) << R"({"/x": {"headers": ["a"]}})";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--script", folder}, 1, "cannot read the script " + folder + ": is a folder"},
+        {{"--script", wrongStatus}, 1, "the script's entry for /x: \"status\" is not a whole number"},
+        {{"--script", wrongHeaders}, 1, "the script's entry for /x: \"headers\" is not an object"},
+        {{"--lifetime", "nan"}, 2, "--lifetime 'nan': expects seconds above 0"},
+        {{"--lifetime", "1e300"}, 2, "--lifetime '1e300': expects seconds above 0"},
+        {{"--lifetime", "5s"}, 2, "--lifetime '5s': expects seconds above 0"},
+        {{"--max-requests", "99999999999"}, 2, "--max-requests '99999999999': expects a whole number"},
+        {{"--port-file", folder}, 1, "could not write the port file " + folder + ": is a folder"},
+        {{"--port-file", pipe}, 1, "could not write the port file " + pipe + ": is not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> arguments = {ZorvaServiceDoublePath(), "--plain", "--port-file", port};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const std::string errors = m_Folder + "/errors";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            freopen(errors.c_str(), "w", stderr);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        std::ifstream file(errors);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.arguments[1] << ": " << status;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.arguments[1] << ": " << text;
+        EXPECT_FALSE(std::filesystem::exists(port)) << c.arguments[1];
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    }
 }

@@ -6,10 +6,13 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 #include "Tools/ZorvaData/WebStreamPacker.h"
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -414,4 +417,61 @@ TEST(WebStreamPacker, RefusesTwoFilesOfOneName)
     EXPECT_FALSE(PackWebStream({{"a", {1}}, {"b", {2}}, {"a", {3}}}, WebStreamPackOptions(), container, error));
     EXPECT_EQ(error, "two files are named \"a\"; a container holds one file a name");
     EXPECT_TRUE(PackWebStream({{"a", {1}}, {"b", {2}}}, WebStreamPackOptions(), container, error)) << error;
+}
+
+namespace
+{
+// A mono 32-bit float WAV at 8000 Hz holding the samples as given.
+std::vector<UInt8> FloatWaveOfSamples(const std::vector<float>& samples)
+{
+    std::vector<UInt8> bytes;
+    auto put32 = [&bytes](UInt32 v) { for (int i = 0; i < 4; ++i) bytes.push_back(UInt8(v >> (8 * i))); };
+    auto put16 = [&bytes](UInt32 v) { bytes.push_back(UInt8(v)); bytes.push_back(UInt8(v >> 8)); };
+    auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    const UInt32 dataSize = UInt32(samples.size() * 4);
+    tag("RIFF"); put32(36 + dataSize); tag("WAVE");
+    tag("fmt "); put32(16); put16(3); put16(1); put32(8000); put32(32000); put16(4); put16(32);
+    tag("data"); put32(dataSize);
+    for (float sample : samples)
+    {
+        UInt32 bits;
+        memcpy(&bits, &sample, 4);
+        put32(bits);
+    }
+    return bytes;
+}
+} // namespace
+
+// Samples that are no finite number are refused before they reach an encoder,
+// with the frame named; finite ones encode.
+TEST(AudioEncoding, NonFiniteSamplesAreRefusedWithTheirFrame)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> tone(800);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(0.1 * double(i)));
+    struct Case
+    {
+        const char* encoding;
+        size_t frame;
+        float value;
+        const char* error; // empty: encoded
+    };
+    const Case cases[] = {
+        {"mp3", 0, 0.25f, ""},
+        {"ogg", 0, 0.25f, ""},
+        {"mp3", 7, nan, "the audio file holds a sample that is not a finite number (frame 7): cannot encode as mp3"},
+        {"ogg", 799, -inf, "the audio file holds a sample that is not a finite number (frame 799): cannot encode as ogg"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> samples = tone;
+        samples[c.frame] = c.value;
+        std::vector<UInt8> out;
+        std::string error;
+        const bool encoded = EncodeSoundBytes(FloatWaveOfSamples(samples), c.encoding, out, error);
+        EXPECT_EQ(encoded, std::string(c.error).empty()) << c.encoding << " " << c.frame;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(out.empty(), !encoded) << c.encoding << " " << c.frame;
+    }
 }
