@@ -621,7 +621,8 @@ void Camera::Render(Shader* replacement, const std::string& replacementTag)
     }
     m_CurrentTarget = m_TargetTexture.Resolve();
     // The GUI layer belongs to the picture itself, not to a render with another shader.
-    if (replacement == nullptr && GetEnabled() && gRenderHooks.renderGUILayer != nullptr && GetGameObject() != nullptr)
+    if (replacement == nullptr && GetEnabled() && gRenderHooks.renderGUILayer != nullptr &&
+        GetGameObject() != nullptr)
     {
         Zorva::Component* layer = FindComponentOfClass(*GetGameObject(), ClassID_GUILayer);
         if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())

@@ -359,8 +359,13 @@ TEST(CompressedAnimationCurveTest, SlopesOtherThanOneOrTwoSetsPerKeyAreRefused)
         bool separateOut;
         UInt8 bitSize;
     } cases[] = {
-        {16, true, true, 6},  {12, false, false, 6}, {8, true, false, 6},         {7, false, false, 6},
-        {0, false, false, 6}, {17, false, false, 6}, {0xFFFFFFFFu, false, false, 6},
+        {16, true, true, 6},
+        {12, false, false, 6},
+        {8, true, false, 6},
+        {7, false, false, 6},
+        {0, false, false, 6},
+        {17, false, false, 6},
+        {0xFFFFFFFFu, false, false, 6},
         // 0-bit items need no data at all: only the key count can refuse this one, before the slopes
         // are unpacked into 16 GiB.
         {0xFFFFFFFFu, false, false, 0},

@@ -156,7 +156,8 @@ TEST_F(CameraTest, ARendererRemovedDuringACamerasRenderIsSkippedAndNeverReadAfte
 
         RenderFrame(); // the released slot goes back to the pool
         EXPECT_EQ(camera.GetVisibleList().size(), 2u) << name;
-        for (Zorva::GameObject* gameObject : {camera.GetGameObject(), watcher.GetGameObject(), other.GetGameObject()})
+        for (Zorva::GameObject* gameObject :
+             {camera.GetGameObject(), watcher.GetGameObject(), other.GetGameObject()})
             DestroyObjectAndComponents(gameObject, true);
         if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(victimID)))
             DestroyObjectAndComponents(gameObject, true);

@@ -96,7 +96,8 @@ Vector3f GetParticleCameraVelocity(Camera& camera)
     {
         prunedFrame = frame;
         for (auto it = motions.begin(); it != motions.end();)
-            it = dynamic_zorva_cast<Camera>(InstanceIDToObject(it->first)) == nullptr ? motions.erase(it) : std::next(it);
+            it = dynamic_zorva_cast<Camera>(InstanceIDToObject(it->first)) == nullptr ? motions.erase(it)
+                                                                                      : std::next(it);
     }
     CameraMotion& motion = motions[camera.GetInstanceID()];
     if (motion.frame == frame)

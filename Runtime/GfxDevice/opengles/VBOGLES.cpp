@@ -287,7 +287,8 @@ void GLESVBO::DrawVBO(const VertexChannelAssigns& channels, UInt32 firstIndexByt
         else
             return;
     }
-    DrawIndexed(channels, indices, type, indexCount, topology != 0, triangleCount, vertexCount, missingChannels);
+    DrawIndexed(channels, indices, type, indexCount, topology != 0, triangleCount, vertexCount,
+                missingChannels);
 }
 
 void GLESVBO::DrawCustomIndexed(const VertexChannelAssigns& channels, const UInt16* indices,

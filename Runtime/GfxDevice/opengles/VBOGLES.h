@@ -60,7 +60,8 @@ public:
 private:
     // indexType: GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT where the device has it.
     void DrawIndexed(const VertexChannelAssigns& channels, const void* indices, GLenum indexType,
-                     UInt32 indexCount, bool strip, int triangleCount, UInt32 vertexCount, UInt32 missingChannels);
+                     UInt32 indexCount, bool strip, int triangleCount, UInt32 vertexCount,
+                     UInt32 missingChannels);
     void Upload();
     void DropVertexArrays();
     void HandOutRealPointers(VertexStreamData& out) const;

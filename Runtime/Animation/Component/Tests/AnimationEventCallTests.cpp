@@ -142,7 +142,8 @@ TEST_F(AnimationEventCallTest, AHandlerThatDestroysTheClipEndsTheCallsAndTheReco
 {
     static bool registered = false;
     if (!registered)
-        mono_add_internal_call("HalfDestroysClip::DestroyTheClip", reinterpret_cast<const void*>(&DestroyTheClip));
+        mono_add_internal_call("HalfDestroysClip::DestroyTheClip",
+                               reinterpret_cast<const void*>(&DestroyTheClip));
     registered = true;
     Animation& animation = Animated({"HalfDestroysClip", "HalfString"});
     AnimationState& state = *animation.GetStates()[0];

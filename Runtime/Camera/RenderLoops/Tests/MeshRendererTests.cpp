@@ -41,7 +41,8 @@ protected:
         const size_t use16Bit = 4; // after the empty name
         EXPECT_EQ(bytes[use16Bit], 1);
         bytes[use16Bit] = 0;
-        Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
+        Mesh* mesh =
+            static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
         ReadObjectFromVector(*mesh, bytes, 0);
         mesh->AwakeAfterLoad(0);
         const int count = static_cast<int>(vertices.size());
@@ -211,7 +212,8 @@ TEST_F(MeshRendererTest, DynamicBatchingMergesSmallMeshesOfOnePass)
 TEST_F(MeshRendererTest, MeshesWith32BitIndicesDrawAloneNeverInA16BitBatch)
 {
     m_BuildSettings->SetEnableDynamicBatching(true);
-    const std::vector<Vector3f> quad = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    const std::vector<Vector3f> quad = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+                                        Vector3f(1, 1, 0)};
     Mesh& wide = NewWideMesh(quad, {0, 1, 2, 2, 1, 3});
     Mesh& narrow = NewMesh(quad, {0, 1, 2, 2, 1, 3});
     MeshRenderer& a = NewMeshRenderer("a", &wide, nullptr);

@@ -105,7 +105,8 @@ TEST_F(ReplacementTest, OnlyARenderWithoutAReplacementShaderDrawsTheGUILayer)
     Camera& camera = NewCamera("camera");
     AttachClass(*camera.GetGameObject(), ClassID_GUILayer);
     Shader* replacement = NewShader(TaggedShader("Test/Replacement", {nullptr}));
-    TestRenderer& box = NewRendererWith("box", Vector3f(0, 0, 3), {NewMaterial(NewShader(TaggedShader("Test/Own", {nullptr})))});
+    TestRenderer& box = NewRendererWith("box", Vector3f(0, 0, 3),
+                                        {NewMaterial(NewShader(TaggedShader("Test/Own", {nullptr})))});
 
     static int layerDraws;
     layerDraws = 0;

@@ -252,14 +252,12 @@ TEST_F(MeshBuffer, ThirtyTwoBitIndicesDrawAsTheyAreOrNarrowedOrNotAtAll)
     const struct
     {
         bool deviceHasUInt;
-        int vertexCount; // what the stream claims
+        int vertexCount;  // what the stream claims
         GLenum indexType; // of the draw; 0: nothing drawn
         bool refused;
     } cases[] = {
-        {true, 3, GL_UNSIGNED_INT, false},
-        {false, 3, GL_UNSIGNED_SHORT, false},
-        {false, 0x10000, GL_UNSIGNED_SHORT, false},
-        {false, 0x10001, 0, true},
+        {true, 3, GL_UNSIGNED_INT, false},          {false, 3, GL_UNSIGNED_SHORT, false},
+        {false, 0x10000, GL_UNSIGNED_SHORT, false}, {false, 0x10001, 0, true},
         {true, 0x10001, GL_UNSIGNED_INT, false},
     };
     for (const auto& c : cases)
@@ -273,8 +271,9 @@ TEST_F(MeshBuffer, ThirtyTwoBitIndicesDrawAsTheyAreOrNarrowedOrNotAtAll)
         EXPECT_EQ(log.Contains("cannot be drawn"), c.refused) << c.vertexCount;
         const Lines draws = (Record([&] { vbo.DrawVBO(DirectChannels(kPositionUV), 0, 3, 0, 1, 0, 3, 0); }),
                              m_Recorder.GetCalls("glDrawElements"));
-        const Lines expected =
-            c.indexType == 0 ? Lines{} : Lines{GL("glDrawElements", GL_TRIANGLES, 3, c.indexType, kSomePointer)};
+        const Lines expected = c.indexType == 0
+                                   ? Lines{}
+                                   : Lines{GL("glDrawElements", GL_TRIANGLES, 3, c.indexType, kSomePointer)};
         EXPECT_EQ(draws, expected) << c.vertexCount;
     }
 }
