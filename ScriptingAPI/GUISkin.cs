@@ -319,8 +319,10 @@ namespace ZorvaEngine
             GUIStyle style = FindStyle(styleName);
             if (style != null)
                 return style;
+            // Outside a GUI pass (from Update, say) there is no current event to name.
+            Event current = Event.current;
             Debug.LogWarning("No style named '" + styleName + "' in the skin '" + name + "'; event: " +
-                             Event.current.type);
+                             (current != null ? current.type.ToString() : "none"));
             return s_ErrorStyle;
         }
 

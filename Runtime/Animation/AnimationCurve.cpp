@@ -374,7 +374,8 @@ float AnimationCurveTpl<T>::MapTimeIntoRange(float time) const
     }
     else
         return time;
-    if (mode == kInfinityClamp)
+    // Keys that share one time leave nothing to wrap over: every mode holds the end key.
+    if (mode == kInfinityClamp || !(end > begin))
         return clamped;
     if (mode == kInfinityPingPong)
         return begin + PingPong(time - begin, end - begin);
@@ -423,7 +424,7 @@ float AnimationCurveTpl<T>::EvaluateSlow(float time)
         FindSegment(time, m_Cache, lhs, rhs);
         FillSegmentCache(lhs, rhs, 0.0f, m_Cache);
     }
-    else if ((time >= end ? m_PostInfinity : m_PreInfinity) == kInfinityRepeat)
+    else if ((time >= end ? m_PostInfinity : m_PreInfinity) == kInfinityRepeat && end > begin)
     {
         // Cache the segment shifted into the current repetition, so the rest of it stays cached.
         const float wrapped = begin + Repeat(time - begin, end - begin);

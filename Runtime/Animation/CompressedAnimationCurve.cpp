@@ -67,8 +67,10 @@ bool CompressedAnimationCurve::DecompressQuaternionCurve(std::string& path, Anim
 {
     const UInt64 count = m_Times.GetNumItems();
     const UInt64 slopeItems = m_Slopes.GetNumItems();
-    // The rotations need four bytes per key in the data, which bounds the count by what was read.
-    if (m_Values.GetNumItems() != count || slopeItems < 4 * count ||
+    // The rotations need four bytes per key in the data, which bounds the count by what was read. The
+    // slopes must be exactly one or two sets of four per key: their count alone sizes the unpacked
+    // slopes, and a vector of 0-bit items is whole for any count.
+    if (m_Values.GetNumItems() != count || (slopeItems != 4 * count && slopeItems != 8 * count) ||
         !m_Times.HasConsistentData() || !m_Values.HasConsistentData() || !m_Slopes.HasConsistentData() ||
         count > 0x7FFFFFFFu / sizeof(KeyframeTpl<Quaternionf>))
         return false;

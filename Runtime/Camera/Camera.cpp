@@ -599,7 +599,7 @@ void Camera::PrepareImageFilterTarget()
     texture->GrabPixels(r.x, r.y, r.width, r.height);
 }
 
-void Camera::Render()
+void Camera::Render(Shader* replacement, const std::string& replacementTag)
 {
     if (!IsValidToRender())
         return;
@@ -609,7 +609,10 @@ void Camera::Render()
         manager->SetCurrentCamera(this);
     RenderDepthTextures();
     SetupRender();
-    DoRender(m_ReplacementShader.Resolve(), m_ReplacementTag);
+    const bool ownShader = replacement == nullptr;
+    if (ownShader)
+        replacement = m_ReplacementShader.Resolve();
+    DoRender(replacement, ownShader ? m_ReplacementTag : replacementTag);
     if (GetEnabled())
     {
         RenderAfterScene();
@@ -617,7 +620,9 @@ void Camera::Render()
         m_ImageFilters.DoRender(m_TargetTexture.Resolve());
     }
     m_CurrentTarget = m_TargetTexture.Resolve();
-    if (GetEnabled() && gRenderHooks.renderGUILayer != nullptr && GetGameObject() != nullptr)
+    // The GUI layer belongs to the picture itself, not to a render with another shader.
+    if (replacement == nullptr && GetEnabled() && gRenderHooks.renderGUILayer != nullptr &&
+        GetGameObject() != nullptr)
     {
         Zorva::Component* layer = FindComponentOfClass(*GetGameObject(), ClassID_GUILayer);
         if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())

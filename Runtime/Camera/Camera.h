@@ -91,7 +91,9 @@ public:
     bool ComposesOnScreen() const;
 
     void Cull();
-    void Render();
+    // replacement: the shader to draw the scene with, else the camera's own replacement shader (none
+    // in this build). Only a render without one draws the GUI layer.
+    void Render(Shader* replacement = nullptr, const std::string& replacementTag = std::string());
     // withTargets false: projection, view matrix and built-in values only (depth textures).
     void SetupRender(bool withTargets = true);
     // replacement: draws the visible list with that shader's sub-shaders instead of the render loop.

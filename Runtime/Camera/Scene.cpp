@@ -16,6 +16,29 @@ MemoryPool& SlotPool()
     return pool;
 }
 
+// Slots taken from their nodes during the frame. A camera's visible list (and
+// the will-render list of a cull) keeps pointing at a slot until its render is
+// over, so a slot released while scripts run inside a cull or render (a
+// renderer disabled or destroyed by "OnWillRenderObject" or "OnPreRender")
+// goes back to the pool only at the scene's next expiry pass: until then it
+// says it has no node, and no later allocation can hand it to another renderer.
+std::vector<SceneSlot*>& DetachedSlots()
+{
+    static std::vector<SceneSlot*> slots;
+    return slots;
+}
+
+void ReturnDetachedSlots()
+{
+    std::vector<SceneSlot*>& slots = DetachedSlots();
+    for (SceneSlot* slot : slots)
+    {
+        slot->~SceneSlot();
+        SlotPool().Deallocate(slot);
+    }
+    slots.clear();
+}
+
 bool LayerPasses(UInt32 mask, UInt32 layer)
 {
     return layer < 32 && (mask & (1u << layer)) != 0;
@@ -79,8 +102,8 @@ void ReleaseSceneSlot(SceneNode& node)
         return;
     node.slot = nullptr;
     const bool notify = (slot->flags & kSlotBeingRemoved) == 0;
-    slot->~SceneSlot();
-    SlotPool().Deallocate(slot);
+    slot->node = nullptr;
+    DetachedSlots().push_back(slot);
     --gSlotsInUse;
     if (notify && node.renderer != nullptr)
         node.renderer->BecameInvisible();
@@ -110,6 +133,7 @@ Scene::~Scene()
     m_AnimationList.Clear();
     m_PVSList.Clear();
     m_DynamicList.Clear();
+    ReturnDetachedSlots();
 }
 
 void Scene::AwakeAfterLoad(int mode)
@@ -317,6 +341,8 @@ void Scene::NotifyInvisible(int frame)
             gAnimationHooks.setVisibleByBounds(*entry.animation, false);
         entry.visited = false;
     }
+    // The frame's renders are over: no visible list is read again before the next cull empties it.
+    ReturnDetachedSlots();
 }
 
 void Scene::ReleaseAllSlots()
@@ -332,6 +358,8 @@ void Scene::ReleaseAllSlots()
             ReleaseSceneSlot(*n->GetData());
         }
     }
+    // Every visible list was emptied first (Culler::FlushAll).
+    ReturnDetachedSlots();
 }
 
 void Scene::ClearIntermediateRenderers()

@@ -115,7 +115,10 @@ Zorva::Scene* GetScene();
 // The slot of the node for this frame, taken from the pool on first sight
 // (then FillDrawInfo and BecameVisible); refreshed when its flags ask.
 void AcquireSceneSlot(SceneNode& node, int frame);
-// Back to the pool; BecameInvisible unless the slot was being removed.
+// Takes the slot from the node (the slot's node becomes null) and BecameInvisible
+// unless the slot was being removed. The slot returns to the pool at the next
+// NotifyInvisible or ReleaseAllSlots, so visible lists of the frame may still
+// hold it: their readers skip a slot without a node.
 void ReleaseSceneSlot(SceneNode& node);
 int GetSceneSlotsInUse();
 

@@ -159,8 +159,12 @@ float LightAttenuationFalloff(float x)
 {
     if (x >= 1.0f)
         return 0.0f;
+    // The taper's start and length are these two floats, not 0.64f and 1 - 0.64f (three units in the
+    // last place apart): the texture's bytes follow from them exactly.
+    const float kTaperStart = 0.64000005f;
+    const float kTaperLength = 0.35999995f;
     const float value = 1.0f / (1.0f + 25.0f * x);
-    return x > 0.64f ? value * (1.0f - (x - 0.64f) / (1.0f - 0.64f)) : value;
+    return x < kTaperStart ? value : value * (1.0f - (x - kTaperStart) / kTaperLength);
 }
 
 Texture2D* BuildGeneratedTexture2D(int width, int height, int format, Texture2DGenerator* generator,

@@ -180,7 +180,9 @@ bool NetworkManager::InitializeServer(int connections, const char* bindHost, UIn
     // The server hands batches out and takes none for itself.
     m_Allocator.Clear(m_Allocator.GetBatchSize(), m_MinimumFreeViewIDs, 0, 0);
     LogNetInfo(this, "Running as server. Player ID is 0.");
-    // A server reached through the proxy asks it for a relay port once connected.
+    // A server reached through the proxy asks it for a relay port once connected, and its scripts
+    // hear "OnServerInitialized" with the proxy's answer; any other server is ready now and says so
+    // with its own player.
     if (m_UseProxy)
     {
         ResolveProxyAddress();
@@ -188,6 +190,8 @@ bool NetworkManager::InitializeServer(int connections, const char* bindHost, UIn
                              static_cast<int>(m_ProxyPassword.size())))
             LogNetErrorAlways(this, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
     }
+    else
+        SendMessageToAllWithInt(kOnServerInitialized, m_PlayerID);
     return true;
 }
 

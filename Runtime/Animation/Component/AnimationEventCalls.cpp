@@ -121,9 +121,12 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
         MonoObject* result =
             mono_runtime_invoke(method, instance, argument.passed ? arguments : nullptr,
                                 &exception);
+        // The function may have destroyed the clip that holds this record: ask first, then touch it.
+        const bool clipGone = state.GetClip() != clip;
         if (argument.managedEvent != nullptr)
         {
-            event.stateSender = nullptr;
+            if (!clipGone)
+                event.stateSender = nullptr;
             ManagedFirstField<void*>(argument.managedEvent) = nullptr;
         }
         if (exception != nullptr)
@@ -135,7 +138,7 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
         }
         // The function destroyed the Animation component (at once) or the clip
         // that holds this event: neither may be reached any more.
-        if (state.IsOwnerDestroyed() || state.GetClip() != clip)
+        if (state.IsOwnerDestroyed() || clipGone)
             break;
         // It may also have destroyed the game object or changed its components.
         gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectID));

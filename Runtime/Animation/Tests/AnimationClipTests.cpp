@@ -336,7 +336,7 @@ struct CurveRecord
     template <class TransferFunction> void VirtualTransfer(TransferFunction& transfer) { curve.Transfer(transfer); }
 };
 
-TEST(CompressedAnimationCurveTest, TooFewSlopesAreRefusedAndExtraOnesIgnored)
+TEST(CompressedAnimationCurveTest, SlopesOtherThanOneOrTwoSetsPerKeyAreRefused)
 {
     AnimationCurveQuat curve;
     curve.AddKey(QuatKey{0.0f, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}});
@@ -357,11 +357,28 @@ TEST(CompressedAnimationCurveTest, TooFewSlopesAreRefusedAndExtraOnesIgnored)
         UInt32 slopes;
         bool read;
         bool separateOut;
-    } cases[] = {{16, true, true}, {12, true, false}, {8, true, false}, {7, false, false}, {0, false, false}};
+        UInt8 bitSize;
+    } cases[] = {
+        {16, true, true, 6},
+        {12, false, false, 6},
+        {8, true, false, 6},
+        {7, false, false, 6},
+        {0, false, false, 6},
+        {17, false, false, 6},
+        {0xFFFFFFFFu, false, false, 6},
+        // 0-bit items need no data at all: only the key count can refuse this one, before the slopes
+        // are unpacked into 16 GiB.
+        {0xFFFFFFFFu, false, false, 0},
+        {0x40000000u, false, false, 0},
+    };
+    // The slopes' bit size: after the item count, range, start and the 12 data bytes with their count.
+    const size_t slopeBitSize = slopeCount + 4 + 4 + 4 + 4 + 12;
+    ASSERT_EQ(bytes[slopeBitSize], 6);
     for (const auto& c : cases)
     {
         std::vector<UInt8> patched = bytes;
         std::memcpy(&patched[slopeCount], &c.slopes, 4);
+        patched[slopeBitSize] = c.bitSize;
         CompressedAnimationCurve read;
         CurveRecord readRecord{read};
         ReadObjectFromVector(readRecord, patched, 0);

@@ -206,6 +206,8 @@ TEST(AnimationCurveEvaluate, ClampRepeatAndPingPongBeyondTheKeys)
     // Flat slopes: between two keys the value follows 3s^2 - 2s^3 of the segment fraction s.
     const std::vector<Keyframe> unit = {{0, 0, 0, 0}, {1, 1, 0, 0}};
     const std::vector<Keyframe> two = {{0, 0, 0, 0}, {2, 4, 0, 0}};
+    // Keys that share one time wrap over nothing: every mode gives the key's value.
+    const std::vector<Keyframe> sameTime = {{2, 7, 0, 0}, {2, 7, 1, 1}};
     auto smooth = [](float s) { return 3 * s * s - 2 * s * s * s; };
     const struct
     {
@@ -231,6 +233,13 @@ TEST(AnimationCurveEvaluate, ClampRepeatAndPingPongBeyondTheKeys)
         {{{0, 1, 0, kInfinity}, {1, 5, 0, 0}}, clamp, clamp, 0.9f, 1.0f},
         {{{0, 1, 0, 0}, {1, 5, kInfinity, 0}}, clamp, clamp, 0.5f, 1.0f},
         {{{0, 1, 0, 4}, {1, 5, 4, 0}}, clamp, clamp, 0.25f, 2.0f}, // a straight line
+        {sameTime, loop, loop, 2.0f, 7.0f},
+        {sameTime, loop, loop, 5.5f, 7.0f},
+        {sameTime, loop, loop, -3.0f, 7.0f},
+        {sameTime, pingPong, pingPong, 2.0f, 7.0f},
+        {sameTime, pingPong, pingPong, 9.0f, 7.0f},
+        {sameTime, pingPong, pingPong, 0.5f, 7.0f},
+        {sameTime, clamp, clamp, 9.0f, 7.0f},
     };
     for (const auto& c : cases)
     {

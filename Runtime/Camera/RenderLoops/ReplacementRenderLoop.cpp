@@ -75,6 +75,9 @@ void Camera::RenderReplacement(const VisibleList& visible, Shader* shader, const
     Tintlore::IntShader& replacement = *shader->GetIntShader();
     for (const ReplacementEntry& entry : entries)
     {
+        // A renderer that left the scene since the entries were made draws no more (Scene.h).
+        if (entry.slot->node == nullptr)
+            continue;
         BaseRenderer& renderer = *entry.slot->node->renderer;
         renderer.ApplyCustomProperties(entry.materialIndex);
         if (entry.subShaderIndex < 0 || entry.subShaderIndex >= replacement.GetSubShaderCount())

@@ -188,6 +188,9 @@ void VertexLitLoop::Run(std::vector<RenderObjectData>& entries, bool opaque)
     {
         const RenderObjectData& entry = entries[i];
         m_PassRecords.push_back(VertexLitPassRecord{-1, -1});
+        // A renderer that left the scene since the entries were made draws no more (Scene.h).
+        if (entry.slot->node == nullptr)
+            continue;
         BaseRenderer& renderer = *entry.slot->node->renderer;
         const bool lightmapped = IsLightmapped(renderer, lightmaps);
         Tintlore::IntShader* parsed = entry.shader != nullptr ? entry.shader->GetIntShader() : nullptr;
@@ -273,6 +276,8 @@ void VertexLitLoop::Draw()
     for (const VertexLitPassEntry& passEntry : m_PassEntries)
     {
         const RenderObjectData& e = entries[passEntry.entryIndex];
+        if (e.slot->node == nullptr)
+            continue;
         BaseRenderer& renderer = *e.slot->node->renderer;
         if (e.queue > currentQueue)
         {

@@ -31,6 +31,14 @@ void PreCull(Object* receiver, int messageID, const MessageData& data)
     if (listener.onPreCull)
         listener.onPreCull();
 }
+
+void PreRender(Object* receiver, int messageID, const MessageData& data)
+{
+    Log(receiver, messageID, data);
+    CameraListener& listener = *static_cast<CameraListener*>(receiver);
+    if (listener.onPreRender)
+        listener.onPreRender();
+}
 } // namespace
 
 IMPLEMENT_CLASS_WITH_CALLBACKS(TestRenderer, &TestRenderer::InitializeClass, nullptr)
@@ -52,7 +60,7 @@ void TestRenderer::InitializeClass()
 void CameraListener::InitializeClass()
 {
     RegisterMessageCallback(ClassID_CameraListener, kOnPreCull, &PreCull);
-    RegisterMessageCallback(ClassID_CameraListener, kOnPreRender, &Log);
+    RegisterMessageCallback(ClassID_CameraListener, kOnPreRender, &PreRender);
     RegisterMessageCallback(ClassID_CameraListener, kOnPostRender, &Log);
 }
 

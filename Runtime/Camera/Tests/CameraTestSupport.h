@@ -53,6 +53,7 @@ public:
     static void InitializeClass();
 
     std::function<void()> onPreCull;
+    std::function<void()> onPreRender;
 };
 
 class CameraTest : public ObjectModelTest

@@ -98,6 +98,74 @@ TEST_F(CameraTest, WillRenderObjectIsSentOncePerCameraAndARecursiveCullIsRefused
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(CameraTest, ARendererRemovedDuringACamerasRenderIsSkippedAndNeverReadAfterItsRelease)
+{
+    // The victim is in the camera's visible list (and its will-render list, after the watcher) when a
+    // script takes it out; the sanitized build catches a read of the released renderer or slot. The
+    // draws themselves are checked with a device (RenderLoopTests).
+    const struct
+    {
+        const char* message;
+        bool destroy; // else disabled
+    } cases[] = {
+        {"OnWillRenderObject", false},
+        {"OnWillRenderObject", true},
+        {"OnPreRender", false},
+        {"OnPreRender", true},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string name = std::string(c.message) + (c.destroy ? " destroys" : " disables");
+        Camera& camera = NewCamera("camera");
+        TestRenderer& watcher = NewRenderer("watcher", Vector3f(0, 0, 4));
+        TestRenderer& victim = NewRenderer("victim", Vector3f(0, 0, 5));
+        TestRenderer& other = NewRenderer("other", Vector3f(0, 0, 6));
+        for (TestRenderer* renderer : {&watcher, &victim})
+        {
+            renderer->wantsWillRenderObject = true;
+            renderer->GetGameObject()->RefreshSupportedMessages();
+        }
+        const SInt32 victimID = victim.GetGameObject()->GetInstanceID();
+        bool removed = false;
+        auto remove = [&]
+        {
+            if (removed)
+                return;
+            removed = true;
+            auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(victimID));
+            if (c.destroy)
+                DestroyObjectAndComponents(gameObject, true);
+            else
+                gameObject->QueryComponent<TestRenderer>()->SetEnabled(false);
+        };
+        if (std::string(c.message) == "OnWillRenderObject")
+            watcher.onWillRenderObject = remove;
+        else
+            camera.GetGameObject()->QueryComponent<CameraListener>()->onPreRender = remove;
+
+        CameraTestLog().clear();
+        RenderFrame();
+        ASSERT_TRUE(removed) << name;
+        EXPECT_FALSE(c.destroy ? InstanceIDToObject(victimID) != nullptr : victim.IsInScene()) << name;
+        // The watcher's message came before the victim's turn: the victim hears none.
+        const std::vector<std::string> heard = std::string(c.message) == "OnWillRenderObject"
+                                                   ? std::vector<std::string>{"watcher"}
+                                                   : std::vector<std::string>{"watcher", "victim"};
+        EXPECT_EQ(Logged("OnWillRenderObject"), heard) << name;
+        EXPECT_EQ(GetSceneSlotsInUse(), 2) << name;
+
+        RenderFrame(); // the released slot goes back to the pool
+        EXPECT_EQ(camera.GetVisibleList().size(), 2u) << name;
+        for (Zorva::GameObject* gameObject :
+             {camera.GetGameObject(), watcher.GetGameObject(), other.GetGameObject()})
+            DestroyObjectAndComponents(gameObject, true);
+        if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(victimID)))
+            DestroyObjectAndComponents(gameObject, true);
+        ExpireFrame();
+        EXPECT_EQ(GetSceneSlotsInUse(), 0) << name;
+    }
+}
+
 TEST_F(CameraTest, DisablingIsImmediateEnablingWaitsForTheNextStep)
 {
     NewCamera("camera");

@@ -132,6 +132,12 @@ int RenderStaticRun(const BatchInstance* instances, RunEntry* entries, int count
 {
     const RunEntry& head = entries[0];
     const UInt32 mask = channels.GetSourceMap();
+    // The batch index list is 16-bit: a mesh with 32-bit indices draws alone.
+    if (head.mesh != nullptr && !head.mesh->Uses16BitIndices())
+    {
+        DrawOne(instances[0], head, channels);
+        return 1;
+    }
     int indexBudget = head.mesh != nullptr ? static_cast<int>(head.subMesh->indexCount) + 1 : 0;
     int length = 1;
     while (length < count)
@@ -184,7 +190,9 @@ int RenderDynamicRun(const BatchInstance* instances, RunEntry* entries, int coun
 {
     const RunEntry& head = entries[0];
     const UInt32 mask = channels.GetSourceMap();
-    if (head.missing != 0 || !dynamicAllowed || head.mesh == nullptr || head.vbo == nullptr)
+    // The dynamic buffer's indices are 16-bit, read from 16-bit meshes only.
+    if (head.missing != 0 || !dynamicAllowed || head.mesh == nullptr || head.vbo == nullptr ||
+        !head.mesh->Uses16BitIndices())
     {
         DrawOne(instances[0], head, channels);
         return 1;
@@ -201,7 +209,7 @@ int RenderDynamicRun(const BatchInstance* instances, RunEntry* entries, int coun
     while (length < count)
     {
         RunEntry next = Inspect(instances[length], mask);
-        if (next.mesh == nullptr || next.vbo == nullptr)
+        if (next.mesh == nullptr || next.vbo == nullptr || !next.mesh->Uses16BitIndices())
             break;
         const int vertices = static_cast<int>(next.subMesh->vertexCount);
         const int budget = indexBudget + static_cast<int>(next.subMesh->indexCount) + 3;

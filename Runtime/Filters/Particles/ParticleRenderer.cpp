@@ -68,15 +68,38 @@ void SortByKeys(std::vector<float>& keys, ParticleArray& particles, int count)
 }
 } // namespace
 
-Vector3f GetParticleCameraVelocity(Camera& camera)
+namespace
+{
+std::map<SInt32, CameraMotion>& CameraMotions()
 {
     static std::map<SInt32, CameraMotion> motions;
+    return motions;
+}
+} // namespace
+
+int GetParticleCameraMotionCount()
+{
+    return static_cast<int>(CameraMotions().size());
+}
+
+Vector3f GetParticleCameraVelocity(Camera& camera)
+{
+    std::map<SInt32, CameraMotion>& motions = CameraMotions();
     Transform* transform = TransformOf(camera);
     const TimeManager* time = GetTimeManager();
     if (transform == nullptr || time == nullptr)
         return Vector3f(0, 0, 0);
-    CameraMotion& motion = motions[camera.GetInstanceID()];
     const int frame = time->GetFrameCount();
+    // Once a frame, the cameras destroyed since leave the table: it holds the live ones only.
+    static int prunedFrame = -1;
+    if (prunedFrame != frame)
+    {
+        prunedFrame = frame;
+        for (auto it = motions.begin(); it != motions.end();)
+            it = dynamic_zorva_cast<Camera>(InstanceIDToObject(it->first)) == nullptr ? motions.erase(it)
+                                                                                      : std::next(it);
+    }
+    CameraMotion& motion = motions[camera.GetInstanceID()];
     if (motion.frame == frame)
         return motion.velocity;
     const Vector3f position = transform->GetPosition();

@@ -93,6 +93,9 @@ private:
 // The camera's world velocity: its position change since the previous frame
 // it was asked about, over that frame's delta time; zero the first time.
 Vector3f GetParticleCameraVelocity(Camera& camera);
+// The cameras GetParticleCameraVelocity keeps a motion for: those asked about
+// and not destroyed before a later frame's first question.
+int GetParticleCameraMotionCount();
 
 struct ParticleUVAnimation
 {

@@ -150,7 +150,7 @@ GraphicsCaps::GraphicsCaps()
       hasMipLevelBias(false), hasMipMaxLevel(false), hasFixedFunction(true), hasRenderingPathFlag(false),
       hasBlendSquare(false), hasSeparateAlphaBlend(false), hasRenderTextureMipMaps(false), hasCubeMap(false),
       has3DTexture(false), npotLevel(0), hasRenderToTexture(false), needsToSwizzleVertexColors(false),
-      hasVertexArrayObject(false), hasRenderTargetDepth24(false), isPowerVR(false)
+      hasVertexArrayObject(false), hasElementIndexUInt(false), hasRenderTargetDepth24(false), isPowerVR(false)
 {
     for (int code = 0; code < kTextureFormatCount; ++code)
         supportsTextureFormat[code] = code <= 12;
@@ -231,6 +231,7 @@ void ProbeGraphicsCaps(GraphicsCaps& caps)
 
     caps.needsToSwizzleVertexColors = false;
     caps.hasVertexArrayObject = HasGLExtension("GL_OES_vertex_array_object") && CanMakeVertexArrayObject();
+    caps.hasElementIndexUInt = HasGLExtension("GL_OES_element_index_uint");
     caps.hasRenderTargetDepth24 = HasGLExtension("GL_OES_depth24");
     caps.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;
 }

@@ -64,6 +64,8 @@ struct GraphicsCaps
     bool hasRenderToTexture;
     bool needsToSwizzleVertexColors;
     bool hasVertexArrayObject;
+    // GL_OES_element_index_uint: glDrawElements takes 32-bit indices.
+    bool hasElementIndexUInt;
     bool hasRenderTargetDepth24;
     bool isPowerVR;
 };

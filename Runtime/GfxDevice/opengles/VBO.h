@@ -5,7 +5,9 @@
 // interleave separate channel arrays, and the process-wide list every VBO
 // links itself into.
 //
-// Indices are 16-bit and stay in client memory; the mesh keeps them alive.
+// Indices stay in client memory (the mesh keeps them alive). They are 16-bit,
+// or a mesh's 32-bit ones: drawn as they are where the device has
+// GL_OES_element_index_uint, else narrowed at upload (GLESVBO).
 #include "Runtime/GfxDevice/opengles/VertexChannels.h"
 #include "Runtime/Utilities/BaseTypes.h"
 

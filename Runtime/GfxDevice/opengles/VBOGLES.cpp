@@ -7,6 +7,7 @@
 #include "Platform/Clock.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -253,6 +254,20 @@ void GLESVBO::UpdateIndexData(const VertexStreamData& data)
     m_Streams.indices = data.indices;
     m_Streams.indexSize = data.indexSize;
     m_Streams.vertexCount = data.vertexCount;
+    m_NarrowedIndices.clear();
+    if (data.indexSize != 4 || data.indices == nullptr || gGraphicsCaps.hasElementIndexUInt)
+        return;
+    // Every index is below the vertex count (the mesh keeps that true).
+    if (data.vertexCount > 0x10000)
+    {
+        ErrorString(FormatString("A mesh with 32-bit indices over %d vertices cannot be drawn: this device "
+                                 "draws 16-bit indices only",
+                                 data.vertexCount));
+        m_Streams.indices = nullptr;
+        return;
+    }
+    const UInt32* wide = static_cast<const UInt32*>(data.indices);
+    m_NarrowedIndices.assign(wide, wide + data.indexCount);
 }
 
 void GLESVBO::DrawVBO(const VertexChannelAssigns& channels, UInt32 firstIndexByte, UInt32 indexCount,
@@ -260,20 +275,33 @@ void GLESVBO::DrawVBO(const VertexChannelAssigns& channels, UInt32 firstIndexByt
 {
     if (!m_Streams.indices)
         return;
-    const UInt16* indices =
-        reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(m_Streams.indices) + firstIndexByte);
-    DrawIndexed(channels, indices, indexCount, topology != 0, triangleCount, vertexCount, missingChannels);
+    const void* indices = static_cast<const UInt8*>(m_Streams.indices) + firstIndexByte;
+    GLenum type = GL_UNSIGNED_SHORT;
+    if (m_Streams.indexSize == 4)
+    {
+        // The first byte counts 4-byte indices; the narrowed copy holds the same indices in 2 bytes.
+        if (gGraphicsCaps.hasElementIndexUInt && m_NarrowedIndices.empty())
+            type = GL_UNSIGNED_INT;
+        else if (firstIndexByte / 4 + indexCount <= m_NarrowedIndices.size())
+            indices = m_NarrowedIndices.data() + firstIndexByte / 4;
+        else
+            return;
+    }
+    DrawIndexed(channels, indices, type, indexCount, topology != 0, triangleCount, vertexCount,
+                missingChannels);
 }
 
 void GLESVBO::DrawCustomIndexed(const VertexChannelAssigns& channels, const UInt16* indices,
                                 UInt32 indexCount, bool strip, int triangleCount, UInt32, UInt32,
                                 UInt32 vertexCount, UInt32 missingChannels)
 {
-    DrawIndexed(channels, indices, indexCount, strip, triangleCount, vertexCount, missingChannels);
+    DrawIndexed(channels, indices, GL_UNSIGNED_SHORT, indexCount, strip, triangleCount, vertexCount,
+                missingChannels);
 }
 
-void GLESVBO::DrawIndexed(const VertexChannelAssigns& channels, const UInt16* indices, UInt32 indexCount,
-                          bool strip, int triangleCount, UInt32 vertexCount, UInt32 missingChannels)
+void GLESVBO::DrawIndexed(const VertexChannelAssigns& channels, const void* indices, GLenum indexType,
+                          UInt32 indexCount, bool strip, int triangleCount, UInt32 vertexCount,
+                          UInt32 missingChannels)
 {
     GfxDeviceGLES& device = *gGfxDevice;
     UInt32& clientArrays = device.GetClientArrayMask();
@@ -317,7 +345,7 @@ void GLESVBO::DrawIndexed(const VertexChannelAssigns& channels, const UInt16* in
     device.ApplyTextureMatrices();
 
     const UInt64 start = GetClockTicks();
-    gGL->glDrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    gGL->glDrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, indexType, indices);
     const int primitives = strip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount / 3);
     device.GetFrameStats().AddDrawCall(triangleCount, vertexCount, primitives, GetClockTicks() - start);
 

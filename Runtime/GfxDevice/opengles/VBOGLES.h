@@ -8,6 +8,7 @@
 // Every draw binds client arrays through SetupClientArrays, which touches only
 // arrays whose enable state changes (the device keeps the enabled set).
 #include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 #include "Runtime/GfxDevice/opengles/VBO.h"
@@ -57,8 +58,10 @@ public:
     int GetCachedVertexArrayCount() const { return static_cast<int>(m_VertexArrays.size()); }
 
 private:
-    void DrawIndexed(const VertexChannelAssigns& channels, const UInt16* indices, UInt32 indexCount,
-                     bool strip, int triangleCount, UInt32 vertexCount, UInt32 missingChannels);
+    // indexType: GL_UNSIGNED_SHORT, or GL_UNSIGNED_INT where the device has it.
+    void DrawIndexed(const VertexChannelAssigns& channels, const void* indices, GLenum indexType,
+                     UInt32 indexCount, bool strip, int triangleCount, UInt32 vertexCount,
+                     UInt32 missingChannels);
     void Upload();
     void DropVertexArrays();
     void HandOutRealPointers(VertexStreamData& out) const;
@@ -71,6 +74,10 @@ private:
     UInt8* m_VertexData;
     std::map<UInt32, GLuint> m_VertexArrays;
     bool m_SkipNextUpload;
+    // A mesh's 32-bit indices on a device that draws only 16-bit ones: the same
+    // indices narrowed at upload (its vertices all fit 16 bits), or nothing
+    // when they do not (such a mesh draws nothing, with one error).
+    std::vector<UInt16> m_NarrowedIndices;
 };
 
 class DynamicGLESVBO : public DynamicVBO

@@ -103,6 +103,29 @@ TEST_F(TextureTest, BuiltinTexturesAreMadeOnceWithTheirBindings)
               (std::vector<UInt8>{200, 200, 200, 200}));
 }
 
+TEST(LightAttenuation, TheTaperStartsAt064000005AndRunsFor035999995)
+{
+    // Exact floats: the taper's constants differ from 0.64f and 1 - 0.64f in the last bits, and so
+    // does every value past the start.
+    const struct
+    {
+        float x;
+        float falloff;
+    } cases[] = {
+        {0.0f, 1.0f},
+        {0x1.47ae14p-1f /* 0.64f */, 0x1.e1e1e2p-5f},
+        {0x1.47ae18p-1f /* just past 0.64000005 */, 0x1.e1e1d8p-5f},
+        {0x1.48p-1f /* column 656 of 1024 */, 0x1.e09aa4p-5f},
+        {0x1.666666p-1f /* 0.7 */, 0x1.710254p-5f},
+        {0x1.a3d70ap-1f /* 0.82 */, 0x1.7d05fap-6f},
+        {0x1.fae148p-1f /* 0.99 */, 0x1.1ac97ap-10f},
+        {1.0f, 0.0f},
+        {2.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LightAttenuationFalloff(c.x), c.falloff) << c.x;
+}
+
 TEST_F(TextureTest, GeneratedCubemapFacesFollowTheirDirections)
 {
     Cubemap* cube = BuildGeneratedCubemap(2, kTexFormatRGBA32,

@@ -156,13 +156,16 @@ TEST_F(MonoManagerTest, CommonClassCacheIsFilledAndMissingEntriesAreLoggedUnless
     EXPECT_STREQ(mono_class_get_name(classes.resolution), "Resolution");
     EXPECT_STREQ(mono_method_get_name(classes.beginGUI), "BeginGUI");
     EXPECT_STREQ(mono_method_get_name(classes.internalSetKeyboardControl), "Internal_SetKeyboardControl");
-    // Only what belongs to the legacy particles, which this engine assembly
-    // does not hold yet, is missing; quiet entries are not told.
+    ASSERT_NE(classes.particle, nullptr);
+    EXPECT_STREQ(mono_class_get_name(classes.particle), "Particle");
+    uint32_t alignment = 0;
+    EXPECT_EQ(mono_class_value_size(classes.particle, &alignment), 60);
+    // The missing entries are all quiet ones (the terrain's methods, say), which are not told.
     std::vector<std::string> missing;
     for (const CapturedMessage& message : log.Messages())
         if (message.message.find("couldn't be found") != std::string::npos)
             missing.push_back(message.message.substr(0, message.message.find(" couldn't")));
-    EXPECT_EQ(missing, (std::vector<std::string>{"Mono Class Particle"}));
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 TEST_F(MonoManagerTest, EngineAssemblyAgreesWithTheEnginesTableAndLayouts)

@@ -59,6 +59,8 @@ class NetworkManagerTest : public NetworkTest
 TEST_F(NetworkManagerTest, AServerAdmitsPlayersWithIDsBatchesAndSlots)
 {
     ASSERT_TRUE(m_Manager->InitializeServer(8, "127.0.0.1", 0));
+    // Without the proxy the server is ready at once and tells the scripts its own player, 0.
+    EXPECT_EQ(MessagesNamed("OnServerInitialized"), std::vector<int>{0});
     ReceivedPacket init;
     PeerPtr first = JoinBareClient(&init);
     EXPECT_EQ(init.data, Words(129, {1, 0, 1, 50, 2, 0, 1}));

@@ -180,6 +180,51 @@ namespace ZorvaSelfTest
         }
 
         [Case]
+        static void AMissingStyleWarnsAndGivesTheErrorStyleInAPassOrNot()
+        {
+            Event saved = Event.current;
+            IDList ids = GUIHarness.NewIDList();
+            GUIHarness.Begin(GUIHarness.NewEvent(EventType.Repaint), ids);
+            GUISkin skin = GUI.skin; // a GUI call: only inside a pass
+            GUIHarness.End(ids);
+            // (the current event, the end of the warning)
+            object[,] cases = { { null, "event: none" }, { GUIHarness.NewEvent(EventType.Repaint), "event: Repaint" } };
+            try
+            {
+                for (int i = 0; i < cases.GetLength(0); i++)
+                {
+                    Event current = (Event)cases[i, 0];
+                    if (current != null)
+                        GUIHarness.Begin(current, ids);
+                    else
+                        Event.current = null; // as from Update, outside any pass
+                    var messages = new System.Collections.Generic.List<string>();
+                    Application.RegisterLogCallback((text, trace, type) => messages.Add(text));
+                    GUIStyle style;
+                    try
+                    {
+                        style = skin.GetStyle("no such style");
+                    }
+                    finally
+                    {
+                        Application.RegisterLogCallback(null);
+                        if (current != null)
+                            GUIHarness.End(ids);
+                    }
+                    string expected = "No style named 'no such style' in the skin '" + skin.name + "'; " +
+                                      (string)cases[i, 1];
+                    Check.True(ReferenceEquals(GUISkin.errorStyle, style), "the error style, " + cases[i, 1]);
+                    Check.Equal(1, messages.Count, "one message, " + cases[i, 1]);
+                    Check.Equal(expected, messages.Count > 0 ? messages[0] : "", "the warning, " + cases[i, 1]);
+                }
+            }
+            finally
+            {
+                Event.current = saved;
+            }
+        }
+
+        [Case]
         static void ScrollbarPartsFollowTheStylesNameAndTheSkinsTable()
         {
             IDList ids = GUIHarness.NewIDList();

@@ -116,7 +116,9 @@ foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix 
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 function(check_clean_log what log)
-  fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+  # "couldn't be found": the script host missing a class or method the engine needs.
+  fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
+                   "couldn't be found")
 endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
 # the main menu's play button does), with replayed taps: one that skips the

@@ -1,4 +1,5 @@
 // Animation events calling into script behaviours of the animated game object.
+#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -128,6 +129,33 @@ TEST_F(AnimationEventCallTest, AnEventObjectReachesTheRecordOnlyDuringTheCall)
     EXPECT_EQ(TakeCallLog(), "event record:True");
     EXPECT_EQ(event.stateSender, nullptr);
     EXPECT_EQ(CallStaticString(ScriptClass("HalfEvent"), "KeptRecord", nullptr, 0), "False");
+}
+
+AnimationClip* gClipToDestroy = nullptr;
+void DestroyTheClip()
+{
+    DestroyObject(gClipToDestroy);
+    gClipToDestroy = nullptr;
+}
+
+TEST_F(AnimationEventCallTest, AHandlerThatDestroysTheClipEndsTheCallsAndTheRecordIsNotTouchedAgain)
+{
+    static bool registered = false;
+    if (!registered)
+        mono_add_internal_call("HalfDestroysClip::DestroyTheClip",
+                               reinterpret_cast<const void*>(&DestroyTheClip));
+    registered = true;
+    Animation& animation = Animated({"HalfDestroysClip", "HalfString"});
+    AnimationState& state = *animation.GetStates()[0];
+    gClipToDestroy = m_Clip;
+    m_Clips.pop_back();
+    // The record stands for one of the clip's own: once the clip is gone, nothing may write to it.
+    AnimationEvent event = HalfEvent();
+    EXPECT_TRUE(FireAnimationEvent(event, state, &animation));
+    EXPECT_EQ(TakeCallLog(), "clip destroyed") << "the next behaviour is not called";
+    EXPECT_EQ(state.GetClip(), nullptr);
+    EXPECT_EQ(event.stateSender, &state) << "written after its clip was destroyed";
+    event.stateSender = nullptr;
 }
 
 TEST_F(AnimationEventCallTest, ExceptionsAreLoggedAndEnumeratorsRunAsCoroutines)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderLoops/Tests/RenderTestSupport.h"
 #include "Runtime/GfxDevice/opengles/BatchRenderer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 namespace
 {
@@ -29,6 +30,31 @@ protected:
     {
         m_Device->ResetFrameStats();
         MeshRenderer::RenderMultiple(instances.data(), static_cast<int>(instances.size()), m_Pass);
+    }
+
+    // A mesh as a file stores one with 32-bit indices (no setter makes one), given the geometry.
+    Mesh& NewWideMesh(const std::vector<Vector3f>& vertices, const Indices& indices)
+    {
+        Mesh& empty = NewMesh({}, {});
+        std::vector<UInt8> bytes;
+        WriteObjectToVector(empty, bytes, 0);
+        const size_t use16Bit = 4; // after the empty name
+        EXPECT_EQ(bytes[use16Bit], 1);
+        bytes[use16Bit] = 0;
+        Mesh* mesh =
+            static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
+        ReadObjectFromVector(*mesh, bytes, 0);
+        mesh->AwakeAfterLoad(0);
+        const int count = static_cast<int>(vertices.size());
+        EXPECT_TRUE(mesh->SetVertices(vertices.data(), count));
+        std::vector<Vector3f> normals(vertices.size(), Vector3f(0, 0, -1));
+        std::vector<Vector2f> uv(vertices.size(), Vector2f(0.5f, 0.5f));
+        EXPECT_TRUE(mesh->SetNormals(normals.data(), count));
+        EXPECT_TRUE(mesh->SetUV(uv.data(), count));
+        EXPECT_TRUE(mesh->SetTriangles(indices.data(), static_cast<int>(indices.size()), 0, false));
+        EXPECT_FALSE(mesh->Uses16BitIndices());
+        EXPECT_EQ(mesh->GetIndexBuffer().size(), indices.size() * 4);
+        return *mesh;
     }
 
     Shader* m_Shader = nullptr;
@@ -181,6 +207,48 @@ TEST_F(MeshRendererTest, DynamicBatchingMergesSmallMeshesOfOnePass)
             EXPECT_EQ(Stats().batchedTriangles, 2 * (c.vertices / 4) * 2);
         }
     }
+}
+
+TEST_F(MeshRendererTest, MeshesWith32BitIndicesDrawAloneNeverInA16BitBatch)
+{
+    m_BuildSettings->SetEnableDynamicBatching(true);
+    const std::vector<Vector3f> quad = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+                                        Vector3f(1, 1, 0)};
+    Mesh& wide = NewWideMesh(quad, {0, 1, 2, 2, 1, 3});
+    Mesh& narrow = NewMesh(quad, {0, 1, 2, 2, 1, 3});
+    MeshRenderer& a = NewMeshRenderer("a", &wide, nullptr);
+    MeshRenderer& b = NewMeshRenderer("b", &wide, nullptr);
+    MeshRenderer& c = NewMeshRenderer("c", &narrow, nullptr);
+    MeshRenderer& d = NewMeshRenderer("d", &narrow, nullptr);
+    const struct
+    {
+        std::vector<BatchInstance> instances;
+        int draws;
+        int batches;
+    } cases[] = {
+        {{Instance(a), Instance(b)}, 2, 0},
+        {{Instance(c), Instance(a)}, 2, 0},
+        {{Instance(c), Instance(d), Instance(a)}, 2, 1}, // the 16-bit pair batches, the wide one alone
+    };
+    for (const auto& run : cases)
+    {
+        RenderMultiple(run.instances);
+        EXPECT_EQ(Stats().drawCalls, run.draws) << run.instances.size();
+        EXPECT_EQ(Stats().batches, run.batches) << run.instances.size();
+    }
+    // Two renderers keyed on one combined mesh (a static batch): drawn one by one.
+    Mesh& combined = NewWideMesh(quad, {0, 1, 2, 2, 1, 3});
+    MeshRenderer& first = NewMeshRenderer("first", &combined, nullptr);
+    MeshRenderer& second = NewMeshRenderer("second", &combined, nullptr);
+    for (MeshRenderer* renderer : {&first, &second})
+    {
+        renderer->SetMaterialCount(1);
+        renderer->GetSubsetIndices() = {0};
+    }
+    ASSERT_NE(first.GetBatchKey(), 0);
+    RenderMultiple({Instance(first), Instance(second)});
+    EXPECT_EQ(Stats().drawCalls, 2);
+    EXPECT_EQ(Stats().batches, 0);
 }
 
 TEST_F(MeshRendererTest, RunsBreakOnTransformTypeAndJoinStrips)

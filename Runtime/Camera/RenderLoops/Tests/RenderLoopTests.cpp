@@ -327,6 +327,32 @@ TEST_F(RenderLoopTest, CustomRenderablesDrawAtTheirQueue)
         m_RenderManager->RemoveRenderable(renderable);
 }
 
+TEST_F(RenderLoopTest, ARendererDisabledByTheCamerasMessagesIsNotDrawn)
+{
+    for (const bool inWillRenderObject : {true, false})
+    {
+        const char* name = inWillRenderObject ? "OnWillRenderObject" : "OnPreRender";
+        Camera& camera = NewCamera("camera");
+        TestRenderer& watcher = NewRendererWith("watcher", Vector3f(0, 0, 4), {nullptr});
+        TestRenderer& victim = NewRendererWith("victim", Vector3f(0, 0, 5), {nullptr});
+        TestRenderer& other = NewRendererWith("other", Vector3f(0, 0, 6), {nullptr});
+        watcher.wantsWillRenderObject = true;
+        watcher.GetGameObject()->RefreshSupportedMessages();
+        auto disable = [&victim] { victim.SetEnabled(false); };
+        if (inWillRenderObject)
+            watcher.onWillRenderObject = disable;
+        else
+            camera.GetGameObject()->QueryComponent<CameraListener>()->onPreRender = disable;
+        RenderCamera();
+        EXPECT_EQ(victim.renders, 0) << name;
+        EXPECT_EQ(watcher.renders, 1) << name;
+        EXPECT_EQ(other.renders, 1) << name;
+        for (TestRenderer* renderer : {&watcher, &victim, &other})
+            DestroyObjectAndComponents(renderer->GetGameObject(), true);
+        DestroyObjectAndComponents(camera.GetGameObject(), true);
+    }
+}
+
 TEST_F(RenderLoopTest, OtherPathsLogAndDrawNothing)
 {
     Camera& camera = NewCamera("camera");

@@ -100,6 +100,31 @@ TEST_F(ReplacementTest, EveryEntryDrawsEachPassOfItsSubShader)
     EXPECT_EQ(hidden.renders, 0);
 }
 
+TEST_F(ReplacementTest, OnlyARenderWithoutAReplacementShaderDrawsTheGUILayer)
+{
+    Camera& camera = NewCamera("camera");
+    AttachClass(*camera.GetGameObject(), ClassID_GUILayer);
+    Shader* replacement = NewShader(TaggedShader("Test/Replacement", {nullptr}));
+    TestRenderer& box = NewRendererWith("box", Vector3f(0, 0, 3),
+                                        {NewMaterial(NewShader(TaggedShader("Test/Own", {nullptr})))});
+
+    static int layerDraws;
+    layerDraws = 0;
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks saved = hooks;
+    hooks.renderGUILayer = [](Zorva::Component&, Camera&) { ++layerDraws; };
+    Renderer::UpdateDirtyRenderers();
+    camera.Cull();
+    camera.Render(replacement, "");
+    EXPECT_EQ(box.renders, 1) << "drawn with the replacement shader";
+    EXPECT_EQ(layerDraws, 0);
+    camera.Cull();
+    camera.Render();
+    EXPECT_EQ(box.renders, 2);
+    EXPECT_EQ(layerDraws, 1);
+    hooks = saved;
+}
+
 TEST_F(ReplacementTest, DepthTextureModeZeroOnlySwitchesSoftParticlesOff)
 {
     Camera& camera = NewCamera("camera");

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
@@ -448,6 +449,25 @@ TEST_F(ParticleQuadTest, StretchedModesFollowTheVelocity)
     EXPECT_EQ(v[0].position, v[1].position);
     EXPECT_EQ(v[0].position, Vector3f(0, 0.5f, -10));
     EXPECT_EQ(v[3].position, Vector3f(0, -0.5f, -10));
+}
+
+TEST_F(ParticleQuadTest, DestroyedCamerasLeaveTheVelocityTable)
+{
+    Camera& other = NewCamera("other");
+    m_TimeManager->Update();
+    GetParticleCameraVelocity(*m_Camera);
+    GetParticleCameraVelocity(other);
+    EXPECT_EQ(GetParticleCameraMotionCount(), 2) << "the cameras of earlier cases are gone";
+
+    DestroyObjectAndComponents(other.GetGameObject(), true);
+    GetParticleCameraVelocity(*m_Camera);
+    EXPECT_EQ(GetParticleCameraMotionCount(), 2) << "kept until the next frame";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        m_TimeManager->Update();
+        GetParticleCameraVelocity(*m_Camera);
+        EXPECT_EQ(GetParticleCameraMotionCount(), 1) << frame;
+    }
 }
 
 TEST_F(ParticleQuadTest, RendererLeavesTheSceneWhenItsParticlesDie)

@@ -3,6 +3,7 @@
 // objects): both must give the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceTestSupport.h"
@@ -144,6 +145,46 @@ protected:
         EXPECT_EQ((Pixel{0, 0, 0, 255}), ReadPixel(40, 40));
         Device().DeleteVBO(vbo);
     }
+
+    // The same quad with 32-bit indices: drawn whole, then its second triangle alone from its
+    // first byte (12, three 4-byte indices in). Read as 16-bit indices both would be degenerate.
+    void ExpectMeshQuadWith32BitIndices()
+    {
+        SetUpPixelCamera();
+        Device().SetTextureCombiners(nullptr, nullptr);
+        Vector3f positions[4] = {{4, 4, 0}, {4, 28, 0}, {28, 28, 0}, {28, 4, 0}};
+        ColorRGBA32 colors[4];
+        for (ColorRGBA32& color : colors)
+            color = ColorRGBA32(0, 0, 255, 255);
+        UInt16 quad[6];
+        FillQuadIndices(quad, 0);
+        UInt32 indices[6];
+        std::copy(quad, quad + 6, indices);
+        VertexStreamData data;
+        data.channels[kGfxChannelVertex] = positions;
+        data.channels[kGfxChannelColor] = colors;
+        data.indices = indices;
+        data.indexSize = 4;
+        data.indexCount = 6;
+        data.vertexCount = 4;
+        VBO* vbo = Device().CreateVBO();
+        vbo->UpdateVertexData(data);
+        vbo->UpdateIndexData(data);
+        VertexChannelAssigns channels;
+        channels.Bind(kGfxChannelVertex, kGfxTargetVertex);
+        channels.Bind(kGfxChannelColor, kGfxTargetColor);
+        const Pixel blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+        vbo->DrawVBO(channels, 0, 6, 0, 2, 0, 4, 0);
+        EXPECT_EQ(blue, ReadPixel(8, 20));
+        EXPECT_EQ(blue, ReadPixel(20, 8));
+        const float clear[4] = {0, 0, 0, 1};
+        Device().Clear(kGfxClearColor, clear, 1.0f, 0);
+        vbo->DrawVBO(channels, 12, 3, 0, 1, 0, 4, 0); // vertices 2, 3, 0: the side below the diagonal
+        EXPECT_EQ(black, ReadPixel(8, 20));
+        EXPECT_EQ(blue, ReadPixel(20, 8));
+        EXPECT_EQ(black, ReadPixel(40, 40));
+        Device().DeleteVBO(vbo);
+    }
 };
 
 TEST_F(Render, SpritesThroughTheDynamicBuffer)
@@ -172,6 +213,12 @@ TEST_F(Render, AlphaTestCutoff)
 TEST_F(Render, MeshQuadFromItsBuffer)
 {
     ExpectMeshQuad();
+}
+
+TEST_F(Render, MeshQuadWith32BitIndices)
+{
+    ASSERT_TRUE(gGraphicsCaps.hasElementIndexUInt) << "the driver draws them as they are";
+    ExpectMeshQuadWith32BitIndices();
 }
 
 TEST_F(Render, PresentHandsTheStatisticsToTheSurface)
@@ -208,5 +255,11 @@ TEST_F(PowerVRRender, AlphaTestCutoff)
 TEST_F(PowerVRRender, MeshQuadFromItsBuffer)
 {
     ExpectMeshQuad();
+}
+
+TEST_F(PowerVRRender, MeshQuadWith32BitIndices)
+{
+    ASSERT_FALSE(gGraphicsCaps.hasElementIndexUInt) << "narrowed to 16 bits at upload";
+    ExpectMeshQuadWith32BitIndices();
 }
 } // namespace

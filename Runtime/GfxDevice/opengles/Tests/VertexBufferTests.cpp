@@ -241,6 +241,43 @@ TEST_F(MeshBuffer, DrawWithoutIndicesDrawsNothing)
     EXPECT_EQ(0, CountCalls([&] { vbo.DrawVBO(DirectChannels(kPositionUV), 0, 3, 0, 1, 0, 3, 0); }));
 }
 
+TEST_F(MeshBuffer, ThirtyTwoBitIndicesDrawAsTheyAreOrNarrowedOrNotAtAll)
+{
+    SmallMesh mesh;
+    UInt32 wide[3] = {0, 1, 2};
+    VertexStreamData data = mesh.Streams();
+    data.indices = wide;
+    data.indexSize = 4;
+    data.indexCount = 3;
+    const struct
+    {
+        bool deviceHasUInt;
+        int vertexCount;  // what the stream claims
+        GLenum indexType; // of the draw; 0: nothing drawn
+        bool refused;
+    } cases[] = {
+        {true, 3, GL_UNSIGNED_INT, false},          {false, 3, GL_UNSIGNED_SHORT, false},
+        {false, 0x10000, GL_UNSIGNED_SHORT, false}, {false, 0x10001, 0, true},
+        {true, 0x10001, GL_UNSIGNED_INT, false},
+    };
+    for (const auto& c : cases)
+    {
+        gGraphicsCaps.hasElementIndexUInt = c.deviceHasUInt;
+        GLESVBO vbo;
+        vbo.UpdateVertexData(mesh.Streams());
+        data.vertexCount = c.vertexCount;
+        LogCapture log;
+        vbo.UpdateIndexData(data);
+        EXPECT_EQ(log.Contains("cannot be drawn"), c.refused) << c.vertexCount;
+        const Lines draws = (Record([&] { vbo.DrawVBO(DirectChannels(kPositionUV), 0, 3, 0, 1, 0, 3, 0); }),
+                             m_Recorder.GetCalls("glDrawElements"));
+        const Lines expected = c.indexType == 0
+                                   ? Lines{}
+                                   : Lines{GL("glDrawElements", GL_TRIANGLES, 3, c.indexType, kSomePointer)};
+        EXPECT_EQ(draws, expected) << c.vertexCount;
+    }
+}
+
 // Vertex array objects, with the driver's entry points replaced by fakes (the
 // software renderer does not serve them to OpenGL ES 1.1 contexts).
 int gFakeVertexArrayNames = 0;

@@ -83,3 +83,16 @@ public class HalfEvent : MonoBehaviour
 
     public static string KeptRecord() { return ((IntPtr)record.GetValue(kept) != IntPtr.Zero).ToString(); }
 }
+
+public class HalfDestroysClip : MonoBehaviour
+{
+    // The test's native side destroys the event's clip at once, as no script call of this engine can.
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+    static extern void DestroyTheClip();
+
+    void Half(AnimationEvent e)
+    {
+        DestroyTheClip();
+        CallLog.Add("clip destroyed");
+    }
+}
