@@ -21,8 +21,9 @@
 
 namespace
 {
-// A day: longer than any run that drives a player against the double.
-const double kLongestLifetimeSeconds = 86400.0;
+// A century, as the service itself clamps it: scripts/run asks for a year,
+// since a person may keep playing for as long as they like.
+const double kLongestLifetimeSeconds = 100.0 * 365 * 86400;
 
 volatile sig_atomic_t g_Signalled = 0;
 
