@@ -3,8 +3,8 @@
 # folder and plays 500 frames headless on a landscape 480 x 320 surface with a
 # replayed tap at frame 300 (the intro's prompt); then the log (detail choice,
 # the menu level loaded, the intro over, the menu's loop running), the detail
-# preference in the preferences file, and the play button's label in the
-# last frame are checked.
+# preference in the preferences file, and the play button's label and frame
+# in the last frame are checked.
 # PART=run does only this; its data serves the other runs (the rest of this
 # script and the stage run) as they are, so a test run builds the game's data once.
 # Without PART, on the data folder DATA: a few frames on other models: the
@@ -38,8 +38,10 @@ set(StageZeroScene "${CMAKE_MATCH_1}")
 
 # A tap of a few frames in the middle of the screen (pixels from the bottom left).
 file(WRITE ${WORK}/tap.replay "300 began 0 240 160\n306 ended 0 240 160\n")
-# The play button at (-125, 58) is centred on (115, 102) from the top left.
+# The play button at (-125, 58) is centred on (115, 102) from the top left and
+# spans x 37 to 193 there: its label's centre, and a point inside its left edge.
 set(label "115,218")
+set(edge "42,218")
 
 # Plays on the model (empty: the default one) and checks the detail it chose
 # and stored, the menu level's load and the lines the log must hold.
@@ -54,7 +56,7 @@ function(play machine frames)
     # scripts/run, headless whatever the session has.
     execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY RUN_NO_BUILD=1
                             BUILD_DIR=${BUILD_DIR} RUN_OUT=${WORK} ${root}/scripts/run
-                            --frame-time 0.0333333333 --random-seed 1 --pixels ${label}
+                            --frame-time 0.0333333333 --random-seed 1 --pixels "${label};${edge}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
     if(NOT EXISTS ${WORK}/last-frame.png)
       message(FATAL_ERROR "scripts/run wrote no picture of its last frame:\n${out}\n${errors}")
@@ -62,7 +64,7 @@ function(play machine frames)
   else()
     execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.0333333333
                             --random-seed 1 --device-orientation 3 --replay ${WORK}/tap.replay
-                            --screenshot ${WORK}/last.png --pixels ${label}
+                            --screenshot ${WORK}/last.png --pixels "${label};${edge}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   endif()
   set(log "${out}\n${errors}")
@@ -97,12 +99,19 @@ endfunction()
 if(PART STREQUAL "run")
   play("" 500 "${IntroEndLogText}" "${MenuLoopLogText}")
   # Atlas placeholder colour of frame k (5-6-5 steps widened to 8 bits); the
-  # play button's label is frame 5 of the menu sheet.
+  # play button is frame 5 of the menu sheet, its label's words drawn over it.
   placeholder_colour(5 colour)
-  if(NOT log MATCHES "pixel ${label}: ${colour}")
-    string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
-    message(FATAL_ERROR "the play button's label is not drawn: expected ${colour}, ${seen}")
-  endif()
+  placeholder_label_colour(5 words)
+  foreach(point_colour "${label}=${words}=label" "${edge}=${colour}=frame")
+    string(REPLACE "=" ";" point_colour "${point_colour}")
+    list(GET point_colour 0 point)
+    list(GET point_colour 1 expected)
+    list(GET point_colour 2 what)
+    if(NOT log MATCHES "pixel ${point}: ${expected}\n")
+      string(REGEX MATCH "pixel ${point}: [0-9 ]+" seen "${log}")
+      message(FATAL_ERROR "the play button's ${what} colour is not at ${point}: expected ${expected}, ${seen}")
+    endif()
+  endforeach()
   remove_temporary_home()
   return()
 endif()
