@@ -163,31 +163,107 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
     return true;
 }
 
-// A stand-in sound: a sine tone of the given length (0 to 60 s) and pitch (20
-// to 20000 Hz) at half amplitude, as 16-bit mono WAV at 22050 Hz.
-static bool PlaceholderTone(const json& tone, std::vector<UInt8>& bytes, std::string& error)
+// A stand-in sound, as 16-bit mono WAV at 22050 Hz: a tone of the given
+// length (0 to 60 s) and pitch (20 to 20000 Hz), or a run of equal notes.
+// Optional: "sweepTo" glides the pitch to that frequency over each note,
+// "noise" (0 to 1) mixes in that share of noise, "attack" and "release"
+// (seconds) ramp each note in and out, "decay" (seconds) fades it from its
+// start with that time constant, and "peak" (0 to 1, default 0.5) is the
+// loudest sample as a share of full scale. Without them: a plain sine at
+// half scale with a few milliseconds' ramps, so that it starts and ends
+// without a click.
+bool MakePlaceholderTone(const json& tone, std::vector<UInt8>& bytes, std::string& error)
 {
-    if (!tone.is_object() || !tone.contains("seconds") || !tone["seconds"].is_number() || !tone.contains("hertz") ||
-        !tone["hertz"].is_number())
+    if (!tone.is_object() || !tone.contains("seconds") || !tone["seconds"].is_number() ||
+        !((tone.contains("hertz") && tone["hertz"].is_number()) || (tone.contains("notes") && tone["notes"].is_array())))
     {
-        error = "a tone needs \"seconds\" and \"hertz\" numbers";
+        error = "a tone needs \"seconds\" and \"hertz\" numbers (or \"notes\", a list of frequencies)";
         return false;
     }
-    const double seconds = tone["seconds"].get<double>(), hertz = tone["hertz"].get<double>();
-    if (!(seconds > 0.0 && seconds <= 60.0) || !(hertz >= 20.0 && hertz <= 20000.0))
+    const double seconds = tone["seconds"].get<double>();
+    std::vector<double> notes;
+    if (tone.contains("notes"))
     {
-        error = "a tone lasts 0 to 60 seconds at 20 to 20000 Hz";
+        for (const json& note : tone["notes"])
+            notes.push_back(note.is_number() ? note.get<double>() : 0.0);
+    }
+    else
+        notes.push_back(tone["hertz"].get<double>());
+    const auto pitchOk = [](double hertz) { return hertz >= 20.0 && hertz <= 20000.0; };
+    if (!(seconds > 0.0 && seconds <= 60.0) || notes.empty() || notes.size() > 64 ||
+        !std::all_of(notes.begin(), notes.end(), pitchOk))
+    {
+        error = "a tone lasts 0 to 60 seconds at 20 to 20000 Hz (1 to 64 notes)";
         return false;
     }
-    const UInt32 rate = 22050, frames = UInt32(seconds * rate), dataSize = frames * 2;
+    struct Option
+    {
+        const char* key;
+        double value, lo, hi;
+    };
+    Option options[] = {{"sweepTo", 0.0, 20.0, 20000.0}, {"noise", 0.0, 0.0, 1.0},  {"attack", 0.003, 0.0, 60.0},
+                        {"release", 0.003, 0.0, 60.0},   {"decay", 0.0, 0.0, 60.0}, {"peak", 0.5, 0.0, 1.0}};
+    for (Option& option : options)
+    {
+        if (!tone.contains(option.key))
+            continue;
+        const json& value = tone[option.key];
+        if (!value.is_number() || !(value.get<double>() >= option.lo && value.get<double>() <= option.hi))
+        {
+            error = std::string("a tone's \"") + option.key + "\" must be a number from " +
+                    std::to_string(option.lo) + " to " + std::to_string(option.hi);
+            return false;
+        }
+        option.value = value.get<double>();
+    }
+    for (auto it = tone.begin(); it != tone.end(); ++it)
+        if (it.key() != "seconds" && it.key() != "hertz" && it.key() != "notes" &&
+            std::none_of(std::begin(options), std::end(options),
+                         [&](const Option& option) { return it.key() == option.key; }))
+        {
+            error = "a tone has no \"" + it.key() + "\"";
+            return false;
+        }
+    const double sweepTo = options[0].value, noise = options[1].value, attack = options[2].value,
+                 release = options[3].value, decay = options[4].value, peak = options[5].value;
+
+    const UInt32 rate = 22050, frames = std::max<UInt32>(1, UInt32(seconds * rate));
+    const UInt32 noteFrames = std::max<UInt32>(1, frames / UInt32(notes.size()));
+    std::vector<double> samples(frames);
+    double phase = 0.0, loudest = 0.0;
+    UInt32 state = 0x9E3779B9u; // the noise is the same at every build
+    for (UInt32 i = 0; i < frames; ++i)
+    {
+        const size_t note = std::min<size_t>(i / noteFrames, notes.size() - 1);
+        const double t = double(i - note * noteFrames) / rate;
+        const double length = double(note + 1 == notes.size() ? frames - note * noteFrames : noteFrames) / rate;
+        const double from = notes[note];
+        const double hertz = sweepTo > 0.0 ? from * std::pow(sweepTo / from, t / length) : from;
+        phase += 2.0 * 3.14159265358979 * hertz / rate;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double random = double(state) / 2147483648.0 - 1.0;
+        double envelope = 1.0;
+        if (attack > 0.0 && t < attack)
+            envelope *= t / attack;
+        if (release > 0.0 && length - t < release)
+            envelope *= std::max(0.0, (length - t) / release);
+        if (decay > 0.0)
+            envelope *= std::exp(-t / decay);
+        samples[i] = envelope * ((1.0 - noise) * std::sin(phase) + noise * random);
+        loudest = std::max(loudest, std::fabs(samples[i]));
+    }
+    const double scale = loudest > 0.0 ? peak * 32767.0 / loudest : 0.0;
+    const UInt32 dataSize = frames * 2;
     auto put32 = [&bytes](UInt32 v) { for (int i = 0; i < 4; ++i) bytes.push_back(UInt8(v >> (8 * i))); };
     auto put16 = [&bytes](UInt32 v) { bytes.push_back(UInt8(v)); bytes.push_back(UInt8(v >> 8)); };
     auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
     tag("RIFF"); put32(36 + dataSize); tag("WAVE");
     tag("fmt "); put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
     tag("data"); put32(dataSize);
-    for (UInt32 i = 0; i < frames; ++i)
-        put16(UInt16(SInt16(16383.0 * std::sin(2.0 * 3.14159265358979 * hertz * i / rate))));
+    for (double sample : samples)
+        put16(UInt16(SInt16(std::lround(sample * scale))));
     return true;
 }
 
@@ -200,7 +276,7 @@ bool ApplyAudioSource(Object& object, json& fields, std::string& error)
     std::vector<UInt8> bytes;
     if (source.contains("tone"))
     {
-        if (!PlaceholderTone(source["tone"], bytes, error))
+        if (!MakePlaceholderTone(source["tone"], bytes, error))
             return false;
         SoundFileInfo info;
         ReadSoundFileInfo(bytes, info);

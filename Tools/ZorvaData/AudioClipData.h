@@ -16,6 +16,10 @@
 
 class Object;
 
+// A stand-in sound from {"tone": {...}} (the keys are told in
+// AudioClipData.cpp) as the bytes of a 16-bit mono WAV file.
+bool MakePlaceholderTone(const nlohmann::json& tone, std::vector<UInt8>& wav, std::string& error);
+
 // Before a described clip is written; true when there is nothing to do.
 bool ApplyAudioSource(Object& object, nlohmann::json& fields, std::string& error);
 
