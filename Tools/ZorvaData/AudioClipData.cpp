@@ -5,6 +5,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -379,4 +381,60 @@ bool DecodeStreamedClipDump(int classID, const TypeTree& tree, const std::vector
     decoded["m_AudioData"] = {{"streamed", {{"size", size}, {"offset", offset}}}};
     fields = std::move(decoded);
     return true;
+}
+
+int RunSoundLevelCommand(const std::vector<std::string>& args)
+{
+    double from = 0.0, to = 1e30;
+    const auto number = [](const std::string& text, double& out) {
+        char* end = nullptr;
+        out = std::strtod(text.c_str(), &end);
+        return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out) && out >= 0.0;
+    };
+    if (args.empty() || args.size() == 2 || args.size() > 3 ||
+        (args.size() == 3 && (!number(args[1], from) || !number(args[2], to) || to <= from)))
+    {
+        std::fprintf(stderr, "usage: zorva-data sound-level <file> [<from-second> <to-second>]\n");
+        return 2;
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(args[0].c_str(), SFM_READ, &info);
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "zorva-data: %s: %s\n", args[0].c_str(), sf_strerror(nullptr));
+        return 1;
+    }
+    const sf_count_t first = sf_count_t(from * info.samplerate);
+    const sf_count_t last = std::min<double>(to * info.samplerate, double(info.frames)) > double(first)
+                                ? sf_count_t(std::min<double>(to * info.samplerate, double(info.frames)))
+                                : first;
+    double peak = 0.0, sum = 0.0;
+    sf_count_t counted = 0;
+    if (last > first && sf_seek(file, first, SEEK_SET) == first)
+    {
+        std::vector<float> block(size_t(4096) * size_t(info.channels));
+        for (sf_count_t at = first; at < last;)
+        {
+            const sf_count_t want = std::min<sf_count_t>(4096, last - at);
+            const sf_count_t got = sf_readf_float(file, block.data(), want);
+            if (got <= 0)
+                break;
+            for (sf_count_t i = 0; i < got * info.channels; ++i)
+            {
+                peak = std::max(peak, double(std::fabs(block[size_t(i)])));
+                sum += double(block[size_t(i)]) * block[size_t(i)];
+            }
+            counted += got;
+            at += got;
+        }
+    }
+    sf_close(file);
+    if (counted == 0)
+    {
+        std::fprintf(stderr, "zorva-data: %s: no samples from %g s to %g s\n", args[0].c_str(), from, to);
+        return 1;
+    }
+    std::printf("peak %.4f rms %.4f over %.3f s\n", peak, std::sqrt(sum / double(counted * info.channels)),
+                double(counted) / info.samplerate);
+    return 0;
 }

@@ -208,6 +208,7 @@ string(REPLACE ";" "" taps "${taps}")
 file(WRITE ${WORK}/whole.replay "${taps}")
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 2700 --frame-time 0.0333333333 --random-seed 1
                         --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2560
+                        --audio-out ${WORK}/whole.wav --audio-rate 22050
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player-whole.log "${log}")
@@ -231,6 +232,28 @@ check_clean_log("whole game" "${log}")
 if(NOT log MATCHES "pixel 396,195: ${medal}\n")
   string(REGEX MATCH "pixel 396,195: [0-9 ]+" seen "${log}")
   message(FATAL_ERROR "the results' medal is not the one of no life lost: expected ${medal}, ${seen}")
+endif()
+# The sound of stage 0 (from the briefing's start at frame 740 to the last held
+# touch, frame 2300; frame k at k / 30 s): its peak under 0.6 of full scale;
+# while the first touch holds the gun's fire (frames 870 to 900) at least a
+# quarter of full scale (the music alone stays far under that) and louder than
+# the music alone just after it (frames 905 to 920).
+function(sound_peak from to out)
+  execute_process(COMMAND ${DATA_TOOL} sound-level ${WORK}/whole.wav ${from} ${to}
+                  OUTPUT_VARIABLE level ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT level MATCHES "^peak ([0-9.]+) ")
+    message(FATAL_ERROR "zorva-data sound-level ${from} ${to} failed (${status}): ${level}${errors}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+sound_peak(24.6667 76.6667 stage_peak)
+sound_peak(29.0 30.0 firing_peak)
+sound_peak(30.1667 30.6667 music_peak)
+if(NOT stage_peak LESS 0.6)
+  message(FATAL_ERROR "stage 0's sound peaks at ${stage_peak} of full scale, not under 0.6")
+endif()
+if(firing_peak LESS 0.25 OR NOT firing_peak GREATER music_peak)
+  message(FATAL_ERROR "the gun's fire is not heard: peak ${firing_peak} while firing, ${music_peak} without")
 endif()
 # Named values are stored as texts: the key's length and bytes, then the value's
 # (a key alone: only that it is there).
