@@ -159,14 +159,19 @@ bool RasteriseFont(const std::string& path, int size, const std::vector<int>& co
     std::vector<Glyph> glyphs;
     for (int code : codes)
     {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0)
+        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_DEFAULT) != 0)
             continue;
         const FT_GlyphSlot slot = face->glyph;
-        // A face with a tiny em square can render glyphs many times the size asked for.
-        if (slot->bitmap.width + 2 > kMaxSheetSide || slot->bitmap.rows + 2 > kMaxSheetSide)
+        // A face with a tiny em square can give glyphs many times the size
+        // asked for: measured before they are rendered (a pixel of slack for
+        // the rounding of the outline's edges).
+        const long inkW = (slot->metrics.width + 63) / 64 + 1, inkH = (slot->metrics.height + 63) / 64 + 1;
+        if (inkW + 2 > long(kMaxSheetSide) || inkH + 2 > long(kMaxSheetSide) ||
+            FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.width + 2 > kMaxSheetSide ||
+            slot->bitmap.rows + 2 > kMaxSheetSide)
         {
-            error = fontName + ": " + CharacterName(code) + " is " + std::to_string(slot->bitmap.width) + " x " +
-                    std::to_string(slot->bitmap.rows) + " pixels, more than a " + std::to_string(kMaxSheetSide) +
+            error = fontName + ": " + CharacterName(code) + " is about " + std::to_string(inkW) + " x " +
+                    std::to_string(inkH) + " pixels, more than a " + std::to_string(kMaxSheetSide) +
                     "-pixel sheet holds";
             FT_Done_Face(face);
             FT_Done_FreeType(library);
