@@ -370,4 +370,24 @@ TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
     EXPECT_LE(box2[2], 117);
     EXPECT_EQ(pixel(1, 120), fill2);
     EXPECT_EQ(pixel(118, 120), fill2);
+
+    // Built from a description, the label that cannot fit fails the build,
+    // naming the table's file and the frame, and no data file is written.
+    char pattern[] = "/tmp/zorva-labels-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string text = table.dump();
+    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/Labels.json"));
+    const json description = {
+        {"files",
+         json::array({{{"name", "sheets.assets"},
+                       {"objects", json::array({{{"name", "sheet"},
+                                                 {"class", "Texture2D"},
+                                                 {"fields", {{"m_Name", "sheet"},
+                                                             {"image data", {{"atlas", folder + "/Labels.json"}}}}}}})}}})}};
+    error.clear();
+    EXPECT_FALSE(BuildDataFiles(description, folder + "/out", error));
+    EXPECT_NE(error.find("Labels.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
+    EXPECT_FALSE(FileExists(folder + "/out/sheets.assets"));
+    DeleteFileOrDirectory(folder);
 }
