@@ -274,7 +274,8 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
             return reader.Fail(where, "a frame row must be an object");
         const bool known = kind == AtlasClass::kButton
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
-                               : reader.KnownKeys(frameJson, {"k", "rect", "size", "uv", "offset", "scale", "colour", "label"},
+                               : reader.KnownKeys(frameJson,
+                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label"},
                                                   where);
         if (!known)
             return false;

@@ -166,9 +166,10 @@ bool RasteriseFont(const std::string& path, int size, const std::vector<int>& co
         // asked for: measured before they are rendered (a pixel of slack for
         // the rounding of the outline's edges).
         const long inkW = (slot->metrics.width + 63) / 64 + 1, inkH = (slot->metrics.height + 63) / 64 + 1;
-        if (inkW + 2 > long(kMaxSheetSide) || inkH + 2 > long(kMaxSheetSide) ||
-            FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.width + 2 > kMaxSheetSide ||
-            slot->bitmap.rows + 2 > kMaxSheetSide)
+        const bool fits = inkW + 2 <= long(kMaxSheetSide) && inkH + 2 <= long(kMaxSheetSide);
+        if (fits && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            continue;
+        if (!fits || slot->bitmap.width + 2 > kMaxSheetSide || slot->bitmap.rows + 2 > kMaxSheetSide)
         {
             error = fontName + ": " + CharacterName(code) + " is about " + std::to_string(inkW) + " x " +
                     std::to_string(inkH) + " pixels, more than a " + std::to_string(kMaxSheetSide) +
