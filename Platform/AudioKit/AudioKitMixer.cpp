@@ -186,9 +186,11 @@ void SystemState::MixBlock(float* out, uint32_t frames)
         if (slot.inUse && !slot.paused)
             MixChannel(slot, out, frames);
     const float master = this->master != nullptr ? this->master->m_Volume : 1.0f;
-    if (master != 1.0f)
-        for (uint32_t i = 0; i < 2 * frames; ++i)
-            out[i] *= master;
+    // Many loud channels together saturate at full scale: every output
+    // (a 16-bit file, a device in any sample format) then gets a value it can
+    // hold, never one that wraps round to the other sign.
+    for (uint32_t i = 0; i < 2 * frames; ++i)
+        out[i] = std::clamp(out[i] * master, -1.0f, 1.0f);
     clock += frames;
 }
 

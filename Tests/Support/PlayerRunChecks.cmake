@@ -14,6 +14,23 @@ function(placeholder_colour k out)
   set(${out} "${r} ${g} ${b}" PARENT_SCOPE)
 endfunction()
 
+# placeholder_label_colour(<frame> <out>)
+# The colour of a label's words on frame <frame>: black on a light frame
+# (luma 0.299 r + 0.587 g + 0.114 b of at least 128), white on a dark one; "r g b".
+function(placeholder_label_colour k out)
+  placeholder_colour(${k} fill)
+  string(REPLACE " " ";" fill "${fill}")
+  list(GET fill 0 r)
+  list(GET fill 1 g)
+  list(GET fill 2 b)
+  math(EXPR luma "299 * ${r} + 587 * ${g} + 114 * ${b}")
+  if(luma GREATER_EQUAL 128000)
+    set(${out} "0 0 0" PARENT_SCOPE)
+  else()
+    set(${out} "255 255 255" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # fail_on_log_text(<what> <log> <text>...)
 # Fails the run, quoting the line, when <log> holds any of the texts.
 function(fail_on_log_text what log)

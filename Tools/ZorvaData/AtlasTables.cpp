@@ -30,7 +30,8 @@
 //       v1 = 1 - R((y + h) / H), R rounding to thousandths as "rounding" says.
 //     { "k": 0, "size": [w, h], "uv": [u0, v0, u1, v1] }: literal fractions.
 //   Optional "offset": [ox, oy], "scale": [sx, sy], "colour": [r, g, b, a]
-//   (defaults (0, 0), (1, 1), white).
+//   (defaults (0, 0), (1, 1), white), and "label": the words the placeholder
+//   sheet draws centred in the frame (the button's or caption's text).
 // - "values" says how literal fractions are read: "complement" (the default)
 //   takes each as a three-decimal number, u as the float nearest to it and v
 //   as 1 minus the float of its three-decimal complement, worked in single
@@ -162,6 +163,12 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
     if (!reader.Floats(row, "offset", frame.offset, 2, where) || !reader.Floats(row, "scale", frame.scale, 2, where) ||
         !reader.Floats(row, "colour", frame.colour, 4, where))
         return false;
+    if (row.contains("label"))
+    {
+        if (!row["label"].is_string() || row["label"].get<std::string>().empty())
+            return reader.Fail(where, "\"label\" must be a text that is not empty");
+        frame.label = row["label"].get<std::string>();
+    }
     if (row.contains("rect"))
     {
         const json& rect = row["rect"];
@@ -267,7 +274,8 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
             return reader.Fail(where, "a frame row must be an object");
         const bool known = kind == AtlasClass::kButton
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
-                               : reader.KnownKeys(frameJson, {"k", "rect", "size", "uv", "offset", "scale", "colour"},
+                               : reader.KnownKeys(frameJson,
+                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label"},
                                                   where);
         if (!known)
             return false;
@@ -537,6 +545,8 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
                     std::memcpy(pixels + x * 4, edge ? outline : fill, 4);
                 }
             }
+            if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))
+                return false;
         }
     }
     texture.UpdateImageData();

@@ -20,6 +20,8 @@ struct AtlasFrame
     // The frame's place on the sheet in pixels, y down from the top edge:
     // as the table gives it, or worked back from its fractions.
     int x = 0, y = 0, w = 0, h = 0;
+    // The words the placeholder sheet draws in the frame (none when empty).
+    std::string label;
 };
 
 struct AtlasClass
@@ -66,8 +68,19 @@ std::string FloatLiteral(float value);
 // exact in a 5-6-5 colour buffer.
 void AtlasPlaceholderColour(int k, unsigned char argb[4]);
 // Fills the texture with the table's sheet: every sprite frame's rectangle
-// in its colour with a darker outline, clipped to the sheet; the rest transparent.
+// in its colour with a darker outline, clipped to the sheet, and its label
+// centred over it; the rest transparent.
 bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::string& error);
+
+// The colour of a label's words over a frame of colour fill (A, R, G, B):
+// black on light colours, white on dark ones.
+void AtlasLabelColour(const unsigned char fill[4], unsigned char argb[4]);
+// Draws the frame's label with the built-in font, centred in the frame and
+// made smaller until it fits inside a margin; false, naming the table's file
+// and the frame, when it cannot fit at a legible size (AtlasLabels.cpp).
+class ImageReference;
+bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const unsigned char fill[4],
+                    ImageReference& image, std::string& error);
 
 // zorva-data atlases <out-folder> <table.json>...: one C# file per table;
 // class numbers must not repeat across the tables. Answers the exit status.

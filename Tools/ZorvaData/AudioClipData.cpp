@@ -5,6 +5,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -178,31 +180,107 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
     return true;
 }
 
-// A stand-in sound: a sine tone of the given length (0 to 60 s) and pitch (20
-// to 20000 Hz) at half amplitude, as 16-bit mono WAV at 22050 Hz.
-static bool PlaceholderTone(const json& tone, std::vector<UInt8>& bytes, std::string& error)
+// A stand-in sound, as 16-bit mono WAV at 22050 Hz: a tone of the given
+// length (0 to 60 s) and pitch (20 to 20000 Hz), or a run of equal notes.
+// Optional: "sweepTo" glides the pitch to that frequency over each note,
+// "noise" (0 to 1) mixes in that share of noise, "attack" and "release"
+// (seconds) ramp each note in and out, "decay" (seconds) fades it from its
+// start with that time constant, and "peak" (0 to 1, default 0.5) is the
+// loudest sample as a share of full scale. Without them: a plain sine at
+// half scale with a few milliseconds' ramps, so that it starts and ends
+// without a click.
+bool MakePlaceholderTone(const json& tone, std::vector<UInt8>& bytes, std::string& error)
 {
-    if (!tone.is_object() || !tone.contains("seconds") || !tone["seconds"].is_number() || !tone.contains("hertz") ||
-        !tone["hertz"].is_number())
+    if (!tone.is_object() || !tone.contains("seconds") || !tone["seconds"].is_number() ||
+        !((tone.contains("hertz") && tone["hertz"].is_number()) || (tone.contains("notes") && tone["notes"].is_array())))
     {
-        error = "a tone needs \"seconds\" and \"hertz\" numbers";
+        error = "a tone needs \"seconds\" and \"hertz\" numbers (or \"notes\", a list of frequencies)";
         return false;
     }
-    const double seconds = tone["seconds"].get<double>(), hertz = tone["hertz"].get<double>();
-    if (!(seconds > 0.0 && seconds <= 60.0) || !(hertz >= 20.0 && hertz <= 20000.0))
+    const double seconds = tone["seconds"].get<double>();
+    std::vector<double> notes;
+    if (tone.contains("notes"))
     {
-        error = "a tone lasts 0 to 60 seconds at 20 to 20000 Hz";
+        for (const json& note : tone["notes"])
+            notes.push_back(note.is_number() ? note.get<double>() : 0.0);
+    }
+    else
+        notes.push_back(tone["hertz"].get<double>());
+    const auto pitchOk = [](double hertz) { return hertz >= 20.0 && hertz <= 20000.0; };
+    if (!(seconds > 0.0 && seconds <= 60.0) || notes.empty() || notes.size() > 64 ||
+        !std::all_of(notes.begin(), notes.end(), pitchOk))
+    {
+        error = "a tone lasts 0 to 60 seconds at 20 to 20000 Hz (1 to 64 notes)";
         return false;
     }
-    const UInt32 rate = 22050, frames = UInt32(seconds * rate), dataSize = frames * 2;
+    struct Option
+    {
+        const char* key;
+        double value, lo, hi;
+    };
+    Option options[] = {{"sweepTo", 0.0, 20.0, 20000.0}, {"noise", 0.0, 0.0, 1.0},  {"attack", 0.003, 0.0, 60.0},
+                        {"release", 0.003, 0.0, 60.0},   {"decay", 0.0, 0.0, 60.0}, {"peak", 0.5, 0.0, 1.0}};
+    for (Option& option : options)
+    {
+        if (!tone.contains(option.key))
+            continue;
+        const json& value = tone[option.key];
+        if (!value.is_number() || !(value.get<double>() >= option.lo && value.get<double>() <= option.hi))
+        {
+            error = std::string("a tone's \"") + option.key + "\" must be a number from " +
+                    std::to_string(option.lo) + " to " + std::to_string(option.hi);
+            return false;
+        }
+        option.value = value.get<double>();
+    }
+    for (auto it = tone.begin(); it != tone.end(); ++it)
+        if (it.key() != "seconds" && it.key() != "hertz" && it.key() != "notes" &&
+            std::none_of(std::begin(options), std::end(options),
+                         [&](const Option& option) { return it.key() == option.key; }))
+        {
+            error = "a tone has no \"" + it.key() + "\"";
+            return false;
+        }
+    const double sweepTo = options[0].value, noise = options[1].value, attack = options[2].value,
+                 release = options[3].value, decay = options[4].value, peak = options[5].value;
+
+    const UInt32 rate = 22050, frames = std::max<UInt32>(1, UInt32(seconds * rate));
+    const UInt32 noteFrames = std::max<UInt32>(1, frames / UInt32(notes.size()));
+    std::vector<double> samples(frames);
+    double phase = 0.0, loudest = 0.0;
+    UInt32 state = 0x9E3779B9u; // the noise is the same at every build
+    for (UInt32 i = 0; i < frames; ++i)
+    {
+        const size_t note = std::min<size_t>(i / noteFrames, notes.size() - 1);
+        const double t = double(i - note * noteFrames) / rate;
+        const double length = double(note + 1 == notes.size() ? frames - note * noteFrames : noteFrames) / rate;
+        const double from = notes[note];
+        const double hertz = sweepTo > 0.0 ? from * std::pow(sweepTo / from, t / length) : from;
+        phase += 2.0 * 3.14159265358979 * hertz / rate;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double random = double(state) / 2147483648.0 - 1.0;
+        double envelope = 1.0;
+        if (attack > 0.0 && t < attack)
+            envelope *= t / attack;
+        if (release > 0.0 && length - t < release)
+            envelope *= std::max(0.0, (length - t) / release);
+        if (decay > 0.0)
+            envelope *= std::exp(-t / decay);
+        samples[i] = envelope * ((1.0 - noise) * std::sin(phase) + noise * random);
+        loudest = std::max(loudest, std::fabs(samples[i]));
+    }
+    const double scale = loudest > 0.0 ? peak * 32767.0 / loudest : 0.0;
+    const UInt32 dataSize = frames * 2;
     auto put32 = [&bytes](UInt32 v) { for (int i = 0; i < 4; ++i) bytes.push_back(UInt8(v >> (8 * i))); };
     auto put16 = [&bytes](UInt32 v) { bytes.push_back(UInt8(v)); bytes.push_back(UInt8(v >> 8)); };
     auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
     tag("RIFF"); put32(36 + dataSize); tag("WAVE");
     tag("fmt "); put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
     tag("data"); put32(dataSize);
-    for (UInt32 i = 0; i < frames; ++i)
-        put16(UInt16(SInt16(16383.0 * std::sin(2.0 * 3.14159265358979 * hertz * i / rate))));
+    for (double sample : samples)
+        put16(UInt16(SInt16(std::lround(sample * scale))));
     return true;
 }
 
@@ -215,7 +293,7 @@ bool ApplyAudioSource(Object& object, json& fields, std::string& error)
     std::vector<UInt8> bytes;
     if (source.contains("tone"))
     {
-        if (!PlaceholderTone(source["tone"], bytes, error))
+        if (!MakePlaceholderTone(source["tone"], bytes, error))
             return false;
         SoundFileInfo info;
         ReadSoundFileInfo(bytes, info);
@@ -319,4 +397,60 @@ bool DecodeStreamedClipDump(int classID, const TypeTree& tree, const std::vector
     decoded["m_AudioData"] = {{"streamed", {{"size", size}, {"offset", offset}}}};
     fields = std::move(decoded);
     return true;
+}
+
+int RunSoundLevelCommand(const std::vector<std::string>& args)
+{
+    double from = 0.0, to = 1e30;
+    const auto number = [](const std::string& text, double& out) {
+        char* end = nullptr;
+        out = std::strtod(text.c_str(), &end);
+        return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out) && out >= 0.0;
+    };
+    if (args.empty() || args.size() == 2 || args.size() > 3 ||
+        (args.size() == 3 && (!number(args[1], from) || !number(args[2], to) || to <= from)))
+    {
+        std::fprintf(stderr, "usage: zorva-data sound-level <file> [<from-second> <to-second>]\n");
+        return 2;
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(args[0].c_str(), SFM_READ, &info);
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "zorva-data: %s: %s\n", args[0].c_str(), sf_strerror(nullptr));
+        return 1;
+    }
+    const sf_count_t first = sf_count_t(from * info.samplerate);
+    const sf_count_t last = std::min<double>(to * info.samplerate, double(info.frames)) > double(first)
+                                ? sf_count_t(std::min<double>(to * info.samplerate, double(info.frames)))
+                                : first;
+    double peak = 0.0, sum = 0.0;
+    sf_count_t counted = 0;
+    if (last > first && sf_seek(file, first, SEEK_SET) == first)
+    {
+        std::vector<float> block(size_t(4096) * size_t(info.channels));
+        for (sf_count_t at = first; at < last;)
+        {
+            const sf_count_t want = std::min<sf_count_t>(4096, last - at);
+            const sf_count_t got = sf_readf_float(file, block.data(), want);
+            if (got <= 0)
+                break;
+            for (sf_count_t i = 0; i < got * info.channels; ++i)
+            {
+                peak = std::max(peak, double(std::fabs(block[size_t(i)])));
+                sum += double(block[size_t(i)]) * block[size_t(i)];
+            }
+            counted += got;
+            at += got;
+        }
+    }
+    sf_close(file);
+    if (counted == 0)
+    {
+        std::fprintf(stderr, "zorva-data: %s: no samples from %g s to %g s\n", args[0].c_str(), from, to);
+        return 1;
+    }
+    std::printf("peak %.4f rms %.4f over %.3f s\n", peak, std::sqrt(sum / double(counted * info.channels)),
+                double(counted) / info.samplerate);
+    return 0;
 }

@@ -16,6 +16,10 @@
 
 class Object;
 
+// A stand-in sound from {"tone": {...}} (the keys are told in
+// AudioClipData.cpp) as the bytes of a 16-bit mono WAV file.
+bool MakePlaceholderTone(const nlohmann::json& tone, std::vector<UInt8>& wav, std::string& error);
+
 // Before a described clip is written; true when there is nothing to do.
 bool ApplyAudioSource(Object& object, nlohmann::json& fields, std::string& error);
 
@@ -45,3 +49,8 @@ bool ReadSoundFileInfo(const std::vector<UInt8>& bytes, SoundFileInfo& info);
 // Decodes bytes and encodes them as "ogg" or "mp3"; false with a message.
 bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding, std::vector<UInt8>& out,
                       std::string& error);
+
+// zorva-data sound-level <file> [<from-second> <to-second>]: prints the peak
+// and RMS level (shares of full scale) of a sound file or a window of it.
+// Answers the exit status.
+int RunSoundLevelCommand(const std::vector<std::string>& args);

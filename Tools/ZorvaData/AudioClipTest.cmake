@@ -52,3 +52,29 @@ execute_process(COMMAND ${DATA_TOOL} build bad.json out2 WORKING_DIRECTORY ${WOR
 if(NOT status EQUAL 1 OR NOT errors MATCHES "object 'x' \\(AudioClip\\): .*\"encode\" must be \"ogg\" or \"mp3\"")
   message(FATAL_ERROR "expected the unknown encoding to be refused; got ${status}: ${errors}")
 endif()
+
+# The level of a sound file (the sample's loudest sample is 11999 of 32767),
+# of a window of it, and the arguments and files that are refused.
+foreach(case "0;peak 0.3662 rms [0-9.]+ over 0.100 s"
+             "0;peak 0.3662 rms [0-9.]+ over 0.050 s;0.05;0.1"
+             "2;usage;0.1;0.05"
+             "2;usage;-1;0.05"
+             "2;usage;0.1"
+             "1;no samples;1;2")
+  list(GET case 0 expected_status)
+  list(GET case 1 expected)
+  set(window "")
+  list(LENGTH case parts)
+  if(parts GREATER 2)
+    list(SUBLIST case 2 -1 window)
+  endif()
+  execute_process(COMMAND ${DATA_TOOL} sound-level ${tone} ${window}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+  if(NOT status EQUAL expected_status OR NOT "${out}${errors}" MATCHES "${expected}")
+    message(FATAL_ERROR "sound-level ${window}: expected ${expected_status} and \"${expected}\", got ${status}: ${out}${errors}")
+  endif()
+endforeach()
+execute_process(COMMAND ${DATA_TOOL} sound-level ${WORK} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "zorva-data: .*${WORK}")
+  message(FATAL_ERROR "sound-level of a folder: expected 1 naming it, got ${status}: ${errors}")
+endif()

@@ -1,6 +1,7 @@
 #include "Tools/ZorvaData/FontData.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <ft2build.h>
@@ -22,12 +23,47 @@ struct Glyph
     int x = 0, y = 0;          // atlas position, top-down
 };
 
+// Sheets stay within what every texture loader and GL device here accepts.
+constexpr int kFirstSheetWidth = 256;
+constexpr unsigned kMaxSheetSide = 4096;
+
 int NextPowerOfTwo(int v)
 {
     int p = 1;
     while (p < v)
         p <<= 1;
     return p;
+}
+
+std::string CharacterName(int code)
+{
+    char text[32];
+    if (code > 32 && code < 127)
+        std::snprintf(text, sizeof(text), "U+%04X '%c'", code, static_cast<char>(code));
+    else
+        std::snprintf(text, sizeof(text), "U+%04X", code);
+    return text;
+}
+
+// Shelves of glyphs with a pixel between them; returns the power-of-two
+// height they need. Every glyph is at most width - 2 wide.
+int PackShelves(std::vector<Glyph>& glyphs, int width)
+{
+    int x = 1, y = 1, shelf = 0;
+    for (Glyph& glyph : glyphs)
+    {
+        if (x + glyph.width + 1 > width)
+        {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        glyph.x = x;
+        glyph.y = y;
+        x += glyph.width + 1;
+        shelf = std::max(shelf, glyph.height);
+    }
+    return NextPowerOfTwo(y + shelf + 1);
 }
 
 bool ReadSource(const json& source, std::string& path, int& size, std::vector<int>& codes, std::string& error)
@@ -119,12 +155,29 @@ bool RasteriseFont(const std::string& path, int size, const std::vector<int>& co
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    const std::string fontName = "the font '" + path + "' at size " + std::to_string(size);
     std::vector<Glyph> glyphs;
     for (int code : codes)
     {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0)
+        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_DEFAULT) != 0)
             continue;
         const FT_GlyphSlot slot = face->glyph;
+        // A face with a tiny em square can give glyphs many times the size
+        // asked for: measured before they are rendered (a pixel of slack for
+        // the rounding of the outline's edges).
+        const long inkW = (slot->metrics.width + 63) / 64 + 1, inkH = (slot->metrics.height + 63) / 64 + 1;
+        const bool fits = inkW + 2 <= long(kMaxSheetSide) && inkH + 2 <= long(kMaxSheetSide);
+        if (fits && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            continue;
+        if (!fits || slot->bitmap.width + 2 > kMaxSheetSide || slot->bitmap.rows + 2 > kMaxSheetSide)
+        {
+            error = fontName + ": " + CharacterName(code) + " is about " + std::to_string(inkW) + " x " +
+                    std::to_string(inkH) + " pixels, more than a " + std::to_string(kMaxSheetSide) +
+                    "-pixel sheet holds";
+            FT_Done_Face(face);
+            FT_Done_FreeType(library);
+            return false;
+        }
         Glyph glyph;
         glyph.code = code;
         glyph.width = static_cast<int>(slot->bitmap.width);
@@ -139,23 +192,26 @@ bool RasteriseFont(const std::string& path, int size, const std::vector<int>& co
         glyphs.push_back(std::move(glyph));
     }
 
-    // Shelves of glyphs with a pixel between them, 256 wide; the height grows to a power of two.
-    out.width = 256;
-    int x = 1, y = 1, shelf = 0;
-    for (Glyph& glyph : glyphs)
+    // 256 wide for the usual sizes; a wider sheet when a glyph or the shelves
+    // need one, so that every glyph keeps its own rectangle inside the texture.
+    int widest = 0;
+    for (const Glyph& glyph : glyphs)
+        widest = std::max(widest, glyph.width);
+    out.width = std::max(kFirstSheetWidth, NextPowerOfTwo(widest + 2));
+    out.height = PackShelves(glyphs, out.width);
+    while (out.height > out.width && out.width < static_cast<int>(kMaxSheetSide))
     {
-        if (x + glyph.width + 1 > out.width)
-        {
-            x = 1;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        glyph.x = x;
-        glyph.y = y;
-        x += glyph.width + 1;
-        shelf = std::max(shelf, glyph.height);
+        out.width *= 2;
+        out.height = PackShelves(glyphs, out.width);
     }
-    out.height = NextPowerOfTwo(y + shelf + 1);
+    if (out.height > static_cast<int>(kMaxSheetSide))
+    {
+        error = fontName + ": its " + std::to_string(glyphs.size()) + " glyphs do not fit a " +
+                std::to_string(kMaxSheetSide) + " x " + std::to_string(kMaxSheetSide) + " sheet";
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        return false;
+    }
     out.alpha.assign(static_cast<size_t>(out.width) * out.height, 0);
     const float W = static_cast<float>(out.width), H = static_cast<float>(out.height);
     out.ascent = static_cast<float>(face->size->metrics.ascender >> 6);
@@ -219,7 +275,13 @@ bool ApplyFontSource(Object& object, json& fields, std::string& error)
         const RasterisedFont* font = nullptr;
         if (!RasteriseCached(fields["image data"], font, error))
             return false;
-        texture->InitTexture(font->width, font->height, kTexFormatAlpha8, 0, 1);
+        if (!texture->InitTexture(font->width, font->height, kTexFormatAlpha8, 0, 1) ||
+            texture->GetRawImageData() == nullptr)
+        {
+            error = "the font texture of " + std::to_string(font->width) + " x " + std::to_string(font->height) +
+                    " pixels cannot be made";
+            return false;
+        }
         std::memcpy(texture->GetRawImageData(), font->alpha.data(), font->alpha.size());
         fields.erase("image data");
         return true;

@@ -5,7 +5,10 @@
 // (the glyphs packed into a one-byte alpha atlas) and as a Font's
 // "m_CharacterRects" (each glyph's uv, vert and advance in that atlas, with the
 // font's line spacing, ascent, size and its kerning pairs sorted as the font
-// searches them); both come from one deterministic rasterisation.
+// searches them); both come from one deterministic rasterisation. The atlas
+// is 256 pixels wide, or wider (a power of two up to 4096) when a glyph or the
+// rows need it; a glyph too large for a 4096-pixel sheet is refused, naming
+// the font and the character.
 #include <string>
 #include <vector>
 

@@ -169,6 +169,32 @@ std::vector<float> FitCoverage(const FT_Bitmap& bitmap, int w, int h)
     return out;
 }
 
+// The glyph's ink fitted into a w x h image with its shape kept: scaled alike
+// both ways (one way at most kMostStretch more than the other, to fill cells
+// of a slightly different shape), centred, the rest of the image clear.
+// Stretching the ink to the whole image would turn narrow glyphs such as l
+// and i into solid blocks.
+std::vector<float> FitGlyph(const FT_Bitmap& bitmap, int w, int h)
+{
+    constexpr double kMostStretch = 1.3;
+    std::vector<float> out(static_cast<size_t>(std::max(w, 0) * std::max(h, 0)), 0.0f);
+    if (bitmap.width == 0 || bitmap.rows == 0 || w <= 0 || h <= 0)
+        return out;
+    // A clear column each side, so that a glyph as narrow as its image (l in a
+    // tight cell) still shows as a stroke, not as the image's rectangle.
+    const int roomW = w >= 3 ? w - 2 : w;
+    const double sx = static_cast<double>(roomW) / bitmap.width, sy = static_cast<double>(h) / bitmap.rows;
+    const double small = std::min(sx, sy);
+    const int inkW =
+        std::clamp(static_cast<int>(std::lround(bitmap.width * std::min(sx, small * kMostStretch))), 1, roomW);
+    const int inkH = std::clamp(static_cast<int>(std::lround(bitmap.rows * std::min(sy, small * kMostStretch))), 1, h);
+    const std::vector<float> ink = FitCoverage(bitmap, inkW, inkH);
+    const int left = (w - inkW) / 2, top = (h - inkH) / 2;
+    for (int y = 0; y < inkH; ++y)
+        std::copy_n(&ink[static_cast<size_t>(y) * inkW], inkW, &out[static_cast<size_t>(top + y) * w + left]);
+    return out;
+}
+
 void PutWhite(ImageReference& image, int sheetHeight, int left, int top, int w, int h, const std::vector<float>& alpha)
 {
     for (int y = 0; y < h; ++y)
@@ -383,7 +409,7 @@ bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& err
             ok = false;
             break;
         }
-        const std::vector<float> alpha = FitCoverage(face->glyph->bitmap, g.imageW, g.imageH);
+        const std::vector<float> alpha = FitGlyph(face->glyph->bitmap, g.imageW, g.imageH);
         PutWhite(image, table.sheetHeight, g.faceX, g.faceY, g.imageW, g.imageH, alpha);
         if (!g.hasBacking)
             continue;

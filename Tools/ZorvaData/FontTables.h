@@ -44,8 +44,9 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
 
 std::string WriteFontClass(const FontTable& table);
 
-// Draws the glyph sheet: every face image the character in white fitted to
-// its rectangle, every backing image the face grown by its margins.
+// Draws the glyph sheet: every face image the character in white fitted into
+// its rectangle with its shape kept, every backing image the face grown by
+// its margins (an outline around the glyph, not a filled rectangle).
 bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& error);
 
 // The rules each font keeps; false with the first broken rule, naming the

@@ -12,6 +12,7 @@
 //   zorva-data fonts <out-folder> <table.json>...     writes the bitmap fonts' C# classes
 //   zorva-data check-fonts <table.json>...           checks the font tables' rules
 //   zorva-data theme <folder> <name>.ambreltheme   packs an SDK theme folder
+//   zorva-data sound-level <file> [<from-s> <to-s>]   prints a sound's peak and RMS level
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 #include "Tools/ZorvaData/FontTables.h"
@@ -65,7 +67,8 @@ static int Usage()
                     "       zorva-data fonts <out-folder> <table.json>...\n"
                     "       zorva-data check-fonts <table.json>...\n"
                     "       zorva-data names <out.cs> <names.json>\n"
-                    "       zorva-data theme <folder> <name>.ambreltheme\n");
+                    "       zorva-data theme <folder> <name>.ambreltheme\n"
+                    "       zorva-data sound-level <file> [<from-second> <to-second>]\n");
     return 2;
 }
 
@@ -261,5 +264,7 @@ int main(int argc, char** argv)
         return RunFontCheckCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "theme")
         return RunThemeCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "sound-level")
+        return RunSoundLevelCommand(std::vector<std::string>(argv + 2, argv + argc));
     return Usage();
 }

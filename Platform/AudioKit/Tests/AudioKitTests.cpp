@@ -152,6 +152,30 @@ TEST(AudioKitMixing, ChannelGroupAndMasterVolumesMultiply)
     }
 }
 
+TEST(AudioKitMixing, ManyLoudChannelsSaturateAtFullScale)
+{
+    // Eight channels at nine tenths of full scale, of either sign, with the
+    // master at 1 and turned up: the sum holds at full scale with its sign.
+    for (const int16_t level : {int16_t(29491), int16_t(-29491)})
+        for (const float masterVolume : {1.0f, 2.0f})
+        {
+            OfflineKit kit;
+            Sound* loud = kit.MakeSound(MakeWav16(std::vector<int16_t>(4096, level), 1, 44100));
+            ChannelGroup* master = nullptr;
+            ASSERT_EQ(kit.system->getMasterChannelGroup(&master), kOk);
+            master->setVolume(masterVolume);
+            for (int i = 0; i < 8; ++i)
+            {
+                Channel channel;
+                ASSERT_EQ(kit.system->playSound(-1, loud, false, &channel), kOk);
+            }
+            const std::vector<float> out = kit.Render(256);
+            const float expected = level > 0 ? 1.0f : -1.0f;
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], expected) << "sample " << i << ", level " << level << ", master " << masterVolume;
+        }
+}
+
 TEST(AudioKitMixing, LoopsResamplesAndEnds)
 {
     OfflineKit kit;

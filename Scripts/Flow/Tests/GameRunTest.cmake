@@ -3,8 +3,8 @@
 # folder and plays 500 frames headless on a landscape 480 x 320 surface with a
 # replayed tap at frame 300 (the intro's prompt); then the log (detail choice,
 # the menu level loaded, the intro over, the menu's loop running), the detail
-# preference in the preferences file, and the play button's label in the
-# last frame are checked.
+# preference in the preferences file, and the play button's label and frame
+# in the last frame are checked.
 # PART=run does only this; its data serves the other runs (the rest of this
 # script and the stage run) as they are, so a test run builds the game's data once.
 # Without PART, on the data folder DATA: a few frames on other models: the
@@ -38,8 +38,10 @@ set(StageZeroScene "${CMAKE_MATCH_1}")
 
 # A tap of a few frames in the middle of the screen (pixels from the bottom left).
 file(WRITE ${WORK}/tap.replay "300 began 0 240 160\n306 ended 0 240 160\n")
-# The play button at (-125, 58) is centred on (115, 102) from the top left.
+# The play button at (-125, 58) is centred on (115, 102) from the top left and
+# spans x 37 to 193 there: its label's centre, and a point inside its left edge.
 set(label "115,218")
+set(edge "42,218")
 
 # Plays on the model (empty: the default one) and checks the detail it chose
 # and stored, the menu level's load and the lines the log must hold.
@@ -54,7 +56,7 @@ function(play machine frames)
     # scripts/run, headless whatever the session has.
     execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY RUN_NO_BUILD=1
                             BUILD_DIR=${BUILD_DIR} RUN_OUT=${WORK} ${root}/scripts/run
-                            --frame-time 0.0333333333 --random-seed 1 --pixels ${label}
+                            --frame-time 0.0333333333 --random-seed 1 --pixels "${label};${edge}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
     if(NOT EXISTS ${WORK}/last-frame.png)
       message(FATAL_ERROR "scripts/run wrote no picture of its last frame:\n${out}\n${errors}")
@@ -62,7 +64,7 @@ function(play machine frames)
   else()
     execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.0333333333
                             --random-seed 1 --device-orientation 3 --replay ${WORK}/tap.replay
-                            --screenshot ${WORK}/last.png --pixels ${label}
+                            --screenshot ${WORK}/last.png --pixels "${label};${edge}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   endif()
   set(log "${out}\n${errors}")
@@ -97,12 +99,19 @@ endfunction()
 if(PART STREQUAL "run")
   play("" 500 "${IntroEndLogText}" "${MenuLoopLogText}")
   # Atlas placeholder colour of frame k (5-6-5 steps widened to 8 bits); the
-  # play button's label is frame 5 of the menu sheet.
+  # play button is frame 5 of the menu sheet, its label's words drawn over it.
   placeholder_colour(5 colour)
-  if(NOT log MATCHES "pixel ${label}: ${colour}")
-    string(REGEX MATCH "pixel ${label}: [0-9 ]+" seen "${log}")
-    message(FATAL_ERROR "the play button's label is not drawn: expected ${colour}, ${seen}")
-  endif()
+  placeholder_label_colour(5 words)
+  foreach(point_colour "${label}=${words}=label" "${edge}=${colour}=frame")
+    string(REPLACE "=" ";" point_colour "${point_colour}")
+    list(GET point_colour 0 point)
+    list(GET point_colour 1 expected)
+    list(GET point_colour 2 what)
+    if(NOT log MATCHES "pixel ${point}: ${expected}\n")
+      string(REGEX MATCH "pixel ${point}: [0-9 ]+" seen "${log}")
+      message(FATAL_ERROR "the play button's ${what} colour is not at ${point}: expected ${expected}, ${seen}")
+    endif()
+  endforeach()
   remove_temporary_home()
   return()
 endif()
@@ -201,6 +210,7 @@ string(REPLACE ";" "" taps "${taps}")
 file(WRITE ${WORK}/whole.replay "${taps}")
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 2700 --frame-time 0.0333333333 --random-seed 1
                         --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2560
+                        --audio-out ${WORK}/whole.wav --audio-rate 22050
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player-whole.log "${log}")
@@ -224,6 +234,28 @@ check_clean_log("whole game" "${log}")
 if(NOT log MATCHES "pixel 396,195: ${medal}\n")
   string(REGEX MATCH "pixel 396,195: [0-9 ]+" seen "${log}")
   message(FATAL_ERROR "the results' medal is not the one of no life lost: expected ${medal}, ${seen}")
+endif()
+# The sound of stage 0 (from the briefing's start at frame 740 to the last held
+# touch, frame 2300; frame k at k / 30 s): its peak under 0.6 of full scale;
+# while the first touch holds the gun's fire (frames 870 to 900) at least a
+# quarter of full scale (the music alone stays far under that) and louder than
+# the music alone just after it (frames 905 to 920).
+function(sound_peak from to out)
+  execute_process(COMMAND ${DATA_TOOL} sound-level ${WORK}/whole.wav ${from} ${to}
+                  OUTPUT_VARIABLE level ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT level MATCHES "^peak ([0-9.]+) ")
+    message(FATAL_ERROR "zorva-data sound-level ${from} ${to} failed (${status}): ${level}${errors}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+sound_peak(24.6667 76.6667 stage_peak)
+sound_peak(29.0 30.0 firing_peak)
+sound_peak(30.1667 30.6667 music_peak)
+if(NOT stage_peak LESS 0.6)
+  message(FATAL_ERROR "stage 0's sound peaks at ${stage_peak} of full scale, not under 0.6")
+endif()
+if(firing_peak LESS 0.25 OR NOT firing_peak GREATER music_peak)
+  message(FATAL_ERROR "the gun's fire is not heard: peak ${firing_peak} while firing, ${music_peak} without")
 endif()
 # Named values are stored as texts: the key's length and bytes, then the value's
 # (a key alone: only that it is there).

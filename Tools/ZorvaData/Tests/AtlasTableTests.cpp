@@ -118,6 +118,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/rect", json::array({0, 0, 8})), "t.json: SpriteAtlas11 row 0: \"rect\" must be"},
         {with("/frames", json::array()), "t.json: unknown key \"frames\""},
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
+        {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
+        {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
     };
     for (const auto& c : cases)
     {
@@ -291,4 +293,101 @@ TEST_F(AtlasSheetTest, TheGameSheetsDescriptionFillsEveryTexture)
         EXPECT_EQ(texture->GetDataHeight(), table.height) << name;
     }
     EXPECT_EQ(names.size(), 31u);
+}
+
+// Labels: the words centred in the frame in black or white, whichever reads
+// on the frame's colour, the frame's colour kept around them; a long label
+// drawn smaller; one that cannot be read at any size refused.
+TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
+{
+    // y down from the top edge: frame 0 labelled, frame 1 plain, frame 2 a long
+    // label in a short frame, frame 3 a label in a frame too small for words.
+    json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, 160, 48}}, {"label", "Play"}},
+                             {{"k", 1}, {"rect", {0, 64, 64, 32}}},
+                             {{"k", 2}, {"rect", {0, 100, 120, 40}}, {"label", "Options and more options"}},
+                             {{"k", 3}, {"rect", {200, 0, 12, 6}}, {"label", "Back"}}});
+    table["sheet"] = {{"width", 256}, {"height", 256}};
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    EXPECT_EQ(read.classes[0].frames[0].label, "Play");
+    EXPECT_EQ(read.classes[0].frames[1].label, "");
+    Texture2D* texture = NewTexture();
+    EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error));
+    EXPECT_NE(error.find("t.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
+    read.classes[0].frames[3].label.clear();
+    error.clear();
+    ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    const auto pixel = [&](int x, int y) {
+        const UInt8* p = image.GetRowPtr(255 - y) + x * 4;
+        return std::vector<UInt8>(p, p + 4);
+    };
+    const auto colours = [](int k) {
+        unsigned char fill[4], ink[4];
+        AtlasPlaceholderColour(k, fill);
+        AtlasLabelColour(fill, ink);
+        return std::make_pair(std::vector<UInt8>(fill, fill + 4), std::vector<UInt8>(ink, ink + 4));
+    };
+    // Where the label's colour lies, and that it stays inside the frame's margin.
+    const auto inked = [&](const AtlasFrame& frame, const std::vector<UInt8>& ink) {
+        int left = frame.x + frame.w, right = -1, top = frame.y + frame.h, bottom = -1;
+        for (int y = frame.y; y < frame.y + frame.h; ++y)
+            for (int x = frame.x; x < frame.x + frame.w; ++x)
+                if (pixel(x, y) == ink)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return std::vector<int>{left, top, right, bottom};
+    };
+    const auto [fill0, ink0] = colours(0);
+    EXPECT_NE(fill0, ink0);
+    EXPECT_EQ(ink0[0], 255);
+    EXPECT_TRUE((ink0[1] == 0 || ink0[1] == 255) && ink0[1] == ink0[2] && ink0[2] == ink0[3]);
+    const std::vector<int> box0 = inked(read.classes[0].frames[0], ink0);
+    ASSERT_GE(box0[2], box0[0]) << "no pixel of the label's colour";
+    // Centred: the ink's box has the frame's centre (80, 24) inside, within a pixel or two of its own centre.
+    EXPECT_NEAR((box0[0] + box0[2]) / 2.0, 80.0, 2.0);
+    EXPECT_NEAR((box0[1] + box0[3]) / 2.0, 24.0, 4.0);
+    EXPECT_GT(box0[2] - box0[0], 40) << "a label of a readable size";
+    // The frame's colour around the words, and at the inside of its edge.
+    for (const auto& [x, y] : {std::pair{1, 24}, std::pair{158, 24}, std::pair{80, 1}, std::pair{80, 46}})
+        EXPECT_EQ(pixel(x, y), fill0) << x << ", " << y;
+    // The plain frame: its colour everywhere inside its outline.
+    const auto [fill1, ink1] = colours(1);
+    for (int y = 65; y < 95; ++y)
+        for (int x = 1; x < 63; ++x)
+            ASSERT_EQ(pixel(x, y), fill1) << x << ", " << y;
+    // The long label: smaller, kept inside the frame's margin.
+    const auto [fill2, ink2] = colours(2);
+    const std::vector<int> box2 = inked(read.classes[0].frames[2], ink2);
+    ASSERT_GE(box2[2], box2[0]) << "the long label is drawn";
+    EXPECT_GE(box2[0], 2);
+    EXPECT_LE(box2[2], 117);
+    EXPECT_EQ(pixel(1, 120), fill2);
+    EXPECT_EQ(pixel(118, 120), fill2);
+
+    // Built from a description, the label that cannot fit fails the build,
+    // naming the table's file and the frame, and no data file is written.
+    char pattern[] = "/tmp/zorva-labels-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string text = table.dump();
+    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/Labels.json"));
+    const json description = {
+        {"files",
+         json::array({{{"name", "sheets.assets"},
+                       {"objects", json::array({{{"name", "sheet"},
+                                                 {"class", "Texture2D"},
+                                                 {"fields", {{"m_Name", "sheet"},
+                                                             {"image data", {{"atlas", folder + "/Labels.json"}}}}}}})}}})}};
+    error.clear();
+    EXPECT_FALSE(BuildDataFiles(description, folder + "/out", error));
+    EXPECT_NE(error.find("Labels.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
+    EXPECT_FALSE(FileExists(folder + "/out/sheets.assets"));
+    DeleteFileOrDirectory(folder);
 }

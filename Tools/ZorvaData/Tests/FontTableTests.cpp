@@ -2,6 +2,8 @@
 // and the rule; the written classes; the drawn glyph sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "Runtime/Graphics/Image/Image.h"
@@ -286,4 +288,77 @@ TEST_F(GlyphSheetTest, DrawsFillsAndOutlinesOfTheDigitsFont)
     // Nothing past the images' extent.
     EXPECT_EQ(coverage(0, 55, 1024, 9), 0);
     EXPECT_EQ(coverage(761, 0, 263, 64), 0);
+}
+
+// Every font's narrow glyphs readable in their cells, composed as the game
+// draws them: the outline layer under the face, the face over it. The cell is
+// the outline image where the font has one, else the face image. Each of l, i,
+// 1 and . holds the face's fill along the middle column of its face image,
+// the outline's colour beside the fill where there is an outline layer, and
+// clear pixels (the outline does not fill the cell); the face images of l, i
+// and 1 hold more than fill (their shape, not a block).
+TEST_F(GlyphSheetTest, NarrowGlyphsAreReadableInEveryFont)
+{
+    std::vector<std::string> tables;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ZorvaSourceDir()) + "/Scripts/Generated/Fonts"))
+        if (entry.path().extension() == ".json")
+            tables.push_back(entry.path().string());
+    std::sort(tables.begin(), tables.end());
+    ASSERT_GE(tables.size(), 7u);
+    for (const std::string& path : tables)
+    {
+        FontTable table;
+        std::string error;
+        ASSERT_TRUE(ReadFontTableFile(path, table, error)) << error;
+        Texture2D* texture = NewTexture();
+        ASSERT_TRUE(FillGlyphSheet(table, *texture, error)) << error;
+        ImageReference image;
+        ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+        // Coverage at (x, y) from the sheet's top left, 0 outside the image.
+        const auto alpha = [&](int left, int top, int w, int h, int x, int y) {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                return 0;
+            return static_cast<int>(image.GetRowPtr(table.sheetHeight - 1 - (top + y))[(left + x) * 4]);
+        };
+        for (const FontGlyphRow& g : table.glyphs)
+        {
+            if (std::string("li1.").find(static_cast<char>(g.code)) == std::string::npos)
+                continue;
+            const std::string what = "font " + std::to_string(table.number) + " '" + char(g.code) + "'";
+            const auto face = [&](int x, int y) { return alpha(g.faceX, g.faceY, g.imageW, g.imageH, x, y) >= 128; };
+            int middleFill = 0;
+            for (int y = 0; y < g.imageH; ++y)
+                middleFill += face(g.imageW / 2, y);
+            EXPECT_GE(2 * middleFill, g.imageH) << what << ": fill along the middle column";
+            if (g.code != '.')
+            {
+                int notFill = 0;
+                for (int y = 0; y < g.imageH; ++y)
+                    for (int x = 0; x < g.imageW; ++x)
+                        notFill += !face(x, y);
+                EXPECT_GT(notFill, 0) << what << ": its face image is a solid block";
+            }
+            // The cell: in the outline image's frame, the face lies at minus the shift.
+            const int cellW = g.hasBacking ? g.backingW : g.imageW, cellH = g.hasBacking ? g.backingH : g.imageH;
+            const int faceLeft = g.hasBacking ? -g.shiftX : 0, faceTop = g.hasBacking ? -g.shiftY : 0;
+            int fill = 0, outline = 0, clear = 0;
+            for (int y = 0; y < cellH; ++y)
+                for (int x = 0; x < cellW; ++x)
+                {
+                    if (face(x - faceLeft, y - faceTop))
+                        ++fill;
+                    else if (g.hasBacking && alpha(g.backingX, g.backingY, g.backingW, g.backingH, x, y) >= 128)
+                        ++outline;
+                    else
+                        ++clear;
+                }
+            EXPECT_GT(fill, 0) << what;
+            if (g.hasBacking)
+            {
+                EXPECT_GT(outline, 0) << what << ": no outline colour";
+            }
+            EXPECT_GT(clear, 0) << what << ": the cell is filled";
+        }
+    }
 }
