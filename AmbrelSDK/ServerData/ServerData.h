@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AmbrelSDK/ServerData/ServerDataMembers.h"
 #include "AmbrelSDK/ServerData/ServerImage.h"
 
 class URLConnection;
@@ -28,7 +29,7 @@ class QVAbstractServerData;
 
 // Trees of JSON values that keep the order of their members.
 class QVValue;
-typedef nlohmann::ordered_json ServerDataTree;
+typedef nlohmann::basic_json<ServerDataMembers> ServerDataTree;
 typedef std::shared_ptr<QVAbstractServerData> ServerDataRef;
 
 enum ServerDataType
