@@ -87,6 +87,76 @@ TEST_F(ServicesTest, LeaderboardDownloadsTheirListsAndRefreshAfterHalfAnHour)
     EXPECT_EQ(m_Endpoints->Rejected(), 0);
 }
 
+// An answer that leaves nothing to read (it cannot be decoded, holds no data,
+// or the server fails) is not asked for again at every query of the list: the
+// next download waits as long as a forced refresh does.
+TEST_F(ServicesTest, LeaderboardAnswersWithoutDataAreNotAskedForAgainAtEveryQuery)
+{
+    struct Case
+    {
+        const char* id;
+        int status;
+        const char* body;
+        size_t requests; // a failing answer is tried twice by the fetch manager
+    } cases[] = {
+        {"garbled", 200, "{not json", 1},
+        {"array", 200, "[1,2]", 1},
+        {"nodata", 200, R"({"meta":{"type":"leaderboard"}})", 1},
+        {"failing", 500, "{}", 2},
+    };
+    m_Double->Respond(
+        [&](const DoubleRequest& request, DoubleAnswer& answer)
+        {
+            for (const Case& c : cases)
+                if (request.target.find("gameConfigID=" + std::string(c.id) + "&") != std::string::npos)
+                {
+                    answer = DoubleAnswer();
+                    answer.status = c.status;
+                    answer.body = c.body;
+                    return true;
+                }
+            return false;
+        });
+    AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
+    boards.delegate = &m_Recorder;
+    boards.categoriesToGet = 15;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const std::string url = *boards.urlForLeaderboardID(c.id, 0);
+        const std::string path = std::string("leaderboard_data?gameConfigID=") + c.id + "&";
+        auto downloading = [&]
+        {
+            for (const ServerDataRef& queued : QVFetchManager::sharedInstance().fetchQueue())
+                if (queued->_url == url && queued->_networkOpInProgress)
+                    return true;
+            return false;
+        };
+        auto settled = [&] { return RequestsTo(path).size() == c.requests && !downloading(); };
+        EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, false).IsNull());
+        ASSERT_TRUE(RunUntil(settled));
+        // The bridge asks again at every poll, forced or not: nothing starts.
+        for (int poll = 0; poll < 10; ++poll)
+        {
+            EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, poll % 2 == 0).IsNull());
+            boards.downloadLeaderboardDataForID(c.id, 0, poll % 2 == 0);
+        }
+        EXPECT_FALSE(downloading());
+        Now() += kAmbrelLeaderboardRefreshSeconds;
+        boards.downloadLeaderboardDataForID(c.id, 0, false);
+        EXPECT_FALSE(downloading());
+        EXPECT_TRUE(RunUntil(settled));
+        // Once the wait is over the next query asks the service again.
+        Now() += 1;
+        boards.downloadLeaderboardDataForID(c.id, 0, false);
+        EXPECT_TRUE(RunUntil([&] { return RequestsTo(path).size() == 2 * c.requests; }));
+        ASSERT_TRUE(RunUntil([&] { return !downloading(); }));
+    }
+    // A leaderboard whose answer is good is not held back by the others.
+    boards.downloadLeaderboardDataForID("lb1", 0, false);
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_data?gameConfigID=lb1&").size() == 1; }));
+}
+
 TEST_F(ServicesTest, LeaderboardNamesAndEntries)
 {
     struct Case
