@@ -12,6 +12,7 @@
 #include "AmbrelSDK/Core/QVLoginHandler.h"
 #include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/Core/QVSettings.h"
+#include "AmbrelSDK/Core/QVText.h"
 #include "AmbrelSDK/Core/QVURL.h"
 #include "Platform/DeviceIdentity.h"
 #include "Platform/DeviceProfile.h"
@@ -298,9 +299,7 @@ std::string QVPrivateSession::SignatureForValues(const std::string& values) cons
     for (const std::string* part : parts)
         if (part != nullptr)
             text += *part;
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    text = QVLowercaseString(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), strnlen(text.c_str(), text.size()), digest, &length, EVP_md5(), nullptr);

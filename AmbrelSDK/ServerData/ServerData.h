@@ -239,7 +239,8 @@ public:
 // Removes every element identical or equal to the object.
 void RemoveServerDataFromArray(std::vector<ServerDataRef>& array, const QVAbstractServerData& serverData);
 
-// Builds request URLs with parameters. Null when the base holds more than one "?".
+// Builds request URLs with parameters, each key and value escaped on its own
+// ("&", "=", "+" and "#" among what is escaped). Null when the base holds more than one "?".
 std::optional<std::string> urlStringUsingBaseUrl(const std::string& base,
                                                  const std::vector<std::pair<std::string, std::string>>& params);
 std::optional<std::string> urlStringUsingDomain(const std::string& domain, const std::string& path,

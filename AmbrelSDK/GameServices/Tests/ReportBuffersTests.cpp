@@ -72,6 +72,10 @@ TEST_F(ReportBuffersTest, AchievementReportsAndPopups)
         {"a3", true, std::string("Win"), true, true, {}, 1},
         {"a4", false, std::string("Lose"), false, true, {"a4=0"}, 0},
         {"a4", true, std::string("Lose"), false, false, {"a4=1"}, 0},
+        // "At least 2 characters" counts characters (as the platform's strings do), not bytes.
+        {"a5", true, std::string("é"), false, true, {"a5=1"}, 0},
+        {"a6", true, std::string("éé"), false, true, {"a6=1"}, 1},
+        {"a7", true, std::string("\xF0\x9F\x8F\x86"), false, true, {"a7=1"}, 1},
     };
     for (const Step& step : steps)
     {

@@ -157,6 +157,21 @@ TEST_F(ServicesTest, LeaderboardAnswersWithoutDataAreNotAskedForAgainAtEveryQuer
     ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_data?gameConfigID=lb1&").size() == 1; }));
 }
 
+// A leaderboard id outside ASCII, with the characters that split a query, is
+// signed as the service checks it and reaches it as written.
+TEST_F(ServicesTest, LeaderboardIdsOutsideAsciiAreSignedAsTheServiceChecks)
+{
+    AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
+    boards.delegate = &m_Recorder;
+    boards.categoriesToGet = 1;
+    const std::string id = "Äpfel+Birnen&Ço=1";
+    boards.downloadLeaderboardDataForID(id, 0, false);
+    ASSERT_TRUE(RunUntil([&] { return m_Recorder.leaderboards.size() == 1; }));
+    EXPECT_EQ(m_Recorder.leaderboards[0].first, id);
+    EXPECT_EQ(m_Endpoints->Rejected(), 0);
+    EXPECT_TRUE(boards.dataForLeaderboardID(id, 0).DictionaryValue()->Get("top20").IsArray());
+}
+
 TEST_F(ServicesTest, LeaderboardNamesAndEntries)
 {
     struct Case

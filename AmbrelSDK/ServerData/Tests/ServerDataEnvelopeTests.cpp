@@ -194,6 +194,9 @@ TEST(ServerDataURL, BuildsQueriesAndRefusesTwoQuestionMarks)
         {"https://h/x", {{"b", "c"}, {"a", "\"\xc3\xa9\""}}, "https://h/x?b=c&a=%22%C3%A9%22"},
         {"https://h/a b?x=1&y=2 3", {}, "https://h/a%20b?x=1&y=2%203"},
         {"https://h/x?a=1?b=2", {{"c", "d"}}, nullptr},
+        // A parameter's key and value are escaped on their own: they stay one field, as written.
+        {"https://h/x", {{"id", "a&b=c+d#e"}, {"k=", "/?:"}}, "https://h/x?id=a%26b%3Dc%2Bd%23e&k%3D=/?:"},
+        {"https://h/x?q=a+b&r=1", {{"s", "+"}}, "https://h/x?q=a+b&r=1&s=%2B"}, // the base's query stays
     };
     for (const Case& c : cases)
     {
