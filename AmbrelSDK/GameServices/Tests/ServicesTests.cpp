@@ -2,7 +2,9 @@
 #include "AmbrelSDK/GameServices/Player.h"
 #include "AmbrelSDK/GameServices/Tests/GameServicesTestSupport.h"
 #include "AmbrelSDK/GameServices/VirtualGoods.h"
+#include "AmbrelSDK/Core/QVURL.h"
 #include "Platform/IconBadge.h"
+#include "Platform/URLConnection.h"
 
 namespace
 {
@@ -170,6 +172,48 @@ TEST_F(ServicesTest, LeaderboardIdsOutsideAsciiAreSignedAsTheServiceChecks)
     EXPECT_EQ(m_Recorder.leaderboards[0].first, id);
     EXPECT_EQ(m_Endpoints->Rejected(), 0);
     EXPECT_TRUE(boards.dataForLeaderboardID(id, 0).DictionaryValue()->Get("top20").IsArray());
+}
+
+// The test entry walks the cookies a request to the SDK base URL would carry:
+// the service's session cookie (hidden from scripts) among them.
+TEST_F(ServicesTest, SessionCookiesOfTheBaseUrlAreWalkedSilently)
+{
+    ClearURLCookies();
+    const std::string host = QVURLParts::Parse(GetQVSettings().GetBaseURL()).host;
+    const std::string lines[] = {
+        host + "\tFALSE\t/\tFALSE\t0\tplain\tp",                // walked
+        "." + host + "\tTRUE\t/\tFALSE\t4102444800\twide\tw",    // walked: a domain cookie that lasts
+        host + "\tFALSE\t/\tFALSE\t1\told\to",                  // expired
+        host + "\tFALSE\t/\tTRUE\t0\tsecure\ts",                // for secure requests only (the base is plain HTTP)
+        "other." + host + "\tFALSE\t/\tFALSE\t0\tsub\tx",       // another host
+        "example.org\tTRUE\t/\tFALSE\t0\tforeign\tf",
+        host + "\tFALSE\t/elsewhere\tFALSE\t0\tpath\tq",       // another path
+    };
+    const std::string file = PathOf("cookies.txt");
+    {
+        std::ofstream out(file);
+        for (const std::string& line : lines)
+            out << line << "\n";
+    }
+    SetURLCookieFile(file);
+    SetURLCookieFile(std::string());
+    AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
+    boards.delegate = &m_Recorder;
+    boards.downloadLeaderboardDataForID("lb1", 0, false);
+    ASSERT_TRUE(RunUntil([&] { return m_Recorder.leaderboards.size() == 1; }));
+
+    const size_t logged = AmbrelLogLines().size();
+    std::vector<std::string> names;
+    for (const std::string& cookie : QVPrivateSession::SharedInstance()->TEST_ambrelPrintSessionCookies())
+    {
+        const size_t value = cookie.rfind('\t');
+        const size_t name = cookie.rfind('\t', value - 1);
+        names.push_back(cookie.substr(name + 1, value - name - 1));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "session", "wide"}));
+    EXPECT_EQ(AmbrelLogLines().size(), logged);
+    ClearURLCookies();
 }
 
 TEST_F(ServicesTest, LeaderboardNamesAndEntries)
