@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <minizip/zip.h>
+#include <nlohmann/json.hpp>
 
 #include "AmbrelSDK/ServerData/ServerData.h"
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"

@@ -3,6 +3,8 @@
 // and the text mesh it makes stays inside its buffers.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/GUI/Font.h"
 #include "Runtime/GUI/TextMeshBuilder.h"
@@ -33,6 +35,33 @@ protected:
     }
     std::vector<Font*> m_Made;
 };
+
+// Stored start offsets at the ends of the range: codes wrap as 32-bit numbers
+// (no overflow) and name no glyph.
+TEST_F(FontFuzz, StartOffsetsAtTheEndsOfTheRangeNameNoGlyph)
+{
+    const struct
+    {
+        int offset;
+        int code;
+        int index;
+    } cases[] = {
+        {INT_MIN, 'a', int(UInt32('a') - UInt32(INT_MIN))},
+        {INT_MAX, -2, int(UInt32(-2) - UInt32(INT_MAX))},
+        {32, 'a', 'a' - 32},
+    };
+    for (const auto& c : cases)
+    {
+        Font& font = Made();
+        font.m_GridFont = false;
+        font.m_AsciiStartOffset = c.offset;
+        font.m_PerCharacterKerning = {{c.code, 1.5f}};
+        font.AwakeAfterLoad(0);
+        EXPECT_EQ(font.GetGlyphIndex(c.code), c.index) << c.offset;
+        font.m_ConvertCase = 1;
+        EXPECT_EQ(font.GetGlyphIndex('a'), int(UInt32('A') - UInt32(c.offset))) << c.offset;
+    }
+}
 
 TEST_F(FontFuzz, MutatedStoredFontsAnswerEveryQueryAndLayOutText)
 {
