@@ -127,6 +127,25 @@ void AmbrelSession::TEST_deleteAmbrelUserData()
         session->TEST_deleteAmbrelUserData();
 }
 
+bool AmbrelSession::IsGameCenterAvailableOnDevice()
+{
+    return gHooks.isGameCenterAvailableOnDevice && gHooks.isGameCenterAvailableOnDevice();
+}
+
+void AmbrelSession::TEST_GameCenterFunc()
+{
+    if (!gHooks.getGameCenterLocalPlayerFriendsList)
+        return;
+    gHooks.getGameCenterLocalPlayerFriendsList(
+        [](const std::optional<std::vector<GameCenterPlayer>>& players, const std::optional<std::string>& error)
+        {
+            if (error)
+                QVLog("error in TEST_GameCenterFunc %s", error->c_str());
+            else if (players && !players->empty())
+                QVLog("player alias %s", players->front().alias.c_str());
+        });
+}
+
 void AmbrelSession::AuthenticateLocalPlayerWithCompletionHandler(
     std::function<void(const std::optional<std::string>& error)> handler)
 {

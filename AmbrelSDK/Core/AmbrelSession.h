@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AmbrelSDK/Core/QVValue.h"
+#include "Platform/GameCenter.h"
 
 // The delegates' operations are optional: the defaults do nothing.
 class AmbrelSessionDelegate
@@ -85,6 +86,11 @@ struct AmbrelSessionHooks
                        const std::optional<std::string>& gameCenterId, bool timeBased)>
         postLeaderboardResult;
     std::function<void(std::function<void(const std::optional<std::string>& error)> handler)> authenticateLocalPlayer;
+    std::function<bool()> isGameCenterAvailableOnDevice;
+    std::function<void(std::function<void(const std::optional<std::vector<GameCenterPlayer>>& players,
+                                          const std::optional<std::string>& error)>
+                           handler)>
+        getGameCenterLocalPlayerFriendsList;
     std::function<bool()> appWasStartedFromPendingUrl;
     std::function<void()> activateUiFromPendingUrl;
     std::function<bool(const QVValue& launchOptions)> didFinishLaunchingWithOptions;
@@ -116,6 +122,9 @@ public:
     static bool AppWasStartedFromPendingUrl();
     static void ActivateAmbrelUIFromPendingUrl();
     static void TEST_deleteAmbrelUserData();
+    static bool IsGameCenterAvailableOnDevice();
+    // Logs the alias of the local player's first friend, or the error that loading the friends gave.
+    static void TEST_GameCenterFunc();
     static void AuthenticateLocalPlayerWithCompletionHandler(
         std::function<void(const std::optional<std::string>& error)> handler);
 

@@ -12,10 +12,12 @@
 #include "AmbrelSDK/Core/QVLoginHandler.h"
 #include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/Core/QVSettings.h"
+#include "AmbrelSDK/Core/QVText.h"
 #include "AmbrelSDK/Core/QVURL.h"
 #include "Platform/DeviceIdentity.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+#include "Platform/URLConnection.h"
 
 const char* const kQVAmbrelVersion = "2.2 build 0227";
 
@@ -298,9 +300,7 @@ std::string QVPrivateSession::SignatureForValues(const std::string& values) cons
     for (const std::string* part : parts)
         if (part != nullptr)
             text += *part;
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    text = QVLowercaseString(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), strnlen(text.c_str(), text.size()), digest, &length, EVP_md5(), nullptr);
@@ -403,4 +403,66 @@ void QVPrivateSession::TEST_deleteAmbrelUserData()
     QVDataStore* store = QVDataStore::SharedInstance();
     store->Dictionary().RemoveAll();
     store->WriteToFile();
+}
+
+namespace
+{
+std::vector<std::string> SplitAtTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+// The path of a URL ("/" when it has none), without its query or fragment.
+std::string PathOfURL(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    const size_t slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (slash == std::string::npos)
+        return "/";
+    return url.substr(slash, url.find_first_of("?#", slash) - slash);
+}
+} // namespace
+
+std::vector<std::string> QVPrivateSession::TEST_ambrelPrintSessionCookies() const
+{
+    std::vector<std::string> walked;
+    const QVURLParts base = QVURLParts::Parse(GetBaseURL());
+    if (!base.valid)
+        return walked;
+    const std::string path = PathOfURL(GetBaseURL());
+    const long long now = static_cast<long long>(time(nullptr));
+    for (const std::string& line : GetURLCookieLines())
+    {
+        // domain, subdomains too, path, secure only, expiry (0: this session), name, value
+        const std::vector<std::string> fields = SplitAtTabs(line);
+        if (fields.size() < 7)
+            continue;
+        std::string domain = fields[0];
+        const char* const httpOnly = "#HttpOnly_";
+        if (domain.rfind(httpOnly, 0) == 0)
+            domain.erase(0, strlen(httpOnly));
+        domain = QVURLParts::Parse("http://" + domain).host;
+        while (!domain.empty() && domain[0] == '.')
+            domain.erase(0, 1);
+        const bool subdomains = fields[1] == "TRUE";
+        const bool hostMatches =
+            !domain.empty() &&
+            (base.host == domain || (subdomains && base.host.size() > domain.size() &&
+                                     base.host.compare(base.host.size() - domain.size(), domain.size(), domain) == 0 &&
+                                     base.host[base.host.size() - domain.size() - 1] == '.'));
+        const std::string& cookiePath = fields[2];
+        const bool pathMatches =
+            path.rfind(cookiePath, 0) == 0 &&
+            (path.size() == cookiePath.size() || cookiePath.back() == '/' || path[cookiePath.size()] == '/');
+        const bool secureMatches = fields[3] != "TRUE" || base.scheme == "https";
+        const long long expiry = std::atoll(fields[4].c_str());
+        if (hostMatches && pathMatches && secureMatches && (expiry == 0 || expiry > now))
+            walked.push_back(line);
+    }
+    return walked;
 }

@@ -93,6 +93,10 @@ public:
 
     void FetchUpdateNotification(const PlatformNotification& notification);
     void TEST_deleteAmbrelUserData();
+    // Walks the shared cookie jar's cookies that a request to the SDK base URL
+    // would carry (host, path, secure flag, not expired). Nothing is printed;
+    // the cookies walked are answered, in the jar's cookie-file form.
+    std::vector<std::string> TEST_ambrelPrintSessionCookies() const;
 
     // URL utilities, forms and the minute clock.
     static std::string UrlEncodedDictionary(const QVDictionary& dictionary);

@@ -114,7 +114,7 @@ std::string QVPrivateSession::UrlEncodedDictionary(const QVDictionary& dictionar
             continue;
         if (!out.empty())
             out += "&";
-        out += QVAddPercentEscapes(key) + "=" + QVAddPercentEscapes(text);
+        out += QVAddPercentEscapesToValue(key) + "=" + QVAddPercentEscapesToValue(text);
     }
     return out;
 }

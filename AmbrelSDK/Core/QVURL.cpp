@@ -67,14 +67,16 @@ QVURLParts QVURLParts::Parse(const std::string& url)
     return parts;
 }
 
-std::string QVAddPercentEscapes(const std::string& text)
+namespace
+{
+std::string Escaped(const std::string& text, const char* alsoEscaped)
 {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text)
     {
-        if (c <= 0x20 || c >= 0x7F || strchr("\"%<>\\^`{|}", c) != nullptr)
+        if (c <= 0x20 || c >= 0x7F || strchr("\"%<>\\^`{|}", c) != nullptr || strchr(alsoEscaped, c) != nullptr)
         {
             out += '%';
             out += kDigits[c >> 4];
@@ -84,4 +86,15 @@ std::string QVAddPercentEscapes(const std::string& text)
             out += char(c);
     }
     return out;
+}
+} // namespace
+
+std::string QVAddPercentEscapes(const std::string& text)
+{
+    return Escaped(text, "");
+}
+
+std::string QVAddPercentEscapesToValue(const std::string& text)
+{
+    return Escaped(text, "&=+#");
 }

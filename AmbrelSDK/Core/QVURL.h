@@ -18,3 +18,7 @@ struct QVURLParts
 // controls, space, non-ASCII bytes and " % < > \ ^ ` { | }. Everything else,
 // "&", "=", "+", "/" and "?" among it, stays.
 std::string QVAddPercentEscapes(const std::string& text);
+// The same for one key or value of a query or form: "&", "=", "+" and "#" are
+// escaped as well, so the value reaches the server as one field and as
+// written ("+" would read as a space, "#" would end the query).
+std::string QVAddPercentEscapesToValue(const std::string& text);

@@ -47,6 +47,12 @@ void InstallAmbrelGameServicesHooks()
         QVGameCenterSession::sharedInstance().authenticateLocalPlayerWithCompletionHandler(
             std::move(handler));
     };
+    hooks.isGameCenterAvailableOnDevice = [] { return QVGameCenterSession::sharedInstance().isGameCenterAvailableOnDevice(); };
+    hooks.getGameCenterLocalPlayerFriendsList =
+        [](std::function<void(const std::optional<std::vector<GameCenterPlayer>>& players,
+                              const std::optional<std::string>& error)>
+               handler)
+    { QVGameCenterSession::sharedInstance().getGameCenterLocalPlayerFriendsListWithCompletionHandler(std::move(handler)); };
 
     QVSessionServices services;
     services.makeGameCenterPostManager = []() -> std::shared_ptr<QVOutbox>

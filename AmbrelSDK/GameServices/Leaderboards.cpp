@@ -129,6 +129,10 @@ void AmbrelLeaderboards::downloadLeaderboardDataForID(const std::string& leaderb
         if (!(QVGameServicesNow() - stamp > kAmbrelLeaderboardRefreshSeconds))
             return;
     }
+    else if (auto failed = m_UnreadSince.find(*url);
+             failed != m_UnreadSince.end() &&
+             !(QVGameServicesNow() - failed->second > kAmbrelLeaderboardRefreshSeconds))
+        return; // the last answer left nothing to read: asking again at every query would flood the service
     QVFetchManager::sharedInstance().queueServerData(std::make_shared<QVLeaderboardData>(*url), 500, 0);
     m_Observations.Observe(*url, [this](const PlatformNotification& notification)
                            { fetchUpdateNotification(notification); });
@@ -137,6 +141,14 @@ void AmbrelLeaderboards::downloadLeaderboardDataForID(const std::string& leaderb
 void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& notification)
 {
     const std::string url = LeaderboardInfo(notification, "url");
+    {
+        QVFetchManager* fetch = QVFetchManager::existingInstance();
+        const ServerDataRef answer = fetch != nullptr ? fetch->serverDataForURL(url) : nullptr;
+        if (answer == nullptr || answer->_mainDataDictionary == nullptr)
+            m_UnreadSince[url] = QVGameServicesNow();
+        else
+            m_UnreadSince.erase(url);
+    }
     const auto params = QVPrivateSession::ParamDictionaryFromUrlString(url);
     if (!params)
         return;

@@ -3,6 +3,7 @@
 // service's leaderboard tables and the player's achievement document through
 // the fetch manager, tell their delegate when a download succeeded, and read
 // the lists from the fetch manager's caches. Main thread only.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,8 @@ enum AmbrelLeaderboardType
     AmbrelLeaderboardTypeLastHour = 10,
 };
 
-// Forced refreshes wait this long after the last successful download of a leaderboard.
+// Forced refreshes wait this long after the last successful download of a
+// leaderboard, and any download of a URL this long after an answer without data.
 constexpr double kAmbrelLeaderboardRefreshSeconds = 1800.0;
 
 class AmbrelLeaderboards
@@ -59,6 +61,9 @@ private:
     QVValue listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId, int type,
                                  bool force);
     QVFetchObservations m_Observations{this};
+    // When a download of the URL last ended without data (failed, or an answer
+    // that could not be read); downloads of it wait as long as forced refreshes do.
+    std::map<std::string, double> m_UnreadSince;
 };
 
 class AmbrelAchievements

@@ -9,6 +9,7 @@
 
 #include "AmbrelSDK/Core/QVDataStore.h"
 #include "AmbrelSDK/Core/QVPrivateSession.h"
+#include "AmbrelSDK/Core/QVText.h"
 #include "AmbrelSDK/GameServices/GameCenterOutbox.h"
 #include "AmbrelSDK/GameServices/GameServicesSupport.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"
@@ -117,7 +118,7 @@ bool QVAchievementBuffer::postAchievement(const std::string& achievementId, bool
         }
     }
     const bool dealtWith = popups.Contains(achievementId) && popups.Get(achievementId).BoolValue();
-    if (obtained && description && description->size() >= 2)
+    if (obtained && description && QVStringLength(*description) >= 2)
     {
         if (alwaysPopup)
         {

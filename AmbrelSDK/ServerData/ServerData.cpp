@@ -419,11 +419,16 @@ ZORVA_SERVER_DATA_TYPE(QVAffiliateData, kServerDataAffiliate)
 
 // URL building.
 
-std::string EscapeForURL(const std::string& text)
+namespace
 {
-    // What may stand in a URL unescaped: letters, digits and the reserved and
-    // unreserved marks.
-    static const std::string allowed = "-_.!~*'()/:?&=;@+$,#[]";
+// What may stand in a URL unescaped: letters, digits and the reserved and
+// unreserved marks; in one key or value of a query, not those that would split
+// it, turn into a space or end the query.
+const char* const kURLMarks = "-_.!~*'()/:?&=;@+$,#[]";
+const char* const kQueryValueMarks = "-_.!~*'()/:?;@$,[]";
+
+std::string EscapeForURLKeeping(const std::string& text, const std::string& allowed)
+{
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -439,6 +444,12 @@ std::string EscapeForURL(const std::string& text)
         }
     }
     return out;
+}
+} // namespace
+
+std::string EscapeForURL(const std::string& text)
+{
+    return EscapeForURLKeeping(text, kURLMarks);
 }
 
 std::optional<std::string> urlStringUsingBaseUrl(const std::string& base,
@@ -467,7 +478,7 @@ std::optional<std::string> urlStringUsingBaseUrl(const std::string& base,
     for (const auto& [key, value] : params)
     {
         result += appended ? "&" : "?";
-        result += EscapeForURL(key + "=" + value);
+        result += EscapeForURLKeeping(key, kQueryValueMarks) + "=" + EscapeForURLKeeping(value, kQueryValueMarks);
         appended = true;
     }
     LogString(result);

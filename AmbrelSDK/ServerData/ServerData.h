@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AmbrelSDK/ServerData/ServerDataMembers.h"
 #include "AmbrelSDK/ServerData/ServerImage.h"
 
 class URLConnection;
@@ -28,7 +29,7 @@ class QVAbstractServerData;
 
 // Trees of JSON values that keep the order of their members.
 class QVValue;
-typedef nlohmann::ordered_json ServerDataTree;
+typedef nlohmann::basic_json<ServerDataMembers> ServerDataTree;
 typedef std::shared_ptr<QVAbstractServerData> ServerDataRef;
 
 enum ServerDataType
@@ -238,7 +239,8 @@ public:
 // Removes every element identical or equal to the object.
 void RemoveServerDataFromArray(std::vector<ServerDataRef>& array, const QVAbstractServerData& serverData);
 
-// Builds request URLs with parameters. Null when the base holds more than one "?".
+// Builds request URLs with parameters, each key and value escaped on its own
+// ("&", "=", "+" and "#" among what is escaped). Null when the base holds more than one "?".
 std::optional<std::string> urlStringUsingBaseUrl(const std::string& base,
                                                  const std::vector<std::pair<std::string, std::string>>& params);
 std::optional<std::string> urlStringUsingDomain(const std::string& domain, const std::string& path,

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -89,6 +89,39 @@ bool WriteFileAtomically(const std::string& path, const uint8_t* bytes, size_t c
         return false;
     }
     return true;
+}
+
+// The whole file, or nothing when the path names no regular file (a package
+// may hold a folder where a skin or picture is looked for) or a read fails.
+std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info{};
+    std::optional<std::vector<uint8_t>> bytes;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        bytes.emplace();
+        bytes->reserve(size_t(std::max<off_t>(info.st_size, 0)));
+        uint8_t buffer[64 * 1024];
+        for (;;)
+        {
+            const ssize_t got = read(fd, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                bytes.reset();
+                break;
+            }
+            if (got == 0)
+                break;
+            bytes->insert(bytes->end(), buffer, buffer + got);
+        }
+    }
+    close(fd);
+    return bytes;
 }
 
 size_t CollectBytes(char* bytes, size_t size, size_t count, void* into)
@@ -382,10 +415,7 @@ std::optional<std::vector<uint8_t>> QVTheming::readThemeBytes(const std::string&
     std::optional<std::string> path = confinedPath(relative);
     if (!path)
         return std::nullopt;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ReadRegularFile(*path);
 }
 
 std::shared_ptr<ServerDataTree> QVTheming::getSkinDescription(const std::string& name, bool reportErrors)

@@ -177,7 +177,7 @@ void QVSessionFacebook::requestDidLoad(const std::string& body)
     if (!id.IsString())
         return;
     const std::string address = SettingsPage("?facebookID=" + id.StringValue() +
-                                              "&facebookAccessToken=" + QVAddPercentEscapes(_facebook->accessToken()));
+                                              "&facebookAccessToken=" + QVAddPercentEscapesToValue(_facebook->accessToken()));
     if (QVFacebookDelegate* delegate = QVGetFacebookDelegate())
         delegate->facebookUserLogin(address);
 }

@@ -188,8 +188,8 @@ void QVSessionTwitter::twitterDidLogin(OAuth& oauth)
 {
     // The tokens are escaped like the Facebook one (URL-safe tokens stay as they are).
     const std::string address = ServerPage("twitter_settings.cuid") +
-                                "?twitterToken=" + QVAddPercentEscapes(oauth.get_oauth_token()) +
-                                "&twitterSecretToken=" + QVAddPercentEscapes(oauth.get_oauth_token_secret());
+                                "?twitterToken=" + QVAddPercentEscapesToValue(oauth.get_oauth_token()) +
+                                "&twitterSecretToken=" + QVAddPercentEscapesToValue(oauth.get_oauth_token_secret());
     if (QVTwitterDelegate* delegate = QVGetTwitterDelegate())
         delegate->twitterUserLogin(address);
 }

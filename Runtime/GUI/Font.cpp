@@ -16,6 +16,13 @@ IMPLEMENT_OBJECT_SERIALIZE(Font)
 
 namespace
 {
+// A code less the stored start offset, wrapping as 32-bit arithmetic does: a
+// stored offset far out of range names no glyph instead of overflowing.
+int OffsetCode(int code, int offset)
+{
+    return static_cast<int>(static_cast<UInt32>(code) - static_cast<UInt32>(offset));
+}
+
 // Kerning pairs are ordered and matched by the low byte of each unit, signed.
 int KerningKey(UInt16 unit)
 {
@@ -68,7 +75,7 @@ void Font::AwakeAfterLoad(int mode)
     m_PerCharacterLookup.clear();
     for (const std::pair<int, float>& entry : m_PerCharacterKerning)
     {
-        const int index = entry.first - m_AsciiStartOffset;
+        const int index = OffsetCode(entry.first, m_AsciiStartOffset);
         auto at = std::lower_bound(m_PerCharacterLookup.begin(), m_PerCharacterLookup.end(), index,
                                    [](const std::pair<int, float>& e, int i) { return e.first < i; });
         if (at == m_PerCharacterLookup.end() || at->first != index)
@@ -156,9 +163,9 @@ int Font::GetGlyphIndex(int code) const
             c -= 'a' - 'A';
         else if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
-        return c - m_AsciiStartOffset;
+        return OffsetCode(c, m_AsciiStartOffset);
     }
-    return code - m_AsciiStartOffset;
+    return OffsetCode(code, m_AsciiStartOffset);
 }
 
 const CharacterInfo* Font::FindCharacter(int code, int& size, int& style) const

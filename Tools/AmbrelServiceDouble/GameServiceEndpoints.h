@@ -22,20 +22,7 @@ struct GameServiceSecrets
 // lower(md5(lower(values + application id + key + constant 1 + constant 2))).
 inline std::string GameServiceSignature(const GameServiceSecrets& secrets, const std::string& values)
 {
-    std::string text = values + secrets.appId + secrets.secretKey + secrets.constant1 + secrets.constant2;
-    for (char& c : text)
-        c = char(tolower((unsigned char)c));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        snprintf(pair, sizeof(pair), "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
+    return DoubleSignature({secrets.appId, secrets.secretKey, secrets.constant1, secrets.constant2}, values);
 }
 
 class GameServiceEndpoints

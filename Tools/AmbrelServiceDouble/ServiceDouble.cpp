@@ -8,6 +8,8 @@
 #include <openssl/rand.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace
 {
@@ -33,7 +35,9 @@ int HexDigit(char c)
     return -1;
 }
 
-std::string Unescape(const std::string& text)
+// A form body (application/x-www-form-urlencoded) also writes a space as "+";
+// in a query "+" stands for itself.
+std::string Unescape(const std::string& text, bool form = false)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i)
@@ -43,13 +47,15 @@ std::string Unescape(const std::string& text)
             out += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         }
+        else if (form && text[i] == '+')
+            out += ' ';
         else
             out += text[i];
     }
     return out;
 }
 
-bool FindParameter(const std::string& pairs, const std::string& name, std::string& value)
+bool FindParameter(const std::string& pairs, const std::string& name, std::string& value, bool form)
 {
     size_t at = 0;
     while (at <= pairs.size())
@@ -59,22 +65,14 @@ bool FindParameter(const std::string& pairs, const std::string& name, std::strin
             end = pairs.size();
         const std::string pair = pairs.substr(at, end - at);
         const size_t equals = pair.find('=');
-        if (Unescape(pair.substr(0, equals)) == name)
+        if (Unescape(pair.substr(0, equals), form) == name)
         {
-            value = equals == std::string::npos ? std::string() : Unescape(pair.substr(equals + 1));
+            value = equals == std::string::npos ? std::string() : Unescape(pair.substr(equals + 1), form);
             return true;
         }
         at = end + 1;
     }
     return false;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
@@ -90,16 +88,19 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* p
 bool DoubleParameter(const DoubleRequest& request, const std::string& name, std::string& value)
 {
     const size_t question = request.target.find('?');
-    if (question != std::string::npos && FindParameter(request.target.substr(question + 1), name, value))
+    if (question != std::string::npos && FindParameter(request.target.substr(question + 1), name, value, false))
         return true;
     return request.Header("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos &&
-           FindParameter(request.body, name, value);
+           FindParameter(request.body, name, value, true);
 }
 
 std::string DoubleSignature(const DoubleSigning& signing, const std::string& values)
 {
-    const std::string text =
-        Lower(values + signing.appId + signing.secretKey + signing.constant1 + signing.constant2);
+    // The whole text lower-cased by Unicode's rules, whatever the language.
+    std::string text;
+    icu::UnicodeString::fromUTF8(values + signing.appId + signing.secretKey + signing.constant1 + signing.constant2)
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);

@@ -7,6 +7,7 @@
 #include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
 #include "AmbrelSDK/Core/QVKeyedArchive.h"
 #include "AmbrelSDK/Core/QVSerialWorker.h"
+#include "AmbrelSDK/Core/QVText.h"
 
 namespace
 {
@@ -160,6 +161,45 @@ TEST_F(QVSessionTests, SignaturesIgnoreCase)
                              std::string("abcdefghijklmnopqrstuvwxyz0123"));
     EXPECT_EQ(session.SignatureForValues("x"), upper);
     EXPECT_EQ(QVPrivateSession::HexHashForString(std::string("a\0b", 3)), "0CC175B9C0F1B6A831C399E269772661");
+
+    // The whole text is lower-cased, not only its ASCII letters (digests worked
+    // out with another implementation of Unicode's lower-casing).
+    const struct
+    {
+        const char* values;
+        const char* signature;
+    } unicode[] = {
+        {"ÄÖÜ Straße", "4ba9c1f6ad1912450a9686b660359bbb"},
+        {"İstanbul", "7f5fac449128836d6fbcfdcd8d01ac25"}, // a dotted i, whatever the device's language
+        {"ΣΑΣ", "373d9344d43673af1710209e863e66ea"},      // no final sigma: letters follow
+        {"Ǆ", "feeee9066aa356de5243655a90ccb779"},
+    };
+    for (const auto& c : unicode)
+        EXPECT_EQ(session.SignatureForValues(c.values), c.signature) << c.values;
+    EXPECT_EQ(session.SignatureForValues("ÄÖÜ"), session.SignatureForValues("äöü"));
+}
+
+TEST(QVText, LowerCaseAndLengthCountCharacters)
+{
+    const struct
+    {
+        std::string text;
+        std::string lower;
+        size_t length;
+    } cases[] = {
+        {"", "", 0},
+        {"AbC", "abc", 3},
+        {"ÉCOLE", "école", 5},
+        {"İ", "i\xCC\x87", 1},          // full mapping: i and a combining dot
+        {"\xF0\x9F\x8F\x86", "\xF0\x9F\x8F\x86", 2}, // outside the first plane: two units
+        {std::string("A\0B", 3), std::string("a\0b", 3), 3},
+        {"A\xFF" "B", "a\xFF" "b", 3}, // a byte that is not UTF-8 stays and counts as one
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(QVLowercaseString(c.text), c.lower) << c.text;
+        EXPECT_EQ(QVStringLength(c.text), c.length) << c.text;
+    }
 }
 
 TEST_F(QVSessionTests, ValidationAndStart)
@@ -449,8 +489,11 @@ TEST_F(QVSessionTests, URLUtilities)
     form.Set("a", "x y");
     form.Set("n", QVValue::Integer(2));
     form.Set("skip", QVValue::NewArray());
-    form.Set("e", "1&2=3+4/é");
-    EXPECT_EQ(QVPrivateSession::UrlEncodedDictionary(form), "a=x%20y&n=2.000000&e=1&2=3+4/%C3%A9");
+    form.Set("e", "1&2=3+4/é#5?");
+    form.Set("k&=", "v");
+    // A value holding "&", "=", "+" or "#" reaches the server as one field, as written.
+    EXPECT_EQ(QVPrivateSession::UrlEncodedDictionary(form),
+              "a=x%20y&n=2.000000&e=1%262%3D3%2B4/%C3%A9%235?&k%26%3D=v");
 
     const struct
     {

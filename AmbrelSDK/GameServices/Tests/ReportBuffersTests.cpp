@@ -72,6 +72,10 @@ TEST_F(ReportBuffersTest, AchievementReportsAndPopups)
         {"a3", true, std::string("Win"), true, true, {}, 1},
         {"a4", false, std::string("Lose"), false, true, {"a4=0"}, 0},
         {"a4", true, std::string("Lose"), false, false, {"a4=1"}, 0},
+        // "At least 2 characters" counts characters (as the platform's strings do), not bytes.
+        {"a5", true, std::string("é"), false, true, {"a5=1"}, 0},
+        {"a6", true, std::string("éé"), false, true, {"a6=1"}, 1},
+        {"a7", true, std::string("\xF0\x9F\x8F\x86"), false, true, {"a7=1"}, 1},
     };
     for (const Step& step : steps)
     {
@@ -290,6 +294,42 @@ TEST_F(GameCenterOutboxTest, HistorySyncAtMostOnceAnHour)
     gc.doGameCenterSync();
     EXPECT_EQ(m_Popups.back(), "Game Center Sync: Too soon since last sync, please try again in the future");
     EXPECT_EQ(RequestsTo("game_center_leaderboards").size(), 1u);
+}
+
+// The facade's Game Center queries: availability, and the test entry that logs
+// the first friend's alias or the error that loading the friends gave.
+TEST_F(GameCenterOutboxTest, FacadeAvailabilityAndTheFriendsTestEntry)
+{
+    EXPECT_FALSE(AmbrelSession::IsGameCenterAvailableOnDevice()); // no network on this device
+    AmbrelSession::TEST_GameCenterFunc();
+    Pump();
+    EXPECT_EQ(CountLines("TEST_GameCenterFunc"), 0);
+    EXPECT_EQ(CountLines("player alias"), 0);
+
+    const struct
+    {
+        const char* gameCenter;
+        const char* logged; // null: nothing
+    } cases[] = {
+        {"id=G:1\nalias=Ann\nfriends=G:2,G:3\nplayer=G:2 Bob\nplayer=G:3 Cy\n", "player alias Bob"},
+        {"id=G:1\nalias=Ann\n", nullptr}, // no friends: nothing to tell
+        {"alias=Nobody\n", "error in TEST_GameCenterFunc The operation couldn't be completed. (ambrel error -1.)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.gameCenter);
+        UseGameCenter(c.gameCenter);
+        EXPECT_TRUE(AmbrelSession::IsGameCenterAvailableOnDevice());
+        AmbrelSession::AuthenticateLocalPlayerWithCompletionHandler(nullptr);
+        Pump();
+        const int aliases = CountLines("player alias"), errors = CountLines("error in TEST_GameCenterFunc");
+        AmbrelSession::TEST_GameCenterFunc();
+        Pump();
+        EXPECT_EQ(CountLines("player alias") + CountLines("error in TEST_GameCenterFunc"),
+                  aliases + errors + (c.logged ? 1 : 0));
+        if (c.logged)
+            EXPECT_EQ(CountLines(c.logged), 1);
+    }
 }
 
 TEST_F(GameCenterOutboxTest, PlayerFriendsAndScreens)

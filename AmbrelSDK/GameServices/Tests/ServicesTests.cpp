@@ -2,7 +2,9 @@
 #include "AmbrelSDK/GameServices/Player.h"
 #include "AmbrelSDK/GameServices/Tests/GameServicesTestSupport.h"
 #include "AmbrelSDK/GameServices/VirtualGoods.h"
+#include "AmbrelSDK/Core/QVURL.h"
 #include "Platform/IconBadge.h"
+#include "Platform/URLConnection.h"
 
 namespace
 {
@@ -85,6 +87,133 @@ TEST_F(ServicesTest, LeaderboardDownloadsTheirListsAndRefreshAfterHalfAnHour)
     boards.downloadLeaderboardDataForID("lb1", 11, false);
     EXPECT_EQ(CountLines("Ambrel Error: cannot download leaderboard lb1 of type 11"), 1);
     EXPECT_EQ(m_Endpoints->Rejected(), 0);
+}
+
+// An answer that leaves nothing to read (it cannot be decoded, holds no data,
+// or the server fails) is not asked for again at every query of the list: the
+// next download waits as long as a forced refresh does.
+TEST_F(ServicesTest, LeaderboardAnswersWithoutDataAreNotAskedForAgainAtEveryQuery)
+{
+    struct Case
+    {
+        const char* id;
+        int status;
+        const char* body;
+        size_t requests; // a failing answer is tried twice by the fetch manager
+    } cases[] = {
+        {"garbled", 200, "{not json", 1},
+        {"array", 200, "[1,2]", 1},
+        {"nodata", 200, R"({"meta":{"type":"leaderboard"}})", 1},
+        {"failing", 500, "{}", 2},
+    };
+    m_Double->Respond(
+        [&](const DoubleRequest& request, DoubleAnswer& answer)
+        {
+            for (const Case& c : cases)
+                if (request.target.find("gameConfigID=" + std::string(c.id) + "&") != std::string::npos)
+                {
+                    answer = DoubleAnswer();
+                    answer.status = c.status;
+                    answer.body = c.body;
+                    return true;
+                }
+            return false;
+        });
+    AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
+    boards.delegate = &m_Recorder;
+    boards.categoriesToGet = 15;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const std::string url = *boards.urlForLeaderboardID(c.id, 0);
+        const std::string path = std::string("leaderboard_data?gameConfigID=") + c.id + "&";
+        auto downloading = [&]
+        {
+            for (const ServerDataRef& queued : QVFetchManager::sharedInstance().fetchQueue())
+                if (queued->_url == url && queued->_networkOpInProgress)
+                    return true;
+            return false;
+        };
+        auto settled = [&] { return RequestsTo(path).size() == c.requests && !downloading(); };
+        EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, false).IsNull());
+        ASSERT_TRUE(RunUntil(settled));
+        // The bridge asks again at every poll, forced or not: nothing starts.
+        for (int poll = 0; poll < 10; ++poll)
+        {
+            EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, poll % 2 == 0).IsNull());
+            boards.downloadLeaderboardDataForID(c.id, 0, poll % 2 == 0);
+        }
+        EXPECT_FALSE(downloading());
+        Now() += kAmbrelLeaderboardRefreshSeconds;
+        boards.downloadLeaderboardDataForID(c.id, 0, false);
+        EXPECT_FALSE(downloading());
+        EXPECT_TRUE(RunUntil(settled));
+        // Once the wait is over the next query asks the service again.
+        Now() += 1;
+        boards.downloadLeaderboardDataForID(c.id, 0, false);
+        EXPECT_TRUE(RunUntil([&] { return RequestsTo(path).size() == 2 * c.requests; }));
+        ASSERT_TRUE(RunUntil([&] { return !downloading(); }));
+    }
+    // A leaderboard whose answer is good is not held back by the others.
+    boards.downloadLeaderboardDataForID("lb1", 0, false);
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_data?gameConfigID=lb1&").size() == 1; }));
+}
+
+// A leaderboard id outside ASCII, with the characters that split a query, is
+// signed as the service checks it and reaches it as written.
+TEST_F(ServicesTest, LeaderboardIdsOutsideAsciiAreSignedAsTheServiceChecks)
+{
+    AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
+    boards.delegate = &m_Recorder;
+    boards.categoriesToGet = 1;
+    const std::string id = "Äpfel+Birnen&Ço=1";
+    boards.downloadLeaderboardDataForID(id, 0, false);
+    ASSERT_TRUE(RunUntil([&] { return m_Recorder.leaderboards.size() == 1; }));
+    EXPECT_EQ(m_Recorder.leaderboards[0].first, id);
+    EXPECT_EQ(m_Endpoints->Rejected(), 0);
+    EXPECT_TRUE(boards.dataForLeaderboardID(id, 0).DictionaryValue()->Get("top20").IsArray());
+}
+
+// The test entry walks the cookies a request to the SDK base URL would carry:
+// the service's session cookie (hidden from scripts) among them.
+TEST_F(ServicesTest, SessionCookiesOfTheBaseUrlAreWalkedSilently)
+{
+    ClearURLCookies();
+    const std::string host = QVURLParts::Parse(GetQVSettings().GetBaseURL()).host;
+    const std::string lines[] = {
+        host + "\tFALSE\t/\tFALSE\t0\tplain\tp",                // walked
+        "." + host + "\tTRUE\t/\tFALSE\t4102444800\twide\tw",    // walked: a domain cookie that lasts
+        host + "\tFALSE\t/\tFALSE\t1\told\to",                  // expired
+        host + "\tFALSE\t/\tTRUE\t0\tsecure\ts",                // for secure requests only (the base is plain HTTP)
+        "other." + host + "\tFALSE\t/\tFALSE\t0\tsub\tx",       // another host
+        "example.org\tTRUE\t/\tFALSE\t0\tforeign\tf",
+        host + "\tFALSE\t/elsewhere\tFALSE\t0\tpath\tq",       // another path
+    };
+    const std::string file = PathOf("cookies.txt");
+    {
+        std::ofstream out(file);
+        for (const std::string& line : lines)
+            out << line << "\n";
+    }
+    SetURLCookieFile(file);
+    SetURLCookieFile(std::string());
+    AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
+    boards.delegate = &m_Recorder;
+    boards.downloadLeaderboardDataForID("lb1", 0, false);
+    ASSERT_TRUE(RunUntil([&] { return m_Recorder.leaderboards.size() == 1; }));
+
+    const size_t logged = AmbrelLogLines().size();
+    std::vector<std::string> names;
+    for (const std::string& cookie : QVPrivateSession::SharedInstance()->TEST_ambrelPrintSessionCookies())
+    {
+        const size_t value = cookie.rfind('\t');
+        const size_t name = cookie.rfind('\t', value - 1);
+        names.push_back(cookie.substr(name + 1, value - name - 1));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "session", "wide"}));
+    EXPECT_EQ(AmbrelLogLines().size(), logged);
+    ClearURLCookies();
 }
 
 TEST_F(ServicesTest, LeaderboardNamesAndEntries)

@@ -194,6 +194,9 @@ TEST(ServerDataURL, BuildsQueriesAndRefusesTwoQuestionMarks)
         {"https://h/x", {{"b", "c"}, {"a", "\"\xc3\xa9\""}}, "https://h/x?b=c&a=%22%C3%A9%22"},
         {"https://h/a b?x=1&y=2 3", {}, "https://h/a%20b?x=1&y=2%203"},
         {"https://h/x?a=1?b=2", {{"c", "d"}}, nullptr},
+        // A parameter's key and value are escaped on their own: they stay one field, as written.
+        {"https://h/x", {{"id", "a&b=c+d#e"}, {"k=", "/?:"}}, "https://h/x?id=a%26b%3Dc%2Bd%23e&k%3D=/?:"},
+        {"https://h/x?q=a+b&r=1", {{"s", "+"}}, "https://h/x?q=a+b&r=1&s=%2B"}, // the base's query stays
     };
     for (const Case& c : cases)
     {
@@ -204,6 +207,96 @@ TEST(ServerDataURL, BuildsQueriesAndRefusesTwoQuestionMarks)
             EXPECT_EQ(url.value_or("<none>"), c.expected);
     }
     EXPECT_EQ(urlStringUsingDomain("https://h/", "p", {{"k", "v"}}).value_or(""), "https://h/p?k=v");
+}
+
+// An answer's objects may hold hundreds of thousands of members: reading and
+// comparing them must cost a few probes a member, and their order stays as read.
+TEST(ServerDataTree, LargeObjectsKeepTheirOrderAndAreReadInNearLinearTime)
+{
+    const int count = 50000;
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"m5\":\"again\"}"; // a repeated name keeps its place and takes the later value
+    ServerDataMemberProbes() = 0;
+    std::shared_ptr<ServerDataTree> tree = ParseServerDataJSON(text);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_LT(ServerDataMemberProbes(), uint64_t(4 * count));
+    ASSERT_EQ(tree->size(), size_t(count));
+    int expected = 0;
+    for (auto it = tree->begin(); it != tree->end(); ++it, ++expected)
+        if (it.key() != "m" + std::to_string(expected))
+        {
+            ADD_FAILURE() << "member " << expected << " is " << it.key();
+            break;
+        }
+    EXPECT_EQ((*tree)["m5"], "again");
+    EXPECT_EQ((*tree)["m49999"], 49999);
+
+    // The same members in the reverse order are equal as dictionaries.
+    ServerDataTree reversed = ServerDataTree::object();
+    for (int i = count - 1; i >= 0; --i)
+        reversed["m" + std::to_string(i)] = (*tree)["m" + std::to_string(i)];
+    ServerDataMemberProbes() = 0;
+    EXPECT_TRUE(ServerDataTreesEqual(*tree, reversed));
+    EXPECT_LT(ServerDataMemberProbes(), uint64_t(4 * count));
+    reversed["m7"] = 8;
+    EXPECT_FALSE(ServerDataTreesEqual(*tree, reversed));
+}
+
+// Lookups stay right as an object grows past the size where it is indexed,
+// loses members and gains them again.
+TEST(ServerDataTree, MembersAreFoundAcrossInsertionsAndRemovals)
+{
+    ServerDataTree tree = ServerDataTree::object();
+    std::vector<std::string> names;
+    auto check = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(tree.size(), names.size());
+        size_t at = 0;
+        for (auto it = tree.begin(); it != tree.end(); ++it, ++at)
+            EXPECT_EQ(it.key(), names[at]);
+        for (const std::string& name : names)
+            EXPECT_TRUE(tree.contains(name)) << name;
+        EXPECT_FALSE(tree.contains("absent"));
+        EXPECT_EQ(tree.find("absent"), tree.end());
+    };
+    for (int i = 0; i < 40; ++i)
+    {
+        names.push_back("k" + std::to_string(i));
+        tree[names.back()] = i;
+        if (i == 10 || i == 39)
+            check("growing");
+    }
+    tree["k3"] = "kept in place";
+    check("overwritten");
+    EXPECT_EQ(tree.erase("k0"), 1u);
+    EXPECT_EQ(tree.erase("k0"), 0u);
+    names.erase(names.begin());
+    tree.erase(tree.find("k20"));
+    names.erase(std::find(names.begin(), names.end(), "k20"));
+    check("after removals");
+    tree["k0"] = 0;
+    names.push_back("k0");
+    check("a removed name comes back at the end");
+    for (int i = 1; i < 30; ++i)
+        if (i != 20)
+        {
+            tree.erase("k" + std::to_string(i));
+            names.erase(std::find(names.begin(), names.end(), "k" + std::to_string(i)));
+        }
+    check("shrunk below the indexed size");
+    ServerDataTree copy = tree;
+    copy["extra"] = true;
+    EXPECT_TRUE(copy.contains("k35"));
+    EXPECT_FALSE(tree.contains("extra"));
+    tree.clear();
+    names.clear();
+    check("cleared");
+    tree.update(copy);
+    EXPECT_EQ(tree, copy);
+    EXPECT_EQ(tree.dump(), copy.dump());
 }
 
 class ServerDataArchiveTest : public ServerDataTest

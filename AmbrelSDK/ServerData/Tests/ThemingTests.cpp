@@ -9,6 +9,7 @@
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
 #include "Tests/Support/CheckoutPaths.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "Tools/ZorvaData/ThemePacker.h"
 
@@ -197,6 +198,49 @@ TEST_F(ThemingTest, DoubleResolutionImagesAndTheSingleResolutionCopy)
     std::ofstream(Documents() + "/ambrel_themes/good/outside/c.png") << Png(2, 2);
     for (const char* path : {"../outside/c.png", "/etc/passwd", "images/../../outside/c.png", "", "images/none.png"})
         EXPECT_EQ(theming.getImageFromPath(path), nullptr) << path;
+}
+
+// A package may hold a folder where a skin or a picture is looked for: it reads
+// as missing, and a master description that is a folder refuses the theme.
+TEST_F(ThemingTest, FoldersWhereSkinsAndPicturesAreLookedForReadAsMissing)
+{
+    Package("folders", {{"Theme/master.ctd/", ""},
+                        {"Theme/popup.ctd/", ""},
+                        {"Theme/images/dialog/", ""},
+                        {"Theme/images/icon.png/", ""},
+                        {"Theme/images/icon@2x.png", Png(4, 4)}});
+    QVTheming& theming = QVTheming::sharedInstance();
+    ASSERT_EQ(theming.setCurrentTheme("folders").value_or(""), "folders");
+    LogCapture log;
+    QVError error;
+    EXPECT_FALSE(theming.validateTheme(error));
+    EXPECT_EQ(error.code, 1);
+    EXPECT_EQ(error.localizedDescription, "The theme master dictionary data is missing");
+    EXPECT_TRUE(log.Contains("no theme data for path " + *theming.currentThemePath() + "/master.ctd"));
+    EXPECT_EQ(theming.getSkinDescription("popup"), nullptr);
+    struct Case
+    {
+        const char* path;
+        int width; // 0: no picture
+    } cases[] = {
+        {"theme://images/dialog", 0},
+        {"images/dialog", 0},
+        {"images", 0},
+        {"images/icon.png", 4}, // the double-resolution file stands in for the folder
+    };
+    for (const Case& c : cases)
+    {
+        std::shared_ptr<ServerImage> image = theming.getImageFromPath(c.path);
+        EXPECT_EQ(image ? image->width : 0, c.width) << c.path;
+    }
+    EXPECT_EQ(theming.themeCapsString().value_or("<nil>"), "");
+
+    // A later good theme is read as usual in a new process.
+    QVTheming::releaseSharedInstance();
+    Package("good", GoodTheme());
+    QVTheming& again = QVTheming::sharedInstance();
+    ASSERT_EQ(again.setCurrentTheme("good").value_or(""), "good");
+    EXPECT_TRUE(again.validateTheme(error));
 }
 
 TEST_F(ThemingTest, DoubleResolutionScreensPreferTheVariant)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "AmbrelSDK/Core/QVSessionServices.h"
 #include "AmbrelSDK/Core/QVSettings.h"
 #include "AmbrelSDK/Core/QVSocialServices.h"
 #include "AmbrelSDK/ServerData/FetchManager.h"

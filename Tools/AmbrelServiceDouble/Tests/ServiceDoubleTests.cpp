@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "AmbrelSDK/Core/QVPrivateSession.h"
+#include "AmbrelSDK/ServerData/ServerData.h"
 #include "Platform/RunLoop.h"
 #include "Platform/URLConnection.h"
 #include "Tests/Support/CheckoutPaths.h"
@@ -82,6 +84,8 @@ TEST_F(ServiceDoubleTest, SignaturesOfTheSignedEndpointsAreChecked)
 {
     // Worked out by hand: md5 of "12.500000appsecretconst000001const2".
     EXPECT_EQ(DoubleSignature(kSigning, "12.500000"), "9c2a4752a149c40bb5f96cd1c2a02773");
+    // The whole text is lower-cased: md5 of "äbappsecretconst000001const2".
+    EXPECT_EQ(DoubleSignature(kSigning, "ÄB"), "744fcd78b7bbf427576d775597c7a795");
 
     ServiceDouble service(false);
     ASSERT_TRUE(service.IsListening());
@@ -123,6 +127,77 @@ TEST_F(ServiceDoubleTest, SignaturesOfTheSignedEndpointsAreChecked)
     }
     EXPECT_EQ(lines[0]["path"], "/ambrel/leaderboard_score_obtained");
     EXPECT_EQ(lines[0]["method"], "GET");
+}
+
+// Parameters are read by the standard rules: percent escapes in both, and "+"
+// for a space in a form body (application/x-www-form-urlencoded) only.
+TEST(ServiceDoubleParameters, QueriesAndFormsAreReadByTheStandardRules)
+{
+    const char* const kForm = "application/x-www-form-urlencoded";
+    const struct
+    {
+        const char* target;
+        const char* contentType;
+        const char* body;
+        const char* name;
+        const char* value; // null: not found
+    } cases[] = {
+        {"/p?v=a+b%2Bc&w=1", "", "", "v", "a+b+c"},
+        {"/p", kForm, "v=a+b%2Bc&w=1", "v", "a b+c"},
+        {"/p", kForm, "k%26%3D=1&k=2", "k&=", "1"},
+        {"/p", kForm, "flag&v=", "flag", ""},
+        {"/p", "text/plain", "v=1", "v", nullptr},
+        {"/p?v=query", kForm, "v=form", "v", "query"},
+        {"/p", kForm, "v=%zz%4", "v", "%zz%4"}, // broken escapes stay as they are
+    };
+    for (const auto& c : cases)
+    {
+        DoubleRequest request;
+        request.method = "POST";
+        request.target = c.target;
+        if (c.contentType[0] != 0)
+            request.headers.emplace_back("Content-Type", c.contentType);
+        request.body = c.body;
+        std::string value = "<none>";
+        const bool found = DoubleParameter(request, c.name, value);
+        EXPECT_EQ(found, c.value != nullptr) << c.target << " " << c.body;
+        if (found && c.value != nullptr)
+            EXPECT_EQ(value, c.value) << c.target << " " << c.body;
+    }
+}
+
+// What the SDK writes into a form body or a query reaches the service as one
+// field with the text the SDK was given.
+TEST(ServiceDoubleParameters, TheSdksFormsAndQueriesArriveAsWritten)
+{
+    const std::string values[] = {"1+1=2 & more", "a#b", "100%", "x y", "é?/:", "+", "=&"};
+    for (const std::string& value : values)
+    {
+        QVDictionary form;
+        form.Set("first", "1");
+        form.Set("v", QVValue(value));
+        form.Set("last", "2");
+        DoubleRequest post;
+        post.method = "POST";
+        post.target = "/form";
+        post.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        post.body = QVPrivateSession::UrlEncodedDictionary(form);
+        std::string read, last;
+        EXPECT_TRUE(DoubleParameter(post, "v", read) && DoubleParameter(post, "last", last)) << post.body;
+        EXPECT_EQ(read, value) << post.body;
+        EXPECT_EQ(last, "2") << post.body;
+
+        const std::optional<std::string> url = urlStringUsingBaseUrl("https://h/p?a=1", {{"v", value}, {"z", "9"}});
+        ASSERT_TRUE(url.has_value());
+        DoubleRequest get;
+        get.method = "GET";
+        get.target = url->substr(url->find("/p"));
+        read.clear();
+        std::string z;
+        EXPECT_TRUE(DoubleParameter(get, "v", read) && DoubleParameter(get, "z", z)) << get.target;
+        EXPECT_EQ(read, value) << get.target;
+        EXPECT_EQ(z, "9") << get.target;
+    }
 }
 
 TEST_F(ServiceDoubleTest, FixturesScriptsCookieAndRequestLimit)
