@@ -19,8 +19,9 @@ int64_t TicksForSeconds(double seconds, const ClockTimebase& timebase)
     if (timebase.numer == 0 || std::isnan(seconds))
         return 0;
     const double ticks = seconds * 1e9 * double(timebase.denom) / double(timebase.numer);
-    // About 146 years of nanoseconds: far past any delay, and still room to add a clock reading.
-    const double limit = 4.6e18;
+    // About 31 years of nanoseconds: far past any delay, and room to add a few
+    // such spans to a clock reading without leaving 64 bits.
+    const double limit = 1e18;
     if (ticks >= limit)
         return int64_t(limit);
     if (ticks <= -limit)
