@@ -10,7 +10,6 @@
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
 #include "Platform/Clock.h"
-#include "Platform/URLConnection.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
 
@@ -77,9 +76,6 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
-        // The pages' host does not exist: a lookup failing at some real moment
-        // would open the panel at whatever step of the test it came.
-        HoldURLConnectionsForTests(true);
         m_Scoped = std::make_unique<ScopedTimeSource>(m_Clock);
         SetOrientation(1);
         const std::string root = QVTheming::sharedInstance().currentThemePath().value_or("");
@@ -104,7 +100,6 @@ protected:
         m_Parent.reset();
         m_Scoped.reset();
         UITest::TearDown();
-        HoldURLConnectionsForTests(false);
     }
     void SetOrientation(int orientation)
     {
