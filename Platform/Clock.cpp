@@ -13,6 +13,21 @@ uint64_t SystemTicks()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec);
 }
+
+int64_t TicksForSeconds(double seconds, const ClockTimebase& timebase)
+{
+    if (timebase.numer == 0 || std::isnan(seconds))
+        return 0;
+    const double ticks = seconds * 1e9 * double(timebase.denom) / double(timebase.numer);
+    // About 31 years of nanoseconds: far past any delay, and room to add a few
+    // such spans to a clock reading without leaving 64 bits.
+    const double limit = 1e18;
+    if (ticks >= limit)
+        return int64_t(limit);
+    if (ticks <= -limit)
+        return -int64_t(limit);
+    return std::llround(ticks);
+}
 } // namespace
 
 uint64_t GetClockTicks()
@@ -34,6 +49,14 @@ bool GetClockTimebase(ClockTimebase& timebase)
 TimeSource* InstallTimeSource(TimeSource* source)
 {
     return gInstalledSource.exchange(source, std::memory_order_acq_rel);
+}
+
+int64_t ClockTicksFromSeconds(double seconds)
+{
+    ClockTimebase timebase;
+    if (!GetClockTimebase(timebase))
+        return 0;
+    return TicksForSeconds(seconds, timebase);
 }
 
 void UninstallTimeSource()
@@ -58,8 +81,7 @@ bool FakeTimeSource::GetTimebase(ClockTimebase& timebase)
 
 void FakeTimeSource::AdvanceSeconds(double seconds)
 {
-    if (!m_TimebaseAvailable || m_Timebase.numer == 0)
+    if (!m_TimebaseAvailable)
         return;
-    double ticks = seconds * 1e9 * double(m_Timebase.denom) / double(m_Timebase.numer);
-    AdvanceTicks(uint64_t(std::llround(ticks)));
+    AdvanceTicks(uint64_t(TicksForSeconds(seconds, m_Timebase)));
 }

@@ -27,6 +27,15 @@ public:
 uint64_t GetClockTicks();
 bool GetClockTimebase(ClockTimebase& timebase);
 
+// A span of seconds in the installed source's ticks, rounded as
+// FakeTimeSource::AdvanceSeconds rounds. Readers that schedule on the clock
+// keep their due times in ticks: a due time of now + ClockTicksFromSeconds(d)
+// is then reached exactly when a fake clock has been moved by d, wherever the
+// clock stood, whereas sums of seconds in doubles round differently at
+// different magnitudes. 0 without a timebase (every duration counts as 0) and
+// for NaN; saturates far beyond any real span.
+int64_t ClockTicksFromSeconds(double seconds);
+
 // The source is not owned and must outlive its installation; null restores the
 // system clock. Answers the source that was installed before (null for the system clock).
 TimeSource* InstallTimeSource(TimeSource* source);

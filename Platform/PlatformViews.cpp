@@ -20,12 +20,12 @@ bool gDisplayDirty = true;
 PlatformSize gWindowSize = {320, 480};
 std::vector<PlatformWindow*> gWindows;
 
-double NowSeconds()
+// Animation times are kept in clock ticks, as the run loop keeps the due time
+// of an animation's stop: the presentation value reaches its end on exactly the
+// run that reports the stop.
+int64_t NowTicks()
 {
-    ClockTimebase timebase;
-    if (!GetClockTimebase(timebase))
-        return 0.0;
-    return double(GetClockTicks()) * timebase.numer / timebase.denom * 1e-9;
+    return int64_t(GetClockTicks());
 }
 
 enum AnimatedProperty
@@ -88,7 +88,7 @@ struct PlatformView::Animated
     struct Track
     {
         bool active = false;
-        double start = 0, duration = 0;
+        int64_t start = 0, duration = 0; // clock ticks
         double from[6] = {};
         double to[6] = {};
         int animationId = 0;
@@ -101,8 +101,8 @@ struct PlatformView::Animated
         const Track& track = tracks[property];
         if (!track.active)
             return false;
-        const double now = NowSeconds();
-        double t = track.duration <= 0 ? 1.0 : (now - track.start) / track.duration;
+        const int64_t now = NowTicks();
+        double t = track.duration <= 0 ? 1.0 : double(now - track.start) / double(track.duration);
         if (t >= 1.0)
             return false;
         t = Ease(std::max(0.0, t));
@@ -112,7 +112,7 @@ struct PlatformView::Animated
     }
     bool AnyActive() const
     {
-        const double now = NowSeconds();
+        const int64_t now = NowTicks();
         for (const Track& track : tracks)
             if (track.active && now < track.start + track.duration)
                 return true;
@@ -495,7 +495,9 @@ void PlatformView::CommitAnimations()
     gRunning[block.id] = std::move(running);
     const int id = block.id;
     const void* owner = block.owner != nullptr ? block.owner : &gAnimationOwner;
-    PerformAfterDelay(owner, block.delay + block.duration, [id] { FinishAnimation(id); });
+    // Rounded part by part, as the tracks' start and duration are.
+    const int64_t end = NowTicks() + ClockTicksFromSeconds(block.delay) + ClockTicksFromSeconds(block.duration);
+    PerformAtClockTicks(owner, end, [id] { FinishAnimation(id); });
     gDisplayDirty = true;
 }
 
@@ -524,13 +526,13 @@ bool PlatformView::Animating(int property, const void* fromValues, const void* t
     if (track.active && track.animationId != block.id)
     {
         auto running = gRunning.find(track.animationId);
-        if (running != gRunning.end() && NowSeconds() < track.start + track.duration)
+        if (running != gRunning.end() && NowTicks() < track.start + track.duration)
             running->second.superseded = true;
     }
     track.active = true;
     track.animationId = block.id;
-    track.start = NowSeconds() + block.delay;
-    track.duration = block.duration;
+    track.start = NowTicks() + ClockTicksFromSeconds(block.delay);
+    track.duration = ClockTicksFromSeconds(block.duration);
     for (int i = 0; i < kValueCount[property]; ++i)
     {
         track.from[i] = showing ? start[i] : from[i];

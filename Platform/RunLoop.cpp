@@ -1,7 +1,7 @@
 #include "Platform/RunLoop.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +16,7 @@ namespace
 struct Perform
 {
     const void* owner;
-    double due;
+    int64_t due; // clock ticks: see ClockTicksFromSeconds
     unsigned long order;
     std::function<void()> action;
     int timer; // the repeating timer this fire belongs to; 0 for none
@@ -30,12 +30,9 @@ std::vector<Perform>& Performs()
     return performs;
 }
 
-double NowSeconds()
+int64_t NowTicks()
 {
-    ClockTimebase timebase;
-    if (!GetClockTimebase(timebase))
-        return 0.0;
-    return double(GetClockTicks()) * timebase.numer / timebase.denom / 1e9;
+    return int64_t(GetClockTicks());
 }
 } // namespace
 
@@ -46,7 +43,7 @@ namespace
 struct RepeatingTimer
 {
     const void* owner;
-    double interval;
+    int64_t interval; // ticks, at least 1
     std::shared_ptr<std::function<void()>> action;
 };
 
@@ -60,24 +57,24 @@ std::map<int, RepeatingTimer>& Timers()
 
 int gNextTimerID = 1;
 
-void ScheduleTimerFire(int id, double due);
+void ScheduleTimerFire(int id, int64_t due);
 
-void FireTimer(int id, double due)
+void FireTimer(int id, int64_t due)
 {
     auto it = Timers().find(id);
     if (it == Timers().end())
         return;
-    const double now = NowSeconds();
-    const double interval = it->second.interval;
-    double next = due + interval;
+    const int64_t now = NowTicks();
+    const int64_t interval = it->second.interval;
+    int64_t next = due + interval;
     if (next <= now)
-        next = due + interval * (std::floor((now - due) / interval) + 1.0);
+        next = due + interval * ((now - due) / interval + 1);
     std::shared_ptr<std::function<void()>> action = it->second.action; // the timer may go while it runs
     ScheduleTimerFire(id, next);
     (*action)();
 }
 
-void ScheduleTimerFire(int id, double due)
+void ScheduleTimerFire(int id, int64_t due)
 {
     auto it = Timers().find(id);
     if (it == Timers().end())
@@ -100,7 +97,7 @@ std::mutex gHandOverMutex;
 std::vector<HandedOver> gHandedOver;
 
 // Moves the actions other threads asked for among the main thread's.
-void TakeHandedOver(double now)
+void TakeHandedOver(int64_t now)
 {
     std::vector<HandedOver> taken;
     {
@@ -126,9 +123,11 @@ void PerformOnMainThreadWithoutWaiting(const void* owner, std::function<void()> 
 int ScheduleRepeatingTimer(const void* owner, double interval, std::function<void()> action)
 {
     const int id = gNextTimerID++;
-    const double period = interval > 0.0001 ? interval : 0.0001;
+    // Without a timebase every span is 0 ticks; a period of one tick still
+    // lets a late run catch up in one fire.
+    const int64_t period = std::max<int64_t>(1, ClockTicksFromSeconds(interval > 0.0001 ? interval : 0.0001));
     Timers()[id] = {owner, period, std::make_shared<std::function<void()>>(std::move(action))};
-    ScheduleTimerFire(id, NowSeconds() + period);
+    ScheduleTimerFire(id, NowTicks() + period);
     return id;
 }
 
@@ -147,7 +146,12 @@ bool IsTimerValid(int id)
 
 void PerformAfterDelay(const void* owner, double seconds, std::function<void()> action)
 {
-    Performs().push_back({owner, NowSeconds() + seconds, gNextOrder++, std::move(action), 0});
+    PerformAtClockTicks(owner, NowTicks() + ClockTicksFromSeconds(seconds), std::move(action));
+}
+
+void PerformAtClockTicks(const void* owner, int64_t dueTicks, std::function<void()> action)
+{
+    Performs().push_back({owner, dueTicks, gNextOrder++, std::move(action), 0});
 }
 
 void CancelPerforms(const void* owner)
@@ -174,7 +178,7 @@ int GetPendingPerformCount()
 
 void RunMainRunLoopOnce()
 {
-    const double now = NowSeconds();
+    const int64_t now = NowTicks();
     TakeHandedOver(now);
     const unsigned long scheduledBefore = gNextOrder; // what actions schedule now waits for a later run
     // One at a time, so that an action may cancel another that is due too.

@@ -3,10 +3,14 @@
 // platform clock, Platform/Clock.h) and the URL connections. The shell runs it
 // once between frames, as the phone's run loop delivers its sources then.
 // Main thread only.
+#include <cstdint>
 #include <functional>
 
 // The owner only serves to cancel; the action runs once, on a later run.
 void PerformAfterDelay(const void* owner, double seconds, std::function<void()> action);
+// The same, due when the platform clock reads dueTicks (GetClockTicks), for a
+// caller that keeps its own times in ticks and must fire exactly on them.
+void PerformAtClockTicks(const void* owner, int64_t dueTicks, std::function<void()> action);
 // Drops the owner's actions that have not run yet, its repeating timers too.
 void CancelPerforms(const void* owner);
 // The platform's "perform on the main thread without waiting": the action runs

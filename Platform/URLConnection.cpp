@@ -31,6 +31,7 @@ struct Connections
     CURL* jarReader = nullptr; // an idle handle on the share, to read and load the jar
     std::string cookieFile;
     std::vector<std::shared_ptr<URLConnection>> running;
+    bool held = false; // see HoldURLConnectionsForTests
 };
 
 Connections& GetConnections()
@@ -97,6 +98,7 @@ struct URLConnection::Transfer
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     bool done = false;
+    bool held = false; // not handed to libcurl yet (HoldURLConnectionsForTests)
     CURLcode result = CURLE_OK;
     bool responseSeen = false;
     bool responsePending = false;
@@ -288,6 +290,9 @@ bool URLConnection::Begin(bool withCredential)
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
+    transfer.held = connections.held;
+    if (transfer.held)
+        return true; // running, but libcurl does not have it: nothing goes out, nothing comes back
     return curl_multi_add_handle(connections.multi, easy) == CURLM_OK;
 }
 
@@ -470,6 +475,20 @@ void WaitForURLConnections(double maxSeconds)
 int GetRunningURLConnectionCount()
 {
     return int(GetConnections().running.size());
+}
+
+void HoldURLConnectionsForTests(bool hold)
+{
+    Connections& connections = GetConnections();
+    connections.held = hold;
+    if (hold)
+        return;
+    for (const std::shared_ptr<URLConnection>& connection : connections.running)
+        if (URLConnection::Transfer* transfer = connection->m_Transfer.get(); transfer != nullptr && transfer->held)
+        {
+            transfer->held = false;
+            curl_multi_add_handle(connections.multi, transfer->easy);
+        }
 }
 
 void SetURLCookieFile(const std::string& path)

@@ -96,6 +96,7 @@ private:
     void Dispatch();
     void Complete();
     friend void PollURLConnections();
+    friend void HoldURLConnectionsForTests(bool hold);
 
     URLRequest m_Request;
     std::shared_ptr<URLConnectionDelegate> m_Delegate;
@@ -125,3 +126,8 @@ void PollURLConnections();
 // loops that drive the run loop until an answer comes, instead of spinning.
 void WaitForURLConnections(double maxSeconds);
 int GetRunningURLConnectionCount();
+// While held, a connection started runs without going out: it gets no answer
+// and no failure until it is cancelled. For tests whose pages name hosts that
+// do not exist, so that nothing they check depends on when a name lookup
+// fails. Lifting the hold lets the held connections go out.
+void HoldURLConnectionsForTests(bool hold);

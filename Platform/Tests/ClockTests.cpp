@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 
+#include <cmath>
 #include <ctime>
 
 TEST(PlatformClock, SystemClockIsNanosecondsAndMovesForward)
@@ -64,4 +65,35 @@ TEST(PlatformClock, DefaultFakeStartsAtTheSystemClock)
     timespec pause = {0, 5 * 1000 * 1000};
     nanosleep(&pause, nullptr);
     EXPECT_EQ(start, GetClockTicks()); // moves only when told
+}
+
+TEST(PlatformClock, SecondsInTicksRoundAsTheFakeClockMoves)
+{
+    const struct
+    {
+        ClockTimebase timebase;
+        bool timebaseAvailable;
+        double seconds;
+        int64_t ticks;
+    } cases[] = {
+        {{1, 1}, true, 0.2, 200000000},
+        {{125, 3}, true, 1.5, 36000000},
+        {{1, 1}, true, -0.5, -500000000},
+        {{1, 1}, true, std::nan(""), 0},
+        {{1, 1}, true, 1e300, 1000000000000000000},   // saturated, a few can still be added to a reading
+        {{1, 1}, true, -1e300, -1000000000000000000},
+        {{1, 1}, false, 0.2, 0},                        // every duration counts as 0
+    };
+    for (const auto& c : cases)
+    {
+        FakeTimeSource fake(1000, c.timebase);
+        fake.SetTimebaseAvailable(c.timebaseAvailable);
+        ScopedTimeSource scope(fake);
+        EXPECT_EQ(ClockTicksFromSeconds(c.seconds), c.ticks) << c.seconds;
+        if (std::isfinite(c.seconds) && std::fabs(c.seconds) < 10)
+        {
+            fake.AdvanceSeconds(c.seconds);
+            EXPECT_EQ(int64_t(GetClockTicks()) - 1000, c.ticks) << c.seconds;
+        }
+    }
 }

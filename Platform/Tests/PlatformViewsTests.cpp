@@ -114,9 +114,10 @@ TEST(PlatformViewHitTest, FollowsTransformsOrderAndVisibility)
     EXPECT_EQ(window.HitTest({10, 10}), &window);
 }
 
-TEST(PlatformViewAnimation, NamedAnimationsRunOnThePlatformClock)
+namespace
 {
-    FakeTimeSource clock;
+void RunNamedAnimations(FakeTimeSource& clock)
+{
     ScopedTimeSource scoped(clock);
     PlatformView view({0, 0, 10, 10});
     int owner = 0, context = 0;
@@ -177,6 +178,21 @@ TEST(PlatformViewAnimation, NamedAnimationsRunOnThePlatformClock)
     clock.AdvanceSeconds(1.0);
     RunMainRunLoopOnce();
     EXPECT_TRUE(stops.empty());
+}
+} // namespace
+
+TEST(PlatformViewAnimation, NamedAnimationsRunOnThePlatformClock)
+{
+    // Wherever the clock stands: at the system clock's reading, and at a
+    // reading where times summed as seconds in doubles once came out a
+    // rounding step past the moved clock, reporting stops a run late.
+    FakeTimeSource fromSystemClock;
+    FakeTimeSource awkward(1023278243606);
+    for (FakeTimeSource* clock : {&fromSystemClock, &awkward})
+    {
+        SCOPED_TRACE(clock->GetTicks());
+        RunNamedAnimations(*clock);
+    }
 }
 
 TEST(PlatformStrings, MeasureShrinkTruncateAndWrap)

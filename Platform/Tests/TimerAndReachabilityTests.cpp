@@ -57,6 +57,39 @@ TEST(RepeatingTimer, FiresEveryIntervalAndOnceForALateRun)
     EXPECT_EQ(GetPendingPerformCount(), 0);
 }
 
+TEST(RunLoop, AnActionFallsDueOnTheRunWhereTheClockHasMovedByItsDelay)
+{
+    // The start readings are ones where the due time, summed as seconds in
+    // doubles, came out a rounding step past the moved clock.
+    const struct
+    {
+        uint64_t startTicks;
+        double delay;
+        std::vector<double> steps;
+    } cases[] = {
+        {0, 0.2, {0.1, 0.1}},
+        {8543525074633, 0.2, {0.1, 0.1}},
+        {5435678945143, 0.3, {0.3}},
+        {9027165750775, 1.7, {0.5, 1.0, 0.2}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.startTicks);
+        FakeTimeSource clock(c.startTicks);
+        ScopedTimeSource scoped(clock);
+        int owner = 0;
+        bool ran = false;
+        PerformAfterDelay(&owner, c.delay, [&] { ran = true; });
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            clock.AdvanceSeconds(c.steps[i]);
+            RunMainRunLoopOnce();
+            EXPECT_EQ(ran, i + 1 == c.steps.size()) << "after step " << i;
+        }
+        CancelPerforms(&owner);
+    }
+}
+
 TEST(RepeatingTimer, PerformWithoutWaitingRunsAtTheNextRun)
 {
     FakeTimeSource clock;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -40,21 +39,15 @@ const char* GetGUIEventTypeName(int type)
     return type >= 0 && type < int(sizeof(kNames) / sizeof(kNames[0])) ? kNames[type] : "";
 }
 
-GUIClipStack::GUIClipStack() : m_InverseIsIdentity(false), m_MatricesFromBegin(false), m_RootResult(), m_Enabled(false)
-{
-}
+GUIClipStack::GUIClipStack() : m_InverseIsIdentity(false), m_Enabled(false) {}
 
 void GUIClipStack::Begin(GUIEventRecord& event)
 {
     m_AbsoluteMousePosition = event.mousePosition;
     m_LastAbsoluteMousePosition = event.mousePosition - event.delta;
     m_Entries.clear();
-    if (!m_MatricesFromBegin)
-    {
-        m_Matrix.SetIdentity();
-        m_InverseMatrix.SetIdentity();
-        m_MatricesFromBegin = true;
-    }
+    m_Matrix.SetIdentity();
+    m_InverseMatrix.SetIdentity();
     m_InverseIsIdentity = true;
     // Local coordinates of the root equal absolute ones.
     GUIClipEntry root;
@@ -153,7 +146,6 @@ void GUIClipStack::SetMatrix(GUIEventRecord& event, const Matrix4x4f& matrix)
     }
     m_Matrix = matrix;
     m_InverseMatrix = inverse;
-    m_MatricesFromBegin = false;
     m_InverseIsIdentity = IsIdentity(inverse);
     if (!m_Entries.empty())
         ApplyTopClip(event);
@@ -200,31 +192,11 @@ void GUIClipStack::ApplyTopClip(GUIEventRecord& event)
     if (m_Entries.empty())
         return;
     const GUIClipEntry& top = m_Entries.back();
-    // Only the root is ever alone on the stack; its result is kept for the identity Begin set, and taken
-    // again while both mouse positions are the same bits.
-    const bool root = m_Entries.size() == 1 && m_MatricesFromBegin;
-    RootResult& kept = m_RootResult;
-    if (root && kept.valid &&
-        std::memcmp(&kept.absoluteMouse, &m_AbsoluteMousePosition, sizeof(Vector2f)) == 0 &&
-        std::memcmp(&kept.lastAbsoluteMouse, &m_LastAbsoluteMousePosition, sizeof(Vector2f)) == 0)
-    {
-        event.mousePosition = kept.mousePosition;
-        m_Enabled = kept.enabled;
-        if (event.type != kGUIEventScrollWheel)
-            event.delta = kept.delta;
-    }
-    else
-    {
-        event.mousePosition = Clip(m_AbsoluteMousePosition);
-        m_Enabled = Contains(top.clipRect, ToMatrixSpace(m_AbsoluteMousePosition));
-        const Vector2f delta = event.mousePosition - Clip(m_LastAbsoluteMousePosition);
-        // A scroll wheel's delta is the scroll amount, not mouse movement.
-        if (event.type != kGUIEventScrollWheel)
-            event.delta = delta;
-        if (root)
-            kept = RootResult{m_AbsoluteMousePosition, m_LastAbsoluteMousePosition, event.mousePosition, delta,
-                              m_Enabled, true};
-    }
+    event.mousePosition = Clip(m_AbsoluteMousePosition);
+    m_Enabled = Contains(top.clipRect, ToMatrixSpace(m_AbsoluteMousePosition));
+    // A scroll wheel's delta is the scroll amount, not mouse movement.
+    if (event.type != kGUIEventScrollWheel)
+        event.delta = event.mousePosition - Clip(m_LastAbsoluteMousePosition);
     m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, top.clipRect.width, top.clipRect.height);
     if (event.type == kGUIEventRepaint)
         if (GUIScriptingHooks& hooks = GetGUIScriptingHooks(); hooks.applyRepaintClip != nullptr)

@@ -57,17 +57,6 @@ private:
     Matrix4x4f m_InverseMatrix;
     // The inverse matrix is exactly the identity (as every pass begins).
     bool m_InverseIsIdentity;
-    // Both matrices are still the identity Begin set (no SetMatrix since).
-    bool m_MatricesFromBegin;
-    // The root clip's last result under the identity Begin set, for the same two mouse positions: every
-    // pass begins on the root, most of them with the mouse where the last one had it.
-    struct RootResult
-    {
-        Vector2f absoluteMouse, lastAbsoluteMouse;
-        Vector2f mousePosition, delta;
-        bool enabled;
-        bool valid;
-    } m_RootResult;
     Vector2f m_AbsoluteMousePosition;
     Vector2f m_LastAbsoluteMousePosition;
     Rectf m_VisibleRect;

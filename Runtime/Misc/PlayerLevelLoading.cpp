@@ -16,6 +16,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/KeptObjectList.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -29,7 +30,7 @@
 namespace
 {
 int gLoadedLevel = -1;
-std::vector<SInt32> gKeptObjects; // ascending, each once
+KeptObjectList gKeptObjects;
 // The list's length at which destroyed run-time objects are next dropped from it.
 std::size_t gKeptPruneLength = 64;
 int gPauseState = 0;
@@ -250,22 +251,16 @@ void Player::DontDestroyOnLoad(Object* object)
 {
     if (object == nullptr)
         return;
-    // Every material a script makes is kept, and each new run-time ID is the
-    // lowest yet, so it goes in at the front. A run-time object (negative ID)
+    // Every material a script makes is kept. A run-time object (negative ID)
     // never comes back once destroyed: whenever the list has doubled, such IDs
-    // are dropped, so making and destroying objects all the time neither grows
-    // the list nor slows its insertions down.
-    if (gKeptObjects.size() >= gKeptPruneLength)
+    // are dropped, so making and destroying objects all the time does not grow
+    // the list.
+    if (gKeptObjects.Size() >= gKeptPruneLength)
     {
-        gKeptObjects.erase(std::remove_if(gKeptObjects.begin(), gKeptObjects.end(),
-                                          [](SInt32 kept) { return kept < 0 && InstanceIDToObject(kept) == nullptr; }),
-                           gKeptObjects.end());
-        gKeptPruneLength = std::max<std::size_t>(64, 2 * gKeptObjects.size());
+        gKeptObjects.EraseIf([](SInt32 kept) { return kept < 0 && InstanceIDToObject(kept) == nullptr; });
+        gKeptPruneLength = std::max<std::size_t>(64, 2 * gKeptObjects.Size());
     }
-    const SInt32 id = object->GetInstanceID();
-    auto it = std::lower_bound(gKeptObjects.begin(), gKeptObjects.end(), id);
-    if (it == gKeptObjects.end() || *it != id)
-        gKeptObjects.insert(it, id);
+    gKeptObjects.Insert(object->GetInstanceID());
 }
 
 void Player::KeepObjectAlive(Object* object)
@@ -276,7 +271,7 @@ void Player::KeepObjectAlive(Object* object)
 
 bool Player::IsKeptObject(SInt32 instanceID)
 {
-    return std::binary_search(gKeptObjects.begin(), gKeptObjects.end(), instanceID);
+    return gKeptObjects.Contains(instanceID);
 }
 
 void Player::SwitchToLoadedLevel(int levelIndex, const std::string& levelPath,
@@ -350,7 +345,7 @@ void CompleteAdditiveLevelLoad(const std::string& levelPath, const std::vector<S
 
 void ResetLevelStateForFirstLevel()
 {
-    gKeptObjects.clear();
+    gKeptObjects.Clear();
     gKeptPruneLength = 64;
     gLoadedLevel = 0;
 }

@@ -53,7 +53,16 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
     for (size_t i = 0; i < assemblyFolders.size(); ++i)
         ConsolePrintf("Mono path[%d] = '%s'\n", int(i), assemblyFolders[i].c_str());
 
-    // The default thread suspension aborts inside exception formatting and slows internal calls down.
+    // Every internal call of ours (the generated bindings and the runtime
+    // additions) is registered raw, without the switch to a GC-safe thread
+    // state around it that a foreign call gets. That is sound only while the
+    // runtime stops threads preemptively, by signal, wherever they are: under
+    // the cooperative and hybrid modes a thread inside such a call stays
+    // "running" and is stopped only at a safe point it never reaches there, so
+    // a call that blocks holds up every collection and every other thread.
+    // (The hybrid default also aborts inside exception formatting.) Forced
+    // over the environment's choice; a script-runtime test checks the mode the
+    // runtime took.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     // The collector starts with a heap of a few hundred kilobytes and collects
     // after every ~100 KB allocated, each time stopping the world and waking a

@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -23,14 +24,18 @@ const int kOpenAttempts = 5;
 
 std::string gCurrentDirectory;
 
+const double kRetryPauseSeconds = 0.2;
+
 // Runtime/Threads sits above this library, so the retry pause is a plain sleep.
-void SleepForRetry()
+void SleepForRetry(double seconds)
 {
-    timespec pause = {0, 200 * 1000 * 1000};
+    timespec pause = {time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
     {
     }
 }
+
+std::atomic<void (*)(double)> gRetryPause{&SleepForRetry};
 
 // Editor leftovers and version-control folders are not content.
 bool IsIgnoredDirectoryEntry(const char* name)
@@ -54,6 +59,11 @@ std::string ExistingFolderOrEmpty(const std::string& folder)
 }
 } // namespace
 
+void SetFileOpenRetryPauseForTests(void (*pause)(double seconds))
+{
+    gRetryPause.store(pause != nullptr ? pause : &SleepForRetry, std::memory_order_relaxed);
+}
+
 File::File() : m_Position(0), m_File(nullptr) {}
 
 File::~File()
@@ -73,7 +83,7 @@ bool File::Open(const std::string& path, int permission, int flags)
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         if (attempt > 0)
-            SleepForRetry();
+            gRetryPause.load(std::memory_order_relaxed)(kRetryPauseSeconds);
         m_File = fopen(absolute.c_str(), kStreamModes[permission]);
         if (m_File)
             break;

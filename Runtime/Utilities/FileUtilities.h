@@ -27,6 +27,10 @@ enum FileOpenFlags
     kRetryOnOpenFail = 2,        // 5 attempts, 0.2 s apart
 };
 
+// The pause between open attempts sleeps for the given seconds; tests put
+// their own in its place (called on the opening thread), null restores the sleep.
+void SetFileOpenRetryPauseForTests(void (*pause)(double seconds));
+
 // Used by one thread at a time. Closes its stream when destroyed.
 class File
 {

@@ -4,7 +4,7 @@
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
 #         [-DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>] [-DFRAMES=<frames to play, 60 unless given>]
 #         [-DREPLAY=<input replay file>] [-DFRAME_TIME=<seconds a frame, 0.02 unless given>]
-#         [-DSEED=<the scripts' random seed>]
+#         [-DSEED=<the scripts' random seed>] [-DRUN=<the runner's selection of cases>]
 #         -P SelfTest.cmake
 file(REMOVE_RECURSE ${WORK})
 if(NOT FRAMES)
@@ -84,7 +84,11 @@ set(replay)
 if(REPLAY)
   set(replay --replay ${REPLAY})
 endif()
-execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time ${FRAME_TIME} ${seed} ${replay}
+set(run_env)
+if(RUN)
+  set(run_env ${CMAKE_COMMAND} -E env ZORVA_SELFTEST_RUN=${RUN})
+endif()
+execute_process(COMMAND ${run_env} ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time ${FRAME_TIME} ${seed} ${replay}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
@@ -105,8 +109,9 @@ foreach(note IN LISTS notes)
   message(STATUS "${note}")
 endforeach()
 
-# Its preferences went to the temporary home, not the user's.
-if(NOT EXISTS $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults)
+# Its preferences went to the temporary home, not the user's (a selection of
+# cases may write none).
+if(NOT RUN AND NOT EXISTS $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults)
   message(FATAL_ERROR "the self-test's preferences are not in the temporary home $ENV{ZORVA_HOME}")
 endif()
 remove_temporary_home()

@@ -135,7 +135,9 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
     std::ofstream(m_Bundle + "/broken.ambreltheme") << "not a zip";
     Package("dotdot", {{"Theme/master.ctd", "{}"}, {"../x", "escaped"}});
     Package("backslash", {{"Theme\\..\\..\\y", "escaped"}});
-    Package("absolute", {{"/tmp/serverdata-absolute-entry", "escaped"}});
+    // Inside this test's own folder, so that no other run's file can answer for it.
+    const std::string absoluteEntry = m_Home + "/absolute-entry";
+    Package("absolute", {{absoluteEntry, "escaped"}});
     Package("link", {{"Theme/master.ctd", "{}"}, {"Theme/l", "/etc/passwd", true}});
     struct Case
     {
@@ -168,7 +170,7 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
     EXPECT_FALSE(fs::exists(Documents() + "/x"));
     EXPECT_FALSE(fs::exists(m_Home + "/y"));
     EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes/x"));
-    EXPECT_FALSE(fs::exists("/tmp/serverdata-absolute-entry"));
+    EXPECT_FALSE(fs::exists(absoluteEntry));
     EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes.unpacking"));
     EXPECT_TRUE(fs::exists(Documents() + "/ambrel_themes/good/Theme/master.ctd"));
 }

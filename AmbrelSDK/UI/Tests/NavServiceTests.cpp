@@ -15,6 +15,7 @@
 #include "AmbrelSDK/UI/QVSessionInterface.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PlatformImagePicker.h"
+#include "Platform/URLConnection.h"
 #include "Tests/Support/ZipPackage.h"
 
 namespace
@@ -253,7 +254,8 @@ TEST_F(NavServiceTest, FormsReachTheServiceWithTheCommonFieldsAndOnlyOverHttps)
     QVLinkUserInfo json = Link(Base() + "form_target");
     json.formSubmit = true;
     Follow(*controller, json);
-    ASSERT_TRUE(RunUntil([&] { return RequestsTo("form_target").size() == 1; }));
+    // Until its answer is in too: the push below must not depend on how soon the double answers.
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("form_target").size() == 1 && GetRunningURLConnectionCount() == 0; }));
     const DoubleRequest sent = RequestsTo("form_target")[0];
     EXPECT_EQ(sent.method, "POST");
     const nlohmann::json body = nlohmann::json::parse(sent.body, nullptr, false);
@@ -272,12 +274,15 @@ TEST_F(NavServiceTest, FormsReachTheServiceWithTheCommonFieldsAndOnlyOverHttps)
     QVLinkUserInfo encoded = Link(Base() + "encoded_target");
     encoded.formSubmitUrlEncoded = true;
     Follow(*controller, encoded);
-    ASSERT_TRUE(RunUntil([&] { return RequestsTo("encoded_target").size() == 1; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return RequestsTo("encoded_target").size() == 1 && GetRunningURLConnectionCount() == 0; }));
     EXPECT_NE(RequestsTo("encoded_target")[0].body.find("a=x%20y"), std::string::npos)
         << RequestsTo("encoded_target")[0].body;
     Advance(0.5);
 
     // The same form to an http address is refused: nothing leaves the device.
+    // Counted once what the pushed page asked for has been answered.
+    ASSERT_TRUE(RunUntil([] { return GetRunningURLConnectionCount() == 0; }));
     const size_t before = m_Double->Requests().size();
     std::string plain = Base();
     plain.replace(0, 5, "http");
@@ -285,7 +290,10 @@ TEST_F(NavServiceTest, FormsReachTheServiceWithTheCommonFieldsAndOnlyOverHttps)
     refused.formSubmit = true;
     Follow(*controller, refused);
     RunUntil([] { return false; }, 0.2);
-    EXPECT_EQ(m_Double->Requests().size(), before);
+    std::string targets;
+    for (const DoubleRequest& request : m_Double->Requests())
+        targets += request.method + " " + request.target + "\n";
+    EXPECT_EQ(m_Double->Requests().size(), before) << targets;
     EXPECT_EQ(Shown(*controller), Base() + "encoded_target");
 }
 

@@ -235,6 +235,7 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
+        HoldURLConnectionsForTests(false); // the redirects come from a server of the test's own
         m_Opener = m_Home + "/record-url";
         std::ofstream script(m_Opener);
         script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n";

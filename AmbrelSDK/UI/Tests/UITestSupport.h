@@ -12,6 +12,7 @@
 #include "AmbrelSDK/ServerData/Theming.h"
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/PlatformViews.h"
+#include "Platform/URLConnection.h"
 #include "Tests/Support/ZipPackage.h"
 
 // A PNG of a solid colour (premultiplied ARGB), or of a gradient when the colour is 0.
@@ -36,6 +37,10 @@ protected:
     void SetUp() override
     {
         ServerDataTest::SetUp();
+        // The pages name hosts that do not exist: a name lookup failing at some
+        // real moment would reach the interface at whatever step a test is in.
+        // A test against a server of its own lifts the hold.
+        HoldURLConnectionsForTests(true);
         QVTheming::releaseSharedInstance();
         QVDataStore::ReleaseSharedInstance();
         const std::string bundle = m_Home + "/Bundle";
@@ -66,6 +71,7 @@ protected:
         QVTheming::releaseSharedInstance();
         QVDataStore::ReleaseSharedInstance();
         ServerDataTest::TearDown();
+        HoldURLConnectionsForTests(false);
     }
     // Replaces a picture of the unpacked theme (the loader reads pictures at every drawing).
     void WriteThemePicture(const std::string& path, const std::string& png)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -222,8 +223,32 @@ TEST_F(TimeManagerTest, TheFrameRateWait)
     EXPECT_DOUBLE_EQ(m_Time->GetFrameIntervalReference(), reference + (1.0 / 100 - 0.0001));
 }
 
+namespace
+{
+// A clock that moves on at every reading, as a real one does while the wait
+// polls it, but by the same step however long the wait's sleep really took:
+// on a loaded machine a sleep past a whole interval would restart the cadence.
+class SteppingTimeSource : public TimeSource
+{
+public:
+    SteppingTimeSource(uint64_t start, uint64_t step) : m_Ticks(start), m_Step(step) {}
+    uint64_t GetTicks() override { return m_Ticks.fetch_add(m_Step); }
+    bool GetTimebase(ClockTimebase& timebase) override
+    {
+        timebase = {1, 1};
+        return true;
+    }
+
+private:
+    std::atomic<uint64_t> m_Ticks;
+    uint64_t m_Step;
+};
+} // namespace
+
 TEST(TimeManagerRealClockTest, TheWaitHoldsFramesToTheTarget)
 {
+    SteppingTimeSource clock(GetClockTicks(), 10000); // 10 us a reading
+    ScopedTimeSource scoped(clock);
     RegisterClassesForTests({&RegisterClass_TimeManager});
     TimeManager* time = CreateForTests<TimeManager>();
     time->WaitForFrameInterval(20);

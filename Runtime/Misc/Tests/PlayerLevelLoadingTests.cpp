@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
+#include "Runtime/Misc/KeptObjectList.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
@@ -242,6 +243,48 @@ TEST_F(PlayerLevelTest, DestroyedRunTimeObjectsLeaveTheKeptList)
     EXPECT_TRUE(Player::IsKeptObject(survivor.GetInstanceID()));
     LoadLevel("Arena", false);
     EXPECT_EQ(Find("Survivor"), &survivor);
+}
+
+// Kept IDs come in any order, run-time ones mostly lowest first; the list holds
+// each once, ascending, and a new or removed ID leaves every other stored ID
+// where it was.
+TEST(KeptObjectList, HoldsEachIDOnceInOrderAndMovesNoneOnInsertOrErase)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<SInt32> inserted;
+        std::vector<SInt32> expected;
+    } cases[] = {
+        {"run-time IDs, each new one the lowest", {-2, -4, -6, -8}, {-8, -6, -4, -2}},
+        {"asset IDs rising", {2, 4, 6}, {2, 4, 6}},
+        {"mixed, with repeats", {6, -2, 4, -2, 6, -10}, {-10, -2, 4, 6}},
+    };
+    for (const auto& c : cases)
+    {
+        KeptObjectList list;
+        for (SInt32 id : c.inserted)
+            list.Insert(id);
+        EXPECT_EQ(std::vector<SInt32>(list.begin(), list.end()), c.expected) << c.name;
+        for (SInt32 id : c.expected)
+            EXPECT_TRUE(list.Contains(id)) << c.name << " " << id;
+        EXPECT_FALSE(list.Contains(0)) << c.name;
+    }
+
+    KeptObjectList list;
+    list.Insert(-2);
+    list.Insert(8);
+    auto where = [&list](SInt32 id) { return &*std::find(list.begin(), list.end(), id); };
+    const SInt32* first = where(-2);
+    const SInt32* last = where(8);
+    for (SInt32 id = -4; id > -2000; id -= 2)
+        list.Insert(id); // in front of both, as scripts' new materials come
+    EXPECT_EQ(where(-2), first);
+    EXPECT_EQ(where(8), last);
+    EXPECT_EQ(list.EraseIf([](SInt32 id) { return id < -2; }), 998u);
+    EXPECT_EQ(where(-2), first);
+    EXPECT_EQ(where(8), last);
+    EXPECT_EQ(list.Size(), 2u);
 }
 
 // The device's own reset step of a level switch: whatever fog the last level

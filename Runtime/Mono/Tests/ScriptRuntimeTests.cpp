@@ -10,6 +10,12 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
 
+// Exported by the runtime, not declared in its headers. Entering a GC-safe
+// region is a no-op answering null exactly when threads are suspended
+// preemptively; the cooperative and hybrid modes answer the thread's cookie.
+extern "C" void* mono_threads_enter_gc_safe_region(void** stackdata);
+extern "C" void mono_threads_exit_gc_safe_region(void* cookie, void** stackdata);
+
 class ScriptRuntimeTest : public ScriptingTest
 {
 protected:
@@ -35,6 +41,18 @@ TEST_F(ScriptRuntimeTest, StartsOncePerProcess)
     EXPECT_FALSE(InitializeScriptRuntime({"/elsewhere"}, "/elsewhere"));
     EXPECT_TRUE(log.Contains("only once per process"));
     EXPECT_STREQ(mono_domain_get_friendly_name(mono_get_root_domain()), "Zorva Root Domain");
+}
+
+// The internal calls are registered without thread-state switches, which is
+// sound only under preemptive suspension.
+TEST_F(ScriptRuntimeTest, ThreadsAreSuspendedPreemptively)
+{
+    void* stackdata = nullptr;
+    void* cookie = mono_threads_enter_gc_safe_region(&stackdata);
+    mono_threads_exit_gc_safe_region(cookie, &stackdata);
+    EXPECT_EQ(cookie, nullptr) << "the runtime suspends threads cooperatively (MONO_THREADS_SUSPEND="
+                               << (getenv("MONO_THREADS_SUSPEND") ? getenv("MONO_THREADS_SUSPEND") : "unset")
+                               << ")";
 }
 
 TEST_F(ScriptRuntimeTest, PlatformAssembliesLieInAnAssemblyFolder)

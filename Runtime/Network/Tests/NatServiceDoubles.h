@@ -52,6 +52,8 @@ public:
     ProxyDouble(UInt32 version, UInt16 relayPort);
     void Pump();
     RakNet::SystemAddress Address() const { return Loopback(m_Peer->GetInternalID().port); }
+    // A server has announced itself (its proxy info came).
+    bool KnowsServer() const { return m_Server != RakNet::kUnassignedSystemAddress; }
 
     UInt32 version;
     UInt16 relayPort;

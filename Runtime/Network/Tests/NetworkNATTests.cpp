@@ -305,7 +305,7 @@ TEST_F(NatServicesTest, AClientThroughTheProxyJoinsSendsItsStateAndLosesTheProxy
         }
     };
     // The proxy learns of its server before the client comes.
-    PumpUntil([] { return false; }, 200, serverLoop);
+    ASSERT_TRUE(PumpUntil([&] { return proxy.KnowsServer(); }, 5000, serverLoop));
 
     m_Manager->SetUseProxy(true);
     m_Manager->SetProxyAddress(proxy.Address());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -140,37 +141,71 @@ TEST_F(FileTest, OpenFailureIsReportedUnlessSilent)
     EXPECT_EQ("Writing failed because the file was not opened", m_Log.Messages()[2].message);
 }
 
-TEST_F(FileTest, RetryMakesFiveAttemptsFourPausesApart)
+namespace
+{
+// The pauses between attempts, as the opening asked for them; a test may make
+// something happen at one of them.
+std::vector<double> gRetryPauses;
+std::function<void()> gAtRetryPause;
+void RecordRetryPause(double seconds)
+{
+    gRetryPauses.push_back(seconds);
+    if (gAtRetryPause)
+        gAtRetryPause();
+}
+
+class FileRetryTest : public FileTest
+{
+protected:
+    void SetUp() override
+    {
+        FileTest::SetUp();
+        gRetryPauses.clear();
+        gAtRetryPause = nullptr;
+        SetFileOpenRetryPauseForTests(&RecordRetryPause);
+    }
+    void TearDown() override
+    {
+        SetFileOpenRetryPauseForTests(nullptr);
+        gAtRetryPause = nullptr;
+        FileTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(FileRetryTest, RetryMakesFiveAttemptsFourPausesApart)
 {
     File file;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(PathOf("never"), kReadPermission, kRetryOnOpenFail));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 0.79);
-    EXPECT_LT(seconds, 1.5);
+    EXPECT_EQ(gRetryPauses, std::vector<double>(4, 0.2));
     EXPECT_EQ(1u, m_Log.Count()); // one report after the last attempt
 
     m_Log.Clear();
-    start = std::chrono::steady_clock::now();
+    gRetryPauses.clear();
     EXPECT_FALSE(file.Open(PathOf("never"), kReadPermission, kSilentReturnOnOpenFail));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+    EXPECT_TRUE(gRetryPauses.empty());
     EXPECT_EQ(0u, m_Log.Count());
 }
 
-TEST_F(FileTest, RetryFindsAFileThatAppearsLater)
+TEST_F(FileRetryTest, RetryFindsAFileThatAppearsLater)
 {
     const std::string late = PathOf("late");
-    std::thread writer(
-        [&late]
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            FILE* f = fopen(late.c_str(), "wb");
-            fclose(f);
-        });
+    gAtRetryPause = [&late]
+    {
+        if (gRetryPauses.size() == 2)
+            fclose(fopen(late.c_str(), "wb"));
+    };
     File file;
-    bool opened = file.Open(late, kReadPermission, kRetryOnOpenFail | kSilentReturnOnOpenFail);
-    writer.join();
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(file.Open(late, kReadPermission, kRetryOnOpenFail | kSilentReturnOnOpenFail));
+    EXPECT_EQ(gRetryPauses.size(), 2u); // found at the third attempt, no pause after it
+}
+
+TEST_F(FileTest, TheRetryPauseSleeps)
+{
+    File file;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(file.Open(PathOf("never"), kReadPermission, kRetryOnOpenFail | kSilentReturnOnOpenFail));
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.79);
 }
 
 TEST_F(FileTest, StreamFailuresAreReportedAndForgetThePosition)

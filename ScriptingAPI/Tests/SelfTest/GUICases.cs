@@ -544,6 +544,70 @@ namespace ZorvaSelfTest
             }
         }
 
+        // The instance fields of a plain container, its item's among them.
+        static List<FieldInfo> ContainerFields()
+        {
+            List<FieldInfo> fields = new List<FieldInfo>();
+            for (Type type = typeof(GUILayoutContainer); type != typeof(object); type = type.BaseType)
+                fields.AddRange(type.GetFields(BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic |
+                                               BindingFlags.DeclaredOnly));
+            return fields;
+        }
+
+        // A value unlike the one a new container holds, for each kind of field a container has; a field of
+        // another kind fails the case until it is taught here (and its reset checked).
+        static object Changed(Type type, object made, string name)
+        {
+            if (type == typeof(float))
+                return (float)made + 7.5f;
+            if (type == typeof(int))
+                return (int)made + 7;
+            if (type == typeof(bool))
+                return !(bool)made;
+            if (type == typeof(Rect))
+            {
+                Rect r = (Rect)made;
+                return new Rect(r.x + 1, r.y + 2, r.width + 3, r.height + 4);
+            }
+            throw new CheckFailed("the container's field " + name + " is of a kind the reset check cannot change: " +
+                                  type.Name);
+        }
+
+        static void ChangeField(FieldInfo field, GUILayoutContainer target, GUILayoutContainer fresh)
+        {
+            object made = field.GetValue(fresh);
+            if (field.FieldType == typeof(GUIStyle))
+                field.SetValue(target, StyleWith(1, 2, 3, 4, true));
+            else if (field.FieldType == typeof(ArrayList))
+                ((ArrayList)field.GetValue(target)).Add(new GUILayoutItem(1, 2, 3, 4, null));
+            else if (field.FieldType == typeof(GUIEdgeOffsets))
+            {
+                object offsets = field.GetValue(target);
+                foreach (FieldInfo part in typeof(GUIEdgeOffsets).GetFields(BindingFlags.Instance | BindingFlags.NonPublic))
+                    if (part.FieldType.IsValueType)
+                        part.SetValue(offsets, Changed(part.FieldType, part.GetValue(made), field.Name + "." + part.Name));
+            }
+            else
+                field.SetValue(target, Changed(field.FieldType, made, field.Name));
+        }
+
+        static void CheckFieldAsMade(FieldInfo field, GUILayoutContainer fresh, GUILayoutContainer reset)
+        {
+            object made = field.GetValue(fresh), now = field.GetValue(reset);
+            if (field.FieldType == typeof(GUIStyle))
+                Check.True(ReferenceEquals(made, now), field.Name + " as made");
+            else if (field.FieldType == typeof(ArrayList))
+                Check.Equal(((ArrayList)made).Count, ((ArrayList)now).Count, field.Name + " as made");
+            else if (field.FieldType == typeof(GUIEdgeOffsets))
+            {
+                foreach (FieldInfo part in typeof(GUIEdgeOffsets).GetFields(BindingFlags.Instance | BindingFlags.NonPublic))
+                    if (part.FieldType.IsValueType)
+                        Check.Equal(part.GetValue(made), part.GetValue(now), field.Name + "." + part.Name + " as made");
+            }
+            else
+                Check.Equal(made, now, field.Name + " as made");
+        }
+
         // A layout event's top-level container is the last one made fresh while no script has been given a
         // store's containers; once one has, every layout event makes new ones and the old ones stay as they were.
         [Case]
@@ -568,16 +632,15 @@ namespace ZorvaSelfTest
                 top.isVertical = false;
                 top.ApplyParams(new[] { Width(GUILayoutParamKind.MinWidth, 40), new GUILayoutParam(GUILayoutParamKind.Spacing, 3) });
                 top.MeasureWidth();
+                // Every other field too, whatever fields the container has by now.
+                GUILayoutContainer fresh = new GUILayoutContainer();
+                foreach (FieldInfo field in ContainerFields())
+                    ChangeField(field, top, fresh);
                 beginLayout.Invoke(null, new object[] { store });
                 Check.True(ReferenceEquals(top, topField.GetValue(store)), "the unreached top level is kept");
                 Check.True(ReferenceEquals(windows, windowsField.GetValue(store)), "the unreached windows container is kept");
-                GUILayoutContainer fresh = new GUILayoutContainer();
-                foreach (string name in new[] { "minWidth", "maxWidth", "minHeight", "maxHeight", "rect", "stretchWidth",
-                                                "stretchHeight", "isVertical", "spacing", "windowID", "stretchCountX",
-                                                "stretchCountY", "heightParamsGiven", "widthParamsGiven", "childMinWidth",
-                                                "childMaxWidth", "childMinHeight", "childMaxHeight" })
-                    Check.Equal(GUIHarness.Get(typeof(GUILayoutContainer), fresh, name),
-                                GUIHarness.Get(typeof(GUILayoutContainer), top, name), name + " as made");
+                foreach (FieldInfo field in ContainerFields())
+                    CheckFieldAsMade(field, fresh, top);
                 Check.True(ReferenceEquals(top.style, GUIStyle.none), "the style as made");
                 Check.Equal(0, top.entries.Count, "no entries");
                 Check.Equal(fresh.margin.left + "," + fresh.margin.right + "," + fresh.margin.top + "," + fresh.margin.bottom,
@@ -600,7 +663,7 @@ namespace ZorvaSelfTest
             }
         }
 
-        [Case]
+        [Case, ReachesLayoutContainers]
         static void WindowContainerTakesItsFixedSize()
         {
             Event.current = GUIHarness.NewEvent(EventType.Layout);

@@ -16,6 +16,15 @@ namespace ZorvaSelfTest
     {
     }
 
+    // A case that reads a layout store's containers or stack (its topLevel,
+    // containerStack or windows): from then on every layout event of the
+    // process makes new containers instead of resetting the old ones. Such a
+    // case stays out of the run that checks the reset in place.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ReachesLayoutContainersAttribute : Attribute
+    {
+    }
+
     public sealed class CheckFailed : Exception
     {
         public CheckFailed(string message) : base(message)
@@ -88,7 +97,26 @@ namespace ZorvaSelfTest
             ZorvaLogWriter.WriteStringToZorvaLog("selftest: " + text + "\n");
         }
 
-        static List<MethodInfo> Cases()
+        // "layout-reuse" (from ZORVA_SELFTEST_RUN) runs the GUI cases that leave
+        // the layout stores' containers unreached, in a process where no case
+        // has reached them: their layout events then reset the containers in
+        // place, where the full run's later cases only ever get new ones.
+        const string kLayoutReuseRun = "layout-reuse";
+
+        static bool InRun(string run, MethodInfo method)
+        {
+            if (run != kLayoutReuseRun)
+                return true;
+            return method.DeclaringType.Name.StartsWith("GUI", StringComparison.Ordinal) &&
+                   !method.IsDefined(typeof(ReachesLayoutContainersAttribute), false);
+        }
+
+        static FieldInfo ContainersHandedOut()
+        {
+            return typeof(GUILayoutSystem).GetField("s_ContainersHandedOut", BindingFlags.Static | BindingFlags.NonPublic);
+        }
+
+        static List<MethodInfo> Cases(string run)
         {
             List<MethodInfo> cases = new List<MethodInfo>();
             Type[] types = typeof(SelfTestRunner).Assembly.GetTypes();
@@ -98,7 +126,8 @@ namespace ZorvaSelfTest
                 MethodInfo[] methods = type.GetMethods(BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic);
                 Array.Sort(methods, (a, b) => a.MetadataToken.CompareTo(b.MetadataToken));
                 foreach (MethodInfo method in methods)
-                    if (method.IsDefined(typeof(CaseAttribute), false) && method.GetParameters().Length == 0)
+                    if (method.IsDefined(typeof(CaseAttribute), false) && method.GetParameters().Length == 0 &&
+                        InRun(run, method))
                         cases.Add(method);
             }
             return cases;
@@ -116,7 +145,11 @@ namespace ZorvaSelfTest
         IEnumerator Start()
         {
             int passed = 0, failed = 0;
-            foreach (MethodInfo method in Cases())
+            string run = Environment.GetEnvironmentVariable("ZORVA_SELFTEST_RUN") ?? "";
+            FieldInfo handedOut = ContainersHandedOut();
+            if (run.Length != 0)
+                Print("run " + run);
+            foreach (MethodInfo method in Cases(run))
             {
                 string name = method.DeclaringType.Name + "." + method.Name;
                 string failure = null;
@@ -145,6 +178,12 @@ namespace ZorvaSelfTest
                     if (!more)
                         break;
                     yield return steps.Current;
+                }
+                if (run == kLayoutReuseRun && (bool)handedOut.GetValue(null))
+                {
+                    if (failure == null)
+                        failure = "reached a layout store's containers: mark it [ReachesLayoutContainers]";
+                    handedOut.SetValue(null, false); // the cases after it are still checked in place
                 }
                 if (failure == null)
                 {
