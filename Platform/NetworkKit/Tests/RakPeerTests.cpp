@@ -30,20 +30,20 @@ using namespace RakNet;
 namespace
 {
 
-struct PeerDeleter
+struct KitPeerDeleter
 {
     void operator()(RakPeerInterface* peer) const { RakNetworkFactory::DestroyRakPeerInterface(peer); }
 };
-using PeerPtr = std::unique_ptr<RakPeerInterface, PeerDeleter>;
+using KitPeerPtr = std::unique_ptr<RakPeerInterface, KitPeerDeleter>;
 
-PeerPtr StartPeer(uint16_t maxConnections = 4)
+KitPeerPtr StartPeer(uint16_t maxConnections = 4)
 {
-    PeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
+    KitPeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
     EXPECT_TRUE(peer->Startup(maxConnections, 0, "127.0.0.1"));
     return peer;
 }
 
-SystemAddress AddressOf(const PeerPtr& peer)
+SystemAddress AddressOf(const KitPeerPtr& peer)
 {
     return peer->GetInternalID();
 }
@@ -93,7 +93,7 @@ bool WaitFor(RakPeerInterface& peer, unsigned char number, int milliseconds = 30
 }
 
 // Pumps both peers until the client has 14 and the server 17.
-void ConnectPair(const PeerPtr& server, const PeerPtr& client, const char* password = "")
+void ConnectPair(const KitPeerPtr& server, const KitPeerPtr& client, const char* password = "")
 {
     ASSERT_TRUE(client->Connect("127.0.0.1", AddressOf(server).port, password, static_cast<int>(std::strlen(password))));
     ASSERT_TRUE(WaitFor(*client, kMsgConnectionAccepted));
@@ -185,16 +185,16 @@ TEST(KitPeer, HandshakeOutcomes)
     {
         SCOPED_TRACE(c.name);
         KitLogCapture quiet;
-        PeerPtr server = StartPeer();
+        KitPeerPtr server = StartPeer();
         server->SetIncomingPassword(c.serverPassword, static_cast<int>(std::strlen(c.serverPassword)));
-        PeerPtr first;
+        KitPeerPtr first;
         if (c.serverFullAlready)
         {
             server->SetMaximumIncomingConnections(1);
             first = StartPeer();
             ConnectPair(server, first);
         }
-        PeerPtr client = StartPeer();
+        KitPeerPtr client = StartPeer();
         if (c.connectTwice)
             ConnectPair(server, client);
         ASSERT_TRUE(client->Connect("127.0.0.1", AddressOf(server).port, c.clientPassword,
@@ -225,7 +225,7 @@ TEST(KitPeer, HandshakeOutcomes)
 TEST(KitPeer, ConnectionAttemptToAnUnservedPortFails)
 {
     SilentPort silent;
-    PeerPtr client = StartPeer();
+    KitPeerPtr client = StartPeer();
     const auto start = std::chrono::steady_clock::now();
     // The ":port" ending of the host text is not the port used.
     ASSERT_TRUE(client->Connect("127.0.0.1:1", silent.Port(), nullptr, 0, 0, 2, 100));
@@ -241,18 +241,18 @@ TEST(KitPeer, ConnectionsEndWithNoticeOrLoss)
     const struct
     {
         const char* name;
-        std::function<void(PeerPtr&)> end; // what happens to the client
+        std::function<void(KitPeerPtr&)> end; // what happens to the client
         unsigned char serverEvent;
     } cases[] = {
-        {"shutdown with a block time", [](PeerPtr& p) { p->Shutdown(100); }, kMsgDisconnectionNotice},
-        {"destroyed silently", [](PeerPtr& p) { p.reset(); }, kMsgConnectionLost},
+        {"shutdown with a block time", [](KitPeerPtr& p) { p->Shutdown(100); }, kMsgDisconnectionNotice},
+        {"destroyed silently", [](KitPeerPtr& p) { p.reset(); }, kMsgConnectionLost},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        PeerPtr server = StartPeer();
+        KitPeerPtr server = StartPeer();
         server->SetTimeoutTime(1000, kUnassignedSystemAddress);
-        PeerPtr client = StartPeer();
+        KitPeerPtr client = StartPeer();
         ConnectPair(server, client);
         const SystemAddress clientAddress = AddressOf(client);
         const auto start = std::chrono::steady_clock::now();
@@ -267,8 +267,8 @@ TEST(KitPeer, ConnectionsEndWithNoticeOrLoss)
 
 TEST(KitPeer, CloseConnectionNotifiesOnlyTheOtherSide)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     ConnectPair(server, client);
     client->CloseConnection(AddressOf(server), true);
     ASSERT_TRUE(WaitFor(*server, kMsgDisconnectionNotice));
@@ -278,8 +278,8 @@ TEST(KitPeer, CloseConnectionNotifiesOnlyTheOtherSide)
 
 TEST(KitPeer, ReliableOrderedMessagesArriveInOrder)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     ConnectPair(server, client);
     const int kCount = 1000;
     for (uint32_t i = 0; i < kCount; ++i)
@@ -313,9 +313,9 @@ TEST(KitPeer, ReliableOrderedMessagesArriveInOrder)
 
 TEST(KitPeer, BroadcastSkipsTheGivenAddress)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr a = StartPeer();
-    PeerPtr b = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr a = StartPeer();
+    KitPeerPtr b = StartPeer();
     ConnectPair(server, a);
     ConnectPair(server, b);
     const char message[] = {char(201), 7};
@@ -328,8 +328,8 @@ TEST(KitPeer, BroadcastSkipsTheGivenAddress)
 
 TEST(KitPeer, TimestampsAreMovedIntoTheReceiversClock)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     ConnectPair(server, client);
     const int64_t kOffset = 5000;
     client->SetClockOffset(kOffset);
@@ -389,8 +389,8 @@ void RecordRPC(RPCCall* call)
 
 TEST(KitPeer, RPCReachesItsHandlerWithNameBitsSenderAndTime)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     server->RegisterAsRemoteProcedureCall("Greet", &RecordRPC);
     ConnectPair(server, client);
     s_RPCRecord = RPCRecord();
@@ -446,7 +446,7 @@ TEST(KitPeer, RPCReachesItsHandlerWithNameBitsSenderAndTime)
 
 TEST(KitPeer, BadRPCPacketsGetAnErrorAndNoCall)
 {
-    PeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
+    KitPeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
     peer->RegisterAsRemoteProcedureCall("Greet", &RecordRPC);
     s_RPCRecord = RPCRecord();
     auto packet = [](std::vector<unsigned char> tail) {
@@ -491,8 +491,8 @@ TEST(KitPeer, ForgedKitEventsAreDroppedAndLogged)
 {
     KitLogCapture log;
     KitLogCapture::Clear();
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     ConnectPair(server, client);
     const std::vector<std::vector<unsigned char>> forged = {
         {kMsgDisconnectionNotice},
@@ -527,8 +527,8 @@ TEST(KitPeer, ForgedKitEventsAreDroppedAndLogged)
 
 TEST(KitPeer, UnconnectedPingBringsAPong)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     const uint64_t before = GetTime();
     ASSERT_TRUE(client->Ping("127.0.0.1", AddressOf(server).port, false));
     Received pong;
@@ -552,8 +552,8 @@ TEST(KitPeer, UnconnectedPingBringsAPong)
 
 TEST(KitPeer, CallsThatCannotWorkAreRefused)
 {
-    PeerPtr stopped(RakNetworkFactory::GetRakPeerInterface());
-    PeerPtr started = StartPeer();
+    KitPeerPtr stopped(RakNetworkFactory::GetRakPeerInterface());
+    KitPeerPtr started = StartPeer();
     const SystemAddress nowhere = SystemAddress::FromHostOrder(0x7F000001, 9);
     const char byte[] = {char(200)};
     const struct
@@ -590,7 +590,7 @@ TEST(KitPeer, CallsThatCannotWorkAreRefused)
 
 TEST(KitPeer, IncomingPasswordIsKept)
 {
-    PeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
+    KitPeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
     const std::string longPassword(300, 'p');
     const struct
     {
@@ -636,8 +636,8 @@ public:
 
 TEST(KitPeer, PluginsSeePacketsFirst)
 {
-    PeerPtr server = StartPeer();
-    PeerPtr client = StartPeer();
+    KitPeerPtr server = StartPeer();
+    KitPeerPtr client = StartPeer();
     ConnectPair(server, client);
     TakingPlugin plugin;
     server->AttachPlugin(&plugin);
@@ -761,10 +761,10 @@ TEST(KitPeer, PasswordNeverCrossesTheWire)
     {
         SCOPED_TRACE(c.name);
         KitLogCapture quiet;
-        PeerPtr server = StartPeer();
+        KitPeerPtr server = StartPeer();
         server->SetIncomingPassword(password.data(), int(password.size()));
         RecordingRelay relay(AddressOf(server).port);
-        PeerPtr client = StartPeer();
+        KitPeerPtr client = StartPeer();
         ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), c.clientPassword.data(), int(c.clientPassword.size())));
         ASSERT_TRUE(WaitFor(*client, c.clientEvent));
         const std::string traffic = relay.Traffic();
