@@ -29,6 +29,7 @@
 #include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/FontData.h"
+#include "Tools/ZorvaData/MeshShapes.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
@@ -822,6 +823,24 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
     ScriptBehaviourSupport scripts;
     if (!assemblies.empty() && !scripts.Start(assemblies, outFolder, description, error))
         return false;
+    // Shapes are checked and expanded before any file is written, so a bad
+    // one leaves the output folder as it was.
+    for (FileDescription& file : files)
+    {
+        std::set<std::string> transforms;
+        for (const ObjectDescription& object : file.objects)
+            if (object.classID == ClassID_Transform)
+                transforms.insert(object.name);
+        for (ObjectDescription& object : file.objects)
+        {
+            std::string shapeError;
+            if (object.classID == ClassID_Mesh && !ExpandMeshShape(object.fields, transforms, shapeError))
+            {
+                error = "'" + file.name + "', object '" + object.name + "' (" + object.className + "): " + shapeError;
+                return false;
+            }
+        }
+    }
     std::map<std::string, FileDescription*> byName;
     for (FileDescription& file : files)
         byName[file.name] = &file;
