@@ -1,6 +1,7 @@
 #include "Tools/ZorvaData/DataBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -407,6 +408,34 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
     return true;
 }
 
+// A white dot whose opacity falls smoothly from the centre to nothing at the
+// edge of a square of size texels (4 to 256, a power of two): particles drawn
+// with it are soft round spots, full colour at their middle.
+bool FillSoftDot(Texture2D& texture, const json& sizeValue, std::string& error)
+{
+    const int size = sizeValue.is_number_integer() ? sizeValue.get<int>() : 0;
+    if (size < 4 || size > 256 || (size & (size - 1)) != 0)
+    {
+        error = "\"image data\": {\"dot\": size} takes a power of two from 4 to 256, not " + sizeValue.dump();
+        return false;
+    }
+    texture.InitTexture(size, size, kTexFormatARGB32, 0, 1);
+    UInt8* pixels = texture.GetRawImageData();
+    const float middle = (size - 1) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float distance = std::sqrt((x - middle) * (x - middle) + (y - middle) * (y - middle)) / (size * 0.5f);
+            // Full over the inner third, then a smooth fall to the rim.
+            float t = std::clamp((distance - 0.35f) / 0.65f, 0.0f, 1.0f);
+            const float alpha = 1.0f - t * t * (3.0f - 2.0f * t);
+            UInt8* texel = pixels + (y * size + x) * 4;
+            texel[0] = static_cast<UInt8>(std::lround(alpha * 255.0f));
+            texel[1] = texel[2] = texel[3] = 255;
+        }
+    return true;
+}
+
 // Image sources: a Texture2D's "image data" given as {"png": "path"} is decoded
 // into the texture (ARGB32, with mip maps when "m_MipMap" is true), and the
 // generic path below then writes the texture's own fields. {"atlas": "table"}
@@ -436,9 +465,16 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
         fields.erase("image data");
         return true;
     }
+    if (texture != nullptr && source.contains("dot"))
+    {
+        if (!FillSoftDot(*texture, source["dot"], error))
+            return false;
+        fields.erase("image data");
+        return true;
+    }
     if (texture == nullptr || !source.contains("png") || !source["png"].is_string())
     {
-        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} or {\"glyphs\": \"table\"} of a Texture2D";
+        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} or {\"glyphs\": \"table\"} or {\"dot\": size} of a Texture2D";
         return false;
     }
     const std::string path = source["png"].get<std::string>();
