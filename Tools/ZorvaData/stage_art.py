@@ -510,6 +510,9 @@ def effects(stage):
         fields["minSize"], fields["maxSize"] = 4, 7
         fields["rndVelocity"] = vec(8, 8, 8)
         fields["m_Ellipsoid"] = vec(2, 2, 2)
+    # The hit flash emits for a twentieth of a second: a burst, not a trickle.
+    stage.fields("flashEffectEmitter")["minEmission"] = 240
+    stage.fields("flashEffectEmitter")["maxEmission"] = 300
     # The thrown bomb trails smoke of its own.
     stage.art.append({"name": "art_thrownBombEmitter", "class": "EllipsoidParticleEmitter", "fields": {
         "m_GameObject": ref("thrownBomb"), "m_Enabled": 1, "m_Emit": 1, "minSize": 2, "maxSize": 3,
@@ -530,6 +533,10 @@ def camera(stage):
     """The stage camera frames every unit spot of the six locations and the
     walkers' paths, its vertical field of view kept: higher, further back and
     steeper than a camera at the gun. The second camera keeps its pose."""
+    # The world camera also draws layer 19, where the game puts what it shows
+    # in the world beside the models: the hit flashes, the flip-book bursts,
+    # the tracers and the labels over the characters. No camera drew it.
+    stage.fields("coreC")["m_CullingMask"] = {"m_Bits": 2147484159 | 1 << 19}
     pitch = math.radians(34) / 2
     for name in ("coreT", "worldCamT"):
         fields = stage.fields(name)
