@@ -237,14 +237,14 @@ def world(stage):
                 "fields": {"m_GameObject": ref("art_backdrop"), "m_LocalPosition": vec(0, 0, 0)}})
     art.append(mesh_filter("art_backdropF", "art_backdrop", "art_backdropMesh"))
     art.append(solid_renderer("art_backdropR", "art_backdrop"))
-    # Props at the field's sides, clear of the paths and the unit spots.
     props = []
     trunk, leaves, rock = (0.40, 0.27, 0.14), (0.16, 0.38, 0.16), (0.55, 0.53, 0.50)
-    for x, z, s in [(-250, 60, 1.0), (-235, 180, 1.3), (-270, 300, 1.1), (-200, 380, 0.9), (230, 80, 1.2),
-                    (260, 210, 1.0), (215, 330, 1.3), (180, 420, 0.9)]:
+    # Trees in the far corners beyond the spots and the walkers' starts, rocks at the sides.
+    for x, z, s in [(150, 380, 1.1), (178, 300, 0.9), (120, 445, 1.3), (205, 430, 1.0), (-205, 445, 1.2),
+                    (62, 475, 1.0), (-120, 485, 1.1), (-250, 60, 1.0), (230, 80, 1.2)]:
         props.append(part("cylinder", (2.5 * s, 14 * s), (x, 7 * s, z), trunk))
         props.append(part("cone", (11 * s, 30 * s), (x, 14 * s + 15 * s, z), leaves))
-    for x, z, r in [(-190, 120, 6), (190, 150, 8), (-215, 250, 5), (205, 280, 7), (150, 380, 6)]:
+    for x, z, r in [(165, 245, 6), (-178, 300, 5), (190, 150, 8), (-200, 140, 6), (140, 20, 5)]:
         props.append(part("sphere", (r,), (x, r * 0.4, z), rock))
     art.append(mesh("art_propsMesh", "StageProps", props))
     art.append(game_object("art_props", "StageProps", [(4, "art_propsT"), (MESH_FILTER, "art_propsF"),
