@@ -313,27 +313,30 @@ def units(stage):
     looks = {"gun": ((0.30, 0.42, 0.66), (0.18, 0.22, 0.32)), "slow": ((0.36, 0.74, 0.86), (0.20, 0.42, 0.52)),
              "mortar": ((0.62, 0.42, 0.24), (0.30, 0.24, 0.18))}
     for level in range(6):
-        grow = 1.0 + 0.16 * level
+        # Twice the collider's width at the first level, a sixth more each level.
+        grow = 2.0 * (1.0 + 0.16 * level)
         for kind, top in (("gun", "Turret"), ("slow", "Barrel"), ("mortar", "Tube")):
             base, head = looks[kind]
             name = "%sModel%d" % (kind, level)
-            # A base that widens and a ring per level, so a unit's level shows.
-            base_parts = [part("cylinder", (3.2 * grow, 2.2), (0, 1.1, 0), shade(base, 0.75)),
-                          part("cylinder", (2.3 * grow, 2.6 * grow), (0, 2.2 + 1.3 * grow, 0), base)]
+            # A base that widens and a ring per level, so a unit's level shows;
+            # it stays below the turning part, which sits 4 (the tube 1) above the ground.
+            base_parts = [part("cylinder", (3.2 * grow, 1.6), (0, 0.8, 0), shade(base, 0.75)),
+                          part("cylinder", (2.3 * grow, 2.2), (0, 2.7, 0), base)]
             for ring in range(level):
-                base_parts.append(part("cylinder", (2.5 * grow, 0.35), (0, 2.6 + 0.7 * ring, 0), (0.95, 0.85, 0.35)))
+                base_parts.append(part("cylinder", (3.3 * grow - 0.4 * ring, 0.3), (0, 1.75 + 0.32 * ring, 0),
+                                       (0.95, 0.85, 0.35)))
             stage.art.append(mesh("art_%sBase" % name, "%sBase%d" % (kind, level), base_parts))
             stage.give_mesh(name, "art_%sBase" % name)
             child = "%s%s" % (name, top)
             if kind == "gun":
-                parts = [part("box", (3 * grow, 2 * grow, 3 * grow), (0, 0.5 * grow, 0), head),
-                         part("cylinder", (0.45 * grow, 5 * grow), (0, 0.6 * grow, 3.5 * grow), shade(head, 0.7), axis="z")]
+                parts = [part("box", (3 * grow, 2 * grow, 3 * grow), (0, grow, 0), head),
+                         part("cylinder", (0.45 * grow, 5 * grow), (0, grow, 3.5 * grow), shade(head, 0.7), axis="z")]
             elif kind == "slow":
-                parts = [part("sphere", (1.8 * grow,), (0, 0.6 * grow, 0), head),
-                         part("cone", (1.0 * grow, 4 * grow), (0, 0.6 * grow, 3 * grow), (0.80, 0.95, 1.0), axis="z")]
+                parts = [part("sphere", (1.8 * grow,), (0, 1.8 * grow, 0), head),
+                         part("cone", (1.0 * grow, 4 * grow), (0, 1.8 * grow, 3 * grow), (0.80, 0.95, 1.0), axis="z")]
             else:
-                parts = [part("cylinder", (1.1 * grow, 4.5 * grow), (0, 1.5 * grow, 0), head),
-                         part("cylinder", (1.4 * grow, 0.6), (0, 3.6 * grow, 0), shade(head, 0.6))]
+                parts = [part("cylinder", (1.1 * grow, 4.5 * grow), (0, 2.25 * grow + 3, 0), head),
+                         part("cylinder", (1.4 * grow, 0.6), (0, 4.5 * grow + 3, 0), shade(head, 0.6))]
             stage.art.append(mesh("art_%sMesh" % child, "%s%d" % (top, level), parts))
             stage.give_mesh(child, "art_%sMesh" % child)
 
