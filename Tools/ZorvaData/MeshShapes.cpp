@@ -290,11 +290,16 @@ bool ExpandMeshShape(json& fields, const std::set<std::string>& transforms, std:
             return false;
         }
         const json colorValue = description.value("color", json());
-        if (!colorValue.is_null() && !ReadNumbers(colorValue, 4, color) &&
-            !(ReadNumbers(colorValue, 3, color) && (color.push_back(1), true)))
+        if (!colorValue.is_null())
         {
-            error = where + ": \"color\" must be [r, g, b] or [r, g, b, a]";
-            return false;
+            const bool opaque = ReadNumbers(colorValue, 3, color);
+            if (opaque)
+                color.push_back(1);
+            else if (!ReadNumbers(colorValue, 4, color))
+            {
+                error = where + ": \"color\" must be [r, g, b] or [r, g, b, a]";
+                return false;
+            }
         }
         const json axisValue = description.value("axis", json("y"));
         const std::string axis = axisValue.is_string() ? axisValue.get<std::string>() : "";

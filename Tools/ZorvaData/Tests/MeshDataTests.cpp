@@ -308,6 +308,8 @@ TEST_F(MeshDataTest, BadShapesFailTheBuildAndWriteNothing)
         {{{"bones", {"spineT"}}, {"parts", {box}}}, "part 0: the bone null is not one of the shape's \"bones\""},
         {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"axis", "w"}}}}}, "\"axis\" must be"},
         {{{"parts", json::array()}}, "at least one part"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"color", {1, 0}}}}}}, "\"color\" must be [r, g, b]"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"spin", 3}}}}}, "part 0: unknown entry \"spin\""},
     };
     for (const Case& c : cases)
     {
