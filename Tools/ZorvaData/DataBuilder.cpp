@@ -774,6 +774,24 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     }
     const bool compressClip = TakeCompressedClipDescription(*object, described);
     const int meshCompression = TakeMeshCompressionDescription(*object, described);
+    // A mesh made from its geometry with nothing else described but its name
+    // is complete as it stands: its arrays need no round through the fields
+    // (which costs most of a build of many such meshes).
+    const bool geometryMesh = described.is_object() && description.fields.is_object() &&
+                              (description.fields.contains("geometry") || description.fields.contains("shape")) &&
+                              dynamic_zorva_cast<Mesh>(object) != nullptr;
+    if (geometryMesh && meshCompression == 0 && described.size() <= 1 &&
+        (described.empty() || (described.contains("m_Name") && described["m_Name"].is_string())))
+    {
+        if (!described.empty())
+            object->SetName(described["m_Name"].get<std::string>().c_str());
+        PersistentIDMapping* previous = GetPersistentIDMapping();
+        SetPersistentIDMapping(&mapping);
+        WriteObjectToVector(*object, out, kReadWriteFromSerializedFile);
+        SetPersistentIDMapping(previous);
+        DestroyObject(object);
+        return true;
+    }
     TypeTree tree;
     GenerateTypeTree(*object, tree);
 
