@@ -123,6 +123,7 @@ public partial class RunLevelIterator : ControllerRoutine
             IEnumerator rest = RestOfPass();
             while (rest.MoveNext())
                 yield return Wait(PauseMenuWait, rest.Current);
+            ScreenProbe.Log(owner, mainCamera);
             yield return Wait(PassWait, new WaitForSeconds(PassSeconds));
         }
     }

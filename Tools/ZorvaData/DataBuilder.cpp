@@ -2,6 +2,7 @@
 #include "Platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -30,6 +31,7 @@
 #include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/FontData.h"
+#include "Tools/ZorvaData/MeshShapes.h"
 #include "Tools/ZorvaData/ScriptBehaviourSupport.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
 
@@ -407,6 +409,34 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
     return true;
 }
 
+// A white dot whose opacity falls smoothly from the centre to nothing at the
+// edge of a square of size texels (4 to 256, a power of two): particles drawn
+// with it are soft round spots, full colour at their middle.
+bool FillSoftDot(Texture2D& texture, const json& sizeValue, std::string& error)
+{
+    const int size = sizeValue.is_number_integer() ? sizeValue.get<int>() : 0;
+    if (size < 4 || size > 256 || (size & (size - 1)) != 0)
+    {
+        error = "\"image data\": {\"dot\": size} takes a power of two from 4 to 256, not " + sizeValue.dump();
+        return false;
+    }
+    texture.InitTexture(size, size, kTexFormatARGB32, 0, 1);
+    UInt8* pixels = texture.GetRawImageData();
+    const float middle = (size - 1) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float distance = std::sqrt((x - middle) * (x - middle) + (y - middle) * (y - middle)) / (size * 0.5f);
+            // Full over the inner third, then a smooth fall to the rim.
+            float t = std::clamp((distance - 0.35f) / 0.65f, 0.0f, 1.0f);
+            const float alpha = 1.0f - t * t * (3.0f - 2.0f * t);
+            UInt8* texel = pixels + (y * size + x) * 4;
+            texel[0] = static_cast<UInt8>(std::lround(alpha * 255.0f));
+            texel[1] = texel[2] = texel[3] = 255;
+        }
+    return true;
+}
+
 // Image sources: a Texture2D's "image data" given as {"png": "path"} is decoded
 // into the texture (ARGB32, with mip maps when "m_MipMap" is true), and the
 // generic path below then writes the texture's own fields. {"atlas": "table"}
@@ -436,9 +466,16 @@ bool ApplyImageSource(Object& object, json& fields, std::string& error)
         fields.erase("image data");
         return true;
     }
+    if (texture != nullptr && source.contains("dot"))
+    {
+        if (!FillSoftDot(*texture, source["dot"], error))
+            return false;
+        fields.erase("image data");
+        return true;
+    }
     if (texture == nullptr || !source.contains("png") || !source["png"].is_string())
     {
-        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} or {\"glyphs\": \"table\"} of a Texture2D";
+        error = "\"image data\" as an object must be {\"png\": \"path\"} or {\"atlas\": \"table\"} or {\"glyphs\": \"table\"} or {\"dot\": size} of a Texture2D";
         return false;
     }
     const std::string path = source["png"].get<std::string>();
@@ -738,6 +775,24 @@ bool BuildObjectBytes(const ObjectDescription& description, DescribedReferences&
     }
     const bool compressClip = TakeCompressedClipDescription(*object, described);
     const int meshCompression = TakeMeshCompressionDescription(*object, described);
+    // A mesh made from its geometry with nothing else described but its name
+    // is complete as it stands: its arrays need no round through the fields
+    // (which costs most of a build of many such meshes).
+    const bool geometryMesh = described.is_object() && description.fields.is_object() &&
+                              (description.fields.contains("geometry") || description.fields.contains("shape")) &&
+                              dynamic_zorva_cast<Mesh>(object) != nullptr;
+    if (geometryMesh && meshCompression == 0 && described.size() <= 1 &&
+        (described.empty() || (described.contains("m_Name") && described["m_Name"].is_string())))
+    {
+        if (!described.empty())
+            object->SetName(described["m_Name"].get<std::string>().c_str());
+        PersistentIDMapping* previous = GetPersistentIDMapping();
+        SetPersistentIDMapping(&mapping);
+        WriteObjectToVector(*object, out, kReadWriteFromSerializedFile);
+        SetPersistentIDMapping(previous);
+        DestroyObject(object);
+        return true;
+    }
     TypeTree tree;
     GenerateTypeTree(*object, tree);
 
@@ -835,6 +890,24 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
     ScriptBehaviourSupport scripts;
     if (!assemblies.empty() && !scripts.Start(assemblies, outFolder, description, error))
         return false;
+    // Shapes are checked and expanded before any file is written, so a bad
+    // one leaves the output folder as it was.
+    for (FileDescription& file : files)
+    {
+        std::set<std::string> transforms;
+        for (const ObjectDescription& object : file.objects)
+            if (object.classID == ClassID_Transform)
+                transforms.insert(object.name);
+        for (ObjectDescription& object : file.objects)
+        {
+            std::string shapeError;
+            if (object.classID == ClassID_Mesh && !ExpandMeshShape(object.fields, transforms, shapeError))
+            {
+                error = "'" + file.name + "', object '" + object.name + "' (" + object.className + "): " + shapeError;
+                return false;
+            }
+        }
+    }
     std::map<std::string, FileDescription*> byName;
     for (FileDescription& file : files)
         byName[file.name] = &file;

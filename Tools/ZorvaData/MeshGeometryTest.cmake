@@ -1,5 +1,5 @@
 # Builds a mesh described by its geometry and the built-in resources with
-# zorva-data, then loads them back with zorva-data probe.
+# zorva-data, then loads them back with zorva-data probe; a bad shape is refused.
 #   cmake -DDATA_TOOL=<zorva-data> -DWORK=<folder> -DSOURCE=<repository> -P MeshGeometryTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
@@ -35,6 +35,24 @@ execute_process(COMMAND ${DATA_TOOL} dump ${WORK}/Data/meshes.assets
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT out MATCHES "\"m_MeshCompression\": 2")
   message(FATAL_ERROR "zorva-data dump (${status}) does not show the compression level:\n${out}\n${errors}")
+endif()
+
+# A shape with a bone that names no transform: refused with the file and the
+# object named, a failing exit, and no file written (not even the good one
+# described before it).
+file(WRITE ${WORK}/badShape.json [==[
+{"files": [{"name": "good.assets", "objects": [{"class": "Transform"}]},
+           {"name": "shapes.assets", "objects": [
+  {"name": "figure", "class": "Mesh", "fields": {"shape": {"bones": ["hips"],
+    "parts": [{"primitive": "box", "size": [1, 1, 1], "bone": "hips"}]}}}]}]}
+]==])
+execute_process(COMMAND ${DATA_TOOL} build ${WORK}/badShape.json ${WORK}/BadShape
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+if(status EQUAL 0 OR NOT errors MATCHES "'shapes.assets', object 'figure' \\(Mesh\\): .*the bone \"hips\" names no Transform")
+  message(FATAL_ERROR "zorva-data (${status}) did not refuse the bad shape:\n${out}\n${errors}")
+endif()
+if(EXISTS ${WORK}/BadShape/good.assets OR EXISTS ${WORK}/BadShape/shapes.assets)
+  message(FATAL_ERROR "zorva-data wrote files of a description it refused")
 endif()
 
 execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data

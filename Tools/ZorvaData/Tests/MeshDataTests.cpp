@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/CheckoutPaths.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
@@ -178,4 +180,151 @@ TEST_F(MeshDataTest, BuiltinMeshesLoadWithOutwardWinding)
             EXPECT_NEAR(Magnitude(normal), 1.0f, 1e-4f) << c.name;
     }
 }
+// Shapes: each primitive's mesh has one colour, unit normals, UVs, the bounds
+// its sizes give, and faces wound counter-clockwise seen from outside.
+TEST_F(MeshDataTest, ShapeDescriptionsBuildTheirPrimitives)
+{
+    struct Case
+    {
+        json part;
+        Vector3f centre, extent;
+    };
+    const Case cases[] = {
+        {{{"primitive", "box"}, {"size", {2, 4, 6}}, {"at", {1, 0, 0}}}, {1, 0, 0}, {1, 2, 3}},
+        {{{"primitive", "capsule"}, {"size", {0.5, 3}}}, {0, 0, 0}, {0.5f, 1.5f, 0.5f}},
+        {{{"primitive", "capsule"}, {"size", {1, 2}}, {"axis", "z"}}, {0, 0, 0}, {1, 1, 1}},
+        {{{"primitive", "cylinder"}, {"size", {1, 4}}, {"axis", "x"}}, {0, 0, 0}, {2, 1, 1}},
+        {{{"primitive", "cone"}, {"size", {1, 2}}, {"at", {0, 1, 0}}}, {0, 1, 0}, {1, 1, 1}},
+        {{{"primitive", "sphere"}, {"size", {2}}, {"at", {0, 0, 5}}}, {0, 0, 5}, {2, 2, 2}},
+        {{{"primitive", "plane"}, {"size", {10, 4}}}, {0, 0, 0}, {5, 0, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = c.part.dump();
+        json part = c.part;
+        part["color"] = {0.2, 0.4, 0.6};
+        const std::string file = "meshes.assets";
+        const json description = OneMesh({{"m_Name", "solid"}, {"shape", {{"parts", {part}}}}});
+        std::string error;
+        ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << name << ": " << error;
+        PathNamePersistentManager manager(2);
+        SetCurrentDirectory(m_Folder);
+        Mesh* mesh = dynamic_zorva_cast<Mesh>(
+            PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID(file, 1)).Resolve());
+        SetCurrentDirectory("");
+        ASSERT_NE(mesh, nullptr) << name;
+        // Gone before the next case, whose manager hands out the same instance IDs.
+        std::unique_ptr<Mesh, void (*)(Mesh*)> owned(mesh, [](Mesh* m) { DestroyObject(m); });
+        const int count = mesh->GetVertexCount();
+        ASSERT_GT(count, 3) << name;
+        const AABB bounds = mesh->GetBounds();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(bounds.m_Center[axis], c.centre[axis], 1e-3f) << name << " axis " << axis;
+            // Round shapes are polygons: their widths reach the radius at the seams only.
+            EXPECT_NEAR(bounds.m_Extent[axis], c.extent[axis], 0.05f * c.extent[axis] + 1e-4f) << name << " axis " << axis;
+        }
+        ASSERT_EQ(mesh->GetNormals().size(), size_t(count)) << name;
+        ASSERT_EQ(mesh->GetUV().size(), size_t(count)) << name;
+        ASSERT_EQ(mesh->GetColors().size(), size_t(count)) << name;
+        EXPECT_TRUE(mesh->GetSkin().empty()) << name;
+        for (const ColorRGBA32& colour : mesh->GetColors())
+            EXPECT_EQ(colour, ColorRGBA32(51, 102, 153, 255)) << name;
+        for (const Vector3f& normal : mesh->GetNormals())
+            EXPECT_NEAR(Magnitude(normal), 1.0f, 1e-4f) << name;
+        std::vector<UInt32> triangles;
+        mesh->GetTriangles(triangles);
+        int inward = 0, faces = 0;
+        const Vector3f* v = mesh->GetVertices().data();
+        const Vector3f* n = mesh->GetNormals().data();
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const Vector3f face = Cross(v[triangles[t + 1]] - v[triangles[t]], v[triangles[t + 2]] - v[triangles[t]]);
+            if (Magnitude(face) < 1e-6f)
+                continue; // the pole's fan
+            ++faces;
+            inward += Dot(face, n[triangles[t]] + n[triangles[t + 1]] + n[triangles[t + 2]]) <= 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(faces, 0) << name;
+        EXPECT_EQ(inward, 0) << name;
+    }
+}
+
+// A skinned shape: every vertex of a part follows its bone alone, each bone
+// with an identity bind pose, so a part is described in its bone's space.
+TEST_F(MeshDataTest, ShapePartsBoundToBonesCarryRigidWeights)
+{
+    json description = OneMesh(
+        {{"m_Name", "figure"},
+         {"shape",
+          {{"bones", {"hipT", "headT"}},
+           {"parts",
+            {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"bone", "hipT"}},
+             {{"primitive", "sphere"}, {"size", {0.5}}, {"at", {0, 2, 0}}, {"bone", "headT"}}}}}}});
+    json& objects = description["files"][0]["objects"];
+    for (const char* bone : {"hipT", "headT"})
+        objects.push_back({{"name", bone}, {"class", "Transform"}});
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(m_Folder);
+    Mesh* mesh = dynamic_zorva_cast<Mesh>(
+        PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID("meshes.assets", 1)).Resolve());
+    SetCurrentDirectory("");
+    ASSERT_NE(mesh, nullptr);
+    m_Objects.push_back(mesh);
+    ASSERT_EQ(mesh->GetBindposes().size(), 2u);
+    for (int e = 0; e < 16; ++e)
+        EXPECT_EQ(mesh->GetBindposes()[1].m_Data[e], Matrix4x4f::identity.m_Data[e]) << "element " << e;
+    ASSERT_EQ(mesh->GetSkin().size(), size_t(mesh->GetVertexCount()));
+    int onHead = 0;
+    for (int i = 0; i < mesh->GetVertexCount(); ++i)
+    {
+        const BoneInfluence& influence = mesh->GetSkin()[i];
+        EXPECT_EQ(influence.weight[0], 1.0f);
+        EXPECT_EQ(influence.boneIndex[0], mesh->GetVertices()[i].y > 1.0f ? 1 : 0) << "vertex " << i;
+        onHead += influence.boneIndex[0];
+    }
+    EXPECT_GT(onHead, 0);
+}
+
+// Bad shapes refuse the whole build with the file and the object named, and
+// no file is written, not even those described before the bad one.
+TEST_F(MeshDataTest, BadShapesFailTheBuildAndWriteNothing)
+{
+    struct Case
+    {
+        json shape;
+        const char* error;
+    };
+    const json box = {{"primitive", "box"}, {"size", {1, 1, 1}}};
+    const Case cases[] = {
+        {{{"parts", {{{"primitive", "pyramid"}, {"size", {1}}}}}}, "part 0: unknown primitive \"pyramid\""},
+        {{{"parts", {box, {{"primitive", "sphere"}, {"size", {0}}}}}}, "part 1: every size of the sphere must be above zero"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, -2, 1}}}}}}, "every size of the box must be above zero"},
+        {{{"parts", {{{"primitive", "cone"}, {"size", {1}}}}}}, "a cone's \"size\" is [radius, height]"},
+        {{{"parts", {{{"primitive", "capsule"}, {"size", {1, 1}}}}}}, "at least twice its radius"},
+        {{{"bones", {"nowhere"}}, {"parts", {box}}}, "the bone \"nowhere\" names no Transform of this file"},
+        {{{"bones", {"spineT"}}, {"parts", {box}}}, "part 0: the bone null is not one of the shape's \"bones\""},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"axis", "w"}}}}}, "\"axis\" must be"},
+        {{{"parts", json::array()}}, "at least one part"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"color", {1, 0}}}}}}, "\"color\" must be [r, g, b]"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"spin", 3}}}}}, "part 0: unknown entry \"spin\""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = c.shape.dump();
+        json description = OneMesh({{"m_Name", "bad"}, {"shape", c.shape}});
+        description["files"][0]["objects"].push_back({{"name", "spineT"}, {"class", "Transform"}});
+        const json first = {{"name", "first.assets"}, {"objects", json::array({{{"class", "Transform"}}})}};
+        description["files"].insert(description["files"].begin(), first);
+        std::string error;
+        EXPECT_FALSE(BuildDataFiles(description, m_Folder, error)) << name;
+        EXPECT_NE(error.find("'meshes.assets', object 'm' (Mesh): "), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << name << ": " << error;
+        EXPECT_FALSE(FileExists(AppendPathName(m_Folder, "first.assets"))) << name;
+        EXPECT_FALSE(FileExists(AppendPathName(m_Folder, "meshes.assets"))) << name;
+    }
+}
+
 } // namespace

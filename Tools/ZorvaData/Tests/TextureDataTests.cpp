@@ -134,6 +134,9 @@ TEST_F(TextureDataTest, BadImageSourcesAreRefused)
         {"Texture2D", {{"png", badCrc}}, "crc.png' cannot be decoded as a PNG image: IHDR: CRC error"},
         {"Texture2D", {{"jpeg", m_Png}}, "must be {\"png\": \"path\"}"},
         {"Transform", {{"png", m_Png}}, "must be {\"png\": \"path\"}"},
+        {"Texture2D", {{"dot", 12}}, "takes a power of two from 4 to 256, not 12"},
+        {"Texture2D", {{"dot", 2}}, "takes a power of two from 4 to 256, not 2"},
+        {"Texture2D", {{"dot", "big"}}, "takes a power of two from 4 to 256, not \"big\""},
     };
     for (const auto& c : cases)
     {
@@ -143,4 +146,32 @@ TEST_F(TextureDataTest, BadImageSourcesAreRefused)
         EXPECT_FALSE(BuildDataFiles(description, m_Folder, error)) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// The particles' soft dot: opaque white over its middle, fading to clear at the rim.
+TEST_F(TextureDataTest, SoftDotFadesFromItsMiddle)
+{
+    std::string error;
+    const json description = Textures(json::array(
+        {{{"name", "dot"}, {"class", "Texture2D"}, {"pathID", 1}, {"fields", {{"m_Name", "dot"}, {"image data", {{"dot", 16}}}}}}}));
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(m_Folder);
+    Texture2D* dot = dynamic_zorva_cast<Texture2D>(
+        PPtr<Object>::FromInstanceID(manager.GetInstanceIDFromPathAndFileID("textures.assets", 1)).Resolve());
+    ASSERT_NE(dot, nullptr);
+    ASSERT_EQ(dot->GetDataWidth(), 16);
+    ASSERT_EQ(dot->GetTextureFormat(), kTexFormatARGB32);
+    const UInt8* texels = dot->GetRawImageData();
+    ASSERT_NE(texels, nullptr);
+    auto alpha = [&](int x, int y) { return int(texels[(y * 16 + x) * 4]); };
+    EXPECT_EQ(alpha(7, 8), 255);
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_LT(alpha(0, 7), 16) << "nearly clear at the rim";
+    EXPECT_GT(alpha(3, 7), 0);
+    EXPECT_LT(alpha(3, 7), 255) << "between middle and rim";
+    EXPECT_GE(alpha(5, 7), alpha(3, 7)) << "falls outwards";
+    for (int i = 0; i < 16 * 16; ++i)
+        EXPECT_EQ(texels[i * 4 + 1] & texels[i * 4 + 2] & texels[i * 4 + 3], 255) << "texel " << i << " is white";
+    DestroyObject(dot);
 }

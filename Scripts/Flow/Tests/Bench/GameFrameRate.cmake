@@ -49,7 +49,7 @@ set(taps "300 began 0 240 160\n306 ended 0 240 160\n400 began 0 115 218\n404 end
          "693 began 0 423 30\n696 ended 0 423 30\n733 began 0 410 31\n736 ended 0 410 31\n")
 foreach(frame RANGE 870 2300 52)
   math(EXPR up "${frame} + 30")
-  list(APPEND taps "${frame} began 0 207 260\n${up} ended 0 207 260\n")
+  list(APPEND taps "${frame} began 0 242 145\n${up} ended 0 242 145\n")
 endforeach()
 string(REPLACE ";" "" taps "${taps}")
 file(WRITE ${WORK}/whole.replay "${taps}")

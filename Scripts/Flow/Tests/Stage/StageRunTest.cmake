@@ -132,9 +132,10 @@ function(project wx wy wz out_x out_y)
   set(${out_y} ${y} PARENT_SCOPE)
 endfunction()
 # Spot 3 of location 1 lies at (-89, 1, 204); a shown marker's box is 11.16
-# units across. Its centre falls just off the left edge, under the pause
-# button's column: the tap goes to the marker's part in the screen's first
-# column, level with its centre, when that part is at least 3 pixels wide.
+# units across. The stage camera frames it (with every other spot); should
+# its centre ever fall just off the left edge, the tap goes to the marker's
+# part in the screen's first column, level with its centre, when that part
+# is at least 3 pixels wide.
 project(-89000000 1000000 204000000 centre_x spot_y)
 project(-83420000 1000000 204000000 edge_x edge_y)
 set(spot_x ${centre_x})

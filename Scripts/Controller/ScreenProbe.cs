@@ -1,0 +1,48 @@
+using ZorvaEngine;
+
+// A replay's eye on the stage: while the preference named by ScreenProbeKey
+// holds "1", every pass of the running loop logs where the main camera shows
+// each live character (its chest part when its model has one, else its
+// model's origin), each unit spot, the muzzle while it flashes and each of the player's
+// shots, in screen pixels from the bottom left. A headless run then reads the
+// frame's pixels at those points. Off by default: nothing is read or logged.
+public static class ScreenProbe
+{
+    public static void Log(GameController owner, Camera camera)
+    {
+        if (camera == null || owner == null || PlayerPrefs.GetString(GameNames.ScreenProbeKey) != "1")
+            return;
+        string frame = GameNames.ScreenProbeLogPrefix + Time.frameCount + " ";
+        foreach (EntityBase entity in owner.liveEntities)
+        {
+            if (!entity.appeared || entity.model == null)
+                continue;
+            Transform chest = entity.body != null ? entity.body.transform.Find(GameNames.ProbePartName) : null;
+            Vector3 at = chest != null ? chest.position : entity.model.transform.position;
+            Line(frame + "state " + entity.state + " " + entity.model.name, camera, at);
+        }
+        for (int i = 0; i < owner.placementSpots.Count; ++i)
+        {
+            GameObject marker = owner.placementSpots[i].Marker;
+            if (marker != null)
+                Line(frame + "spot " + i, camera, marker.transform.position);
+        }
+        WeaponController weapons = owner.weaponController;
+        if (weapons == null)
+            return;
+        GameObject flash = weapons.flashObject;
+        if (flash != null && flash.renderer != null && flash.renderer.enabled)
+            Line(frame + "muzzle", camera, flash.transform.position);
+        foreach (Projectile shot in weapons.bullets)
+            if (shot.shotObject != null)
+                Line(frame + "shot", camera, shot.shotObject.transform.position);
+    }
+
+    static void Line(string what, Camera camera, Vector3 world)
+    {
+        Vector3 screen = camera.WorldToScreenPoint(world);
+        if (screen.z <= 0f)
+            return;
+        Debug.Log(what + " " + (int)Mathf.Round(screen.x) + " " + (int)Mathf.Round(screen.y));
+    }
+}
