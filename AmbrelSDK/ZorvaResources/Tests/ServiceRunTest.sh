@@ -60,7 +60,7 @@ taps = [(400, "began 0 115 218"), (404, "ended 0 115 218"), (613, "began 0 240 1
         (653, "began 0 89 230"), (656, "ended 0 89 230"), (693, "began 0 423 30"), (696, "ended 0 423 30"),
         (733, "began 0 410 31"), (736, "ended 0 410 31")]
 for frame in range(870, 2301, 52):
-    taps += [(frame, "began 0 207 260"), (frame + 30, "ended 0 207 260")]
+    taps += [(frame, "began 0 242 145"), (frame + 30, "ended 0 242 145")]
 taps += [(2600, "began 0 400 25"), (2603, "ended 0 400 25")]
 with open(sys.argv[1], "w") as replay:
     replay.write(sys.argv[2] + "\n" + sys.argv[3] + "\n")
