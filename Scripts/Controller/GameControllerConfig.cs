@@ -6,6 +6,17 @@ using ZorvaEngine;
 
 // The level configuration (tuning values, the level light), the level's spawn
 // script and the start of the next queued wave.
+//
+// The rule of the reader: the configuration text is converted once into a
+// kept character buffer, and its entries are ranges of that buffer, so a read
+// makes no string per entry or key. A key is searched for only where the
+// entry's character-pair summary allows it. Numbers of the plain form
+// [-]digits[.digits] (at most 15 digits; integers at most 9) are read here;
+// every other form, and a value within two units of a float rounding
+// boundary, is handed to the class library's reading, whose result the direct
+// one equals bit for bit. A value that does not read stops the reading; a
+// value that reads but would stall or break a stage is refused by name and
+// the reading goes on. The spawn script's repeated parts share one string.
 public partial class GameController
 {
     public const int LocationEntries = 36;
@@ -86,24 +97,28 @@ public partial class GameController
                     break;
             }
 
-            if (scriptText != null)
-            {
-                int extracted = ExtractScript(scriptText);
-                configLog.Append(GameNames.ConfigLogPrefix).Append(scriptChars, 0, extracted).Append('\n');
-                int scriptStart, scriptEnd;
-                FindSpawnScript(scriptChars, extracted, out scriptStart, out scriptEnd);
-                LoadSpawnScript(scriptChars, scriptStart, scriptEnd);
-            }
-            else
-            {
-                Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
-                LoadSpawnScript("");
-            }
+            LoadLevelScript(scriptText, level);
         }
         finally
         {
             FlushConfigLog();
         }
+    }
+
+    // The spawn script of the level's script text (null: none, logged).
+    void LoadLevelScript(string scriptText, int level)
+    {
+        if (scriptText == null)
+        {
+            Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
+            LoadSpawnScript("");
+            return;
+        }
+        int extracted = ExtractScript(scriptText);
+        configLog.Append(GameNames.ConfigLogPrefix).Append(scriptChars, 0, extracted).Append('\n');
+        int scriptStart, scriptEnd;
+        FindSpawnScript(scriptChars, extracted, out scriptStart, out scriptEnd);
+        LoadSpawnScript(scriptChars, scriptStart, scriptEnd);
     }
 
     // Applies the key table to every entry; a value that does not read
@@ -260,48 +275,9 @@ public partial class GameController
     void ApplyEntry(char[] text, int start, int end)
     {
         ulong pairs = PairSummary(text, start, end);
+        if (readLightKeys != null && ApplyLightEntry(text, start, end, pairs))
+            return;
         int valueStart, valueEnd;
-        string[] lightKeys = readLightKeys;
-        if (lightKeys != null)
-        {
-            ulong[] lightPairs = readLightPairs;
-            float range = 0f;
-            bool accepted;
-            if (MayHold(pairs, lightPairs[0]) &&
-                ReadFloatAt(text, start, end, lightKeys[0], ref lightIntensity, float.NegativeInfinity, out accepted) &&
-                accepted)
-            {
-                LevelLight().intensity = lightIntensity;
-                LogValue(text, start, end);
-            }
-            if (MayHold(pairs, lightPairs[1]) &&
-                ReadFloatAt(text, start, end, lightKeys[1], ref range, 0f, out accepted) && accepted)
-            {
-                LevelLight().range = range;
-                LogValue(text, start, end);
-            }
-            if (MayHold(pairs, lightPairs[2]) &&
-                ReadTextAt(text, start, end, lightKeys[2], out valueStart, out valueEnd))
-            {
-                float x, y, z;
-                if (ReadThreeFiniteNumbers(lightKeys[2], text, valueStart, valueEnd, out x, out y, out z))
-                {
-                    LevelLight().transform.localPosition = new Vector3(x, y, z);
-                    LogValue(text, start, end);
-                }
-            }
-            if (MayHold(pairs, lightPairs[3]) &&
-                ReadTextAt(text, start, end, lightKeys[3], out valueStart, out valueEnd))
-            {
-                float r, g, b;
-                if (ReadThreeFiniteNumbers(lightKeys[3], text, valueStart, valueEnd, out r, out g, out b))
-                {
-                    LevelLight().color = new Color(r, g, b, 1f);
-                    LogValue(text, start, end);
-                }
-                return;
-            }
-        }
         if (ApplyTuningEntry(text, start, end, pairs))
             return;
         if (MayHold(pairs, ChainKeyPairs()[16]) &&
@@ -309,11 +285,58 @@ public partial class GameController
             ReadFlicker(text, valueStart, valueEnd);
     }
 
+    // The light keys, each tried on the entry; true when the colour key
+    // matched, which ends the entry.
+    bool ApplyLightEntry(char[] text, int start, int end, ulong pairs)
+    {
+        string[] lightKeys = readLightKeys;
+        int valueStart, valueEnd;
+        ulong[] lightPairs = readLightPairs;
+        float range = 0f;
+        bool accepted;
+        if (MayHold(pairs, lightPairs[0]) &&
+            ReadFloatAt(text, start, end, lightKeys[0], ref lightIntensity, float.NegativeInfinity, out accepted) &&
+            accepted)
+        {
+            LevelLight().intensity = lightIntensity;
+            LogValue(text, start, end);
+        }
+        if (MayHold(pairs, lightPairs[1]) &&
+            ReadFloatAt(text, start, end, lightKeys[1], ref range, 0f, out accepted) && accepted)
+        {
+            LevelLight().range = range;
+            LogValue(text, start, end);
+        }
+        if (MayHold(pairs, lightPairs[2]) &&
+            ReadTextAt(text, start, end, lightKeys[2], out valueStart, out valueEnd))
+        {
+            float x, y, z;
+            if (ReadThreeFiniteNumbers(lightKeys[2], text, valueStart, valueEnd, out x, out y, out z))
+            {
+                LevelLight().transform.localPosition = new Vector3(x, y, z);
+                LogValue(text, start, end);
+            }
+        }
+        if (MayHold(pairs, lightPairs[3]) &&
+            ReadTextAt(text, start, end, lightKeys[3], out valueStart, out valueEnd))
+        {
+            float r, g, b;
+            if (ReadThreeFiniteNumbers(lightKeys[3], text, valueStart, valueEnd, out r, out g, out b))
+            {
+                LevelLight().color = new Color(r, g, b, 1f);
+                LogValue(text, start, end);
+            }
+            return true;
+        }
+        return false;
+    }
+
     // The keys after the light keys, but the flicker list: the first that the
-    // entry holds takes its value, and no later one is tried. Values that would stall or break a stage are
-    // refused (see ReadFloatAt): the heat limit must let the gun fire once,
-    // cooling and heat per shot must not run the heat away, the path
-    // sampling must move a walker on in a bounded number of samples.
+    // entry holds takes its value, and no later one is tried. Values that
+    // would stall or break a stage are refused (see ReadFloatAt): the heat
+    // limit must let the gun fire once, cooling and heat per shot must not run
+    // the heat away, the path sampling must move a walker on in a bounded
+    // number of samples.
     bool ApplyTuningEntry(char[] text, int start, int end, ulong pairs)
     {
         string[] tuning = GameNames.TuningKeys;
