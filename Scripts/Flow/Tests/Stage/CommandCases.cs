@@ -633,7 +633,7 @@ namespace StageSelfTest
             drawn.name = GameNames.DetonatorPrefix + "drawn";
             Material own = drawn.renderer.material;
             string bareName = GameNames.DetonatorPrefix + "bare";
-            GameObject bare = new GameObject(bareName);
+            new GameObject(bareName);
             try
             {
                 f.HoldDetonator(drawn.name);
