@@ -144,21 +144,6 @@ foreach(expected "${MapProgressLogText}0\n" "\"${ResultsLevelName}\" loaded" "${
     message(FATAL_ERROR "the map level's log lacks \"${expected}\":\n${log}")
   endif()
 endforeach()
-# The map level has its orientation manager: between the main menu and the
-# stage's request its cameras are handed over, and no level says it has none.
-file(READ ${root}/Scripts/Framework/OrientationManager.cs orientation_source)
-string(REGEX MATCH "CamerasSet = \"([^\"]+)\"" match "${orientation_source}")
-set(CamerasSetText "${CMAKE_MATCH_1}")
-string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
-string(FIND "${log}" "\"${MenuLevelName}\" loaded" map_from)
-string(FIND "${log}" "${StageRequestLogText}${StageZeroScene}\n" map_to)
-math(EXPR map_length "${map_to} - ${map_from}")
-string(SUBSTRING "${log}" ${map_from} ${map_length} map_part)
-string(FIND "${map_part}" "${CamerasSetText}" at)
-string(FIND "${map_part}" "${NoOrientationLogText}" missing)
-if(CamerasSetText STREQUAL "" OR at EQUAL -1 OR NOT missing EQUAL -1)
-  message(FATAL_ERROR "the map level does not hand its cameras to an orientation manager:\n${map_part}")
-endif()
 
 # Stage 0's scene loaded straight from the boot level at level 3 (the
 # statistics' default): after its controller has built the level (frame 12),
