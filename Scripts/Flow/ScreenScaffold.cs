@@ -20,7 +20,8 @@ public static class ScreenScaffold
         if (GameObject.Find(GameNames.PlayerStatsName) != null)
         {
             // The carried statistics stay; what belongs to this scene alone
-            // (its configuration and wave scripts) is taken over first.
+            // (its configuration, wave scripts, wave pause and highlight) is
+            // taken over first.
             GameObject fresh = GameObject.Find(GameNames.FreshPlayerStatsName);
             PlayerStats own = fresh != null ? fresh.GetComponent(GameNames.PlayerStatsName) as PlayerStats : null;
             if (own != null)
@@ -30,6 +31,11 @@ public static class ScreenScaffold
                     kept.ConfigText = own.ConfigText;
                 if (own.LevelScripts != null && own.LevelScripts.Length > 0)
                     kept.LevelScripts = own.LevelScripts;
+                // So are a stage's pause between waves and its detonators' highlight.
+                if (own.WavePause > 0f)
+                    kept.WavePause = own.WavePause;
+                if (own.HighlightMaterial != null)
+                    kept.HighlightMaterial = own.HighlightMaterial;
             }
             Object.DestroyObject(fresh);
         }

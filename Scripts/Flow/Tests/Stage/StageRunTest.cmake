@@ -170,7 +170,7 @@ endif()
 # the stage is built.
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 420 --frame-time 0.0333333333
                         --random-seed 1 --device-orientation 3 --replay ${WORK}/StageRun.replay
-                        --load-level ${stage_scene} --at-frame 6
+                        --load-level ${stage_scene} --at-frame 6 --print-input
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player.log "${log}")
@@ -192,4 +192,35 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
   math(EXPR at "${at} + ${found}")
 endforeach()
 fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+
+# The pause after the wave lasts the stage's wave pause (taken over from the
+# stage's own statistics): from the pause's first line to its second at least
+# that many frames of 1/30 s pass. The player prints each frame's number
+# before the frame's lines.
+string(JSON wave_pause GET "${stage_objects}" ${stats} fields WavePause)
+string(JSON pause_begun GET "${names}" names WavePauseLogTexts 0)
+string(JSON pause_over GET "${names}" names WavePauseLogTexts 1)
+function(frame_before text from out_frame out_at)
+  string(SUBSTRING "${log}" ${from} -1 rest)
+  string(FIND "${rest}" "${text}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "the stage run's log lacks \"${text}\":\n${log}")
+  endif()
+  math(EXPR at "${from} + ${found}")
+  string(SUBSTRING "${log}" 0 ${at} before)
+  string(REGEX MATCHALL "input frame [0-9]+:" frames "${before}")
+  list(GET frames -1 last)
+  string(REGEX REPLACE "[^0-9]" "" last "${last}")
+  set(${out_frame} ${last} PARENT_SCOPE)
+  set(${out_at} ${at} PARENT_SCOPE)
+endfunction()
+frame_before("${pause_begun}" 0 begun begun_at)
+frame_before("${pause_over}" ${begun_at} over over_at)
+to_fixed(${wave_pause} pause_fixed)
+math(EXPR least "${pause_fixed} * 30 / ${M}")
+math(EXPR lasted "${over} - ${begun}")
+if(least LESS 1 OR lasted LESS least)
+  message(FATAL_ERROR "the wave pause lasted ${lasted} frames (frame ${begun} to ${over}); the stage's ${wave_pause} s "
+                      "are ${least} frames")
+endif()
 remove_temporary_home()
