@@ -186,6 +186,7 @@ public partial class RunLevelIterator
             owner.BlinkObject = target;
             owner.SavedMaterial = shown.material;
             shown.material = Stats.HighlightMaterial;
+            Debug.Log(GameNames.DetonatorHighlightLogPrefix + target.name);
         }
         else if (r <= 0.075f && owner.SavedMaterial != null)
         {
@@ -198,6 +199,7 @@ public partial class RunLevelIterator
             owner.rampUpdater.Remove(owner.pressRamp);
             owner.pressRamp = null;
             Vector3 at = target.transform.position;
+            Debug.Log(GameNames.DetonatorBlownLogPrefix + target.name);
             owner.SpawnBurst(at + new Vector3(0f, 25f, 0f));
             Object.Destroy(target);
             PlayLibraryClip(GameNames.ExplosionSoundName);
