@@ -244,7 +244,10 @@ bool internal::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btB
     if (a0 == nullptr || a1 == nullptr)
         return true;
     // Bodies are compounds: their children are filtered pair by pair.
-    return a0->isDynamic() || a1->isDynamic();
+    if (a0->isDynamic() || a1->isDynamic())
+        return true;
+    ++staticPairsProposed;
+    return false;
 }
 
 // ---- descriptors

@@ -1,5 +1,6 @@
 #pragma once
 // The Bullet side of the kit's objects, shared by the kit's sources only.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -33,6 +34,57 @@ extern const Shape* gTriggerQuery;
 struct OverlapFilter : btOverlapFilterCallback
 {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    // Pairs of two static actors the broadphase proposed (and this refused):
+    // the broadphase below never should, as they cost the square of the
+    // static actors that move together.
+    mutable std::size_t staticPairsProposed = 0;
+};
+
+// Bullet's tree broadphase files a proxy that moves with the moving ones and
+// pairs it with every proxy it overlaps there, so static actors that scripts
+// move (walking characters' colliders, moving together along one path) were
+// paired with each other, all to be refused, at a cost that grows with the
+// square of their number; and a tree re-sorted around many boxes at one spot
+// degenerates into a chain that each move walks. So static actors' proxies
+// are kept apart: those that never moved in a tree of their own, those that
+// did in a plain list, which nothing walks for pairs among themselves. A
+// static proxy is paired only with the base's moving and resting sets, and a
+// proxy of those sets with the static tree and list too. Ray and box queries
+// see all of them.
+struct Broadphase : btDbvtBroadphase
+{
+    ~Broadphase() override;
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                   void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+    // The stages of static actors' proxies: none of the base's stage lists.
+    static constexpr int kStaticStage = STAGECOUNT + 1;
+    static constexpr int kMovedStaticStage = STAGECOUNT + 2;
+
+private:
+    void PairWithSets(btDbvtProxy* proxy);
+    void PairWithStatics(btDbvtProxy* proxy);
+    void AddPair(btDbvtProxy* a, btDbvtProxy* b);
+    void ToMovedList(btDbvtProxy* proxy);
+    void RemoveFromMovedList(btDbvtProxy* proxy);
+    void GrowMovedBounds(const btDbvtVolume& volume);
+    btDbvt m_statics;
+    // Moved static proxies; each keeps a node of its own, in no tree, whose
+    // volume (its box, fattened along its move) the base's pair clean-up reads.
+    std::vector<btDbvtProxy*> m_moved;
+    std::unordered_map<const btDbvtProxy*, std::size_t> m_movedIndex;
+    btDbvtVolume m_movedBounds = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
+    bool m_movedBoundsValid = false;
+    btAlignedObjectArray<const btDbvtNode*> m_staticRayStack;
 };
 } // namespace internal
 
@@ -89,7 +141,7 @@ struct Scene::Impl
 {
     ReusedConfiguration configuration;
     btCollisionDispatcher dispatcher{configuration.own.get()};
-    btDbvtBroadphase broadphase;
+    internal::Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, configuration.own.get()};
     internal::OverlapFilter filter;

@@ -522,7 +522,12 @@ public class EntityBase
         Vector3 start = previous;
         while (pathPosition < 1f && walked < stepLength)
         {
-            pathPosition += sample;
+            // A sample too small to move the position on (or not a number)
+            // would loop for ever: the walk stops for this frame instead.
+            float moved = pathPosition + sample;
+            if (!(moved > pathPosition))
+                break;
+            pathPosition = moved;
             Vector3 next = path.PointAt(pathPosition);
             next.y = y;
             float dx = next.x - previous.x, dz = next.z - previous.z;

@@ -149,21 +149,10 @@ public partial class GameController : MonoBehaviour
     }
 
     // The main camera and the second camera, one field of view for both
-    // orientations; the manager is reached by its operation's name.
+    // orientations.
     void WireOrientation()
     {
-        GameObject holder = GameObject.Find(GameNames.OrientationManagerName);
-        if (holder == null)
-        {
-            Debug.Log(GameNames.NoOrientationLogText);
-            return;
-        }
-        Component manager = holder.GetComponent(GameNames.OrientationManagerTypeName);
-        Camera[] cameras = { GameObject.Find(GameNames.ControllerObjectName).camera,
-                             GameObject.Find(GameNames.SecondCameraName).camera };
-        float[] fieldOfView = { ScreenScaffold.UiFieldOfView, ScreenScaffold.UiFieldOfView };
-        MethodInfo setCameras = manager.GetType().GetMethod(GameNames.SetCamerasOperationName);
-        setCameras.Invoke(manager, new object[] { cameras, fieldOfView, fieldOfView });
+        ScreenScaffold.WireOrientation(GameNames.ControllerObjectName, GameNames.SecondCameraName);
     }
 
     public void UpdateHudButtons()

@@ -6,6 +6,17 @@ using ZorvaEngine;
 
 // The level configuration (tuning values, the level light), the level's spawn
 // script and the start of the next queued wave.
+//
+// The rule of the reader: the configuration text is converted once into a
+// kept character buffer, and its entries are ranges of that buffer, so a read
+// makes no string per entry or key. A key is searched for only where the
+// entry's character-pair summary allows it. Numbers of the plain form
+// [-]digits[.digits] (at most 15 digits; integers at most 9) are read here;
+// every other form, and a value within two units of a float rounding
+// boundary, is handed to the class library's reading, whose result the direct
+// one equals bit for bit. A value that does not read stops the reading; a
+// value that reads but would stall or break a stage is refused by name and
+// the reading goes on. The spawn script's repeated parts share one string.
 public partial class GameController
 {
     public const int LocationEntries = 36;
@@ -86,24 +97,28 @@ public partial class GameController
                     break;
             }
 
-            if (scriptText != null)
-            {
-                int extracted = ExtractScript(scriptText);
-                configLog.Append(GameNames.ConfigLogPrefix).Append(scriptChars, 0, extracted).Append('\n');
-                int scriptStart, scriptEnd;
-                FindSpawnScript(scriptChars, extracted, out scriptStart, out scriptEnd);
-                LoadSpawnScript(scriptChars, scriptStart, scriptEnd);
-            }
-            else
-            {
-                Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
-                LoadSpawnScript("");
-            }
+            LoadLevelScript(scriptText, level);
         }
         finally
         {
             FlushConfigLog();
         }
+    }
+
+    // The spawn script of the level's script text (null: none, logged).
+    void LoadLevelScript(string scriptText, int level)
+    {
+        if (scriptText == null)
+        {
+            Debug.LogError("Level " + level + " has no level script: its spawn script is empty");
+            LoadSpawnScript("");
+            return;
+        }
+        int extracted = ExtractScript(scriptText);
+        configLog.Append(GameNames.ConfigLogPrefix).Append(scriptChars, 0, extracted).Append('\n');
+        int scriptStart, scriptEnd;
+        FindSpawnScript(scriptChars, extracted, out scriptStart, out scriptEnd);
+        LoadSpawnScript(scriptChars, scriptStart, scriptEnd);
     }
 
     // Applies the key table to every entry; a value that does not read
@@ -260,70 +275,116 @@ public partial class GameController
     void ApplyEntry(char[] text, int start, int end)
     {
         ulong pairs = PairSummary(text, start, end);
+        if (readLightKeys != null && ApplyLightEntry(text, start, end, pairs))
+            return;
         int valueStart, valueEnd;
+        if (ApplyTuningEntry(text, start, end, pairs))
+            return;
+        if (MayHold(pairs, ChainKeyPairs()[16]) &&
+            ReadTextAt(text, start, end, GameNames.FlickerKey, out valueStart, out valueEnd))
+            ReadFlicker(text, valueStart, valueEnd);
+    }
+
+    // The light keys, each tried on the entry; true when the colour key
+    // matched, which ends the entry.
+    bool ApplyLightEntry(char[] text, int start, int end, ulong pairs)
+    {
         string[] lightKeys = readLightKeys;
-        if (lightKeys != null)
+        int valueStart, valueEnd;
+        ulong[] lightPairs = readLightPairs;
+        float range = 0f;
+        bool accepted;
+        if (MayHold(pairs, lightPairs[0]) &&
+            ReadFloatAt(text, start, end, lightKeys[0], ref lightIntensity, float.NegativeInfinity, out accepted) &&
+            accepted)
         {
-            ulong[] lightPairs = readLightPairs;
-            float range = 0f;
-            if (MayHold(pairs, lightPairs[0]) && ReadFloatAt(text, start, end, lightKeys[0], ref lightIntensity))
+            LevelLight().intensity = lightIntensity;
+            LogValue(text, start, end);
+        }
+        if (MayHold(pairs, lightPairs[1]) &&
+            ReadFloatAt(text, start, end, lightKeys[1], ref range, 0f, out accepted) && accepted)
+        {
+            LevelLight().range = range;
+            LogValue(text, start, end);
+        }
+        if (MayHold(pairs, lightPairs[2]) &&
+            ReadTextAt(text, start, end, lightKeys[2], out valueStart, out valueEnd))
+        {
+            float x, y, z;
+            if (ReadThreeFiniteNumbers(lightKeys[2], text, valueStart, valueEnd, out x, out y, out z))
             {
-                LevelLight().intensity = lightIntensity;
-                LogValue(text, start, end);
-            }
-            if (MayHold(pairs, lightPairs[1]) && ReadFloatAt(text, start, end, lightKeys[1], ref range))
-            {
-                LevelLight().range = range;
-                LogValue(text, start, end);
-            }
-            if (MayHold(pairs, lightPairs[2]) &&
-                ReadTextAt(text, start, end, lightKeys[2], out valueStart, out valueEnd))
-            {
-                float x, y, z;
-                ReadThreeNumbers(text, valueStart, valueEnd, out x, out y, out z);
                 LevelLight().transform.localPosition = new Vector3(x, y, z);
                 LogValue(text, start, end);
             }
-            if (MayHold(pairs, lightPairs[3]) &&
-                ReadTextAt(text, start, end, lightKeys[3], out valueStart, out valueEnd))
+        }
+        if (MayHold(pairs, lightPairs[3]) &&
+            ReadTextAt(text, start, end, lightKeys[3], out valueStart, out valueEnd))
+        {
+            float r, g, b;
+            if (ReadThreeFiniteNumbers(lightKeys[3], text, valueStart, valueEnd, out r, out g, out b))
             {
-                float r, g, b;
-                ReadThreeNumbers(text, valueStart, valueEnd, out r, out g, out b);
                 LevelLight().color = new Color(r, g, b, 1f);
                 LogValue(text, start, end);
-                return;
             }
+            return true;
         }
+        return false;
+    }
+
+    // The keys after the light keys, but the flicker list: the first that the
+    // entry holds takes its value, and no later one is tried. Values that
+    // would stall or break a stage are refused (see ReadFloatAt): the heat
+    // limit must let the gun fire once, cooling and heat per shot must not run
+    // the heat away, the path sampling must move a walker on in a bounded
+    // number of samples.
+    bool ApplyTuningEntry(char[] text, int start, int end, ulong pairs)
+    {
         string[] tuning = GameNames.TuningKeys;
         ulong[] k = ChainKeyPairs();
-        if (MayHold(pairs, k[0]) && ReadFloatAt(text, start, end, GameNames.ShotSpeedKey, ref weaponShotSpeed) ||
+        return
+            MayHold(pairs, k[0]) && ReadFloatAt(text, start, end, GameNames.ShotSpeedKey, ref weaponShotSpeed,
+                                                float.Epsilon) ||
             MayHold(pairs, k[1]) && ReadIntAt(text, start, end, GameNames.ShotSettingKey, ref weaponShotSetting) ||
             MayHold(pairs, k[2]) && ReadFloatAt(text, start, end, GameNames.ShakeStepKey, ref shakeStep) ||
-            MayHold(pairs, k[3]) && ReadFloatAt(text, start, end, GameNames.ShakeAmplitudeKey, ref shakeAmplitude) ||
+            MayHold(pairs, k[3]) && ReadFloatAt(text, start, end, GameNames.ShakeAmplitudeKey, ref shakeAmplitude,
+                                                float.NegativeInfinity) ||
             MayHold(pairs, k[4]) && ReadFloatAt(text, start, end, tuning[0], ref stats.TuningValue1) ||
             MayHold(pairs, k[5]) && ReadFloatAt(text, start, end, tuning[1], ref stats.TuningValue2) ||
-            MayHold(pairs, k[6]) && ReadFloatAt(text, start, end, tuning[2], ref stats.ShotDamage) ||
+            MayHold(pairs, k[6]) && ReadFloatAt(text, start, end, tuning[2], ref stats.ShotDamage,
+                                                float.NegativeInfinity) ||
             MayHold(pairs, k[7]) && ReadFloatAt(text, start, end, tuning[3], ref stats.TuningValue4) ||
             MayHold(pairs, k[8]) && ReadFloatAt(text, start, end, tuning[4], ref stats.TuningValue5) ||
             MayHold(pairs, k[9]) && ReadFloatAt(text, start, end, tuning[5], ref stats.TuningValue6) ||
             MayHold(pairs, k[10]) && ReadIntAt(text, start, end, GameNames.TuningCountKeys[0], ref stats.TuningCount1) ||
             MayHold(pairs, k[11]) && ReadIntAt(text, start, end, GameNames.TuningCountKeys[1], ref stats.TuningCount2) ||
-            MayHold(pairs, k[12]) && ReadIntAt(text, start, end, GameNames.HeatPerShotKey, ref weaponHeatPerShot) ||
-            MayHold(pairs, k[13]) && ReadIntAt(text, start, end, GameNames.HeatCoolingKey, ref weaponHeatCooling) ||
-            MayHold(pairs, k[14]) && ReadIntAt(text, start, end, GameNames.HeatLimitKey, ref weaponHeatLimit) ||
-            MayHold(pairs, k[15]) && ReadFloatAt(text, start, end, GameNames.PathSamplingKey, ref stats.PathStepScale))
-            return;
-        if (MayHold(pairs, k[16]) && ReadTextAt(text, start, end, GameNames.FlickerKey, out valueStart, out valueEnd))
+            MayHold(pairs, k[12]) && ReadIntAt(text, start, end, GameNames.HeatPerShotKey, ref weaponHeatPerShot, 0) ||
+            MayHold(pairs, k[13]) && ReadIntAt(text, start, end, GameNames.HeatCoolingKey, ref weaponHeatCooling, 0) ||
+            MayHold(pairs, k[14]) && ReadIntAt(text, start, end, GameNames.HeatLimitKey, ref weaponHeatLimit, 1) ||
+            MayHold(pairs, k[15]) && ReadFloatAt(text, start, end, GameNames.PathSamplingKey, ref stats.PathStepScale,
+                                                 LeastPathSampling);
+    }
+
+    // A walker takes path samples 0.000001 x this apart: below 1 a frame of
+    // its walk takes thousands of samples, and below about 0.06 a sample no
+    // longer moves the float path position at all.
+    public const float LeastPathSampling = 1f;
+
+    // The list split at ',': its first pieces, up to the table's length. A
+    // number that is not finite keeps the entry it would have replaced.
+    void ReadFlicker(char[] text, int valueStart, int valueEnd)
+    {
+        int piece = valueStart;
+        for (int i = 0, at = valueStart; at <= valueEnd && i < lightFlicker.Length; ++at)
         {
-            // The list split at ',': its first pieces, up to the table's length.
-            int piece = valueStart;
-            for (int i = 0, at = valueStart; at <= valueEnd && i < lightFlicker.Length; ++at)
+            if (at == valueEnd || text[at] == ',')
             {
-                if (at == valueEnd || text[at] == ',')
-                {
-                    lightFlicker[i++] = ReadFloat(text, piece, at);
-                    piece = at + 1;
-                }
+                float value = ReadFloat(text, piece, at);
+                if (IsFinite(value))
+                    lightFlicker[i] = value;
+                else
+                    LogRefused(GameNames.FlickerKey, text, piece, at, "a finite number");
+                ++i;
+                piece = at + 1;
             }
         }
     }
@@ -431,6 +492,18 @@ public partial class GameController
         z = ReadFloat(text, second + 1, third < 0 ? end : third);
     }
 
+    // ReadThreeNumbers for a light value: false, after logging the refusal,
+    // when one of them is not finite.
+    static bool ReadThreeFiniteNumbers(string key, char[] text, int start, int end, out float x, out float y,
+                                       out float z)
+    {
+        ReadThreeNumbers(text, start, end, out x, out y, out z);
+        if (IsFinite(x) && IsFinite(y) && IsFinite(z))
+            return true;
+        LogRefused(key, text, start, end, "three finite numbers");
+        return false;
+    }
+
     // The value of an entry is its text between the first and second '='
     // (or the end), and empty without a '='.
     static void ValueRange(char[] text, int start, int end, out int valueStart, out int valueEnd)
@@ -481,6 +554,72 @@ public partial class GameController
         int valueStart, valueEnd;
         ValueRange(text, start, end, out valueStart, out valueEnd);
         target = ReadFloat(text, valueStart, valueEnd);
+        LogSetting(key, text, valueStart, valueEnd);
+        return true;
+    }
+
+    static bool IsFinite(float value)
+    {
+        return !float.IsNaN(value) && !float.IsInfinity(value);
+    }
+
+    static void LogRefused(string key, char[] text, int valueStart, int valueEnd, string wanted)
+    {
+        Debug.LogError("The configuration value " + key + "=" + new string(text, valueStart, valueEnd - valueStart) +
+                       " is refused: " + key + " must be " + wanted + "; it keeps its earlier value");
+    }
+
+    static string AtLeast(float least)
+    {
+        if (least == float.NegativeInfinity)
+            return "a finite number";
+        if (least == float.Epsilon)
+            return "a finite number above 0";
+        return "a finite number of at least " + least.ToString(CultureInfo.InvariantCulture);
+    }
+
+    // As ReadFloatAt, for a value that can stall or break a stage: target
+    // takes it only when it is finite and at least least (float.Epsilon:
+    // above 0); otherwise it is refused in the log and target keeps its
+    // value. Answers whether the key occurred.
+    bool ReadFloatAt(char[] text, int start, int end, string key, ref float target, float least)
+    {
+        bool accepted;
+        return ReadFloatAt(text, start, end, key, ref target, least, out accepted);
+    }
+
+    bool ReadFloatAt(char[] text, int start, int end, string key, ref float target, float least, out bool accepted)
+    {
+        accepted = false;
+        if (!HoldsKey(text, start, end, key))
+            return false;
+        int valueStart, valueEnd;
+        ValueRange(text, start, end, out valueStart, out valueEnd);
+        float value = ReadFloat(text, valueStart, valueEnd);
+        if (!IsFinite(value) || !(value >= least))
+        {
+            LogRefused(key, text, valueStart, valueEnd, AtLeast(least));
+            return true;
+        }
+        target = value;
+        accepted = true;
+        LogSetting(key, text, valueStart, valueEnd);
+        return true;
+    }
+
+    bool ReadIntAt(char[] text, int start, int end, string key, ref int target, int least)
+    {
+        if (!HoldsKey(text, start, end, key))
+            return false;
+        int valueStart, valueEnd;
+        ValueRange(text, start, end, out valueStart, out valueEnd);
+        int value = ReadInt(text, valueStart, valueEnd);
+        if (value < least)
+        {
+            LogRefused(key, text, valueStart, valueEnd, "at least " + least.ToString(CultureInfo.InvariantCulture));
+            return true;
+        }
+        target = value;
         LogSetting(key, text, valueStart, valueEnd);
         return true;
     }

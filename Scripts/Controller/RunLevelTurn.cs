@@ -179,16 +179,18 @@ public partial class RunLevelIterator
         else if (owner.pressedTransform != null)
             owner.pressedTransform.localScale = new Vector3(400f, 400f, 400f);
         float r = Mathf.Repeat(owner.pressRamp.Value, 0.15f);
-        if (r > 0.075f && owner.SavedMaterial == null && Stats.HighlightMaterial != null)
+        // A detonator without a renderer does not blink; it still blows up.
+        Renderer shown = target.renderer;
+        if (r > 0.075f && owner.SavedMaterial == null && Stats.HighlightMaterial != null && shown != null)
         {
             owner.BlinkObject = target;
-            owner.SavedMaterial = target.renderer.material;
-            target.renderer.material = Stats.HighlightMaterial;
+            owner.SavedMaterial = shown.material;
+            shown.material = Stats.HighlightMaterial;
+            Debug.Log(GameNames.DetonatorHighlightLogPrefix + target.name);
         }
         else if (r <= 0.075f && owner.SavedMaterial != null)
         {
-            if (owner.BlinkObject != null)
-                owner.BlinkObject.renderer.material = owner.SavedMaterial;
+            RestoreBlinkMaterial();
             owner.SavedMaterial = null;
         }
         if (owner.pressRamp.IsAtTarget())
@@ -197,6 +199,7 @@ public partial class RunLevelIterator
             owner.rampUpdater.Remove(owner.pressRamp);
             owner.pressRamp = null;
             Vector3 at = target.transform.position;
+            Debug.Log(GameNames.DetonatorBlownLogPrefix + target.name);
             owner.SpawnBurst(at + new Vector3(0f, 25f, 0f));
             Object.Destroy(target);
             PlayLibraryClip(GameNames.ExplosionSoundName);
@@ -315,12 +318,19 @@ public partial class RunLevelIterator
         if (owner.SavedMaterial != null)
         {
             if (owner.BlinkObject != null)
-            {
                 owner.BlinkObject.transform.localScale = new Vector3(100f, 100f, 100f);
-                owner.BlinkObject.renderer.material = owner.SavedMaterial;
-            }
+            RestoreBlinkMaterial();
             owner.SavedMaterial = null;
         }
+    }
+
+    // The blinking detonator's own material back, when it is still there
+    // with its renderer.
+    void RestoreBlinkMaterial()
+    {
+        Renderer shown = owner.BlinkObject != null ? owner.BlinkObject.renderer : null;
+        if (shown != null)
+            shown.material = owner.SavedMaterial;
     }
 
     // ---- The end of the pass ----

@@ -20,7 +20,8 @@ public static class ScreenScaffold
         if (GameObject.Find(GameNames.PlayerStatsName) != null)
         {
             // The carried statistics stay; what belongs to this scene alone
-            // (its configuration and wave scripts) is taken over first.
+            // (its configuration, wave scripts, wave pause and highlight) is
+            // taken over first.
             GameObject fresh = GameObject.Find(GameNames.FreshPlayerStatsName);
             PlayerStats own = fresh != null ? fresh.GetComponent(GameNames.PlayerStatsName) as PlayerStats : null;
             if (own != null)
@@ -30,6 +31,11 @@ public static class ScreenScaffold
                     kept.ConfigText = own.ConfigText;
                 if (own.LevelScripts != null && own.LevelScripts.Length > 0)
                     kept.LevelScripts = own.LevelScripts;
+                // So are a stage's pause between waves and its detonators' highlight.
+                if (own.WavePause > 0f)
+                    kept.WavePause = own.WavePause;
+                if (own.HighlightMaterial != null)
+                    kept.HighlightMaterial = own.HighlightMaterial;
             }
             Object.DestroyObject(fresh);
         }
@@ -76,19 +82,49 @@ public static class ScreenScaffold
     // orientations) to the orientation manager. The manager's class is reached
     // by its operation's name so that levels without one still run; a level
     // without the object is reported once and goes on.
-    public static void WireOrientation()
+    public static bool WireOrientation()
+    {
+        return WireOrientation(GameNames.ControllerObjectName);
+    }
+
+    // The same with the cameras of the named objects, in order, each at the
+    // UI field of view. The object without the manager, or a named object
+    // missing or without a camera, is reported with what is missing, and the
+    // manager is handed nothing: the screen keeps its orientation. Answers
+    // whether the cameras were handed over.
+    public static bool WireOrientation(params string[] cameraObjects)
     {
         GameObject holder = GameObject.Find(GameNames.OrientationManagerName);
         if (holder == null)
         {
             Debug.Log(GameNames.NoOrientationLogText);
-            return;
+            return false;
         }
         Component manager = holder.GetComponent(GameNames.OrientationManagerTypeName);
-        Camera[] cameras = { GameObject.Find(GameNames.ControllerObjectName).camera };
-        float[] fieldOfView = { UiFieldOfView };
-        MethodInfo setCameras = manager.GetType().GetMethod(GameNames.SetCamerasOperationName);
+        MethodInfo setCameras = manager != null ? manager.GetType().GetMethod(GameNames.SetCamerasOperationName) : null;
+        if (setCameras == null)
+        {
+            Debug.LogError("The object \"" + GameNames.OrientationManagerName + "\" has no " +
+                           GameNames.OrientationManagerTypeName + ": the screen keeps its orientation");
+            return false;
+        }
+        Camera[] cameras = new Camera[cameraObjects.Length];
+        float[] fieldOfView = new float[cameraObjects.Length];
+        for (int i = 0; i < cameraObjects.Length; ++i)
+        {
+            GameObject holderOfCamera = GameObject.Find(cameraObjects[i]);
+            cameras[i] = holderOfCamera != null ? holderOfCamera.camera : null;
+            if (cameras[i] == null)
+            {
+                Debug.LogError("The orientation manager gets no cameras: \"" + cameraObjects[i] + "\" " +
+                               (holderOfCamera == null ? "is not in the level" : "has no camera") +
+                               "; the screen keeps its orientation");
+                return false;
+            }
+            fieldOfView[i] = UiFieldOfView;
+        }
         setCameras.Invoke(manager, new object[] { cameras, fieldOfView, fieldOfView });
+        return true;
     }
 
     // A one-shot sound on the sound player, only while the switch is above 0.

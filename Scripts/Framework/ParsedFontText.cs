@@ -84,6 +84,10 @@ public class ParsedFontText : MonoBehaviour
     // pads are fractions of the texture's size added to every image edge.
     public void Init(Material material, TextAsset description, float padX, float padY)
     {
+        // Without a main texture there is no size to map the glyphs with.
+        if (material == null || material.mainTexture == null)
+            throw new ArgumentException("Parsed font text '" + gameObject.name + "': the material " +
+                                        (material == null ? "is missing" : "'" + material.name + "' has no main texture"));
         bool missing = description == null;
         if (missing)
             Debug.Log(FrameworkNames.MissingDescriptionText);
@@ -125,11 +129,13 @@ public class ParsedFontText : MonoBehaviour
                     continue;
                 float x0 = ReadNumber(tokens[15]), y0 = ReadNumber(tokens[19]);
                 float x1 = ReadNumber(tokens[23]), y1 = ReadNumber(tokens[27]);
-                int xOffset = ReadInteger(tokens[31]), yOffset = ReadInteger(tokens[35]);
-                int advance = ReadInteger(tokens[39]);
+                // The line spacing grows before the offsets and the advance
+                // are read: a line that fails there still raised it.
                 int imageHeight = (int)(y1 - y0);
                 if (imageHeight > LineSpacing)
                     LineSpacing = imageHeight;
+                int xOffset = ReadInteger(tokens[31]), yOffset = ReadInteger(tokens[35]);
+                int advance = ReadInteger(tokens[39]);
                 float left = (x0 + padX) / TextureWidth, top = (y0 + padY) / TextureHeight;
                 float right = (x1 + padX) / TextureWidth, bottom = (y1 + padY) / TextureHeight;
                 int width = (int)((right - left) * TextureWidth);

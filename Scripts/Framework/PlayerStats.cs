@@ -293,10 +293,12 @@ public class PlayerStats : MonoBehaviour
         return true;
     }
 
-    // 5 to 10 points, more for enemies killed early on their path (t from 0 to 1).
+    // 5 to 10 points, more for enemies killed early on their path (t from 0
+    // to 1); the kill's scratch table starts anew.
     public void AddKillBonus(float t)
     {
         KillBonus += Math.Min(10, (int)((1.5f - t) * 10f));
+        ResetTable3();
     }
 
     public void DebugLog(object message)

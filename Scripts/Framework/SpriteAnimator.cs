@@ -34,8 +34,13 @@ public class SpriteAnimator : SpriteBatch
         Animations = new List<SpriteAnimation>();
         GameObject clocks = GameObject.Find(FrameworkNames.UpdaterObjectName);
         if (clocks == null)
+        {
+            // The base construction made the object, mesh and material: they
+            // go with the refused animator.
+            Destroy();
             throw new InvalidOperationException("Sprite animator '" + name + "' needs the object \"" +
                                                 FrameworkNames.UpdaterObjectName + "\" in the scene");
+        }
         Updater = clocks.GetComponent<RampUpdater>();
     }
 

@@ -41,6 +41,10 @@ public class SpriteBatch
     int meshSlots;
     // A collider added since the last rebuild has not been handed the mesh yet.
     bool colliderNeedsMesh;
+    // The mesh last filled and the collider last handed it: mesh and
+    // meshCollider are open to scripts, which may clear or replace them.
+    Mesh filledMesh;
+    MeshCollider filledCollider;
 
     public SpriteBatch(string name, Texture texture, int shaderKind, float x, float y, float z, int layer)
     {
@@ -261,32 +265,107 @@ public class SpriteBatch
     // Visible quads take the first slots in list order; the slots of hidden
     // quads stay zero at the end (degenerate triangles at the origin).
     //
-    // The batch keeps the arrays it last gave its mesh. When the number of
-    // quads and of visible quads is unchanged, the mesh's triangles and
-    // normals are already right, so only the vertex, colour and texture
-    // channels that differ from last time are handed over (a move sends the
-    // vertices alone, a fade the colours alone); otherwise the mesh is
-    // cleared and filled anew. Either way it ends holding the same data.
+    // The rule: the batch keeps the arrays it last gave its mesh, and a
+    // rebuild sends the mesh only what differs from them.
+    // - Refill (clear the mesh, send all five channels): the number of quads
+    //   or of visible quads changed, or the mesh is not the one last filled
+    //   as it was left (a script cleared it, put another in its place, or
+    //   cleared the field: the object's own drawn mesh is then taken back).
+    // - Otherwise the triangles and normals are already right, and of the
+    //   vertex, colour and texture channels only those that differ are sent
+    //   (a move sends the vertices alone, a fade the colours alone).
+    // - The collider is handed the mesh after any change, and after it was
+    //   added or replaced.
+    // Either way the mesh ends holding what a full rebuild would give it, but
+    // for the sign of a zero: the channels are compared with the float
+    // comparison, under which 0 and -0 are equal, so a value that changes only
+    // from one to the other is not sent (the two draw alike).
     public void RebuildMesh()
     {
         if (!live || destroyed)
             return;
         int n = quads.Count;
-        bool refill = meshVertices == null || meshVertices.Length != 4 * n;
+        bool refill = MeshLostItsContents() || meshVertices == null || meshVertices.Length != 4 * n;
         if (refill)
+            NewMeshArrays(n);
+        if (!ReferenceEquals(meshCollider, filledCollider))
+            colliderNeedsMesh = true;
+        int slots;
+        bool verticesChanged, coloursChanged, uvChanged;
+        WriteVisibleQuads(out slots, out verticesChanged, out coloursChanged, out uvChanged);
+
+        if (refill || slots != meshSlots)
+            RefillMesh(slots, n);
+        else
         {
-            meshVertices = new Vector3[4 * n];
-            meshNormals = new Vector3[4 * n];
-            meshUv = new Vector2[4 * n];
-            meshColours = new Color[4 * n];
-            meshTriangles = new int[6 * n];
-            meshSlots = -1;
+            if (verticesChanged)
+                mesh.vertices = meshVertices;
+            if (coloursChanged)
+                mesh.colors = meshColours;
+            if (uvChanged)
+                mesh.uv = meshUv;
+            // Nothing differs and the collider already has this mesh's shape.
+            if (!verticesChanged && !coloursChanged && !uvChanged && !colliderNeedsMesh)
+                return;
         }
+        if (meshCollider != null)
+        {
+            // A collider ignores being given the mesh it was built from, so it
+            // lets go of it first and builds its shape from the new vertices.
+            meshCollider.sharedMesh = null;
+            meshCollider.sharedMesh = mesh;
+            colliderNeedsMesh = false;
+        }
+        filledCollider = meshCollider;
+    }
+
+    // Whether the mesh is not the one last filled, with what it was given. A
+    // cleared field (or a destroyed mesh) gives the batch its object's drawn
+    // mesh again.
+    bool MeshLostItsContents()
+    {
+        if (mesh == null)
+        {
+            mesh = gameObject.GetComponent<MeshFilter>().mesh;
+            mesh.name = gameObject.name + FrameworkNames.MeshSuffix;
+            return true;
+        }
+        return !ReferenceEquals(mesh, filledMesh) || meshVertices == null || mesh.vertexCount != meshVertices.Length;
+    }
+
+    void NewMeshArrays(int n)
+    {
+        meshVertices = new Vector3[4 * n];
+        meshNormals = new Vector3[4 * n];
+        meshUv = new Vector2[4 * n];
+        meshColours = new Color[4 * n];
+        meshTriangles = new int[6 * n];
+        meshSlots = -1;
+    }
+
+    // Clears the mesh and gives it all five channels.
+    void RefillMesh(int slots, int n)
+    {
+        // The slots of hidden quads are zero, though visible quads may have filled them last time.
+        int tail = 4 * slots, tailLength = 4 * n - tail;
+        Array.Clear(meshVertices, tail, tailLength);
+        Array.Clear(meshColours, tail, tailLength);
+        Array.Clear(meshUv, tail, tailLength);
+        FillNormalsAndTriangles(slots, n);
+        MeshHolder.Fill(mesh, meshVertices, meshColours, meshNormals, meshUv, meshTriangles);
+        filledMesh = mesh;
+    }
+
+    // Writes the visible quads into the kept arrays, in order, and answers
+    // their number and which channels differ from what the arrays held. Once a
+    // channel differs, every later slot of it is simply written.
+    void WriteVisibleQuads(out int slots, out bool verticesChanged, out bool coloursChanged, out bool uvChanged)
+    {
         Vector3[] vertices = meshVertices;
         Vector2[] uv = meshUv;
         Color[] colours = meshColours;
-        // Once a channel differs, every later slot of it is simply written.
-        bool verticesChanged = false, coloursChanged = false, uvChanged = false;
+        verticesChanged = coloursChanged = uvChanged = false;
+        int n = quads.Count;
 
         int slot = 0;
         for (int q = 0; q < n; ++q)
@@ -316,27 +395,8 @@ public class SpriteBatch
                 colours[v + 2] = tint;
                 colours[v + 3] = tint;
             }
-            SpriteFrame frame = quad.frame;
-            Vector2 t0 = frame.uvs.topLeft, t1 = frame.uvs.topRight, t2 = frame.uvs.bottomRight,
-                    t3 = frame.uvs.bottomLeft;
-            if (quad.flipX)
-            {
-                float u = t0.x;
-                t0.x = t1.x;
-                t1.x = u;
-                u = t2.x;
-                t2.x = t3.x;
-                t3.x = u;
-            }
-            if (quad.flipY)
-            {
-                float w = t0.y;
-                t0.y = t2.y;
-                t2.y = w;
-                w = t1.y;
-                t1.y = t3.y;
-                t3.y = w;
-            }
+            Vector2 t0, t1, t2, t3;
+            CornerUvs(quad, out t0, out t1, out t2, out t3);
             if (uvChanged || uv[v].x != t0.x || uv[v].y != t0.y || uv[v + 1].x != t1.x || uv[v + 1].y != t1.y ||
                 uv[v + 2].x != t2.x || uv[v + 2].y != t2.y || uv[v + 3].x != t3.x || uv[v + 3].y != t3.y)
             {
@@ -348,36 +408,35 @@ public class SpriteBatch
             }
             ++slot;
         }
+        slots = slot;
+    }
 
-        if (refill || slot != meshSlots)
+    // The texture corners of the quad's frame (top-left, top-right,
+    // bottom-right, bottom-left), mirrored as the quad is.
+    static void CornerUvs(HUDQuad quad, out Vector2 t0, out Vector2 t1, out Vector2 t2, out Vector2 t3)
+    {
+        SpriteFrame frame = quad.frame;
+        t0 = frame.uvs.topLeft;
+        t1 = frame.uvs.topRight;
+        t2 = frame.uvs.bottomRight;
+        t3 = frame.uvs.bottomLeft;
+        if (quad.flipX)
         {
-            // The slots of hidden quads are zero, though visible quads may have filled them last time.
-            int tail = 4 * slot, tailLength = 4 * n - tail;
-            Array.Clear(vertices, tail, tailLength);
-            Array.Clear(colours, tail, tailLength);
-            Array.Clear(uv, tail, tailLength);
-            FillNormalsAndTriangles(slot, n);
-            MeshHolder.Fill(mesh, vertices, colours, meshNormals, uv, meshTriangles);
+            float u = t0.x;
+            t0.x = t1.x;
+            t1.x = u;
+            u = t2.x;
+            t2.x = t3.x;
+            t3.x = u;
         }
-        else
+        if (quad.flipY)
         {
-            if (verticesChanged)
-                mesh.vertices = vertices;
-            if (coloursChanged)
-                mesh.colors = colours;
-            if (uvChanged)
-                mesh.uv = uv;
-            // Nothing differs and the collider already has this mesh's shape.
-            if (!verticesChanged && !coloursChanged && !uvChanged && !colliderNeedsMesh)
-                return;
-        }
-        if (meshCollider != null)
-        {
-            // A collider ignores being given the mesh it was built from, so it
-            // lets go of it first and builds its shape from the new vertices.
-            meshCollider.sharedMesh = null;
-            meshCollider.sharedMesh = mesh;
-            colliderNeedsMesh = false;
+            float w = t0.y;
+            t0.y = t2.y;
+            t2.y = w;
+            w = t1.y;
+            t1.y = t3.y;
+            t3.y = w;
         }
     }
 
@@ -403,7 +462,9 @@ public class SpriteBatch
         meshSlots = slots;
     }
 
-    // Compared exactly: the engine's own vector and colour comparisons are approximate.
+    // Compared channel by channel with the float comparison, not the engine's
+    // vector and colour comparisons, which are approximate; 0 and -0 count as
+    // the same (see RebuildMesh).
     static bool SameCorners(Vector3[] vertices, int v, Vector3[] corners)
     {
         for (int i = 0; i < 4; ++i)

@@ -14,6 +14,11 @@ public class SwipeRotator : MonoBehaviour
     public int MouseDragging;
     public float StartYaw;
 
+    public const string NoTargetText = "The swipe rotator has no target or no orientation manager: it waits.";
+
+    // Whether the missing target or manager has been reported.
+    bool reportedMissing;
+
     void Update()
     {
         UpdateDrag();
@@ -21,16 +26,29 @@ public class SwipeRotator : MonoBehaviour
 
     public void UpdateDrag()
     {
+        UpdateDrag(Input.GetMouseButtonDown(0), Input.GetMouseButton(0), Input.GetMouseButtonUp(0),
+                   Input.mousePosition, Input.touches);
+    }
+
+    // One pass over the input given: the mouse button's states this frame,
+    // the mouse position and the touches. Without a target or a manager
+    // nothing can turn: that is reported once, and the rotator waits.
+    public void UpdateDrag(bool down, bool held, bool up, Vector3 mouse, Touch[] touches)
+    {
         OrientationManager manager = OrientationManager.Instance;
+        if (manager == null || Target == null)
+        {
+            if (!reportedMissing)
+                Debug.LogWarning(NoTargetText);
+            reportedMissing = true;
+            return;
+        }
         BarRect = CornerButtonPanel.BarRect(manager);
         Matrix4x4 toGui = manager.GuiMatrix.inverse;
         int screenHeight = Screen.height;
 
-        bool down = Input.GetMouseButtonDown(0);
-        bool up = Input.GetMouseButtonUp(0);
-        if (Input.GetMouseButton(0) || up)
+        if (held || up)
         {
-            Vector3 mouse = Input.mousePosition;
             Map(toGui, mouse.x, mouse.y, screenHeight);
             if (down && BarRect.Contains(new Vector2(GuiPoint.x, GuiPoint.y)))
             {
@@ -47,7 +65,6 @@ public class SwipeRotator : MonoBehaviour
             }
         }
 
-        Touch[] touches = Input.touches;
         for (int i = 0; i < touches.Length; ++i)
         {
             Touch touch = touches[i];

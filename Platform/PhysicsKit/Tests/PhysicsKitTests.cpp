@@ -7,6 +7,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitBullet.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
@@ -399,6 +400,56 @@ struct TriangleLog : btTriangleRaycastCallback
 // same order, that Bullet's ray walk does, so the hits are Bullet's: a bumpy
 // grid, rays down, slanting, level, from below, through corners and edges,
 // stopping short and starting inside the bounds.
+// Many static actors moved together at one spot, as a wave's characters
+// walk one path: the broadphase never proposes a pair of two of them (work
+// that grows with the square of their number), while a body still meets
+// them, and rays and box queries still find them where they are.
+TEST_F(PhysicsKitTest, StaticActorsMovedTogetherAreNeverPairedWithEachOther)
+{
+    Static(Box(20, 0.5f, 20), At(0, -0.5f, 0));
+    const ShapeDesc post = Box(0.3f, 1, 0.3f);
+    std::vector<Actor*> walkers;
+    for (int i = 0; i < 60; ++i)
+        walkers.push_back(Static(post, At(0, 1, 0)));
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 4, 0));
+    for (int step = 0; step < 60; ++step)
+    {
+        // Back and forth about the spot, so that each is moved before every read.
+        const float x = (step % 2 == 0 ? 0.01f : -0.01f) * float(step % 7);
+        for (Actor* walker : walkers)
+            walker->setGlobalPosition(Vec3{x, 1, 0});
+        Step(1);
+    }
+    EXPECT_EQ(m_Scene->impl()->filter.staticPairsProposed, 0u);
+    EXPECT_GT(body->getGlobalPosition().y, 2.4f) << "the body rests on the walkers' tops";
+
+    // Then all of them walk away along x: rays find the group there and not
+    // where it was.
+    for (int step = 1; step <= 20; ++step)
+    {
+        for (Actor* walker : walkers)
+            walker->setGlobalPosition(Vec3{0.5f * float(step), 1, 0});
+        Step(1);
+    }
+    RaycastHit hit;
+    EXPECT_NE(m_Scene->raycastClosestShape(Ray{{10, 10, 0}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.worldImpact.y, 2.0f, 1e-4f);
+    RaycastHit behind;
+    EXPECT_NE(m_Scene->raycastClosestShape(Ray{{5, 10, 0}, {0, -1, 0}}, behind, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(behind.worldImpact.y, 0.0f, 1e-4f) << "the ground where the group passed";
+    btVector3 lo, hi;
+    m_Scene->impl()->broadphase.getBroadphaseAabb(lo, hi);
+    EXPECT_GE(hi.x(), 10.3f) << "the world's bounds hold the walkers";
+    EXPECT_EQ(m_Scene->impl()->filter.staticPairsProposed, 0u);
+
+    // Removed while moved: the others stay found.
+    for (size_t i = 0; i + 1 < walkers.size(); ++i)
+        m_Scene->releaseActor(*walkers[i]);
+    Step(1);
+    EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{10, 10, 0}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100),
+              walkers.back()->getShapes()[0]);
+}
+
 TEST_F(PhysicsKitTest, AMeshRayWalksTheTreeAsBulletDoes)
 {
     const int n = 12;

@@ -595,6 +595,71 @@ namespace GameSelfTest
             Drop(c);
         }
 
+        // A value that would stall or break a stage is refused by name; the
+        // earlier value stays and the entries after it are still read.
+        [Case]
+        static void ConfigurationValuesThatBreakAStageAreRefused()
+        {
+            RecordingController c = NewController();
+            GameObject light = NewLight();
+            string prefix = GameNames.LocationPrefixes[1];
+            var cases = new[] {
+                new { Key = GameNames.PathSamplingKey, Text = "0", Read = (Func<float>)(() => c.stats.PathStepScale) },
+                new { Key = GameNames.PathSamplingKey, Text = "0.0001", Read = (Func<float>)(() => c.stats.PathStepScale) },
+                new { Key = GameNames.PathSamplingKey, Text = "-400", Read = (Func<float>)(() => c.stats.PathStepScale) },
+                new { Key = GameNames.PathSamplingKey, Text = "NaN", Read = (Func<float>)(() => c.stats.PathStepScale) },
+                new { Key = GameNames.PathSamplingKey, Text = "1e39", Read = (Func<float>)(() => c.stats.PathStepScale) },
+                new { Key = GameNames.ShotSpeedKey, Text = "0", Read = (Func<float>)(() => c.weaponShotSpeed) },
+                new { Key = GameNames.ShotSpeedKey, Text = "-Infinity", Read = (Func<float>)(() => c.weaponShotSpeed) },
+                new { Key = GameNames.ShakeAmplitudeKey, Text = "NaN", Read = (Func<float>)(() => c.shakeAmplitude) },
+                new { Key = GameNames.TuningKeys[2], Text = "NaN", Read = (Func<float>)(() => c.stats.ShotDamage) },
+                new { Key = GameNames.HeatLimitKey, Text = "0", Read = (Func<float>)(() => c.weaponHeatLimit) },
+                new { Key = GameNames.HeatCoolingKey, Text = "-1", Read = (Func<float>)(() => c.weaponHeatCooling) },
+                new { Key = GameNames.HeatPerShotKey, Text = "-2", Read = (Func<float>)(() => c.weaponHeatPerShot) },
+                new { Key = prefix + GameNames.LightIntensitySuffix, Text = "NaN",
+                      Read = (Func<float>)(() => c.lightIntensity) },
+                // The light's range and colour cannot be read back: their log line tells.
+                new { Key = prefix + GameNames.LightRangeSuffix, Text = "-5", Read = (Func<float>)null },
+                new { Key = prefix + GameNames.LightPositionSuffix, Text = "1,NaN,3",
+                      Read = (Func<float>)(() => light.transform.localPosition.x) },
+                new { Key = prefix + GameNames.LightColourSuffix, Text = "0.5,Infinity,1", Read = (Func<float>)null },
+                new { Key = GameNames.FlickerKey, Text = "NaN", Read = (Func<float>)(() => c.lightFlicker[0]) },
+            };
+            List<string> logged = new List<string>();
+            Application.RegisterLogCallback((text, trace, type) => logged.Add(text));
+            try
+            {
+                foreach (var k in cases)
+                {
+                    float before = k.Read != null ? k.Read() : 0f;
+                    logged.Clear();
+                    c.weaponShotSetting = 3;
+                    c.ApplyConfiguration(new[] { k.Key + "=" + k.Text, GameNames.ShotSettingKey + "=4" }, prefix);
+                    string what = k.Key + "=" + k.Text;
+                    if (k.Read != null)
+                        Check.Equal(before, k.Read(), what + " keeps the earlier value");
+                    Check.True(!logged.Exists(line => line.Contains(GameNames.ConfigLogPrefix + k.Text)),
+                               what + " is not set");
+                    Check.True(logged.Exists(line => line.Contains("refused") && line.Contains(what)),
+                               what + " is refused by name: " + string.Join(" | ", logged.ToArray()));
+                    Check.Equal(4, c.weaponShotSetting, what + ": the entries after it are read");
+                }
+            }
+            finally
+            {
+                Application.RegisterLogCallback(null);
+            }
+            // The least values that are taken.
+            c.ApplyConfiguration(new[] { GameNames.PathSamplingKey + "=1", GameNames.HeatLimitKey + "=1",
+                                         GameNames.HeatCoolingKey + "=0", GameNames.HeatPerShotKey + "=0" }, prefix);
+            Check.Equal(1f, c.stats.PathStepScale, "a sampling of 1");
+            Check.Equal(1, c.weaponHeatLimit, "a heat limit of 1");
+            Check.Equal(0, c.weaponHeatCooling, "no cooling");
+            Check.Equal(0, c.weaponHeatPerShot, "no heat per shot");
+            Object.Destroy(light);
+            Drop(c);
+        }
+
         static int Bits(float f)
         {
             return BitConverter.ToInt32(BitConverter.GetBytes(f), 0);
@@ -650,16 +715,17 @@ namespace GameSelfTest
                 foreach (string text in new[] { "25", "-3", "007", "+12", " 7 ", "-0", "2147483647", "-2147483648",
                                                 "999999999", "1000000000", "-999999999" })
                 {
-                    c.weaponHeatLimit = 1;
-                    c.ApplyConfiguration(new[] { GameNames.HeatLimitKey + "=" + text }, null);
-                    Check.Equal(int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture), c.weaponHeatLimit,
+                    // The shot setting is stored only, so any number is taken.
+                    c.weaponShotSetting = 1;
+                    c.ApplyConfiguration(new[] { GameNames.ShotSettingKey + "=" + text }, null);
+                    Check.Equal(int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture), c.weaponShotSetting,
                                 "\"" + text + "\"");
                 }
                 foreach (string text in new[] { "2147483648", "1.5", "", "--1", "1 2" })
                 {
-                    c.weaponHeatLimit = 1;
-                    c.ApplyConfiguration(new[] { GameNames.HeatLimitKey + "=" + text }, null);
-                    Check.Equal(1, c.weaponHeatLimit, "\"" + text + "\" does not read");
+                    c.weaponShotSetting = 1;
+                    c.ApplyConfiguration(new[] { GameNames.ShotSettingKey + "=" + text }, null);
+                    Check.Equal(1, c.weaponShotSetting, "\"" + text + "\" does not read");
                 }
             }
             finally

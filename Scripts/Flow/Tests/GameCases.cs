@@ -182,6 +182,43 @@ namespace GameSelfTest
             yield return null;
         }
 
+        // The orientation object without its manager, or a camera object
+        // missing or without a camera, is reported and hands nothing over;
+        // with all of them the manager gets the cameras.
+        [Case]
+        static IEnumerator OrientationWiringReportsWhatIsMissing()
+        {
+            GameObject holder = new GameObject(GameNames.OrientationManagerName);
+            GameObject cameraless = new GameObject("object without a camera");
+            List<string> logged = new List<string>();
+            Application.RegisterLogCallback((text, trace, type) => logged.Add(text));
+            try
+            {
+                Check.True(!ScreenScaffold.WireOrientation(), "no manager on the object");
+                Check.True(logged.Exists(line => line.Contains("has no " + GameNames.OrientationManagerTypeName)),
+                           "reported: " + string.Join(" | ", logged.ToArray()));
+                OrientationManager manager = holder.AddComponent<OrientationManager>();
+                logged.Clear();
+                Check.True(!ScreenScaffold.WireOrientation("no such object"), "a camera object missing");
+                Check.True(logged.Exists(line => line.Contains("\"no such object\" is not in the level")), "reported");
+                logged.Clear();
+                Check.True(!ScreenScaffold.WireOrientation(GameNames.ControllerObjectName, cameraless.name),
+                           "an object without a camera");
+                Check.True(logged.Exists(line => line.Contains("\"" + cameraless.name + "\" has no camera")), "reported");
+                Check.Equal(0, manager.Cameras.Length, "nothing handed over");
+                Check.True(ScreenScaffold.WireOrientation(), "the controller's camera");
+                Check.Equal(1, manager.Cameras.Length, "handed over");
+                Check.True(manager.Cameras[0] == GameObject.Find(GameNames.ControllerObjectName).camera, "that camera");
+            }
+            finally
+            {
+                Application.RegisterLogCallback(null);
+                Object.Destroy(holder);
+                Object.Destroy(cameraless);
+            }
+            yield return null;
+        }
+
         [Case]
         static void SavedTextsOnTheFirstVisit()
         {

@@ -2,6 +2,7 @@
 // the default machine model, the device held in portrait): start-up, the
 // anchored rectangles, the layout flag, and the turn to portrait that the
 // device's orientation starts.
+using Func = System.Func<float, ZorvaEngine.Vector3>;
 using System.Collections;
 using ZorvaEngine;
 using ZorvaSelfTest;
@@ -186,6 +187,43 @@ namespace FrameworkSelfTest
             Object.Destroy(first.gameObject);
             Object.Destroy(second.gameObject);
             Object.Destroy(manager.gameObject);
+            yield return null;
+        }
+
+        // A press in the bar without a target is reported once and turns
+        // nothing; with a target, a drag over half the bar turns it 90 degrees.
+        [Case]
+        static IEnumerator TheSwipeRotatorWaitsForItsTarget()
+        {
+            OrientationManager manager = NewManager("orientation swipe", false);
+            for (int i = 0; i < MaxFrames && !manager.Ready; ++i)
+                yield return null;
+            Check.True(manager.Ready, "the manager started");
+            SwipeRotator rotator = new GameObject("swipe rotator").AddComponent<SwipeRotator>();
+            Rect bar = CornerButtonPanel.BarRect(manager);
+            float middle = bar.x + bar.width / 2f, level = bar.y + bar.height / 2f;
+            Func mouseAt = x =>
+            {
+                Vector3 screen = manager.GuiMatrix.TransformPointAffine(new Vector3(x, level, 0f));
+                return new Vector3(screen.x, Screen.height - screen.y, 0f);
+            };
+            Touch[] none = new Touch[0];
+            using (LogLines log = new LogLines())
+            {
+                rotator.UpdateDrag(true, true, false, mouseAt(middle), none);
+                rotator.UpdateDrag(false, true, false, mouseAt(middle + 10f), none);
+                Check.Equal(1, log.Count(SwipeRotator.NoTargetText), "reported once");
+            }
+            Check.Equal(0, rotator.MouseDragging, "no drag without a target");
+            Transform target = new GameObject("swiped").transform;
+            rotator.Target = target;
+            rotator.UpdateDrag(true, true, false, mouseAt(middle), none);
+            rotator.UpdateDrag(false, true, false, mouseAt(middle + bar.width / 2f), none);
+            Check.Near(90f, target.eulerAngles.y, 1e-3f, "half the bar turns the target by 90 degrees");
+            Object.Destroy(target.gameObject);
+            Object.Destroy(rotator.gameObject);
+            Object.Destroy(manager.gameObject);
+            yield return null;
             yield return null;
         }
 

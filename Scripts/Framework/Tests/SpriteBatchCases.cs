@@ -279,6 +279,59 @@ namespace FrameworkSelfTest
             stepped.Destroy();
         }
 
+        // The mesh and collider are open to scripts: a rebuild with no quad
+        // changed still fills a mesh that was cleared, put in its place or
+        // left out, and hands the mesh to a collider put in its place.
+        [Case]
+        static System.Collections.IEnumerator ARebuildRepairsAMeshOrColliderAScriptClearedOrReplaced()
+        {
+            SpriteBatch batch = new SpriteBatch("repaired", Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer);
+            SpriteFrame square = Fixture.Frame(10f, 10f);
+            batch.AddQuad(square, 0f).SetPosition(20f, 0f);
+            batch.AddQuad(square, 1f).SetVisible(false);
+            Mesh own = batch.mesh;
+            Mesh other = new Mesh();
+            var cases = new[] {
+                new { What = "the mesh cleared", Change = (Action)(() => batch.mesh.Clear()) },
+                new { What = "another mesh in its place", Change = (Action)(() => batch.mesh = other) },
+                new { What = "the field cleared", Change = (Action)(() => batch.mesh = null) },
+            };
+            foreach (var k in cases)
+            {
+                k.Change();
+                batch.RebuildMesh();
+                RepairedMesh(batch, k.What);
+            }
+            Check.True(batch.mesh == own, "the cleared field takes back the mesh the object draws");
+            // Destroyed: the object's filter makes a new one.
+            ZorvaEngine.Object.Destroy(batch.mesh);
+            yield return null;
+            batch.RebuildMesh();
+            RepairedMesh(batch, "the mesh destroyed");
+
+            // A collider put in place of the batch's is handed the mesh: a ray
+            // through the visible quad hits it.
+            batch.AddMeshCollider();
+            batch.RebuildMesh();
+            batch.meshCollider = (MeshCollider)new GameObject("other collider").AddComponent(typeof(MeshCollider));
+            batch.gameObject.transform.position = new Vector3(0f, 0f, 0f);
+            batch.RebuildMesh();
+            RaycastHit hit;
+            Check.True(batch.meshCollider.Raycast(new Ray(new Vector3(20f, 0f, -50f), new Vector3(0f, 0f, 1f)), out hit,
+                                                  100f), "the new collider holds the quad");
+            ZorvaEngine.Object.Destroy(batch.meshCollider.gameObject);
+            ZorvaEngine.Object.Destroy(other);
+            batch.Destroy();
+        }
+
+        static void RepairedMesh(SpriteBatch batch, string what)
+        {
+            Check.True(batch.mesh != null, what + ": a mesh");
+            Check.Equal(8, batch.mesh.vertexCount, what + ": both quads' slots");
+            Check.Equal("0 1 2 0 2 3 0 0 0 0 0 0", string.Join(" ", batch.mesh.triangles), what + ": triangles");
+            SameMeshAsBuiltAtOnce(batch, what);
+        }
+
         [Case]
         static void ABatchThatIsNotLiveShowsItsChangesWhenSwitchedOn()
         {

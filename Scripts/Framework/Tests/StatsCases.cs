@@ -62,8 +62,10 @@ namespace FrameworkSelfTest
             foreach (var k in new[] { new { t = 0f, bonus = 10 }, new { t = 0.7f, bonus = 8 }, new { t = 1f, bonus = 5 } })
             {
                 int before = stats.KillBonus;
+                stats.KillTable["left from the last kill"] = "x";
                 stats.AddKillBonus(k.t);
                 Check.Equal(k.bonus, stats.KillBonus - before, "kill bonus at " + k.t);
+                Check.Equal(0, stats.KillTable.Count, "the kill's table starts anew at " + k.t);
             }
             ZorvaEngine.Object.Destroy(stats.gameObject);
         }

@@ -290,6 +290,29 @@ namespace FrameworkSelfTest
             missing.SetText("AC", new Vector2(0f, 0f), new Color(1f, 1f, 1f, 1f), new Color(1f, 1f, 1f, 1f), 0f,
                             false);
             Check.Equal("0 0 0 0 0 0", First(missing.Mesh.triangles, 6), "draws nothing");
+            // A line whose offset is no number has raised the line spacing first.
+            ParsedFontText late = NewParsed("parsed late bad", "framework/font-late-bad");
+            Check.Equal(1, late.GlyphList.Count, "the glyph before the bad offset stays");
+            Check.Equal(30, late.LineSpacing, "the bad line's image height was taken before its offset");
+        }
+
+        // A material without a main texture gives no size to map glyphs with:
+        // refused, naming the text and the material, before anything is bound.
+        [Case]
+        static void AMaterialWithoutATextureIsRefused()
+        {
+            GameObject holder = new GameObject("parsed untextured");
+            ParsedFontText text = (ParsedFontText)holder.AddComponent(typeof(ParsedFontText));
+            Material bare = new Material(Shader.Find(FrameworkNames.TextShaderName));
+            bare.name = "bare";
+            ArgumentException e = Check.Throws<ArgumentException>(() => text.Init(bare, null, 0f, 0f), null,
+                                                                   "no main texture");
+            Check.True(e.Message.Contains("parsed untextured") && e.Message.Contains("'bare' has no main texture"),
+                       e.Message);
+            Check.True(text.FontMaterial == null, "nothing bound");
+            Check.Throws<ArgumentException>(() => text.Init(null, null, 0f, 0f), null, "no material");
+            ZorvaEngine.Object.Destroy(holder);
+            ZorvaEngine.Object.Destroy(bare);
         }
     }
 }

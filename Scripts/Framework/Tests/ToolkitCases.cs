@@ -202,6 +202,48 @@ namespace FrameworkSelfTest
             ZorvaEngine.Object.Destroy(clocks);
         }
 
+        // An animator that keeps itself where the base construction calls
+        // Build, so a case can look at what a refused one made.
+        sealed class KeptAnimator : SpriteAnimator
+        {
+            public static KeptAnimator Last;
+
+            public KeptAnimator(string name) : base(name, Fixture.RedTexture(), 1, 0f, 0f, 0f, Fixture.Layer)
+            {
+            }
+
+            public override void Build()
+            {
+                Last = this;
+            }
+        }
+
+        // Refused for want of the clocks object, an animator leaves none of
+        // what its batch made behind.
+        [Case]
+        static System.Collections.IEnumerator AnAnimatorWithoutItsClocksIsRefusedWithNothingLeft()
+        {
+            GameObject clocks = GameObject.Find(FrameworkNames.UpdaterObjectName);
+            if (clocks != null)
+                clocks.name = "clocks set aside";
+            KeptAnimator.Last = null;
+            try
+            {
+                Check.Throws<InvalidOperationException>(() => new KeptAnimator("unclocked"), null, "no clocks object");
+            }
+            finally
+            {
+                if (clocks != null)
+                    clocks.name = FrameworkNames.UpdaterObjectName;
+            }
+            KeptAnimator refused = KeptAnimator.Last;
+            Check.True(refused != null && refused.mesh != null, "the base construction ran");
+            yield return null;
+            Check.True(refused.gameObject == null, "the batch's object is gone");
+            Check.True(refused.mesh == null, "its mesh is gone");
+            Check.True(refused.material == null, "its own material is gone");
+        }
+
         [Case]
         static void TheLibraryIndexesByNameWithTheSuffixes()
         {

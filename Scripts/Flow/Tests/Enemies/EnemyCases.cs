@@ -203,6 +203,41 @@ namespace EnemySelfTest
             }
         }
 
+        // A path sampling too small to move the path position on, or not a
+        // number, stops the walk's frame instead of looping for ever.
+        [Case]
+        public static IEnumerator AStalledPathSampleEndsTheFrame()
+        {
+            yield return null;
+            GameController c = EnemyField.Prepare();
+            try
+            {
+                foreach (float scale in new[] { 0f, 0.0001f, -400f, float.NaN })
+                {
+                    EntityBase e = Walker(c);
+                    e.currentPath = Straight(4, 100f, 0.1f);
+                    e.currentPath.BuildPath();
+                    e.speedFactor = 10f;
+                    e.pathPosition = 0.5f;
+                    float kept = e.stats.PathStepScale;
+                    e.stats.PathStepScale = scale;
+                    try
+                    {
+                        Check.True(e.AdvanceOnPath(), scale + ": the walk goes on");
+                    }
+                    finally
+                    {
+                        e.stats.PathStepScale = kept;
+                    }
+                    Check.Equal(0.5f, e.pathPosition, scale + ": without moving on");
+                }
+            }
+            finally
+            {
+                EnemyField.Clear(c);
+            }
+        }
+
         // The death clip, the blink-out, then the score and the early-kill bonus.
         static IEnumerator KillAt(GameController c, float position, int bonus)
         {

@@ -618,6 +618,60 @@ namespace StageSelfTest
             }
         }
 
+        // With the highlight material set, a held detonator blinks into it and
+        // back; one without a renderer does not blink, and still blows up.
+        [Case]
+        public static IEnumerator AHeldDetonatorBlinksWhenItCan()
+        {
+            GameController c = Stage.Build(8, null);
+            RunLevelIterator f = Stage.flow;
+            GameObject lender = GameObject.CreatePrimitive(3);
+            Material highlight = lender.renderer.material;
+            Material kept = c.stats.HighlightMaterial;
+            c.stats.HighlightMaterial = highlight;
+            GameObject drawn = GameObject.CreatePrimitive(3);
+            drawn.name = GameNames.DetonatorPrefix + "drawn";
+            Material own = drawn.renderer.material;
+            string bareName = GameNames.DetonatorPrefix + "bare";
+            new GameObject(bareName);
+            try
+            {
+                f.HoldDetonator(drawn.name);
+                c.pressRamp.Value = 0.1f;
+                f.HoldDetonator(drawn.name);
+                Check.True(c.BlinkObject == drawn && c.SavedMaterial == own,
+                           "the second half of a blink keeps its own material aside for the highlight");
+                c.pressRamp.Value = 0.16f;
+                f.HoldDetonator(drawn.name);
+                Check.True(c.SavedMaterial == null && drawn.renderer.material == own,
+                           "the first half shows its own material again");
+                c.rampUpdater.Remove(c.pressRamp);
+                c.pressRamp = null;
+
+                f.HoldDetonator(bareName);
+                c.pressRamp.Value = 0.1f;
+                f.HoldDetonator(bareName);
+                Check.True(c.SavedMaterial == null, "nothing to blink without a renderer");
+                c.pressRamp.Value = 0.5f;
+                f.HoldDetonator(bareName);
+                Check.True(c.pressRamp == null, "the hold is over");
+                yield return null;
+                Check.True(GameObject.Find(bareName) == null, "the detonator without a renderer blew up");
+            }
+            finally
+            {
+                c.stats.HighlightMaterial = kept;
+                c.pressedTransform = null;
+                c.BlinkObject = null;
+                c.SavedMaterial = null;
+                c.TouchOnTarget = false;
+                Object.Destroy(drawn);
+                Object.Destroy(lender);
+            }
+            Stage.Drop(c);
+            yield return null;
+        }
+
         [Case]
         public static IEnumerator ThePauseMenuHoldsResumesAndLeaves()
         {

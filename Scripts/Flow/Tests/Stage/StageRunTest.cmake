@@ -2,10 +2,12 @@
 # as a script would: stage scene 1 at level 7 with the developer keys on and a
 # wave script of one wave. The developer key C, held from the first frame,
 # starts the score at 10000; the replay opens the build tab, chooses the
-# second unit kind and taps spot 3's marker. The log must show the touch on
-# spot 3, the placement there with 9960 left, then, once the wave is over, the
-# stage left (out of the level, not defeated) and the map level loaded; no
-# missing object, prefab or library entry, and no refused wave entry. The
+# second unit kind and taps spot 3's marker, then goes back to the weapons and
+# holds the stage's detonator. The log must show the touch on spot 3, the
+# placement there with 9960 left, the detonator's highlight and blast, then,
+# once the wave is over (and its pause), the stage left (out of the level, not
+# defeated) and the map level loaded; no missing object, prefab or library
+# entry, and no refused wave entry. The
 # variant changes only level files: mainData and the built-in resources are
 # those of the game's data in GAME_DATA (the fixture GameData), linked.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll>
@@ -29,12 +31,13 @@ file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
 string(REGEX MATCH "MapNames = { \"[^\"]+\", \"([^\"]+)\"" match "${framework}")
 set(stage_scene "${CMAKE_MATCH_1}")
 
-# The index of the object called <name> in a JSON array of named objects.
+# The index of the object called <name> in a JSON array of named objects (a
+# template's use, which has no name, is passed over).
 function(object_index array name out)
   string(JSON count LENGTH "${array}")
   math(EXPR last "${count} - 1")
   foreach(i RANGE ${last})
-    string(JSON n GET "${array}" ${i} name)
+    string(JSON n ERROR_VARIABLE unnamed GET "${array}" ${i} name)
     if(n STREQUAL name)
       set(${out} ${i} PARENT_SCOPE)
       return()
@@ -146,12 +149,31 @@ math(EXPR room "${edge_x} - ${spot_x}")
 if(room LESS 3 OR spot_y LESS 0 OR spot_y GREATER 319)
   message(FATAL_ERROR "spot 3's marker is not on the screen: centre (${centre_x}, ${spot_y}), edge ${edge_x}")
 endif()
+# The stage's detonator, placed in this stage's file beside its template.
+object_index("${files}" level11 stage_file)
+string(JSON stage_file_objects GET "${game}" files ${stage_file} objects)
+object_index("${stage_file_objects}" detonator1 detonator)
+object_index("${stage_file_objects}" detonator1T detonator_transform)
+string(JSON detonator_name GET "${stage_file_objects}" ${detonator} fields m_Name)
+string(JSON DetonatorPrefix GET "${names}" names DetonatorPrefix)
+string(REPLACE "\${DetonatorPrefix}" "${DetonatorPrefix}" detonator_name "${detonator_name}")
+foreach(axis x y z)
+  string(JSON value GET "${stage_file_objects}" ${detonator_transform} fields m_LocalPosition ${axis})
+  to_fixed(${value} d${axis})
+endforeach()
+project(${dx} ${dy} ${dz} detonator_x detonator_y)
+if(detonator_x LESS 1 OR detonator_x GREATER 479 OR detonator_y LESS 1 OR detonator_y GREATER 319)
+  message(FATAL_ERROR "the detonator is not on the screen: (${detonator_x}, ${detonator_y})")
+endif()
 # The replay: the developer key C (99) held from the start, the stage entered
 # at frame 6; then the build tab (the display's (220, 101)), the second kind's
-# button ((-158, -130)) and spot 3's marker.
+# button ((-158, -130)) and spot 3's marker; then the weapon tab ((220, 139))
+# and the detonator held for a second.
 file(WRITE ${WORK}/StageRun.replay "1 keydown 99\n40 began 0 460 261\n43 ended 0 460 261\n"
                                    "60 began 0 82 30\n63 ended 0 82 30\n"
-                                   "80 began 0 ${spot_x} ${spot_y}\n83 ended 0 ${spot_x} ${spot_y}\n")
+                                   "80 began 0 ${spot_x} ${spot_y}\n83 ended 0 ${spot_x} ${spot_y}\n"
+                                   "100 began 0 460 299\n103 ended 0 460 299\n"
+                                   "120 began 0 ${detonator_x} ${detonator_y}\n150 ended 0 ${detonator_x} ${detonator_y}\n")
 
 foreach(shared mainData "zorva default resources")
   if(NOT EXISTS "${GAME_DATA}/${shared}")
@@ -171,7 +193,7 @@ endif()
 # the stage is built.
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 420 --frame-time 0.0333333333
                         --random-seed 1 --device-orientation 3 --replay ${WORK}/StageRun.replay
-                        --load-level ${stage_scene} --at-frame 6
+                        --load-level ${stage_scene} --at-frame 6 --print-input
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player.log "${log}")
@@ -183,7 +205,11 @@ endif()
 # score left, the stage left (the flags written before this line), the map
 # level loaded.
 set(at 0)
+# The detonator held blinks into the stage's highlight, then blows up.
+string(JSON DetonatorHighlightLogPrefix GET "${names}" names DetonatorHighlightLogPrefix)
+string(JSON DetonatorBlownLogPrefix GET "${names}" names DetonatorBlownLogPrefix)
 foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${SpotNamePrefix}3${PlacedScoreLogText}9960\n"
+                 "${DetonatorHighlightLogPrefix}${detonator_name}\n" "${DetonatorBlownLogPrefix}${detonator_name}\n"
                  "${level_over}\n" "\"${ResultsLevelName}\" loaded")
   string(SUBSTRING "${log}" ${at} -1 rest)
   string(FIND "${rest}" "${expected}" found)
@@ -193,4 +219,35 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
   math(EXPR at "${at} + ${found}")
 endforeach()
 fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+
+# The pause after the wave lasts the stage's wave pause (taken over from the
+# stage's own statistics): from the pause's first line to its second at least
+# that many frames of 1/30 s pass. The player prints each frame's number
+# before the frame's lines.
+string(JSON wave_pause GET "${stage_objects}" ${stats} fields WavePause)
+string(JSON pause_begun GET "${names}" names WavePauseLogTexts 0)
+string(JSON pause_over GET "${names}" names WavePauseLogTexts 1)
+function(frame_before text from out_frame out_at)
+  string(SUBSTRING "${log}" ${from} -1 rest)
+  string(FIND "${rest}" "${text}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "the stage run's log lacks \"${text}\":\n${log}")
+  endif()
+  math(EXPR at "${from} + ${found}")
+  string(SUBSTRING "${log}" 0 ${at} before)
+  string(REGEX MATCHALL "input frame [0-9]+:" frames "${before}")
+  list(GET frames -1 last)
+  string(REGEX REPLACE "[^0-9]" "" last "${last}")
+  set(${out_frame} ${last} PARENT_SCOPE)
+  set(${out_at} ${at} PARENT_SCOPE)
+endfunction()
+frame_before("${pause_begun}" 0 begun begun_at)
+frame_before("${pause_over}" ${begun_at} over over_at)
+to_fixed(${wave_pause} pause_fixed)
+math(EXPR least "${pause_fixed} * 30 / ${M}")
+math(EXPR lasted "${over} - ${begun}")
+if(least LESS 1 OR lasted LESS least)
+  message(FATAL_ERROR "the wave pause lasted ${lasted} frames (frame ${begun} to ${over}); the stage's ${wave_pause} s "
+                      "are ${least} frames")
+endif()
 remove_temporary_home()

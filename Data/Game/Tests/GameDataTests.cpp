@@ -1,0 +1,205 @@
+// The game's data against its scripts: every texture and prefab that a script
+// asks the resource library for by a names-table constant is listed by one of
+// the data's libraries. A name missing there shows only when a stage reaches
+// the call (an explosion's sheet throws, a prefab cannot be copied), so it is
+// checked here from the texts themselves. Sounds are not: a clip the library
+// lacks plays as silence, and most of the game's sounds are still to be made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "Tests/Support/CheckoutPaths.h"
+#include "Tools/ZorvaData/DescriptionTemplates.h"
+#include "Tools/ZorvaData/NameTable.h"
+
+using nlohmann::json;
+
+namespace GameDataCheck
+{
+std::string ReadGameText(const std::filesystem::path& path)
+{
+    std::ifstream input(path);
+    std::ostringstream text;
+    text << input.rdbuf();
+    return text.str();
+}
+
+// What the libraries list, by list: "TextureList", "PrefabList", "ClipList".
+using LibraryNames = std::map<std::string, std::set<std::string>>;
+
+// The game's description as the data tool builds it: templates used, names
+// resolved, copies made.
+json ExpandedGameDescription(std::string& error)
+{
+    const std::string root = ZorvaSourceDir();
+    json description = json::parse(ReadGameText(root + "/Data/Game/Game.json"), nullptr, false);
+    if (description.is_discarded())
+    {
+        error = "Game.json is not valid JSON";
+        return description;
+    }
+    description["names"] = root + "/" + description["names"].get<std::string>();
+    if (!ExpandTemplates(description, error) || !ResolveDescriptionNames(description, error) ||
+        !ExpandFileCopies(description, error))
+        description = json();
+    return description;
+}
+
+bool IsLibrary(const json& object)
+{
+    if (!object.is_object() || object.value("class", "") != "MonoBehaviour" || !object.contains("fields"))
+        return false;
+    const json& script = object["fields"].value("m_Script", json());
+    return script.is_object() && script.value("ref", "") == "ResourceLibraryScript";
+}
+
+// A file's objects, in place (value() would hand out a copy).
+const json& FileObjects(const json& file)
+{
+    static const json none = json::array();
+    return file.contains("objects") ? file["objects"] : none;
+}
+
+LibraryNames ListedNames(const json& description, std::vector<std::string>& unresolved)
+{
+    // Objects by file and description name: library entries refer to them so.
+    std::map<std::pair<std::string, std::string>, const json*> objects;
+    for (const json& file : description["files"])
+        for (const json& object : FileObjects(file))
+            if (object.is_object() && object.contains("name"))
+                objects[{file["name"].get<std::string>(), object["name"].get<std::string>()}] = &object;
+    LibraryNames listed;
+    for (const json& file : description["files"])
+    {
+        const std::string fileName = file["name"].get<std::string>();
+        for (const json& object : FileObjects(file))
+        {
+            if (!IsLibrary(object))
+                continue;
+            for (const char* list : {"TextureList", "PrefabList", "ClipList"})
+                for (const json& entry : object["fields"].value(list, json::array()))
+                {
+                    const std::string from = entry.value("file", fileName);
+                    auto found = objects.find({from, entry.value("ref", "")});
+                    if (found == objects.end() || !found->second->contains("fields") ||
+                        !(*found->second)["fields"].contains("m_Name"))
+                    {
+                        unresolved.push_back(fileName + ": " + entry.dump());
+                        continue;
+                    }
+                    listed[list].insert((*found->second)["fields"]["m_Name"].get<std::string>());
+                }
+        }
+    }
+    return listed;
+}
+
+// A library call and the list its name must be in.
+struct LibraryCall
+{
+    const char* call;
+    const char* list;
+};
+constexpr LibraryCall kLibraryCalls[] = {
+    {"GetTexture", "TextureList"},
+    {"LibraryTexture", "TextureList"},
+    {"GetPrefab", "PrefabList"},
+};
+
+struct AskedName
+{
+    std::string list, name, where;
+};
+
+// The names the game's scripts (their tests aside) pass to the library calls
+// as a names-table constant; a list constant asks for each of its texts.
+std::vector<AskedName> AskedNames(const NameTable& table)
+{
+    const std::filesystem::path scripts = std::filesystem::path(ZorvaSourceDir()) / "Scripts";
+    std::string alternatives;
+    for (const LibraryCall& c : kLibraryCalls)
+        alternatives += std::string(alternatives.empty() ? "" : "|") + c.call;
+    const std::regex call("\\b(" + alternatives + ")\\(\\s*GameNames\\.(\\w+)");
+    std::vector<AskedName> asked;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scripts))
+    {
+        const std::string path = entry.path().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".cs" ||
+            path.find("/Tests/") != std::string::npos)
+            continue;
+        const std::string text = ReadGameText(entry.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+        {
+            const std::string function = (*m)[1], constant = (*m)[2];
+            const char* list = "";
+            for (const LibraryCall& c : kLibraryCalls)
+                if (function == c.call)
+                    list = c.list;
+            const std::string where = std::filesystem::relative(entry.path(), scripts).string() + ": " +
+                                      function + "(GameNames." + constant + ")";
+            auto one = table.texts.find(constant);
+            auto texts = table.lists.find(constant);
+            if (one != table.texts.end())
+                asked.push_back({list, one->second, where});
+            else if (texts != table.lists.end())
+                for (const std::string& each : texts->second)
+                {
+                    // An empty entry of a list is a slot without one (a kind with no model of its own).
+                    if (!each.empty())
+                        asked.push_back({list, each, where});
+                }
+            else
+                asked.push_back({list, "(no such constant)", where});
+        }
+    }
+    return asked;
+}
+
+// A texture is also found under its name with either of the framework's suffixes.
+std::vector<std::string> TextureSuffixes()
+{
+    const std::string framework = ReadGameText(std::string(ZorvaSourceDir()) + "/Scripts/Framework/FrameworkNames.cs");
+    std::vector<std::string> suffixes;
+    const std::regex suffix("(First|Second)TextureSuffix = \"([^\"]*)\"");
+    for (std::sregex_iterator m(framework.begin(), framework.end(), suffix), end; m != end; ++m)
+        suffixes.push_back((*m)[2]);
+    return suffixes;
+}
+} // namespace GameDataCheck
+
+TEST(GameData, EveryLibraryNameTheScriptsAskForIsListed)
+{
+    std::string error;
+    const json description = GameDataCheck::ExpandedGameDescription(error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::vector<std::string> unresolved;
+    const GameDataCheck::LibraryNames listed = GameDataCheck::ListedNames(description, unresolved);
+    EXPECT_TRUE(unresolved.empty()) << "library entries naming no object: " << testing::PrintToString(unresolved);
+    NameTable table;
+    ASSERT_TRUE(ReadNameTableFile(std::string(ZorvaSourceDir()) + "/Scripts/Flow/GameNames.json", table, error))
+        << error;
+    const std::vector<std::string> suffixes = GameDataCheck::TextureSuffixes();
+    ASSERT_EQ(suffixes.size(), 2u) << "the framework's two texture suffixes";
+
+    const std::vector<GameDataCheck::AskedName> asked = GameDataCheck::AskedNames(table);
+    // The scripts ask for dozens of entries so: a pattern that stopped
+    // matching would check nothing.
+    ASSERT_GT(asked.size(), 40u);
+    std::set<std::string> lists;
+    for (const GameDataCheck::AskedName& a : asked)
+    {
+        lists.insert(a.list);
+        const std::set<std::string>& names = listed.count(a.list) ? listed.at(a.list) : std::set<std::string>();
+        bool found = names.count(a.name) != 0;
+        if (a.list == "TextureList")
+            for (const std::string& suffix : suffixes)
+                found = found || names.count(a.name + suffix) != 0;
+        EXPECT_TRUE(found) << a.where << " asks for \"" << a.name << "\", which no library's " << a.list << " holds";
+    }
+    EXPECT_EQ(lists, (std::set<std::string>{"TextureList", "PrefabList"}));
+}
