@@ -12,8 +12,10 @@ constexpr float kSwipeMinimum = 30.0f;
 
 std::vector<PlatformSwipeGestureRecognizer*>& Recognizers()
 {
-    static std::vector<PlatformSwipeGestureRecognizer*> recognizers;
-    return recognizers;
+    // Never destroyed: views that outlive it at the exit (the application
+    // window, made first) still forget their recognisers in their destructors.
+    static auto* recognizers = new std::vector<PlatformSwipeGestureRecognizer*>();
+    return *recognizers;
 }
 } // namespace
 
