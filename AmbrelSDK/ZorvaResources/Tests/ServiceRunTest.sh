@@ -37,6 +37,30 @@ fail() {
 }
 
 names="$root/Scripts/Flow/GameNames.json"
+
+# The service's awards say what the game posts them for: the game's award table pairs the service's
+# ids with its own awards, which a region's clear, a region cleared with no foe through, or every
+# unit spot filled unlock (a single stage earns none).
+python3 - "$names" "$root/Scripts" "$root/Data/Ambrel/RunWorld.json" <<'PY' || fail "see above"
+import json, re, sys
+names = json.load(open(sys.argv[1]))["names"]
+def ints(path, name):
+    text = open(sys.argv[2] + "/" + path).read()
+    return [int(v) for v in re.search(name + r"\s*=\s*\{?([\d,\s]+)", text).group(1).replace(" ", "").strip(",").split(",")]
+order = ints("Flow/MainMenuScreen.cs", "AwardOrder")
+service = dict(zip(order, names["AwardServiceIds"]))
+regions = ["meadows", "canyon", "marsh", "tundra", "ruins", "citadel"]
+rules = {}
+for r, award in enumerate(ints("Map/StageResults.cs", "RegionClearAwards")):
+    rules[service[award]] = "Clear every stage of the %s." % regions[r]
+for r, award in enumerate(ints("Map/StageResults.cs", "NoEscapeRegionAwards")):
+    rules[service[award]] = "Clear every stage of the %s with no foe getting through." % regions[r]
+rules[service[ints("Controller/RunLevelBuild.cs", "FullSpotsAward")[0]]] = "Fill every unit spot of a stage."
+for award in json.load(open(sys.argv[3]))["achievements"]:
+    if rules.get(award["id"]) != award["description"]:
+        sys.exit("the service's award %s says %r; the game posts it for: %r" %
+                 (award["id"], award["description"], rules.get(award["id"], "nothing")))
+PY
 name() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["names"][sys.argv[2]])' "$names" "$1"; }
 map_level=$(name ResultsLevelName)
 
@@ -153,8 +177,8 @@ for frame, what, titles in pages:
             sys.exit("%s lacks its title %r at frame %d:\n%s" % (what, title, frame, shown))
     if frame < 558 and not re.search(row % r"\d+", shown):
         sys.exit("%s does not show the posted score at frame %d:\n%s" % (what, frame, shown))
-if 'text="Meadows"' in tree(518) or 'text="Not yet: First stand"' not in tree(558) and \
-        'text="Won: First stand"' not in tree(558):
+if 'text="Meadows"' in tree(518) or 'text="Not yet: Meadows held"' not in tree(558) and \
+        'text="Won: Meadows held"' not in tree(558):
     sys.exit("the board or the awards page is not the one asked for:\n%s%s" % (tree(518), tree(558)))
 closed = out.find("[Ambrel] ambrelUiDeactivated")
 if closed < 0 or out.find("AmbrelBridge: the SDK interface was closed", closed) < 0:
