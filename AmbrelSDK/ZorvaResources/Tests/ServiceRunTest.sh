@@ -81,7 +81,7 @@ centre() {
     python3 -c 'import json, sys
 item = [i for i in json.load(open(sys.argv[1]))["items"] if i.get("id") == sys.argv[2]][0]
 print("%g %g" % (item["x"] + item["w"] / 2, float(sys.argv[3]) - item["y"] - item["h"] / 2))' \
-        "$root/Data/AmbrelTheme/AmbrelTheme/$1.ctd" "$2" "$3" || fail "no item $2 in the skin $1"
+        "$root/Data/AmbrelTheme/AmbrelTheme/$1.ctd" "$2" "$3" || { echo "no item $2 in the skin $1" >&2; return 1; }
 }
 # tap <frame> <frames held> <x y>: a finger down and up again.
 tap() {
