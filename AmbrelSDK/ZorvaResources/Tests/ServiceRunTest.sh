@@ -28,6 +28,12 @@ real_home="${HOME:-}"
 source "$root/Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
 touch "$work/started"
+# Other checkouts on this machine may play the game with the real home folder meanwhile; what
+# they write there says nothing of these runs.
+other_games() {
+    ps -eo args= | grep -E '(zorva-player|Zorva[A-Za-z]*Tests)( |$)' | grep -v -e grep -e "$build/" -e "$work/"
+}
+others_at_start=$(other_games)
 out="$work/out"
 service="$out/service"
 
@@ -279,10 +285,18 @@ for run in opened first second tablet; do
     [ -z "$errors" ] || fail "the $run run logged SDK errors: $errors"
 done
 
-# Nothing of the game or its service under the real home folder.
+# Nothing of the game or its service under the real home folder: the SDK kept its files in the
+# runs' own home, and nothing in the real one changed (unless another checkout's game ran, which
+# may have written there).
+[ -s "$ZORVA_HOME/Documents/DataStore" ] || fail "the SDK's data store is not in the runs' home folder"
 if [ -n "$real_home" ] && [ -d "$real_home" ]; then
     written=$(find "$real_home/.local/share/dravenmoor" "$real_home/Library" -newer "$work/started" 2>/dev/null | head -5)
-    [ -z "$written" ] || fail "written under the real home folder: $written"
+    others="$others_at_start$(other_games)"
+    if [ -n "$written" ] && [ -n "$others" ]; then
+        echo "the real home folder changed while another checkout's game ran; not held against these runs"
+    elif [ -n "$written" ]; then
+        fail "written under the real home folder: $written"
+    fi
 fi
 grep -rq "$(cut -d' ' -f1 "$service/identity")" "$work/first.out" "$work/first.err" "$work/second.out" \
     "$work/second.err" && fail "the secret key was printed"
