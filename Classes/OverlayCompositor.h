@@ -15,7 +15,7 @@ void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation
 // only while the window holds views) and PutBackFrameUnderOverlay draws it
 // back, so that the views can be blended over it again without piling up.
 // False, drawing nothing, when no frame was kept (the framebuffer then holds
-// the game's frame alone).
+// the game's frame alone, which the caller keeps before blending over it).
 void KeepFrameUnderOverlay(GLuint framebuffer, int width, int height);
 bool PutBackFrameUnderOverlay(GLuint framebuffer, int width, int height);
 void ReleaseOverlayTexture();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformViews.h"
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Classes/OverlayCompositor.h"
@@ -153,9 +154,14 @@ void PrepareSurfaceForPresent(GLSurface& surface)
     }
     // The overlay's views go over the frame, so that a screenshot shows them too.
     // A paused present puts the kept game frame back first; otherwise the new
-    // frame is kept for the paused presents that may follow.
+    // frame is kept for the paused presents that may follow. Views that came
+    // after the last game frame found nothing kept: nothing has been blended
+    // over that frame yet, so it is kept now.
     if (gPresentingPausedFrame)
-        PutBackFrameUnderOverlay(surface.framebuffer, int(surface.width), int(surface.height));
+    {
+        if (!PutBackFrameUnderOverlay(surface.framebuffer, int(surface.width), int(surface.height)))
+            KeepFrameUnderOverlay(surface.framebuffer, int(surface.width), int(surface.height));
+    }
     else
         KeepFrameUnderOverlay(surface.framebuffer, int(surface.width), int(surface.height));
     CompositeOverlay(surface.framebuffer, int(surface.width), int(surface.height), GetStatusBarOrientation());
@@ -245,6 +251,9 @@ void SetMainScreen(int widthPoints, int heightPoints, float scale)
     gScreenWidth = static_cast<float>(widthPoints);
     gScreenHeight = static_cast<float>(heightPoints);
     gScreenScale = scale > 0.0f ? scale : 1.0f;
+    // The application window covers the main screen: the SDK's views lay
+    // themselves out in it (the tablet's popovers across 768 x 1024 points).
+    SetApplicationWindowSize(gScreenWidth, gScreenHeight);
 }
 
 void GetMainScreenBounds(float& width, float& height)

@@ -19,7 +19,8 @@
 class GLWindow;
 
 // The main screen the process stands in for: its bounds in points (portrait)
-// and its pixels per point. 320 x 480 at scale 1 unless set before start-up.
+// and its pixels per point. 320 x 480 at scale 1 unless set before start-up;
+// the application window takes its size.
 void SetMainScreen(int widthPoints, int heightPoints, float scale);
 void GetMainScreenBounds(float& width, float& height);
 float GetMainScreenScale();

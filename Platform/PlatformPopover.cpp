@@ -135,8 +135,14 @@ void PlatformPopoverController::PlaceBox(bool animated, bool keepX)
     const PlatformView* holder = m_Box->GetSuperview();
     const PlatformRect area = holder ? holder->GetBounds() : PlatformRect();
     const PlatformRect& a = m_AnchorInHolder;
-    const float w = m_ContentSize.width, h = m_ContentSize.height;
     const bool sideways = m_ArrowDirection == kArrowLeft || m_ArrowDirection == kArrowRight;
+    // Never larger than the screen: a taller content is cut to it (its table scrolls).
+    float w = m_ContentSize.width, h = m_ContentSize.height;
+    if (area.width > 0 && area.height > 0)
+    {
+        w = std::min(w, area.width - (sideways ? kArrowDepth : 0.0f));
+        h = std::min(h, area.height - (sideways ? 0.0f : kArrowDepth));
+    }
     const float boxW = sideways ? w + kArrowDepth : w;
     const float boxH = sideways ? h : h + kArrowDepth;
     float x, y;

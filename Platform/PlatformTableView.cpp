@@ -12,8 +12,10 @@ constexpr float kSwipeMinimum = 30.0f;
 
 std::vector<PlatformSwipeGestureRecognizer*>& Recognizers()
 {
-    static std::vector<PlatformSwipeGestureRecognizer*> recognizers;
-    return recognizers;
+    // Never destroyed: views that outlive it at the exit (the application
+    // window, made first) still forget their recognisers in their destructors.
+    static auto* recognizers = new std::vector<PlatformSwipeGestureRecognizer*>();
+    return *recognizers;
 }
 } // namespace
 
@@ -202,6 +204,13 @@ void PlatformTableView::LayoutVisibleRows()
         if (it->first.section < NumberOfSections() && it->first.row < NumberOfRowsInSection(it->first.section) &&
             inSight(RectForRowAtIndexPath(it->first)))
         {
+            // Rows in sight follow the table's width (a popover narrows the
+            // table it was given at the screen's size).
+            const PlatformRect rect = RectForRowAtIndexPath(it->first);
+            if (it->second.cell)
+                it->second.cell->SetFrame(rect);
+            if (it->second.separator)
+                it->second.separator->SetFrame({rect.x, rect.y + rect.height - 1, rect.width, 1});
             ++it;
             continue;
         }
@@ -213,7 +222,16 @@ void PlatformTableView::LayoutVisibleRows()
         it = m_Visible.erase(it);
     }
     for (auto it = m_Headers.begin(); it != m_Headers.end();)
-        it = inSight(RectForHeaderInSection(it->first)) ? std::next(it) : m_Headers.erase(it);
+    {
+        const PlatformRect header = RectForHeaderInSection(it->first);
+        if (!inSight(header))
+        {
+            it = m_Headers.erase(it);
+            continue;
+        }
+        it->second->SetFrame(header);
+        ++it;
+    }
 
     for (int s = 0; s < NumberOfSections(); ++s)
     {

@@ -18,6 +18,7 @@ bool gStatusBarHidden = false;
 int gStatusBarOrientation = 1;
 bool gDisplayDirty = true;
 PlatformSize gWindowSize = {320, 480};
+bool gApplicationWindowMade = false;
 std::vector<PlatformWindow*> gWindows;
 
 // Animation times are kept in clock ticks, as the run loop keeps the due time
@@ -748,12 +749,16 @@ bool PlatformWindow::SendTouchEnded(int fingerId, PlatformPoint location)
 PlatformWindow& GetApplicationWindow()
 {
     static PlatformWindow window(PlatformRect{0, 0, gWindowSize.width, gWindowSize.height});
+    gApplicationWindowMade = true;
     return window;
 }
 
 void SetApplicationWindowSize(float width, float height)
 {
     gWindowSize = {width, height};
+    // The screen may be chosen after something already asked for the window.
+    if (gApplicationWindowMade)
+        GetApplicationWindow().SetFrame(PlatformRect{0, 0, width, height});
 }
 
 void SetStatusBarHidden(bool hidden)

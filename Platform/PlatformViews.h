@@ -263,8 +263,9 @@ private:
     std::vector<std::pair<int, PlatformTouch>> m_Touches;
 };
 
-// The application's first window, made on first use: 320 x 480 points (768 x
-// 1024 when SetApplicationWindowSize says so before). It is also the key window.
+// The application's first window, made on first use: 320 x 480 points, or the
+// size SetApplicationWindowSize last gave (the main screen's, 768 x 1024 on a
+// tablet), also when the window was made before. It is also the key window.
 PlatformWindow& GetApplicationWindow();
 void SetApplicationWindowSize(float width, float height);
 

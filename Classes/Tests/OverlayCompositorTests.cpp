@@ -110,3 +110,36 @@ TEST_F(OverlayCompositorTest, PausedPresentsBlendTheViewsOverTheKeptFrame)
     EXPECT_EQ(Read(5, 5), 0x0000FFFFu);
     EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
 }
+
+// The views may come only after the last game frame (the interface opens
+// between frames and pauses the player): the first paused present keeps that
+// frame, so that a see-through view does not darken a little more each tick.
+TEST_F(OverlayCompositorTest, ViewsShownAfterTheLastGameFrameDoNotPileUp)
+{
+    const GLuint framebuffer = GetGLSurface().framebuffer;
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    gGL->glClearColor(0, 0, 1, 1);
+    gGL->glClear(GL_COLOR_BUFFER_BIT);
+    PresentContext(); // the game's frame, no views over it
+    PlatformView shade({0, 0, 320, 480});
+    shade.SetBackgroundColor({0, 0, 0, 0.3f});
+    GetApplicationWindow().AddSubview(shade);
+    uint32_t first = 0;
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        PresentPausedFrame();
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        const uint32_t seen = Read(200, 300);
+        if (tick == 0)
+        {
+            first = seen;
+            EXPECT_NEAR(int((seen >> 8) & 0xFF), 178, 5); // 70 % of the blue
+        }
+        EXPECT_EQ(seen, first) << tick;
+    }
+    shade.RemoveFromSuperview();
+    PresentPausedFrame();
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    EXPECT_EQ(Read(200, 300), 0x0000FFFFu);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
+}

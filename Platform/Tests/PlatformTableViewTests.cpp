@@ -114,6 +114,15 @@ TEST_F(TableViewTest, SectionsHeadersAndRowGeometry)
                                   [](const PlatformView* v) { return v->GetFrame() == PlatformRect{0, 123, 320, 1}; });
     ASSERT_NE(separator, subviews.end());
     EXPECT_GT(at(*separator), at(row));
+
+    // Narrowed (a popover's 320 points out of a screen-wide table): the rows in
+    // sight, their separators and the headers take the new width.
+    cover.RemoveFromSuperview();
+    m_Table.SetFrame({0, 0, 200, 200});
+    EXPECT_EQ(m_Table.CellForRowAtIndexPath({0, 1})->GetFrame(), (PlatformRect{0, 64, 200, 60}));
+    EXPECT_EQ(m_Table.HeaderViewForSection(0)->GetFrame(), (PlatformRect{0, 0, 200, 20}));
+    for (const PlatformView* view : m_Table.GetSubviews())
+        EXPECT_LE(view->GetFrame().width, 200) << view->GetClassName();
 }
 
 TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReused)

@@ -436,6 +436,11 @@ TEST(PlatformPopover, PointsAtItsAnchorAndCatchesTapsOutside)
     EXPECT_EQ(box->GetFrame().x, 90);
     EXPECT_EQ(box->GetFrame().height, 300);
     EXPECT_EQ(box->GetFrame().y, 20); // centred on the anchor (y 170)
+    // Taller than the screen: as tall as the screen, the content cut to it (a table scrolls inside).
+    popover.SetPopoverContentSize({200, 700}, false);
+    EXPECT_EQ(box->GetFrame(), (PlatformRect{90, 0, 200 + PlatformPopoverController::kArrowDepth, 480}));
+    EXPECT_EQ(content->GetView().GetFrame().height, 480);
+    popover.SetPopoverContentSize({200, 300}, false);
 
     delegate.allow = true;
     Tap({300, 460});

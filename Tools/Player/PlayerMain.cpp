@@ -729,11 +729,16 @@ void PausedTick(int tick)
     // Captured by the next tick's present.
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
+    // The framebuffer holds the presented tick: the interface over the kept frame.
+    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
+        ReadPixelsOfFrame();
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
     printf("quit after %d frames\n", tick);
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+    for (const std::string& line : gOptions.pixelLines)
+        printf("%s\n", line.c_str());
     fflush(stdout);
     const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);

@@ -444,8 +444,8 @@ TEST_F(ThemingTest, TheProjectThemePacksAndEverySkinFindsItsPicturesAndColours)
     ASSERT_EQ(theming.setCurrentTheme("AmbrelTheme").value_or(""), "AmbrelTheme");
     QVError validation;
     EXPECT_TRUE(theming.validateTheme(validation)) << validation.localizedDescription;
-    // The navigation bars have a challenges tab and no gifting tab.
-    EXPECT_EQ(theming.themeCapsString().value_or("<nil>"), "challengestab");
+    // The two-line switch rows, and navigation bars with a challenges tab and no gifting tab.
+    EXPECT_EQ(theming.themeCapsString().value_or("<nil>"), "form_switchpicturetwoline,challengestab");
     int skins = 0;
     int frameTables = 0;
     for (const auto& entry : fs::recursive_directory_iterator(source))

@@ -3,6 +3,8 @@
 
 #include "AmbrelSDK/UI/QVAuxiliaryControllers.h"
 #include "AmbrelSDK/UI/QVModalViewController.h"
+#include "AmbrelSDK/UI/QVNavGeometry.h"
+#include "AmbrelSDK/UI/QVPopoverNavStack.h"
 #include "AmbrelSDK/UI/QVSessionUI.h"
 #include "AmbrelSDK/UI/Tests/UITestSupport.h"
 #include "Platform/Clock.h"
@@ -325,7 +327,7 @@ TEST_F(ServerDataTest, TheShippedThemeHasTheOverlaySkins)
     for (const char* name : {"dialog_twobutton", "dialog_onebutton", "dialog_splash", "popup", "splash_portrait",
                              "splash_landscape", "ipad_splash_portrait", "ipad_splash_landscape", "progress_indicator",
                              "progress_indicator_big", "progress_indicator_big_noback", "row_onelinetext", "row_tab",
-                             "form_switch"})
+                             "form_switch", "form_switchpicturetwoline"})
     {
         std::shared_ptr<ServerDataTree> skin = theme.getSkinDescription(name);
         ASSERT_NE(skin, nullptr) << name;
@@ -335,5 +337,61 @@ TEST_F(ServerDataTest, TheShippedThemeHasTheOverlaySkins)
         EXPECT_NE(theme.getImageFromPath(picture), nullptr) << name << " " << picture;
     }
     EXPECT_NE(theme.getImageFromPath("images/global_components/badge.png"), nullptr);
+
+    // The navigation bars: as large as the place the SDK gives them, every
+    // item inside, no two items overlapping (a tap must reach one item).
+    auto rect = [](const ServerDataTree& item) {
+        return QVNavRect{item.value("x", 0.0), item.value("y", 0.0), item.value("w", 0.0), item.value("h", 0.0)};
+    };
+    const QVNavRect landscape = QVPhoneBarFrame(true), portrait = QVPhoneBarFrame(false);
+    const struct
+    {
+        const char* skin;
+        double width, height;
+        size_t items; // the background, the tabs, back and close
+    } bars[] = {
+        {"globalnav_landscape", landscape.width, landscape.height, 7},
+        {"basicnav_landscape", landscape.width, landscape.height, 4},
+        {"globalnav_portrait", portrait.width, portrait.height, 7},
+        {"basicnav_portrait", portrait.width, portrait.height, 4},
+        {"padnav_left", 92, 626, 7},
+        {"padnav_basic_left", 92, 353, 4},
+    };
+    for (const auto& bar : bars)
+    {
+        std::shared_ptr<ServerDataTree> skin = theme.getSkinDescription(bar.skin);
+        ASSERT_NE(skin, nullptr) << bar.skin;
+        const ServerDataTree& items = (*skin)["items"];
+        ASSERT_EQ(items.size(), bar.items) << bar.skin;
+        EXPECT_EQ(rect(items[0]), (QVNavRect{0, 0, bar.width, bar.height})) << bar.skin;
+        for (size_t i = 1; i < items.size(); ++i)
+        {
+            const QVNavRect a = rect(items[i]);
+            const std::string name = std::string(bar.skin) + " " + items[i].value("id", "");
+            EXPECT_TRUE(a.width > 0 && a.height > 0 && a.x >= 0 && a.y >= 0 && a.x + a.width <= bar.width &&
+                        a.y + a.height <= bar.height)
+                << name;
+            for (size_t j = i + 1; j < items.size(); ++j)
+            {
+                const QVNavRect b = rect(items[j]);
+                EXPECT_TRUE(a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                            b.y + b.height <= a.y)
+                    << name << " overlaps " << items[j].value("id", "");
+            }
+        }
+    }
+    // Parked without popovers, the pad's bar reaches the screen's edge in
+    // every orientation: none of it is cut off, none of the game left under it.
+    for (const auto& [skin, full] : {std::pair{"padnav_left", true}, std::pair{"padnav_basic_left", false}})
+    {
+        const ServerDataTree& background = (*theme.getSkinDescription(skin))["items"][0];
+        const PlatformSize size{background.value("w", 0.0f), background.value("h", 0.0f)};
+        // Landscape turns the bar: its length runs along the window's width.
+        EXPECT_EQ(QVPadRootOriginWithoutPopovers(3, full, size).x + size.height, 768) << skin;
+        EXPECT_EQ(QVPadRootOriginWithoutPopovers(4, full, size).y + size.width, 1024) << skin;
+        const PlatformPoint upsideDown = QVPadRootOriginWithoutPopovers(2, full, size);
+        EXPECT_EQ(upsideDown.x + size.width, 768) << skin;
+        EXPECT_EQ(upsideDown.y + size.height, 1024) << skin;
+    }
     QVTheming::releaseSharedInstance();
 }

@@ -9,28 +9,64 @@
 #   2. a second scripts/run browses the leaderboards page, the grand total's
 #      whole board (both showing the score: the row's text in the view dump,
 #      from the state the service kept) and the awards, then closes;
-#   3. the same taps against the service, stopped: the SDK's no-connection
+#   3. the same on the tablet model (768 x 1024 points): the bar at the left
+#      edge, the leaderboards in a popover beside it (its rows' colour in the
+#      frame), the awards, the close button resumes the menu;
+#   4. the same taps against the service, stopped: the SDK's no-connection
 #      dialog, the log says the service could not be reached, the close
 #      button still closes and the menu goes on;
-#   4. a state file that is not JSON is reported and moved aside, not emptied.
-# No run writes under the real home folder.
+#   5. a state file that is not JSON is reported and moved aside, not emptied.
+# The runs with the service log no SDK error (a skin missing from the theme,
+# say). Taps on the SDK's bars go to the centres of the theme's items. No run
+# writes under the real home folder.
 #   ServiceRunTest.sh <build folder> <work folder>
 set -u
 build=$1 work=$2
-root="$(cd "$(dirname "$0")/../../.." && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
 real_home="${HOME:-}"
 source "$root/Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
 touch "$work/started"
+# Other checkouts on this machine may play the game with the real home folder meanwhile; what
+# they write there says nothing of these runs.
+other_games() {
+    ps -eo args= | grep -E '(zorva-player|Zorva[A-Za-z]*Tests)( |$)' | grep -v -e grep -e "$build/" -e "$work/"
+}
+others_at_start=$(other_games)
 out="$work/out"
 service="$out/service"
 
 fail() {
     [ -f "$service/requests.log" ] && cp "$service/requests.log" "$work/requests.log"
-    report_failure "$1" opened first second stopped short
+    report_failure "$1" opened first second tablet stopped short
 }
 
 names="$root/Scripts/Flow/GameNames.json"
+
+# The service's awards say what the game posts them for: the game's award table pairs the service's
+# ids with its own awards, which a region's clear, a region cleared with no foe through, or every
+# unit spot filled unlock (a single stage earns none).
+python3 - "$names" "$root/Scripts" "$root/Data/Ambrel/RunWorld.json" <<'PY' || fail "see above"
+import json, re, sys
+names = json.load(open(sys.argv[1]))["names"]
+def ints(path, name):
+    text = open(sys.argv[2] + "/" + path).read()
+    return [int(v) for v in re.search(name + r"\s*=\s*\{?([\d,\s]+)", text).group(1).replace(" ", "").strip(",").split(",")]
+order = ints("Flow/MainMenuScreen.cs", "AwardOrder")
+service = dict(zip(order, names["AwardServiceIds"]))
+regions = ["meadows", "canyon", "marsh", "tundra", "ruins", "citadel"]
+rules = {}
+for r, award in enumerate(ints("Map/StageResults.cs", "RegionClearAwards")):
+    rules[service[award]] = "Clear every stage of the %s." % regions[r]
+for r, award in enumerate(ints("Map/StageResults.cs", "NoEscapeRegionAwards")):
+    rules[service[award]] = "Clear every stage of the %s with no foe getting through." % regions[r]
+rules[service[ints("Controller/RunLevelBuild.cs", "FullSpotsAward")[0]]] = "Fill every unit spot of a stage."
+for award in json.load(open(sys.argv[3]))["achievements"]:
+    if rules.get(award["id"]) != award["description"]:
+        sys.exit("the service's award %s says %r; the game posts it for: %r" %
+                 (award["id"], award["description"], rules.get(award["id"], "nothing")))
+PY
 name() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["names"][sys.argv[2]])' "$names" "$1"; }
 map_level=$(name ResultsLevelName)
 
@@ -44,15 +80,26 @@ play() {
         fail "the $run run exited with $?"
 }
 
+# centre <skin> <item id> <screen height>: where a tap (pixels from the bottom
+# left of the landscape screen) hits the centre of an item of a bar of the
+# theme, the bar standing at the screen's top left.
+centre() {
+    python3 -c 'import json, sys
+item = [i for i in json.load(open(sys.argv[1]))["items"] if i.get("id") == sys.argv[2]][0]
+print("%g %g" % (item["x"] + item["w"] / 2, float(sys.argv[3]) - item["y"] - item["h"] / 2))' \
+        "$root/Data/AmbrelTheme/AmbrelTheme/$1.ctd" "$2" "$3" || { echo "no item $2 in the skin $1" >&2; return 1; }
+}
+# tap <frame> <frames held> <x y>: a finger down and up again.
+tap() {
+    printf '%d began 0 %s\n%d ended 0 %s\n' "$1" "$3" $(($1 + $2)) "$3"
+}
+
 # The intro's tap, the service button (-119, -75 of the menu: pixel 121, 85
-# from the bottom left), the bar's close button (80, 280 of the landscape
-# interface: pixel 80, 40).
-intro_and_service="300 began 0 240 160
-306 ended 0 240 160
-400 began 0 121 85
-404 ended 0 121 85"
-close="460 began 0 80 40
-463 ended 0 80 40"
+# from the bottom left), the bar's close button.
+intro_and_service="$(tap 300 6 "240 160")
+$(tap 400 4 "121 85")"
+close_button=$(centre globalnav_landscape closebutton 320)
+close=$(tap 460 3 "$close_button")
 # The whole game's taps after the menu (as the whole-game run has them), 120 frames later.
 python3 - "$work/first.replay" "$intro_and_service" "$close" <<'PY'
 import sys
@@ -67,45 +114,17 @@ with open(sys.argv[1], "w") as replay:
     replay.write("".join("%d %s\n" % (frame + 120, event) for frame, event in taps))
 PY
 
-# The interface open over the paused menu: its bar's red close button at (80, 280) from the top left.
+# The interface open over the paused menu: its bar's red close button.
 printf '%s\n' "$intro_and_service" >"$work/opened.replay"
 play opened "$work/opened.replay" 446 --screenshot "$work/opened.png"
-python3 - "$work/opened.png" <<'PY' || fail "see above"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + length
-n = {2: 3, 6: 4}[colour]
-raw, stride = zlib.decompress(idat), width * n
-rows, prev = [], bytearray(stride)
-for y in range(height):
-    kind = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - n] if i >= n else 0
-        b, c = prev[i], (prev[i - n] if i >= n else 0)
-        if kind == 1:
-            line[i] = (line[i] + a) & 255
-        elif kind == 2:
-            line[i] = (line[i] + b) & 255
-        elif kind == 3:
-            line[i] = (line[i] + (a + b) // 2) & 255
-        elif kind == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(bytes(line))
-    prev = line
-r, g, b = rows[280][80 * n:80 * n + 3]
+PYTHONPATH="$here" python3 - "$work/opened.png" $close_button <<'PY' || fail "see above"
+import sys
+import PngPixels
+width, height, pixel = PngPixels.load(sys.argv[1])
+x, y = int(float(sys.argv[2])), height - 1 - int(float(sys.argv[3]))
+r, g, b = pixel(x, y)
 if (width, height) != (480, 320) or not (r > 150 and g < 100 and b < 100):
-    sys.exit("no red close button of the interface's bar: %d x %d, (80, 280) is %s" % (width, height, (r, g, b)))
+    sys.exit("no red close button of the interface's bar: %d x %d, (%d, %d) is %s" % (width, height, x, y, (r, g, b)))
 PY
 grep -q "\[Ambrel\] processing command (ActivateUi, 0)" "$work/opened.out" || fail "the service button sent nothing"
 
@@ -138,17 +157,12 @@ PY
 score=$(cat "$work/first.out.score")
 grep -q "\"dm_grand_total\": $score" "$service/state.json" || fail "the service's state does not hold the score: $(cat "$service/state.json")"
 
-# A second run browses: the service button, the bar's leaderboards tab (80, 180: pixel 80, 140), the
-# grand total's first row (320, 53: pixel 320, 267) for the whole board, the awards tab (80, 245:
-# pixel 80, 75), the close button (80, 300: pixel 80, 20).
-printf '%s\n%s\n' "$intro_and_service" "440 began 0 80 140
-443 ended 0 80 140
-480 began 0 320 267
-481 ended 0 320 267
-520 began 0 80 75
-521 ended 0 80 75
-560 began 0 80 20
-561 ended 0 80 20" >"$work/second.replay"
+# A second run browses: the service button, the bar's leaderboards tab, the grand total's first
+# row (320, 53 of the landscape interface: pixel 320, 267) for the whole board, the awards tab,
+# the close button.
+printf '%s\n' "$intro_and_service" "$(tap 440 3 "$(centre globalnav_landscape leaderboardstab 320)")" \
+    "$(tap 480 1 "320 267")" "$(tap 520 1 "$(centre globalnav_landscape achievementstab 320)")" \
+    "$(tap 560 1 "$close_button")" >"$work/second.replay"
 play second "$work/second.replay" 600 --dump-ui 478 --dump-ui 518 --dump-ui 558
 python3 - "$work/second.out" "$score" <<'PY' || fail "see above"
 import re, sys
@@ -169,12 +183,67 @@ for frame, what, titles in pages:
             sys.exit("%s lacks its title %r at frame %d:\n%s" % (what, title, frame, shown))
     if frame < 558 and not re.search(row % r"\d+", shown):
         sys.exit("%s does not show the posted score at frame %d:\n%s" % (what, frame, shown))
-if 'text="Meadows"' in tree(518) or 'text="Not yet: First stand"' not in tree(558) and \
-        'text="Won: First stand"' not in tree(558):
+if 'text="Meadows"' in tree(518) or 'text="Not yet: Meadows held"' not in tree(558) and \
+        'text="Won: Meadows held"' not in tree(558):
     sys.exit("the board or the awards page is not the one asked for:\n%s%s" % (tree(518), tree(558)))
 closed = out.find("[Ambrel] ambrelUiDeactivated")
 if closed < 0 or out.find("AmbrelBridge: the SDK interface was closed", closed) < 0:
     sys.exit("the close button did not give the game back")
+PY
+
+# The tablet model: the game's menu is the phone's times 2.4 (768 / 320), centred across 1024
+# pixels, so the service button is at pixel 226, 204 and the play button at 212, 523. The SDK's
+# bar stands at the left edge, its tabs open their pages in a popover beside it. The popover's
+# row (390, 100 of the screen: pixel 390, 667) and the bar's close button are read at frame 470.
+bar_close=$(centre padnav_left closebutton 768)
+printf '%s\n' "$(tap 300 6 "240 160")" "$(tap 400 4 "226 204")" "$(tap 440 3 "$(centre padnav_left leaderboardstab 768)")" \
+    "$(tap 480 3 "$(centre padnav_left achievementstab 768)")" "$(tap 520 3 "$bar_close")" "$(tap 580 4 "212 523")" \
+    >"$work/tablet.replay"
+bar_close_pixel=$(printf '%.0f,%.0f' $bar_close)
+ZORVA_MACHINE=iPad1,1 play tablet "$work/tablet.replay" 700 --screen 768x1024 --dump-ui 471 --dump-ui 518 \
+    --pixels "390,667;$bar_close_pixel" --pixels-at 470
+PYTHONPATH="$here" python3 - "$work/tablet.out" "$score" "$map_level" "$root/Data/AmbrelTheme/AmbrelTheme" \
+    "$bar_close_pixel" <<'PY' || fail "see above"
+import re, sys
+import PngPixels
+out, score, level, theme, close = open(sys.argv[1]).read(), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+def tree(frame):
+    m = re.search(r"^ui frame %d\n((?:Window|  ).*\n)*" % frame, out, re.M)
+    if not m:
+        sys.exit("no view tree at frame %d" % frame)
+    return m.group(0)
+def at(text, after=0):
+    found = out.find(text, after)
+    if found < 0:
+        sys.exit("the tablet run lacks %r (after offset %d)" % (text, after))
+    return found
+if not tree(471).startswith("ui frame 471\nWindow frame={{0, 0}, {768, 1024}}\n"):
+    sys.exit("the tablet's window is not the screen's size:\n" + tree(471))
+box = re.search(r"PopoverView frame=\{\{([-\d.]+), ([-\d.]+)\}, \{([\d.]+), ([\d.]+)\}\}", tree(471))
+if not box or 'text="Grand total, every region"' not in tree(471) or \
+        not re.search(r'text="\d+\. Wayfarer  %s"' % re.escape("{:,}".format(score)), tree(471)):
+    sys.exit("no leaderboards popover showing the posted score at frame 471:\n" + tree(471))
+x, y, w, h = map(float, box.groups())
+if not (0 <= x and x + w <= 1024 and 0 <= y and y + h <= 768 and x <= 390 <= x + w and y <= 100 <= y + h):
+    sys.exit("the popover is not on the screen beside the bar: %s" % (box.group(0),))
+def seen(point):
+    m = re.search(r"^pixel %s: (\d+) (\d+) (\d+)$" % point, out, re.M)
+    if not m:
+        sys.exit("no pixel %s read" % point)
+    return tuple(map(int, m.groups()))
+def near(a, b):
+    return all(abs(p - q) <= 8 for p, q in zip(a, b))
+row = PngPixels.load(theme + "/images/dialog/row.png")[2](10, 10)
+red = PngPixels.load(theme + "/images/nav/close.png")[2](0, 0)
+if not near(seen("390,667"), row) or not near(seen(close), red):
+    sys.exit("the popover's row (%s) or the bar's close button (%s) is not in the frame: %s, %s" %
+             (row, red, seen("390,667"), seen(close)))
+if 'text="Awards"' not in tree(518) or "PopoverView" not in tree(518):
+    sys.exit("no awards popover at frame 518:\n" + tree(518))
+opened = at("[Ambrel] ambreliPadPopoversActivated 1")
+closed = at("[Ambrel] ambrelUiDeactivated", opened)
+at("AmbrelBridge: the SDK interface was closed", closed)
+at('"%s" loaded' % level, closed)
 PY
 
 # The same taps with the service stopped: the settings scripts/run left point at its closed port.
@@ -210,10 +279,24 @@ grep -q "service: .*state file .* cannot be read; moved aside as .*state.json.un
     fail "the unreadable state was not reported: $(cat "$work/short.err")"
 [ "$(cat "$service/state.json.unreadable-1")" = '{"scores": {"dm_grand_total": 12' ] || fail "the unreadable state was not kept"
 
-# Nothing of the game or its service under the real home folder.
+# The runs with the service reached it and found all they asked of the theme: no SDK error.
+for run in opened first second tablet; do
+    errors=$(grep -h "Ambrel Error\|\[QVTheming\]" "$work/$run.out" "$work/$run.err")
+    [ -z "$errors" ] || fail "the $run run logged SDK errors: $errors"
+done
+
+# Nothing of the game or its service under the real home folder: the SDK kept its files in the
+# runs' own home, and nothing in the real one changed (unless another checkout's game ran, which
+# may have written there).
+[ -s "$ZORVA_HOME/Documents/DataStore" ] || fail "the SDK's data store is not in the runs' home folder"
 if [ -n "$real_home" ] && [ -d "$real_home" ]; then
     written=$(find "$real_home/.local/share/dravenmoor" "$real_home/Library" -newer "$work/started" 2>/dev/null | head -5)
-    [ -z "$written" ] || fail "written under the real home folder: $written"
+    others="$others_at_start$(other_games)"
+    if [ -n "$written" ] && [ -n "$others" ]; then
+        echo "the real home folder changed while another checkout's game ran; not held against these runs"
+    elif [ -n "$written" ]; then
+        fail "written under the real home folder: $written"
+    fi
 fi
 grep -rq "$(cut -d' ' -f1 "$service/identity")" "$work/first.out" "$work/first.err" "$work/second.out" \
     "$work/second.err" && fail "the secret key was printed"
