@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Platform/PlatformViews.h"
+
 namespace
 {
 ShellState gShellState;
@@ -15,6 +17,10 @@ ShellState& GetShellState()
 void ResetShellState()
 {
     gShellState = ShellState();
+    // The shell turns the status bar with the GL view (ApplyPendingOrientation):
+    // left turned, the next user of the window would draw for an orientation
+    // the shell no longer holds.
+    SetStatusBarOrientation(gShellState.appliedOrientation);
 }
 
 void ShellLog(const char* format, ...)

@@ -22,7 +22,7 @@ struct ShellState
 };
 
 ShellState& GetShellState();
-// Back to the start values (tests).
+// Back to the start values, the status bar's orientation with them (tests).
 void ResetShellState();
 
 // The shell's own console lines: standard output, flushed at once.

@@ -23,6 +23,7 @@ const long kMaximumRedirects = 10;
 const long kConnectTimeoutSeconds = 60;
 const long kIdleTimeoutSeconds = 60; // the platform's request timeout: no byte for this long
 const size_t kChallengeBodyLimit = 64 * 1024;
+const char* const kHttpOnlyPrefix = "#HttpOnly_";
 
 struct Connections
 {
@@ -500,8 +501,17 @@ void SetURLCookieFile(const std::string& path)
     std::ifstream file(path);
     std::string line;
     while (std::getline(file, line))
-        if (!line.empty() && line[0] != '#')
-            curl_easy_setopt(connections.jarReader, CURLOPT_COOKIELIST, line.c_str());
+    {
+        // The file form marks an HttpOnly cookie by a "#HttpOnly_" before its
+        // domain (as GetURLCookieLines writes it): a cookie, not a comment.
+        // Only lines of tab-separated fields are cookies of the file form;
+        // libcurl would take a bare word as a command ("ALL" empties the jar).
+        if (line.find('\t') == std::string::npos)
+            continue;
+        if (line[0] == '#' && line.rfind(kHttpOnlyPrefix, 0) != 0)
+            continue;
+        curl_easy_setopt(connections.jarReader, CURLOPT_COOKIELIST, line.c_str());
+    }
 }
 
 std::vector<std::string> GetURLCookieLines()

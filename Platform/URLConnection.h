@@ -115,7 +115,8 @@ static const char* const kURLBodyTooLargeError = "The response body is larger th
 // whenever a connection ends; empty keeps cookies in memory only.
 void SetURLCookieFile(const std::string& path);
 // The shared jar's cookies, one line each in the Netscape cookie-file form
-// (domain, subdomains flag, path, secure flag, expiry, name, value; tab-separated).
+// (domain, subdomains flag, path, secure flag, expiry, name, value; tab-separated;
+// an HttpOnly cookie's domain preceded by "#HttpOnly_").
 std::vector<std::string> GetURLCookieLines();
 void ClearURLCookies();
 

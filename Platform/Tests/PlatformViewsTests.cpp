@@ -3,7 +3,6 @@
 #include <cairo.h>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "Platform/PlatformOverlay.h"
 #include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace
 {
@@ -453,8 +453,8 @@ TEST(PlatformPopover, PointsAtItsAnchorAndCatchesTapsOutside)
 
 TEST(PlatformImagePicker, OffersTheFolderOrTheTestPictureAndReportsTheChoice)
 {
-    const std::string folder = ::testing::TempDir() + "picker_pictures";
-    std::filesystem::create_directories(folder);
+    const TempFolder pictures;
+    const std::string folder = pictures.Path();
     WritePNG(folder + "/b.png", 30, 20);
     WritePNG(folder + "/a.png", 12, 10);
     WritePNG(folder + "/ignored.txt", 5, 5);
@@ -506,7 +506,6 @@ TEST(PlatformImagePicker, OffersTheFolderOrTheTestPictureAndReportsTheChoice)
     second.PickPictureAtIndex(0);
     SetImagePickerTestPicture(nullptr);
     EXPECT_EQ(delegate.picked.back(), handed);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PlatformRunLoop, ActionsFromOtherThreadsRunOnTheMainThreadInOrder)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -10,6 +13,7 @@
 #include "Platform/RunLoop.h"
 #include "Platform/Tests/LocalHttpServer.h"
 #include "Platform/URLConnection.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace
 {
@@ -359,6 +363,53 @@ TEST(URLConnection, CancelInACallbackEndsTheCallbacks)
     EXPECT_EQ(delegate->body.size(), received);
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"response 200 300000", "data"}));
     EXPECT_EQ(delegate.use_count(), 1); // let go by the connection
+}
+
+// The jar a connection's end writes is read back whole: the server's HttpOnly
+// cookie (marked "#HttpOnly_" in the file) as much as a plain one, while
+// comments and lines that are no cookie of the file form are left out.
+TEST(URLCookieJar, TheWrittenJarIsReadBackWithItsHttpOnlyCookies)
+{
+    ClearURLCookies();
+    LocalHttpServer server(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.headers = {{"Set-Cookie", "session=s1; Path=/; HttpOnly"}, {"Set-Cookie", "plain=p1; Path=/"}};
+            return response;
+        });
+    ASSERT_TRUE(server.IsListening());
+    TempFolder folder;
+    const std::string jar = folder.PathOf("cookies.txt");
+    SetURLCookieFile(jar);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/login");
+    auto connection = URLConnection::Start(request, delegate);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(RunUntilEnded(*delegate));
+    SetURLCookieFile(std::string()); // the jar in memory only: the clear below leaves the file
+
+    std::stringstream written;
+    written << std::ifstream(jar).rdbuf();
+    EXPECT_NE(written.str().find("#HttpOnly_127.0.0.1\t"), std::string::npos) << written.str();
+    {
+        std::ofstream more(jar, std::ios::app);
+        more << "\n"
+             << "# 127.0.0.1\tFALSE\t/\tFALSE\t0\tcommented\tc\n" // a cookie put out of use
+             << "#127.0.0.1\tFALSE\t/\tFALSE\t0\tmarked\tm\n"
+             << "ALL\n"; // a command to libcurl, were it passed: all of the above gone
+    }
+    ClearURLCookies();
+    ASSERT_TRUE(GetURLCookieLines().empty());
+
+    SetURLCookieFile(jar);
+    SetURLCookieFile(std::string());
+    std::vector<std::string> read = GetURLCookieLines();
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{"#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\ts1",
+                                              "127.0.0.1\tFALSE\t/\tFALSE\t0\tplain\tp1"}));
+    ClearURLCookies();
 }
 
 TEST(RunLoop, PerformsRunWhenDueAndCanBeCancelled)

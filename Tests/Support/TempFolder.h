@@ -11,6 +11,35 @@
 #include "Runtime/Utilities/BaseTypes.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
+// A folder of its own for a test without a fixture (the same as the fixture's
+// below), deleted with everything in it when it goes out of scope. Files of a
+// fixed name in a shared folder would be written by parallel runs at once.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/zorva-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            m_Path = pattern;
+        else
+            ADD_FAILURE() << "cannot make a temporary folder";
+    }
+    ~TempFolder()
+    {
+        if (!m_Path.empty())
+            DeleteFileOrDirectory(m_Path);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_Path; }
+    std::string PathOf(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
 // A folder made with mkdtemp, deleted with everything in it when the test ends.
 class TempFolderTest : public testing::Test
 {

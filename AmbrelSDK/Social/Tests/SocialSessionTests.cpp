@@ -103,6 +103,11 @@ protected:
         SetFacebookClientProfile(std::nullopt);
         SetServerDataSessionHooks(ServerDataSessionHooks());
         RunUntil([] { return false; }, 50);
+        // The connections a test left running end before the double goes: its
+        // destruction joins every connection's thread, and one in the middle
+        // of a TLS handshake waits for a client that only this loop moves.
+        EXPECT_TRUE(RunUntil([] { return GetRunningURLConnectionCount() == 0; }, 60000))
+            << GetRunningURLConnectionCount() << " connections still running";
         unsetenv("ZORVA_CA_FILE");
         m_Double.reset();
         AmbrelTest::TearDown();

@@ -10,6 +10,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/Tests/AudioTestData.h"
+#include "Tests/Support/TempFolder.h"
 
 using namespace AudioKit;
 
@@ -265,7 +266,8 @@ TEST(AudioKitSounds, StreamFromAFileWindowPlaysLikeTheDecodedSample)
         samples[i] = int16_t(std::sin(double(i) * 0.05) * 20000);
     const std::vector<uint8_t> wav = MakeWav16(samples, 1, 44100);
     // The sound sits between 37 bytes of something else and a tail.
-    const std::string path = testing::TempDir() + "audiokit-window.bin";
+    TempFolder folder;
+    const std::string path = folder.PathOf("window.bin");
     {
         std::ofstream file(path, std::ios::binary);
         file << std::string(37, 'x');
@@ -298,7 +300,8 @@ TEST(AudioKitSounds, StreamFromAFileWindowPlaysLikeTheDecodedSample)
 
 TEST(AudioKitOutput, OfflineOutputWritesWhatItRenders)
 {
-    const std::string path = testing::TempDir() + "audiokit-out.wav";
+    TempFolder folder;
+    const std::string path = folder.PathOf("out.wav");
     {
         System* system = nullptr;
         CreateSystem(&system);

@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/ZorvaData/TypeTreeCodec.h"
+#include "Tests/Support/TempFolder.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioClip();
@@ -276,7 +277,8 @@ protected:
             samples[i] = 0.5f * float(std::sin(double(i) * 2 * 3.14159265 * 440 / 44100));
         const int format = kind == "mpeg" ? (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)
                                           : (SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-        return EncodeSound(testing::TempDir() + "audio-test." + kind, format, samples, 1, 44100);
+        TempFolder folder;
+        return EncodeSound(folder.PathOf("test." + kind), format, samples, 1, 44100);
     }
 
     KitScript m_Kit;

@@ -47,11 +47,18 @@ protected:
     {
         return UpdateUntil([&] { return stream->IsReady() || stream->GetError() != nullptr; });
     }
+    // The value the registered file holds now. The object is read afresh and
+    // destroyed again: a load on demand expects no live object of its ID, and
+    // one left live would be taken over (and lost) by the next load of a file
+    // registered under the same name.
     int LoadedValue(const std::string& file, SInt32 pathID)
     {
-        auto* asset = dynamic_zorva_cast<TestBaseAsset>(
-            LoadPersistentObject(m_Manager->GetInstanceIDFromPathAndFileID(file, pathID)));
-        return asset != nullptr ? asset->m_Value : -1;
+        Object* object = LoadPersistentObject(m_Manager->GetInstanceIDFromPathAndFileID(file, pathID));
+        auto* asset = dynamic_zorva_cast<TestBaseAsset>(object);
+        const int value = asset != nullptr ? asset->m_Value : -1;
+        if (object != nullptr)
+            DestroyObject(object);
+        return value;
     }
 
     std::unique_ptr<PathNamePersistentManager> m_Manager;
