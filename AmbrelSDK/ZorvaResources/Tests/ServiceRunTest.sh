@@ -45,8 +45,9 @@ fail() {
 names="$root/Scripts/Flow/GameNames.json"
 
 # The service's awards say what the game posts them for: the game's award table pairs the service's
-# ids with its own awards, which a region's clear, a region cleared with no foe through, or every
-# unit spot filled unlock (a single stage earns none).
+# ids with its own awards, which a region's clear, a region cleared with no foe through, every unit
+# spot filled, the downs and rescues counted over time or a unit at its top level unlock (a single
+# stage earns none). No service id may be posted for two things.
 python3 - "$names" "$root/Scripts" "$root/Data/Ambrel/RunWorld.json" <<'PY' || fail "see above"
 import json, re, sys
 names = json.load(open(sys.argv[1]))["names"]
@@ -57,11 +58,27 @@ order = ints("Flow/MainMenuScreen.cs", "AwardOrder")
 service = dict(zip(order, names["AwardServiceIds"]))
 regions = ["meadows", "canyon", "marsh", "tundra", "ruins", "citadel"]
 rules = {}
+def rule(award, text):
+    if award not in service:
+        return
+    if rules.setdefault(service[award], text) != text:
+        sys.exit("the game posts the service's award %s for %r and for %r" % (service[award], rules[service[award]], text))
 for r, award in enumerate(ints("Map/StageResults.cs", "RegionClearAwards")):
-    rules[service[award]] = "Clear every stage of the %s." % regions[r]
+    rule(award, "Clear every stage of the %s." % regions[r])
 for r, award in enumerate(ints("Map/StageResults.cs", "NoEscapeRegionAwards")):
-    rules[service[award]] = "Clear every stage of the %s with no foe getting through." % regions[r]
-rules[service[ints("Controller/RunLevelBuild.cs", "FullSpotsAward")[0]]] = "Fill every unit spot of a stage."
+    rule(award, "Clear every stage of the %s with no foe getting through." % regions[r])
+rule(ints("Controller/RunLevelBuild.cs", "FullSpotsAward")[0], "Fill every unit spot of a stage.")
+# The achievements that name their award: one without a record posts nothing.
+named = [(names["KillAwardA"], "Down a thousand foes in one stage."),
+         (names["KillAwardB"], "Down a thousand foes in one sitting."),
+         (names["KillAwardC"], "Down ten thousand foes in one sitting."),
+         (names["RescueAward"], "See a hundred civilians through."),
+         (names["UnitAchievementKeys"][0], "Raise a gun unit to its top level."),
+         (names["UnitAchievementKeys"][1], "Raise a slowing unit to its top level."),
+         (names["UnitAchievementKeys"][2], "Raise a mortar unit to its top level.")]
+for name, text in named:
+    if name in names["AwardIds"]:
+        rule(names["AwardIds"].index(name), text)
 for award in json.load(open(sys.argv[3]))["achievements"]:
     if rules.get(award["id"]) != award["description"]:
         sys.exit("the service's award %s says %r; the game posts it for: %r" %

@@ -480,6 +480,58 @@ namespace GameSelfTest
             Drop(c);
         }
 
+        // The service ids among the posted achievements, sorted.
+        static string PostedServiceIds()
+        {
+            string posted = PlayerPrefs.GetString(CommandsKey);
+            var ids = new List<string>();
+            foreach (string id in GameNames.AwardServiceIds)
+                if (posted.Contains("PostAchievement|" + id + "|"))
+                    ids.Add(id);
+            return Sorted(ids.ToArray());
+        }
+
+        static string Sorted(params string[] ids)
+        {
+            string[] copy = (string[])ids.Clone();
+            Array.Sort(copy, StringComparer.Ordinal);
+            return string.Join(",", copy);
+        }
+
+        // With the menu's own award table: the kills post their own awards,
+        // never a region's.
+        [Case]
+        static void KillsPostTheirOwnAwards()
+        {
+            RecordingController c = NewController();
+            GameObject holder = new GameObject("menu under test");
+            holder.active = false;
+            MainMenuScreen menu = (MainMenuScreen)holder.AddComponent(typeof(MainMenuScreen));
+            menu.Stats = c.stats;
+            menu.FillAwardTable();
+            string b = c.stats.Achievements[GameNames.KillAwardB].Id;
+            string kc = c.stats.Achievements[GameNames.KillAwardC].Id;
+            PlayerPrefs.SetString(CommandsKey, "");
+            var cases = new[] { new { from = 998, posted = "" }, new { from = 999, posted = b },
+                                new { from = 9998, posted = b }, new { from = 9999, posted = Sorted(b, kc) } };
+            foreach (var k in cases)
+            {
+                c.stats.KillAchievementCounter = 0;
+                c.stats.KillAchievementCounter2 = k.from;
+                c.AddKillScore(Vector3.zero, 0);
+                Check.Equal(k.posted, PostedServiceIds(), "services posted at kill " + (k.from + 1));
+                PlayerPrefs.SetString(CommandsKey, "");
+            }
+            // A stage's thousandth kill has no record: nothing reaches the service.
+            c.stats.KillAchievementCounter = 999;
+            c.stats.KillAchievementCounter2 = 0;
+            c.AddKillScore(Vector3.zero, 0);
+            Check.Equal("", PostedServiceIds(), "a stage's thousandth kill");
+            PlayerPrefs.SetString(CommandsKey, "");
+            Object.Destroy(holder);
+            Drop(c);
+        }
+
         [Case]
         static void ExplosionsReachHundredUnits()
         {

@@ -266,6 +266,61 @@ namespace GameSelfTest
             Object.Destroy(stats.gameObject);
         }
 
+        // The awards that stages unlock by index, and what each is for: an
+        // achievement that shares an identifier with one of them would post
+        // (and show) that award instead of its own.
+        static Dictionary<int, string> IndexedAwardUses()
+        {
+            var uses = new Dictionary<int, string>();
+            var tables = new[] { new { awards = MenuController.RegionClearAwards, suffix = "_cleared" },
+                                 new { awards = MenuController.NoEscapeRegionAwards, suffix = "_no_escapes" } };
+            foreach (var t in tables)
+                for (int r = 0; r < t.awards.Length; ++r)
+                {
+                    string use = MenuController.RegionKeys[r] + t.suffix;
+                    Check.True(!uses.ContainsKey(t.awards[r]), "award " + t.awards[r] + " is only " + use);
+                    uses[t.awards[r]] = use;
+                }
+            Check.True(!uses.ContainsKey(RunLevelIterator.FullSpotsAward), "the full-spots award has no other use");
+            uses[RunLevelIterator.FullSpotsAward] = "full_spots";
+            return uses;
+        }
+
+        [Case]
+        static void AwardIdentifiersKeepToTheirOwnUse()
+        {
+            Check.Equal(29, new HashSet<string>(GameNames.AwardIds).Count, "distinct award identifiers");
+            Dictionary<int, string> uses = IndexedAwardUses();
+            PlayerStats stats = NewStats("stats award uses");
+            MainMenuScreen menu = NewMenu(stats);
+            menu.FillAwardTable();
+            // Every kill, rescue and unit achievement but the per-stage kills
+            // has a record of its own, so it reaches the service; the
+            // per-stage kills have none and post nothing.
+            var achievements = new[] {
+                new { what = "KillAwardA", id = GameNames.KillAwardA, recorded = false },
+                new { what = "KillAwardB", id = GameNames.KillAwardB, recorded = true },
+                new { what = "KillAwardC", id = GameNames.KillAwardC, recorded = true },
+                new { what = "RescueAward", id = GameNames.RescueAward, recorded = true },
+                new { what = "UnitAchievementKeys[0]", id = GameNames.UnitAchievementKeys[0], recorded = true },
+                new { what = "UnitAchievementKeys[1]", id = GameNames.UnitAchievementKeys[1], recorded = true },
+                new { what = "UnitAchievementKeys[2]", id = GameNames.UnitAchievementKeys[2], recorded = true },
+            };
+            var seen = new HashSet<string>();
+            foreach (var a in achievements)
+            {
+                Check.True(seen.Add(a.id), a.what + " \"" + a.id + "\" is no other achievement's");
+                foreach (KeyValuePair<int, string> use in uses)
+                    Check.True(a.id != GameNames.AwardIds[use.Key],
+                               a.what + " \"" + a.id + "\" is not award " + use.Key + " (" + use.Value + ")");
+                Check.Equal(a.recorded, stats.Achievements.ContainsKey(a.id), a.what + " has a record");
+            }
+            foreach (KeyValuePair<int, string> use in uses)
+                Check.Equal("award." + use.Value, GameNames.AwardIds[use.Key], "the name of award " + use.Key);
+            Object.Destroy(menu.gameObject);
+            Object.Destroy(stats.gameObject);
+        }
+
         [Case]
         static void OptionsStoreTheirSettings()
         {
