@@ -465,10 +465,14 @@ def clips(stage):
     set_rotations("e_clipCrawl", [rotation_curve("Chest", [(0, quat_z(0)), (0.25, quat_z(10)), (0.5, quat_z(0)),
                                                            (0.75, quat_z(-10)), (1.0, quat_z(0))])])
     set_rotations("e_clipHover", [rotation_curve("Chest", [(0, quat_x(0)), (0.5, quat_x(8)), (1.0, quat_x(0))])])
-    falls = {"e_clipDeath": quat_x(-85), "e_clipRaiderFall": quat_x(-85), "e_clipGrenadierFall": quat_x(-85),
-             "e_clipCarrierFall": quat_z(85), "e_clipBurstFall": quat_x(-85), "e_clipRaiderFallBack": quat_x(85),
-             "e_clipGrenadierFallBack": quat_x(85), "e_clipBurstFallBack": quat_x(85),
-             "e_clipBurstFallSide": quat_z(-85)}
+    # The falls turn the body about its feet short of flat: at 72 degrees the
+    # figure's chest and legs still clear the ground (flat, the ground plane
+    # would cut them through their middle).
+    down = 72
+    falls = {"e_clipDeath": quat_x(-down), "e_clipRaiderFall": quat_x(-down), "e_clipGrenadierFall": quat_x(-down),
+             "e_clipCarrierFall": quat_z(down), "e_clipBurstFall": quat_x(-down), "e_clipRaiderFallBack": quat_x(down),
+             "e_clipGrenadierFallBack": quat_x(down), "e_clipBurstFallBack": quat_x(down),
+             "e_clipBurstFallSide": quat_z(-down)}
     for clip, down in falls.items():
         set_rotations(clip, [rotation_curve("", [(0, quat_x(0)), (0.45, down)])])
     moves = {"e_clipStrike": [(0, quat_x(0)), (0.5, quat_x(30)), (1.0, quat_x(0)), (1.5, quat_x(0))],
