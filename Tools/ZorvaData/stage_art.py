@@ -468,11 +468,12 @@ def clips(stage):
     # The falls turn the body about its feet short of flat: at 72 degrees the
     # figure's chest and legs still clear the ground (flat, the ground plane
     # would cut them through their middle).
-    down = 72
-    falls = {"e_clipDeath": quat_x(-down), "e_clipRaiderFall": quat_x(-down), "e_clipGrenadierFall": quat_x(-down),
-             "e_clipCarrierFall": quat_z(down), "e_clipBurstFall": quat_x(-down), "e_clipRaiderFallBack": quat_x(down),
-             "e_clipGrenadierFallBack": quat_x(down), "e_clipBurstFallBack": quat_x(down),
-             "e_clipBurstFallSide": quat_z(-down)}
+    fallen = 72
+    falls = {"e_clipDeath": quat_x(-fallen), "e_clipRaiderFall": quat_x(-fallen),
+             "e_clipGrenadierFall": quat_x(-fallen), "e_clipCarrierFall": quat_z(fallen),
+             "e_clipBurstFall": quat_x(-fallen), "e_clipRaiderFallBack": quat_x(fallen),
+             "e_clipGrenadierFallBack": quat_x(fallen), "e_clipBurstFallBack": quat_x(fallen),
+             "e_clipBurstFallSide": quat_z(-fallen)}
     for clip, down in falls.items():
         set_rotations(clip, [rotation_curve("", [(0, quat_x(0)), (0.45, down)])])
     moves = {"e_clipStrike": [(0, quat_x(0)), (0.5, quat_x(30)), (1.0, quat_x(0)), (1.5, quat_x(0))],
