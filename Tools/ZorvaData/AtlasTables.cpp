@@ -288,7 +288,8 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
         const bool known = kind == AtlasClass::kButton
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
                                : reader.KnownKeys(frameJson,
-                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label", "look"},
+                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label",
+                                                   "look"},
                                                   where);
         if (!known)
             return false;
@@ -548,9 +549,9 @@ const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsi
         return fill;
     }
     // A padlock: the shackle, an arch over the upper two fifths, and the body
-    // below it, whose rim is solid and whose inside lets a quarter of its
-    // colour through, so that what lies under it can still be read; the
-    // rim's sides, which cross the words, are thinner than its top and foot.
+    // below it, whose rim is solid and whose inside is a quarter opaque, so
+    // that what lies under it can still be read; the rim's sides, which
+    // cross the words, are thinner than its top and foot.
     const int rim = std::max(2, w / 10), side = std::max(1, w / 16);
     const int bodyTop = h * 2 / 5;
     if (y >= bodyTop)

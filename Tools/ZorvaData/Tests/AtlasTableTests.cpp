@@ -422,7 +422,8 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
         unsigned char fill[4];
         AtlasPlaceholderColour(k, fill);
         const std::vector<UInt8> plain(fill, fill + 4);
-        return std::make_pair(plain, std::vector<UInt8>{255, UInt8(fill[1] / 2), UInt8(fill[2] / 2), UInt8(fill[3] / 2)});
+        const std::vector<UInt8> outline = {255, UInt8(fill[1] / 2), UInt8(fill[2] / 2), UInt8(fill[3] / 2)};
+        return std::make_pair(plain, outline);
     };
     const std::vector<UInt8> clear = {0, 0, 0, 0};
     const auto [fill0, outline0] = colours(0);
