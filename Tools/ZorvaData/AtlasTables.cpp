@@ -30,8 +30,11 @@
 //       v1 = 1 - R((y + h) / H), R rounding to thousandths as "rounding" says.
 //     { "k": 0, "size": [w, h], "uv": [u0, v0, u1, v1] }: literal fractions.
 //   Optional "offset": [ox, oy], "scale": [sx, sy], "colour": [r, g, b, a]
-//   (defaults (0, 0), (1, 1), white), and "label": the words the placeholder
-//   sheet draws centred in the frame (the button's or caption's text).
+//   (defaults (0, 0), (1, 1), white), "label": the words the placeholder
+//   sheet draws centred in the frame (the button's or caption's text), and
+//   "look": "lock" (a padlock drawn over a button, see-through but for its
+//   shackle and rim) or "map" (land with a grid): how the placeholder sheet
+//   draws the frame instead of a plain rectangle.
 // - "values" says how literal fractions are read: "complement" (the default)
 //   takes each as a three-decimal number, u as the float nearest to it and v
 //   as 1 minus the float of its three-decimal complement, worked in single
@@ -169,6 +172,16 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             return reader.Fail(where, "\"label\" must be a text that is not empty");
         frame.label = row["label"].get<std::string>();
     }
+    if (row.contains("look"))
+    {
+        const json& look = row["look"];
+        if (look == "lock")
+            frame.look = AtlasFrame::kLock;
+        else if (look == "map")
+            frame.look = AtlasFrame::kMap;
+        else
+            return reader.Fail(where, "\"look\" must be \"lock\" or \"map\", not " + look.dump());
+    }
     if (row.contains("rect"))
     {
         const json& rect = row["rect"];
@@ -275,7 +288,8 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
         const bool known = kind == AtlasClass::kButton
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
                                : reader.KnownKeys(frameJson,
-                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label"},
+                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label",
+                                                   "look"},
                                                   where);
         if (!known)
             return false;
@@ -507,6 +521,55 @@ void AtlasPlaceholderColour(int k, unsigned char argb[4])
     argb[3] = static_cast<unsigned char>((blue << 3) | (blue >> 2));
 }
 
+namespace
+{
+const unsigned char kClear[4] = {0, 0, 0, 0};
+
+// The pixel (x, y) of a frame drawn in its look, from its top-left corner:
+// one of fill, outline or clear, or a colour made in drawn.
+const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsigned char fill[4],
+                               const unsigned char outline[4], unsigned char drawn[4])
+{
+    const int w = frame.w, h = frame.h;
+    if (frame.look == AtlasFrame::kMap)
+    {
+        // Land in the frame's colour under a grid of darker lines, eight cells
+        // across, and a darker coast along the edge.
+        const int coast = std::max(2, std::min(w, h) / 40);
+        if (x < coast || y < coast || x >= w - coast || y >= h - coast)
+            return outline;
+        const int cellW = std::max(4, w / 8), cellH = std::max(4, h / 6);
+        if (x % cellW == 0 || y % cellH == 0)
+        {
+            for (int c = 1; c < 4; ++c)
+                drawn[c] = static_cast<unsigned char>((fill[c] * 3 + outline[c]) / 4);
+            drawn[0] = 255;
+            return drawn;
+        }
+        return fill;
+    }
+    // A padlock: the shackle, an arch over the upper two fifths, and the body
+    // below it, whose rim is solid and whose inside is a quarter opaque, so
+    // that what lies under it can still be read; the rim's sides, which
+    // cross the words, are thinner than its top and foot.
+    const int rim = std::max(2, w / 10), side = std::max(1, w / 16);
+    const int bodyTop = h * 2 / 5;
+    if (y >= bodyTop)
+    {
+        if (x < side || x >= w - side || y < bodyTop + rim || y >= h - rim)
+            return fill;
+        std::memcpy(drawn, fill, 4);
+        drawn[0] = 64;
+        return drawn;
+    }
+    const float cx = (w - 1) / 2.0f, outer = w * 0.36f, inner = outer - std::max(2.0f, w / 10.0f);
+    const float dx = x - cx, dy = y - (outer + 1.0f);
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const bool arch = dy <= 0 ? d <= outer && d >= inner : std::fabs(dx) <= outer && std::fabs(dx) >= inner;
+    return arch ? outline : kClear;
+}
+} // namespace
+
 bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::string& error)
 {
     if (!texture.InitTexture(table.width, table.height, kTexFormatARGB32, 0, 1))
@@ -542,7 +605,11 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
                 {
                     const bool edge =
                         x == frame.x || y == frame.y || x == frame.x + frame.w - 1 || y == frame.y + frame.h - 1;
-                    std::memcpy(pixels + x * 4, edge ? outline : fill, 4);
+                    const unsigned char* colour = edge ? outline : fill;
+                    unsigned char drawn[4];
+                    if (frame.look != AtlasFrame::kPlain)
+                        colour = LookPixel(frame, x - frame.x, y - frame.y, fill, outline, drawn);
+                    std::memcpy(pixels + x * 4, colour, 4);
                 }
             }
             if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))

@@ -22,6 +22,16 @@ struct AtlasFrame
     int x = 0, y = 0, w = 0, h = 0;
     // The words the placeholder sheet draws in the frame (none when empty).
     std::string label;
+    // How the placeholder sheet draws the frame: kPlain a filled, outlined
+    // rectangle; kLock a padlock (the words of a button under it stay
+    // readable through its see-through body); kMap land with a grid.
+    enum Look
+    {
+        kPlain,
+        kLock,
+        kMap
+    };
+    Look look = kPlain;
 };
 
 struct AtlasClass
@@ -68,8 +78,8 @@ std::string FloatLiteral(float value);
 // exact in a 5-6-5 colour buffer.
 void AtlasPlaceholderColour(int k, unsigned char argb[4]);
 // Fills the texture with the table's sheet: every sprite frame's rectangle
-// in its colour with a darker outline, clipped to the sheet, and its label
-// centred over it; the rest transparent.
+// in its colour with a darker outline (or drawn in its look), clipped to the
+// sheet, and its label centred over it; the rest transparent.
 bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::string& error);
 
 // The colour of a label's words over a frame of colour fill (A, R, G, B):

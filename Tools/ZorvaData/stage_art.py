@@ -15,6 +15,7 @@ edit it makes is replaced, not repeated.
 import json
 import math
 import os
+import re
 
 GAME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Data", "Game", "Game.json")
 LIBRARY = "library/zorva default resources"
@@ -279,13 +280,22 @@ def world(stage):
 def player(stage):
     art = stage.art
     coat, steel, dark = (0.24, 0.36, 0.30), (0.50, 0.52, 0.56), (0.20, 0.20, 0.22)
-    # The figure behind the gun: its shoulders and arms show at the foot of the frame.
+    # The figure stands behind the gun and a little to its left, seen from
+    # behind by the stage camera, whose frame ends about at its waist: a head,
+    # shoulders and back of a size that reads at the foot of the frame, the
+    # right arm down to the grip, the left across to the barrel. The figure's
+    # object sits 5 above the ground; the gun's parts are in front of it.
+    x, z = -8, -8
     art.append(mesh("art_playerMesh", "PlayerFigure", [
-        part("capsule", (5, 22), (0, 6, -6), coat),
-        part("sphere", (3.4,), (0, 19.5, -6), SKIN_TONE),
-        part("cone", (4.4, 3), (0, 22.5, -6), shade(coat, 0.7)),
-        part("box", (2.4, 2.4, 9), (4.2, 3.5, -1.5), shade(coat, 0.8)),
-        part("box", (2.4, 2.4, 9), (-4.2, 3.5, -1.5), shade(coat, 0.8)),
+        part("box", (3.5, 16, 4), (x + 2.6, 3, z), shade(coat, 0.6)),
+        part("box", (3.5, 16, 4), (x - 2.6, 3, z), shade(coat, 0.6)),
+        part("capsule", (7, 30), (x, 25, z), coat),
+        part("sphere", (5,), (x, 44, z), SKIN_TONE),
+        part("cone", (6.5, 4), (x, 49, z), shade(coat, 0.7)),
+        part("box", (3, 26, 3.2), (x + 7.5, 24, z), shade(coat, 0.85)),
+        part("box", (3, 3, 10), (x + 7.5, 10, z + 5), shade(coat, 0.85)),
+        part("box", (3, 20, 3.2), (x - 7.5, 27, z), shade(coat, 0.85)),
+        part("box", (12, 3, 3), (x - 1.5, 17, z + 7), shade(coat, 0.85)),
     ]))
     stage.give_mesh("upperBody", "art_playerMesh")
     # The five weapons, one on each weapon part (the weapon controller shows the chosen one).
@@ -455,10 +465,15 @@ def clips(stage):
     set_rotations("e_clipCrawl", [rotation_curve("Chest", [(0, quat_z(0)), (0.25, quat_z(10)), (0.5, quat_z(0)),
                                                            (0.75, quat_z(-10)), (1.0, quat_z(0))])])
     set_rotations("e_clipHover", [rotation_curve("Chest", [(0, quat_x(0)), (0.5, quat_x(8)), (1.0, quat_x(0))])])
-    falls = {"e_clipDeath": quat_x(-85), "e_clipRaiderFall": quat_x(-85), "e_clipGrenadierFall": quat_x(-85),
-             "e_clipCarrierFall": quat_z(85), "e_clipBurstFall": quat_x(-85), "e_clipRaiderFallBack": quat_x(85),
-             "e_clipGrenadierFallBack": quat_x(85), "e_clipBurstFallBack": quat_x(85),
-             "e_clipBurstFallSide": quat_z(-85)}
+    # The falls turn the body about its feet short of flat: at 72 degrees the
+    # figure's chest and legs still clear the ground (flat, the ground plane
+    # would cut them through their middle).
+    fallen = 72
+    falls = {"e_clipDeath": quat_x(-fallen), "e_clipRaiderFall": quat_x(-fallen),
+             "e_clipGrenadierFall": quat_x(-fallen), "e_clipCarrierFall": quat_z(fallen),
+             "e_clipBurstFall": quat_x(-fallen), "e_clipRaiderFallBack": quat_x(fallen),
+             "e_clipGrenadierFallBack": quat_x(fallen), "e_clipBurstFallBack": quat_x(fallen),
+             "e_clipBurstFallSide": quat_z(-fallen)}
     for clip, down in falls.items():
         set_rotations(clip, [rotation_curve("", [(0, quat_x(0)), (0.45, down)])])
     moves = {"e_clipStrike": [(0, quat_x(0)), (0.5, quat_x(30)), (1.0, quat_x(0)), (1.5, quat_x(0))],
@@ -563,8 +578,12 @@ def main():
     camera(stage)
     data["templates"]["stageArt"] = {"objects": stage.art}
     stage.objects.append({"use": "stageArt"})
+    text = json.dumps(data, indent=1)
+    # The sounds' note lists are kept on one line in the file.
+    text = re.sub(r'"notes": \[([-0-9.,\s]*)\]',
+                  lambda m: '"notes": [' + ", ".join(m.group(1).split()).replace(",,", ",") + "]", text)
     with open(GAME, "w") as f:
-        f.write(json.dumps(data, indent=1))
+        f.write(text)
 
 
 if __name__ == "__main__":

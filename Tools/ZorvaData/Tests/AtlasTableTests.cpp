@@ -120,6 +120,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
         {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
+        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\" or"},
+        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\" or"},
     };
     for (const auto& c : cases)
     {
@@ -390,4 +392,77 @@ TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
     EXPECT_NE(error.find("Labels.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
     EXPECT_FALSE(FileExists(folder + "/out/sheets.assets"));
     DeleteFileOrDirectory(folder);
+}
+
+// Looks: a lock over a button lets the button's words show through its body
+// and draws its shackle and rim solid, clear around them; a map is land in the
+// frame's colour under a grid, with a darker coast.
+TEST_F(AtlasSheetTest, LockAndMapLooks)
+{
+    // y down from the top edge: a button labelled under a lock of its own size, and a map.
+    json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, 40, 60}}, {"look", "lock"}},
+                             {{"k", 1}, {"rect", {64, 0, 80, 48}}, {"look", "map"}},
+                             {{"k", 2}, {"rect", {0, 64, 40, 60}}}});
+    table["sheet"] = {{"width", 160}, {"height", 128}};
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    EXPECT_EQ(read.classes[0].frames[0].look, AtlasFrame::kLock);
+    EXPECT_EQ(read.classes[0].frames[1].look, AtlasFrame::kMap);
+    EXPECT_EQ(read.classes[0].frames[2].look, AtlasFrame::kPlain);
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    const auto pixel = [&](int x, int y) {
+        const UInt8* p = image.GetRowPtr(127 - y) + x * 4;
+        return std::vector<UInt8>(p, p + 4);
+    };
+    const auto colours = [](int k) {
+        unsigned char fill[4];
+        AtlasPlaceholderColour(k, fill);
+        const std::vector<UInt8> plain(fill, fill + 4);
+        const std::vector<UInt8> outline = {255, UInt8(fill[1] / 2), UInt8(fill[2] / 2), UInt8(fill[3] / 2)};
+        return std::make_pair(plain, outline);
+    };
+    const std::vector<UInt8> clear = {0, 0, 0, 0};
+    const auto [fill0, outline0] = colours(0);
+    // The lock's body: a solid rim, a see-through inside of the same colour.
+    EXPECT_EQ(pixel(1, 40), fill0);
+    EXPECT_EQ(pixel(38, 58), fill0);
+    std::vector<UInt8> inside = pixel(20, 40);
+    EXPECT_GT(inside[0], 0);
+    EXPECT_LE(inside[0], 96) << "the body lets most of what lies under it through";
+    EXPECT_EQ(std::vector<UInt8>(inside.begin() + 1, inside.end()), std::vector<UInt8>(fill0.begin() + 1, fill0.end()));
+    // The shackle: solid at its top and down its sides, clear inside and beside it.
+    int top = -1;
+    for (int y = 0; y < 24 && top < 0; ++y)
+        if (pixel(20, y) == outline0)
+            top = y;
+    EXPECT_GE(top, 0) << "no shackle over the body";
+    EXPECT_LE(top, 4);
+    EXPECT_EQ(pixel(20, 14), clear) << "the shackle is open inside";
+    EXPECT_EQ(pixel(1, 3), clear);
+    EXPECT_EQ(pixel(38, 3), clear);
+    EXPECT_EQ(pixel(7, 20), outline0) << "its left side";
+    EXPECT_EQ(pixel(32, 20), outline0) << "its right side";
+    // The map: coast, land and grid lines between them in colour.
+    const auto [fill1, outline1] = colours(1);
+    EXPECT_EQ(pixel(64, 20), outline1);
+    EXPECT_EQ(pixel(143, 47), outline1);
+    EXPECT_EQ(pixel(64 + 15, 15), fill1);
+    const std::vector<UInt8> line = pixel(64 + 20, 15);
+    EXPECT_NE(line, fill1);
+    EXPECT_NE(line, outline1);
+    EXPECT_EQ(line[0], 255);
+    for (int c = 1; c < 4; ++c)
+    {
+        EXPECT_LE(line[c], std::max(fill1[c], outline1[c]));
+        EXPECT_GE(line[c], std::min(fill1[c], outline1[c]));
+    }
+    // A frame without a look stays the plain rectangle.
+    const auto [fill2, outline2] = colours(2);
+    EXPECT_EQ(pixel(0, 64), outline2);
+    EXPECT_EQ(pixel(20, 70), fill2);
+    EXPECT_EQ(pixel(20, 90), fill2);
 }

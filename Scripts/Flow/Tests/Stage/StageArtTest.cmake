@@ -7,7 +7,8 @@
 #   - a frame of the first wave: a live walker's chest in the walkers' body
 #     colour, the lower part of the frame in the ground's colour, and at least
 #     12 distinct colours over a grid of the frame;
-#   - during held fire: a shot on the gun's line in the shots' colour;
+#   - during held fire: a shot on the gun's line in the shots' colour, and
+#     shots that fly on into the top fifth of the frame;
 #   - two frames after the first kill: the hit flash's colour where the
 #     enemy was hit (a hit on a character bursts the hit flash; a miss raises
 #     the impact puff on the ground).
@@ -174,6 +175,19 @@ foreach(line ${lines})
     endif()
   endif()
 endforeach()
+# The shots fly up the field until their steps are over or they meet an
+# enemy: some shot of the held fire reaches the top fifth of the frame (the
+# player's target box, where the enemies' shots hurt the player, stands at the
+# gun and not in the field, so it stops none of them).
+set(highest_shot -1)
+foreach(line ${lines})
+  if(line MATCHES "^${probe_prefix}[0-9]+ shot -?[0-9]+ (-?[0-9]+)$" AND CMAKE_MATCH_1 GREATER highest_shot)
+    set(highest_shot ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(highest_shot LESS 256)
+  message(FATAL_ERROR "no shot of the held fire flew further than ${highest_shot} pixels up the frame")
+endif()
 # The first kill: the first frame an enemy is dying (state 13), where it was.
 set(kill_frame "")
 foreach(line ${lines})
