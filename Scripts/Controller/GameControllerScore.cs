@@ -4,9 +4,10 @@ using ZorvaEngine;
 // Kills, the score (which is also the money) and which shop buttons show.
 public partial class GameController
 {
-    void PlayKillSound(int choices, params string[] clips)
+    // One of the first choices of the picks, each an entry of the kill sounds.
+    void PlayKillSound(int choices, params int[] picks)
     {
-        PlayLibrarySound(clips[Random.Range(0, choices)]);
+        PlayLibrarySound(GameNames.KillSoundNames[picks[Random.Range(0, choices)]]);
     }
 
     void CountKill()
@@ -24,22 +25,19 @@ public partial class GameController
 
     public void OnEnemyKilled(int ignored)
     {
-        string[] k = GameNames.KillSoundNames;
-        PlayKillSound(4, k[0], k[1], k[2], k[2]);
+        PlayKillSound(4, 0, 1, 2, 2);
         CountKill();
     }
 
     public void OnEnemyKilled2()
     {
-        string[] k = GameNames.KillSoundNames;
-        PlayKillSound(3, k[3], k[4], k[5]);
+        PlayKillSound(3, 3, 4, 5);
         CountKill();
     }
 
     public void OnEnemyKilled3()
     {
-        string[] k = GameNames.KillSoundNames;
-        PlayKillSound(3, k[6], k[6], k[6]);
+        PlayKillSound(3, 6, 6, 6);
         stats.WaveDeaths += 1;
     }
 
@@ -57,15 +55,13 @@ public partial class GameController
 
     public void OnEnemyKilled4()
     {
-        string[] k = GameNames.KillSoundNames;
-        PlayKillSound(4, k[7], k[7], k[7], k[7]);
+        PlayKillSound(4, 7, 7, 7, 7);
         CountKill();
     }
 
     public void OnEnemyKilled5()
     {
-        string[] k = GameNames.KillSoundNames;
-        PlayKillSound(4, k[0], k[3], k[5], k[7]);
+        PlayKillSound(4, 0, 3, 5, 7);
         CountKill();
     }
 

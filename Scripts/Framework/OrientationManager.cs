@@ -13,6 +13,7 @@ public static class OrientationNames
     public const string NoMainCamera = "No orientation cameras and no main camera: the GUI turns without cameras.";
     public const string AnglesSet = "Orientation angles set.";
     public const string MissingCamera = "An orientation camera is missing.";
+    public const string GivesWay = "An orientation manager kept from an earlier level serves this one: the level's own gives way.";
     public const string FovFrom = "Field of view from ";
     public const string FovTo = " to ";
     public const string FovDone = "Field of view set to ";
@@ -92,6 +93,32 @@ public class OrientationManager : MonoBehaviour
             }
             return instance;
         }
+    }
+
+    // Every level that turns with the device holds a manager, and a started
+    // one outlives its level: the one kept from an earlier level stays (its
+    // angles were taken when the screen had settled), the newcomer leaves
+    // before any screen of its level looks the manager up by name. Switched
+    // off at once, since the destruction itself waits for the frame's end.
+    void Awake()
+    {
+        if (KeptManager() == null)
+            return;
+        print(OrientationNames.GivesWay);
+        gameObject.active = false;
+        Destroy(gameObject);
+    }
+
+    OrientationManager KeptManager()
+    {
+        Object[] managers = FindObjectsOfType(typeof(OrientationManager));
+        for (int i = 0; i < managers.Length; ++i)
+        {
+            OrientationManager other = (OrientationManager)managers[i];
+            if (other != this && other.Ready)
+                return other;
+        }
+        return null;
     }
 
     void Start()

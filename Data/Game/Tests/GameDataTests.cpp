@@ -1,11 +1,13 @@
-// The game's data against its scripts: every texture and prefab that a script
-// asks the resource library for by a names-table constant is listed by one of
-// the data's libraries. A name missing there shows only when a stage reaches
-// the call (an explosion's sheet throws, a prefab cannot be copied), so it is
-// checked here from the texts themselves. Sounds are not: a clip the library
-// lacks plays as silence, and most of the game's sounds are still to be made.
+// The game's data against its scripts: every texture, prefab and sound clip
+// that a script asks the resource library for by a names-table constant is
+// listed by one of the data's libraries. A name missing there shows only when
+// a stage reaches the call (an explosion's sheet throws, a prefab cannot be
+// copied, a clip plays as silence), so it is checked here from the texts
+// themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -99,16 +101,22 @@ LibraryNames ListedNames(const json& description, std::vector<std::string>& unre
     return listed;
 }
 
-// A library call and the list its name must be in.
+// A library request and the list its name must be in: what precedes the
+// names-table constant in the text (a regular expression).
 struct LibraryCall
 {
-    const char* call;
+    const char* before;
     const char* list;
 };
 constexpr LibraryCall kLibraryCalls[] = {
-    {"GetTexture", "TextureList"},
-    {"LibraryTexture", "TextureList"},
-    {"GetPrefab", "PrefabList"},
+    {R"(\b(?:GetTexture|LibraryTexture)\(\s*)", "TextureList"},
+    {R"(\bGetPrefab\(\s*)", "PrefabList"},
+    // The controller's and the level's sound helpers pass the name on to the library.
+    {R"(\b(?:GetAudioClip|PlayLibrarySound|PlayLibraryClip|Clip)\(\s*)", "ClipList"},
+    // The characters' helper takes the character first.
+    {R"(\bFightingSupport\.PlaySound\(\s*\w+\s*,\s*)", "ClipList"},
+    // A unit kind's shot, asked for by the field's value.
+    {R"(\bshotSoundName\s*=\s*)", "ClipList"},
 };
 
 struct AskedName
@@ -121,10 +129,9 @@ struct AskedName
 std::vector<AskedName> AskedNames(const NameTable& table)
 {
     const std::filesystem::path scripts = std::filesystem::path(ZorvaSourceDir()) / "Scripts";
-    std::string alternatives;
+    std::vector<std::regex> patterns;
     for (const LibraryCall& c : kLibraryCalls)
-        alternatives += std::string(alternatives.empty() ? "" : "|") + c.call;
-    const std::regex call("\\b(" + alternatives + ")\\(\\s*GameNames\\.(\\w+)");
+        patterns.emplace_back(std::string(c.before) + "GameNames\\.(\\w+)");
     std::vector<AskedName> asked;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scripts))
     {
@@ -133,28 +140,27 @@ std::vector<AskedName> AskedNames(const NameTable& table)
             path.find("/Tests/") != std::string::npos)
             continue;
         const std::string text = ReadGameText(entry.path());
-        for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+        for (size_t c = 0; c < patterns.size(); ++c)
         {
-            const std::string function = (*m)[1], constant = (*m)[2];
-            const char* list = "";
-            for (const LibraryCall& c : kLibraryCalls)
-                if (function == c.call)
-                    list = c.list;
-            const std::string where = std::filesystem::relative(entry.path(), scripts).string() + ": " +
-                                      function + "(GameNames." + constant + ")";
-            auto one = table.texts.find(constant);
-            auto texts = table.lists.find(constant);
-            if (one != table.texts.end())
-                asked.push_back({list, one->second, where});
-            else if (texts != table.lists.end())
-                for (const std::string& each : texts->second)
-                {
-                    // An empty entry of a list is a slot without one (a kind with no model of its own).
-                    if (!each.empty())
-                        asked.push_back({list, each, where});
-                }
-            else
-                asked.push_back({list, "(no such constant)", where});
+            for (std::sregex_iterator m(text.begin(), text.end(), patterns[c]), end; m != end; ++m)
+            {
+                const std::string constant = (*m)[1];
+                const char* list = kLibraryCalls[c].list;
+                const std::string where = std::filesystem::relative(entry.path(), scripts).string() + ": " + m->str();
+                auto one = table.texts.find(constant);
+                auto texts = table.lists.find(constant);
+                if (one != table.texts.end())
+                    asked.push_back({list, one->second, where});
+                else if (texts != table.lists.end())
+                    for (const std::string& each : texts->second)
+                    {
+                        // An empty entry of a list is a slot without one (a kind with no model of its own).
+                        if (!each.empty())
+                            asked.push_back({list, each, where});
+                    }
+                else
+                    asked.push_back({list, "(no such constant)", where});
+            }
         }
     }
     return asked;
@@ -201,5 +207,50 @@ TEST(GameData, EveryLibraryNameTheScriptsAskForIsListed)
                 found = found || names.count(a.name + suffix) != 0;
         EXPECT_TRUE(found) << a.where << " asks for \"" << a.name << "\", which no library's " << a.list << " holds";
     }
-    EXPECT_EQ(lists, (std::set<std::string>{"TextureList", "PrefabList"}));
+    EXPECT_EQ(lists, (std::set<std::string>{"TextureList", "PrefabList", "ClipList"}));
+}
+
+// The game's sounds are tones the data tool makes, one of its own per clip
+// name: effects at about 0.4 of full scale (quieter where they last, so that
+// a few at once stay well under full scale), music under every effect.
+TEST(GameData, SoundClipsAreTonesOfTheirOwnWithMusicUnderTheEffects)
+{
+    std::string error;
+    const json description = GameDataCheck::ExpandedGameDescription(error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::map<std::string, json> tones; // by clip name; templates and copies repeat a clip
+    for (const json& file : description["files"])
+        for (const json& object : GameDataCheck::FileObjects(file))
+        {
+            if (!object.is_object() || object.value("class", "") != "AudioClip")
+                continue;
+            const json fields = object.value("fields", json::object());
+            const std::string name = fields.value("m_Name", "");
+            const json tone = fields.value("m_AudioData", json::object()).value("tone", json());
+            EXPECT_TRUE(tone.is_object() && tone.contains("peak"))
+                << file["name"] << ": the clip \"" << name << "\" is not a tone with its peak";
+            if (!tone.is_object())
+                continue;
+            auto known = tones.emplace(name, tone).first;
+            EXPECT_EQ(known->second, tone) << "two clips are called \"" << name << "\"";
+        }
+    ASSERT_GT(tones.size(), 40u);
+    std::map<std::string, std::string> byTone;
+    double loudestMusic = 0.0, quietestEffect = 1.0;
+    for (const auto& [name, tone] : tones)
+    {
+        auto [same, fresh] = byTone.emplace(tone.dump(), name);
+        EXPECT_TRUE(fresh) << "\"" << name << "\" sounds the same as \"" << same->second << "\"";
+        const double peak = tone.value("peak", 1.0);
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const bool music = lower.find("music") != std::string::npos;
+        if (music)
+            loudestMusic = std::max(loudestMusic, peak);
+        else
+            quietestEffect = std::min(quietestEffect, peak);
+        EXPECT_LE(peak, music ? 0.2 : 0.45) << "\"" << name << "\" peaks at " << peak << " of full scale";
+        EXPECT_GE(peak, music ? 0.05 : 0.25) << "\"" << name << "\" peaks at " << peak << " of full scale";
+    }
+    EXPECT_LT(loudestMusic, quietestEffect);
 }

@@ -119,15 +119,29 @@ if(NOT IS_DIRECTORY "${data}")
   message(FATAL_ERROR "no game data in \"${data}\": zorva-player.ScriptsRun makes it")
 endif()
 
+# The orientation manager's lines: its start, the cameras handed to it, one
+# of them gone (printed every frame), a level's own manager giving way to the
+# one kept from an earlier level.
+file(READ ${root}/Scripts/Framework/OrientationManager.cs orientation_source)
+foreach(text AnglesSet CamerasSet MissingCamera GivesWay)
+  string(REGEX MATCH "${text} = \"([^\"]+)\"" match "${orientation_source}")
+  if(CMAKE_MATCH_1 STREQUAL "")
+    message(FATAL_ERROR "OrientationManager.cs has no text ${text}")
+  endif()
+  set(Orientation${text}Text "${CMAKE_MATCH_1}")
+endforeach()
+string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
+
 # Lines that no stage run may log: a missing scene object or library entry,
-# an effect prefab missing from the library, a refused wave entry.
+# an effect prefab missing from the library, a refused wave entry, a camera
+# handed to the orientation manager gone.
 foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix InfoCardLogText)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 function(check_clean_log what log)
   # "couldn't be found": the script host missing a class or method the engine needs.
   fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
-                   "couldn't be found")
+                   "couldn't be found" "${OrientationMissingCameraText}")
 endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
 # the main menu's play button does), with replayed taps: one that skips the
@@ -155,6 +169,21 @@ foreach(expected "${MapProgressLogText}0\n" "\"${ResultsLevelName}\" loaded" "${
     message(FATAL_ERROR "the map level's log lacks \"${expected}\":\n${log}")
   endif()
 endforeach()
+# The map level has its orientation manager: between the main menu and the
+# stage's request it starts and its cameras are handed over, and no level
+# says it has none; no camera it was handed goes missing when the stage loads.
+string(FIND "${log}" "\"${MenuLevelName}\" loaded" map_from)
+string(FIND "${log}" "${StageRequestLogText}${StageZeroScene}\n" map_to)
+math(EXPR map_length "${map_to} - ${map_from}")
+string(SUBSTRING "${log}" ${map_from} ${map_length} map_part)
+foreach(expected "${OrientationAnglesSetText}" "${OrientationCamerasSetText}")
+  string(FIND "${map_part}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the map level's orientation manager does not log \"${expected}\":\n${map_part}")
+  endif()
+endforeach()
+fail_on_log_text("map level" "${map_part}" "${NoOrientationLogText}")
+fail_on_log_text("map level" "${log}" "${OrientationMissingCameraText}")
 
 # Stage 0's scene loaded straight from the boot level at level 3 (the
 # statistics' default): after its controller has built the level (frame 12),
@@ -218,10 +247,13 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player (the whole game) exited with ${status}:\n${log}")
 endif()
 placeholder_colour(4 medal)
-# The map's log in order: stage 0 chosen, its scene requested, the stage's end
-# back to the map, the results' medal, then stage 1 chosen.
+# The map's log in order: stage 0 chosen, its scene requested, the stage's own
+# orientation manager giving way to the map's, the stage's end back to the
+# map, the map's own manager giving way to the one kept, the results' medal,
+# then stage 1 chosen.
 set(from 0)
-foreach(expected "${MapStageChosenLogText}0\n" "${StageRequestLogText}${StageZeroScene}\n" "${level_back}\n"
+foreach(expected "${MapStageChosenLogText}0\n" "${StageRequestLogText}${StageZeroScene}\n"
+                 "${OrientationGivesWayText}" "${level_back}\n" "${OrientationGivesWayText}"
                  "\"${ResultsLevelName}\" loaded" "${MapStageChosenLogText}1\n")
   string(SUBSTRING "${log}" ${from} -1 rest)
   string(FIND "${rest}" "${expected}" at)

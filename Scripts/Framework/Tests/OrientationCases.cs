@@ -4,6 +4,7 @@
 // device's orientation starts.
 using Func = System.Func<float, ZorvaEngine.Vector3>;
 using System.Collections;
+using System.Collections.Generic;
 using ZorvaEngine;
 using ZorvaSelfTest;
 
@@ -236,6 +237,46 @@ namespace FrameworkSelfTest
             yield return null;
             yield return null;
             Check.True(OrientationManager.Instance == null, "none once destroyed");
+        }
+
+        // A started manager outlives its level; the next level's own one gives
+        // way as it wakes, before its screens look it up. Two that have not
+        // started yet (one level holding both) both stay.
+        [Case]
+        static IEnumerator ALevelsOwnManagerGivesWayToTheOneKept()
+        {
+            for (int i = 0; i < MaxFrames && !ScreenIsLandscape(); ++i)
+                yield return null;
+            OrientationManager first = NewManager("orientation first", false);
+            OrientationManager second = NewManager("orientation second", false);
+            Check.True(first.gameObject.active && second.gameObject.active, "none started: both stay");
+            Object.Destroy(second.gameObject);
+            for (int i = 0; i < MaxFrames && !first.Ready; ++i)
+                yield return null;
+            Check.True(first.Ready, "the first started");
+
+            List<string> logged = new List<string>();
+            Application.RegisterLogCallback((text, trace, type) => logged.Add(text));
+            OrientationManager newcomer;
+            try
+            {
+                newcomer = NewManager("orientation newcomer", false);
+            }
+            finally
+            {
+                Application.RegisterLogCallback(null);
+            }
+            Check.True(logged.Contains(OrientationNames.GivesWay), "reported: " + string.Join(" | ", logged.ToArray()));
+            Check.True(!newcomer.gameObject.active, "switched off at once");
+            Check.True(GameObject.Find("orientation newcomer") == null, "not found by name");
+            Check.True(GameObject.Find("orientation first") != null, "the kept one is");
+            yield return null;
+            yield return null;
+            Check.True(newcomer == null, "the newcomer is destroyed");
+            Check.True(first != null && first.Ready, "the kept one stays");
+            Check.True(OrientationManager.Instance == first, "Instance is the kept one");
+            Object.Destroy(first.gameObject);
+            yield return null;
         }
     }
 }
