@@ -48,8 +48,9 @@ wait "$double_pid" 2>/dev/null
 double_pid=""
 
 grep -q '"method":"GET","path":"/ambrel/splash.cuid"' "$work/requests.log" || fail "the splash page was not asked for"
-python3 - "$work" <<'PY' || fail "see above"
-import re, struct, sys, zlib
+PYTHONPATH="$(dirname "$0")/../../../Tests/Support" python3 - "$work" <<'PY' || fail "see above"
+import re, sys
+import PngPixels
 work = sys.argv[1]
 
 def tree(out, frame):
@@ -67,42 +68,6 @@ def tick_after(out, text):
         sys.exit("no frame after %r" % text)
     return int(m.group(1))
 
-def read_png(path):
-    """Width, height and a pixel reader (x, y from the top left) of an 8-bit RGB or RGBA PNG."""
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, _, colour = struct.unpack(">IIBB", body[:10])
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    n = {2: 3, 6: 4}[colour]
-    raw, stride = zlib.decompress(idat), width * n
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - n] if i >= n else 0
-            b = prev[i]
-            c = prev[i - n] if i >= n else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, lambda x, y: tuple(rows[y][x * n:x * n + 3])
-
 first = open(work + "/first.out").read()
 opened = tick_after(first, "processing command (ActivateUi, 0)")
 shown = tree(first, opened + 30)
@@ -116,7 +81,7 @@ if not re.search(r"^    TableView frame=\{\{160, 0\}, \{320, 320\}\}", shown, re
 # The screenshot (portrait surface, top row first): the bar lies across the top
 # 160 rows, its close button at (10..70, 10..150) red; the page below it, its
 # one row along the right edge (x 270 to 320) over the page's background.
-width, height, pixel = read_png(work + "/shot.png")
+width, height, pixel = PngPixels.load(work + "/shot.png")
 if (width, height) != (320, 480):
     sys.exit("the screenshot is %d x %d" % (width, height))
 close, bar, row, page = pixel(40, 80), pixel(100, 5), pixel(295, 300), pixel(150, 300)

@@ -134,7 +134,7 @@ PY
 # The interface open over the paused menu: its bar's red close button.
 printf '%s\n' "$intro_and_service" >"$work/opened.replay"
 play opened "$work/opened.replay" 446 --screenshot "$work/opened.png"
-PYTHONPATH="$here" python3 - "$work/opened.png" $close_button <<'PY' || fail "see above"
+PYTHONPATH="$here/../../../Tests/Support" python3 - "$work/opened.png" $close_button <<'PY' || fail "see above"
 import sys
 import PngPixels
 width, height, pixel = PngPixels.load(sys.argv[1])
@@ -219,7 +219,7 @@ printf '%s\n' "$(tap 300 6 "240 160")" "$(tap 400 4 "226 204")" "$(tap 440 3 "$(
 bar_close_pixel=$(printf '%.0f,%.0f' $bar_close)
 ZORVA_MACHINE=iPad1,1 play tablet "$work/tablet.replay" 700 --screen 768x1024 --dump-ui 471 --dump-ui 518 \
     --pixels "390,667;$bar_close_pixel" --pixels-at 470
-PYTHONPATH="$here" python3 - "$work/tablet.out" "$score" "$map_level" "$root/Data/AmbrelTheme/AmbrelTheme" \
+PYTHONPATH="$here/../../../Tests/Support" python3 - "$work/tablet.out" "$score" "$map_level" "$root/Data/AmbrelTheme/AmbrelTheme" \
     "$bar_close_pixel" <<'PY' || fail "see above"
 import re, sys
 import PngPixels
