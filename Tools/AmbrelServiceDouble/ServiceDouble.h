@@ -103,6 +103,14 @@ public:
         Release();
         if (m_Acceptor.joinable())
             m_Acceptor.join();
+        // A worker can wait without bound in a TLS handshake or a read for a
+        // client that never speaks (one driven by the thread now destroying
+        // the double): shutting its socket down wakes it with an error.
+        {
+            std::lock_guard<std::mutex> lock(m_ClientsMutex);
+            for (int client : m_Clients)
+                shutdown(client, SHUT_RDWR);
+        }
         for (std::thread& worker : m_Workers)
             if (worker.joinable())
                 worker.join();
@@ -245,7 +253,13 @@ private:
                 continue;
             const int client = accept(m_Listener, nullptr, nullptr);
             if (client >= 0)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_ClientsMutex);
+                    m_Clients.push_back(client);
+                }
                 m_Workers.emplace_back([this, client] { Serve(client); });
+            }
         }
         m_Stop = true;
         Release();
@@ -323,7 +337,12 @@ private:
         }
         if (!stream.reset)
             shutdown(stream.fd, SHUT_RDWR);
-        close(stream.fd);
+        {
+            // Taken off the list before the number can be given to another socket.
+            std::lock_guard<std::mutex> lock(m_ClientsMutex);
+            m_Clients.erase(std::remove(m_Clients.begin(), m_Clients.end(), stream.fd), m_Clients.end());
+            close(stream.fd);
+        }
         --m_Open;
     }
 
@@ -413,6 +432,8 @@ private:
     std::atomic<bool> m_Stop{false};
     std::thread m_Acceptor;
     std::vector<std::thread> m_Workers;
+    std::mutex m_ClientsMutex;
+    std::vector<int> m_Clients; // sockets of the workers still serving
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
     bool m_Released = false;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -301,6 +302,33 @@ TEST_F(ServiceDoubleTest, ExecutableServesTlsLogsAndStopsBySignal)
 
 // Bad scripts, times and output files: refused with the reason and a failing
 // status, no port file written, never an abort.
+// A client that connects and never speaks holds a worker in the TLS handshake
+// (or, without TLS, in its first read); destroying the double must still end.
+TEST(ServiceDoubleLifetime, ADestroyedDoubleEndsItsWorkersWaitingForSilentClients)
+{
+    for (const bool tls : {true, false})
+    {
+        auto service = std::make_unique<ServiceDouble>(tls);
+        ASSERT_TRUE(service->IsListening());
+        const int port = std::stoi(service->Base().substr(service->Base().rfind(':') + 1));
+        const int silent = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        // The worker has taken the connection once the double counts it open.
+        for (int pass = 0; pass < 30000 && service->MaxOpen() == 0; ++pass)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(service->MaxOpen(), 1) << "tls " << tls;
+        auto ended = std::async(std::launch::async, [&service] { service.reset(); });
+        // Generous: the destruction takes milliseconds; without the wake-up it never ends.
+        EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "tls " << tls;
+        close(silent); // lets a stuck worker go, so the test itself ends either way
+        ended.wait();
+    }
+}
+
 TEST_F(ServiceDoubleTest, ExecutableRefusesBadInputsWithTheirReasons)
 {
     const std::string folder = m_Folder + "/folder", pipe = m_Folder + "/pipe", port = m_Folder + "/port";
