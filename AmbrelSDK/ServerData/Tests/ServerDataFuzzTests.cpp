@@ -92,17 +92,6 @@ TEST(ServerDataFuzz, MutatedEnvelopesAreReadOrRefusedWithTheOneException)
     EXPECT_GT(refused, iterations / 20);
 }
 
-std::string FuzzPng(int width, int height)
-{
-    ServerImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width * height), 0xFF336699u);
-    std::vector<uint8_t> bytes;
-    EncodeServerImageAsPNG(image, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class ThemePackageFuzz : public ServerDataTest
 {
 protected:
@@ -149,8 +138,8 @@ TEST_F(ThemePackageFuzz, MutatedPackagesAreUnpackedInsideTheThemesFolderOrRefuse
         {"Theme/globalnav_portrait.ctd",
          R"({"items":[{"id":"giftingtab","type":"tab","x":1,"y":"2.5","w":10,"h":5,"themesrc":"theme://images/a.png","color":"highlight"}]})"},
         {"Theme/form_switchpicturetwoline.ctd", R"({"items":[{"id":"background","type":"stretchytext"}]})"},
-        {"Theme/images/a.png", FuzzPng(4, 4)},
-        {"Theme/images/b@2x.png", FuzzPng(6, 6)},
+        {"Theme/images/a.png", TestPng(4, 4, 0xFF336699u)},
+        {"Theme/images/b@2x.png", TestPng(6, 6, 0xFF336699u)},
         {"Theme/sub/", ""},
     };
     const std::string good = Zip(entries);

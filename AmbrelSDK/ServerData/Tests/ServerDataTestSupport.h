@@ -5,13 +5,31 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "AmbrelSDK/ServerData/FetchManager.h"
+#include "AmbrelSDK/ServerData/ServerImage.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+
+// A PNG of a solid colour (premultiplied ARGB), or of a gradient when the colour is 0.
+inline std::string TestPng(int width, int height, uint32_t argb = 0)
+{
+    ServerImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.pixels[size_t(y * width + x)] =
+                argb != 0 ? argb : 0xFF000000u | uint32_t(x * 255 / width) << 16 | uint32_t(y * 255 / height) << 8 | 0x40u;
+    std::vector<uint8_t> bytes;
+    EncodeServerImageAsPNG(image, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class ServerDataTest : public ::testing::Test
 {

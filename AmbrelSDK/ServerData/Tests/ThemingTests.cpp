@@ -24,17 +24,6 @@ struct Entry
     bool link = false;
 };
 
-std::string Png(int width, int height)
-{
-    ServerImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width * height), 0xFF336699u);
-    std::vector<uint8_t> bytes;
-    EncodeServerImageAsPNG(image, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class ThemingTest : public ServerDataTest
 {
 protected:
@@ -77,9 +66,9 @@ protected:
             {root + "master.ctd", R"({"tablebackgroundcolor":"FF000080","highlight":"00FF00","tableitemshaveseparator":"1"})"},
             {root + "globalnav_portrait.ctd", R"({"items":[{"id":"giftingtab","type":"tab"}]})"},
             {root + "globalnav_landscape.ctd", R"({"items":[{"id":"challengestab","type":"tab","x":1,"y":"2.5"}]})"},
-            {root + "images/a@2x.png", Png(4, 6)},
-            {root + "images/b.png", Png(3, 3)},
-            {root + "images/b@2x.png", Png(6, 6)},
+            {root + "images/a@2x.png", TestPng(4, 6, 0xFF336699u)},
+            {root + "images/b.png", TestPng(3, 3, 0xFF336699u)},
+            {root + "images/b@2x.png", TestPng(6, 6, 0xFF336699u)},
         };
     }
     std::string m_Bundle;
@@ -197,7 +186,7 @@ TEST_F(ThemingTest, DoubleResolutionImagesAndTheSingleResolutionCopy)
 
     // Paths from skins and pages stay inside the theme.
     fs::create_directories(Documents() + "/ambrel_themes/good/outside");
-    std::ofstream(Documents() + "/ambrel_themes/good/outside/c.png") << Png(2, 2);
+    std::ofstream(Documents() + "/ambrel_themes/good/outside/c.png") << TestPng(2, 2, 0xFF336699u);
     for (const char* path : {"../outside/c.png", "/etc/passwd", "images/../../outside/c.png", "", "images/none.png"})
         EXPECT_EQ(theming.getImageFromPath(path), nullptr) << path;
 }
@@ -210,7 +199,7 @@ TEST_F(ThemingTest, FoldersWhereSkinsAndPicturesAreLookedForReadAsMissing)
                         {"Theme/popup.ctd/", ""},
                         {"Theme/images/dialog/", ""},
                         {"Theme/images/icon.png/", ""},
-                        {"Theme/images/icon@2x.png", Png(4, 4)}});
+                        {"Theme/images/icon@2x.png", TestPng(4, 4, 0xFF336699u)}});
     QVTheming& theming = QVTheming::sharedInstance();
     ASSERT_EQ(theming.setCurrentTheme("folders").value_or(""), "folders");
     LogCapture log;
@@ -329,7 +318,7 @@ TEST_F(ThemingTest, RemoteThemesAreReadFromTheServerAndConfined)
         fs::create_directories(fs::path(served + "/" + entry.name).parent_path());
         std::ofstream(served + "/" + entry.name, std::ios::binary) << entry.bytes;
     }
-    std::ofstream(served + "/secret.png", std::ios::binary) << Png(5, 5);
+    std::ofstream(served + "/secret.png", std::ios::binary) << TestPng(5, 5, 0xFF336699u);
     ServiceDouble service(false);
     ASSERT_TRUE(service.IsListening());
     service.ServeFixtures(served);
@@ -491,7 +480,7 @@ TEST_F(ThemingTest, ThePackerRefusesWhatTheLoaderWouldNotRead)
         fs::remove_all(m_Home + "/Work");
         fs::create_directories(folder + "/images");
         std::ofstream(folder + "/master.ctd") << R"({"text":"FFFFFF"})";
-        std::ofstream(folder + "/images/a@2x.png", std::ios::binary) << Png(2, 2);
+        std::ofstream(folder + "/images/a@2x.png", std::ios::binary) << TestPng(2, 2, 0xFF336699u);
         std::ofstream(folder + "/.hidden") << "left out";
     };
     reset();

@@ -221,7 +221,7 @@ TEST_F(SkinnedViewTest, BadgePicturesScaleIntoTheTabCorner)
     };
     for (const auto& c : cases)
     {
-        WriteThemePicture("images/global_components/badge.png", UITestPng(c.width, c.height, green));
+        WriteThemePicture("images/global_components/badge.png", TestPng(c.width, c.height, green));
         QVSkinnedView view(Tree(R"({"type":"row","tab":""})"), Tree(skin), {0, 0, 200, 60}, nullptr, false);
         view.set_badgesEnabled(true);
         DrawnView drawn(view, 200, 60);

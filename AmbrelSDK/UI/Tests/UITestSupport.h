@@ -15,22 +15,6 @@
 #include "Platform/URLConnection.h"
 #include "Tests/Support/ZipPackage.h"
 
-// A PNG of a solid colour (premultiplied ARGB), or of a gradient when the colour is 0.
-inline std::string UITestPng(int width, int height, uint32_t argb)
-{
-    ServerImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(size_t(width * height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.pixels[size_t(y * width + x)] =
-                argb != 0 ? argb : 0xFF000000u | uint32_t(x * 255 / width) << 16 | uint32_t(y * 255 / height) << 8 | 0x40u;
-    std::vector<uint8_t> bytes;
-    EncodeServerImageAsPNG(image, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class UITest : public ServerDataTest
 {
 protected:
@@ -50,12 +34,12 @@ protected:
         SetDeviceProfile(profile);
         const std::vector<std::pair<std::string, std::string>> entries = {
             {"Fixture/master.ctd", R"({"text":"F0E8D8","outline":"101020","tablebackgroundcolor":"203040"})"},
-            {"Fixture/images/bg.png", UITestPng(320, 50, 0)},
-            {"Fixture/images/tab.png", UITestPng(60, 40, 0xFF3060A0u)},
-            {"Fixture/images/tabdown.png", UITestPng(60, 40, 0xFFA06030u)},
-            {"Fixture/images/on.png", UITestPng(40, 30, 0xFF20C040u)},
-            {"Fixture/images/placeholder.png", UITestPng(8, 8, 0xFF808080u)},
-            {"Fixture/images/global_components/badge.png", UITestPng(22, 22, 0xFFD02020u)},
+            {"Fixture/images/bg.png", TestPng(320, 50, 0)},
+            {"Fixture/images/tab.png", TestPng(60, 40, 0xFF3060A0u)},
+            {"Fixture/images/tabdown.png", TestPng(60, 40, 0xFFA06030u)},
+            {"Fixture/images/on.png", TestPng(40, 30, 0xFF20C040u)},
+            {"Fixture/images/placeholder.png", TestPng(8, 8, 0xFF808080u)},
+            {"Fixture/images/global_components/badge.png", TestPng(22, 22, 0xFFD02020u)},
             {"Fixture/dialog_twobutton.ctd", R"({"items":[{"id":"background","type":"image","x":0,"y":0,"w":280,"h":280},
                 {"id":"button1","type":"button","x":20,"y":200,"w":100,"h":40},
                 {"id":"button2","type":"button","x":160,"y":200,"w":100,"h":40}]})"},
