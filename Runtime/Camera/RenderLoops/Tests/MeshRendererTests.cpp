@@ -45,13 +45,7 @@ protected:
             static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
         ReadObjectFromVector(*mesh, bytes, 0);
         mesh->AwakeAfterLoad(0);
-        const int count = static_cast<int>(vertices.size());
-        EXPECT_TRUE(mesh->SetVertices(vertices.data(), count));
-        std::vector<Vector3f> normals(vertices.size(), Vector3f(0, 0, -1));
-        std::vector<Vector2f> uv(vertices.size(), Vector2f(0.5f, 0.5f));
-        EXPECT_TRUE(mesh->SetNormals(normals.data(), count));
-        EXPECT_TRUE(mesh->SetUV(uv.data(), count));
-        EXPECT_TRUE(mesh->SetTriangles(indices.data(), static_cast<int>(indices.size()), 0, false));
+        FillMesh(*mesh, vertices, indices);
         EXPECT_FALSE(mesh->Uses16BitIndices());
         EXPECT_EQ(mesh->GetIndexBuffer().size(), indices.size() * 4);
         return *mesh;

@@ -74,14 +74,20 @@ Mesh& RenderTest::NewMesh(const std::vector<Vector3f>& vertices, const std::vect
     Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
     mesh->Reset();
     mesh->AwakeAfterLoad(4);
+    FillMesh(*mesh, vertices, indices, strip);
+    return *mesh;
+}
+
+void RenderTest::FillMesh(Mesh& mesh, const std::vector<Vector3f>& vertices, const std::vector<UInt32>& indices,
+                          bool strip)
+{
     const int count = static_cast<int>(vertices.size());
-    EXPECT_TRUE(mesh->SetVertices(vertices.data(), count));
+    EXPECT_TRUE(mesh.SetVertices(vertices.data(), count));
     std::vector<Vector3f> normals(vertices.size(), Vector3f(0, 0, -1));
     std::vector<Vector2f> uv(vertices.size(), Vector2f(0.5f, 0.5f));
-    EXPECT_TRUE(mesh->SetNormals(normals.data(), count));
-    EXPECT_TRUE(mesh->SetUV(uv.data(), count));
-    EXPECT_TRUE(mesh->SetTriangles(indices.data(), static_cast<int>(indices.size()), 0, strip));
-    return *mesh;
+    EXPECT_TRUE(mesh.SetNormals(normals.data(), count));
+    EXPECT_TRUE(mesh.SetUV(uv.data(), count));
+    EXPECT_TRUE(mesh.SetTriangles(indices.data(), static_cast<int>(indices.size()), 0, strip));
 }
 
 Mesh& RenderTest::NewQuadsMesh(int vertexCount)

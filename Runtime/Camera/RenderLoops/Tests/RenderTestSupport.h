@@ -34,6 +34,9 @@ protected:
     Zorva::Material* NewMaterial(Shader* shader);
     // Vertices with normals and UVs; a strip when strip is set.
     Mesh& NewMesh(const std::vector<Vector3f>& vertices, const std::vector<UInt32>& indices, bool strip = false);
+    // Vertices, plain normals and UVs, then the triangles (or a strip), into a made mesh.
+    void FillMesh(Mesh& mesh, const std::vector<Vector3f>& vertices, const std::vector<UInt32>& indices,
+                  bool strip = false);
     // A grid of count vertices in the xy plane (count a multiple of 4), as quads of two triangles.
     Mesh& NewQuadsMesh(int vertexCount);
     // A game object at the position with a filter of the mesh and a renderer of the material.
