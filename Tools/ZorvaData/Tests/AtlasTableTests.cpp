@@ -45,6 +45,19 @@ void ExpectRectangle(const AtlasFrame& frame, float u0, float v0, float u1, floa
     EXPECT_EQ(0, std::memcmp(&frame.u1, &u1, 4)) << frame.u1 << " against " << u1;
     EXPECT_EQ(0, std::memcmp(&frame.v1, &v1, 4)) << frame.v1 << " against " << v1;
 }
+// A data description of one texture whose placeholder sheet is drawn from the
+// table, written into folder under the given file name.
+json SheetDescription(const json& table, const std::string& folder, const std::string& fileName)
+{
+    const std::string text = table.dump();
+    EXPECT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/" + fileName));
+    return {{"files",
+             json::array({{{"name", "sheets.assets"},
+                           {"objects", json::array({{{"name", "sheet"},
+                                                     {"class", "Texture2D"},
+                                                     {"fields", {{"m_Name", "sheet"},
+                                                                 {"image data", {{"atlas", folder + "/" + fileName}}}}}}})}}})}};
+}
 } // namespace
 
 TEST(AtlasTables, FrameValuesFromRectanglesAndPrintedFractions)
@@ -250,15 +263,7 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
     char pattern[] = "/tmp/zorva-sheet-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
-    const std::string text = table.dump();
-    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/Group.json"));
-    const json description = {
-        {"files",
-         json::array({{{"name", "sheets.assets"},
-                       {"objects", json::array({{{"name", "sheet"},
-                                                 {"class", "Texture2D"},
-                                                 {"fields", {{"m_Name", "sheet"},
-                                                             {"image data", {{"atlas", folder + "/Group.json"}}}}}}})}}})}};
+    const json description = SheetDescription(table, folder, "Group.json");
     EXPECT_TRUE(BuildDataFiles(description, folder, error)) << error;
     json broken = table;
     broken["sprite"]["count"] = 5;
@@ -378,15 +383,7 @@ TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
     char pattern[] = "/tmp/zorva-labels-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
-    const std::string text = table.dump();
-    ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/Labels.json"));
-    const json description = {
-        {"files",
-         json::array({{{"name", "sheets.assets"},
-                       {"objects", json::array({{{"name", "sheet"},
-                                                 {"class", "Texture2D"},
-                                                 {"fields", {{"m_Name", "sheet"},
-                                                             {"image data", {{"atlas", folder + "/Labels.json"}}}}}}})}}})}};
+    const json description = SheetDescription(table, folder, "Labels.json");
     error.clear();
     EXPECT_FALSE(BuildDataFiles(description, folder + "/out", error));
     EXPECT_NE(error.find("Labels.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
