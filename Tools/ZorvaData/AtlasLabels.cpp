@@ -3,6 +3,7 @@
 // too wide or too tall for its frame is drawn smaller, down to kSmallestLabel
 // pixels; below that it would not be read, and the table is refused.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include <ft2build.h>
@@ -16,6 +17,8 @@ namespace
 {
 const char* kLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kSmallestLabel = 8;
+// No sheet is larger than this a side, so no larger words could be seen whole.
+constexpr long long kLargestLabel = 4096;
 
 struct InkBox
 {
@@ -48,10 +51,11 @@ template <class Put> bool LayOut(FT_Face face, const std::vector<UInt16>& units,
     return true;
 }
 
-InkBox Measure(FT_Face face, const std::vector<UInt16>& units)
+// False when the font cannot render the label at the face's current size.
+bool Measure(FT_Face face, const std::vector<UInt16>& units, InkBox& box)
 {
-    InkBox box;
-    LayOut(face, units, [&](const FT_Bitmap& bitmap, int x, int y) {
+    box = InkBox();
+    return LayOut(face, units, [&](const FT_Bitmap& bitmap, int x, int y) {
         if (bitmap.width == 0 || bitmap.rows == 0)
             return;
         const int right = x + static_cast<int>(bitmap.width), bottom = y + static_cast<int>(bitmap.rows);
@@ -62,7 +66,57 @@ InkBox Measure(FT_Face face, const std::vector<UInt16>& units)
         box.right = std::max(box.right, right);
         box.bottom = std::max(box.bottom, bottom);
     });
-    return box;
+}
+
+// The label's ink box in font units, unhinted: at pixel size s it scales by
+// s / units per em exactly. Hinting snaps each pen step and kerning to whole
+// pixels (half a pixel each at most) and each glyph's edges to the pixel
+// grid, so the hinted box is never smaller than the scaled one by more than
+// the slack below; a size whose scaled box exceeds the room by more than that
+// cannot fit, and is never rendered.
+struct UnhintedInk
+{
+    long long width = 0, height = 0;
+};
+
+bool MeasureUnhinted(FT_Face face, const std::vector<UInt16>& units, UnhintedInk& ink)
+{
+    long long pen = 0, left = LLONG_MAX, right = LLONG_MIN, top = LLONG_MAX, bottom = LLONG_MIN;
+    FT_UInt previous = 0;
+    for (UInt16 unit : units)
+    {
+        const FT_UInt index = FT_Get_Char_Index(face, unit);
+        if (previous != 0 && index != 0 && FT_HAS_KERNING(face))
+        {
+            FT_Vector delta;
+            if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &delta) == 0)
+                pen += delta.x;
+        }
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0)
+            return false;
+        const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+        if (metrics.width > 0 && metrics.height > 0)
+        {
+            left = std::min<long long>(left, pen + metrics.horiBearingX);
+            right = std::max<long long>(right, pen + metrics.horiBearingX + metrics.width);
+            top = std::min<long long>(top, -metrics.horiBearingY);
+            bottom = std::max<long long>(bottom, metrics.height - metrics.horiBearingY);
+        }
+        pen += face->glyph->advance.x;
+        previous = index;
+    }
+    ink = left <= right ? UnhintedInk{right - left, bottom - top} : UnhintedInk{};
+    return true;
+}
+
+// The largest size at which ink of extent units could still fit room pixels.
+long long LargestPossibleSize(long long units, long long room, long long slack, long long unitsPerEm)
+{
+    if (units <= 0)
+        return LLONG_MAX;
+    if (room + slack < 0)
+        return 0;
+    return (room + slack) * unitsPerEm / units;
 }
 } // namespace
 
@@ -94,24 +148,33 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         error = where + ": cannot load the label font " + kLabelFontPath;
         return false;
     }
+    const auto fail = [&](const std::string& what) {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        error = where + ": the label \"" + frame.label + "\" " + what;
+        return false;
+    };
     // A margin on every side keeps the frame's own colour around the words.
-    const int margin = std::max(2, std::min(frame.w, frame.h) / 8);
-    const int roomW = frame.w - 2 * margin, roomH = frame.h - 2 * margin;
-    int size = std::max(kSmallestLabel, frame.h * 3 / 5);
+    // In 64 bits: a frame's edges may lie anywhere an int reaches.
+    const long long w = frame.w, h = frame.h;
+    const long long margin = std::max(2LL, std::min(w, h) / 8);
+    const long long roomW = w - 2 * margin, roomH = h - 2 * margin;
+    UnhintedInk unhinted;
+    if (!MeasureUnhinted(face, units, unhinted))
+        return fail("cannot be laid out in the label font");
+    const long long slackW = 2 * static_cast<long long>(units.size()) + 8, slackH = 8;
+    const long long unitsPerEm = face->units_per_EM;
+    long long size = std::min({std::max<long long>(kSmallestLabel, h * 3 / 5), kLargestLabel,
+                               LargestPossibleSize(unhinted.width, roomW, slackW, unitsPerEm),
+                               LargestPossibleSize(unhinted.height, roomH, slackH, unitsPerEm)});
     InkBox box;
     for (;; --size)
     {
         if (size < kSmallestLabel)
-        {
-            FT_Done_Face(face);
-            FT_Done_FreeType(library);
-            error = where + ": the label \"" + frame.label + "\" does not fit the frame's " + std::to_string(frame.w) +
-                    " x " + std::to_string(frame.h) + " pixels even at " + std::to_string(kSmallestLabel) +
-                    " pixels high";
-            return false;
-        }
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-        box = Measure(face, units);
+            return fail("does not fit the frame's " + std::to_string(frame.w) + " x " + std::to_string(frame.h) +
+                        " pixels even at " + std::to_string(kSmallestLabel) + " pixels high");
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0 || !Measure(face, units, box))
+            return fail("cannot be rendered at " + std::to_string(size) + " pixels high");
         if (box.right - box.left <= roomW && box.bottom - box.top <= roomH)
             break;
     }

@@ -49,7 +49,9 @@
 // The path sets of the groups have tables of their own (PathSetTables.cpp).
 #include "Tools/ZorvaData/AtlasTables.h"
 
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,9 +128,72 @@ struct Reader
 
     bool Int(const json& value, const std::string& where, const char* what, int& out)
     {
-        if (!value.is_number_integer())
-            return Fail(where, std::string(what) + " must be a whole number, not " + value.dump());
+        // get<int> would wrap a larger number round to some other one.
+        const bool inRange = value.is_number_unsigned() ? value.get<unsigned long long>() <= INT_MAX
+                                                        : value.is_number_integer() &&
+                                                              value.get<long long>() >= INT_MIN &&
+                                                              value.get<long long>() <= INT_MAX;
+        if (!inRange)
+            return Fail(where, std::string(what) + " must be a whole number of at most " + std::to_string(INT_MAX) +
+                                   " either way, not " + value.dump());
         out = value.get<int>();
+        return true;
+    }
+
+    // A text member; missing, it takes fallback. Anything but a text is refused
+    // here, where the file and member can still be named.
+    bool Text(const json& object, const char* key, const char* fallback, const std::string& where,
+              std::string& out)
+    {
+        if (!object.contains(key))
+        {
+            out = fallback;
+            return true;
+        }
+        if (!object[key].is_string())
+            return Fail(where, std::string("\"") + key + "\" must be a text, not " + object[key].dump());
+        out = object[key].get<std::string>();
+        return true;
+    }
+
+    // Texts pasted into the generated C# as names: anything else could make
+    // code that compiles into something the table never meant.
+    bool Name(const json& object, const char* key, const char* fallback, const std::string& where,
+              std::string& out, bool dotted = false)
+    {
+        if (!Text(object, key, fallback, where, out))
+            return false;
+        if (!IsCSharpName(out, dotted))
+            return Fail(where, std::string("\"") + key + "\" must be a C# name (letters, digits and _, " +
+                                   (dotted ? "parts joined by dots, " : "") + "not starting with a digit), not " +
+                                   json(out).dump());
+        return true;
+    }
+
+    static bool IsCSharpName(const std::string& text, bool dotted)
+    {
+        bool partStart = true;
+        for (char c : text)
+        {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            const bool digit = c >= '0' && c <= '9';
+            if (c == '.' && dotted && !partStart)
+                partStart = true;
+            else if (letter || (digit && !partStart))
+                partStart = false;
+            else
+                return false;
+        }
+        return !partStart;
+    }
+
+    // A number the float cannot hold would be written as an infinity, which
+    // is no C# literal.
+    bool Float(const json& value, float& out)
+    {
+        if (!value.is_number() || !(std::fabs(value.get<double>()) <= FLT_MAX))
+            return false;
+        out = static_cast<float>(value.get<double>());
         return true;
     }
 
@@ -140,11 +205,9 @@ struct Reader
         if (!values.is_array() || values.size() != count)
             return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(count) + " numbers");
         for (size_t i = 0; i < count; ++i)
-        {
-            if (!values[i].is_number())
-                return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(count) + " numbers");
-            out[i] = static_cast<float>(values[i].get<double>());
-        }
+            if (!Float(values[i], out[i]))
+                return Fail(where, std::string("\"") + key + "\" must be " + std::to_string(count) +
+                                       " numbers within a float's range, not " + values.dump());
         return true;
     }
 
@@ -153,6 +216,9 @@ struct Reader
         if (!value.is_number())
             return Fail(where, "a texture fraction must be a number, not " + value.dump());
         const double scaled = value.get<double>() * 1000.0;
+        // Far past any sheet, and past where llround is defined.
+        if (!(std::fabs(scaled) < 1e15))
+            return Fail(where, value.dump() + " is too large for a texture fraction");
         out = std::llround(scaled);
         if (std::fabs(scaled - static_cast<double>(out)) > 1e-6)
             return Fail(where, value.dump() + " is not a three-decimal fraction");
@@ -171,6 +237,13 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
         if (!row["label"].is_string() || row["label"].get<std::string>().empty())
             return reader.Fail(where, "\"label\" must be a text that is not empty");
         frame.label = row["label"].get<std::string>();
+        // A button's or caption's words; the sheet measures a label at
+        // several sizes, so a long text would cost for every one of them.
+        const size_t characters = static_cast<size_t>(std::count_if(
+            frame.label.begin(), frame.label.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        if (characters > kLongestAtlasLabel)
+            return reader.Fail(where, "\"label\" has " + std::to_string(characters) + " characters, more than the " +
+                                          std::to_string(kLongestAtlasLabel) + " a frame's words may have");
     }
     if (row.contains("look"))
     {
@@ -191,7 +264,9 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
         for (int i = 0; i < 4; ++i)
             if (!reader.Int(rect[i], where, "a rectangle's edge", values[i]))
                 return false;
-        if (values[0] < 0 || values[1] < 0 || values[2] <= 0 || values[3] <= 0)
+        int right = 0, bottom = 0;
+        if (values[0] < 0 || values[1] < 0 || values[2] <= 0 || values[3] <= 0 ||
+            __builtin_add_overflow(values[0], values[2], &right) || __builtin_add_overflow(values[1], values[3], &bottom))
             return reader.Fail(where, "\"rect\" " + rect.dump() + " is not a rectangle of the sheet");
         frame.x = values[0];
         frame.y = values[1];
@@ -217,9 +292,9 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
     {
         if (exact)
         {
-            if (!uv[i].is_number())
-                return reader.Fail(where, "a texture fraction must be a number, not " + uv[i].dump());
-            values[i] = static_cast<float>(uv[i].get<double>());
+            if (!reader.Float(uv[i], values[i]))
+                return reader.Fail(where, "a texture fraction must be a number within a float's range, not " +
+                                              uv[i].dump());
             continue;
         }
         long long thousandths = 0;
@@ -231,10 +306,24 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
     frame.v0 = values[1];
     frame.u1 = values[2];
     frame.v1 = values[3];
-    frame.w = static_cast<int>(std::lround(frame.size[0]));
-    frame.h = static_cast<int>(std::lround(frame.size[1]));
-    frame.x = static_cast<int>(std::lround(static_cast<double>(frame.u0) * table.width));
-    frame.y = static_cast<int>(std::lround((1.0 - static_cast<double>(frame.v0)) * table.height));
+    // The pixel place the sheet draws: every edge must be a coordinate the
+    // drawing can add and compare without overflowing.
+    const double place[4] = {static_cast<double>(frame.u0) * table.width,
+                             (1.0 - static_cast<double>(frame.v0)) * table.height, frame.size[0], frame.size[1]};
+    int pixels[4], right = 0, bottom = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!(std::fabs(place[i]) <= INT_MAX - 1))
+            return reader.Fail(where, "the frame's place on the sheet lies past " + std::to_string(INT_MAX) +
+                                          " pixels");
+        pixels[i] = static_cast<int>(std::lround(place[i]));
+    }
+    if (__builtin_add_overflow(pixels[0], pixels[2], &right) || __builtin_add_overflow(pixels[1], pixels[3], &bottom))
+        return reader.Fail(where, "the frame's place on the sheet lies past " + std::to_string(INT_MAX) + " pixels");
+    frame.x = pixels[0];
+    frame.y = pixels[1];
+    frame.w = pixels[2];
+    frame.h = pixels[3];
     return true;
 }
 
@@ -251,11 +340,12 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
     const std::string name = prefix + std::to_string(out.number);
     if (!reader.KnownKeys(entry, {"number", "constructors", "shape", "count", "arrayLength", "frames", "ours"}, name))
         return false;
-    const std::string constructors = entry.value("constructors", "");
+    std::string constructors, shape;
+    if (!reader.Text(entry, "constructors", "", name, constructors) || !reader.Text(entry, "shape", "", name, shape))
+        return false;
     if (constructors != "both" && constructors != "shaderKind")
         return reader.Fail(name, "\"constructors\" must be \"both\" or \"shaderKind\"");
     out.materialConstructor = constructors == "both";
-    const std::string shape = entry.value("shape", "");
     if (shape != "array" && shape != "fields")
         return reader.Fail(name, "\"shape\" must be \"array\" or \"fields\"");
     out.hasArray = shape == "array";
@@ -396,7 +486,9 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
         return error.empty() ? reader.Fail("\"sheet\"", "must give \"width\" and \"height\"") : false;
     if (out.width <= 0 || out.height <= 0 || out.width > 4096 || out.height > 4096)
         return reader.Fail("\"sheet\"", "the size must lie between 1 and 4096 pixels a side");
-    const std::string roundingName = sheet.value("rounding", "half-up");
+    std::string roundingName;
+    if (!reader.Text(sheet, "rounding", "half-up", "\"sheet\"", roundingName))
+        return false;
     Rounding rounding = Rounding::kHalfUp;
     if (roundingName == "half-down")
         rounding = Rounding::kHalfDown;
@@ -405,9 +497,13 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
     else if (roundingName != "half-up")
         return reader.Fail("\"sheet\"", "\"rounding\" must be \"half-up\", \"half-down\" or \"half-even\"");
     const json names = table.value("names", json::object());
-    out.fieldName = names.value("field", "Frame");
-    out.arrayName = names.value("array", "Frames");
-    const std::string values = table.value("values", "complement");
+    if (!names.is_object())
+        return reader.Fail("\"names\"", "must be an object");
+    std::string values;
+    if (!reader.Name(names, "field", "Frame", "\"names\"", out.fieldName) ||
+        !reader.Name(names, "array", "Frames", "\"names\"", out.arrayName) ||
+        !reader.Text(table, "values", "complement", "", values))
+        return false;
     if (values != "complement" && values != "exact")
         return reader.Fail("", "\"values\" must be \"complement\" or \"exact\"");
     const bool exact = values == "exact";
@@ -431,10 +527,11 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
         AtlasHolderClass holder;
         if (!entry.is_object() || !reader.Int(entry.value("number", json()), where, "\"number\"", holder.number))
             return error.empty() ? reader.Fail(where, "must be an object with a \"number\"") : false;
-        holder.method = entry.value("method", "");
-        holder.argumentType = entry.value("argument", "");
-        if (holder.method.empty() || holder.argumentType.empty())
+        if (!entry.contains("method") || !entry.contains("argument"))
             return reader.Fail(where, "a holder needs its \"method\" and its \"argument\" type");
+        if (!reader.Name(entry, "method", "", where, holder.method) ||
+            !reader.Name(entry, "argument", "", where, holder.argumentType, true))
+            return false;
         if (!claim(holder.number, "AtlasHolder" + std::to_string(holder.number)))
             return false;
         out.holders.push_back(holder);

@@ -65,6 +65,9 @@ struct AtlasTable
     std::vector<AtlasClass> classes;
 };
 
+// The most characters a frame's label may have: the words of a button or a caption.
+constexpr size_t kLongestAtlasLabel = 64;
+
 // Reads and checks one table; false with a message that names the file and row.
 bool ReadAtlasTable(const nlohmann::json& table, const std::string& source, AtlasTable& out, std::string& error);
 bool ReadAtlasTableFile(const std::string& path, AtlasTable& out, std::string& error);

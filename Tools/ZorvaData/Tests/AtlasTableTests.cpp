@@ -135,6 +135,40 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\" or"},
         {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\" or"},
+        // Members of the wrong type, named with their file.
+        {with("/sheet/rounding", 5), "t.json: \"sheet\": \"rounding\" must be a text, not 5"},
+        {with("/sprite/constructors", 1), "t.json: SpriteAtlas11: \"constructors\" must be a text, not 1"},
+        {with("/sprite/shape", json::array()), "t.json: SpriteAtlas11: \"shape\" must be a text, not []"},
+        {with("/values", 0), "t.json: \"values\" must be a text, not 0"},
+        {with("/names", 3), "t.json: \"names\": must be an object"},
+        {with("/names/array", false), "t.json: \"names\": \"array\" must be a text, not false"},
+        {with("/holders/0/method", 7), "t.json: holder row 0: \"method\" must be a text, not 7"},
+        {with("/holders/0/argument", nullptr), "t.json: holder row 0: \"argument\" must be a text, not null"},
+        // Texts that become names in the C#, and would otherwise become code.
+        {with("/holders/0/method", "Receive(object v) { } public static void Run"),
+         "t.json: holder row 0: \"method\" must be a C# name"},
+        {with("/holders/0/argument", "object value) { System.IO.File.Delete(\"x\"); } void Other(int"),
+         "t.json: holder row 0: \"argument\" must be a C# name"},
+        {with("/holders/0/argument", "System..Object"), "t.json: holder row 0: \"argument\" must be a C# name"},
+        {with("/holders/0/method", "2nd"), "t.json: holder row 0: \"method\" must be a C# name"},
+        {with("/names/field", "Frame;\n    public int Other"), "t.json: \"names\": \"field\" must be a C# name"},
+        // Numbers past a float, which the C# would get as infinities, and past an int.
+        {with("/sprite/frames/0/offset", json::array({1e39, 0})),
+         "t.json: SpriteAtlas11 row 0: \"offset\" must be 2 numbers within a float's range"},
+        {with("/sprite/frames/1/colour", json::array({1, 1, 1, -1e300})), "\"colour\" must be 4 numbers within"},
+        {with("/sprite/frames/0/uv/2", 1e300), "t.json: SpriteAtlas11 row 0: 1e+300 is too large for a texture fraction"},
+        {with("/sprite/frames/0/size", json::array({3e9, 8})),
+         "t.json: SpriteAtlas11 row 0: the frame's place on the sheet lies past 2147483647 pixels"},
+        {with("/sprite/frames/0/rect", json::array({4294967296ull, 0, 8, 8})),
+         "t.json: SpriteAtlas11 row 0: a rectangle's edge must be a whole number of at most 2147483647"},
+        {with("/sprite/frames/0/rect", json::array({2147483000, 0, 1000, 8})),
+         "t.json: SpriteAtlas11 row 0: \"rect\" [2147483000,0,1000,8] is not a rectangle of the sheet"},
+        {with("/sprite/frames/1/rect", json::array({0, 2000000000, 8, 2000000000})),
+         "t.json: SpriteAtlas11 row 1: \"rect\" [0,2000000000,8,2000000000] is not a rectangle of the sheet"},
+        // Words of a button or caption, not a text of any length.
+        {with("/sprite/frames/1/label", std::string(kLongestAtlasLabel + 1, 'a')),
+         "t.json: SpriteAtlas11 row 1: \"label\" has 65 characters, more than the 64"},
+        {with("/sprite/frames/1/label", std::string(100000, 'a')), "\"label\" has 100000 characters"},
     };
     for (const auto& c : cases)
     {
@@ -142,6 +176,20 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         EXPECT_FALSE(ReadAtlasTable(c.table, "t.json", read, error)) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+    // Exact fractions past a float, and the names the checks let through.
+    json exact = with("/sprite/frames/1/uv/1", -1e39);
+    exact["values"] = "exact";
+    error.clear();
+    EXPECT_FALSE(ReadAtlasTable(exact, "t.json", read, error));
+    EXPECT_NE(error.find("t.json: SpriteAtlas11 row 1: a texture fraction must be a number within a float's range"),
+              std::string::npos)
+        << error;
+    json named = with("/holders/0/argument", "System.Object");
+    named["holders"][0]["method"] = "_Receive2";
+    named["names"] = {{"field", "frame_"}, {"array", "Frames2"}};
+    named["sprite"]["frames"][1]["label"] = std::string(kLongestAtlasLabel, 'a');
+    EXPECT_TRUE(ReadAtlasTable(named, "t.json", read, error)) << error;
+    EXPECT_NE(WriteAtlasClasses(read).find("public void _Receive2(System.Object value)"), std::string::npos);
 }
 
 TEST(AtlasTables, FloatLiteralsReadBackExactly)
@@ -322,6 +370,19 @@ TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
     Texture2D* texture = NewTexture();
     EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error));
     EXPECT_NE(error.find("t.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
+    // A frame far taller than any size the words could be drawn at, too narrow
+    // for them: refused, not drawn at a size the font cannot render.
+    const AtlasFrame small = read.classes[0].frames[3];
+    read.classes[0].frames[3].w = 20;
+    read.classes[0].frames[3].h = 700000000;
+    read.classes[0].frames[3].label = "Options and more options";
+    error.clear();
+    EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error));
+    EXPECT_NE(error.find("t.json: sprite frame 3: the label \"Options and more options\" does not fit the frame's 20 x "
+                         "700000000 pixels"),
+              std::string::npos)
+        << error;
+    read.classes[0].frames[3] = small;
     read.classes[0].frames[3].label.clear();
     error.clear();
     ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
