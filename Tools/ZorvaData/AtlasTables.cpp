@@ -61,6 +61,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Platform/BoundedJson.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -567,10 +568,10 @@ bool ReadAtlasTableFile(const std::string& path, AtlasTable& out, std::string& e
         error = path + ": cannot be read (" + problem + ")";
         return false;
     }
-    const json table = json::parse(text, nullptr, false);
-    if (table.is_discarded())
+    json table;
+    if (!ParseBoundedJson(text, table, problem))
     {
-        error = path + ": not valid JSON";
+        error = path + ": not valid JSON (" + problem + ")";
         return false;
     }
     return ReadAtlasTable(table, GetLastPathNameComponent(path), out, error);

@@ -39,6 +39,7 @@
 #include FT_FREETYPE_H
 #include <nlohmann/json.hpp>
 
+#include "Platform/BoundedJson.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -230,12 +231,14 @@ const std::vector<int>& FontCharacterOrder()
 
 bool ReadFontTableText(const std::string& text, const std::string& source, FontTable& out, std::string& error)
 {
-    const json table = json::parse(text, nullptr, false);
+    json table;
+    std::string problem;
+    const bool parsed = ParseBoundedJson(text, table, problem);
     out = FontTable();
     out.source = source;
-    if (table.is_discarded() || !table.is_object())
+    if (!parsed || !table.is_object())
     {
-        error = source + ": not a JSON object";
+        error = source + ": not a JSON object" + (parsed ? "" : " (" + problem + ")");
         return false;
     }
     std::string where = "";

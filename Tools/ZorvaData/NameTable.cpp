@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "Platform/BoundedJson.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
 using nlohmann::json;
@@ -62,6 +63,12 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
             repeated = parsed.get<std::string>();
         return true;
     };
+    // The parser recurses once per level: a deep text is refused before it.
+    if (JsonNestingDepth(text) > kJsonDepthLimit)
+    {
+        error = path + " is nested deeper than " + std::to_string(kJsonDepthLimit) + " levels";
+        return false;
+    }
     json table = json::parse(text, noteKeys, false);
     if (table.is_discarded() || !table.is_object())
     {

@@ -32,6 +32,7 @@
 #include <map>
 #include <set>
 
+#include "Platform/BoundedJson.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -88,10 +89,9 @@ bool ReadJsonFile(const std::string& path, json& out, std::string& error)
         error = path + ": cannot be read (" + problem + ")";
         return false;
     }
-    out = json::parse(text, nullptr, false);
-    if (out.is_discarded())
+    if (!ParseBoundedJson(text, out, problem))
     {
-        error = path + ": not valid JSON";
+        error = path + ": not valid JSON (" + problem + ")";
         return false;
     }
     return true;

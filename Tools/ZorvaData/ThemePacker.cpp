@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/BoundedJson.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +71,11 @@ bool CollectMembers(const fs::path& folder, std::vector<Member>& members, std::s
 
 bool CheckMember(const Member& member, const std::string& bytes, std::string& error)
 {
-    if (EndsWith(member.name, ".ctd") && !nlohmann::json::parse(bytes, nullptr, false).is_object())
+    nlohmann::json settings;
+    std::string problem;
+    if (EndsWith(member.name, ".ctd") && (!ParseBoundedJson(bytes, settings, problem) || !settings.is_object()))
     {
-        error = member.path.string() + " is not a JSON object";
+        error = member.path.string() + " is not a JSON object" + (problem.empty() ? "" : " (" + problem + ")");
         return false;
     }
     static const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};

@@ -38,6 +38,7 @@
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Classes/InstallSubsystems.h"
+#include "Platform/BoundedJson.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Utilities/ThreadIdentity.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -219,10 +220,16 @@ int main(int argc, char** argv)
             fprintf(stderr, "zorva-data: cannot read %s: %s\n", argv[2], problem.c_str());
             return 1;
         }
-        nlohmann::json description = nlohmann::json::parse(text, nullptr, false);
-        if (description.is_discarded())
+        nlohmann::json description;
+        if (!ParseBoundedJson(text, description, problem))
         {
-            fprintf(stderr, "zorva-data: %s is not valid JSON\n", argv[2]);
+            fprintf(stderr, "zorva-data: %s is not valid JSON: %s\n", argv[2], problem.c_str());
+            return 1;
+        }
+        // Everything after looks its members up by name.
+        if (!description.is_object())
+        {
+            fprintf(stderr, "zorva-data: %s: a description must be a JSON object\n", argv[2]);
             return 1;
         }
         // Script objects of the engine's own classes (the built-in skin) need only
