@@ -2,6 +2,7 @@
 #include "Platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -586,6 +587,13 @@ bool ReadTuples(const json& geometry, const char* key, std::vector<T>& out, std:
             if (!item[i].is_number())
             {
                 error = std::string("\"geometry\": \"") + key + "\" holds something that is not a number";
+                return false;
+            }
+            // A number past a float's range would be stored as an infinity.
+            if (!(std::fabs(item[i].get<double>()) <= FLT_MAX))
+            {
+                error = std::string("\"geometry\": \"") + key + "\" holds " + item[i].dump() +
+                        ", which does not fit a float";
                 return false;
             }
             values[i] = item[i].get<float>();

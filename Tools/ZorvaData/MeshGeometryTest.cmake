@@ -37,23 +37,27 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "\"m_MeshCompression\": 2")
   message(FATAL_ERROR "zorva-data dump (${status}) does not show the compression level:\n${out}\n${errors}")
 endif()
 
-# A shape with a bone that names no transform: refused with the file and the
-# object named, a failing exit, and no file written (not even the good one
-# described before it).
-file(WRITE ${WORK}/badShape.json [==[
-{"files": [{"name": "good.assets", "objects": [{"class": "Transform"}]},
-           {"name": "shapes.assets", "objects": [
-  {"name": "figure", "class": "Mesh", "fields": {"shape": {"bones": ["hips"],
-    "parts": [{"primitive": "box", "size": [1, 1, 1], "bone": "hips"}]}}}]}]}
-]==])
-execute_process(COMMAND ${DATA_TOOL} build ${WORK}/badShape.json ${WORK}/BadShape
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
-if(status EQUAL 0 OR NOT errors MATCHES "'shapes.assets', object 'figure' \\(Mesh\\): .*the bone \"hips\" names no Transform")
-  message(FATAL_ERROR "zorva-data (${status}) did not refuse the bad shape:\n${out}\n${errors}")
-endif()
-if(EXISTS ${WORK}/BadShape/good.assets OR EXISTS ${WORK}/BadShape/shapes.assets)
-  message(FATAL_ERROR "zorva-data wrote files of a description it refused")
-endif()
+# Bad shapes (a bone that names no transform, a size past a float's range):
+# refused with the file and the object named, a failing exit, and no file
+# written (not even the good one described before it).
+foreach(case "\"bones\": [\"hips\"], \"parts\": [{\"primitive\": \"box\", \"size\": [1, 1, 1], \"bone\": \"hips\"}]|the bone \"hips\" names no Transform"
+             "\"parts\": [{\"primitive\": \"sphere\", \"size\": [1e39]}]|every size of the sphere must be above zero and a float")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 shape)
+  list(GET case 1 expected)
+  file(WRITE ${WORK}/badShape.json "{\"files\": [{\"name\": \"good.assets\", \"objects\": [{\"class\": \"Transform\"}]},
+             {\"name\": \"shapes.assets\", \"objects\": [
+    {\"name\": \"figure\", \"class\": \"Mesh\", \"fields\": {\"shape\": {${shape}}}}]}]}")
+  file(REMOVE_RECURSE ${WORK}/BadShape)
+  execute_process(COMMAND ${DATA_TOOL} build ${WORK}/badShape.json ${WORK}/BadShape
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+  if(status EQUAL 0 OR NOT errors MATCHES "'shapes.assets', object 'figure' \\(Mesh\\): .*${expected}")
+    message(FATAL_ERROR "zorva-data (${status}) did not refuse the bad shape:\n${out}\n${errors}")
+  endif()
+  if(EXISTS ${WORK}/BadShape/good.assets OR EXISTS ${WORK}/BadShape/shapes.assets)
+    message(FATAL_ERROR "zorva-data wrote files of a description it refused")
+  endif()
+endforeach()
 
 execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/Data
                 WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE status ERROR_VARIABLE errors)

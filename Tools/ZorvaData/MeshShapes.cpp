@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using nlohmann::json;
@@ -195,6 +197,18 @@ bool ReadNumbers(const json& value, size_t count, std::vector<double>& out)
     return true;
 }
 
+// The mesh's bounds are the centre and half-extent of its vertices in
+// floats: with every coordinate within half a float's range, neither the
+// sum nor the difference of two of them overflows.
+constexpr double kFarthest = FLT_MAX / 2;
+
+std::string FloatText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
 json Row(std::initializer_list<double> values)
 {
     json row = json::array();
@@ -272,11 +286,13 @@ bool ExpandMeshShape(json& fields, const std::set<std::string>& transforms, std:
             error = where + ": a " + kind->name + "'s \"size\" is " + kind->meaning;
             return false;
         }
+        // Sizes are kept as floats: one that becomes zero or infinite there
+        // would build a flat or infinite mesh.
         for (double value : size)
-            if (!(value > 0) || !std::isfinite(value))
+            if (!(value > 0) || !(value <= FLT_MAX) || !(static_cast<float>(value) > 0))
             {
-                error = where + ": every size of the " + kind->name + " must be above zero, not " +
-                        description["size"].dump();
+                error = where + ": every size of the " + kind->name +
+                        " must be above zero and a float other than zero, not " + description["size"].dump();
                 return false;
             }
         if (std::string(kind->name) == "capsule" && size[1] < 2 * size[0])
@@ -284,9 +300,11 @@ bool ExpandMeshShape(json& fields, const std::set<std::string>& transforms, std:
             error = where + ": a capsule's height must be at least twice its radius";
             return false;
         }
-        if (description.contains("at") && !ReadNumbers(description["at"], 3, at))
+        if (description.contains("at") &&
+            (!ReadNumbers(description["at"], 3, at) ||
+             std::any_of(at.begin(), at.end(), [](double value) { return !(std::fabs(value) <= kFarthest); })))
         {
-            error = where + ": \"at\" must be [x, y, z]";
+            error = where + ": \"at\" must be [x, y, z], each at most " + FloatText(kFarthest) + " either way";
             return false;
         }
         const json colorValue = description.value("color", json());
@@ -298,6 +316,13 @@ bool ExpandMeshShape(json& fields, const std::set<std::string>& transforms, std:
             else if (!ReadNumbers(colorValue, 4, color))
             {
                 error = where + ": \"color\" must be [r, g, b] or [r, g, b, a]";
+                return false;
+            }
+            // The mesh keeps a byte a channel: a value past the ends would be
+            // clamped to them, a colour other than the one described.
+            if (std::any_of(color.begin(), color.end(), [](double value) { return !(value >= 0 && value <= 1); }))
+            {
+                error = where + ": every \"color\" value must lie between 0 and 1, not " + colorValue.dump();
                 return false;
             }
         }
@@ -327,7 +352,14 @@ bool ExpandMeshShape(json& fields, const std::set<std::string>& transforms, std:
         for (size_t v = 0; v < part.positions.size(); ++v)
         {
             const Vec3 p = Orient(part.positions[v], axis[0]), n = Orient(part.normals[v], axis[0]);
-            vertices.push_back(Row({p[0] + at[0], p[1] + at[1], p[2] + at[2]}));
+            const Vec3 placed = {p[0] + at[0], p[1] + at[1], p[2] + at[2]};
+            if (std::any_of(placed.begin(), placed.end(), [](double value) { return !(std::fabs(value) <= kFarthest); }))
+            {
+                error = where + ": the " + kind->name + " reaches farther than " + FloatText(kFarthest) +
+                        " from the origin, past where the mesh's bounds can be held in floats";
+                return false;
+            }
+            vertices.push_back(Row({placed[0], placed[1], placed[2]}));
             normals.push_back(Row({n[0], n[1], n[2]}));
             uv.push_back(Row({part.uv[v][0], part.uv[v][1]}));
             colors.push_back(Row({color[0], color[1], color[2], color[3]}));

@@ -16,7 +16,10 @@
 //
 // A part bound to a bone is given in that bone's own space and follows it
 // rigidly (weight 1, identity bind pose); with "bones" every part names one.
-// Every size must be above zero and a capsule at least as tall as it is wide.
+// Every size must be above zero (and stay so as a float), a capsule at least
+// as tall as it is wide, every colour value within 0 to 1, and the whole
+// shape within half a float's range of the origin (its bounds are worked in
+// floats).
 #include <set>
 #include <string>
 

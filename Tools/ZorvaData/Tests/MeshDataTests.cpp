@@ -111,6 +111,10 @@ TEST_F(MeshDataTest, GeometryTheMeshRefusesFailsTheBuild)
          "\"normals\" needs one entry per vertex"},
         {"an unknown entry", {{"geometry", {{"vertices", vertices}, {"uv3", json::array()}}}}, "unknown entry \"uv3\""},
         {"a vertex of two numbers", {{"geometry", {{"vertices", {{0, 0}}}}}}, "must be 3 numbers"},
+        {"a vertex past a float", {{"geometry", {{"vertices", {{0, 0, 0}, {1e39, 0, 0}, {0, 1, 0}}}}}},
+         "\"vertices\" holds 1e+39, which does not fit a float"},
+        {"a colour past a float", {{"geometry", {{"vertices", vertices}, {"colors", {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, -1e300, 1}}}}}},
+         "\"colors\" holds -1e+300, which does not fit a float"},
         {"a sub-mesh of both kinds",
          {{"geometry", {{"vertices", vertices}, {"subMeshes", {{{"triangles", {0, 1, 2}}, {"strip", {0}}}}}}}},
          "must be {\"triangles\""},
@@ -310,6 +314,21 @@ TEST_F(MeshDataTest, BadShapesFailTheBuildAndWriteNothing)
         {{{"parts", json::array()}}, "at least one part"},
         {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"color", {1, 0}}}}}}, "\"color\" must be [r, g, b]"},
         {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"spin", 3}}}}}, "part 0: unknown entry \"spin\""},
+        // Numbers a float cannot hold, and colours past what the mesh keeps.
+        {{{"parts", {box, {{"primitive", "sphere"}, {"size", {1e39}}}}}},
+         "part 1: every size of the sphere must be above zero and a float other than zero, not [1e+39]"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1e-320, 1}}}}}},
+         "every size of the box must be above zero and a float other than zero"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"at", {0, -3e38, 0}}}}}},
+         "part 0: \"at\" must be [x, y, z], each at most 1.70141e+38 either way"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {2e38, 1, 1}}, {"at", {1e38, 0, 0}}}}}},
+         "part 0: the box reaches farther than 1.70141e+38 from the origin"},
+        {{{"parts", {box, {{"primitive", "cone"}, {"size", {3e38, 1}}, {"axis", "z"}}}}},
+         "part 1: the cone reaches farther than 1.70141e+38"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"color", {1.5, 0, 0}}}}}},
+         "part 0: every \"color\" value must lie between 0 and 1, not [1.5,0,0]"},
+        {{{"parts", {{{"primitive", "box"}, {"size", {1, 1, 1}}, {"color", {0, 0, 0, -0.25}}}}}},
+         "every \"color\" value must lie between 0 and 1"},
     };
     for (const Case& c : cases)
     {
