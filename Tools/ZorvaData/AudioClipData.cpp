@@ -425,7 +425,7 @@ int RunSoundLevelCommand(const std::vector<std::string>& args)
                                 ? sf_count_t(std::min<double>(to * info.samplerate, double(info.frames)))
                                 : first;
     double peak = 0.0, sum = 0.0;
-    sf_count_t counted = 0;
+    sf_count_t counted = 0, unusable = 0;
     if (last > first && sf_seek(file, first, SEEK_SET) == first)
     {
         std::vector<float> block(size_t(4096) * size_t(info.channels));
@@ -437,6 +437,13 @@ int RunSoundLevelCommand(const std::vector<std::string>& args)
                 break;
             for (sf_count_t i = 0; i < got * info.channels; ++i)
             {
+                // A NaN passes every comparison with the peak unseen, an
+                // infinity makes it meaningless: either way no level is had.
+                if (!std::isfinite(block[size_t(i)]))
+                {
+                    ++unusable;
+                    continue;
+                }
                 peak = std::max(peak, double(std::fabs(block[size_t(i)])));
                 sum += double(block[size_t(i)]) * block[size_t(i)];
             }
@@ -448,6 +455,13 @@ int RunSoundLevelCommand(const std::vector<std::string>& args)
     if (counted == 0)
     {
         std::fprintf(stderr, "zorva-data: %s: no samples from %g s to %g s\n", args[0].c_str(), from, to);
+        return 1;
+    }
+    if (unusable > 0)
+    {
+        std::fprintf(stderr, "zorva-data: %s: %lld of its samples from %g s to %g s are not finite numbers (NaN or "
+                             "infinite), so it has no level\n",
+                     args[0].c_str(), static_cast<long long>(unusable), from, double(last) / info.samplerate);
         return 1;
     }
     std::printf("peak %.4f rms %.4f over %.3f s\n", peak, std::sqrt(sum / double(counted * info.channels)),

@@ -51,6 +51,7 @@ bool EncodeSoundBytes(const std::vector<UInt8>& in, const std::string& encoding,
                       std::string& error);
 
 // zorva-data sound-level <file> [<from-second> <to-second>]: prints the peak
-// and RMS level (shares of full scale) of a sound file or a window of it.
+// and RMS level (shares of full scale) of a sound file or a window of it;
+// samples that are not finite numbers (NaN, infinities) are reported and fail.
 // Answers the exit status.
 int RunSoundLevelCommand(const std::vector<std::string>& args);
