@@ -10,12 +10,15 @@ component entries and children to the stage's existing objects, turns the
 enemies' skin renderers into skinned mesh renderers, gives the effect prefabs
 their particle animators and renderers, puts motion into the characters'
 clips, and frames the stage camera. Run it again after changing it: every
-edit it makes is replaced, not repeated.
+edit it makes is replaced, not repeated, and a run over its own output
+changes nothing.
 """
 import json
 import math
 import os
 import re
+import stat
+import tempfile
 
 GAME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Data", "Game", "Game.json")
 LIBRARY = "library/zorva default resources"
@@ -562,9 +565,51 @@ def camera(stage):
         fields["m_LocalRotation"] = {"x": round(math.sin(pitch), 7), "y": 0, "z": 0, "w": round(math.cos(pitch), 7)}
 
 
+# A list of numbers only, on one line of the file, and the same list as
+# json.dumps spreads it over one line a number.
+ONE_LINE_NUMBERS = re.compile(r'"([^"\n]+)": \[([-+0-9.eE, ]+)\]')
+SPREAD_NUMBERS = re.compile(r'"([^"\n]+)": \[\n([-+0-9.eE,\s]+?)\n\s*\]')
+
+
+def numbers(text):
+    return tuple(item.strip() for item in text.split(","))
+
+
+def keep_one_line_lists(original, text):
+    """Lists of numbers that the file keeps on one line by hand stay on one
+    line, so that a run over an unchanged file changes nothing."""
+    kept = {(m.group(1), numbers(m.group(2))) for m in ONE_LINE_NUMBERS.finditer(original)}
+
+    def join(m):
+        key, values = m.group(1), numbers(m.group(2))
+        if (key, values) not in kept:
+            return m.group(0)
+        return '"%s": [%s]' % (key, ", ".join(values))
+
+    return SPREAD_NUMBERS.sub(join, text)
+
+
+def write_aside(path, text):
+    """Writes text to path through a file of its own beside it, renamed over
+    path once complete: a failed write leaves path as it was."""
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix="." + os.path.basename(path) + ".", suffix=".tmp")
+    try:
+        with os.fdopen(handle, "w") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(temporary, stat.S_IMODE(os.stat(path).st_mode))
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
 def main():
     with open(GAME) as f:
-        data = json.load(f)
+        original = f.read()
+    data = json.loads(original)
     stage = Stage(data["templates"]["stage"])
     strip_earlier_run(data, stage)
     shared_assets(stage)
@@ -582,8 +627,7 @@ def main():
     # The sounds' note lists are kept on one line in the file.
     text = re.sub(r'"notes": \[([-0-9.,\s]*)\]',
                   lambda m: '"notes": [' + ", ".join(m.group(1).split()).replace(",,", ",") + "]", text)
-    with open(GAME, "w") as f:
-        f.write(text)
+    write_aside(GAME, keep_one_line_lists(original, text))
 
 
 if __name__ == "__main__":
