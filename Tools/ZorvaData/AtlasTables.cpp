@@ -129,14 +129,15 @@ struct Reader
 
     bool Int(const json& value, const std::string& where, const char* what, int& out)
     {
+        if (!value.is_number_integer())
+            return Fail(where, std::string(what) + " must be a whole number, not " + value.dump());
         // get<int> would wrap a larger number round to some other one.
-        const bool inRange = value.is_number_unsigned() ? value.get<unsigned long long>() <= INT_MAX
-                                                        : value.is_number_integer() &&
-                                                              value.get<long long>() >= INT_MIN &&
-                                                              value.get<long long>() <= INT_MAX;
+        const bool inRange = value.is_number_unsigned()
+                                 ? value.get<unsigned long long>() <= INT_MAX
+                                 : value.get<long long>() >= INT_MIN && value.get<long long>() <= INT_MAX;
         if (!inRange)
-            return Fail(where, std::string(what) + " must be a whole number of at most " + std::to_string(INT_MAX) +
-                                   " either way, not " + value.dump());
+            return Fail(where, std::string(what) + " must lie between " + std::to_string(INT_MIN) + " and " +
+                                   std::to_string(INT_MAX) + ", not " + value.dump());
         out = value.get<int>();
         return true;
     }
