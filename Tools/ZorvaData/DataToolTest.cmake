@@ -78,6 +78,16 @@ set(deep "nested deeper than 256 levels")
 run(1 "zorva-data: deep.json is not valid JSON: is ${deep}" build deep.json out/Deep)
 file(WRITE ${WORK}/list.json "[{\"files\": []}]")
 run(1 "zorva-data: list.json: a description must be a JSON object" build list.json out/List)
+# Members of the wrong type where the build first looks for script objects.
+foreach(case [[{"files": [5]}|file name '' must be]]
+             [[{"files": [{"name": "a", "objects": [{"class": 5}]}]}|class '5' is not a concrete class]]
+             [[{"files": [{"name": "a", "objects": [{"name": "s", "class": "MonoScript", "fields": 3}]}]}|"fields" an object]])
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 text)
+  list(GET case 1 expected)
+  file(WRITE ${WORK}/typed.json "${text}")
+  run(1 "${expected}" build typed.json out/Typed)
+endforeach()
 run(1 "zorva-data: deep.json: not valid JSON (is ${deep})" atlases generated deep.json)
 run(1 "zorva-data: deep.json: not valid JSON (is ${deep})" paths generated deep.json deep.json)
 run(1 "zorva-data: deep.json: not a JSON object (is ${deep})" fonts generated deep.json)

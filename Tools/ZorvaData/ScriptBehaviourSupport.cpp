@@ -53,29 +53,46 @@ bool CopyAssemblies(const std::vector<std::string>& assemblies, const std::strin
 }
 } // namespace
 
+namespace
+{
+// A member looked up in place (value() would copy every file's objects), and
+// null where the value is no object or lacks it: these run before the
+// description is checked, so a member of the wrong type must not throw.
+const json& DescriptionMember(const json& value, const char* key)
+{
+    static const json kNone;
+    if (!value.is_object())
+        return kNone;
+    auto it = value.find(key);
+    return it != value.end() ? *it : kNone;
+}
+
+// The elements of a list member; none for anything else.
+const json& DescriptionList(const json& value, const char* key)
+{
+    static const json kEmpty = json::array();
+    const json& found = DescriptionMember(value, key);
+    return found.is_array() ? found : kEmpty;
+}
+} // namespace
+
 bool DescribesEngineScripts(const json& description, const std::string& assemblyName)
 {
-    for (const json& file : description.value("files", json::array()))
-        for (const json& object : file.value("objects", json::array()))
-            if (object.value("class", "") == "MonoScript" &&
-                object.value("fields", json::object()).value("m_AssemblyName", "") == assemblyName)
+    for (const json& file : DescriptionList(description, "files"))
+        for (const json& object : DescriptionList(file, "objects"))
+            if (DescriptionMember(object, "class") == "MonoScript" &&
+                DescriptionMember(DescriptionMember(object, "fields"), "m_AssemblyName") == assemblyName)
                 return true;
     return false;
 }
 
 std::vector<std::string> DescribedAssemblyNames(const json& description)
 {
-    // Looked up in place: value() would copy every file's objects.
-    static const json kNone = json::array();
-    auto entry = [](const json& value, const char* key) -> const json& {
-        auto it = value.find(key);
-        return it != value.end() ? *it : kNone;
-    };
-    for (const json& file : entry(description, "files"))
-        for (const json& object : entry(file, "objects"))
-            if (object.value("class", "") == "MonoManager")
+    for (const json& file : DescriptionList(description, "files"))
+        for (const json& object : DescriptionList(file, "objects"))
+            if (DescriptionMember(object, "class") == "MonoManager")
             {
-                const json names = object.value("fields", json::object()).value("m_AssemblyNames", json());
+                const json& names = DescriptionMember(DescriptionMember(object, "fields"), "m_AssemblyNames");
                 if (!names.is_array())
                     return {};
                 std::vector<std::string> result;
