@@ -339,6 +339,9 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
     out.kind = kind;
     if (!reader.Int(entry.value("number", json()), key, "\"number\"", out.number))
         return false;
+    // The number is part of the class's C# name, where a minus sign cannot stand.
+    if (out.number < 0)
+        return reader.Fail(key, "\"number\" must not be negative, not " + std::to_string(out.number));
     const std::string name = prefix + std::to_string(out.number);
     if (!reader.KnownKeys(entry, {"number", "constructors", "shape", "count", "arrayLength", "frames", "ours"}, name))
         return false;
@@ -529,6 +532,8 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
         AtlasHolderClass holder;
         if (!entry.is_object() || !reader.Int(entry.value("number", json()), where, "\"number\"", holder.number))
             return error.empty() ? reader.Fail(where, "must be an object with a \"number\"") : false;
+        if (holder.number < 0)
+            return reader.Fail(where, "\"number\" must not be negative, not " + std::to_string(holder.number));
         if (!entry.contains("method") || !entry.contains("argument"))
             return reader.Fail(where, "a holder needs its \"method\" and its \"argument\" type");
         if (!reader.Name(entry, "method", "", where, holder.method) ||

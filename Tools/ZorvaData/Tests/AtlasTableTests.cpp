@@ -152,6 +152,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/holders/0/argument", "System..Object"), "t.json: holder row 0: \"argument\" must be a C# name"},
         {with("/holders/0/method", "2nd"), "t.json: holder row 0: \"method\" must be a C# name"},
         {with("/names/field", "Frame;\n    public int Other"), "t.json: \"names\": \"field\" must be a C# name"},
+        {with("/holders/0/number", -10), "t.json: holder row 0: \"number\" must not be negative, not -10"},
+        {with("/sprite/number", -11), "t.json: \"sprite\": \"number\" must not be negative, not -11"},
         // Numbers past a float, which the C# would get as infinities, and past an int.
         {with("/sprite/frames/0/offset", json::array({1e39, 0})),
          "t.json: SpriteAtlas11 row 0: \"offset\" must be 2 numbers within a float's range"},
