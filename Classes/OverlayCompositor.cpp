@@ -112,6 +112,14 @@ void DrawTexturedQuad(GLuint texture, const float positions[4][2], const float t
     gGL->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     gGL->glBindTexture(GL_TEXTURE_2D, 0);
 }
+// The engine names its textures from its own count, without asking GL, and
+// deletes them by those names: a name GL handed out here would sooner or later
+// be one of the engine's too, and go with the engine's texture at a level
+// change. So the overlay's names come from the same count.
+GLuint NewTextureName()
+{
+    return GLuint(GfxDeviceGLES::CreateTextureID());
+}
 } // namespace
 
 void KeepFrameUnderOverlay(GLuint framebuffer, int width, int height)
@@ -127,7 +135,7 @@ void KeepFrameUnderOverlay(GLuint framebuffer, int width, int height)
     gGL->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     gGL->glActiveTexture(GL_TEXTURE0);
     if (gKept.texture == 0)
-        gGL->glGenTextures(1, &gKept.texture);
+        gKept.texture = NewTextureName();
     gGL->glBindTexture(GL_TEXTURE_2D, gKept.texture);
     if (gKept.width != width || gKept.height != height)
     {
@@ -216,7 +224,7 @@ void CompositeOverlay(GLuint framebuffer, int width, int height, int orientation
     SetQuadState(width, height, true);
 
     if (gOverlay.texture == 0)
-        gGL->glGenTextures(1, &gOverlay.texture);
+        gOverlay.texture = NewTextureName();
     gGL->glBindTexture(GL_TEXTURE_2D, gOverlay.texture);
     if (redraw)
     {

@@ -15,6 +15,8 @@
 #include "Platform/Clock.h"
 #include "Platform/DeviceOrientation.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"
 #include "Platform/WebView.h"
 
@@ -234,6 +236,23 @@ void HandleSDLEvent(const SDL_Event& event)
         const int phase = event.type == SDL_FINGERDOWN ? 0 : event.type == SDL_FINGERUP ? 3 : 1;
         DeliverTouch({event.tfinger.touchId, event.tfinger.fingerId}, phase, event.tfinger.x * gViewWidth,
                      event.tfinger.y * gViewHeight);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+    {
+        // A desktop's stand-in for dragging the overlay's lists.
+        SDL_Window* window = SDL_GetWindowFromID(event.wheel.windowID);
+        int mouseX = 0, mouseY = 0, width = 0, height = 0;
+        SDL_GetMouseState(&mouseX, &mouseY);
+        if (window != nullptr)
+            SDL_GetWindowSize(window, &width, &height);
+        if (width <= 0 || height <= 0)
+            break;
+        float lines = float(event.wheel.y);
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            lines = -lines;
+        OverlayTakesWheel(mouseX * gViewWidth / width, mouseY * gViewHeight / height, lines,
+                          GetStatusBarOrientation());
         break;
     }
     case SDL_TEXTINPUT:

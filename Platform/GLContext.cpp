@@ -4,6 +4,7 @@
 #include <GLES/glext.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,7 +28,38 @@ void SetContextAttributes()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
+WindowPlacement PlaceOnMainDisplay(int widthPixels, int heightPixels)
+{
+    // Headless, nobody sees the window: it keeps the size asked for.
+    SDL_Rect area = {};
+    if (IsPlatformVideoHeadless() || SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0)
+    {
+        WindowPlacement asked;
+        asked.width = widthPixels;
+        asked.height = heightPixels;
+        return asked;
+    }
+    return PlaceWindow(widthPixels, heightPixels, area.x, area.y, area.w, area.h);
+}
 } // namespace
+
+WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth, int areaHeight)
+{
+    WindowPlacement placement;
+    placement.width = std::max(widthPixels, 1);
+    placement.height = std::max(heightPixels, 1);
+    if (areaWidth > 0 && areaHeight > 0 && (placement.width > areaWidth || placement.height > areaHeight))
+    {
+        // The narrower fit decides; the other side follows, rounded down so
+        // that it fits too.
+        const double fit = std::min(double(areaWidth) / placement.width, double(areaHeight) / placement.height);
+        placement.width = std::clamp(static_cast<int>(placement.width * fit), 1, areaWidth);
+        placement.height = std::clamp(static_cast<int>(placement.height * fit), 1, areaHeight);
+    }
+    placement.x = areaX + std::max(areaWidth - placement.width, 0) / 2;
+    placement.y = areaY + std::max(areaHeight - placement.height, 0) / 2;
+    return placement;
+}
 
 GLWindow* GLWindow::Create(int widthPoints, int heightPoints, float pixelsPerPoint)
 {
@@ -36,9 +68,10 @@ GLWindow* GLWindow::Create(int widthPoints, int heightPoints, float pixelsPerPoi
     SetContextAttributes();
     const float scale = pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f;
     // The window is sized in pixels: a desktop has no points.
-    SDL_Window* window = SDL_CreateWindow("Dravenmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          static_cast<int>(widthPoints * scale),
-                                          static_cast<int>(heightPoints * scale), SDL_WINDOW_OPENGL);
+    const WindowPlacement placement = PlaceOnMainDisplay(static_cast<int>(widthPoints * scale),
+                                                         static_cast<int>(heightPoints * scale));
+    SDL_Window* window = SDL_CreateWindow("Dravenmoor", placement.x, placement.y, placement.width, placement.height,
+                                          SDL_WINDOW_OPENGL);
     if (window == nullptr)
     {
         fprintf(stderr, "SDL could not make the window: %s\n", SDL_GetError());
@@ -63,8 +96,31 @@ void GLWindow::SetSize(int widthPoints, int heightPoints)
         return;
     m_Width = widthPoints;
     m_Height = heightPoints;
-    SDL_SetWindowSize(static_cast<SDL_Window*>(m_Window), static_cast<int>(widthPoints * m_Scale),
-                      static_cast<int>(heightPoints * m_Scale));
+    Place();
+}
+
+void GLWindow::Place()
+{
+    const WindowPlacement placement =
+        PlaceOnMainDisplay(static_cast<int>(m_Width * m_Scale), static_cast<int>(m_Height * m_Scale));
+    SDL_Window* window = static_cast<SDL_Window*>(m_Window);
+    SDL_SetWindowSize(window, placement.width, placement.height);
+    SDL_SetWindowPosition(window, placement.x, placement.y);
+}
+
+bool GLWindow::GetPlacement(WindowPlacement& window, WindowPlacement& area) const
+{
+    SDL_Rect bounds = {};
+    if (IsPlatformVideoHeadless() || SDL_GetDisplayUsableBounds(0, &bounds) != 0)
+        return false;
+    area.x = bounds.x;
+    area.y = bounds.y;
+    area.width = bounds.w;
+    area.height = bounds.h;
+    SDL_Window* sdlWindow = static_cast<SDL_Window*>(m_Window);
+    SDL_GetWindowPosition(sdlWindow, &window.x, &window.y);
+    SDL_GetWindowSize(sdlWindow, &window.width, &window.height);
+    return true;
 }
 
 GLContext* GLContext::Create(int apiVersion, GLWindow& window)

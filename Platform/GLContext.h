@@ -8,6 +8,20 @@
 // engine's GL state is left as it was), or, headless, only flushes. Main
 // thread only.
 
+// Where a window of widthPixels x heightPixels goes in a display's usable
+// area: centred in it, and scaled down, keeping its shape, when it would not
+// fit (a tablet's 1024 rows on a 768-row screen). The frame is stretched to
+// the window when shown and touches are read in the window's own fractions,
+// so a smaller window changes neither.
+struct WindowPlacement
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth, int areaHeight);
+
 // The application's window; one per process.
 class GLWindow
 {
@@ -19,15 +33,21 @@ public:
     GLWindow(const GLWindow&) = delete;
     GLWindow& operator=(const GLWindow&) = delete;
 
-    // The size the window shows, in points.
+    // The size the window shows, in points; the window is placed again, as
+    // it was when made (a view turning to landscape turns the window about
+    // its middle, on the screen).
     void SetSize(int widthPoints, int heightPoints);
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     float GetScale() const { return m_Scale; }
     void* GetNativeWindow() const { return m_Window; }
+    // Where the window is now, in the display's pixels, and the display's
+    // usable area; false headless or when the display cannot say.
+    bool GetPlacement(WindowPlacement& window, WindowPlacement& area) const;
 
 private:
     GLWindow() = default;
+    void Place();
     void* m_Window = nullptr;
     int m_Width = 0;
     int m_Height = 0;

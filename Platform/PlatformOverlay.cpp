@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/PlatformTableView.h"
 #include "Platform/PlatformViews.h"
 
 namespace
@@ -28,6 +29,27 @@ void OverlayPointFromViewPoint(float x, float y, int orientation, float& windowX
         windowX = x, windowY = y;
         break;
     }
+}
+
+bool OverlayTakesWheel(float x, float y, float lines, int orientation)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    if (window.IsHidden())
+        return false;
+    PlatformPoint point;
+    OverlayPointFromViewPoint(x, y, orientation, point.x, point.y);
+    constexpr float kPointsALine = 44.0f;
+    for (PlatformView* view = window.HitTest(point); view != nullptr; view = view->GetSuperview())
+    {
+        PlatformTableView* table = dynamic_cast<PlatformTableView*>(view);
+        if (table == nullptr || !table->IsScrollEnabled())
+            continue;
+        const float most = std::max(0.0f, table->GetContentSize().height - table->GetBounds().height);
+        const PlatformPoint offset = table->GetContentOffset();
+        table->SetContentOffset({offset.x, std::clamp(offset.y - lines * kPointsALine, 0.0f, most)});
+        return true;
+    }
+    return false;
 }
 
 bool IsOverlayTouch(uintptr_t identity)
@@ -63,7 +85,11 @@ bool OverlayTakesTouch(uintptr_t identity, int phase, float x, float y, int orie
         window.SendTouchEnded(finger, point);
         return true;
     default:
-        return known != gKitTouches.end();
+        if (known == gKitTouches.end())
+            return false;
+        if (phase == 1)
+            window.SendTouchMoved(finger, point);
+        return true;
     }
 }
 

@@ -15,6 +15,10 @@ void OverlayPointFromViewPoint(float x, float y, int orientation, float& windowX
 // visible view other than the window took stays theirs until it ends, and
 // does not reach the game.
 bool OverlayTakesTouch(uintptr_t identity, int phase, float x, float y, int orientation);
+// A mouse wheel turned by lines (positive: away from the person, which shows
+// what is above) over the point of the GL view: the table under it, if any,
+// scrolls a row's height a line. True when a table took it.
+bool OverlayTakesWheel(float x, float y, float lines, int orientation);
 // True while the touch belongs to the views.
 bool IsOverlayTouch(uintptr_t identity);
 // The application window's view tree as text (DescribeViewTree).

@@ -343,14 +343,42 @@ void PlatformTableView::ScrollToRowAtIndexPath(const PlatformIndexPath& path, Sc
     SetContentOffset({GetContentOffset().x, std::clamp(y, 0.0f, most)});
 }
 
+PlatformPoint PlatformTableView::UnscrolledLocation(const PlatformTouch& touch) const
+{
+    const PlatformPoint at = touch.LocationInView(this);
+    return {at.x - GetContentOffset().x, at.y - GetContentOffset().y};
+}
+
+bool PlatformTableView::FollowFinger(const PlatformTouch& touch)
+{
+    const PlatformPoint at = UnscrolledLocation(touch);
+    const float dx = at.x - m_TouchStart.x, dy = at.y - m_TouchStart.y;
+    if (!m_Dragging && std::hypot(dx, dy) <= kTapSlop)
+        return false;
+    m_Dragging = true;
+    // The content follows the finger.
+    const float most = std::max(0.0f, GetContentSize().height - GetBounds().height);
+    if (IsScrollEnabled())
+        SetContentOffset({GetContentOffset().x, std::clamp(m_OffsetAtTouch - dy, 0.0f, most)});
+    return true;
+}
+
 void PlatformTableView::TouchesBegan(const std::vector<PlatformTouch*>& touches)
 {
     m_TouchedRow.reset();
     m_Touching = !touches.empty();
+    m_Dragging = false;
     if (touches.empty())
         return;
-    m_TouchStart = touches.front()->windowLocation;
+    m_TouchStart = UnscrolledLocation(*touches.front());
+    m_OffsetAtTouch = GetContentOffset().y;
     m_TouchedRow = IndexPathForRowAtPoint(touches.front()->LocationInView(this));
+}
+
+void PlatformTableView::TouchesMoved(const std::vector<PlatformTouch*>& touches)
+{
+    if (m_Touching && !touches.empty())
+        FollowFinger(*touches.front());
 }
 
 void PlatformTableView::TouchesEnded(const std::vector<PlatformTouch*>& touches)
@@ -358,19 +386,15 @@ void PlatformTableView::TouchesEnded(const std::vector<PlatformTouch*>& touches)
     const std::optional<PlatformIndexPath> began = m_TouchedRow;
     const bool touching = m_Touching;
     m_TouchedRow.reset();
-    m_Touching = false;
     if (touches.empty() || !touching)
-        return;
-    const PlatformPoint end = touches.front()->windowLocation;
-    const float dx = end.x - m_TouchStart.x, dy = end.y - m_TouchStart.y;
-    if (std::hypot(dx, dy) > kTapSlop)
     {
-        // A drag: the content follows the finger.
-        const float most = std::max(0.0f, GetContentSize().height - GetBounds().height);
-        if (IsScrollEnabled())
-            SetContentOffset({GetContentOffset().x, std::clamp(GetContentOffset().y - dy, 0.0f, most)});
+        m_Touching = m_Dragging = false;
         return;
     }
+    const bool dragged = FollowFinger(*touches.front());
+    m_Touching = m_Dragging = false;
+    if (dragged)
+        return;
     if (!began || IndexPathForRowAtPoint(touches.front()->LocationInView(this)) != began)
         return;
     std::optional<PlatformIndexPath> chosen = *began;
@@ -386,7 +410,7 @@ void PlatformTableView::TouchesEnded(const std::vector<PlatformTouch*>& touches)
 void PlatformTableView::TouchesCancelled(const std::vector<PlatformTouch*>&)
 {
     m_TouchedRow.reset();
-    m_Touching = false;
+    m_Touching = m_Dragging = false;
 }
 
 // Swipes

@@ -133,6 +133,7 @@ public:
 
     // Gesture recognisers of the table's cells see the touch first.
     void TouchesBegan(const std::vector<PlatformTouch*>& touches) override;
+    void TouchesMoved(const std::vector<PlatformTouch*>& touches) override;
     void TouchesEnded(const std::vector<PlatformTouch*>& touches) override;
     void TouchesCancelled(const std::vector<PlatformTouch*>& touches) override;
 
@@ -140,6 +141,9 @@ protected:
     void LayoutSubviews() override;
 
 private:
+    PlatformPoint UnscrolledLocation(const PlatformTouch& touch) const;
+    // Past the tap slop, scrolls with the finger; true once the touch is a drag.
+    bool FollowFinger(const PlatformTouch& touch);
     struct Section
     {
         std::optional<std::string> title;
@@ -170,8 +174,13 @@ private:
     std::map<std::string, std::vector<std::unique_ptr<PlatformTableViewCell>>> m_ReusePool;
     std::optional<PlatformIndexPath> m_Selected;
     std::optional<PlatformIndexPath> m_TouchedRow;
+    // Where the finger went down, in the table's own coordinates as they were
+    // before any scrolling (so under a turned interface the drag is measured
+    // along the table's rows, not the window's axes), and the offset then.
     PlatformPoint m_TouchStart;
+    float m_OffsetAtTouch = 0;
     bool m_Touching = false;
+    bool m_Dragging = false;
     int m_ScrollIndicatorFlashes = 0;
     int m_CellsHandedIn = 0;
     int m_Dequeued = 0;

@@ -417,6 +417,14 @@ void PlatformView::TouchesBegan(const std::vector<PlatformTouch*>& touches)
     PassTouchesBeganToNextResponder(touches);
 }
 
+void PlatformView::TouchesMoved(const std::vector<PlatformTouch*>& touches)
+{
+    if (m_ViewController != nullptr)
+        m_ViewController->TouchesMoved(touches);
+    else if (m_Superview != nullptr)
+        m_Superview->TouchesMoved(touches);
+}
+
 void PlatformView::TouchesEnded(const std::vector<PlatformTouch*>& touches)
 {
     PassTouchesEndedToNextResponder(touches);
@@ -725,6 +733,23 @@ bool PlatformWindow::SendTouchBegan(int fingerId, PlatformPoint location)
     const bool taken = hit != this;
     hit->TouchesBegan({sent});
     return taken;
+}
+
+bool PlatformWindow::SendTouchMoved(int fingerId, PlatformPoint location)
+{
+    auto it = std::find_if(m_Touches.begin(), m_Touches.end(),
+                           [&](const auto& entry) { return entry.first == fingerId; });
+    if (it == m_Touches.end())
+        return false;
+    PlatformTouch& touch = it->second;
+    touch.windowLocation = location;
+    if (touch.view != nullptr)
+    {
+        // A copy: the view may end touches (and so change the list) as it hears this one.
+        PlatformTouch sent = touch;
+        sent.view->TouchesMoved({&sent});
+    }
+    return true;
 }
 
 bool PlatformWindow::SendTouchEnded(int fingerId, PlatformPoint location)

@@ -173,6 +173,8 @@ public:
     // Touches. The default passes them on to the next responder: the view's
     // controller when it is a controller's view, else the superview.
     virtual void TouchesBegan(const std::vector<PlatformTouch*>& touches);
+    // The finger moved (its windowLocation is where it is now).
+    virtual void TouchesMoved(const std::vector<PlatformTouch*>& touches);
     virtual void TouchesEnded(const std::vector<PlatformTouch*>& touches);
     // A touch taken by a gesture recogniser after it began here.
     virtual void TouchesCancelled(const std::vector<PlatformTouch*>& touches);
@@ -253,6 +255,8 @@ public:
     // finger went down on. Answers whether a view other than the window took it.
     bool SendTouchBegan(int fingerId, PlatformPoint location);
     bool SendTouchEnded(int fingerId, PlatformPoint location);
+    // False when the finger is not one of the window's touches.
+    bool SendTouchMoved(int fingerId, PlatformPoint location);
     void CancelTouches() { m_Touches.clear(); }
     // A view going away leaves the touches it had.
     void ForgetView(PlatformView* view);
@@ -316,6 +320,7 @@ public:
     // Interface orientations: 1 portrait, 2 upside down, 3 landscape right, 4 landscape left.
     virtual bool ShouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
     virtual void TouchesBegan(const std::vector<PlatformTouch*>& touches) {}
+    virtual void TouchesMoved(const std::vector<PlatformTouch*>& touches) {}
     virtual void TouchesEnded(const std::vector<PlatformTouch*>& touches) {}
     virtual void TouchesCancelled(const std::vector<PlatformTouch*>& touches) {}
 

@@ -10,6 +10,7 @@
 #include "Platform/PlatformViews.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
 {
@@ -142,4 +143,45 @@ TEST_F(OverlayCompositorTest, ViewsShownAfterTheLastGameFrameDoNotPileUp)
     gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
     EXPECT_EQ(Read(200, 300), 0x0000FFFFu);
     EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
+}
+
+// The engine numbers its textures itself and deletes them when a level goes:
+// the overlay's textures must never be among those numbers, or a level change
+// takes the overlay's picture with it (a black frame, and GL refusing the
+// next partial upload into a texture that no longer has storage).
+TEST_F(OverlayCompositorTest, TheEnginesTexturesLeaveTheOverlaysTexturesAlone)
+{
+    const GLuint framebuffer = GetGLSurface().framebuffer;
+    PlatformView red({0, 0, 40, 20});
+    red.SetBackgroundColor({1, 0, 0, 1});
+    GetApplicationWindow().AddSubview(red);
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    gGL->glClearColor(0, 0, 1, 1);
+    gGL->glClear(GL_COLOR_BUFFER_BIT);
+    KeepFrameUnderOverlay(framebuffer, 320, 480);
+    CompositeOverlay(framebuffer, 320, 480, 1);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
+
+    // A level's worth of engine textures made, filled and deleted.
+    const unsigned char white[4] = {255, 255, 255, 255};
+    for (int i = 0; i < 64; ++i)
+    {
+        const GLuint name = GLuint(GfxDeviceGLES::CreateTextureID());
+        gGL->glBindTexture(GL_TEXTURE_2D, name);
+        gGL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gGL->glDeleteTextures(1, &name);
+    }
+    gGL->glBindTexture(GL_TEXTURE_2D, 0);
+
+    // The view changes and is drawn again: a partial upload into its texture.
+    red.SetBackgroundColor({0, 1, 0, 1});
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    gGL->glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(PutBackFrameUnderOverlay(framebuffer, 320, 480));
+    CompositeOverlay(framebuffer, 320, 480, 1);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), gGL->glGetError());
+    gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+    EXPECT_EQ(Read(5, 5), 0x00FF00FFu);     // the view, green now
+    EXPECT_EQ(Read(200, 300), 0x0000FFFFu); // the kept frame around it
+    red.RemoveFromSuperview();
 }

@@ -224,3 +224,45 @@ TEST_F(TableViewTest, SwipeRecognisersTakeTheTouchFromTheViews)
     Tap(50, 310, 50, 390);
     EXPECT_TRUE(swipes.empty());
 }
+
+// The interface may stand turned in the window (a landscape interface in a
+// portrait window): a drag scrolls along the table's own rows, and the
+// content follows the finger while it moves, not only when it lifts.
+TEST_F(TableViewTest, ADragScrollsAlongTheTablesOwnRowsAsTheFingerMoves)
+{
+    PlatformView turned({0, 0, 480, 320});
+    turned.SetCenter({160, 240});
+    turned.SetTransform(PlatformAffineTransform::MakeRotation(M_PI / 2));
+    m_Table.RemoveFromSuperview();
+    m_Window.AddSubview(turned);
+    turned.AddSubview(m_Table);
+    m_Rows.heights = {std::vector<float>(10, 50)};
+    m_Table.ReloadData();
+    // Window points of table points, at the table's offset now.
+    const auto inWindow = [&](float x, float y) { return m_Table.ConvertPointToView({x, y}, nullptr); };
+
+    m_Window.SendTouchBegan(1, inWindow(100, 150));
+    m_Window.SendTouchMoved(1, inWindow(100, 145)); // within the tap slop: nothing moves
+    EXPECT_EQ(m_Table.GetContentOffset().y, 0);
+    m_Window.SendTouchMoved(1, inWindow(100, 110)); // 40 up the rows
+    EXPECT_EQ(m_Table.GetContentOffset().y, 40);
+    // The finger goes on: 60 up from where it went down (20 more; the
+    // table's own points moved with its content).
+    m_Window.SendTouchMoved(1, inWindow(100, 110 + 40 - 20));
+    EXPECT_EQ(m_Table.GetContentOffset().y, 60);
+    m_Window.SendTouchEnded(1, inWindow(100, 90 + 60));
+    EXPECT_EQ(m_Table.GetContentOffset().y, 60);
+    EXPECT_TRUE(m_Rows.events.empty()); // a drag selects nothing
+
+    // A drag with no moves heard, ended past the bottom.
+    m_Window.SendTouchBegan(1, inWindow(100, 190));
+    m_Window.SendTouchEnded(1, inWindow(100, -400));
+    EXPECT_EQ(m_Table.GetContentOffset().y, 300); // ten rows of 50 in 200 points
+    EXPECT_TRUE(m_Rows.events.empty());
+
+    // A tap on a turned table still selects its row.
+    m_Window.SendTouchBegan(1, inWindow(100, 310));
+    m_Window.SendTouchEnded(1, inWindow(102, 312));
+    EXPECT_EQ(m_Rows.events, (std::vector<std::string>{"will 0/6", "did 0/6"}));
+    m_Table.RemoveFromSuperview();
+}

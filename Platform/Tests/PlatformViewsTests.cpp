@@ -15,6 +15,7 @@
 #include "Platform/PlatformControls.h"
 #include "Platform/PlatformDrawing.h"
 #include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformTableView.h"
 #include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"
 #include "Tests/Support/TempFolder.h"
@@ -313,6 +314,57 @@ TEST(PlatformOverlayTouches, ViewsTakeTheirTouchesInEveryOrientation)
     EXPECT_FALSE(OverlayTakesTouch(7, 3, 200, 200, 1));
     corner.SetHidden(true);
     EXPECT_FALSE(OverlayTakesTouch(8, 0, 10, 30, 1));
+}
+
+namespace
+{
+struct TenRows : PlatformTableViewDataSource, PlatformTableViewDelegate
+{
+    int NumberOfSectionsInTableView(PlatformTableView&) override { return 1; }
+    int NumberOfRowsInSection(PlatformTableView&, int) override { return 10; }
+    std::unique_ptr<PlatformTableViewCell> CellForRowAtIndexPath(PlatformTableView& table,
+                                                                 const PlatformIndexPath&) override
+    {
+        std::unique_ptr<PlatformTableViewCell> cell = table.DequeueReusableCell("row");
+        return cell ? std::move(cell) : std::make_unique<PlatformTableViewCell>("row");
+    }
+    float HeightForRowAtIndexPath(PlatformTableView&, const PlatformIndexPath&) override { return 50; }
+};
+} // namespace
+
+// A desktop's wheel scrolls the list under the pointer, a row's height a
+// line, within the list's ends; elsewhere it goes to nobody.
+TEST(PlatformOverlayTouches, TheWheelScrollsTheListUnderThePointer)
+{
+    PlatformWindow& window = GetApplicationWindow();
+    PlatformTableView table({0, 0, 320, 200}, PlatformTableView::kStylePlain);
+    TenRows rows;
+    table.SetDataSource(&rows);
+    table.SetDelegate(&rows);
+    window.AddSubview(table);
+    table.ReloadData();
+    const struct
+    {
+        int orientation;
+        float x, y; // over the table in the turned GL view
+        float lines;
+        float offset;
+    } cases[] = {
+        {1, 100, 100, -2, 88},
+        {1, 100, 100, 1, 44},
+        {3, 100, 200, -10, 300}, // the last row at the bottom, no further
+        {3, 100, 200, 20, 0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(OverlayTakesWheel(c.x, c.y, c.lines, c.orientation)) << c.lines;
+        EXPECT_EQ(table.GetContentOffset().y, c.offset) << c.lines;
+    }
+    EXPECT_FALSE(OverlayTakesWheel(100, 300, -1, 1)); // below the table
+    EXPECT_EQ(table.GetContentOffset().y, 0);
+    table.SetScrollEnabled(false);
+    EXPECT_FALSE(OverlayTakesWheel(100, 100, -1, 1));
+    table.RemoveFromSuperview();
 }
 
 namespace

@@ -105,6 +105,7 @@
 #include "Platform/Application.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/DeviceOrientation.h"
+#include "Platform/GLContext.h"
 #include "Platform/InputReplay.h"
 #include "Platform/PlatformOverlay.h"
 #include "Platform/URLConnection.h"
@@ -247,6 +248,18 @@ bool ParsePixels(const char* text, Options& options)
 }
 
 // The frame just rendered, which the next step presents: read before it can change.
+// With --verbose in a window: where the window stands on the screen, so a
+// run can tell that it opened where a person sees all of it.
+void PrintWindowPlacement()
+{
+    WindowPlacement window, area;
+    const GLWindow* shellWindow = GetShellWindow();
+    if (!gOptions.verbose || shellWindow == nullptr || !shellWindow->GetPlacement(window, area))
+        return;
+    printf("window: %dx%d at %d,%d in the screen's %dx%d at %d,%d\n", window.width, window.height, window.x,
+           window.y, area.width, area.height, area.x, area.y);
+}
+
 void ReadPixelsOfFrame()
 {
     gOptions.pixelLines.clear();
@@ -699,6 +712,7 @@ void AfterFrame(int frame)
             printf("quit after %d frames\n", frame);
             const GLContext* context = GetShellGLContext();
             printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+            PrintWindowPlacement();
             for (const std::string& line : gOptions.pixelLines)
                 printf("%s\n", line.c_str());
             fflush(stdout);
@@ -737,6 +751,7 @@ void PausedTick(int tick)
     printf("quit after %d frames\n", tick);
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+    PrintWindowPlacement();
     for (const std::string& line : gOptions.pixelLines)
         printf("%s\n", line.c_str());
     fflush(stdout);

@@ -99,6 +99,33 @@ foreach(run ${runs})
   endif()
 endforeach()
 
+# A window opens whole on the screen, on the phone model and on the tablet's,
+# whose 1024 rows would not fit a 768-row screen.
+if(XVFB_RUN)
+  foreach(model "iPhone1,1|320x480" "iPad1,1|768x1024")
+    string(REPLACE "|" ";" fields "${model}")
+    list(GET fields 0 machine)
+    list(GET fields 1 screen)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ZORVA_MACHINE=${machine}
+                            ${XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                            ${PLAYER} --data ${WORK}/Data --frames 6 --frame-time 0.02 --screen ${screen}
+                            --device-orientation 3 --verbose
+                    OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+    if(NOT status EQUAL 0 OR NOT out MATCHES
+       "window: ([0-9]+)x([0-9]+) at (-?[0-9]+),(-?[0-9]+) in the screen's ([0-9]+)x([0-9]+) at (-?[0-9]+),(-?[0-9]+)")
+      message(FATAL_ERROR "${machine} window: exited with ${status}, no window line:\n${out}\n${errors}")
+    endif()
+    math(EXPR right "${CMAKE_MATCH_3} + ${CMAKE_MATCH_1}")
+    math(EXPR bottom "${CMAKE_MATCH_4} + ${CMAKE_MATCH_2}")
+    math(EXPR areaRight "${CMAKE_MATCH_7} + ${CMAKE_MATCH_5}")
+    math(EXPR areaBottom "${CMAKE_MATCH_8} + ${CMAKE_MATCH_6}")
+    if(CMAKE_MATCH_3 LESS CMAKE_MATCH_7 OR CMAKE_MATCH_4 LESS CMAKE_MATCH_8 OR right GREATER areaRight OR
+       bottom GREATER areaBottom)
+      message(FATAL_ERROR "${machine}: the window falls off the screen: ${CMAKE_MATCH_0}")
+    endif()
+  endforeach()
+endif()
+
 # A screenshot that cannot be written, or whose frame was never presented (the
 # start-up's frames are not), is reported and fails the run.
 foreach(case "6|${WORK}/no-such-folder/last.png|could not write the screenshot"
