@@ -54,6 +54,7 @@ struct BehaviourScene
     {
         const char* components[] = {"Transform", nullptr};
         Zorva::GameObject* gameObject = CreateGameObjectWithComponents("Bench", components);
+        made.push_back(gameObject);
         return *static_cast<MonoBehaviour*>(
             AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, &script, nullptr));
     }
@@ -65,6 +66,16 @@ struct BehaviourScene
         GetTimeManager()->Update();
     }
 
+    // Every repetition of a benchmark starts from the empty scene: what one
+    // made is destroyed before the next, which would otherwise run it too.
+    void DestroyWhatWasMade()
+    {
+        for (Zorva::GameObject* gameObject : made)
+            DestroyGameObjectHierarchy(*gameObject);
+        made.clear();
+    }
+
+    std::vector<Zorva::GameObject*> made;
     FakeTimeSource clock;
     ScopedTimeSource clockScope;
     MonoManager* manager = nullptr;
@@ -116,6 +127,7 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     state.counters["engine_updates_per_s"] = kBehaviours / engine;
     state.counters["bare_invokes_per_s"] = kBehaviours / bare;
     state.counters["ratio"] = engine / bare;
+    scene.DestroyWhatWasMade();
 }
 BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1);
 
@@ -168,6 +180,7 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
     owner.StopAllCoroutines();
     for (UInt32 handle : handles)
         mono_gchandle_free(handle);
+    scene.DestroyWhatWasMade();
 }
 BENCHMARK(BM_CoroutinesYieldingNull)->UseManualTime()->Iterations(1);
 } // namespace

@@ -93,9 +93,12 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     manager.GetScriptCache().Register(script);
     script->AwakeAfterLoad(0);
     const char* components[] = {"Transform", nullptr};
+    std::vector<Zorva::GameObject*> made;
     for (int i = 0; i < kGUIBehaviours; ++i)
-        AddComponentToGameObject(*CreateGameObjectWithComponents("BenchGUI", components), ClassID_MonoBehaviour,
-                                 script, nullptr);
+    {
+        made.push_back(CreateGameObjectWithComponents("BenchGUI", components));
+        AddComponentToGameObject(*made.back(), ClassID_MonoBehaviour, script, nullptr);
+    }
     MonoMethod* empty = mono_class_get_method_from_name(manager.FindClassInScriptImages("", "BenchGUI"), "Empty", 0);
 
     // OnGUI calls of one frame: a layout and a repaint call for each behaviour.
@@ -122,6 +125,9 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     state.counters["frame_us"] = engine * 1e6;
     state.counters["bare_us"] = bare * 1e6;
     state.counters["ratio"] = engine / bare;
+    // The next repetition starts from no GUI behaviours, as this one did.
+    for (Zorva::GameObject* gameObject : made)
+        DestroyGameObjectHierarchy(*gameObject);
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
 }

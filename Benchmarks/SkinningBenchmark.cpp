@@ -7,6 +7,14 @@
 // Eight skinning jobs run as one job group on a scheduler with one worker
 // (two threads: two cores) against the same jobs run inline; "speedup" is
 // the inline best time over the group's best time.
+//
+// A frame's batch of skinned figures through RunSkinningJobs on a scheduler
+// as the engine makes it (one worker fewer than the processors) against the
+// same jobs run inline: 20 figures of a few hundred vertices (a busy stage),
+// 200 of them, and a batch of one-job-per-figure groups beside it (every
+// figure handed to the scheduler on its own). "ratio" is the batch's best
+// time over the inline best time: at most 1 for the stage's batch, below 1
+// where the workers gain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +25,7 @@
 #include "Runtime/Filters/Deformation/SkinningJob.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Utilities/DeviceInfo.h"
 
 namespace
 {
@@ -151,4 +160,52 @@ void BM_EightSkinningJobsOnTwoCores(benchmark::State& state)
     state.counters["speedup"] = bestInline / bestGroup;
 }
 BENCHMARK(BM_EightSkinningJobsOnTwoCores)->UseManualTime()->Iterations(100);
+
+// Arguments: figures, vertices a figure.
+void BM_FrameSkinningBatch(benchmark::State& state)
+{
+    const int figures = int(state.range(0));
+    const int vertices = int(state.range(1));
+    std::vector<SkinMesh> meshes(figures);
+    JobScheduler scheduler(std::max(GetProcessorCount() - 1, 0));
+    double bestInline = 1e30, bestBatch = 1e30, bestEach = 1e30;
+    std::vector<SkinningJob> jobs;
+    for (SkinMesh& mesh : meshes)
+    {
+        jobs.push_back(mesh.Job(1));
+        jobs.back().vertexCount = vertices;
+    }
+    for (auto _ : state)
+    {
+        Clock::time_point start = Clock::now();
+        for (SkinningJob& job : jobs)
+            DeformSkinnedMesh(job);
+        bestInline = std::min(bestInline, SecondsSince(start));
+
+        start = Clock::now();
+        RunSkinningJobs(jobs.data(), int(jobs.size()), &scheduler);
+        const double elapsed = SecondsSince(start);
+        bestBatch = std::min(bestBatch, elapsed);
+        state.SetIterationTime(elapsed);
+
+        start = Clock::now();
+        const JobScheduler::JobGroupID group = scheduler.BeginGroup();
+        for (SkinningJob& job : jobs)
+            scheduler.SubmitJob(group, &RunJob, &job, nullptr);
+        scheduler.WaitForGroup(group);
+        bestEach = std::min(bestEach, SecondsSince(start));
+    }
+    // The last routine picked must be a skinning routine: the jobs ran.
+    if (GetLastSkinningRoutine() < -1)
+        state.SkipWithError("no skinning routine ran");
+    state.counters["ratio"] = bestBatch / bestInline;
+    state.counters["each_ratio"] = bestEach / bestInline;
+    state.counters["inline_us"] = bestInline * 1e6;
+    state.counters["workers"] = scheduler.GetWorkerCount();
+}
+BENCHMARK(BM_FrameSkinningBatch)
+    ->ArgsProduct({{20, 200}, {300, 2000}})
+    ->ArgNames({"figures", "vertices"})
+    ->UseManualTime()
+    ->Iterations(300);
 } // namespace

@@ -6,7 +6,18 @@
 namespace
 {
 JobScheduler* gJobScheduler = nullptr;
+
+// Tells the processor this is a spin: the sibling hardware thread (often the
+// worker being waited for) gets the core's resources meanwhile.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
+} // namespace
 
 JobScheduler::JobScheduler(int workerCount, ThreadSafeRingQueue::ReallocFunction* reallocate)
     : m_WorkerCount(workerCount > 0 ? workerCount : 0)
@@ -136,9 +147,9 @@ void JobScheduler::WaitForGroup(JobGroupID groupID)
         while (RunOneJob(false))
         {
         }
+        // Spin without sleeping: the jobs left are running on workers now.
         while (group.completed.load() != group.submitted.load())
-        {
-        }
+            CpuRelax();
     }
     group.free = true;
 }

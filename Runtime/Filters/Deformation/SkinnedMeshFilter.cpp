@@ -37,12 +37,6 @@ std::vector<SkinningJob>& JobArray()
     return jobs;
 }
 
-void* RunSkinningJob(void* userData)
-{
-    DeformSkinnedMesh(*static_cast<SkinningJob*>(userData));
-    return nullptr;
-}
-
 void VisibleMessage(Object* receiver, int, const MessageData&)
 {
     static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameVisible();
@@ -386,25 +380,8 @@ void SkinnedMeshRenderer::SubmitSkinningJobs()
             jobs.pop_back();
         node = next;
     }
-    if (jobs.empty())
-        return;
-    JobScheduler* scheduler = GetJobScheduler();
-    if (scheduler == nullptr)
-    {
-        for (SkinningJob& job : jobs)
-            DeformSkinnedMesh(job);
-        return;
-    }
-    const JobScheduler::JobGroupID group = scheduler->BeginGroup();
-    if (group < 0)
-    {
-        for (SkinningJob& job : jobs)
-            DeformSkinnedMesh(job);
-        return;
-    }
-    for (SkinningJob& job : jobs)
-        scheduler->SubmitJob(group, &RunSkinningJob, &job, nullptr);
-    scheduler->WaitForGroup(group);
+    if (!jobs.empty())
+        RunSkinningJobs(jobs.data(), int(jobs.size()), GetJobScheduler());
 }
 
 void SkinnedMeshRenderer::FinishSkinningJobs()

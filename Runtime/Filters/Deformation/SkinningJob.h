@@ -41,6 +41,23 @@ struct SkinningJob
 };
 
 void DeformSkinnedMesh(SkinningJob& job);
+
+class JobScheduler;
+// The work of a job in vertex-bones: what DeformSkinnedMesh's time grows with.
+int SkinningWork(const SkinningJob& job);
+// Skins a frame's batch of jobs. Handing a job to a sleeping worker costs a
+// wake-up of several microseconds, and a batch spread over every worker ends
+// only when the slowest of them has woken: a small batch runs inline, and a
+// larger one in only as many groups of jobs as its work fills, one job of
+// the scheduler for each (the calling thread runs one of them itself while
+// it waits). With no scheduler everything runs inline.
+void RunSkinningJobs(SkinningJob* jobs, int count, JobScheduler* scheduler);
+// The work, in vertex-bones, that a worker's share must reach to pay for its
+// wake-up (measured: the skinning benchmark's crossover on desktop cores).
+enum
+{
+    kSkinningWorkPerWorker = 16384,
+};
 // Runs the routine for the job's layout once skinMatrices are set.
 void DispatchSkinning(SkinningJob& job);
 

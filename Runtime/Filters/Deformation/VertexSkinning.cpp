@@ -1,5 +1,7 @@
 #include "Runtime/Filters/Deformation/SkinningJob.h"
+#include "Runtime/Threads/JobScheduler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -326,4 +328,69 @@ void DeformSkinnedMesh(SkinningJob& job)
     DispatchSkinning(job);
     job.skinMatrices = nullptr;
     std::free(heap);
+}
+
+namespace
+{
+// Consecutive jobs of a batch, run as one job of the scheduler.
+struct SkinningShare
+{
+    SkinningJob* first = nullptr;
+    int count = 0;
+};
+
+void* RunSkinningShare(void* data)
+{
+    const SkinningShare& share = *static_cast<const SkinningShare*>(data);
+    for (int i = 0; i < share.count; ++i)
+        DeformSkinnedMesh(share.first[i]);
+    return nullptr;
+}
+
+// More shares than this are never worth their hand-over for one frame's skinning.
+constexpr int kMostSkinningShares = 64;
+} // namespace
+
+int SkinningWork(const SkinningJob& job)
+{
+    return job.vertexCount * (job.bonesPerVertex > 0 ? job.bonesPerVertex : 1);
+}
+
+void RunSkinningJobs(SkinningJob* jobs, int count, JobScheduler* scheduler)
+{
+    long long total = 0;
+    for (int i = 0; i < count; ++i)
+        total += SkinningWork(jobs[i]);
+    const int threads = scheduler != nullptr ? scheduler->GetWorkerCount() + 1 : 1;
+    long long shares = std::min<long long>(threads, total / kSkinningWorkPerWorker);
+    shares = std::min<long long>({shares, count, kMostSkinningShares});
+    JobScheduler::JobGroupID group = -1;
+    if (shares > 1)
+        group = scheduler->BeginGroup();
+    if (group < 0)
+    {
+        for (int i = 0; i < count; ++i)
+            DeformSkinnedMesh(jobs[i]);
+        return;
+    }
+    // Consecutive runs of about equal work; the last takes what is left.
+    SkinningShare split[kMostSkinningShares];
+    int made = 0;
+    long long done = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (split[made].count == 0)
+            split[made].first = jobs + i;
+        ++split[made].count;
+        done += SkinningWork(jobs[i]);
+        if (made + 1 < shares && done * shares >= total * (made + 1))
+            ++made;
+    }
+    if (split[made].count > 0)
+        ++made;
+    // The calling thread takes the first share itself; waiting, it helps with the rest.
+    for (int k = 1; k < made; ++k)
+        scheduler->SubmitJob(group, &RunSkinningShare, &split[k], nullptr);
+    RunSkinningShare(&split[0]);
+    scheduler->WaitForGroup(group);
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Filters/Deformation/SkinningJob.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Threads/JobScheduler.h"
 
 namespace
 {
@@ -256,3 +257,42 @@ TEST(VertexSkinning, SkinMatricesOnTheStackUpToThirtyBones)
     }
 }
 } // namespace
+
+// A frame's batch skins every figure once and as inline skinning would,
+// whether it stays on the calling thread (small), is split into shares of
+// consecutive figures (large) or has more figures than shares.
+TEST(VertexSkinning, ABatchSkinsEveryFigureOnceWhateverItsSize)
+{
+    JobScheduler scheduler(3);
+    const struct
+    {
+        const char* what;
+        std::vector<int> vertices; // a figure each
+    } cases[] = {
+        {"no figures", {}},
+        {"a few small figures", {4, 10, 3}},
+        {"one figure worth every share", {kSkinningWorkPerWorker * 5}},
+        {"many figures over four shares", std::vector<int>(40, kSkinningWorkPerWorker / 8)},
+        {"uneven figures", {kSkinningWorkPerWorker * 2, 7, kSkinningWorkPerWorker, 1, kSkinningWorkPerWorker * 3}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<SkinFixture> figures(c.vertices.size());
+        std::vector<SkinningJob> jobs;
+        for (size_t i = 0; i < figures.size(); ++i)
+        {
+            figures[i].vertexCount = c.vertices[i];
+            figures[i].Build(1);
+            figures[i].bones[0] = Translation(float(i + 1), 0, 0);
+            jobs.push_back(figures[i].Job(1, false));
+        }
+        RunSkinningJobs(jobs.data(), int(jobs.size()), &scheduler);
+        for (size_t i = 0; i < figures.size(); ++i)
+            for (int v : {0, figures[i].vertexCount - 1})
+            {
+                // Translated once by the figure's own bone: never skipped, never twice.
+                EXPECT_EQ(figures[i].Position(v).x, float(v) + float(i + 1)) << c.what << " figure " << i;
+                EXPECT_EQ(figures[i].Position(v).y, float(v % 2)) << c.what << " figure " << i;
+            }
+    }
+}
