@@ -1,9 +1,13 @@
 #include "Platform/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +51,42 @@ bool WriteAll(int fd, const char* bytes, size_t count)
         done += static_cast<size_t>(wrote);
     }
     return true;
+}
+
+// 48 bits that no other writer of the same path is likely to draw, the
+// system's random bytes when it has them; a name drawn twice is only a retry,
+// as the file is made exclusively.
+uint64_t DrawNameBits()
+{
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != ssize_t(sizeof(bits)))
+    {
+        static std::atomic<uint64_t> counter{0};
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (uint64_t(getpid()) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^
+               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    }
+    return bits & 0xFFFFFFFFFFFFull;
+}
+
+// A new file beside the path that no other writer shares: "<path>.<12 hex
+// digits>.tmp" (folder listings skip names ending in ".tmp"). Two writers of
+// one path each rename only their own complete file, so neither truncates
+// nor steals the other's. -1 with errno set when none could be made.
+int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char suffix[32];
+        snprintf(suffix, sizeof(suffix), ".%012llx.tmp", static_cast<unsigned long long>(DrawNameBits()));
+        temporary = path + suffix;
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool Fail(std::string* problem, const std::string& reason)
@@ -96,13 +136,10 @@ bool WriteFileAtomically(const std::string& path, const void* bytes, size_t coun
     const std::string folder = ParentFolder(path);
     if (!MakeFolders(folder))
         return Fail(problem, "cannot make the folder " + folder);
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, options.mode);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, options.mode, temporary);
     if (fd < 0)
         return Fail(problem, temporary + ": " + strerror(errno));
-    // A temporary file left by a killed writer keeps its mode through O_CREAT.
-    if ((options.mode & 077) == 0)
-        fchmod(fd, options.mode);
     bool written = WriteAll(fd, static_cast<const char*>(bytes), count) && (!options.sync || fsync(fd) == 0);
     int error = errno;
     if (close(fd) != 0 && written)

@@ -1,9 +1,14 @@
 #pragma once
 // Writes a whole file so that a crash or a kill leaves the old or the new one:
-// the bytes go to "<path>.tmp" (not through a symbolic link), which is renamed
-// over the path. Missing folders above the file are made (mode 0755). A
-// destination that exists and is not a regular file (a folder, a device, or a
-// symbolic link to one) is refused and left as it is: a rename would replace it.
+// the bytes go to a new file beside it that no other writer shares,
+// "<path>.<12 hex digits>.tmp" (made exclusively, never through a symbolic
+// link, removed on every failure), which is renamed over the path. Writers in
+// several processes or threads may write one path at once: each write lands
+// whole, the last rename wins. A writer killed before its rename leaves its
+// temporary file behind (folder listings skip names ending in ".tmp"). Missing
+// folders above the file are made (mode 0755). A destination that exists and
+// is not a regular file (a folder, a device, or a symbolic link to one) is
+// refused and left as it is: a rename would replace it.
 #include <cstddef>
 #include <string>
 

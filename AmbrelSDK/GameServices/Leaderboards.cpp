@@ -1,5 +1,6 @@
 #include "AmbrelSDK/GameServices/Leaderboards.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -129,13 +130,30 @@ void AmbrelLeaderboards::downloadLeaderboardDataForID(const std::string& leaderb
         if (!(QVGameServicesNow() - stamp > kAmbrelLeaderboardRefreshSeconds))
             return;
     }
-    else if (auto failed = m_UnreadSince.find(*url);
-             failed != m_UnreadSince.end() &&
-             !(QVGameServicesNow() - failed->second > kAmbrelLeaderboardRefreshSeconds))
-        return; // the last answer left nothing to read: asking again at every query would flood the service
+    else if (auto failed = m_Unread.find(*url); failed != m_Unread.end())
+    {
+        // The last answer left nothing to read. Asking again at every query
+        // would flood the service; the player's own refresh asks at once, but
+        // never while a request is out.
+        const bool waiting = QVGameServicesNow() - failed->second.since < failed->second.wait;
+        if ((waiting && !force) || isDownloading(*url))
+            return;
+    }
     QVFetchManager::sharedInstance().queueServerData(std::make_shared<QVLeaderboardData>(*url), 500, 0);
     m_Observations.Observe(*url, [this](const PlatformNotification& notification)
                            { fetchUpdateNotification(notification); });
+}
+
+bool AmbrelLeaderboards::isDownloading(const std::string& url) const
+{
+    QVFetchManager* fetch = QVFetchManager::existingInstance();
+    if (fetch == nullptr)
+        return false;
+    // A GET that failed its tries stays queued without being tried again.
+    for (const ServerDataRef& queued : fetch->fetchQueue())
+        if (queued->_url == url && (queued->_networkOpInProgress || queued->_networkOpAttemptCount <= 1))
+            return true;
+    return false;
 }
 
 void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& notification)
@@ -145,9 +163,14 @@ void AmbrelLeaderboards::fetchUpdateNotification(const PlatformNotification& not
         QVFetchManager* fetch = QVFetchManager::existingInstance();
         const ServerDataRef answer = fetch != nullptr ? fetch->serverDataForURL(url) : nullptr;
         if (answer == nullptr || answer->_mainDataDictionary == nullptr)
-            m_UnreadSince[url] = QVGameServicesNow();
+        {
+            Unread& unread = m_Unread[url];
+            unread.wait = unread.wait == 0.0 ? kAmbrelLeaderboardFirstRetrySeconds
+                                             : std::min(unread.wait * 2.0, kAmbrelLeaderboardRefreshSeconds);
+            unread.since = QVGameServicesNow();
+        }
         else
-            m_UnreadSince.erase(url);
+            m_Unread.erase(url);
     }
     const auto params = QVPrivateSession::ParamDictionaryFromUrlString(url);
     if (!params)

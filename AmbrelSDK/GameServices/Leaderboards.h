@@ -19,8 +19,12 @@ enum AmbrelLeaderboardType
 };
 
 // Forced refreshes wait this long after the last successful download of a
-// leaderboard, and any download of a URL this long after an answer without data.
+// leaderboard.
 constexpr double kAmbrelLeaderboardRefreshSeconds = 1800.0;
+// After a download of a URL that left nothing to read, queries wait this long
+// before asking again, twice as long after each further such answer, up to
+// the refresh time; a forced download does not wait.
+constexpr double kAmbrelLeaderboardFirstRetrySeconds = 10.0;
 
 class AmbrelLeaderboards
 {
@@ -60,10 +64,17 @@ private:
     AmbrelLeaderboards() = default;
     QVValue listForLeaderboardID(int bit, const char* key, const std::string& leaderboardId, int type,
                                  bool force);
+    // A request for the URL is out, or still to be tried.
+    bool isDownloading(const std::string& url) const;
     QVFetchObservations m_Observations{this};
-    // When a download of the URL last ended without data (failed, or an answer
-    // that could not be read); downloads of it wait as long as forced refreshes do.
-    std::map<std::string, double> m_UnreadSince;
+    // A URL whose last download ended without data (failed, or an answer that
+    // could not be read): when, and how long queries wait before asking again.
+    struct Unread
+    {
+        double since = 0.0;
+        double wait = 0.0;
+    };
+    std::map<std::string, Unread> m_Unread;
 };
 
 class AmbrelAchievements

@@ -1,14 +1,13 @@
 #include "AmbrelSDK/ServerData/ServerDataArchive.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <unistd.h>
 
 #include "AmbrelSDK/Core/QVBase64.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -71,31 +70,9 @@ bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedS
     {
         return false;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (size_t at = 0; at < text.size();)
-    {
-        const ssize_t count = write(fd, text.data() + at, text.size() - at);
-        if (count <= 0)
-        {
-            written = false;
-            break;
-        }
-        at += size_t(count);
-    }
-    written = fsync(fd) == 0 && written;
-    close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Private and synced; a second player sharing the home folder writes its
+    // own temporary file, never this one's.
+    return WriteFileAtomically(path, text);
 }
 
 bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& objects)

@@ -17,8 +17,10 @@
 
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace fs = std::filesystem;
@@ -65,63 +67,14 @@ bool IsSafeThemeName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-bool WriteFileAtomically(const std::string& path, const uint8_t* bytes, size_t count)
-{
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (size_t at = 0; at < count;)
-    {
-        const ssize_t n = write(fd, bytes + at, count - at);
-        if (n <= 0)
-        {
-            written = false;
-            break;
-        }
-        at += size_t(n);
-    }
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The whole file, or nothing when the path names no regular file (a package
 // may hold a folder where a skin or picture is looked for) or a read fails.
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    std::string bytes, problem;
+    if (!ReadEntireFile(path, bytes, problem))
         return std::nullopt;
-    struct stat info{};
-    std::optional<std::vector<uint8_t>> bytes;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-    {
-        bytes.emplace();
-        bytes->reserve(size_t(std::max<off_t>(info.st_size, 0)));
-        uint8_t buffer[64 * 1024];
-        for (;;)
-        {
-            const ssize_t got = read(fd, buffer, sizeof(buffer));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-            {
-                bytes.reset();
-                break;
-            }
-            if (got == 0)
-                break;
-            bytes->insert(bytes->end(), buffer, buffer + got);
-        }
-    }
-    close(fd);
-    return bytes;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 size_t CollectBytes(char* bytes, size_t size, size_t count, void* into)
@@ -635,7 +588,11 @@ void QVTheming::resizeThemeImage(const std::string& plainPath, const std::string
     std::vector<uint8_t> png;
     if (half == nullptr || !EncodeServerImageAsPNG(*half, png))
         return;
-    if (WriteFileAtomically(*target, png.data(), png.size()))
+    // Synced before the double-resolution file it replaces goes; readable as
+    // the package's other files.
+    AtomicWriteOptions options;
+    options.mode = 0644;
+    if (WriteFileAtomically(*target, png.data(), png.size(), options))
         unlink(source->c_str());
 }
 

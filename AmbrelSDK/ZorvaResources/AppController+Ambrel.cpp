@@ -137,18 +137,26 @@ void OpenUiOfType(int type)
     kOpeners[type]();
 }
 
-// The player is paused only while something of the SDK's is on screen to
-// close: an opening that shows nothing (a type out of range, a session that
-// never started, a theme without the skins) leaves the game running. Without
-// a started session the player is told that the service is out of reach.
-void OpenAndPause(AmbrelAppBridge& bridge, const std::function<void()>& open, bool (*isOpen)())
+// The player is paused before the session is asked to show anything, and stays
+// paused only while something of the SDK's is on screen whose closing resumes
+// it: an opening that shows nothing (a type out of range, a session that never
+// started, a theme without the skins) resumes the game at once. Without a
+// started session the player is told that the service is out of reach.
+void PauseAndOpen(AmbrelAppBridge& bridge, const std::function<void()>& open)
 {
+    gPause(true);
     open();
-    if (isOpen())
+    // The full interface's closing resumes through ambrelUiDeactivated.
+    if (AmbrelSession::IsAmbrelUIActive())
+        return;
+    if (AmbrelSession::IsAmbrelPullTabActive())
     {
-        gPause(true);
+        // A pull tab's closing does not reach ambrelUiDeactivated: it resumes
+        // here, whichever command put the tab up.
+        QVRunWhenPullTabClosesForGood([] { gPause(false); });
         return;
     }
+    gPause(false);
     QVLog("[Ambrel] the interface did not open; the game goes on");
     QVPrivateSession* session = QVPrivateSession::SharedInstance();
     QVError error;
@@ -169,14 +177,13 @@ const CommandRow kCommandTable[] = {
     {"ActivateUi", 1, "[Ambrel] require 1 params on ActivateUi",
      [](AmbrelAppBridge& bridge, const Field* p) {
          const int type = Int(p[0]);
-         OpenAndPause(bridge, [type] { OpenUiOfType(type); }, &AmbrelSession::IsAmbrelUIActive);
+         PauseAndOpen(bridge, [type] { OpenUiOfType(type); });
      }},
     {"ActivateUiAtLeadboardWithId", 1, "[Ambrel] require 1 params on ActivateUiAtLeaderboardId",
      [](AmbrelAppBridge& bridge, const Field* p) {
          QVLog("[Ambrel] ActivateUiAtLeaderboardWithId %s", Text(p[0]));
          const std::string id = p[0].value_or(std::string());
-         OpenAndPause(bridge, [&id] { AmbrelSession::ActivateAmbrelUIAtLeaderboardWithId(id); },
-                      &AmbrelSession::IsAmbrelUIActive);
+         PauseAndOpen(bridge, [&id] { AmbrelSession::ActivateAmbrelUIAtLeaderboardWithId(id); });
      }},
     {"DeactivateUi", 0, "[Ambrel] require 0 params on DeactivateUi",
      [](AmbrelAppBridge&, const Field*) {
@@ -186,25 +193,14 @@ const CommandRow kCommandTable[] = {
     {"ActivatePullTabUi", 3, "[Ambrel] require 3 params on ActivatePulltabUi",
      [](AmbrelAppBridge& bridge, const Field* p) {
          const int type = Int(p[0]);
-         if (type < 0 || type > 11)
-         {
-             QVLog("Ambrel Error: [Ambrel] unsupported UI type in cmdActivatePullTabUiWithType");
-             return;
-         }
-         // A pull tab already on screen keeps the resumption it was opened with.
-         if (AmbrelSession::IsAmbrelPullTabActive())
-             return;
-         OpenAndPause(
-             bridge,
-             [&] {
-                 if (Hooks().activatePullTab)
-                     Hooks().activatePullTab(type, p[1], Flag(p[2]));
-             },
-             &AmbrelSession::IsAmbrelPullTabActive);
-         // Only the full interface's closing resumes through ambrelUiDeactivated;
-         // the pull tab's closing resumes the player here.
-         if (AmbrelSession::IsAmbrelPullTabActive())
-             QVRunWhenPullTabClosesForGood([] { gPause(false); });
+         // Called with a pull tab already up too: the session traces the call
+         // and counts its use.
+         PauseAndOpen(bridge, [&] {
+             if (type < 0 || type > 11)
+                 QVLog("Ambrel Error: [Ambrel] unsupported UI type in cmdActivatePullTabUiWithType");
+             else if (Hooks().activatePullTab)
+                 Hooks().activatePullTab(type, p[1], Flag(p[2]));
+         });
      }},
     {"ActivatePullTabUiAtLeadboardWithId", 3, "[Ambrel] require 3 params on ActivatePullTabUiAtLeaderboardId",
      [](AmbrelAppBridge&, const Field* p) {
@@ -631,7 +627,7 @@ void AmbrelAppBridge::SplashScreenFinishedWithActivateAmbrel(bool activate)
 {
     if (!activate)
         return;
-    OpenAndPause(*this, &AmbrelSession::ActivateAmbrelUIAtProfile, &AmbrelSession::IsAmbrelUIActive);
+    PauseAndOpen(*this, &AmbrelSession::ActivateAmbrelUIAtProfile);
 }
 
 void AmbrelAppBridge::ChallengeStartedWithGameConfig(const QVValue& config)

@@ -2,9 +2,12 @@
 
 #include "Platform/AtomicFile.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -28,8 +31,22 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // The temporary files that writers left in the folder.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_Folder))
+            if (entry.path().extension() == ".tmp")
+                names.push_back(entry.path().filename());
+        return names;
+    }
+
     std::string m_Folder;
 };
+
+std::string gNestedPath;
+std::string gNestedProblem;
+bool gNestedWritten = false;
 } // namespace
 
 // Whatever stands at the destination, a write either puts a regular file with
@@ -80,7 +97,7 @@ TEST_F(AtomicFileTest, OnlyAMissingOrRegularDestinationIsReplaced)
         }
         else
             EXPECT_EQ(fs::symlink_status(path).type(), before) << c.name;
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << c.name;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << c.name;
     }
     // The link to a file was replaced, not written through.
     EXPECT_EQ(ReadBytes(m_Folder + "/link to a file-target"), "target");
@@ -114,4 +131,98 @@ TEST_F(AtomicFileTest, PrivateFilesArePrivateEvenOverAStaleTemporary)
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(ReadBytes(path), "secret");
+}
+
+// The write fails after its temporary file was made: the file goes, and the
+// destination is left as it was.
+TEST_F(AtomicFileTest, AFailedWriteRemovesItsTemporaryFile)
+{
+    const std::string path = m_Folder + "/file";
+    const std::string big(64 * 1024, 'b');
+    struct Case
+    {
+        const char* name;
+        rlim_t sizeLimit; // RLIM_INFINITY: none
+        AtomicWriteHook* hook;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"the bytes do not fit", 4096, nullptr, "File too large"},
+        // Something else puts a folder there between the check and the rename.
+        {"a folder appears before the rename", RLIM_INFINITY,
+         [](const std::string& temporary) { fs::create_directory(temporary.substr(0, temporary.rfind('/')) + "/file"); },
+         "is a folder"},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(path);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(c.sizeLimit, saved.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        AtomicWriteOptions options;
+        options.sync = false;
+        options.hook = c.hook;
+        std::string problem;
+        const bool written = WriteFileAtomically(path, big.data(), big.size(), options, &problem);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A second writer of the same path finishes its whole write while the first
+// is between its complete temporary file and its rename (as another process
+// sharing the home folder may): both writes succeed, and the later rename wins.
+TEST_F(AtomicFileTest, AWriteInsideAnotherOfTheSamePathSpoilsNeither)
+{
+    gNestedPath = m_Folder + "/shared";
+    gNestedWritten = false;
+    AtomicWriteOptions options;
+    options.sync = false;
+    options.hook = [](const std::string&) {
+        AtomicWriteOptions inner;
+        inner.sync = false;
+        gNestedWritten = WriteFileAtomically(gNestedPath, "inner", 5, inner, &gNestedProblem);
+    };
+    std::string problem;
+    EXPECT_TRUE(WriteFileAtomically(gNestedPath, "outer", 5, options, &problem)) << problem;
+    EXPECT_TRUE(gNestedWritten) << gNestedProblem;
+    EXPECT_EQ(ReadBytes(gNestedPath), "outer");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// Two writers of one path at once, many times: every write succeeds and
+// every read finds one of the whole contents, never a mixture or a loss.
+TEST_F(AtomicFileTest, TwoWritersOfOnePathNeverTearOrLoseIt)
+{
+    const std::string path = m_Folder + "/shared";
+    // Different lengths, so that a file written over by the other shows.
+    const std::string contents[] = {std::string(3000, 'a'), std::string(7000, 'b')};
+    const int kWrites = 200;
+    int failed[2] = {0, 0};
+    int torn[2] = {0, 0};
+    const auto writer = [&](int index) {
+        AtomicWriteOptions options;
+        options.sync = false;
+        for (int i = 0; i < kWrites; ++i)
+        {
+            const std::string& bytes = contents[index];
+            failed[index] += !WriteFileAtomically(path, bytes.data(), bytes.size(), options);
+            const std::string read = ReadBytes(path);
+            torn[index] += read != contents[0] && read != contents[1];
+        }
+    };
+    std::thread other(writer, 1);
+    writer(0);
+    other.join();
+    EXPECT_EQ(failed[0] + failed[1], 0);
+    EXPECT_EQ(torn[0] + torn[1], 0);
+    const std::string last = ReadBytes(path);
+    EXPECT_TRUE(last == contents[0] || last == contents[1]);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }

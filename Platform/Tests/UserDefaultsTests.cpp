@@ -48,6 +48,17 @@ protected:
         return names;
     }
 
+    // The temporary files that writers left beside the store.
+    std::vector<std::string> Temporaries() const
+    {
+        std::vector<std::string> paths;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(fs::path(m_Path).parent_path(), missing))
+            if (entry.path().extension() == ".tmp")
+                paths.push_back(entry.path().string());
+        return paths;
+    }
+
     std::string m_Folder;
     std::string m_Path;
 };
@@ -189,8 +200,10 @@ TEST_F(UserDefaultsTest, AWriterKilledBeforeTheRenameLeavesTheOldStore)
     ASSERT_EQ(WEXITSTATUS(status), 42);
 
     // The new store was complete in the temporary file when the writer died.
+    const std::vector<std::string> left = Temporaries();
+    ASSERT_EQ(left.size(), 1u);
     std::map<std::string, UserDefaultsValue> pending;
-    EXPECT_TRUE(UserDefaults::Decode(ReadBytes(m_Path + ".tmp"), pending));
+    EXPECT_TRUE(UserDefaults::Decode(ReadBytes(left[0]), pending));
     EXPECT_EQ(pending.size(), 2u);
 
     UserDefaults survivor(m_Path);
@@ -200,10 +213,11 @@ TEST_F(UserDefaultsTest, AWriterKilledBeforeTheRenameLeavesTheOldStore)
     EXPECT_EQ(value.text, "old");
     EXPECT_FALSE(survivor.Get("extra", value));
 
-    // The next writer replaces the leftover temporary file.
+    // The next writer writes beside it in a file of its own: what a writer
+    // left may be a live writer's (another process sharing the home folder).
     survivor.SetText("level", "newer");
     ASSERT_TRUE(survivor.Synchronize());
-    EXPECT_FALSE(fs::exists(m_Path + ".tmp"));
+    EXPECT_EQ(Temporaries(), left);
     UserDefaults reread(m_Path);
     ASSERT_TRUE(reread.Get("level", value));
     EXPECT_EQ(value.text, "newer");
@@ -259,7 +273,7 @@ TEST_F(UserDefaultsTest, WhatIsNotARegularFileAtThePathIsNeverReplaced)
     EXPECT_FALSE(store.Synchronize());
     EXPECT_TRUE(fs::is_symlink(m_Path));
     EXPECT_TRUE(fs::is_directory(m_Folder + "/elsewhere"));
-    EXPECT_FALSE(fs::exists(m_Path + ".tmp"));
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 TEST_F(UserDefaultsTest, TheStandardStoreLivesInTheProfilesLibraryFolder)

@@ -91,7 +91,9 @@ TEST_F(ServicesTest, LeaderboardDownloadsTheirListsAndRefreshAfterHalfAnHour)
 
 // An answer that leaves nothing to read (it cannot be decoded, holds no data,
 // or the server fails) is not asked for again at every query of the list: the
-// next download waits as long as a forced refresh does.
+// next query waits 10 s, twice as long after each further such answer, up to
+// the refresh time. The player's own refresh (forced) asks at once, but not
+// while a request for the board is out.
 TEST_F(ServicesTest, LeaderboardAnswersWithoutDataAreNotAskedForAgainAtEveryQuery)
 {
     struct Case
@@ -119,6 +121,26 @@ TEST_F(ServicesTest, LeaderboardAnswersWithoutDataAreNotAskedForAgainAtEveryQuer
                 }
             return false;
         });
+    // Seconds since the last answer, whether the query is the player's
+    // refresh, and whether the service is asked: each answer again leaves
+    // nothing to read.
+    struct Step
+    {
+        double after;
+        bool forced;
+        bool asks;
+    };
+    const double limit = kAmbrelLeaderboardRefreshSeconds;
+    const Step steps[] = {
+        {9, false, false},         {10, false, true}, // 10 s after the first answer
+        {19, false, false},        {20, false, true}, // then 20 s
+        {0, true, true},                              // the player's refresh does not wait
+        {79, false, false},        {80, false, true}, // 80 s after the fourth
+        // Waits of 320, 640, 1280, then no more than the refresh time.
+        {0, true, true},           {0, true, true},   {0, true, true},   {0, true, true},
+        {limit - 1, false, false}, {limit, false, true},
+        {limit - 1, false, false}, {limit, false, true},
+    };
     AmbrelLeaderboards& boards = AmbrelLeaderboards::sharedInstance();
     boards.delegate = &m_Recorder;
     boards.categoriesToGet = 15;
@@ -134,29 +156,37 @@ TEST_F(ServicesTest, LeaderboardAnswersWithoutDataAreNotAskedForAgainAtEveryQuer
                     return true;
             return false;
         };
-        auto settled = [&] { return RequestsTo(path).size() == c.requests && !downloading(); };
+        size_t asked = c.requests;
+        auto settled = [&] { return RequestsTo(path).size() == asked && !downloading(); };
         EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, false).IsNull());
-        ASSERT_TRUE(RunUntil(settled));
-        // The bridge asks again at every poll, forced or not: nothing starts.
+        ASSERT_TRUE(RunUntil(settled, 60));
+        // The bridge asks again at every poll: nothing starts.
         for (int poll = 0; poll < 10; ++poll)
         {
-            EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, poll % 2 == 0).IsNull());
-            boards.downloadLeaderboardDataForID(c.id, 0, poll % 2 == 0);
+            EXPECT_TRUE(boards.dataForLeaderboardID(c.id, 0, false).IsNull());
+            boards.downloadLeaderboardDataForID(c.id, 0, false);
         }
         EXPECT_FALSE(downloading());
-        Now() += kAmbrelLeaderboardRefreshSeconds;
-        boards.downloadLeaderboardDataForID(c.id, 0, false);
-        EXPECT_FALSE(downloading());
-        EXPECT_TRUE(RunUntil(settled));
-        // Once the wait is over the next query asks the service again.
-        Now() += 1;
-        boards.downloadLeaderboardDataForID(c.id, 0, false);
-        EXPECT_TRUE(RunUntil([&] { return RequestsTo(path).size() == 2 * c.requests; }));
-        ASSERT_TRUE(RunUntil([&] { return !downloading(); }));
+        double answered = Now();
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            SCOPED_TRACE("step " + std::to_string(i));
+            Now() = answered + steps[i].after;
+            boards.downloadLeaderboardDataForID(c.id, 0, steps[i].forced);
+            EXPECT_EQ(downloading(), steps[i].asks);
+            if (steps[i].asks)
+            {
+                // A second refresh while the request is out asks nothing more.
+                boards.downloadLeaderboardDataForID(c.id, 0, true);
+                asked += c.requests;
+                answered = Now();
+            }
+            ASSERT_TRUE(RunUntil(settled, 60)) << RequestsTo(path).size() << " requests, " << asked << " expected";
+        }
     }
     // A leaderboard whose answer is good is not held back by the others.
     boards.downloadLeaderboardDataForID("lb1", 0, false);
-    ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_data?gameConfigID=lb1&").size() == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("leaderboard_data?gameConfigID=lb1&").size() == 1; }, 60));
 }
 
 // A leaderboard id outside ASCII, with the characters that split a query, is

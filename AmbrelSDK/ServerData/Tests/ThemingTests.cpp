@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
 #include "AmbrelSDK/ServerData/Theming.h"
@@ -189,6 +190,43 @@ TEST_F(ThemingTest, DoubleResolutionImagesAndTheSingleResolutionCopy)
     std::ofstream(Documents() + "/ambrel_themes/good/outside/c.png") << TestPng(2, 2, 0xFF336699u);
     for (const char* path : {"../outside/c.png", "/etc/passwd", "images/../../outside/c.png", "", "images/none.png"})
         EXPECT_EQ(theming.getImageFromPath(path), nullptr) << path;
+}
+
+// The single-resolution copy is written beside the picture and renamed over
+// its path: something that is not a file there (put there after unpacking)
+// is read as missing, never replaced, and the double-resolution picture stays.
+TEST_F(ThemingTest, TheSingleResolutionCopyReplacesNothingButAFile)
+{
+    Package("good", GoodTheme());
+    QVTheming& theming = QVTheming::sharedInstance();
+    theming.setCurrentTheme("good");
+    const std::string images = *theming.currentThemePath() + "/images";
+    fs::create_directories(m_Home + "/elsewhere");
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        fs::file_type type;
+    } cases[] = {
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"a link to a folder", [&](const std::string& path) { fs::create_symlink(m_Home + "/elsewhere", path); },
+         fs::file_type::symlink},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = images + "/a.png";
+        fs::remove(path);
+        c.make(path);
+        std::shared_ptr<ServerImage> image = theming.getImageFromPath("images/a.png");
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->width, 4) << c.name; // the double-resolution picture
+        RunMainRunLoopOnce();
+        EXPECT_EQ(fs::symlink_status(path).type(), c.type) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(images + "/a@2x.png")) << c.name;
+        for (const fs::directory_entry& entry : fs::directory_iterator(images))
+            EXPECT_NE(entry.path().extension(), ".tmp") << c.name << ": " << entry.path();
+    }
+    EXPECT_TRUE(fs::is_empty(m_Home + "/elsewhere"));
 }
 
 // A package may hold a folder where a skin or a picture is looked for: it reads

@@ -207,7 +207,8 @@ TEST_F(AmbrelBridgeTests, ActivateUiPausesAndOpensTheTab)
     EXPECT_EQ(Text("QVUIDeactivated"), "YES");
 }
 
-// Nothing of the SDK's on screen to close: the game must not stay paused.
+// Paused before the session is asked, resumed at once when nothing of the
+// SDK's is on screen to close: the game must not stay paused.
 TEST_F(AmbrelBridgeTests, AnOpeningThatShowsNothingLeavesTheGameRunning)
 {
     Launch();
@@ -220,6 +221,7 @@ TEST_F(AmbrelBridgeTests, AnOpeningThatShowsNothingLeavesTheGameRunning)
         {"ActivateUi|42", true, 0},                    // a type out of range
         {"ActivateUi|0", false, 1},                    // the session opened nothing
         {"ActivateUiAtLeadboardWithId|lb1", false, 0}, // nor here
+        {"ActivatePullTabUi|12|left|NO", true, 0},     // a pull-tab type out of range
     };
     for (const auto& c : cases)
     {
@@ -227,12 +229,20 @@ TEST_F(AmbrelBridgeTests, AnOpeningThatShowsNothingLeavesTheGameRunning)
         m_Tabs.clear();
         m_UiOpens = c.opens;
         Tick(c.command);
-        EXPECT_EQ(gPauses, std::vector<bool>{}) << c.command;
+        EXPECT_EQ(gPauses, (std::vector<bool>{true, false})) << c.command;
         EXPECT_EQ(m_Tabs.size(), c.tabs) << c.command;
     }
-    EXPECT_EQ(CountLines("[Ambrel] the interface did not open; the game goes on"), 3);
+    // The profile opened after the splash screen, in the same way.
+    gPauses.clear();
+    m_UiOpens = false;
+    AmbrelAppBridge::Shared().SplashScreenFinishedWithActivateAmbrel(true);
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(CountLines("[Ambrel] the interface did not open; the game goes on"), 5);
+    EXPECT_EQ(CountLines("unsupported UI type in cmdActivateUiWithType"), 1);
+    EXPECT_EQ(CountLines("unsupported UI type in cmdActivatePullTabUiWithType"), 1);
     // The session started, so the player is not told the service is out of reach.
     EXPECT_EQ(CountLines("cannot be reached"), 0);
+    gPauses.clear();
     m_UiOpens = true;
     Tick("ActivateUi|0");
     EXPECT_EQ(gPauses, std::vector<bool>{true});
@@ -244,7 +254,7 @@ TEST_F(AmbrelBridgeTests, WithoutASessionThePlayerIsToldTheServiceIsOutOfReach)
     Launch();
     m_UiOpens = false;
     Tick("ActivateUi|0");
-    EXPECT_EQ(gPauses, std::vector<bool>{});
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
     EXPECT_EQ(CountLines("[Ambrel] The game's online service cannot be reached."), 1);
     const auto alerts = [] {
         int count = 0;
@@ -360,11 +370,15 @@ TEST_F(AmbrelBridgeTests, PullTabCommands)
     hooks.deactivatePullTab = [&] { calls.push_back("off"); };
     hooks.resetPullTabState = [&] { calls.push_back("reset"); };
     Launch();
-    Tick("ActivatePullTabUi|2|left|YES!<->!ActivatePullTabUi|12|left|NO!<->!ActivateAmbrelPullTabOn|[\"a\",\"b\"]|top|NO"
-         "!<->!ActivateAmbrelPullTabOn|[|top|NO!<->!DeactivatePullTabUi!<->!ResetAmbrelPullTabState");
-    EXPECT_EQ(calls, (std::vector<std::string>{"tab 2 left 1", "on [\"a\",\"b\"] top", "on <null> top", "off",
-                                               "reset"}));
-    EXPECT_EQ(gPauses, (std::vector<bool>{true})); // the type out of range opened nothing and did not pause
+    // The second and third commands come while the pull tab is up: each still
+    // pauses and reaches the session (the third, out of range, opens nothing),
+    // and none resumes the game under the tab.
+    Tick("ActivatePullTabUi|2|left|YES!<->!ActivatePullTabUi|4|top|NO!<->!ActivatePullTabUi|12|left|NO"
+         "!<->!ActivateAmbrelPullTabOn|[\"a\",\"b\"]|top|NO!<->!ActivateAmbrelPullTabOn|[|top|NO!<->!DeactivatePullTabUi"
+         "!<->!ResetAmbrelPullTabState");
+    EXPECT_EQ(calls, (std::vector<std::string>{"tab 2 left 1", "tab 4 top 0", "on [\"a\",\"b\"] top", "on <null> top",
+                                               "off", "reset"}));
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(CountLines("unsupported UI type in cmdActivatePullTabUiWithType"), 1);
 
     // The pull tab it paused for closes for good: the player runs again, once,
@@ -372,14 +386,27 @@ TEST_F(AmbrelBridgeTests, PullTabCommands)
     pullTabShown = false;
     QVPullTabClosedForGood();
     QVPullTabClosedForGood();
-    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(CountLines("[Ambrel] ambrelUiDeactivated"), 0);
 
     // A pull tab that does not open (no skins, no session) leaves the game
     // running, and a later closing resumes nothing.
+    gPauses.clear();
     pullTabOpens = false;
     Tick("ActivatePullTabUi|3|right|NO");
     EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
+    QVPullTabClosedForGood();
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
+
+    // A pull tab put up without a pause stays up while the full interface
+    // fails to open: the game stays paused under the tab, and its closing
+    // resumes it.
+    gPauses.clear();
+    pullTabShown = true;
+    m_UiOpens = false;
+    Tick("ActivateUi|0");
+    EXPECT_EQ(gPauses, (std::vector<bool>{true}));
+    pullTabShown = false;
     QVPullTabClosedForGood();
     EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
 }

@@ -6,8 +6,10 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -281,33 +283,60 @@ TEST_F(FileTest, WholeFileOperations)
     EXPECT_TRUE(m_Log.Contains("Failed to open file at path: " + PathOf("no/such/folder/f")));
 }
 
+namespace
+{
+// Runs a read that might block (a FIFO's open waits for a writer) with a
+// generous bound, so a fault fails its case instead of hanging the run; a read
+// stuck in the open is let go by opening the other end.
+template <typename Read>
+bool ReadWithin(const std::string& path, Read read)
+{
+    std::future<bool> reading = std::async(std::launch::async, read);
+    if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << path << ": the read did not end";
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            close(writer);
+    }
+    return reading.get();
+}
+} // namespace
+
 TEST_F(FileTest, WholeFileReadsRefuseFoldersAndSayWhy)
 {
     MakeFile("f", "bytes");
     MakeFile("empty", "");
     ASSERT_TRUE(CreateDirectory(PathOf("folder")));
+    ASSERT_EQ(0, mkfifo(PathOf("fifo").c_str(), 0600)); // no writer ever comes
+    ASSERT_EQ(0, symlink(PathOf("f").c_str(), PathOf("link").c_str()));
+    ASSERT_EQ(0, symlink("/dev/null", PathOf("device-link").c_str()));
     struct Case
     {
-        const char* name;
+        std::string path;
         bool read;
         const char* text;
         const char* problem;
     };
     const Case cases[] = {
-        {"f", true, "bytes", ""},
-        {"empty", true, "", ""},
-        {"folder", false, "", "is a folder"},
-        {"missing", false, "", "No such file or directory"},
+        {PathOf("f"), true, "bytes", ""},
+        {PathOf("empty"), true, "", ""},
+        {PathOf("link"), true, "bytes", ""},
+        {PathOf("folder"), false, "", "is a folder"},
+        {PathOf("missing"), false, "", "No such file or directory"},
+        {"/dev/null", false, "", "is not a regular file"}, // read whole, it would pass as an empty file
+        {PathOf("device-link"), false, "", "is not a regular file"},
+        {PathOf("fifo"), false, "", "is not a regular file"},
     };
     for (const Case& c : cases)
     {
         std::string text = "stale", problem = "stale";
-        EXPECT_EQ(c.read, ReadWholeFile(text, PathOf(c.name), problem)) << c.name;
-        EXPECT_EQ(c.text, text) << c.name;
-        EXPECT_EQ(c.problem, problem) << c.name;
+        EXPECT_EQ(c.read, ReadWithin(c.path, [&] { return ReadWholeFile(text, c.path, problem); })) << c.path;
+        EXPECT_EQ(c.text, text) << c.path;
+        EXPECT_EQ(c.problem, problem) << c.path;
         text = "stale";
-        EXPECT_EQ(c.read, ReadWholeFile(text, PathOf(c.name))) << c.name;
-        EXPECT_EQ(c.text, text) << c.name;
+        EXPECT_EQ(c.read, ReadWithin(c.path, [&] { return ReadWholeFile(text, c.path); })) << c.path;
+        EXPECT_EQ(c.text, text) << c.path;
     }
     // Refusals that are the caller's to report are not logged here.
     EXPECT_EQ(0u, m_Log.Count());

@@ -345,6 +345,8 @@ TEST_F(ServiceDoubleTest, ExecutableRefusesBadInputsWithTheirReasons)
     };
     const Case cases[] = {
         {{"--script", folder}, 1, "cannot read the script " + folder + ": is a folder"},
+        // A device is refused before it is read (/dev/zero would take 2 GB).
+        {{"--script", "/dev/null"}, 1, "cannot read the script /dev/null: is not a regular file"},
         {{"--script", wrongStatus}, 1, "the script's entry for /x: \"status\" is not a whole number"},
         {{"--script", wrongHeaders}, 1, "the script's entry for /x: \"headers\" is not an object"},
         {{"--lifetime", "nan"}, 2, "--lifetime 'nan': expects seconds above 0"},
