@@ -246,7 +246,8 @@ bool ServiceDouble::SetRequestLog(const std::string& path, std::string* problem)
     std::string reason;
     struct stat info;
     if (fd < 0)
-        reason = errno == EISDIR ? "is a folder" : strerror(errno);
+        // ENXIO: a FIFO no one reads.
+        reason = errno == EISDIR ? "is a folder" : errno == ENXIO ? "is not a regular file" : strerror(errno);
     else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         reason = "is not a regular file";
     if (!reason.empty())

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 
 namespace
@@ -471,10 +473,29 @@ void ServiceDouble::Answer(Stream& stream, const DoubleRequest& request)
             scripted = found != m_Script.end();
             if (scripted)
                 answer = found->second;
-            else if (m_Responder && !m_Responder(request, answer))
+            else if (m_Responder)
             {
-                answer = DoubleAnswer();
-                answer.body = "{}";
+                // A responder's fault costs its one request, never the service
+                // and every request after it.
+                bool answered = false;
+                try
+                {
+                    answered = m_Responder(request, answer);
+                }
+                catch (const std::exception& fault)
+                {
+                    fprintf(stderr, "ambrel-service-double: answering %s %s failed: %s\n", request.method.c_str(),
+                            path.c_str(), fault.what());
+                    answer = DoubleAnswer();
+                    answer.status = 500;
+                    answer.body = "{\"error\":\"fault\"}";
+                    answered = true;
+                }
+                if (!answered)
+                {
+                    answer = DoubleAnswer();
+                    answer.body = "{}";
+                }
             }
             if (answer.hold)
                 m_Changed.wait(lock, [this] { return m_Released || m_Stop; });
