@@ -9,6 +9,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +123,12 @@ inline Reply SendTls(int port, const std::string& bytes)
     const int fd = Connect(port);
     if (fd < 0)
         return reply;
+    // TLS writes go through write(): a double that closes first must give an
+    // error here, not end the test with SIGPIPE.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     SSL* ssl = SSL_new(context);
     SSL_set_fd(ssl, fd);
@@ -154,6 +162,12 @@ inline Reply SendTls(int port, const std::string& bytes)
     SSL_free(ssl);
     SSL_CTX_free(context);
     close(fd);
+    // A SIGPIPE raised meanwhile is taken before the mask is given back.
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE)
+    {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return reply;
 }
 
