@@ -211,8 +211,19 @@ void ServiceDouble::Stop()
     // instead of waiting in the listen queue for an answer that never comes.
     if (m_Listener >= 0)
         close(m_Listener);
-    // A worker waiting in a handshake or a read for a silent client wakes with
-    // an error; one answering finds its connection cut.
+    m_Listener = -1;
+    // A worker waiting in a handshake or a read wakes with an end of input;
+    // one answering may still send its answer, for a moment: then whatever
+    // is left is cut.
+    {
+        std::lock_guard<std::mutex> lock(m_ClientsMutex);
+        for (int client : m_Clients)
+            shutdown(client, SHUT_RD);
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_WorkersMutex);
+        m_WorkerEnded.wait_for(lock, std::chrono::seconds(1), [this] { return m_Ended.size() == m_Workers.size(); });
+    }
     {
         std::lock_guard<std::mutex> lock(m_ClientsMutex);
         for (int client : m_Clients)
