@@ -2,8 +2,9 @@
 // tests that drive a whole player against it. Writes its port (and its CA)
 // to files once it listens, logs each request as a JSON line, and ends by
 // itself after its time or request limit, on SIGTERM, SIGINT or SIGHUP, or
-// once the process --parent-pid names is gone. Every input file must be a
-// regular file of JSON nested at most 256 deep; it is never waited on.
+// once the process --parent-pid names is gone. An input file is read only
+// when it is a regular file (a FIFO is never waited on), and its JSON only
+// when nested at most 256 deep.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
