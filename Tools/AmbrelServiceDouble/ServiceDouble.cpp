@@ -1,13 +1,16 @@
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 
 #include "Platform/AtomicFile.h"
-#include "Runtime/Utilities/FileUtilities.h"
 
-#include <fstream>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 #include <sstream>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -35,27 +38,7 @@ int HexDigit(char c)
     return -1;
 }
 
-// A form body (application/x-www-form-urlencoded) also writes a space as "+";
-// in a query "+" stands for itself.
-std::string Unescape(const std::string& text, bool form = false)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0)
-        {
-            out += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        }
-        else if (form && text[i] == '+')
-            out += ' ';
-        else
-            out += text[i];
-    }
-    return out;
-}
-
-bool FindParameter(const std::string& pairs, const std::string& name, std::string& value, bool form)
+bool FindParameter(const std::string& pairs, const std::string& name, std::string& value, DoubleUrlPart part)
 {
     size_t at = 0;
     while (at <= pairs.size())
@@ -63,11 +46,11 @@ bool FindParameter(const std::string& pairs, const std::string& name, std::strin
         size_t end = pairs.find('&', at);
         if (end == std::string::npos)
             end = pairs.size();
-        const std::string pair = pairs.substr(at, end - at);
+        const std::string_view pair = std::string_view(pairs).substr(at, end - at);
         const size_t equals = pair.find('=');
-        if (Unescape(pair.substr(0, equals), form) == name)
+        if (DoubleUrlDecode(pair.substr(0, equals), part) == name)
         {
-            value = equals == std::string::npos ? std::string() : Unescape(pair.substr(equals + 1), form);
+            value = equals == std::string::npos ? std::string() : DoubleUrlDecode(pair.substr(equals + 1), part);
             return true;
         }
         at = end + 1;
@@ -85,13 +68,33 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* p
 }
 } // namespace
 
+std::string DoubleUrlDecode(std::string_view text, DoubleUrlPart part)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0)
+        {
+            out += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        }
+        else if (part == DoubleUrlPart::FormBody && text[i] == '+')
+            out += ' ';
+        else
+            out += text[i];
+    }
+    return out;
+}
+
 bool DoubleParameter(const DoubleRequest& request, const std::string& name, std::string& value)
 {
     const size_t question = request.target.find('?');
-    if (question != std::string::npos && FindParameter(request.target.substr(question + 1), name, value, false))
+    if (question != std::string::npos &&
+        FindParameter(request.target.substr(question + 1), name, value, DoubleUrlPart::PathOrQuery))
         return true;
     return request.Header("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos &&
-           FindParameter(request.body, name, value, true);
+           FindParameter(request.body, name, value, DoubleUrlPart::FormBody);
 }
 
 std::string DoubleSignature(const DoubleSigning& signing, const std::string& values)
@@ -114,6 +117,121 @@ std::string DoubleSignature(const DoubleSigning& signing, const std::string& val
     return hex;
 }
 
+bool DoubleReadInputFile(const std::string& path, std::string& bytes, std::string& problem, bool* exists)
+{
+    bytes.clear();
+    if (exists != nullptr)
+        *exists = true;
+    // Opening a FIFO for reading blocks until a writer comes, unless non-blocking.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+    {
+        if (exists != nullptr)
+            *exists = errno != ENOENT;
+        problem = strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        problem = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
+        close(fd);
+        return false;
+    }
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t got = read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            problem = strerror(errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + size_t(got) > size_t(INT_MAX))
+        {
+            problem = "is 2 GB or larger";
+            break;
+        }
+        bytes.append(buffer, size_t(got));
+    }
+    close(fd);
+    if (!problem.empty())
+    {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+void ServiceDouble::Script(const std::string& path, const DoubleAnswer& answer)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Script[path] = answer;
+}
+
+void ServiceDouble::Respond(std::function<bool(const DoubleRequest&, DoubleAnswer&)> responder)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Responder = std::move(responder);
+}
+
+void ServiceDouble::Release()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Released = true;
+    m_Changed.notify_all();
+}
+
+std::vector<DoubleRequest> ServiceDouble::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::vector<DoubleRequest>(m_Requests.begin(), m_Requests.end());
+}
+
+size_t ServiceDouble::RequestCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_RequestCount;
+}
+
+void ServiceDouble::SetLimits(const DoubleLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Limits = limits;
+    while (m_Requests.size() > m_Limits.keptRequests)
+        m_Requests.pop_front();
+}
+
+const std::string& ServiceDouble::CAFile() const
+{
+    std::lock_guard<std::mutex> lock(m_CAFileMutex);
+    if (!m_CAFile.empty() || m_CAText.empty())
+        return m_CAFile;
+    const char* base = getenv("TMPDIR");
+    std::string path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/service-double-ca-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        return m_CAFile;
+    size_t at = 0;
+    while (at < m_CAText.size())
+    {
+        const ssize_t wrote = write(fd, m_CAText.data() + at, m_CAText.size() - at);
+        if (wrote <= 0)
+            break;
+        at += size_t(wrote);
+    }
+    close(fd);
+    if (at == m_CAText.size())
+        m_CAFile = path;
+    else
+        remove(path.c_str());
+    return m_CAFile;
+}
+
 void ServiceDouble::SetSigning(const DoubleSigning& signing)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -121,10 +239,30 @@ void ServiceDouble::SetSigning(const DoubleSigning& signing)
     m_Signing = true;
 }
 
-void ServiceDouble::SetRequestLog(const std::string& path)
+bool ServiceDouble::SetRequestLog(const std::string& path, std::string* problem)
 {
+    // Non-blocking: opening a FIFO to write waits for a reader otherwise.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    std::string reason;
+    struct stat info;
+    if (fd < 0)
+        // ENXIO: a FIFO no one reads.
+        reason = errno == EISDIR ? "is a folder" : errno == ENXIO ? "is not a regular file" : strerror(errno);
+    else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        reason = "is not a regular file";
+    if (!reason.empty())
+    {
+        if (fd >= 0)
+            close(fd);
+        if (problem != nullptr)
+            *problem = reason;
+        return false;
+    }
     std::lock_guard<std::mutex> lock(m_LogMutex);
-    m_LogPath = path;
+    if (m_LogFile >= 0)
+        close(m_LogFile);
+    m_LogFile = fd;
+    return true;
 }
 
 void ServiceDouble::ServeFixtures(const std::string& folder)
@@ -186,10 +324,8 @@ void ServiceDouble::FixtureAnswer(const std::string& path, DoubleAnswer& answer)
     for (std::string part; std::getline(parts, part, '/');)
         if (part.empty() || part[0] == '.')
             return;
-    const std::string file = folder + path;
-    struct stat info;
     std::string body, problem;
-    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWholeFile(body, file, problem))
+    if (!DoubleReadInputFile(folder + path, body, problem))
         return;
     answer.body = body;
     answer.headers.emplace_back("Content-Type", "application/json");
@@ -198,7 +334,7 @@ void ServiceDouble::FixtureAnswer(const std::string& path, DoubleAnswer& answer)
 void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const std::string& sig, bool cookieBack)
 {
     std::lock_guard<std::mutex> lock(m_LogMutex);
-    if (m_LogPath.empty())
+    if (m_LogFile < 0)
         return;
     const size_t question = request.target.find('?');
     const nlohmann::json line = {
@@ -212,8 +348,18 @@ void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const s
         {"bodyBytes", request.body.size()},
         {"body", request.body},
     };
-    std::ofstream file(m_LogPath, std::ios::app);
-    file << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    // One write per line: the file holds whole lines, in the order answered.
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const ssize_t wrote = write(m_LogFile, text.data() + at, text.size() - at);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        at += size_t(wrote);
+    }
 }
 
 bool ServiceDouble::WritePortFile(const std::string& path, std::string* problem) const
@@ -229,14 +375,13 @@ bool ServiceDouble::WritePortFile(const std::string& path, std::string* problem)
 
 bool ServiceDouble::WriteCAFile(const std::string& path, std::string* problem) const
 {
-    std::string text, reason = "no CA (a plain double)";
-    if (m_CAFile.empty() || !ReadWholeFile(text, m_CAFile, reason))
+    if (m_CAText.empty())
     {
         if (problem != nullptr)
-            *problem = reason;
+            *problem = "no CA (a plain double)";
         return false;
     }
-    return WriteWhole(path, text, problem);
+    return WriteWhole(path, m_CAText, problem);
 }
 
 std::string ServiceDouble::MakeSessionValue()

@@ -1,7 +1,17 @@
 // ambrel-service-double: the service stand-in as a process of its own, for
 // tests that drive a whole player against it. Writes its port (and its CA)
 // to files once it listens, logs each request as a JSON line, and ends by
-// itself after its time or request limit, or on SIGTERM.
+// itself after its time or request limit, on SIGTERM, SIGINT or SIGHUP, or
+// once the process --parent-pid names is gone. An input file is read only
+// when it is a regular file (a FIFO is never waited on), and its JSON only
+// when nested at most 256 deep.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -10,10 +20,11 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "AmbrelSDK/Core/QVSettings.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Platform/BoundedJson.h"
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "Tools/AmbrelServiceDouble/ServiceWorld.h"
@@ -25,27 +36,45 @@ namespace
 // since a person may keep playing for as long as they like.
 const double kLongestLifetimeSeconds = 100.0 * 365 * 86400;
 
-volatile sig_atomic_t g_Signalled = 0;
-
-void OnSignal(int)
-{
-    g_Signalled = 1;
-}
-
 int Usage()
 {
     fprintf(stderr,
-            "usage: ambrel-service-double --port-file FILE [--plain] [--ca-file FILE] [--settings FILE]\n"
+            "usage: ambrel-service-double --port-file FILE [--plain] [--port N] [--ca-file FILE] [--settings FILE]\n"
             "       [--log FILE] [--fixtures FOLDER] [--script FILE] [--lifetime SECONDS] [--max-requests N]\n"
-            "       [--game-endpoints] [--social-endpoints] [--world FILE [--state FILE]]\n"
+            "       [--game-endpoints] [--social-endpoints] [--world FILE [--state FILE]] [--parent-pid PID]\n"
+            "       [--max-connections N] [--handshake-timeout SECONDS] [--request-timeout SECONDS]\n"
+            "  --port listens on that port when it is free, else on a free one (said on the error output).\n"
             "  --game-endpoints answers the game services' requests, checking their signatures with the\n"
             "  secrets of --settings.\n"
             "  --social-endpoints plays the Twitter and graph hosts and the SDK's social pages.\n"
             "  --world answers the game services and the interface's pages from a world file (with\n"
             "  --game-endpoints); --state keeps what the player posts there across starts.\n"
             "  --script names a JSON object: path -> {\"status\", \"body\", \"headers\": {name: value},\n"
-            "  \"redirect\", \"delayMs\", \"resetAfterHead\"}.\n");
+            "  \"redirect\", \"delayMs\", \"resetAfterHead\"}.\n"
+            "  --parent-pid ends the service soon after that process is gone.\n"
+            "  --max-connections caps the connections served at once (the next wait); a TLS handshake must\n"
+            "  end within --handshake-timeout, a request arrive and its answer be taken within\n"
+            "  --request-timeout (5 seconds each unless given).\n");
     return 2;
+}
+
+// An input file's JSON: a regular file (never a FIFO that would block the
+// start), nested no deeper than the bounded reader allows. The problem names
+// the file by what it is for.
+bool ReadInputJson(const char* what, const std::string& path, nlohmann::json& value, std::string& problem)
+{
+    std::string text, reason;
+    if (!DoubleReadInputFile(path, text, reason))
+    {
+        problem = std::string("cannot read the ") + what + " " + path + ": " + reason;
+        return false;
+    }
+    if (!ParseBoundedJson(text, value, reason))
+    {
+        problem = std::string("the ") + what + " " + path + " is not JSON it can read: " + reason;
+        return false;
+    }
+    return true;
 }
 
 // A member of the wrong kind is refused with its name, never taken for its default.
@@ -66,15 +95,12 @@ bool ReadMember(const std::string& target, const nlohmann::json& entry, const ch
     return fits;
 }
 
-bool LoadScript(const std::string& path, ServiceDouble& service, std::string& problem)
+bool LoadScript(const std::string& path, std::vector<std::pair<std::string, DoubleAnswer>>& answers,
+                std::string& problem)
 {
-    std::string text, reason;
-    if (!ReadWholeFile(text, path, reason))
-    {
-        problem = "cannot read the script " + path + ": " + reason;
+    nlohmann::json script;
+    if (!ReadInputJson("script", path, script, problem))
         return false;
-    }
-    const nlohmann::json script = nlohmann::json::parse(text, nullptr, false);
     if (!script.is_object())
     {
         problem = "the script is not a JSON object";
@@ -105,15 +131,71 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
             for (const auto& [name, value] : entry["headers"].items())
                 if (value.is_string())
                     answer.headers.emplace_back(name, value.get<std::string>());
-        service.Script(target, answer);
+        answers.emplace_back(target, answer);
     }
     return true;
 }
 
-bool StartWorld(const GameServiceSecrets& secrets, const std::string& worldFile, const std::string& stateFile,
+bool LoadSettings(const std::string& path, DoubleSigning& signing, std::string& problem)
+{
+    std::string text, reason;
+    if (!DoubleReadInputFile(path, text, reason))
+    {
+        problem = "cannot read the settings file " + path + ": " + reason;
+        return false;
+    }
+    if (JsonNestingDepth(text) > kJsonDepthLimit)
+    {
+        problem = "the settings file " + path + " is nested deeper than " + std::to_string(kJsonDepthLimit) +
+                  " levels";
+        return false;
+    }
+    QVSettings settings;
+    if (!QVSettings::LoadFromJSON(text, settings, problem))
+    {
+        problem += " (" + path + ")";
+        return false;
+    }
+    signing = {settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
+               settings.GetSigningConstant2()};
+    return true;
+}
+
+// The world and its state are read by the world itself; here they are only
+// looked at first, so that a FIFO or a text nested too deep is refused with
+// its name instead of blocking or ending the start.
+bool CheckWorldInputs(const std::string& worldFile, const std::string& stateFile, std::string& problem)
+{
+    nlohmann::json ignored;
+    if (!ReadInputJson("world file", worldFile, ignored, problem))
+        return false;
+    if (stateFile.empty())
+        return true;
+    std::string text, reason;
+    bool exists = true;
+    if (!DoubleReadInputFile(stateFile, text, reason, &exists))
+    {
+        if (!exists)
+            return true; // a first run: nothing posted yet
+        problem = "cannot read the state file " + stateFile + ": " + reason;
+        return false;
+    }
+    // Refused, not moved aside: a state nested this deep was not written by
+    // the service, and whoever put it there decides what becomes of it.
+    if (JsonNestingDepth(text) > kJsonDepthLimit)
+    {
+        problem = "the state file " + stateFile + " is nested deeper than " + std::to_string(kJsonDepthLimit) +
+                  " levels; remove it (or move it aside) to start with an empty state";
+        return false;
+    }
+    return true;
+}
+
+bool StartWorld(const DoubleSigning& signing, const std::string& worldFile, const std::string& stateFile,
                 std::unique_ptr<ServiceWorld>& world)
 {
-    world = std::make_unique<ServiceWorld>(secrets);
+    world = std::unique_ptr<ServiceWorld>(
+        new ServiceWorld({signing.appId, signing.secretKey, signing.constant1, signing.constant2}));
     std::string problem;
     if (!world->LoadWorld(worldFile, problem) || (!stateFile.empty() && !world->LoadState(stateFile, problem)))
     {
@@ -147,6 +229,74 @@ bool ParseSeconds(const char* text, double& value)
     value = parsed;
     return true;
 }
+
+// Gone once it has ended (a zombie counts as gone): a pidfd tells that,
+// kill() answers for a pid the system cannot give a pidfd for.
+class ProcessWatch
+{
+public:
+    explicit ProcessWatch(pid_t pid) : m_Pid(pid)
+    {
+#ifdef SYS_pidfd_open
+        m_Fd = int(syscall(SYS_pidfd_open, pid, 0));
+#endif
+    }
+    ~ProcessWatch()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+    }
+    ProcessWatch(const ProcessWatch&) = delete;
+    ProcessWatch& operator=(const ProcessWatch&) = delete;
+    bool IsGone() const
+    {
+        if (m_Pid <= 0)
+            return false;
+        if (m_Fd >= 0)
+        {
+            pollfd ended{m_Fd, POLLIN, 0};
+            return poll(&ended, 1, 0) > 0;
+        }
+        return kill(m_Pid, 0) != 0 && errno == ESRCH;
+    }
+
+private:
+    pid_t m_Pid;
+    int m_Fd = -1;
+};
+
+// The stopping signals, held for sigtimedwait() rather than handled: every
+// thread starts with them blocked, so none is interrupted by one.
+sigset_t StopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int stop : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&signals, stop);
+    return signals;
+}
+
+bool StopAsked()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    for (int stop : {SIGTERM, SIGINT, SIGHUP})
+        if (sigismember(&pending, stop) == 1)
+            return true;
+    return false;
+}
+
+bool ParseSecondsOption(const char* option, const char* text, int& milliseconds)
+{
+    double seconds = 0.0;
+    if (!ParseSeconds(text, seconds) || seconds > 3600.0)
+    {
+        fprintf(stderr, "ambrel-service-double: %s '%s': expects seconds above 0, at most 3600\n", option, text);
+        return false;
+    }
+    milliseconds = std::max(1, int(seconds * 1000.0));
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,7 +305,9 @@ int main(int argc, char** argv)
     std::string portFile, caFile, settingsFile, logFile, fixtures, scriptFile;
     std::string worldFile, stateFile;
     double lifetime = 300.0;
-    int maxRequests = 1000;
+    int maxRequests = 1000, port = 0, parentPid = 0;
+    DoubleLimits limits;
+    limits.keptRequests = 0; // every request goes to the log file; none is kept in memory
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -200,6 +352,42 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        else if (option == "--port" && hasValue)
+        {
+            if (!ParseCount(argv[++i], port) || port > 65535)
+            {
+                fprintf(stderr, "ambrel-service-double: --port '%s': expects a port from 1 to 65535\n", argv[i]);
+                return 2;
+            }
+        }
+        else if (option == "--parent-pid" && hasValue)
+        {
+            if (!ParseCount(argv[++i], parentPid))
+            {
+                fprintf(stderr, "ambrel-service-double: --parent-pid '%s': expects a process id\n", argv[i]);
+                return 2;
+            }
+        }
+        else if (option == "--max-connections" && hasValue)
+        {
+            if (!ParseCount(argv[++i], limits.connections) || limits.connections > 4096)
+            {
+                fprintf(stderr, "ambrel-service-double: --max-connections '%s': expects a whole number from 1 to 4096\n",
+                        argv[i]);
+                return 2;
+            }
+        }
+        else if (option == "--handshake-timeout" && hasValue)
+        {
+            if (!ParseSecondsOption("--handshake-timeout", argv[++i], limits.handshakeMs))
+                return 2;
+        }
+        else if (option == "--request-timeout" && hasValue)
+        {
+            if (!ParseSecondsOption("--request-timeout", argv[++i], limits.requestMs))
+                return 2;
+            limits.answerMs = limits.requestMs;
+        }
         else
             return Usage();
     }
@@ -207,83 +395,95 @@ int main(int argc, char** argv)
         (!worldFile.empty() && !gameEndpoints) || (!stateFile.empty() && worldFile.empty()))
         return Usage();
 
-    signal(SIGTERM, OnSignal);
-    signal(SIGINT, OnSignal);
+    // Blocked before any thread starts, so every thread inherits the mask and
+    // the signals wait for the loop below (or a check between start-up steps).
+    const sigset_t stopSignals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    ServiceDouble service(tls, lifetime);
-    std::unique_ptr<GameServiceEndpoints> endpoints;
-    std::unique_ptr<ServiceWorld> world;
-    if (!service.IsListening())
+    if (parentPid > 0 && parentPid == int(getppid()))
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const ProcessWatch parent(parentPid);
+    // Checked after the death signal is asked for: a parent that ended before is seen here.
+    if (parentPid > 0 && (parent.IsGone() || (kill(parentPid, 0) != 0 && errno == ESRCH)))
     {
-        fprintf(stderr, "ambrel-service-double: could not listen on 127.0.0.1\n");
+        fprintf(stderr, "ambrel-service-double: the process %d (--parent-pid) is not running\n", parentPid);
         return 1;
     }
+
+    std::string problem;
+    const auto refuse = [](const std::string& why) {
+        fprintf(stderr, "ambrel-service-double: %s\n", why.c_str());
+        return 1;
+    };
+    DoubleSigning signing;
+    if (!settingsFile.empty() && !LoadSettings(settingsFile, signing, problem))
+        return refuse(problem);
+    if (!worldFile.empty() && !CheckWorldInputs(worldFile, stateFile, problem))
+        return refuse(problem);
+    std::vector<std::pair<std::string, DoubleAnswer>> scripted;
+    if (!scriptFile.empty() && !LoadScript(scriptFile, scripted, problem))
+        return refuse(problem);
+    if (StopAsked())
+        return 0;
+
+    // Made before the service and so destroyed after it: the service's
+    // threads call them until Stop() below has joined every one.
+    std::unique_ptr<GameServiceEndpoints> endpoints;
+    std::unique_ptr<ServiceWorld> world;
+    if (gameEndpoints)
+    {
+        endpoints = std::unique_ptr<GameServiceEndpoints>(
+            new GameServiceEndpoints({signing.appId, signing.secretKey, signing.constant1, signing.constant2}));
+        if (!worldFile.empty() && !StartWorld(signing, worldFile, stateFile, world))
+            return 1;
+    }
+    if (StopAsked())
+        return 0;
+
+    ServiceDouble service(tls, lifetime, port);
+    if (!service.IsListening())
+        return refuse("could not listen on 127.0.0.1");
+    if (service.PortError() == EADDRINUSE)
+        fprintf(stderr, "ambrel-service-double: port %d is taken; listening on %d\n", port, service.Port());
+    else if (service.PortError() != 0)
+        fprintf(stderr, "ambrel-service-double: port %d cannot be used (%s); listening on %d\n", port,
+                strerror(service.PortError()), service.Port());
+    service.SetLimits(limits);
     service.SetRequestLimit(maxRequests);
-    if (!logFile.empty())
-        service.SetRequestLog(logFile);
+    if (!logFile.empty() && !service.SetRequestLog(logFile, &problem))
+        return refuse("could not open the request log " + logFile + ": " + problem);
     if (!fixtures.empty())
         service.ServeFixtures(fixtures);
     if (!settingsFile.empty())
-    {
-        QVSettings settings;
-        std::string problem;
-        const auto secretsOf = [](const QVSettings& read) {
-            return GameServiceSecrets{read.GetAppId(), read.GetSecretKey(), read.GetSigningConstant1(),
-                                      read.GetSigningConstant2()};
-        };
-        if (!QVSettings::LoadFromFile(settingsFile, settings, problem))
-        {
-            fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
-            return 1;
-        }
-        service.SetSigning({settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
-                            settings.GetSigningConstant2()});
-        if (gameEndpoints)
-        {
-            endpoints = std::make_unique<GameServiceEndpoints>(secretsOf(settings));
-            endpoints->Attach(service);
-            if (!worldFile.empty() && !StartWorld(secretsOf(settings), worldFile, stateFile, world))
-                return 1;
-        }
-    }
-    if (world != nullptr)
-    {
-        // The world's answers first; the plain endpoints for the rest.
-        GameServiceEndpoints* game = endpoints.get();
-        ServiceWorld* played = world.get();
-        service.Respond([game, played](const DoubleRequest& request, DoubleAnswer& answer) {
-            return played->Respond(request, answer) || game->Respond(request, answer);
-        });
-    }
-    if (socialEndpoints)
-    {
-        // In front of the game services' endpoints when both are asked for.
-        GameServiceEndpoints* game = endpoints.get();
-        service.Respond([game](const DoubleRequest& request, DoubleAnswer& answer) {
-            return AnswerSocialRequest(SocialEndpointValues(), request, answer) ||
+        service.SetSigning(signing);
+    // One responder: the social hosts (when asked for), then the world's
+    // answers, then the plain game endpoints.
+    GameServiceEndpoints* game = endpoints.get();
+    ServiceWorld* played = world.get();
+    if (game != nullptr || played != nullptr || socialEndpoints)
+        service.Respond([game, played, socialEndpoints](const DoubleRequest& request, DoubleAnswer& answer) {
+            return (socialEndpoints && AnswerSocialRequest(SocialEndpointValues(), request, answer)) ||
+                   (played != nullptr && played->Respond(request, answer)) ||
                    (game != nullptr && game->Respond(request, answer));
         });
-    }
-    std::string problem;
-    if (!scriptFile.empty() && !LoadScript(scriptFile, service, problem))
-    {
-        fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
-        return 1;
-    }
+    for (const auto& [target, answer] : scripted)
+        service.Script(target, answer);
     // The CA first: a reader that sees the port may connect at once.
     if (!caFile.empty() && !service.WriteCAFile(caFile, &problem))
-    {
-        fprintf(stderr, "ambrel-service-double: could not write the CA file %s: %s\n", caFile.c_str(),
-                problem.c_str());
-        return 1;
-    }
+        return refuse("could not write the CA file " + caFile + ": " + problem);
     if (!service.WritePortFile(portFile, &problem))
+        return refuse("could not write the port file " + portFile + ": " + problem);
+    const timespec tick{0, 100 * 1000 * 1000};
+    while (!service.IsStopped())
     {
-        fprintf(stderr, "ambrel-service-double: could not write the port file %s: %s\n", portFile.c_str(),
-                problem.c_str());
-        return 1;
+        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0)
+            break;
+        if (parent.IsGone())
+        {
+            fprintf(stderr, "ambrel-service-double: the process %d (--parent-pid) is gone; stopping\n", parentPid);
+            break;
+        }
     }
-    while (!service.IsStopped() && g_Signalled == 0)
-        usleep(20000);
+    service.Stop();
     return 0;
 }
