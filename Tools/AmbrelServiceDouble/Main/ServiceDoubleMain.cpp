@@ -110,7 +110,7 @@ bool LoadScript(const std::string& path, ServiceDouble& service, std::string& pr
     return true;
 }
 
-bool StartWorld(const GameServiceSecrets& secrets, const std::string& worldFile, const std::string& stateFile,
+bool StartWorld(const DoubleSigning& secrets, const std::string& worldFile, const std::string& stateFile,
                 std::unique_ptr<ServiceWorld>& world)
 {
     world = std::make_unique<ServiceWorld>(secrets);
@@ -227,22 +227,19 @@ int main(int argc, char** argv)
     {
         QVSettings settings;
         std::string problem;
-        const auto secretsOf = [](const QVSettings& read) {
-            return GameServiceSecrets{read.GetAppId(), read.GetSecretKey(), read.GetSigningConstant1(),
-                                      read.GetSigningConstant2()};
-        };
         if (!QVSettings::LoadFromFile(settingsFile, settings, problem))
         {
             fprintf(stderr, "ambrel-service-double: %s\n", problem.c_str());
             return 1;
         }
-        service.SetSigning({settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
-                            settings.GetSigningConstant2()});
+        const DoubleSigning secrets = {settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),
+                                       settings.GetSigningConstant2()};
+        service.SetSigning(secrets);
         if (gameEndpoints)
         {
-            endpoints = std::make_unique<GameServiceEndpoints>(secretsOf(settings));
+            endpoints = std::make_unique<GameServiceEndpoints>(secrets);
             endpoints->Attach(service);
-            if (!worldFile.empty() && !StartWorld(secretsOf(settings), worldFile, stateFile, world))
+            if (!worldFile.empty() && !StartWorld(secrets, worldFile, stateFile, world))
                 return 1;
         }
     }
