@@ -69,9 +69,11 @@ bool AnswerGuarded(const DoubleRequest& request, DoubleAnswer& answer, const Ser
 // The body as JSON; false with the reason when it is not JSON or nests too deep.
 inline bool ReadJsonBody(const DoubleRequest& request, nlohmann::json& body, std::string& problem)
 {
-    if (ParseBoundedJson(request.body, body, problem))
+    std::string reason;
+    if (ParseBoundedJson(request.body, body, reason))
         return true;
-    problem = "the body is not JSON: " + problem;
+    problem = JsonNestingDepth(request.body) > kJsonDepthLimit ? "the body " + reason
+                                                               : "the body is not JSON: " + reason;
     return false;
 }
 

@@ -14,7 +14,9 @@
 //    "leaderboards": [{"id", "title", "scores": [{"player", "score"}]}],
 //    "achievements": [{"id", "title", "description"}],
 //    "news": [{"title", "body"}], "goods": [{"id", "title", "price", "currency"}]}
-// State file: {"scores": {leaderboard id: best score}, "achievements": [id]}.
+// Every achievement has a text "id"; the first board or player of an id is the one shown.
+// State file: {"scores": {leaderboard id: best score}, "achievements": [id]}; ids
+// are UTF-8 and scores are within 64-bit whole numbers (the posts are refused otherwise).
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>

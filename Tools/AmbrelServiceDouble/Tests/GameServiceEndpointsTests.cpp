@@ -50,11 +50,11 @@ TEST(GameServiceEndpoints, BodiesThatCannotBeTakenAreRefusedAlone)
          "not an object with a receipt text"},
         {"/buy_virtual_currency.cuid", "receipt=abc", 400, "refused: the body is not JSON"},
         {"/buy_virtual_currency.cuid", "", 400, "refused: the body is not JSON"},
-        {"/buy_virtual_currency.cuid", deep, 400, "is nested deeper than 256 levels"},
+        {"/buy_virtual_currency.cuid", deep, 400, "refused: the body is nested deeper than 256 levels"},
         {"/buy_virtual_currency.cuid", R"({"productID": "coins1", "receipt": "UkVD"})", 200, nullptr},
         {player, R"({"goods": )", 400, "POST /user_info refused: the body is not JSON"},
         {player, "[1]", 400, "POST /user_info refused: the body is not a JSON object"},
-        {player, R"({"goods": )" + deep + "}", 400, "is nested deeper than 256 levels"},
+        {player, R"({"goods": )" + deep + "}", 400, "refused: the body is nested deeper than 256 levels"},
         {player, R"({"goods": [1], "badge": 3})", 200, nullptr},
     };
     for (const auto& c : cases)
