@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include "Platform/AtomicFile.h"
@@ -40,9 +41,9 @@ std::string ScoreText(double score)
     return digits;
 }
 
-// Posted scores are whole numbers of 64 bits where the game keeps them; a
-// value beyond that was never a score, and kept it would rank above every
-// real one.
+// Posted scores are whole numbers of 64 bits where the game keeps them: a
+// value beyond that was never a score, and once kept it would top the board
+// for good.
 bool IsScoreInRange(double score)
 {
     return score >= -9223372036854775808.0 && score < 9223372036854775808.0;
@@ -55,8 +56,7 @@ bool IsHostText(const std::string& host)
     if (host.empty())
         return false;
     for (const char c : host)
-        if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' &&
-            c != ']')
+        if (!isalnum(static_cast<unsigned char>(c)) && strchr(".-_:[]", c) == nullptr)
             return false;
     return true;
 }
