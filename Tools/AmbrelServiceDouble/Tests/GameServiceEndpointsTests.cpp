@@ -3,6 +3,10 @@
 // with its path; parameters are read as the service reads them.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 
 namespace
@@ -19,6 +23,29 @@ DoubleRequest EndpointRequest(const std::string& method, const std::string& targ
     if (!contentType.empty())
         request.headers.emplace_back("Content-Type", contentType);
     return request;
+}
+
+// The status of one whole request sent over a plain socket (-1: no answer).
+int SendOver(const ServiceDouble& service, const std::string& text)
+{
+    const std::string base = service.Base();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(std::stoi(base.substr(base.rfind(':') + 1))));
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(fd);
+        return -1;
+    }
+    send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+        received.append(buffer, size_t(got));
+    close(fd);
+    return received.size() > 12 ? std::atoi(received.c_str() + 9) : -1;
 }
 
 struct HeardProblems
@@ -75,6 +102,24 @@ TEST(GameServiceEndpoints, BodiesThatCannotBeTakenAreRefusedAlone)
     // Only what was taken counts.
     EXPECT_EQ(endpoints.Receipts(), std::vector<std::string>{"UkVD"});
     EXPECT_EQ(endpoints.Player(), nlohmann::json({{"goods", {1}}}));
+}
+
+// Attached to the service, a body that cannot be taken ends that request, not
+// the service.
+TEST(GameServiceEndpoints, TheServiceGoesOnAfterABodyItCannotTake)
+{
+    ServiceDouble service(false);
+    ASSERT_TRUE(service.IsListening());
+    HeardProblems heard;
+    GameServiceEndpoints endpoints(kEndpointSecrets, heard.Log());
+    endpoints.Attach(service);
+    const std::string body = R"({"receipt": 5})";
+    EXPECT_EQ(
+        SendOver(service, "POST /buy_virtual_currency.cuid HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body),
+        400);
+    EXPECT_EQ(SendOver(service, "GET /game_center_leaderboards HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 200);
+    EXPECT_EQ(heard.lines.size(), 1u);
 }
 
 TEST(GameServiceEndpoints, AFaultOfTheirsAnswersThatRequestAlone)
