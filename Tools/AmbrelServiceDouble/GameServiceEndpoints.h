@@ -3,40 +3,34 @@
 // achievement data, the player document (GET and POST), the Game Center
 // history documents, receipts, and the signed achievement, score and offer
 // reports. Every signed request is checked: a wrong or missing "sig" gets 403
-// and is counted. Attach() makes it the double's responder.
-#include <openssl/evp.h>
-
-#include <map>
+// and is counted. A body that cannot be taken gets 400, a fault of ours 500,
+// for that request alone. Attach() makes it the double's responder.
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "Tools/AmbrelServiceDouble/ServiceAnswers.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
-
-struct GameServiceSecrets
-{
-    std::string appId, secretKey, constant1, constant2;
-};
-
-// lower(md5(lower(values + application id + key + constant 1 + constant 2))).
-inline std::string GameServiceSignature(const GameServiceSecrets& secrets, const std::string& values)
-{
-    return DoubleSignature({secrets.appId, secrets.secretKey, secrets.constant1, secrets.constant2}, values);
-}
 
 class GameServiceEndpoints
 {
 public:
-    explicit GameServiceEndpoints(GameServiceSecrets secrets) : m_Secrets(std::move(secrets)) {}
+    explicit GameServiceEndpoints(DoubleSigning secrets, ServiceProblemLog log = WriteServiceProblem)
+        : m_Secrets(std::move(secrets)), m_Log(std::move(log))
+    {
+    }
 
     // The answer for a request this double knows (false: not one of its endpoints).
-    bool Respond(const DoubleRequest& request, DoubleAnswer& answer) { return Answer(request, answer); }
+    bool Respond(const DoubleRequest& request, DoubleAnswer& answer)
+    {
+        return AnswerGuarded(request, answer, m_Log, [&] { return Answer(request, answer); });
+    }
 
     void Attach(ServiceDouble& service)
     {
         service.Respond([this](const DoubleRequest& request, DoubleAnswer& answer)
-                        { return Answer(request, answer); });
+                        { return Respond(request, answer); });
     }
 
     // What the endpoints answer (data objects of the envelopes), settable between requests.
@@ -82,9 +76,9 @@ public:
         return m_Player;
     }
 
-    static std::string Envelope(const std::string& type, const nlohmann::json& data)
+    static std::string Envelope(const std::string& type, nlohmann::json data)
     {
-        return nlohmann::json{{"meta", {{"type", type}, {"timestamp", 0}}}, {"data", data}}.dump();
+        return nlohmann::json{{"meta", {{"type", type}, {"timestamp", 0}}}, {"data", std::move(data)}}.dump();
     }
 
     // A leaderboard's entries: one per list, naming the list in "username".
@@ -104,47 +98,18 @@ private:
         f();
     }
 
-    static std::map<std::string, std::string> Query(const std::string& target)
+    // The value of a query or form parameter ("" when absent).
+    static std::string Parameter(const DoubleRequest& request, const char* name)
     {
-        std::map<std::string, std::string> params;
-        const size_t question = target.find('?');
-        if (question == std::string::npos)
-            return params;
-        std::string rest = target.substr(question + 1);
-        size_t start = 0;
-        while (start <= rest.size())
-        {
-            size_t end = rest.find('&', start);
-            if (end == std::string::npos)
-                end = rest.size();
-            const std::string part = rest.substr(start, end - start);
-            const size_t equals = part.find('=');
-            if (equals != std::string::npos)
-                params[part.substr(0, equals)] = Decode(part.substr(equals + 1));
-            start = end + 1;
-        }
-        return params;
+        std::string value;
+        DoubleParameter(request, name, value);
+        return value;
     }
 
-    static std::string Decode(const std::string& text)
+    bool Signed(const DoubleRequest& request, const std::string& values, DoubleAnswer& answer)
     {
-        std::string out;
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            if (text[i] == '%' && i + 2 < text.size())
-            {
-                out += char(strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-                i += 2;
-            }
-            else
-                out += text[i];
-        }
-        return out;
-    }
-
-    bool Signed(std::map<std::string, std::string>& params, const std::string& values, DoubleAnswer& answer)
-    {
-        if (params["sig"] == GameServiceSignature(m_Secrets, values))
+        std::string sig;
+        if (DoubleParameter(request, "sig", sig) && sig == DoubleSignature(m_Secrets, values))
             return true;
         ++m_Rejected;
         answer = DoubleAnswer();
@@ -156,40 +121,46 @@ private:
     bool Answer(const DoubleRequest& request, DoubleAnswer& answer)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        const std::string path = request.target.substr(0, request.target.find('?'));
-        std::map<std::string, std::string> params = Query(request.target);
+        const std::string path = RequestPath(request);
+        std::string ignored;
         answer = DoubleAnswer();
         answer.body = "{}";
         if (path == "/leaderboard_data")
         {
-            if (!Signed(params, params["gameConfigID"], answer))
+            if (!Signed(request, Parameter(request, "gameConfigID"), answer))
                 return true;
             nlohmann::json data = nlohmann::json::object();
             const std::pair<const char*, const char*> lists[] = {
                 {"top", "top20"}, {"frds", "top20_friends"}, {"rand", "top20_random"}};
             for (const auto& [flag, key] : lists)
-                if (params.count(flag))
+                if (DoubleParameter(request, flag, ignored))
                     data[key] = nlohmann::json::array({Entry(key, 1), Entry(key, 2)});
-            if (params.count("curUser"))
+            if (DoubleParameter(request, "curUser", ignored))
                 data["user"] = Entry("user", 5);
             answer.body = Envelope("leaderboard", data);
         }
         else if (path == "/achievement_data")
         {
-            if (Signed(params, "", answer))
+            if (Signed(request, "", answer))
                 answer.body = Envelope("achievement", m_Achievements);
         }
         else if (path == "/user_info")
         {
-            if (!Signed(params, "", answer))
+            if (!Signed(request, "", answer))
                 return true;
             if (request.method == "POST")
             {
-                const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-                if (body.is_object())
-                    for (const char* key : {"goods", "balances"})
-                        if (body.contains(key))
-                            m_Player[key] = body[key];
+                nlohmann::json body;
+                std::string problem;
+                if (!ReadJsonBody(request, body, problem) || !body.is_object())
+                {
+                    RefuseRequest(request, problem.empty() ? "the body is not a JSON object" : problem, m_Log,
+                                  answer);
+                    return true;
+                }
+                for (const char* key : {"goods", "balances"})
+                    if (body.contains(key))
+                        m_Player[key] = body[key];
             }
             answer.body = Envelope(m_PlayerType, m_Player);
         }
@@ -199,25 +170,35 @@ private:
             answer.body = Envelope("gkachievement", m_GameCenterAchievements);
         else if (path == "/buy_virtual_currency.cuid")
         {
-            const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-            if (m_ReceiptStatus != 200 || !body.is_object() || !body.contains("receipt"))
+            if (m_ReceiptStatus != 200)
             {
-                answer.status = m_ReceiptStatus != 200 ? m_ReceiptStatus : 400;
+                answer.status = m_ReceiptStatus;
+                return true;
+            }
+            nlohmann::json body;
+            std::string problem;
+            if (!ReadJsonBody(request, body, problem) || !body.is_object() || !body.contains("receipt") ||
+                !body["receipt"].is_string())
+            {
+                RefuseRequest(request,
+                              problem.empty() ? "the body is not an object with a receipt text" : problem,
+                              m_Log, answer);
                 return true;
             }
             m_Receipts.push_back(body["receipt"].get<std::string>());
             answer.body = Envelope("uidesc", {{"title", "Thank you"}, {"uitype", 2}});
         }
         else if (path == "/achievement_obtained" || path == "/leaderboard_score_obtained")
-            Signed(params, params["value"], answer);
+            Signed(request, Parameter(request, "value"), answer);
         else if (path == "/post_app_install")
-            Signed(params, "1", answer);
+            Signed(request, "1", answer);
         else
             return false;
         return true;
     }
 
-    GameServiceSecrets m_Secrets;
+    DoubleSigning m_Secrets;
+    ServiceProblemLog m_Log;
     mutable std::mutex m_Mutex;
     nlohmann::json m_Player = nlohmann::json::object();
     std::string m_PlayerType = "playerdata";

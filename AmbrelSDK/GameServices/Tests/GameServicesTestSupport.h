@@ -73,7 +73,7 @@ protected:
                                                              settings.GetTheme(), settings.GetSecretKey());
     }
 
-    GameServiceSecrets Secrets() const
+    DoubleSigning Secrets() const
     {
         const QVSettings& settings = GetQVSettings();
         return {settings.GetAppId(), settings.GetSecretKey(), settings.GetSigningConstant1(),

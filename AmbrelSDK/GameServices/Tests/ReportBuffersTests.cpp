@@ -13,7 +13,7 @@ protected:
         char value[64];
         snprintf(value, sizeof(value), "%f", score);
         return GetQVSettings().GetBaseURL() + "leaderboard_score_obtained?leaderboardID=" + id +
-               "&value=" + value + "&sig=" + GameServiceSignature(Secrets(), value);
+               "&value=" + value + "&sig=" + DoubleSignature(Secrets(), value);
     }
 };
 
@@ -51,8 +51,8 @@ TEST_F(ReportBuffersTest, ScoresGoOutOnlyWhenTheyBeatTheLastOne)
 TEST_F(ReportBuffersTest, AchievementReportsAndPopups)
 {
     const std::string base = GetQVSettings().GetBaseURL() + "achievement_obtained?achievementID=";
-    const std::string one = "&value=1&sig=" + GameServiceSignature(Secrets(), "1");
-    const std::string zero = "&value=0&sig=" + GameServiceSignature(Secrets(), "0");
+    const std::string one = "&value=1&sig=" + DoubleSignature(Secrets(), "1");
+    const std::string zero = "&value=0&sig=" + DoubleSignature(Secrets(), "0");
     struct Step
     {
         const char* id;
@@ -163,7 +163,7 @@ TEST_F(ReportBuffersTest, IdsAreEncodedAndAReportThatCannotBeQueuedIsNotRemember
 TEST_F(ReportBuffersTest, OffersGoOutOncePerUser)
 {
     const std::string expected = GetQVSettings().GetBaseURL() + "post_app_install?offerID=o1&value=1&sig=" +
-                                 GameServiceSignature(Secrets(), "1");
+                                 DoubleSignature(Secrets(), "1");
     AmbrelSessionOffers::PostOffer("o1");
     AmbrelSessionOffers::PostOffer("o1");
     EXPECT_EQ(Sent(), std::vector<std::string>{expected});
@@ -364,7 +364,7 @@ TEST_F(GameCenterOutboxTest, PlayerFriendsAndScreens)
         return std::string();
     };
     const std::string secret = secretOf(request);
-    EXPECT_EQ(secret, GameServiceSignature(Secrets(), "G:1" + QVPrivateSession::DeviceUniqueIdentifier()));
+    EXPECT_EQ(secret, DoubleSignature(Secrets(), "G:1" + QVPrivateSession::DeviceUniqueIdentifier()));
     gc.doGameCenterLocalPlayerAuthenticationChanged();
     URLRequest again;
     again.url = request.url;

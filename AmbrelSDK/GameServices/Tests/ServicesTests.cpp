@@ -56,7 +56,7 @@ TEST_F(ServicesTest, LeaderboardDownloadsTheirListsAndRefreshAfterHalfAnHour)
     const std::vector<DoubleRequest> first = RequestsTo("leaderboard_data");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].target,
-              "/leaderboard_data?gameConfigID=lb1&sig=" + GameServiceSignature(Secrets(), "lb1") +
+              "/leaderboard_data?gameConfigID=lb1&sig=" + DoubleSignature(Secrets(), "lb1") +
                   "&type=global&top=1&frds=1&rand=1&curUser=1");
     EXPECT_EQ(boards.dataForLeaderboardID("lb1", 0).DictionaryValue()->Count(), 4u);
 

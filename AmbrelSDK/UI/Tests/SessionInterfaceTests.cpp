@@ -532,7 +532,7 @@ TEST_F(SessionChallengeTest, ResultDialogsAndSignedResultURL)
 {
     setenv("ZORVA_REACHABILITY", "wifi", 1);
     QVDataStore::SharedInstance()->Dictionary().Set("challengeid", QVValue("c&7"));
-    const std::string signature = GameServiceSignature(Secrets(), "1500.000000");
+    const std::string signature = DoubleSignature(Secrets(), "1500.000000");
     const std::string resultPath = "challenge_result?challengeID=c%267&result=1500.000000&sig=" + signature;
 
     // "Yes": the results page opens on the challenges tab.
@@ -571,7 +571,7 @@ TEST_F(SessionChallengeTest, ResultDialogsAndSignedResultURL)
     EXPECT_EQ(m_Nav.made.size(), 1u);
     const auto& outbox = GetSessionAsyncPostManager()->outbox();
     ASSERT_FALSE(outbox.empty());
-    EXPECT_NE(outbox.back()->_url.find("result=20.500000&sig=" + GameServiceSignature(Secrets(), "20.500000")),
+    EXPECT_NE(outbox.back()->_url.find("result=20.500000&sig=" + DoubleSignature(Secrets(), "20.500000")),
               std::string::npos);
 }
 

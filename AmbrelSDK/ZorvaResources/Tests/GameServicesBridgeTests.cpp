@@ -38,7 +38,7 @@ protected:
 
 TEST_F(GameServicesBridgeTest, ScoreCommandsReachTheServiceSigned)
 {
-    const std::string sig = GameServiceSignature(Secrets(), "1500.000000");
+    const std::string sig = DoubleSignature(Secrets(), "1500.000000");
     Command("PostLeaderboardResult|lb1|1500|False|lb1|False");
     ASSERT_TRUE(RunUntil(
         [&] { return RequestsTo("leaderboard_score_obtained").size() == 1 && m_Sender->outbox().empty(); }));
@@ -75,7 +75,7 @@ TEST_F(GameServicesBridgeTest, LeaderboardUpdatesGrowListByList)
         10.0);
     ASSERT_FALSE(RequestsTo("leaderboard_data").empty());
     EXPECT_EQ(RequestsTo("leaderboard_data")[0].target,
-              "/leaderboard_data?gameConfigID=lb1&sig=" + GameServiceSignature(Secrets(), "lb1") +
+              "/leaderboard_data?gameConfigID=lb1&sig=" + DoubleSignature(Secrets(), "lb1") +
                   "&type=global&top=1&frds=1&rand=1&curUser=1");
     const std::vector<std::string> members = {"leaderboardType", "top20", "top20_friends", "top20_random",
                                               "current_user"};

@@ -195,7 +195,7 @@ bool StartWorld(const DoubleSigning& signing, const std::string& worldFile, cons
                 std::unique_ptr<ServiceWorld>& world)
 {
     world = std::unique_ptr<ServiceWorld>(
-        new ServiceWorld({signing.appId, signing.secretKey, signing.constant1, signing.constant2}));
+        new ServiceWorld(signing));
     std::string problem;
     if (!world->LoadWorld(worldFile, problem) || (!stateFile.empty() && !world->LoadState(stateFile, problem)))
     {
@@ -433,7 +433,7 @@ int main(int argc, char** argv)
     if (gameEndpoints)
     {
         endpoints = std::unique_ptr<GameServiceEndpoints>(
-            new GameServiceEndpoints({signing.appId, signing.secretKey, signing.constant1, signing.constant2}));
+            new GameServiceEndpoints(signing));
         if (!worldFile.empty() && !StartWorld(signing, worldFile, stateFile, world))
             return 1;
     }

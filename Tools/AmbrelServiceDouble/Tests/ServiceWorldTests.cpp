@@ -1,7 +1,13 @@
 // The played world of the service stand-in: what the player posts is kept
-// only when signed, survives a restart, and an unreadable state is moved aside.
+// only when signed and once the state file holds it, survives a restart, and
+// an unreadable state is moved aside. A request that cannot be taken is
+// answered on its own; the world goes on answering.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,7 +16,7 @@
 
 namespace
 {
-const GameServiceSecrets kSecrets = {"0000000001", "key", "Const000001", "Const2"};
+const DoubleSigning kSecrets = {"0000000001", "key", "Const000001", "Const2"};
 
 class ServiceWorldTest : public TempFolderTest
 {
@@ -20,11 +26,15 @@ protected:
         TempFolderTest::SetUp();
         std::ofstream(PathOf("world.json")) << R"({"player": {"id": "1", "alias": "Me"},
             "players": [{"id": "2", "alias": "Other"}],
-            "leaderboards": [{"id": "lb", "title": "Board", "scores": [{"player": "2", "score": 500}]}]})";
+            "leaderboards": [{"id": "lb", "title": "Board", "scores": [{"player": "2", "score": 500}]}],
+            "achievements": [{"id": "aw", "title": "First steps"}],
+            "news": [{"title": "Gates open"}],
+            "goods": [{"id": "g", "title": "Shield", "price": 120, "currency": "crowns"}]})";
     }
     std::unique_ptr<ServiceWorld> Start(std::string* report = nullptr)
     {
-        auto world = std::make_unique<ServiceWorld>(kSecrets);
+        auto world = std::make_unique<ServiceWorld>(kSecrets, [this](const std::string& text)
+                                                    { m_Problems.push_back(text); });
         std::string problem, said;
         EXPECT_TRUE(world->LoadWorld(PathOf("world.json"), problem)) << problem;
         EXPECT_TRUE(world->LoadState(PathOf("state.json"), said)) << said;
@@ -32,18 +42,28 @@ protected:
             *report = said;
         return world;
     }
-    static DoubleAnswer Ask(ServiceWorld& world, const std::string& method, const std::string& target)
+    static DoubleRequest Request(const std::string& method, const std::string& target)
     {
         DoubleRequest request;
         request.method = method;
         request.target = target;
+        request.headers.emplace_back("Host", "127.0.0.1:4443");
+        return request;
+    }
+    static DoubleAnswer Ask(ServiceWorld& world, const std::string& method, const std::string& target)
+    {
         DoubleAnswer answer;
-        EXPECT_TRUE(world.Respond(request, answer)) << target;
+        EXPECT_TRUE(world.Respond(Request(method, target), answer)) << target;
         return answer;
     }
-    static std::string Score(const std::string& value, const std::string& sig)
+    static std::string Score(const std::string& value, const std::string& id = "lb")
     {
-        return "/leaderboard_score_obtained?leaderboardID=lb&value=" + value + "&sig=" + sig;
+        return "/leaderboard_score_obtained?leaderboardID=" + id + "&value=" + value +
+               "&sig=" + DoubleSignature(kSecrets, value);
+    }
+    static std::string Award(const std::string& id)
+    {
+        return "/achievement_obtained?achievementID=" + id + "&value=1&sig=" + DoubleSignature(kSecrets, "1");
     }
     std::string Read(const std::string& name) const
     {
@@ -52,6 +72,7 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
+    std::vector<std::string> m_Problems;
 };
 
 TEST_F(ServiceWorldTest, SignedScoresAreKeptAcrossStarts)
@@ -66,8 +87,13 @@ TEST_F(ServiceWorldTest, SignedScoresAreKeptAcrossStarts)
         } posts[] = {{"900.000000", false, 403}, {"700.000000", true, 200}, {"600.000000", true, 200}};
         for (const auto& post : posts)
         {
-            const std::string sig = post.signedRight ? GameServiceSignature(kSecrets, post.value) : "0";
-            EXPECT_EQ(Ask(*world, "POST", Score(post.value, sig)).status, post.status) << post.value;
+            const std::string sig = post.signedRight ? DoubleSignature(kSecrets, post.value) : "0";
+            EXPECT_EQ(Ask(*world, "POST",
+                          "/leaderboard_score_obtained?leaderboardID=lb&value=" + std::string(post.value) +
+                              "&sig=" + sig)
+                          .status,
+                      post.status)
+                << post.value;
         }
         // The best signed score only; the refused one never counts.
         EXPECT_EQ(world->State()["scores"]["lb"], 700.0);
@@ -77,13 +103,185 @@ TEST_F(ServiceWorldTest, SignedScoresAreKeptAcrossStarts)
     const std::string page = Ask(*again, "GET", "/leaderboard.cuid").body;
     EXPECT_NE(page.find("\"1. Me  700\""), std::string::npos) << page;
     EXPECT_NE(page.find("\"2. Other  500\""), std::string::npos) << page;
-    const std::string data =
-        Ask(*again, "GET",
-            "/leaderboard_data?gameConfigID=lb&sig=" + GameServiceSignature(kSecrets, "lb") +
-                "&type=global&top=1&curUser=1")
-            .body;
+    EXPECT_NE(page.find("https://127.0.0.1:4443/leaderboard_global.cuid?gameConfigID=lb"), std::string::npos)
+        << page;
+    const std::string data = Ask(*again, "GET",
+                                 "/leaderboard_data?gameConfigID=lb&sig=" + DoubleSignature(kSecrets, "lb") +
+                                     "&type=global&top=1&curUser=1")
+                                 .body;
     const nlohmann::json user = nlohmann::json::parse(data, nullptr, false)["data"]["user"];
     EXPECT_EQ(user.value("username", "") + " " + user.value("position", ""), "Me 1") << data;
+}
+
+// Each of the world's addresses answers from the world; the rest are left to
+// the plain endpoints.
+TEST_F(ServiceWorldTest, EachPageAndEndpointAnswersFromTheWorld)
+{
+    std::unique_ptr<ServiceWorld> world = Start();
+    Ask(*world, "POST", Award("aw"));
+    const struct
+    {
+        const char* method;
+        std::string target;
+        int status;
+        const char* shows; // null: not the world's request
+    } cases[] = {
+        {"GET", "/splash.cuid", 200, "Welcome back, Me"},
+        {"GET", "/globalnav.cuid", 200, "\"uidata\":{}"},
+        {"GET", "/profile.cuid", 200, "Awards won: 1 of 1"},
+        {"GET", "/leaderboard.cuid", 200, "\"title\":\"Board\""},
+        {"GET", "/leaderboard_global.cuid?gameConfigID=lb", 200, "\"1. Other  500\""},
+        {"GET", "/leaderboard_global.cuid?gameConfigID=none", 404, "{}"},
+        {"GET", "/achievements.cuid", 200, "Won: First steps"},
+        {"GET", "/challenges.cuid", 200, "No challenges are open"},
+        {"GET", "/inbox.cuid", 200, "Gates open"},
+        {"GET", "/virtual_goods_store.cuid", 200, "Shield: 120 crowns"},
+        {"GET", "/gifts_and_market.cuid", 200, "Shield: 120 crowns"},
+        {"GET", "/achievement_data?sig=" + DoubleSignature(kSecrets, ""), 200, "\"achievements\":[\"aw\"]"},
+        {"GET", "/achievement_data?sig=0", 403, "signature"},
+        {"GET", "/user_info?sig=" + DoubleSignature(kSecrets, ""), 200, "\"alias\":\"Me\""},
+        {"POST", "/user_info?sig=" + DoubleSignature(kSecrets, ""), 0, nullptr},
+        {"GET", "/elsewhere.cuid", 0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        DoubleAnswer answer;
+        const bool answered = world->Respond(Request(c.method, c.target), answer);
+        EXPECT_EQ(answered, c.shows != nullptr) << c.method << " " << c.target;
+        if (!answered || c.shows == nullptr)
+            continue;
+        EXPECT_EQ(answer.status, c.status) << c.target;
+        EXPECT_NE(answer.body.find(c.shows), std::string::npos) << c.target << ": " << answer.body;
+    }
+    EXPECT_TRUE(m_Problems.empty()) << m_Problems.front();
+}
+
+// What a client sends that the world cannot take gets 400 with the reason,
+// said with its path; the state is as it was, and the world still answers.
+TEST_F(ServiceWorldTest, ARequestThatCannotBeTakenIsRefusedAlone)
+{
+    std::unique_ptr<ServiceWorld> world = Start();
+    const struct
+    {
+        DoubleRequest request;
+        const char* said;
+    } cases[] = {
+        // Ids that the state file (JSON) could not hold.
+        {Request("POST", Score("7.000000", "%FF")),
+         "POST /leaderboard_score_obtained refused: the leaderboard id is not UTF-8"},
+        {Request("POST", Award("a%C3")),
+         "POST /achievement_obtained refused: the achievement id is not UTF-8"},
+        // 2^63 and beyond: no 64-bit score, and shown once as the lowest number there is.
+        {Request("POST", Score("9223372036854775808.000000")), "beyond a 64-bit whole number"},
+        {Request("POST", Score("-1e19")), "beyond a 64-bit whole number"},
+        {Request("POST", Score("1e300")), "beyond a 64-bit whole number"},
+        {Request("POST", Score("many")), "needs a leaderboard id and a number"},
+        // Rows link through the host the client named.
+        {[]
+         {
+             DoubleRequest request = Request("GET", "/leaderboard.cuid");
+             request.headers[0].second = "\xFF";
+             return request;
+         }(),
+         "GET /leaderboard.cuid refused: the Host header does not name a host"},
+        {[]
+         {
+             DoubleRequest request = Request("GET", "/leaderboard.cuid");
+             request.headers.clear();
+             return request;
+         }(),
+         "the Host header does not name a host"},
+    };
+    for (const auto& c : cases)
+    {
+        m_Problems.clear();
+        DoubleAnswer answer;
+        ASSERT_TRUE(world->Respond(c.request, answer)) << c.request.target;
+        EXPECT_EQ(answer.status, 400) << c.request.target;
+        EXPECT_NE(answer.body.find("\"error\""), std::string::npos) << answer.body;
+        ASSERT_EQ(m_Problems.size(), 1u) << c.request.target;
+        EXPECT_NE(m_Problems[0].find(c.said), std::string::npos) << m_Problems[0];
+    }
+    EXPECT_TRUE(world->State()["scores"].empty()) << world->State().dump();
+    EXPECT_TRUE(world->State()["achievements"].empty()) << world->State().dump();
+    EXPECT_FALSE(std::filesystem::exists(PathOf("state.json")));
+    // The highest score below 2^63 is one; it is shown digit for digit.
+    EXPECT_EQ(Ask(*world, "POST", Score("9223372036854774784.000000")).status, 200);
+    EXPECT_NE(Ask(*world, "GET", "/profile.cuid").body.find("Best in Board: 9,223,372,036,854,774,784"),
+              std::string::npos);
+    EXPECT_EQ(Ask(*world, "POST", Score("-9223372036854775808.000000", "low")).status, 200);
+}
+
+// A world whose award could never be won by its id is refused at the start,
+// with the file and the entry at fault.
+TEST_F(ServiceWorldTest, AWorldWithAnAwardWithoutATextIdIsRefused)
+{
+    const char* const awards[] = {R"([{"id": "a"}, {"id": 5, "title": "Five"}])",
+                                  R"([{"id": "a"}, {"title": "No id"}])", R"([{"id": "a"}, "b"])"};
+    for (const char* list : awards)
+    {
+        std::ofstream(PathOf("bad.json")) << R"({"player": {"id": "1"}, "achievements": )" << list << "}";
+        ServiceWorld world(kSecrets);
+        std::string problem;
+        EXPECT_FALSE(world.LoadWorld(PathOf("bad.json"), problem)) << list;
+        EXPECT_EQ(problem, "the world file " + PathOf("bad.json") +
+                               ": achievements[1] is not an object with a text \"id\"")
+            << list;
+    }
+}
+
+// A world's figures are the world author's: shown whole however large,
+// rounded half away from zero.
+TEST_F(ServiceWorldTest, AWorldsFiguresAreShownWhole)
+{
+    const struct
+    {
+        const char* price;
+        const char* shown;
+    } cases[] = {{"45", "45"},        {"1234567", "1,234,567"},
+                 {"-1500", "-1,500"}, {"2.5", "3"},
+                 {"-0.4", "0"},       {"1e20", "100,000,000,000,000,000,000"}};
+    nlohmann::json goods = nlohmann::json::array();
+    for (const auto& c : cases)
+        goods.push_back({{"title", "T"}, {"price", nlohmann::json::parse(c.price)}, {"currency", "c"}});
+    std::ofstream(PathOf("world.json")) << nlohmann::json{{"player", {{"id", "1"}}}, {"goods", goods}}.dump();
+    const std::string market = Ask(*Start(), "GET", "/virtual_goods_store.cuid").body;
+    for (const auto& c : cases)
+        EXPECT_NE(market.find(std::string("\"T: ") + c.shown + " c\""), std::string::npos)
+            << c.price << ": " << market;
+}
+
+// A post the state file cannot take gets 503 and is not held in memory: the
+// client's next try, once the file can be written, is kept, and counts once.
+TEST_F(ServiceWorldTest, APostThatCannotBeSavedIsRefusedAndKeptAtTheNextTry)
+{
+    std::unique_ptr<ServiceWorld> world = Start();
+    ASSERT_EQ(Ask(*world, "POST", Score("700.000000")).status, 200);
+    const std::string kept = Read("state.json");
+    std::filesystem::remove(PathOf("state.json"));
+    std::filesystem::create_directory(PathOf("state.json"));
+    for (const std::string& post : {Score("800.000000"), Score("5.000000", "other"), Award("aw")})
+    {
+        m_Problems.clear();
+        EXPECT_EQ(Ask(*world, "POST", post).status, 503) << post;
+        ASSERT_EQ(m_Problems.size(), 1u) << post;
+        EXPECT_NE(m_Problems[0].find(" not kept: cannot write the state file " + PathOf("state.json") +
+                                     ": is a folder"),
+                  std::string::npos)
+            << m_Problems[0];
+    }
+    EXPECT_EQ(world->State(), nlohmann::json::parse(kept));
+    EXPECT_NE(Ask(*world, "GET", "/profile.cuid").body.find("Best in Board: 700\""), std::string::npos);
+
+    std::filesystem::remove(PathOf("state.json"));
+    // Sent again, twice over (an answer lost on the way): kept once.
+    for (int time = 0; time < 2; ++time)
+        for (const std::string& post : {Score("800.000000"), Award("aw")})
+            EXPECT_EQ(Ask(*world, "POST", post).status, 200) << post;
+    const nlohmann::json expected = {{"scores", {{"lb", 800.0}}}, {"achievements", {"aw"}}};
+    EXPECT_EQ(world->State(), expected);
+    EXPECT_EQ(nlohmann::json::parse(Read("state.json")), expected);
+    EXPECT_EQ(Start()->State(), expected);
 }
 
 TEST_F(ServiceWorldTest, AnUnreadableStateIsMovedAsideWhole)
@@ -105,10 +303,55 @@ TEST_F(ServiceWorldTest, AnUnreadableStateIsMovedAsideWhole)
         EXPECT_EQ(Read(aside), c.text);
         EXPECT_TRUE(world->State()["scores"].empty()) << c.text;
         // The next post writes a fresh state beside the one set aside.
-        Ask(*world, "POST", Score("5.000000", GameServiceSignature(kSecrets, "5.000000")));
+        Ask(*world, "POST", Score("5.000000"));
         EXPECT_NE(Read("state.json").find("\"lb\": 5.0"), std::string::npos) << Read("state.json");
         EXPECT_EQ(Read(aside), c.text);
         remove(PathOf("state.json").c_str());
     }
+}
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The page of every board looks each board and player up once: with 30,000
+// boards (and as many players) it costs a few times the reading of the world
+// itself, where a search of the lists for every row cost a hundred times and
+// more. Measured in this thread's processor time, whatever else the machine runs.
+TEST_F(ServiceWorldTest, ThePageOfEveryBoardGrowsWithTheWorldNotFaster)
+{
+    const int kBoards = 30000;
+    std::string players, boards;
+    for (int i = 0; i < kBoards; ++i)
+    {
+        const std::string n = std::to_string(i), last = std::to_string(kBoards - 1 - i);
+        players +=
+            std::string(i > 0 ? "," : "") + R"({"id": "p)" + n + R"(", "alias": "Player )" + n + R"("})";
+        boards += std::string(i > 0 ? "," : "") + R"({"id": "b)" + n + R"(", "title": "Board )" + n +
+                  R"(", "scores": [{"player": "p)" + n + R"(", "score": )" + n + R"(}, {"player": "p)" +
+                  last + R"(", "score": 1}]})";
+    }
+    std::ofstream(PathOf("world.json")) << R"({"player": {"id": "me", "alias": "Me"}, "players": [)"
+                                        << players << R"(], "leaderboards": [)" << boards << "]}";
+    double start = ThreadSeconds();
+    std::unique_ptr<ServiceWorld> played = Start();
+    const double reading = ThreadSeconds() - start;
+    ASSERT_EQ(Ask(*played, "POST", Score("5.000000", "b29999")).status, 200);
+    start = ThreadSeconds();
+    const std::string page = Ask(*played, "GET", "/leaderboard.cuid").body;
+    const double answering = ThreadSeconds() - start;
+    EXPECT_LT(answering, 15 * reading)
+        << "the page took " << answering << " s, reading the world " << reading << " s";
+    // The last board's rows, where a mistaken lookup would show another board's.
+    EXPECT_NE(page.find(R"("1. Player 29999  29,999")"), std::string::npos);
+    EXPECT_NE(page.find(R"("text":"2. Me  5")"), std::string::npos);
+    EXPECT_NE(page.find(R"("Board 29999")"), std::string::npos);
+    size_t sections = 0;
+    for (size_t at = 0; (at = page.find(R"("title":"Board )", at)) != std::string::npos; ++at)
+        ++sections;
+    EXPECT_EQ(sections, size_t(kBoards));
 }
 } // namespace
