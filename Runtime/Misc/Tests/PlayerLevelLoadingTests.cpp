@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -39,8 +41,24 @@ json LevelObject(const std::string& name)
          {{"name", name + "T"}, {"class", "Transform"}, {"fields", {{"m_GameObject", {{"ref", name}}}}}}});
 }
 
-// Three levels: "Main" in mainData (after the global managers), "Arena" in
-// level0, "Cave" in level1. The current quality level syncs to every second refresh.
+// A drawn game object (path IDs 1, 2, 3: the game object, its Transform, its
+// renderer) and a component of the tests' own (4), as a level file holds them.
+json DrawnObject(const std::string& name)
+{
+    json objects = LevelObject(name);
+    objects[0]["pathID"] = 1;
+    objects[1]["pathID"] = 2;
+    objects[0]["fields"]["m_Component"].push_back({{"first", 23}, {"second", {{"ref", name + "R"}}}});
+    objects[0]["fields"]["m_Component"].push_back({{"first", int(ClassID_TestRecorder)}, {"second", {{"ref", name + "C"}}}});
+    objects.push_back({{"name", name + "R"}, {"class", "MeshRenderer"}, {"pathID", 3},
+                       {"fields", {{"m_GameObject", {{"ref", name}}}, {"m_Enabled", 1}}}});
+    objects.push_back({{"name", name + "C"}, {"class", "TestRecorder"}, {"pathID", 4},
+                       {"fields", {{"m_GameObject", {{"ref", name}}}}}});
+    return objects;
+}
+
+// Four levels: "Main" in mainData (after the global managers), "Arena" in
+// level0, "Cave" in level1, "Broken" (a drawn object) in level2. The current quality level syncs to every second refresh.
 json GameDescription()
 {
     json main = json::array();
@@ -54,7 +72,7 @@ json GameDescription()
     {
         if (manager["class"] == "BuildSettings")
             manager["fields"] = {
-                {"levels", {"Assets/Main.scene", "Assets/Arena.scene", "Assets/Cave.scene"}}};
+                {"levels", {"Assets/Main.scene", "Assets/Arena.scene", "Assets/Cave.scene", "Assets/Broken.scene"}}};
         if (manager["class"] == "QualitySettings")
             manager["fields"] = {{"m_DefaultMobileQuality", 2}, {"Simple", {{"vSyncCount", 2}}}};
     }
@@ -63,7 +81,8 @@ json GameDescription()
     return {{"files",
              {{{"name", "mainData"}, {"objects", main}},
               {{"name", "level0"}, {"objects", LevelObject("Tower")}},
-              {{"name", "level1"}, {"objects", LevelObject("Bat")}}}}};
+              {{"name", "level1"}, {"objects", LevelObject("Bat")}},
+              {{"name", "level2"}, {"objects", DrawnObject("Box")}}}}};
 }
 
 class PlayerLevelTest : public TempFolderTest
@@ -289,6 +308,129 @@ TEST(KeptObjectList, HoldsEachIDOnceInOrderAndMovesNoneOnInsertOrErase)
 
 // The device's own reset step of a level switch: whatever fog the last level
 // drew with, the next one starts with fog off in GL.
+namespace
+{
+// Offsets of the little-endian 32-bit words in order, each at any byte.
+std::vector<size_t> FindWords(const std::string& bytes, const std::vector<SInt32>& words)
+{
+    std::vector<size_t> found;
+    const size_t length = 4 * words.size();
+    for (size_t at = 0; at + length <= bytes.size(); ++at)
+        if (memcmp(&bytes[at], words.data(), length) == 0)
+            found.push_back(at);
+    return found;
+}
+
+// The object table's entry of a path ID (path ID, start, size, type, then
+// the 16-bit class ID) gets another class ID.
+bool SetTableClassID(std::string& bytes, SInt32 pathID, SInt16 from, SInt16 to)
+{
+    std::vector<size_t> entries;
+    for (size_t at = 0; at + 18 <= bytes.size(); ++at)
+    {
+        SInt32 id;
+        SInt16 classID;
+        memcpy(&id, &bytes[at], 4);
+        memcpy(&classID, &bytes[at + 16], 2);
+        if (id == pathID && classID == from)
+            entries.push_back(at);
+    }
+    if (entries.size() != 1)
+        return false;
+    memcpy(&bytes[entries[0] + 16], &to, 2);
+    return true;
+}
+
+// A component list entry (class ID, then the reference: file ID 0 and the path ID) gets another class ID.
+bool SetListClassID(std::string& bytes, SInt32 pathID, SInt32 from, SInt32 to)
+{
+    const std::vector<size_t> found = FindWords(bytes, {from, 0, pathID});
+    if (found.size() != 1)
+        return false;
+    memcpy(&bytes[found[0]], &to, 4);
+    return true;
+}
+} // namespace
+
+// A level file whose object table or component list gives the Transform
+// (path ID 2) or the renderer (3) another class: the game object is refused
+// with its name and file, none of its components is awakened or drawn, and
+// the level loads and is drawn without it; loaded on its own (a reference
+// from elsewhere) it is refused the same way. The intact file loads whole.
+TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
+{
+    std::string intact;
+    ASSERT_TRUE(ReadWholeFile(intact, PathOf("level2")));
+    const struct
+    {
+        const char* name;
+        std::function<bool(std::string&)> damage;
+        const char* fault; // null: loads
+    } cases[] = {
+        {"intact", [](std::string&) { return true; }, nullptr},
+        {"the table makes the Transform a MeshFilter", [](std::string& b) { return SetTableClassID(b, 2, 4, 33); },
+         "its component list names Transform for an object of class MeshFilter"},
+        {"the table makes the Transform a game object", [](std::string& b) { return SetTableClassID(b, 2, 4, 1); },
+         "its component list names Transform for an object of class GameObject"},
+        {"the table makes the Transform a manager", [](std::string& b) { return SetTableClassID(b, 2, 4, 5); },
+         "its component list names Transform for an object of class TimeManager"},
+        {"the table names a class no build has", [](std::string& b) { return SetTableClassID(b, 2, 4, 999); },
+         "it has no Transform of its own"},
+        {"the list calls the Transform a MeshFilter", [](std::string& b) { return SetListClassID(b, 2, 4, 33); },
+         "its component list names MeshFilter for an object of class Transform"},
+        {"the list calls the renderer a Transform",
+         [](std::string& b) { return SetListClassID(b, 3, 23, 4) && SetListClassID(b, 2, 4, 23); },
+         "its component list names MeshRenderer for an object of class Transform"},
+        {"the list names a class no build has", [](std::string& b) { return SetListClassID(b, 3, 23, 100000); },
+         "its component list names class ID 100000 for an object of class MeshRenderer"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = intact;
+        ASSERT_TRUE(c.damage(bytes));
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
+        // Asked for by its path ID, as a reference from elsewhere would.
+        LogCapture log;
+        const SInt32 id = m_Persistent->GetInstanceIDFromPathAndFileID("level2", 1);
+        Object* alone = PPtr<Object>::FromInstanceID(id).Resolve();
+        EXPECT_EQ(alone == nullptr, c.fault != nullptr);
+        if (alone != nullptr)
+            DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(alone));
+        m_Persistent->UnloadStream("level2");
+        LoadLevel("Broken", false);
+        ASSERT_EQ(GetLoadedLevel(), 3);
+        Zorva::GameObject* box = Find("Box");
+        std::vector<Object*> drawn;
+        Object::FindAllDerivedObjects(ClassID_MeshRenderer, &drawn);
+        std::vector<Object*> recorders;
+        Object::FindAllDerivedObjects(ClassID_TestRecorder, &recorders);
+        if (c.fault == nullptr)
+        {
+            ASSERT_NE(box, nullptr);
+            EXPECT_NE(box->QueryComponent<Transform>(), nullptr);
+            EXPECT_EQ(drawn.size(), 1u);
+            ASSERT_EQ(recorders.size(), 1u);
+            EXPECT_FALSE(static_cast<TestRecorder*>(recorders[0])->awakeModes.empty());
+            EXPECT_FALSE(log.Contains("is not loaded")) << log.ConsoleText();
+            continue;
+        }
+        EXPECT_EQ(box, nullptr);
+        EXPECT_TRUE(drawn.empty());
+        EXPECT_TRUE(recorders.empty());
+        // Once alone, once with the level (beside what the reader says of the
+        // objects it read). Alone, an object its list names may have been
+        // refused first, leaving it without a Transform.
+        const std::string refused = "The game object 'Box' in 'level2' is not loaded: ";
+        std::vector<std::string> refusals;
+        for (const CapturedMessage& message : log.Messages())
+            if (message.message.rfind(refused, 0) == 0)
+                refusals.push_back(message.message.substr(refused.size()));
+        ASSERT_EQ(refusals.size(), 2u) << log.ConsoleText();
+        EXPECT_EQ(refusals[1], c.fault);
+    }
+}
+
 TEST_F(PlayerLevelTest, ASwitchLeavesTheDevicesFogOff)
 {
     GLESCallRecorder recorder;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -11,6 +13,83 @@ namespace
 constexpr int kReservedClassID = 156;
 // How many items ahead the awakening fetches objects.
 constexpr size_t kPrefetchDistance = 4;
+
+std::string ClassText(int classID)
+{
+    const std::string& name = ClassIDToName(classID);
+    return name.empty() ? FormatString("class ID %d", classID) : name;
+}
+
+// Why a game object just read from a file cannot be used; empty when it can.
+// Everything that meets a game object (its own awakening first, then
+// renderers, cameras, scripts) takes its own Transform for granted, and the
+// list hands each component out as the class its entry names, unchecked. A
+// component that failed to load leaves an entry that resolves to nothing,
+// which users expect.
+std::string LoadedGameObjectFault(Zorva::GameObject& gameObject)
+{
+    bool ownTransform = false;
+    for (const Zorva::GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+    {
+        Object* object = PPtr<Object>::FromInstanceID(entry.component.GetInstanceIDNoResolve()).Resolve();
+        if (object == nullptr)
+            continue;
+        auto* component = dynamic_zorva_cast<Zorva::Component>(object);
+        // An unregistered class ID would be read past its row of the derivation table.
+        if (component == nullptr || ClassIDToName(entry.classID).empty() ||
+            !IsDerivedFromClassID(object->GetClassID(), entry.classID))
+            return "its component list names " + ClassText(entry.classID) + " for an object of class " +
+                   ClassText(object->GetClassID());
+        if (entry.classID == ClassID_Transform && component->GetGameObject() == &gameObject)
+            ownTransform = true;
+    }
+    return ownTransform ? std::string() : std::string("it has no Transform of its own");
+}
+
+// Logs the game object with its file and destroys it with the components
+// that are its own; what its list names that belongs elsewhere is left alone.
+// The list is not trusted for the components' classes.
+void RefuseGameObject(Zorva::GameObject& gameObject, const std::string& fault, const std::string& file)
+{
+    ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: %s", gameObject.GetName(),
+                                   file.c_str(), fault.c_str()),
+                      gameObject.GetInstanceID());
+    std::vector<Zorva::Component*> own;
+    for (const Zorva::GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+    {
+        auto* component =
+            dynamic_zorva_cast<Zorva::Component>(InstanceIDToObject(entry.component.GetInstanceIDNoResolve()));
+        if (component != nullptr && component->GetGameObject() == &gameObject &&
+            std::find(own.begin(), own.end(), component) == own.end())
+            own.push_back(component);
+    }
+    // Components loaded on demand by the check were awakened already.
+    const bool wasActive = gameObject.IsActive();
+    gameObject.SetIsActiveFlag(false);
+    for (Zorva::Component* component : own)
+    {
+        if (wasActive)
+            component->Deactivate(kDeactivateForDestruction);
+        component->WillBeDestroyed();
+    }
+    gameObject.GetComponentContainerInternal().clear();
+    for (Zorva::Component* component : own)
+        DestroyObject(component);
+    DestroyObject(&gameObject);
+}
+
+// False when the object is a game object that was refused (and destroyed).
+bool AcceptLoadedObject(Object& object, const std::string& file)
+{
+    auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(&object);
+    if (gameObject == nullptr)
+        return true;
+    const std::string fault = LoadedGameObjectFault(*gameObject);
+    if (fault.empty())
+        return true;
+    RefuseGameObject(*gameObject, fault, file);
+    return false;
+}
 } // namespace
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -90,8 +169,20 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
     }
 }
 
-void AwakeFromLoadQueue::AwakeSorted(int awakeMode)
+void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
 {
+    // Before anything wakes: a rigid body or an asset awakened first must not
+    // meet a game object that is then refused. Refusals erase from the
+    // registry, so each game object is looked up by its ID.
+    for (const Item& item : m_Groups[kComponentGroup])
+        if (item.classID == ClassID_GameObject)
+            if (Object* object = InstanceIDToObject(item.instanceID))
+                AcceptLoadedObject(*object, fileOf ? fileOf(item.instanceID) : std::string());
+}
+
+void AwakeFromLoadQueue::AwakeSorted(int awakeMode, const FileOfObject& fileOf)
+{
+    RefuseUnusableGameObjects(fileOf);
     Awake(awakeMode, true);
 }
 
@@ -103,4 +194,12 @@ void AwakeFromLoadQueue::AwakeInOrder(int awakeMode)
 void AwakeObject(Object& object, int awakeMode)
 {
     object.AwakeAfterLoad(awakeMode);
+}
+
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file)
+{
+    if (!AcceptLoadedObject(object, file))
+        return false;
+    object.AwakeAfterLoad(awakeMode);
+    return true;
 }
