@@ -353,10 +353,11 @@ bool SetListClassID(std::string& bytes, SInt32 pathID, SInt32 from, SInt32 to)
 } // namespace
 
 // A level file whose object table or component list gives the Transform
-// (path ID 2) or the renderer (3) another class: the game object is refused
-// with its name and file, none of its components is awakened or drawn, and
-// the level loads and is drawn without it; loaded on its own (a reference
-// from elsewhere) it is refused the same way. The intact file loads whole.
+// (path ID 2) or the renderer (3) another class. An entry whose object is not
+// of its class is dropped; a game object left without its own Transform is
+// refused with its name and file, none of its components is awakened or drawn,
+// and the level loads and is drawn without it. Loaded on its own (a reference
+// from elsewhere) it is checked the same way. The intact file loads whole.
 TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
 {
     std::string intact;
@@ -365,24 +366,28 @@ TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
     {
         const char* name;
         std::function<bool(std::string&)> damage;
-        const char* fault; // null: loads
+        std::vector<std::string> dropped; // the entries the list loses
+        bool refused;
+        size_t drawn; // a renderer whose entry was dropped is the level's unused object
     } cases[] = {
-        {"intact", [](std::string&) { return true; }, nullptr},
+        {"intact", [](std::string&) { return true; }, {}, false, 1},
         {"the table makes the Transform a MeshFilter", [](std::string& b) { return SetTableClassID(b, 2, 4, 33); },
-         "its component list names Transform for an object of class MeshFilter"},
+         {"names Transform for an object of class MeshFilter"}, true, 0},
         {"the table makes the Transform a game object", [](std::string& b) { return SetTableClassID(b, 2, 4, 1); },
-         "its component list names Transform for an object of class GameObject"},
+         {"names Transform for an object of class GameObject"}, true, 0},
         {"the table makes the Transform a manager", [](std::string& b) { return SetTableClassID(b, 2, 4, 5); },
-         "its component list names Transform for an object of class TimeManager"},
+         {"names Transform for an object of class TimeManager"}, true, 0},
         {"the table names a class no build has", [](std::string& b) { return SetTableClassID(b, 2, 4, 999); },
-         "it has no Transform of its own"},
+         {}, true, 0},
         {"the list calls the Transform a MeshFilter", [](std::string& b) { return SetListClassID(b, 2, 4, 33); },
-         "its component list names MeshFilter for an object of class Transform"},
+         {"names MeshFilter for an object of class Transform"}, true, 0},
         {"the list calls the renderer a Transform",
          [](std::string& b) { return SetListClassID(b, 3, 23, 4) && SetListClassID(b, 2, 4, 23); },
-         "its component list names MeshRenderer for an object of class Transform"},
-        {"the list names a class no build has", [](std::string& b) { return SetListClassID(b, 3, 23, 100000); },
-         "its component list names class ID 100000 for an object of class MeshRenderer"},
+         {"names MeshRenderer for an object of class Transform", "names Transform for an object of class MeshRenderer"},
+         true, 0},
+        {"the list names a class no build has for the renderer",
+         [](std::string& b) { return SetListClassID(b, 3, 23, 100000); },
+         {"names class ID 100000 for an object of class MeshRenderer"}, false, 0},
     };
     for (const auto& c : cases)
     {
@@ -394,40 +399,44 @@ TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
         LogCapture log;
         const SInt32 id = m_Persistent->GetInstanceIDFromPathAndFileID("level2", 1);
         Object* alone = PPtr<Object>::FromInstanceID(id).Resolve();
-        EXPECT_EQ(alone == nullptr, c.fault != nullptr);
+        EXPECT_EQ(alone == nullptr, c.refused);
         if (alone != nullptr)
             DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(alone));
         m_Persistent->UnloadStream("level2");
         LoadLevel("Broken", false);
         ASSERT_EQ(GetLoadedLevel(), 3);
         Zorva::GameObject* box = Find("Box");
-        std::vector<Object*> drawn;
+        std::vector<Object*> drawn, recorders;
         Object::FindAllDerivedObjects(ClassID_MeshRenderer, &drawn);
-        std::vector<Object*> recorders;
         Object::FindAllDerivedObjects(ClassID_TestRecorder, &recorders);
-        if (c.fault == nullptr)
+        EXPECT_EQ(drawn.size(), c.drawn);
+        if (c.refused)
+        {
+            EXPECT_EQ(box, nullptr);
+            EXPECT_TRUE(recorders.empty());
+        }
+        else
         {
             ASSERT_NE(box, nullptr);
             EXPECT_NE(box->QueryComponent<Transform>(), nullptr);
-            EXPECT_EQ(drawn.size(), 1u);
             ASSERT_EQ(recorders.size(), 1u);
             EXPECT_FALSE(static_cast<TestRecorder*>(recorders[0])->awakeModes.empty());
-            EXPECT_FALSE(log.Contains("is not loaded")) << log.ConsoleText();
-            continue;
         }
-        EXPECT_EQ(box, nullptr);
-        EXPECT_TRUE(drawn.empty());
-        EXPECT_TRUE(recorders.empty());
         // Once alone, once with the level (beside what the reader says of the
-        // objects it read). Alone, an object its list names may have been
-        // refused first, leaving it without a Transform.
-        const std::string refused = "The game object 'Box' in 'level2' is not loaded: ";
-        std::vector<std::string> refusals;
+        // objects it read). Alone, an entry's object may have been refused
+        // itself first, leaving an entry that resolves to nothing.
+        const std::string about = "The game object 'Box' in 'level2'";
+        std::vector<std::string> said;
         for (const CapturedMessage& message : log.Messages())
-            if (message.message.rfind(refused, 0) == 0)
-                refusals.push_back(message.message.substr(refused.size()));
-        ASSERT_EQ(refusals.size(), 2u) << log.ConsoleText();
-        EXPECT_EQ(refusals[1], c.fault);
+            if (message.message.rfind(about, 0) == 0)
+                said.push_back(message.message.substr(about.size()));
+        std::vector<std::string> expected;
+        for (const std::string& dropped : c.dropped)
+            expected.push_back(": its component list " + dropped + "; the entry is dropped");
+        if (c.refused)
+            expected.push_back(" is not loaded: it has no Transform of its own");
+        ASSERT_GE(said.size(), expected.size()) << log.ConsoleText();
+        EXPECT_EQ(std::vector<std::string>(said.end() - expected.size(), said.end()), expected) << log.ConsoleText();
     }
 }
 

@@ -20,45 +20,53 @@ std::string ClassText(int classID)
     return name.empty() ? FormatString("class ID %d", classID) : name;
 }
 
-// Why a game object just read from a file cannot be used; empty when it can.
+// A game object just read from a file, made fit for its users or refused.
+// The list hands each component out as the class its entry names, unchecked:
+// an entry whose object is not a component of that class is dropped (logged).
 // Everything that meets a game object (its own awakening first, then
-// renderers, cameras, scripts) takes its own Transform for granted, and the
-// list hands each component out as the class its entry names, unchecked. A
-// component that failed to load leaves an entry that resolves to nothing,
-// which users expect.
-std::string LoadedGameObjectFault(Zorva::GameObject& gameObject)
+// renderers, cameras, scripts) takes its own Transform for granted: without
+// one the game object is refused, logged with its file and destroyed with the
+// components that are its own (what its list names that belongs elsewhere is
+// left alone). A component that failed to load leaves an entry that resolves
+// to nothing, which users expect. False when refused.
+bool AcceptLoadedGameObject(Zorva::GameObject& gameObject, const std::string& file)
 {
+    Zorva::GameObject::Container& list = gameObject.GetComponentContainerInternal();
+    std::vector<SInt32> listed;
     bool ownTransform = false;
-    for (const Zorva::GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+    for (size_t i = 0; i < list.size();)
     {
-        Object* object = PPtr<Object>::FromInstanceID(entry.component.GetInstanceIDNoResolve()).Resolve();
-        if (object == nullptr)
-            continue;
+        const SInt32 instanceID = list[i].component.GetInstanceIDNoResolve();
+        listed.push_back(instanceID);
+        Object* object = PPtr<Object>::FromInstanceID(instanceID).Resolve();
         auto* component = dynamic_zorva_cast<Zorva::Component>(object);
+        const int classID = list[i].classID;
         // An unregistered class ID would be read past its row of the derivation table.
-        if (component == nullptr || ClassIDToName(entry.classID).empty() ||
-            !IsDerivedFromClassID(object->GetClassID(), entry.classID))
-            return "its component list names " + ClassText(entry.classID) + " for an object of class " +
-                   ClassText(object->GetClassID());
-        if (entry.classID == ClassID_Transform && component->GetGameObject() == &gameObject)
+        if (object != nullptr && (component == nullptr || ClassIDToName(classID).empty() ||
+                                  !IsDerivedFromClassID(object->GetClassID(), classID)))
+        {
+            ErrorStringObject(FormatString("The game object '%s' in '%s': its component list names %s for an "
+                                           "object of class %s; the entry is dropped",
+                                           gameObject.GetName(), file.c_str(), ClassText(classID).c_str(),
+                                           ClassText(object->GetClassID()).c_str()),
+                              gameObject.GetInstanceID());
+            list.erase(list.begin() + i);
+            continue;
+        }
+        if (classID == ClassID_Transform && component != nullptr && component->GetGameObject() == &gameObject)
             ownTransform = true;
+        ++i;
     }
-    return ownTransform ? std::string() : std::string("it has no Transform of its own");
-}
+    if (ownTransform)
+        return true;
 
-// Logs the game object with its file and destroys it with the components
-// that are its own; what its list names that belongs elsewhere is left alone.
-// The list is not trusted for the components' classes.
-void RefuseGameObject(Zorva::GameObject& gameObject, const std::string& fault, const std::string& file)
-{
-    ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: %s", gameObject.GetName(),
-                                   file.c_str(), fault.c_str()),
+    ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: it has no Transform of its own",
+                                   gameObject.GetName(), file.c_str()),
                       gameObject.GetInstanceID());
     std::vector<Zorva::Component*> own;
-    for (const Zorva::GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+    for (SInt32 instanceID : listed)
     {
-        auto* component =
-            dynamic_zorva_cast<Zorva::Component>(InstanceIDToObject(entry.component.GetInstanceIDNoResolve()));
+        auto* component = dynamic_zorva_cast<Zorva::Component>(InstanceIDToObject(instanceID));
         if (component != nullptr && component->GetGameObject() == &gameObject &&
             std::find(own.begin(), own.end(), component) == own.end())
             own.push_back(component);
@@ -72,23 +80,18 @@ void RefuseGameObject(Zorva::GameObject& gameObject, const std::string& fault, c
             component->Deactivate(kDeactivateForDestruction);
         component->WillBeDestroyed();
     }
-    gameObject.GetComponentContainerInternal().clear();
+    list.clear();
     for (Zorva::Component* component : own)
         DestroyObject(component);
     DestroyObject(&gameObject);
+    return false;
 }
 
 // False when the object is a game object that was refused (and destroyed).
 bool AcceptLoadedObject(Object& object, const std::string& file)
 {
     auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(&object);
-    if (gameObject == nullptr)
-        return true;
-    const std::string fault = LoadedGameObjectFault(*gameObject);
-    if (fault.empty())
-        return true;
-    RefuseGameObject(*gameObject, fault, file);
-    return false;
+    return gameObject == nullptr || AcceptLoadedGameObject(*gameObject, file);
 }
 } // namespace
 

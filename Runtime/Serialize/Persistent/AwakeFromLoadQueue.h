@@ -39,11 +39,11 @@ public:
     }
     // The file a game object was read from, for the log.
     typedef std::function<std::string(SInt32 instanceID)> FileOfObject;
-    // The persistent manager's: objects just read from files. Game objects
-    // that cannot be used (no Transform of their own, a component list whose
-    // classes do not match its objects) are refused first (logged with their
-    // file, destroyed with their own components); then each group, sorted by
-    // ascending instance ID.
+    // The persistent manager's: objects just read from files. First each game
+    // object's component list loses the entries whose object is not of the
+    // class they name, and game objects without a Transform of their own are
+    // refused (logged with their file, destroyed with their own components);
+    // then each group, sorted by ascending instance ID.
     void AwakeSorted(int awakeMode, const FileOfObject& fileOf = {});
     // Each group in the order of adding.
     void AwakeInOrder(int awakeMode);
@@ -83,7 +83,6 @@ private:
 
 // The single-object path: the object's AwakeAfterLoad with the mode.
 void AwakeObject(Object& object, int awakeMode);
-// The same for an object just read from the file: a game object that cannot
-// be used is refused as AwakeSorted refuses it, and false returned (the
-// object no longer exists).
+// The same for an object just read from the file: a game object is checked as
+// AwakeSorted checks it; false when it was refused (it no longer exists).
 bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file);
