@@ -792,7 +792,7 @@ Shape* Actor::createShape(const ShapeDesc& desc)
     m_Shapes.push_back(shape);
     m_Impl->compound->addChildShape(m_Impl->massFrame.inverse() * shape->impl()->local, shape->impl()->shape.get());
     UpdateBroadphase();
-    m_Scene->ApplyContinuousCollision();
+    m_Scene->ApplyContinuousCollision(*this);
     return shape;
 }
 
@@ -808,7 +808,7 @@ void Actor::releaseShape(Shape& shape)
         m_Shapes.erase(it);
         delete &shape;
         UpdateBroadphase();
-        m_Scene->ApplyContinuousCollision();
+        m_Scene->ApplyContinuousCollision(*this);
         return;
     }
     // A static actor's only shape goes with the actor.
@@ -1265,7 +1265,7 @@ Actor* Scene::createActor(const ActorDesc& desc)
         return nullptr;
     Actor* actor = new Actor(*this, desc);
     m_Actors.push_back(actor);
-    ApplyContinuousCollision();
+    ApplyContinuousCollision(*actor);
     return actor;
 }
 
@@ -1316,19 +1316,25 @@ void Scene::ApplySleepThresholds()
 // Bodies with skeletons clamp their motion when continuous collision is on.
 void Scene::ApplyContinuousCollision()
 {
-    const bool on = m_SDK->getParameter(kParamContinuousCollision) != 0.0f;
     for (Actor* actor : m_Actors)
-    {
-        if (!actor->isDynamic())
-            continue;
-        float radius = 0.0f;
-        for (const Shape* shape : actor->getShapes())
-            if (shape->getCCDSkeleton() != nullptr)
-                radius = std::max(radius, shape->getCCDSkeleton()->sweptRadius);
-        btRigidBody& body = *actor->impl()->body;
-        body.setCcdMotionThreshold(on ? radius : 0.0f);
-        body.setCcdSweptSphereRadius(on ? radius : 0.0f);
-    }
+        ApplyContinuousCollision(*actor);
+}
+
+// An actor's own settings depend on nothing else: a new or reshaped actor
+// needs only its own (the whole scene's each time made a wave's N colliders
+// cost N squared).
+void Scene::ApplyContinuousCollision(Actor& actor)
+{
+    if (!actor.isDynamic())
+        return;
+    const bool on = m_SDK->getParameter(kParamContinuousCollision) != 0.0f;
+    float radius = 0.0f;
+    for (const Shape* shape : actor.getShapes())
+        if (shape->getCCDSkeleton() != nullptr)
+            radius = std::max(radius, shape->getCCDSkeleton()->sweptRadius);
+    btRigidBody& body = *actor.impl()->body;
+    body.setCcdMotionThreshold(on ? radius : 0.0f);
+    body.setCcdSweptSphereRadius(on ? radius : 0.0f);
 }
 
 void Scene::simulate(float elapsed)

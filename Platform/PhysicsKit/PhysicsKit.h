@@ -769,6 +769,7 @@ private:
     bool ClipRay(const Ray& ray, float& maxDistance);
     void ApplySleepThresholds();
     void ApplyContinuousCollision();
+    void ApplyContinuousCollision(Actor& actor);
     void PrepareJoints();
     void BreakJoints();
     void ReportTriggers();

@@ -222,7 +222,15 @@ void CleanupAllObjects()
                 DeleteObjectWithAllocator(object);
     };
     auto notManager = [](Object& object) { return !IsObjectDerivedFrom(&object, ClassID_GameManager); };
-    deleteWhere([&](Object& object) { return notManager(object) && !IsKept(object.GetInstanceID()); });
+    // What the engine makes for its own use may belong to another object (a
+    // mesh renderer's scaled copy), whose destructor frees it: such objects
+    // go only after every possible owner, so none is deleted under its owner,
+    // whatever the two's IDs. Those without an owner go then.
+    auto engineOwned = [](Object& object)
+    { return (object.GetFlagBits() & Object::kEngineOwnedFlagBits) == Object::kEngineOwnedFlagBits; };
+    deleteWhere([&](Object& object)
+                { return notManager(object) && !engineOwned(object) && !IsKept(object.GetInstanceID()); });
+    deleteWhere([&](Object& object) { return notManager(object) && !engineOwned(object); });
     deleteWhere(notManager);
     for (int slot = kManagerCount - 1; slot >= 1; --slot)
         if (GameManager* manager = GetGameManager(slot))

@@ -57,6 +57,9 @@ public:
     MonoImage* GetEngineImage() const { return GetScriptImage(0); }
     int GetImageIndex(MonoImage* image) const;
     int GetAssemblyIndex(const std::string& name) const;
+    // One of m_AssemblyNames, or with the runtime up the display name of an
+    // assembly it has loaded (a script made at run time names its assembly so).
+    bool IsKnownAssembly(const std::string& name) const;
 
     MonoClass* GetClassForClassID(int classID) const;
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }

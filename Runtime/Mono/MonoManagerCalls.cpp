@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/MonoExceptionLog.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -18,6 +19,29 @@ MonoClass* MonoManager::FindClassInScriptImages(const char* nameSpace, const cha
     return nullptr;
 }
 
+namespace
+{
+// An assembly already loaded under a full display name (scripts made at run
+// time). The runtime cannot be asked before it starts: tools and tests read
+// scripts as data without it, and it aborts on the question.
+MonoAssembly* LoadedAssemblyNamed(const std::string& displayName)
+{
+    if (!IsScriptRuntimeInitialized())
+        return nullptr;
+    MonoAssemblyName* parsed = mono_assembly_name_new(displayName.c_str());
+    if (parsed == nullptr)
+        return nullptr;
+    MonoAssembly* assembly = mono_assembly_loaded(parsed);
+    mono_assembly_name_free(parsed);
+    return assembly;
+}
+} // namespace
+
+bool MonoManager::IsKnownAssembly(const std::string& name) const
+{
+    return GetAssemblyIndex(name) != -1 || LoadedAssemblyNamed(name) != nullptr;
+}
+
 MonoClass* MonoManager::FindClassInAssembly(const std::string& assemblyName, const std::string& nameSpace,
                                             const std::string& name) const
 {
@@ -27,12 +51,7 @@ MonoClass* MonoManager::FindClassInAssembly(const std::string& assemblyName, con
         MonoImage* image = GetScriptImage(index);
         return image ? mono_class_from_name(image, nameSpace.c_str(), name.c_str()) : nullptr;
     }
-    // A full display name (scripts made at run time): an assembly already loaded under it.
-    MonoAssemblyName* parsed = mono_assembly_name_new(assemblyName.c_str());
-    if (parsed == nullptr)
-        return nullptr;
-    MonoAssembly* assembly = mono_assembly_loaded(parsed);
-    mono_assembly_name_free(parsed);
+    MonoAssembly* assembly = LoadedAssemblyNamed(assemblyName);
     if (assembly == nullptr)
         return nullptr;
     return mono_class_from_name(mono_assembly_get_image(assembly), nameSpace.c_str(), name.c_str());

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBehaviourHost.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(MonoScript)
 IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
@@ -40,6 +41,15 @@ void MonoScript::AwakeOnLoadingThread()
 void MonoScript::Rebuild()
 {
     MonoManager* manager = GetMonoManagerPtr();
+    // Damaged or foreign data may name any assembly: such a script has no class.
+    if (manager != nullptr && !manager->IsKnownAssembly(m_AssemblyName))
+    {
+        ErrorStringObject(FormatString("The script '%s' names the assembly '%s', which is not one of the game's",
+                                       GetName(), m_AssemblyName.c_str()),
+                          GetInstanceID());
+        BuildMethodCache(*this, nullptr);
+        return;
+    }
     MonoClass* klass =
         manager ? manager->FindClassInAssembly(m_AssemblyName, m_Namespace, m_ClassName) : nullptr;
     BuildMethodCache(*this, klass);

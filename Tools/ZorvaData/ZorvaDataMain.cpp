@@ -35,6 +35,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Classes/InstallSubsystems.h"
@@ -94,8 +96,9 @@ static void CountProbeErrors(const std::string&, const std::string&, int logType
 static int ProbeObjects(const std::string& folder, const std::string& file);
 
 // Opens the file through the persistent manager and loads every object by its
-// path ID. Whatever the engine reports as an error meanwhile (a corrupted
-// file, an object it cannot read) fails the probe.
+// path ID, started as the player starts (see StartAsThePlayer). Whatever the
+// engine reports as an error meanwhile (a corrupted file, an object it cannot
+// read) fails the probe.
 static int Probe(const std::string& folder, const std::string& file)
 {
     SetScriptLogCallback(&CountProbeErrors, true);
@@ -110,6 +113,35 @@ static int Probe(const std::string& folder, const std::string& file)
     return status;
 }
 
+// What loading the data needs of the player's start-up: the built-in
+// resources beside the data, the script runtime over the folder's "Managed"
+// assemblies, then "mainData"'s global managers (their script manager opens
+// the assemblies). Without them every script object of intact data would
+// fail to load. A folder without assemblies has no scripts to run; one
+// without "mainData" no managers.
+static bool StartAsThePlayer(PersistentManager& manager, const std::string& folder)
+{
+    manager.SetPathRemap(PersistentManager::kBuiltinResourcesPath, AppendPathName(folder, "zorva default resources"));
+    const std::string managed = AppendPathName(folder, "Managed");
+    if (DirectoryExists(managed) && !IsScriptRuntimeInitialized() && !InitializeScriptRuntime({managed}, managed))
+    {
+        fprintf(stderr, "zorva-data: the script runtime did not start over %s\n", managed.c_str());
+        return false;
+    }
+    if (!FileExists(AppendPathName(folder, "mainData")))
+        return true;
+    GetManagerTable().FillClassIDs();
+    std::string problem = PreloadGlobalManagers("mainData");
+    if (problem.empty())
+        problem = PlayerLoadGlobalManagers("mainData");
+    if (!problem.empty())
+    {
+        fprintf(stderr, "zorva-data: mainData in %s: %s\n", folder.c_str(), problem.c_str());
+        return false;
+    }
+    return true;
+}
+
 static int ProbeObjects(const std::string& folder, const std::string& file)
 {
     if (!DirectoryExists(folder))
@@ -117,17 +149,20 @@ static int ProbeObjects(const std::string& folder, const std::string& file)
         fprintf(stderr, "zorva-data: the data folder %s does not exist\n", folder.c_str());
         return 1;
     }
-    // Clips make their sounds when they load: an offline kit serves them.
+    // Clips make their sounds when they load: an offline kit serves them,
+    // through the data's own audio manager or, without one, the probe's.
+    AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, 44100, "");
+    PathNamePersistentManager manager(2);
+    SetCurrentDirectory(folder);
+    if (!StartAsThePlayer(manager, folder))
+        return 1;
     if (GetAudioManagerPtr() == nullptr)
     {
-        AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, 44100, "");
         auto* audio = static_cast<AudioManager*>(
             CreateObjectFromClassID(ClassID_AudioManager, 0, nullptr, kCreateObjectDefault));
         SetGameManager(kAudioManager, audio);
         audio->AwakeAfterLoad(0);
     }
-    PathNamePersistentManager manager(2);
-    SetCurrentDirectory(folder);
     manager.Lock();
     SerializedFile* serialized = manager.GetSerializedFile(file);
     std::vector<SInt32> pathIDs;

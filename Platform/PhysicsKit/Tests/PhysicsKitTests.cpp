@@ -537,6 +537,40 @@ TEST_F(PhysicsKitTest, MassFromShapesMovesTheCentreButNotThePose)
     EXPECT_NEAR(max.y, 3.5f, 1e-4f);
 }
 
+// Continuous collision is each body's own setting, made when the body or its
+// shapes change and for all bodies when the switch changes: a body made, or
+// given a shape, among many others gets its own without the others touched.
+TEST_F(PhysicsKitTest, ContinuousCollisionFollowsEachBodysSkeletons)
+{
+    CCDSkeleton small, large;
+    small.sweptRadius = 0.25f;
+    large.sweptRadius = 0.75f;
+    ShapeDesc plain = Box(0.5f, 0.5f, 0.5f), smallShape = plain, largeShape = plain;
+    smallShape.ccdSkeleton = &small;
+    largeShape.ccdSkeleton = &large;
+    auto radius = [](Actor* body) { return body->impl()->body->getCcdSweptSphereRadius(); };
+    auto threshold = [](Actor* body) { return body->impl()->body->getCcdMotionThreshold(); };
+
+    Actor* before = Body({smallShape}, At(0, 0, 0));
+    EXPECT_EQ(radius(before), 0.0f); // the switch is off
+    m_SDK->setParameter(kParamContinuousCollision, 1.0f);
+    EXPECT_EQ(radius(before), 0.25f);
+    for (int i = 0; i < 20; ++i)
+        Static(plain, At(float(i), 5, 0));
+    Actor* made = Body({plain, smallShape}, At(3, 0, 0));
+    EXPECT_EQ(radius(made), 0.25f);
+    EXPECT_EQ(threshold(made), 0.25f);
+    Shape* added = made->createShape(largeShape);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(radius(made), 0.75f);
+    EXPECT_EQ(radius(before), 0.25f);
+    made->releaseShape(*added);
+    EXPECT_EQ(radius(made), 0.25f);
+    m_SDK->setParameter(kParamContinuousCollision, 0.0f);
+    EXPECT_EQ(radius(before), 0.0f);
+    EXPECT_EQ(threshold(made), 0.0f);
+}
+
 TEST_F(PhysicsKitTest, BodyFlagsFreezeAndCarryOverToAnotherScene)
 {
     BodyDesc frozen;

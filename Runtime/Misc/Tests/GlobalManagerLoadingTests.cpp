@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -255,6 +257,41 @@ TEST_F(GlobalManagerTest, CleanupDeletesEverythingWithTheManagersLast)
     EXPECT_TRUE(FilledSlots().empty());
     EXPECT_EQ(m_Persistent->GetPathName(input), ""); // the slot managers left the persistent manager
     EXPECT_EQ(InstanceIDToObject(playerSettings), nullptr);
+}
+
+// A level's mesh renderer under a non-uniform scale draws a scaled copy of its
+// mesh, made at run time: the copy's ID sorts before the renderer's, so an
+// ID-ordered sweep reaches it first. The renderer alone frees it.
+TEST_F(GlobalManagerTest, CleanupLeavesAScaledMeshCopyToItsRenderer)
+{
+    const json level = json::parse(R"({ "files": [ { "name": "level", "objects": [
+        { "name": "box", "class": "GameObject",
+          "fields": { "m_Name": "Box", "m_IsActive": 1,
+                      "m_Component": [ { "first": 4, "second": { "ref": "boxT" } },
+                                       { "first": 23, "second": { "ref": "boxR" } } ] } },
+        { "name": "boxT", "class": "Transform",
+          "fields": { "m_GameObject": { "ref": "box" }, "m_LocalScale": { "x": 1, "y": 2, "z": 3 } } },
+        { "name": "boxR", "class": "MeshRenderer", "fields": { "m_GameObject": { "ref": "box" } } } ] } ] })");
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(level, m_Folder, error)) << error;
+    const SInt32 rendererID = m_Persistent->GetInstanceIDFromPathAndFileID(PathOf("level"), 3);
+    auto* renderer = dynamic_zorva_cast<MeshRenderer>(PPtr<Object>::FromInstanceID(rendererID).Resolve());
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->IsPersistent());
+    Mesh* shared = static_cast<Mesh*>(CreateObjectFromClassID(ClassID_Mesh, 0, nullptr, kCreateObjectDefault));
+    shared->Reset();
+    shared->AwakeAfterLoad(4);
+    const Vector3f corners[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_TRUE(shared->SetVertices(corners, 3));
+    renderer->SetSharedMesh(PPtr<Mesh>(shared));
+    Mesh* copy = renderer->GetMeshUsedForRendering();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, shared);
+    ASSERT_LT(copy->GetInstanceID(), rendererID); // the order the sweep must survive
+    EXPECT_EQ(copy->GetVertices()[2], Vector3f(0, 2, 0));
+
+    CleanupAllObjects();
+    EXPECT_EQ(GetLiveObjectCount(), 0u);
 }
 
 TEST_F(GlobalManagerTest, EngineCleanupRunsItsStagesInOrder)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -39,8 +41,24 @@ json LevelObject(const std::string& name)
          {{"name", name + "T"}, {"class", "Transform"}, {"fields", {{"m_GameObject", {{"ref", name}}}}}}});
 }
 
-// Three levels: "Main" in mainData (after the global managers), "Arena" in
-// level0, "Cave" in level1. The current quality level syncs to every second refresh.
+// A drawn game object (path IDs 1, 2, 3: the game object, its Transform, its
+// renderer) and a component of the tests' own (4), as a level file holds them.
+json DrawnObject(const std::string& name)
+{
+    json objects = LevelObject(name);
+    objects[0]["pathID"] = 1;
+    objects[1]["pathID"] = 2;
+    objects[0]["fields"]["m_Component"].push_back({{"first", 23}, {"second", {{"ref", name + "R"}}}});
+    objects[0]["fields"]["m_Component"].push_back({{"first", int(ClassID_TestRecorder)}, {"second", {{"ref", name + "C"}}}});
+    objects.push_back({{"name", name + "R"}, {"class", "MeshRenderer"}, {"pathID", 3},
+                       {"fields", {{"m_GameObject", {{"ref", name}}}, {"m_Enabled", 1}}}});
+    objects.push_back({{"name", name + "C"}, {"class", "TestRecorder"}, {"pathID", 4},
+                       {"fields", {{"m_GameObject", {{"ref", name}}}}}});
+    return objects;
+}
+
+// Four levels: "Main" in mainData (after the global managers), "Arena" in
+// level0, "Cave" in level1, "Broken" (a drawn object) in level2. The current quality level syncs to every second refresh.
 json GameDescription()
 {
     json main = json::array();
@@ -54,7 +72,7 @@ json GameDescription()
     {
         if (manager["class"] == "BuildSettings")
             manager["fields"] = {
-                {"levels", {"Assets/Main.scene", "Assets/Arena.scene", "Assets/Cave.scene"}}};
+                {"levels", {"Assets/Main.scene", "Assets/Arena.scene", "Assets/Cave.scene", "Assets/Broken.scene"}}};
         if (manager["class"] == "QualitySettings")
             manager["fields"] = {{"m_DefaultMobileQuality", 2}, {"Simple", {{"vSyncCount", 2}}}};
     }
@@ -63,7 +81,8 @@ json GameDescription()
     return {{"files",
              {{{"name", "mainData"}, {"objects", main}},
               {{"name", "level0"}, {"objects", LevelObject("Tower")}},
-              {{"name", "level1"}, {"objects", LevelObject("Bat")}}}}};
+              {{"name", "level1"}, {"objects", LevelObject("Bat")}},
+              {{"name", "level2"}, {"objects", DrawnObject("Box")}}}}};
 }
 
 class PlayerLevelTest : public TempFolderTest
@@ -289,6 +308,138 @@ TEST(KeptObjectList, HoldsEachIDOnceInOrderAndMovesNoneOnInsertOrErase)
 
 // The device's own reset step of a level switch: whatever fog the last level
 // drew with, the next one starts with fog off in GL.
+namespace
+{
+// Offsets of the little-endian 32-bit words in order, each at any byte.
+std::vector<size_t> FindWords(const std::string& bytes, const std::vector<SInt32>& words)
+{
+    std::vector<size_t> found;
+    const size_t length = 4 * words.size();
+    for (size_t at = 0; at + length <= bytes.size(); ++at)
+        if (memcmp(&bytes[at], words.data(), length) == 0)
+            found.push_back(at);
+    return found;
+}
+
+// The object table's entry of a path ID (path ID, start, size, type, then
+// the 16-bit class ID) gets another class ID.
+bool SetTableClassID(std::string& bytes, SInt32 pathID, SInt16 from, SInt16 to)
+{
+    std::vector<size_t> entries;
+    for (size_t at = 0; at + 18 <= bytes.size(); ++at)
+    {
+        SInt32 id;
+        SInt16 classID;
+        memcpy(&id, &bytes[at], 4);
+        memcpy(&classID, &bytes[at + 16], 2);
+        if (id == pathID && classID == from)
+            entries.push_back(at);
+    }
+    if (entries.size() != 1)
+        return false;
+    memcpy(&bytes[entries[0] + 16], &to, 2);
+    return true;
+}
+
+// A component list entry (class ID, then the reference: file ID 0 and the path ID) gets another class ID.
+bool SetListClassID(std::string& bytes, SInt32 pathID, SInt32 from, SInt32 to)
+{
+    const std::vector<size_t> found = FindWords(bytes, {from, 0, pathID});
+    if (found.size() != 1)
+        return false;
+    memcpy(&bytes[found[0]], &to, 4);
+    return true;
+}
+} // namespace
+
+// A level file whose object table or component list gives the Transform
+// (path ID 2) or the renderer (3) another class. An entry whose object is not
+// of its class is dropped; a game object left without its own Transform is
+// refused with its name and file, none of its components is awakened or drawn,
+// and the level loads and is drawn without it. Loaded on its own (a reference
+// from elsewhere) it is checked the same way. The intact file loads whole.
+TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
+{
+    std::string intact;
+    ASSERT_TRUE(ReadWholeFile(intact, PathOf("level2")));
+    const struct
+    {
+        const char* name;
+        std::function<bool(std::string&)> damage;
+        std::vector<std::string> dropped; // the entries the list loses
+        bool refused;
+        size_t drawn; // a renderer whose entry was dropped is the level's unused object
+    } cases[] = {
+        {"intact", [](std::string&) { return true; }, {}, false, 1},
+        {"the table makes the Transform a MeshFilter", [](std::string& b) { return SetTableClassID(b, 2, 4, 33); },
+         {"names Transform for an object of class MeshFilter"}, true, 0},
+        {"the table makes the Transform a game object", [](std::string& b) { return SetTableClassID(b, 2, 4, 1); },
+         {"names Transform for an object of class GameObject"}, true, 0},
+        {"the table makes the Transform a manager", [](std::string& b) { return SetTableClassID(b, 2, 4, 5); },
+         {"names Transform for an object of class TimeManager"}, true, 0},
+        {"the table names a class no build has", [](std::string& b) { return SetTableClassID(b, 2, 4, 999); },
+         {}, true, 0},
+        {"the list calls the Transform a MeshFilter", [](std::string& b) { return SetListClassID(b, 2, 4, 33); },
+         {"names MeshFilter for an object of class Transform"}, true, 0},
+        {"the list calls the renderer a Transform",
+         [](std::string& b) { return SetListClassID(b, 3, 23, 4) && SetListClassID(b, 2, 4, 23); },
+         {"names MeshRenderer for an object of class Transform", "names Transform for an object of class MeshRenderer"},
+         true, 0},
+        {"the list names a class no build has for the renderer",
+         [](std::string& b) { return SetListClassID(b, 3, 23, 100000); },
+         {"names class ID 100000 for an object of class MeshRenderer"}, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = intact;
+        ASSERT_TRUE(c.damage(bytes));
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
+        // Asked for by its path ID, as a reference from elsewhere would.
+        LogCapture log;
+        const SInt32 id = m_Persistent->GetInstanceIDFromPathAndFileID("level2", 1);
+        Object* alone = PPtr<Object>::FromInstanceID(id).Resolve();
+        EXPECT_EQ(alone == nullptr, c.refused);
+        if (alone != nullptr)
+            DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(alone));
+        m_Persistent->UnloadStream("level2");
+        LoadLevel("Broken", false);
+        ASSERT_EQ(GetLoadedLevel(), 3);
+        Zorva::GameObject* box = Find("Box");
+        std::vector<Object*> drawn, recorders;
+        Object::FindAllDerivedObjects(ClassID_MeshRenderer, &drawn);
+        Object::FindAllDerivedObjects(ClassID_TestRecorder, &recorders);
+        EXPECT_EQ(drawn.size(), c.drawn);
+        if (c.refused)
+        {
+            EXPECT_EQ(box, nullptr);
+            EXPECT_TRUE(recorders.empty());
+        }
+        else
+        {
+            ASSERT_NE(box, nullptr);
+            EXPECT_NE(box->QueryComponent<Transform>(), nullptr);
+            ASSERT_EQ(recorders.size(), 1u);
+            EXPECT_FALSE(static_cast<TestRecorder*>(recorders[0])->awakeModes.empty());
+        }
+        // Once alone, once with the level (beside what the reader says of the
+        // objects it read). Alone, an entry's object may have been refused
+        // itself first, leaving an entry that resolves to nothing.
+        const std::string about = "The game object 'Box' in 'level2'";
+        std::vector<std::string> said;
+        for (const CapturedMessage& message : log.Messages())
+            if (message.message.rfind(about, 0) == 0)
+                said.push_back(message.message.substr(about.size()));
+        std::vector<std::string> expected;
+        for (const std::string& dropped : c.dropped)
+            expected.push_back(": its component list " + dropped + "; the entry is dropped");
+        if (c.refused)
+            expected.push_back(" is not loaded: it has no Transform of its own");
+        ASSERT_GE(said.size(), expected.size()) << log.ConsoleText();
+        EXPECT_EQ(std::vector<std::string>(said.end() - expected.size(), said.end()), expected) << log.ConsoleText();
+    }
+}
+
 TEST_F(PlayerLevelTest, ASwitchLeavesTheDevicesFogOff)
 {
     GLESCallRecorder recorder;

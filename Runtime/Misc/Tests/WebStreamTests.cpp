@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
+#include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/Misc/CompressedFileStream.h"
 #include "Runtime/Misc/Tests/WebStreamTestSupport.h"
 #include "Runtime/Misc/WebStream.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
@@ -364,4 +368,101 @@ TEST(CompressedFileStreamMemory, ReadsTheDirectoryOnlyFromWhatIsDecompressed)
     const UInt32 last = UInt32(payload.size() - 1);
     EXPECT_EQ(storage.GetBlocks()[last / 102400][last % 102400], payload.back());
     EXPECT_EQ(memcmp(storage.GetBlocks()[1], payload.data() + 102400, 102400), 0);
+}
+
+namespace
+{
+// The whole build's classes, a script manager of the game's assemblies and no
+// script runtime, as tools and readers of downloads have it.
+class ScriptDataTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        SetUpObjectModel();
+        m_Persistent = std::make_unique<PathNamePersistentManager>(2);
+        m_Scripts = static_cast<MonoManager*>(
+            CreateObjectFromClassID(ClassID_MonoManager, 0, nullptr, kCreateObjectDefault));
+        m_Scripts->SetAssemblyNames({"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Assembly-CSharp.dll"});
+    }
+    void TearDown() override
+    {
+        DestroyAllLiveObjectsForTests();
+        m_Persistent.reset();
+        TearDownObjectModel();
+        TempFolderTest::TearDown();
+    }
+    // A file of one script (path ID 1) of the assembly.
+    std::vector<UInt8> ScriptFile(const std::string& assembly)
+    {
+        const nlohmann::json description = {
+            {"files",
+             {{{"name", "script.assets"},
+               {"objects",
+                {{{"class", "MonoScript"},
+                  {"pathID", 1},
+                  {"fields",
+                   {{"m_Name", "Boot"}, {"m_ClassName", "Boot"}, {"m_AssemblyName", assembly}}}}}}}}}};
+        std::string error, bytes;
+        EXPECT_TRUE(BuildDataFiles(description, m_Folder, error)) << error;
+        EXPECT_TRUE(ReadWholeFile(bytes, m_Folder + "/script.assets"));
+        return std::vector<UInt8>(bytes.begin(), bytes.end());
+    }
+
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+    MonoManager* m_Scripts = nullptr;
+};
+} // namespace
+
+// A script object naming an assembly the game does not have, from a data file
+// or a download, is refused with the name (the runtime, not started here,
+// was asked for it and aborted); one of the game's assemblies loads as a
+// script whose class is not there.
+TEST_F(ScriptDataTest, AScriptOfAnUnknownAssemblyIsRefusedWithItsName)
+{
+    const struct
+    {
+        const char* assembly;
+        bool downloaded;
+        const char* error; // null: none
+    } cases[] = {
+        {"Nowhere.dll", false, "The script 'Boot' names the assembly 'Nowhere.dll', which is not one of the game's"},
+        {"Nowhere.dll", true, "The script 'Boot' names the assembly 'Nowhere.dll', which is not one of the game's"},
+        {"Other, Version=1.0.0.0", true,
+         "The script 'Boot' names the assembly 'Other, Version=1.0.0.0', which is not one of the game's"},
+        {"Assembly-CSharp.dll", false, nullptr},
+        {"Assembly-CSharp.dll", true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.assembly) + (c.downloaded ? ", downloaded" : ""));
+        const std::vector<UInt8> file = ScriptFile(c.assembly);
+        StreamHandle stream;
+        std::string path = m_Folder + "/script.assets";
+        if (c.downloaded)
+        {
+            stream->SetRegisterFiles(true);
+            const std::vector<UInt8> container = Pack({{"CAB-script", file}});
+            stream->FeedData(container.data(), container.size(), true);
+            ASSERT_TRUE(UpdateUntil([&] { return stream->IsReady() || stream->GetError() != nullptr; }));
+            ASSERT_EQ(stream->GetError(), nullptr);
+            path = "CAB-script";
+        }
+        LogCapture log;
+        auto* script = dynamic_zorva_cast<MonoScript>(
+            LoadPersistentObject(m_Persistent->GetInstanceIDFromPathAndFileID(path, 1)));
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->GetClass(), nullptr);
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error)) << log.ConsoleText();
+        }
+        else
+        {
+            EXPECT_EQ(log.Count(), 0u) << log.ConsoleText();
+        }
+        DestroyObject(script);
+        m_Persistent->UnloadStream(m_Folder + "/script.assets");
+    }
 }

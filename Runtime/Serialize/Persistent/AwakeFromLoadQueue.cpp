@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -11,6 +13,86 @@ namespace
 constexpr int kReservedClassID = 156;
 // How many items ahead the awakening fetches objects.
 constexpr size_t kPrefetchDistance = 4;
+
+std::string ClassText(int classID)
+{
+    const std::string& name = ClassIDToName(classID);
+    return name.empty() ? FormatString("class ID %d", classID) : name;
+}
+
+// A game object just read from a file, made fit for its users or refused.
+// The list hands each component out as the class its entry names, unchecked:
+// an entry whose object is not a component of that class is dropped (logged).
+// Everything that meets a game object (its own awakening first, then
+// renderers, cameras, scripts) takes its own Transform for granted: without
+// one the game object is refused, logged with its file and destroyed with the
+// components that are its own (what its list names that belongs elsewhere is
+// left alone). A component that failed to load leaves an entry that resolves
+// to nothing, which users expect. False when refused.
+bool AcceptLoadedGameObject(Zorva::GameObject& gameObject, const std::string& file)
+{
+    Zorva::GameObject::Container& list = gameObject.GetComponentContainerInternal();
+    std::vector<SInt32> listed;
+    bool ownTransform = false;
+    for (size_t i = 0; i < list.size();)
+    {
+        const SInt32 instanceID = list[i].component.GetInstanceIDNoResolve();
+        listed.push_back(instanceID);
+        Object* object = PPtr<Object>::FromInstanceID(instanceID).Resolve();
+        auto* component = dynamic_zorva_cast<Zorva::Component>(object);
+        const int classID = list[i].classID;
+        // An unregistered class ID would be read past its row of the derivation table.
+        if (object != nullptr && (component == nullptr || ClassIDToName(classID).empty() ||
+                                  !IsDerivedFromClassID(object->GetClassID(), classID)))
+        {
+            ErrorStringObject(FormatString("The game object '%s' in '%s': its component list names %s for an "
+                                           "object of class %s; the entry is dropped",
+                                           gameObject.GetName(), file.c_str(), ClassText(classID).c_str(),
+                                           ClassText(object->GetClassID()).c_str()),
+                              gameObject.GetInstanceID());
+            list.erase(list.begin() + i);
+            continue;
+        }
+        if (classID == ClassID_Transform && component != nullptr && component->GetGameObject() == &gameObject)
+            ownTransform = true;
+        ++i;
+    }
+    if (ownTransform)
+        return true;
+
+    ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: it has no Transform of its own",
+                                   gameObject.GetName(), file.c_str()),
+                      gameObject.GetInstanceID());
+    std::vector<Zorva::Component*> own;
+    for (SInt32 instanceID : listed)
+    {
+        auto* component = dynamic_zorva_cast<Zorva::Component>(InstanceIDToObject(instanceID));
+        if (component != nullptr && component->GetGameObject() == &gameObject &&
+            std::find(own.begin(), own.end(), component) == own.end())
+            own.push_back(component);
+    }
+    // Components loaded on demand by the check were awakened already.
+    const bool wasActive = gameObject.IsActive();
+    gameObject.SetIsActiveFlag(false);
+    for (Zorva::Component* component : own)
+    {
+        if (wasActive)
+            component->Deactivate(kDeactivateForDestruction);
+        component->WillBeDestroyed();
+    }
+    list.clear();
+    for (Zorva::Component* component : own)
+        DestroyObject(component);
+    DestroyObject(&gameObject);
+    return false;
+}
+
+// False when the object is a game object that was refused (and destroyed).
+bool AcceptLoadedObject(Object& object, const std::string& file)
+{
+    auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(&object);
+    return gameObject == nullptr || AcceptLoadedGameObject(*gameObject, file);
+}
 } // namespace
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -90,8 +172,20 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
     }
 }
 
-void AwakeFromLoadQueue::AwakeSorted(int awakeMode)
+void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
 {
+    // Before anything wakes: a rigid body or an asset awakened first must not
+    // meet a game object that is then refused. Refusals erase from the
+    // registry, so each game object is looked up by its ID.
+    for (const Item& item : m_Groups[kComponentGroup])
+        if (item.classID == ClassID_GameObject)
+            if (Object* object = InstanceIDToObject(item.instanceID))
+                AcceptLoadedObject(*object, fileOf ? fileOf(item.instanceID) : std::string());
+}
+
+void AwakeFromLoadQueue::AwakeSorted(int awakeMode, const FileOfObject& fileOf)
+{
+    RefuseUnusableGameObjects(fileOf);
     Awake(awakeMode, true);
 }
 
@@ -103,4 +197,12 @@ void AwakeFromLoadQueue::AwakeInOrder(int awakeMode)
 void AwakeObject(Object& object, int awakeMode)
 {
     object.AwakeAfterLoad(awakeMode);
+}
+
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file)
+{
+    if (!AcceptLoadedObject(object, file))
+        return false;
+    object.AwakeAfterLoad(awakeMode);
+    return true;
 }

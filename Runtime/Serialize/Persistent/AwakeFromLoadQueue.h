@@ -3,6 +3,8 @@
 // exists, in class order: assets and other non-components, rigid bodies, game
 // objects and components, one reserved class, script behaviours last. Holds
 // instance IDs, so an object destroyed in between is simply skipped.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Utilities/BaseTypes.h"
@@ -35,8 +37,14 @@ public:
         }
         AddRegisteredSlow(object, instanceID, classID, registryEraseCount);
     }
-    // Each group sorted by ascending instance ID first.
-    void AwakeSorted(int awakeMode);
+    // The file a game object was read from, for the log.
+    typedef std::function<std::string(SInt32 instanceID)> FileOfObject;
+    // The persistent manager's: objects just read from files. First each game
+    // object's component list loses the entries whose object is not of the
+    // class they name, and game objects without a Transform of their own are
+    // refused (logged with their file, destroyed with their own components);
+    // then each group, sorted by ascending instance ID.
+    void AwakeSorted(int awakeMode, const FileOfObject& fileOf = {});
     // Each group in the order of adding.
     void AwakeInOrder(int awakeMode);
 
@@ -57,6 +65,7 @@ private:
         kGroupCount
     };
     void Awake(int awakeMode, bool sorted);
+    void RefuseUnusableGameObjects(const FileOfObject& fileOf);
     void Add(SInt32 instanceID, int classID, Object* registered);
     void AddRegisteredSlow(Object& object, SInt32 instanceID, int classID, UInt64 registryEraseCount);
     std::vector<Item> m_Groups[kGroupCount];
@@ -74,3 +83,6 @@ private:
 
 // The single-object path: the object's AwakeAfterLoad with the mode.
 void AwakeObject(Object& object, int awakeMode);
+// The same for an object just read from the file: a game object is checked as
+// AwakeSorted checks it; false when it was refused (it no longer exists).
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file);

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -464,9 +465,9 @@ public:
     }
 
     // Readers append only IDs that have a file mapping, which are positive.
-    ThreadLoadedEntry& Append(SInt32 instanceID)
+    ThreadLoadedEntry& Append(SInt32 instanceID, int fileIndex)
     {
-        m_Entries.push_back({instanceID, 0, nullptr, false, false, true});
+        m_Entries.push_back({instanceID, 0, nullptr, false, false, true, fileIndex});
         ++m_Count;
         return m_Entries.back();
     }
@@ -875,8 +876,7 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
         {
             const ThreadLoadedEntry entry = *listed;
             m_ThreadLoaded->Remove(*listed);
-            IntegrateEntry(entry);
-            return entry.object;
+            return IntegrateEntry(entry);
         }
         ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
     }
@@ -895,8 +895,8 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
         ActiveFileScope active(m_ActiveFiles, fileIndex);
         file->ReadObject(pathID, instanceID, SerializedFile::kReadOnMainThread, true, object, changed);
     }
-    if (object != nullptr)
-        AwakeObject(*object, 1);
+    if (object != nullptr && !AwakeLoadedObject(*object, 1, FileIndexToPathName(fileIndex)))
+        return nullptr;
     return object;
 }
 
@@ -913,7 +913,7 @@ void PersistentManager::ReadThreaded(int fileIndex, SerializedFile& file, SInt32
             pending->entry->completed = true;
             pending->entry = nullptr;
         }
-        entry = &m_ThreadLoaded->Append(instanceID);
+        entry = &m_ThreadLoaded->Append(instanceID, fileIndex);
     }
     Object* object = nullptr;
     bool changed = false;
@@ -1114,7 +1114,7 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& pathName, c
             {
                 if (ids[next] == 0 || m_BatchSet->Contains(ids[next]))
                     continue;
-                ThreadLoadedEntry& entry = m_ThreadLoaded->Append(ids[next]);
+                ThreadLoadedEntry& entry = m_ThreadLoaded->Append(ids[next], fileIndex);
                 entry.started = false;
                 block[blockCount] = &entry;
                 blockPaths[blockCount] = paths[next];
@@ -1210,16 +1210,24 @@ bool PersistentManager::ReloadAssetFromDisk(Object& object)
 // ---------------------------------------------------------------------------
 // Integration
 
-void PersistentManager::IntegrateEntry(const ThreadLoadedEntry& entry)
+// Asked only when an object is refused; an awakening that resolves a
+// reference takes the main lock the same way.
+std::string PersistentManager::LockedPathName(int fileIndex)
+{
+    Mutex::AutoLock lock(m_MainLock);
+    return FileIndexToPathName(fileIndex);
+}
+
+Object* PersistentManager::IntegrateEntry(const ThreadLoadedEntry& entry)
 {
     if (entry.object == nullptr)
     {
         m_IntegrationLock.Unlock();
-        return;
+        return nullptr;
     }
     RegisterInstanceID(entry.object);
     m_IntegrationLock.Unlock();
-    AwakeObject(*entry.object, 3);
+    return AwakeLoadedObject(*entry.object, 3, LockedPathName(entry.fileIndex)) ? entry.object : nullptr;
 }
 
 void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
@@ -1259,6 +1267,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
 {
     Mutex::AutoLock integration(m_IntegrationLock);
     AwakeFromLoadQueue queue;
+    // The game objects' files, for the refusal of one that cannot be used.
+    std::vector<std::pair<SInt32, int>> gameObjectFiles;
     {
         ObjectRegistryLock registry;
         const size_t count = m_ThreadLoaded->Size();
@@ -1269,17 +1279,28 @@ void PersistentManager::IntegrateAllThreadedObjects()
         // registering nor queueing reads the object itself.
         const UInt64 eraseCount = GetInstanceIDEraseCount();
         m_ThreadLoaded->TakeAll(
-            [&queue, eraseCount](const ThreadLoadedEntry& entry)
+            [&queue, &gameObjectFiles, eraseCount](const ThreadLoadedEntry& entry)
             {
                 if (entry.object == nullptr)
                     return;
+                if (entry.classID == ClassID_GameObject)
+                    gameObjectFiles.emplace_back(entry.instanceID, entry.fileIndex);
                 if (RegisterInstanceIDNoLock(entry.instanceID, entry.object) == entry.object)
                     queue.AddRegistered(*entry.object, entry.instanceID, entry.classID, eraseCount);
                 else
                     queue.Add(*entry.object);
             });
     }
-    queue.AwakeSorted(3);
+    std::sort(gameObjectFiles.begin(), gameObjectFiles.end());
+    queue.AwakeSorted(3,
+                      [&](SInt32 instanceID)
+                      {
+                          auto found = std::lower_bound(gameObjectFiles.begin(), gameObjectFiles.end(),
+                                                        std::make_pair(instanceID, INT_MIN));
+                          return found != gameObjectFiles.end() && found->first == instanceID
+                                     ? LockedPathName(found->second)
+                                     : std::string();
+                      });
 }
 
 bool PersistentManager::HasThreadedObjectsToIntegrate()

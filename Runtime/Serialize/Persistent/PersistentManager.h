@@ -149,6 +149,8 @@ private:
         bool removed;
         // False while a whole-file read has listed the entry ahead of reading it.
         bool started;
+        // The file read: objects of a preallocated load keep no mapping to it.
+        int fileIndex;
     };
     class ThreadLoadedList;
     class InstanceIDSet;
@@ -179,7 +181,9 @@ private:
     // Reports a path ID that has no instance ID in the file being read.
     void ReportPathIDOutOfRange(int fileIndex, SInt32 pathID, bool reference);
     // Integrates one removed entry: registers and awakens its object. Releases the integration lock.
-    void IntegrateEntry(const ThreadLoadedEntry& entry);
+    // The object awakened; null without one or when it was refused (a game object that cannot be used).
+    Object* IntegrateEntry(const ThreadLoadedEntry& entry);
+    std::string LockedPathName(int fileIndex);
 
     std::vector<StreamSlot> m_Streams;
     std::vector<std::map<int, SInt32>> m_GlobalToLocal;

@@ -1,6 +1,6 @@
-// The walkers' update against the path samples it takes, done inline, and a
+// The walkers' update against the path samples it takes, done inline, a
 // wave of 20 entries against making the same labels, markers and models
-// directly. The field is made at run time: a controller (made and dropped in
+// directly, and a wave of 5,000 entries against one of 50 times 100. The field is made at run time: a controller (made and dropped in
 // one frame, so it never starts), a statistics object, a walker model with
 // body and skin, a marker and a ground plane.
 using System;
@@ -324,11 +324,17 @@ namespace GameBenchmark
             yield return null;
         }
 
+        static string WaveText(int entries)
+        {
+            System.Text.StringBuilder wave = new System.Text.StringBuilder();
+            for (int i = 0; i < entries; ++i)
+                wave.Append(i == 0 ? "" : "|").Append("0,walker,").Append(i % 7).Append(",30,7,10");
+            return wave.ToString();
+        }
+
         static void WaveBench(Field f)
         {
-            string wave = "";
-            for (int i = 0; i < 20; ++i)
-                wave += (i == 0 ? "" : "|") + "0,walker," + (i % 7) + ",30,7,10";
+            string wave = WaveText(20);
             PlayerPrefs.SetInt(GameNames.HighDetailKey, 1);
             List<EntityBase> live = new List<EntityBase>();
             List<Object> made = new List<Object>();
@@ -352,6 +358,77 @@ namespace GameBenchmark
                 made.Clear();
             }
             Note("wave of 20 entries", gameTicks, bareTicks, rounds);
+        }
+
+        // A long wave costs its length: one wave of 5,000 walkers, loaded and
+        // walked for a few frames' updates (with the controller's ramps
+        // advancing and the world read that takes their moved bodies), against
+        // the same for 50 walkers times 100. A step that grows faster than the
+        // wave shows as a ratio well above 1.
+        [Case]
+        static IEnumerator LongWaveAgainstAShortOneTimesTheirLengths()
+        {
+            PlayerPrefs.SetInt(GameNames.HighDetailKey, 1);
+            // Each wave on a field of its own in a frame of its own: the last
+            // one's objects are gone (destroyed at the frame's end) before the
+            // next is made, and no field's controller lives to start.
+            long shortTicks = long.MaxValue, longTicks = long.MaxValue;
+            for (int run = 0; run < Runs + 2; ++run)
+            {
+                Field f = Build();
+                try
+                {
+                    if (run < Runs)
+                        shortTicks = System.Math.Min(shortTicks, WaveTicks(f, 50));
+                    else
+                        longTicks = System.Math.Min(longTicks, WaveTicks(f, 5000));
+                }
+                finally
+                {
+                    f.Drop();
+                }
+                yield return null;
+            }
+            double shortMs = shortTicks * 1e3 / Stopwatch.Frequency, longMs = longTicks * 1e3 / Stopwatch.Frequency;
+            ZorvaLogWriter.WriteStringToZorvaLog("selftest: note wave of 5000 entries " + longMs.ToString("F1") +
+                                                 " ms, 50 entries times 100 " + (shortMs * 100).ToString("F1") +
+                                                 " ms, ratio " + (longMs / (shortMs * 100)).ToString("F2") + "\n");
+        }
+
+        const int Runs = 5;
+
+        const int WaveFrames = 10;
+
+        // Loads the wave and runs its walkers' frames; checks each walker
+        // appeared and walked before the time counts.
+        static long WaveTicks(Field f, int entries)
+        {
+            string wave = WaveText(entries);
+            List<EntityBase> live = new List<EntityBase>();
+            RampUpdater ramps = f.Controller.rampUpdater;
+            int rampsBefore = ramps.Ramps.Count;
+            Stopwatch watch = Stopwatch.StartNew();
+            new WaveSpawner().LoadWave(wave, f.Library.GetPrefab(GameNames.WavePrefabNameA), null, f.Ground, live);
+            RaycastHit unused;
+            for (int frame = 0; frame < WaveFrames; ++frame)
+            {
+                ramps.Advance(1f / 30f);
+                foreach (EntityBase e in live)
+                    e.Update();
+                Physics.Raycast(new Vector3(0f, -3000f, 0f), new Vector3(0f, -1f, 0f), out unused, 1f);
+            }
+            watch.Stop();
+            Check.Equal(entries, live.Count, "the wave's walkers");
+            int walking = 0;
+            foreach (EntityBase e in live)
+                if (e.appeared && !e.finished && e.pathPosition > 0f)
+                    ++walking;
+            Check.Equal(entries, walking, "every walker of the wave appeared and walks");
+            DropEntities(live);
+            // The walkers' own ramps go with them, as the controller's wave clean-up drops them.
+            if (ramps.Ramps.Count > rampsBefore)
+                ramps.Ramps.RemoveRange(rampsBefore, ramps.Ramps.Count - rampsBefore);
+            return watch.ElapsedTicks;
         }
     }
 }
