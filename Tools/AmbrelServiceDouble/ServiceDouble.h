@@ -71,7 +71,8 @@ std::string DoubleSignature(const DoubleSigning& signing, const std::string& val
 class ServiceDouble
 {
 public:
-    explicit ServiceDouble(bool tls, double lifetimeSeconds = 20.0) : m_Tls(tls)
+    // Port 0: one the system picks.
+    explicit ServiceDouble(bool tls, double lifetimeSeconds = 20.0, int port = 0) : m_Tls(tls)
     {
         if (tls && !MakeCertificates())
             return;
@@ -81,6 +82,7 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
         socklen_t length = sizeof(address);
         if (bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
             listen(m_Listener, 64) != 0 ||

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ int Usage()
             "usage: ambrel-service-double --port-file FILE [--plain] [--ca-file FILE] [--settings FILE]\n"
             "       [--log FILE] [--fixtures FOLDER] [--script FILE] [--lifetime SECONDS] [--max-requests N]\n"
             "       [--game-endpoints] [--social-endpoints] [--world FILE [--state FILE]]\n"
+            "       [--port N] [--parent-pid PID]\n"
+            "  --port listens on N when it is free, else on a free port (and says so).\n"
+            "  --parent-pid ends the service soon after that process is gone.\n"
             "  --game-endpoints answers the game services' requests, checking their signatures with the\n"
             "  secrets of --settings.\n"
             "  --social-endpoints plays the Twitter and graph hosts and the SDK's social pages.\n"
@@ -156,6 +160,7 @@ int main(int argc, char** argv)
     std::string worldFile, stateFile;
     double lifetime = 300.0;
     int maxRequests = 1000;
+    int port = 0, parentPid = 0;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -191,6 +196,16 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        else if ((option == "--port" || option == "--parent-pid") && hasValue)
+        {
+            int& value = option == "--port" ? port : parentPid;
+            if (!ParseCount(argv[++i], value) || (option == "--port" && value > 65535))
+            {
+                fprintf(stderr, "ambrel-service-double: %s '%s': expects a whole number of 1 or more%s\n", option.c_str(),
+                        argv[i], option == "--port" ? ", at most 65535" : "");
+                return 2;
+            }
+        }
         else if (option == "--max-requests" && hasValue)
         {
             if (!ParseCount(argv[++i], maxRequests))
@@ -210,7 +225,17 @@ int main(int argc, char** argv)
     signal(SIGTERM, OnSignal);
     signal(SIGINT, OnSignal);
     signal(SIGPIPE, SIG_IGN);
-    ServiceDouble service(tls, lifetime);
+    std::optional<ServiceDouble> listening;
+    listening.emplace(tls, lifetime, port);
+    if (!listening->IsListening() && port != 0)
+    {
+        listening.reset();
+        listening.emplace(tls, lifetime, 0);
+        if (listening->IsListening())
+            fprintf(stderr, "ambrel-service-double: port %d is taken; listening on %d instead\n", port,
+                    std::stoi(listening->Base().substr(listening->Base().rfind(':') + 1)));
+    }
+    ServiceDouble& service = *listening;
     std::unique_ptr<GameServiceEndpoints> endpoints;
     std::unique_ptr<ServiceWorld> world;
     if (!service.IsListening())
@@ -283,7 +308,16 @@ int main(int argc, char** argv)
                 problem.c_str());
         return 1;
     }
-    while (!service.IsStopped() && g_Signalled == 0)
+    // A parent that is gone leaves its child to another parent: the service
+    // it started serves no one any more. (A process that is not our parent is
+    // watched by its id alone.)
+    const bool parentIsOurs = parentPid != 0 && getppid() == parentPid;
+    const auto parentGone = [parentPid, parentIsOurs] {
+        if (parentIsOurs)
+            return getppid() != parentPid;
+        return parentPid != 0 && kill(parentPid, 0) != 0 && errno == ESRCH;
+    };
+    while (!service.IsStopped() && g_Signalled == 0 && !parentGone())
         usleep(20000);
     return 0;
 }
