@@ -14,9 +14,11 @@
 #      to mend it; a state file that is a FIFO does not hang the start: the
 #      run ends within its bound, saying what failed, and no service is left;
 #   4. SIGTERM and SIGHUP to the script, Ctrl-C (SIGINT to its process group)
-#      and SIGKILL, each with a relative RUN_OUT (made under the working
-#      folder): within 5 s no player or service of the run is left, the
-#      script ended by that signal, and nothing of the run is in /tmp.
+#      and SIGKILL while it plays, and SIGTERM while it makes the data (the
+#      service already started), each with a relative RUN_OUT (made under the
+#      working folder): within 5 s no player, data tool or service of the run
+#      is left, the script ended by that signal, and nothing of the run is in
+#      /tmp.
 # The runs see a home of their own, which must stay empty.
 #   RunScriptTest.sh <build folder> <work folder>
 set -u
@@ -117,9 +119,9 @@ status=$?
     fail "the state file that is a FIFO (status $status)"
 
 # 4. The signals, and what is left of the runs of 3. ps lists the processes whose arguments name the output folder.
-python3 - "$run" "$here" "${run_env[@]}" <<'PY' || fail "see above"
+python3 - "$run" "$here" "$checkout/Data/Game/Game.json" "${run_env[@]}" <<'PY' || fail "see above"
 import glob, os, signal, subprocess, sys, time
-run, here, env_args = sys.argv[1], sys.argv[2], sys.argv[3:]
+run, here, description, env_args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 def processes(folder):
     found = []
     for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
@@ -127,7 +129,8 @@ def processes(folder):
             args = open(cmdline, "rb").read().split(b"\0")
         except OSError:
             continue
-        if any(folder.encode() in a for a in args) and os.path.basename(args[0]) in (b"zorva-player", b"ambrel-service-double"):
+        if any(folder.encode() in a for a in args) and \
+                os.path.basename(args[0]) in (b"zorva-player", b"zorva-data", b"ambrel-service-double"):
             found.append((int(cmdline.split("/")[2]), b" ".join(args).decode(errors="replace")[:160]))
     return found
 def wait_until(condition, seconds):
@@ -140,18 +143,28 @@ def wait_until(condition, seconds):
 for folder in ("damaged", "fifo"):
     if processes(here + "/" + folder):
         sys.exit("processes of the %s run are left: %s" % (folder, processes(here + "/" + folder)))
-for name in ("TERM", "HUP", "INT", "KILL"):
+# (signal, what runs when it comes, the output folder)
+for name, stage, folder in (("TERM", "play", "term"), ("HUP", "play", "hup"), ("INT", "play", "int"),
+                            ("KILL", "play", "kill"), ("TERM", "data", "term-data")):
     number = getattr(signal, "SIG" + name)
-    out = here + "/" + name.lower()
+    out = here + "/" + folder
+    if stage == "data":
+        # A description that never ends to read holds the data tool (the copy's, put back after).
+        os.rename(description, description + ".kept")
+        os.mkfifo(description)
     with open(out + ".out", "w") as stdout, open(out + ".err", "w") as stderr:
         # A terminal's foreground job: a process group of its own that takes Ctrl-C.
-        script = subprocess.Popen(env_args + ["RUN_OUT=" + name.lower(), run], cwd=here, stdout=stdout,
+        script = subprocess.Popen(env_args + ["RUN_OUT=" + folder, run], cwd=here, stdout=stdout,
                                   stderr=stderr, start_new_session=True,
                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-    started = lambda: len(processes(out + "/")) == 2 or script.poll() is not None
+    # The data tool, or the player, beside the service.
+    wanted = {"play": "zorva-player", "data": "zorva-data"}[stage]
+    started = lambda: script.poll() is not None or (
+        len(processes(out + "/")) == 2 and any(wanted in text.split()[0] for _, text in processes(out + "/")))
     if not wait_until(started, 120) or script.poll() is not None:
         script.kill()
-        sys.exit("the %s run did not start its player and service (%s):\n%s" % (name, script.poll(), open(out + ".err").read()))
+        sys.exit("the %s run did not start its %s and service (%s):\n%s" %
+                 (folder, wanted, script.poll(), open(out + ".err").read()))
     if name == "INT":
         os.killpg(script.pid, number)
     else:
@@ -162,17 +175,21 @@ for name in ("TERM", "HUP", "INT", "KILL"):
         script.kill()
         for pid, _ in left:
             os.kill(pid, signal.SIGKILL)
-        sys.exit("5 s after SIG%s: the script %s, left: %s" % (name, script.poll(), left))
+        sys.exit("5 s after SIG%s (%s): the script %s, left: %s" % (name, folder, script.poll(), left))
     if script.returncode != -number:
-        sys.exit("the script did not end by SIG%s: %s\n%s" % (name, script.returncode, open(out + ".err").read()))
-    ca = open(out + "/service/ca.pem").read()
-    for copy in glob.glob("/tmp/service-double-ca-*"):
+        sys.exit("the %s run did not end by SIG%s: %s\n%s" % (folder, name, script.returncode, open(out + ".err").read()))
+    if stage == "data":
+        os.remove(description)
+        os.rename(description + ".kept", description)
+    # The service's CA, which it copies to /tmp; a service stopped early may have written none.
+    ca = open(out + "/service/ca.pem").read() if os.path.exists(out + "/service/ca.pem") else None
+    for copy in glob.glob("/tmp/service-double-ca-*") if ca else []:
         try:
             if open(copy).read() == ca:
-                sys.exit("the %s run left its CA in %s" % (name, copy))
+                sys.exit("the %s run left its CA in %s" % (folder, copy))
         except OSError:
             pass
-    print("SIG%s: all ended within %.2f s" % (name, time.monotonic() - signalled))
+    print("SIG%s (%s): all ended within %.2f s" % (name, folder, time.monotonic() - signalled))
 PY
 for name in term hup int kill; do
     [ -d "$here/$name/Data" ] || fail "RUN_OUT=$name was not made under the working folder"
