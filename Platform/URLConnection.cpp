@@ -478,6 +478,26 @@ int GetRunningURLConnectionCount()
     return int(GetConnections().running.size());
 }
 
+std::vector<std::shared_ptr<URLConnection>> GetRunningURLConnections()
+{
+    return GetConnections().running;
+}
+
+int64_t URLConnection::GetProgress() const
+{
+    if (m_Transfer == nullptr || m_Transfer->easy == nullptr || m_Transfer->held)
+        return 0;
+    CURL* easy = m_Transfer->easy;
+    curl_off_t connected = 0, secured = 0, sent = 0, received = 0;
+    long headBytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &secured);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headBytes);
+    return (connected > 0) + (secured > 0) + sent + received + headBytes;
+}
+
 void HoldURLConnectionsForTests(bool hold)
 {
     Connections& connections = GetConnections();

@@ -86,6 +86,11 @@ public:
     const std::string& GetURL() const { return m_Request.url; }
     // The URL of the last response after redirects; the requested URL until a response came.
     const std::string& GetFinalURL() const { return m_FinalURL; }
+    // A count that changes whenever the connection moves on: its connection
+    // made, its TLS handshake done, a byte of its request body sent or of an
+    // answer received (a credential's second request counts from 0 again).
+    // Waits use it to tell a slow connection from a stuck one.
+    int64_t GetProgress() const;
 
     struct Transfer; // the libcurl side
 
@@ -127,6 +132,8 @@ void PollURLConnections();
 // loops that drive the run loop until an answer comes, instead of spinning.
 void WaitForURLConnections(double maxSeconds);
 int GetRunningURLConnectionCount();
+// The running connections, in the order they started.
+std::vector<std::shared_ptr<URLConnection>> GetRunningURLConnections();
 // While held, a connection started runs without going out: it gets no answer
 // and no failure until it is cancelled. For tests whose pages name hosts that
 // do not exist, so that nothing they check depends on when a name lookup

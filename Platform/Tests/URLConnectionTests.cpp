@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <signal.h>
 #include <sys/wait.h>
@@ -330,6 +332,78 @@ TEST(URLConnection, WaitingSleepsUntilAConnectionHasWorkOnly)
     EXPECT_EQ(delegate->body.size(), 3000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "the pacing shows";
+}
+
+// The progress count moves with the answer's pieces and stands still while
+// the server holds its answer back; the running list has the connection until
+// it ends.
+TEST(URLConnection, ProgressMovesWithTheBytesOnlyAndTheRunningListEndsWithTheConnection)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, release = false;
+    LocalHttpServer server(
+        [&](const HttpTestRequest&)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            asked = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+            HttpTestResponse response;
+            response.body = std::string(3000, 'p');
+            response.chunkSize = 1000;
+            response.chunkDelayMs = 50;
+            return response;
+        });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = server.Url("/held");
+    const std::shared_ptr<URLConnection> connection = URLConnection::Start(request, delegate);
+    const auto running = [&] {
+        const std::vector<std::shared_ptr<URLConnection>> all = GetRunningURLConnections();
+        return std::find(all.begin(), all.end(), connection) != all.end();
+    };
+    EXPECT_TRUE(running());
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!asked)
+        {
+            lock.unlock();
+            RunMainRunLoopOnce();
+            WaitForURLConnections(0.05);
+            lock.lock();
+        }
+    }
+    // The request is out and the server holds its answer: nothing moves.
+    RunMainRunLoopOnce();
+    const int64_t held = connection->GetProgress();
+    EXPECT_GT(held, 0) << "connected and the request sent";
+    for (int i = 0; i < 5; ++i)
+    {
+        WaitForURLConnections(0.02);
+        RunMainRunLoopOnce();
+        EXPECT_EQ(connection->GetProgress(), held);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    std::vector<int64_t> seen{held};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!delegate->ended && std::chrono::steady_clock::now() < deadline)
+    {
+        WaitForURLConnections(0.05);
+        RunMainRunLoopOnce();
+        if (connection->IsRunning() && connection->GetProgress() != seen.back())
+            seen.push_back(connection->GetProgress());
+    }
+    ASSERT_TRUE(delegate->ended);
+    EXPECT_EQ(delegate->body.size(), 3000u);
+    // The head and at least the first pieces, each a step up (the last may come with the end).
+    EXPECT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_FALSE(running());
 }
 
 TEST(URLConnection, CancelInACallbackEndsTheCallbacks)

@@ -8,7 +8,7 @@
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
 //                [--launch-url <url>] [--launch-push <file.json>] [--dump-ui <frame>[-<last>]]
 //                [--network-server <host>:<port> | --network-connect <host>:<port>]
-//                [--set-pref <frame>:<key>=<text>]
+//                [--set-pref <frame>:<key>=<text>] [--settle-network [--settle-timeout <seconds>]]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -67,11 +67,14 @@
 //                       <host>:<port>"
 //   --network-connect <host>:<port>  before the first frame, connects the
 //                       network manager as a client to that server
-//   --settle-network    after each frame waits (up to 30 s) until the URL
-//                       connections running then, and those their answers
-//                       start, have finished, and delivers their answers: on
-//                       the fixed clock a run then sees the service's answers
-//                       at the same frames however busy the machine is
+//   --settle-network    after each frame waits until the URL connections
+//                       running then, and those their answers start, have
+//                       finished, and delivers their answers: on the fixed
+//                       clock a run then sees the service's answers at the
+//                       same frames however busy the machine is. A connection
+//                       that does not move (no byte either way) for the settle
+//                       timeout is said once and not waited for again
+//   --settle-timeout <seconds>  that time (default 10)
 //   --verbose           also prints what is for debugging the engine: the GL
 //                       extension list and the shell's addresses
 //   --help, -h          prints the usage
@@ -91,6 +94,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +157,7 @@ struct Options
     int audioRate = 0;
     bool printInput = false;
     bool settleNetwork = false;
+    double settleTimeout = 0.0; // 0: the default
     std::vector<std::pair<int, int>> pixels;
     std::vector<std::string> pixelLines;
     // The frame whose pixels --pixels reads; 0: the last presented one.
@@ -188,7 +193,7 @@ const char* const kUsage =
     "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
     "                    [--dump-ui <frame>[-<last>]]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
-    "                    [--set-pref <frame>:<key>=<text>] [--settle-network]\n";
+    "                    [--set-pref <frame>:<key>=<text>] [--settle-network [--settle-timeout <seconds>]]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -391,7 +396,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
                                                  "--system-version", "--pixels", "--pixels-at", "--audio-out", "--audio-rate",
                                                  "--launch-url", "--launch-push", "--network-server",
                                                  "--network-connect", "--dump-ui", "--random-seed", "--time-frames",
-                                                 "--set-pref"};
+                                                 "--set-pref", "--settle-timeout"};
         if (std::find_if(std::begin(kWithValue), std::end(kWithValue),
                          [&](const char* known) { return option == known; }) == std::end(kWithValue))
         {
@@ -465,6 +470,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = end != value && *end == '\0' && options.randomSeed >= 0 && options.randomSeed <= 0xFFFFFFFFll;
             expected = "a whole number from 0 to 4294967295";
         }
+        else if (option == "--settle-timeout")
+        {
+            char* end = nullptr;
+            options.settleTimeout = strtod(value, &end);
+            valid = end != value && *end == '\0' && options.settleTimeout > 0.0 && options.settleTimeout <= 3600.0;
+            expected = "seconds above 0, at most 3600";
+        }
         else if (option == "--audio-rate")
             valid = ParseInt(value, options.audioRate, 8000, 192000), expected = "a whole number from 8000 to 192000";
         if (!valid)
@@ -485,6 +497,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--pixels-at goes with --pixels and a frame before the last (--frames)";
     else if (!options.timedFrames.empty() && options.timedFrames.front().first >= options.timedFrames.front().second)
         problem = "--time-frames needs a last frame after the first";
+    else if (options.settleTimeout > 0.0 && !options.settleNetwork)
+        problem = "--settle-timeout goes with --settle-network";
     else if (options.audioRate != 0 && options.audioOut.empty())
         problem = "--audio-rate goes with --audio-out";
     else if (!options.networkServerHost.empty() && !options.networkConnectHost.empty())
@@ -675,13 +689,82 @@ void TimeFrames(int tick)
     }
 }
 
+// A connection --settle-network waits for, and since when it has not moved.
+struct SettleWatch
+{
+    std::weak_ptr<URLConnection> connection;
+    int64_t progress = 0;
+    std::chrono::steady_clock::time_point since;
+    bool announced = false;
+    bool givenUp = false;
+};
+std::vector<SettleWatch> gSettleWatches;
+
+// Where a connection goes, without its query (which may carry signatures or tokens).
+std::string SettleURL(const URLConnection& connection)
+{
+    const std::string& url = connection.GetURL();
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 // --settle-network: the answers of the frame's requests (and of the requests
-// those answers start) are in before the next frame.
+// those answers start) are in before the next frame. A service that accepts
+// and never answers would hold every frame for as long as the connection's
+// own time limit: a connection that has not moved for the settle timeout is
+// given up on (it goes on, unwaited for, until it ends by itself).
 void SettleNetwork()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (GetRunningURLConnectionCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    using Clock = std::chrono::steady_clock;
+    const double timeout = gOptions.settleTimeout > 0.0 ? gOptions.settleTimeout : 10.0;
+    const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    // A person sees what the frames wait for well before they give up on it.
+    const Clock::duration notice = std::min<Clock::duration>(std::chrono::seconds(1), limit / 2);
+    for (;;)
     {
+        const std::vector<std::shared_ptr<URLConnection>> running = GetRunningURLConnections();
+        std::erase_if(gSettleWatches, [&](const SettleWatch& watch) {
+            const std::shared_ptr<URLConnection> seen = watch.connection.lock();
+            return std::find(running.begin(), running.end(), seen) == running.end();
+        });
+        const Clock::time_point now = Clock::now();
+        bool waiting = false;
+        for (const std::shared_ptr<URLConnection>& connection : running)
+        {
+            auto watch = std::find_if(gSettleWatches.begin(), gSettleWatches.end(), [&](const SettleWatch& seen) {
+                return seen.connection.lock() == connection;
+            });
+            if (watch == gSettleWatches.end())
+            {
+                gSettleWatches.push_back({connection, connection->GetProgress(), now});
+                waiting = true;
+                continue;
+            }
+            if (watch->givenUp)
+                continue;
+            if (const int64_t progress = connection->GetProgress(); progress != watch->progress)
+            {
+                watch->progress = progress;
+                watch->since = now;
+            }
+            else if (now - watch->since >= limit)
+            {
+                fprintf(stderr,
+                        "zorva-player: --settle-network: %s has not moved for %g s; frames go on without waiting "
+                        "for it\n",
+                        SettleURL(*connection).c_str(), timeout);
+                watch->givenUp = true;
+                continue;
+            }
+            else if (!watch->announced && now - watch->since >= notice)
+            {
+                fprintf(stderr, "zorva-player: --settle-network waits for %s, which has not moved for %g s\n",
+                        SettleURL(*connection).c_str(), std::chrono::duration<double>(notice).count());
+                watch->announced = true;
+            }
+            waiting = true;
+        }
+        if (!waiting)
+            return;
         WaitForURLConnections(0.05);
         PollURLConnections();
     }

@@ -2,45 +2,66 @@
 # The game with its local publisher service, as scripts/run plays it headless
 # (replayed taps, the fixed clock, seed 1, the network settled between frames):
 #   1. the main menu's service button opens the SDK's interface (its bar's red
-#      close button in the frame), a tap on the close button closes it and the
-#      menu goes on (the scripts read the closing, the play button leads on);
-#      the whole game then plays stage 0, whose results post the grand total:
-#      the service's log holds that post with a valid signature;
-#   2. a second scripts/run browses the leaderboards page, the grand total's
-#      whole board (both showing the score: the row's text in the view dump,
-#      from the state the service kept) and the awards, then closes;
-#   3. the same on the tablet model (768 x 1024 points): the bar at the left
+#      close button in the frame);
+#   2. with the service stopped, the player as scripts/run sets it up: the
+#      same taps show the SDK's no-connection dialog, the log says the service
+#      could not be reached, a tap on the close button closes the interface
+#      and the menu goes on (the scripts read the closing, the play button
+#      leads on); the whole game then plays stage 0, whose results post the
+#      grand total, which the SDK's outbox keeps;
+#   3. a second scripts/run listens on the output folder's port again: the
+#      kept post arrives (the service's log holds it with a valid signature,
+#      its state the score), and the run browses the leaderboards page, the
+#      grand total's whole board (both showing the score: the row's text in
+#      the view dump) and the awards, then closes;
+#   4. the same on the tablet model (768 x 1024 points): the bar at the left
 #      edge, the leaderboards in a popover beside it (its rows' colour in the
 #      frame), the awards, the close button resumes the menu;
-#   4. the same taps against the service, stopped: the SDK's no-connection
-#      dialog, the log says the service could not be reached, the close
-#      button still closes and the menu goes on;
 #   5. a state file that is not JSON is reported and moved aside, not emptied.
 # The runs with the service log no SDK error (a skin missing from the theme,
-# say). Taps on the SDK's bars go to the centres of the theme's items. No run
-# writes under the real home folder.
+# say). Taps on the SDK's bars go to the centres of the theme's items. The
+# runs see a home folder of the test's, with no settings pointing elsewhere:
+# all they keep is in the output folder, and the home stays empty.
 #   ServiceRunTest.sh <build folder> <work folder>
 set -u
 build=$1 work=$2
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
-real_home="${HOME:-}"
 source "$root/Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
-touch "$work/started"
-# Other checkouts on this machine may play the game with the real home folder meanwhile; what
-# they write there says nothing of these runs.
-other_games() {
-    ps -eo args= | grep -E '(zorva-player|Zorva[A-Za-z]*Tests)( |$)' | grep -v -e grep -e "$build/" -e "$work/"
-}
-others_at_start=$(other_games)
+# scripts/run chooses where the player's files go; a login session's runtime
+# folder keeps the sound library's sockets out of the home.
+unset ZORVA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME ZORVA_AMBREL_SETTINGS ZORVA_CA_FILE
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 out="$work/out"
 service="$out/service"
 
 fail() {
     [ -f "$service/requests.log" ] && cp "$service/requests.log" "$work/requests.log"
-    report_failure "$1" opened first second tablet stopped short
+    report_failure "$1" opened first second tablet short
 }
+
+# The output folder's port, outside the range the system hands out, so that
+# no other program takes it between the runs: the post the SDK keeps names it.
+mkdir -p "$service"
+python3 - "$service/port" <<'PY' || fail "no free port below the system's range"
+import random, socket, sys
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for port in random.sample(range(max(1024, low - 12000), low), 200):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    open(sys.argv[1], "w").write("%d\n" % port)
+    break
+else:
+    sys.exit(1)
+PY
+port=$(cat "$service/port")
 
 names="$root/Scripts/Flow/GameNames.json"
 
@@ -145,34 +166,39 @@ if (width, height) != (480, 320) or not (r > 150 and g < 100 and b < 100):
 PY
 grep -q "\[Ambrel\] processing command (ActivateUi, 0)" "$work/opened.out" || fail "the service button sent nothing"
 
-play first "$work/first.replay" 2760
-cp "$service/requests.log" "$work/first-requests.log"
-python3 - "$work/first.out" "$work/first-requests.log" "$map_level" <<'PY' || fail "see above"
-import json, re, sys
-out = open(sys.argv[1]).read()
+grep -q "127.0.0.1:$port/" "$service/settings.json" || fail "the run did not listen on the folder's port $port"
+
+# The whole game with the service stopped, as scripts/run sets the player up (the settings it left
+# point at the folder's port, where nothing listens now): the no-connection dialog over the page
+# the menu opened; the stage's score is kept by the SDK's outbox in the player's documents.
+ZORVA_HOME="$out/player" ZORVA_AMBREL_SETTINGS="$service/settings.json" ZORVA_CA_FILE="$service/ca.pem" \
+    timeout -k 5 200 "$build/Tools/Player/zorva-player" --data "$out/Data" --headless --frames 2760 \
+    --frame-time 0.0333333333 --random-seed 1 --settle-network --device-orientation 3 --replay "$work/first.replay" \
+    --dump-ui 440 >"$work/first.out" 2>"$work/first.err" || fail "the run without the service exited with $?"
+python3 - "$work/first.out" "$map_level" "$port" <<'PY' || fail "see above"
+import re, sys
+out, level, port = open(sys.argv[1]).read(), sys.argv[2], sys.argv[3]
 def at(text, after=0):
     found = out.find(text, after)
     if found < 0:
-        sys.exit("the first run lacks %r (after offset %d)" % (text, after))
+        sys.exit("the run without the service lacks %r (after offset %d)" % (text, after))
     return found
 opened = at("[Ambrel] processing command (ActivateUi, 0)")
+at("Ambrel Error: the service could not be reached for https://127.0.0.1:%s/" % port, opened)
+tree = out[at("ui frame 440"):].split("\nui frame", 1)[0]
+if 'SkinnedView frame={{20, 20}, {280, 280}} type="dialog_onebutton"' not in tree:
+    sys.exit("no no-connection dialog over the page at frame 440:\n" + tree)
 closed = at("[Ambrel] ambrelUiDeactivated", opened)
 at("AmbrelBridge: the SDK interface was closed", closed)
-at('"%s" loaded' % sys.argv[3], closed)
+at('"%s" loaded' % level, closed)
 score = re.search(r"^\[Ambrel\] processing command \(PostLeaderboardResult, dm_grand_total, (\d+), ", out, re.M)
 if not score:
     sys.exit("the stage's results posted no score")
-requests = [json.loads(line) for line in open(sys.argv[2]) if line.strip()]
-posts = [r for r in requests if r["path"] == "/leaderboard_score_obtained"]
-if len(posts) != 1 or posts[0]["method"] != "POST" or posts[0]["status"] != 200 or posts[0]["sig"] != "ok" or \
-        not posts[0]["query"].startswith("leaderboardID=dm_grand_total&value=%s.000000&sig=" % score.group(1)):
-    sys.exit("the score post in the service's log: %r" % posts)
-if any(r["sig"] in ("bad", "missing") for r in requests):
-    sys.exit("a request was refused for its signature")
 open(sys.argv[1] + ".score", "w").write(score.group(1))
 PY
 score=$(cat "$work/first.out.score")
-grep -q "\"dm_grand_total\": $score" "$service/state.json" || fail "the service's state does not hold the score: $(cat "$service/state.json")"
+grep -q "leaderboard_score_obtained" "$out/player/Documents/PostManager" ||
+    fail "the SDK's outbox in the output folder does not keep the score's post"
 
 # A second run browses: the service button, the bar's leaderboards tab, the grand total's first
 # row (320, 53 of the landscape interface: pixel 320, 267) for the whole board, the awards tab,
@@ -181,6 +207,19 @@ printf '%s\n' "$intro_and_service" "$(tap 440 3 "$(centre globalnav_landscape le
     "$(tap 480 1 "320 267")" "$(tap 520 1 "$(centre globalnav_landscape achievementstab 320)")" \
     "$(tap 560 1 "$close_button")" >"$work/second.replay"
 play second "$work/second.replay" 600 --dump-ui 478 --dump-ui 518 --dump-ui 558
+cp "$service/requests.log" "$work/second-requests.log"
+# The post kept while the service was down, arrived at the same address.
+python3 - "$work/second-requests.log" "$score" <<'PY' || fail "see above"
+import json, sys
+requests = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+posts = [r for r in requests if r["path"] == "/leaderboard_score_obtained"]
+if len(posts) != 1 or posts[0]["method"] != "POST" or posts[0]["status"] != 200 or posts[0]["sig"] != "ok" or \
+        not posts[0]["query"].startswith("leaderboardID=dm_grand_total&value=%s.000000&sig=" % sys.argv[2]):
+    sys.exit("the kept score post in the service's log: %r" % posts)
+if any(r["sig"] in ("bad", "missing") for r in requests):
+    sys.exit("a request was refused for its signature")
+PY
+grep -q "\"dm_grand_total\": $score" "$service/state.json" || fail "the service's state does not hold the score: $(cat "$service/state.json")"
 python3 - "$work/second.out" "$score" <<'PY' || fail "see above"
 import re, sys
 out = open(sys.argv[1]).read()
@@ -263,31 +302,6 @@ at("AmbrelBridge: the SDK interface was closed", closed)
 at('"%s" loaded' % level, closed)
 PY
 
-# The same taps with the service stopped: the settings scripts/run left point at its closed port.
-printf '%s\n%s\n520 began 0 115 218\n524 ended 0 115 218\n' "$intro_and_service" "$close" >"$work/stopped.replay"
-# (the picture of its last frame is for whoever looks at a failure)
-ZORVA_AMBREL_SETTINGS="$service/settings.json" ZORVA_CA_FILE="$service/ca.pem" \
-    timeout -k 5 100 "$build/Tools/Player/zorva-player" --data "$out/Data" --headless --frames 640 \
-    --frame-time 0.0333333333 --random-seed 1 --settle-network --device-orientation 3 --replay "$work/stopped.replay" \
-    --dump-ui 440 --screenshot "$work/stopped.png" >"$work/stopped.out" 2>"$work/stopped.err" || fail "the run without the service exited with $?"
-python3 - "$work/stopped.out" "$map_level" <<'PY' || fail "see above"
-import sys
-out = open(sys.argv[1]).read()
-def at(text, after=0):
-    found = out.find(text, after)
-    if found < 0:
-        sys.exit("the run without the service lacks %r (after offset %d)" % (text, after))
-    return found
-opened = at("[Ambrel] processing command (ActivateUi, 0)")
-at("Ambrel Error: the service could not be reached for https://127.0.0.1:", opened)
-tree = out[at("ui frame 440"):].split("\nui frame", 1)[0]
-if 'SkinnedView frame={{20, 20}, {280, 280}} type="dialog_onebutton"' not in tree:
-    sys.exit("no no-connection dialog over the page at frame 440:\n" + tree)
-closed = at("[Ambrel] ambrelUiDeactivated", opened)
-at("AmbrelBridge: the SDK interface was closed", closed)
-at('"%s" loaded' % sys.argv[2], closed)
-PY
-
 # A state file that is not JSON: reported at the start and moved aside whole.
 echo '{"scores": {"dm_grand_total": 12' >"$service/state.json"
 printf '300 began 0 240 160\n306 ended 0 240 160\n' >"$work/short.replay"
@@ -297,24 +311,15 @@ grep -q "service: .*state file .* cannot be read; moved aside as .*state.json.un
 [ "$(cat "$service/state.json.unreadable-1")" = '{"scores": {"dm_grand_total": 12' ] || fail "the unreadable state was not kept"
 
 # The runs with the service reached it and found all they asked of the theme: no SDK error.
-for run in opened first second tablet; do
+for run in opened second tablet; do
     errors=$(grep -h "Ambrel Error\|\[QVTheming\]" "$work/$run.out" "$work/$run.err")
     [ -z "$errors" ] || fail "the $run run logged SDK errors: $errors"
 done
 
-# Nothing of the game or its service under the real home folder: the SDK kept its files in the
-# runs' own home, and nothing in the real one changed (unless another checkout's game ran, which
-# may have written there).
-[ -s "$ZORVA_HOME/Documents/DataStore" ] || fail "the SDK's data store is not in the runs' home folder"
-if [ -n "$real_home" ] && [ -d "$real_home" ]; then
-    written=$(find "$real_home/.local/share/dravenmoor" "$real_home/Library" -newer "$work/started" 2>/dev/null | head -5)
-    others="$others_at_start$(other_games)"
-    if [ -n "$written" ] && [ -n "$others" ]; then
-        echo "the real home folder changed while another checkout's game ran; not held against these runs"
-    elif [ -n "$written" ]; then
-        fail "written under the real home folder: $written"
-    fi
-fi
+# The player's documents beside the service's files, and nothing in the home the runs saw.
+[ -s "$out/player/Documents/DataStore" ] || fail "the SDK's data store is not in the output folder"
+written=$(cd "$HOME" && find . -mindepth 1 | head -5)
+[ -z "$written" ] || fail "the runs wrote in the home folder: $written"
 grep -rq "$(cut -d' ' -f1 "$service/identity")" "$work/first.out" "$work/first.err" "$work/second.out" \
     "$work/second.err" && fail "the secret key was printed"
 echo "service run end to end passed"

@@ -86,8 +86,13 @@ function(play machine frames)
       message(FATAL_ERROR "the log (${machine}) lacks \"${expected}\":\n${log}")
     endif()
   endforeach()
-  # The stored detail: the key's bytes, then its 64-bit little-endian value.
-  file(READ $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults store HEX)
+  # The stored detail: the key's bytes, then its 64-bit little-endian value
+  # (scripts/run keeps the player's home in its output folder).
+  set(home $ENV{ZORVA_HOME})
+  if(machine STREQUAL "")
+    set(home ${WORK}/player)
+  endif()
+  file(READ ${home}/Library/Preferences/dravenmoor.defaults store HEX)
   string(HEX "${HighDetailKey}" key_hex)
   string(FIND "${store}" "${key_hex}${detail_value}00000000000000" at)
   if(at EQUAL -1)
