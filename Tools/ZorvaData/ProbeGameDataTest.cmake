@@ -10,7 +10,8 @@ file(MAKE_DIRECTORY ${WORK})
 file(GLOB entries RELATIVE ${DATA} ${DATA}/*)
 set(probed 0)
 foreach(name IN LISTS entries)
-  if(IS_DIRECTORY ${DATA}/${name})
+  # Hidden files are not data (scripts/run marks the folder it made with one).
+  if(IS_DIRECTORY ${DATA}/${name} OR name MATCHES "^\\.")
     continue()
   endif()
   execute_process(COMMAND ${DATA_TOOL} probe ${DATA} ${name}
