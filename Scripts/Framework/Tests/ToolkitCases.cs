@@ -88,10 +88,10 @@ namespace FrameworkSelfTest
             updater.Remove(slow);
             updater.Advance(1f);
             Check.Near(8f, slow.Value, 0f, "a removed ramp keeps its value and stops");
-            UnityLikeDestroy(updater.gameObject);
+            DestroyHolder(updater.gameObject);
         }
 
-        static void UnityLikeDestroy(GameObject holder)
+        static void DestroyHolder(GameObject holder)
         {
             ZorvaEngine.Object.Destroy(holder);
         }
