@@ -51,8 +51,11 @@
 //   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
-//   --pixels-at K       reads the --pixels points of frame K instead (printed at
-//                       the quit all the same); K below N
+//   --pixels-at K       reads the points of the --pixels options before it (and
+//                       after an earlier --pixels-at) at frame K instead, printed
+//                       at the quit all the same; K below N. With several such
+//                       groups each group's lines follow a line "pixels of frame K"
+//                       (K 0: the last presented frame), so one run reads several frames
 //   --time-frames F-L   prints "frames F-L: <n> us" once frame L is done: the
 //                       wall time from the end of frame F to the end of frame L
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
@@ -152,10 +155,15 @@ struct Options
     int audioRate = 0;
     bool printInput = false;
     bool settleNetwork = false;
-    std::vector<std::pair<int, int>> pixels;
-    std::vector<std::string> pixelLines;
-    // The frame whose pixels --pixels reads; 0: the last presented one.
-    int pixelsFrame = 0;
+    struct PixelGroup
+    {
+        std::vector<std::pair<int, int>> points;
+        int frame = 0; // 0: the last presented one
+        bool framed = false; // its --pixels-at came
+        std::vector<std::string> lines;
+    };
+    // --pixels points by the frame that reads them.
+    std::vector<PixelGroup> pixelGroups;
     // --time-frames: empty, or one range of frames.
     std::vector<std::pair<int, int>> timedFrames;
     bool verbose = false;
@@ -229,8 +237,12 @@ bool ParseScreen(const char* text, Options& options)
            options.screenHeight <= 8192 && scale >= 1.0f && scale <= 4.0f;
 }
 
+// The points join the group that no --pixels-at has closed yet.
 bool ParsePixels(const char* text, Options& options)
 {
+    if (options.pixelGroups.empty() || options.pixelGroups.back().framed)
+        options.pixelGroups.emplace_back();
+    std::vector<std::pair<int, int>>& points = options.pixelGroups.back().points;
     std::string list = text;
     size_t start = 0;
     while (start <= list.size())
@@ -240,23 +252,53 @@ bool ParsePixels(const char* text, Options& options)
         char extra = 0;
         if (sscanf(list.substr(start, end - start).c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || y < 0)
             return false;
-        options.pixels.emplace_back(x, y);
+        points.emplace_back(x, y);
         start = end + 1;
     }
     return true;
 }
 
-// The frame just rendered, which the next step presents: read before it can change.
-void ReadPixelsOfFrame()
+// --pixels-at closes the open group of points at its frame.
+bool ParsePixelsFrame(const char* text, Options& options)
 {
-    gOptions.pixelLines.clear();
-    for (const auto& [x, y] : gOptions.pixels)
+    int frame = 0;
+    if (!ParseInt(text, frame, 1))
+        return false;
+    // A frame without points of its own is refused with the other checks.
+    if (options.pixelGroups.empty() || options.pixelGroups.back().framed)
+        options.pixelGroups.emplace_back();
+    options.pixelGroups.back().frame = frame;
+    options.pixelGroups.back().framed = true;
+    return true;
+}
+
+// The frame just rendered, which the next step presents: read before it can change.
+void ReadPixelsOfFrame(int tick)
+{
+    for (Options::PixelGroup& group : gOptions.pixelGroups)
     {
-        UInt8 rgba[4] = {};
-        if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
-            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
-        else
-            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+        if (tick != (group.frame > 0 ? group.frame : gOptions.frames - 1))
+            continue;
+        group.lines.clear();
+        for (const auto& [x, y] : group.points)
+        {
+            UInt8 rgba[4] = {};
+            if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
+                group.lines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
+            else
+                group.lines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+        }
+    }
+}
+
+void PrintPixelLines()
+{
+    for (const Options::PixelGroup& group : gOptions.pixelGroups)
+    {
+        if (gOptions.pixelGroups.size() > 1)
+            printf("pixels of frame %d\n", group.frame);
+        for (const std::string& line : group.lines)
+            printf("%s\n", line.c_str());
     }
 }
 
@@ -430,7 +472,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = options.timedFrames.empty() && ParseFrameRange(value, options.timedFrames),
             expected = "<first>-<last> once, frames 1 or more";
         else if (option == "--pixels-at")
-            valid = ParseInt(value, options.pixelsFrame, 1), expected = "a whole number of 1 or more";
+            valid = ParsePixelsFrame(value, options), expected = "a whole number of 1 or more";
         else if (option == "--audio-out")
             options.audioOut = value;
         else if (option == "--launch-url")
@@ -466,9 +508,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--load-level and --at-frame go together";
     else if (!options.screenshot.empty() && options.frames < 2)
         problem = "--screenshot needs --frames 2 or more (it writes the frame before the last)";
-    else if (!options.pixels.empty() && options.frames < 2)
+    else if (!options.pixelGroups.empty() && options.frames < 2)
         problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
-    else if (options.pixelsFrame > 0 && (options.pixels.empty() || options.pixelsFrame >= options.frames))
+    else if (std::any_of(options.pixelGroups.begin(), options.pixelGroups.end(),
+                         [&](const Options::PixelGroup& group)
+                         { return group.points.empty() || group.frame >= options.frames; }))
         problem = "--pixels-at goes with --pixels and a frame before the last (--frames)";
     else if (!options.timedFrames.empty() && options.timedFrames.front().first >= options.timedFrames.front().second)
         problem = "--time-frames needs a last frame after the first";
@@ -689,8 +733,7 @@ void AfterFrame(int frame)
     TimeFrames(tick);
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
-    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
-        ReadPixelsOfFrame();
+    ReadPixelsOfFrame(tick);
     if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {
         if (InputManager* input = GetInputManager())
@@ -699,8 +742,7 @@ void AfterFrame(int frame)
             printf("quit after %d frames\n", frame);
             const GLContext* context = GetShellGLContext();
             printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
-            for (const std::string& line : gOptions.pixelLines)
-                printf("%s\n", line.c_str());
+            PrintPixelLines();
             fflush(stdout);
             if (!OutputsWritten(true))
             {
@@ -730,15 +772,13 @@ void PausedTick(int tick)
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     // The framebuffer holds the presented tick: the interface over the kept frame.
-    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
-        ReadPixelsOfFrame();
+    ReadPixelsOfFrame(tick);
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
     printf("quit after %d frames\n", tick);
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
-    for (const std::string& line : gOptions.pixelLines)
-        printf("%s\n", line.c_str());
+    PrintPixelLines();
     fflush(stdout);
     const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);
