@@ -8,7 +8,7 @@
 //                [--audio-out <file.wav> [--audio-rate <Hz>]]
 //                [--launch-url <url>] [--launch-push <file.json>] [--dump-ui <frame>[-<last>]]
 //                [--network-server <host>:<port> | --network-connect <host>:<port>]
-//                [--set-pref <frame>:<key>=<text>]
+//                [--set-pref <frame>:<key>=<text>] [--time-frames F-L] [--log-counts]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -56,8 +56,16 @@
 //                       at the quit all the same; K below N. With several such
 //                       groups each group's lines follow a line "pixels of frame K"
 //                       (K 0: the last presented frame), so one run reads several frames
-//   --time-frames F-L   prints "frames F-L: <n> us" once frame L is done: the
-//                       wall time from the end of frame F to the end of frame L
+//   --time-frames F-L   prints "timing frames F-L" once frame F is done, and
+//                       "frames F-L: <n> us" once frame L is done: the wall time
+//                       from the end of frame F to the end of frame L; then
+//                       "frames F-L on the main thread: <n> us CPU, <k> allocations":
+//                       the main thread's own processor time (its other threads'
+//                       not counted) and the heap allocations it made meanwhile,
+//                       counted when the allocation counter of Benchmarks/ is
+//                       preloaded ("allocations not counted" otherwise)
+//   --log-counts        prints at the quit "logged: <e> errors, <x> exceptions,
+//                       <a> asserts, <w> warnings": what the log holds of each
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
 //                       as many samples each frame as the frame lasted
 //   --audio-rate <Hz>   the offline output's rate, 8000 to 192000 (default 44100)
@@ -93,6 +101,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -167,6 +177,7 @@ struct Options
     // --time-frames: empty, or one range of frames.
     std::vector<std::pair<int, int>> timedFrames;
     bool verbose = false;
+    bool logCounts = false;
     bool help = false;
     std::string launchURL;
     std::string launchPush;
@@ -195,7 +206,7 @@ const char* const kUsage =
     "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
     "                    [--dump-ui <frame>[-<last>]]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
-    "                    [--set-pref <frame>:<key>=<text>] [--settle-network]\n";
+    "                    [--set-pref <frame>:<key>=<text>] [--settle-network] [--log-counts]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -412,6 +423,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         if (option == "--verbose")
         {
             options.verbose = true;
+            continue;
+        }
+        if (option == "--log-counts")
+        {
+            options.logCounts = true;
             continue;
         }
         static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
@@ -688,22 +704,64 @@ bool OutputsWritten(bool screenshotDue)
 }
 
 std::chrono::steady_clock::time_point gTimedFrom;
+long long gTimedCPUFrom = 0;
+unsigned long long gTimedAllocationsFrom = 0;
+
+// The calling thread's processor time in microseconds.
+long long ThreadCPUMicroseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The preloaded allocation counter's count of the calling thread, found by
+// name so that the player runs (and allocates at full speed) without it.
+using AllocationCountFunction = unsigned long long (*)();
+AllocationCountFunction FindAllocationCounter()
+{
+    static const auto counter =
+        reinterpret_cast<AllocationCountFunction>(dlsym(RTLD_DEFAULT, "ZorvaThreadAllocationCount"));
+    return counter;
+}
 
 // --time-frames: the wall time from the end of the range's first frame to the
-// end of its last.
+// end of its last, and the main thread's processor time and allocations.
 void TimeFrames(int tick)
 {
     if (gOptions.timedFrames.empty())
         return;
     const auto [first, last] = gOptions.timedFrames.front();
+    const AllocationCountFunction allocations = FindAllocationCounter();
     if (tick == first)
+    {
+        printf("timing frames %d-%d\n", first, last);
+        fflush(stdout);
+        gTimedAllocationsFrom = allocations != nullptr ? allocations() : 0;
+        gTimedCPUFrom = ThreadCPUMicroseconds();
         gTimedFrom = std::chrono::steady_clock::now();
+    }
     else if (tick == last)
     {
         const auto spent = std::chrono::steady_clock::now() - gTimedFrom;
+        const long long cpu = ThreadCPUMicroseconds() - gTimedCPUFrom;
+        const unsigned long long made = allocations != nullptr ? allocations() - gTimedAllocationsFrom : 0;
         printf("frames %d-%d: %lld us\n", first, last,
                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(spent).count()));
+        if (allocations != nullptr)
+            printf("frames %d-%d on the main thread: %lld us CPU, %llu allocations\n", first, last, cpu, made);
+        else
+            printf("frames %d-%d on the main thread: %lld us CPU, allocations not counted\n", first, last, cpu);
     }
+}
+
+void PrintLogCounts()
+{
+    if (!gOptions.logCounts)
+        return;
+    printf("logged: %d errors, %d exceptions, %d asserts, %d warnings\n", GetLoggedMessageCount(kLogTypeError),
+           GetLoggedMessageCount(kLogTypeException), GetLoggedMessageCount(kLogTypeAssert),
+           GetLoggedMessageCount(kLogTypeWarning));
 }
 
 // --settle-network: the answers of the frame's requests (and of the requests
@@ -743,6 +801,7 @@ void AfterFrame(int frame)
             const GLContext* context = GetShellGLContext();
             printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
             PrintPixelLines();
+            PrintLogCounts();
             fflush(stdout);
             if (!OutputsWritten(true))
             {
@@ -779,6 +838,7 @@ void PausedTick(int tick)
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
     PrintPixelLines();
+    PrintLogCounts();
     fflush(stdout);
     const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);
