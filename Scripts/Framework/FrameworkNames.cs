@@ -40,6 +40,9 @@ public static class FrameworkNames
     public const string LibraryComponentName = "ResourceLibrary";
     public const string FirstTextureSuffix = "_hd";
     public const string SecondTextureSuffix = "_x";
+    // What the library logs, once a name, of a request it has no entry for:
+    // the prefix, then the list and the name ("TextureList \"name\"").
+    public const string MissingLibraryEntryLogPrefix = "Resource library: no entry for ";
 
     // The frame-rate meter's text.
     public const string FrameRateFormat = "{0:F1} fps";

@@ -2,7 +2,11 @@ using System.Collections.Generic;
 using ZorvaEngine;
 
 // The textures, prefabs and sounds the scripts ask for by name, listed on one
-// scene object and indexed by their names when it awakes.
+// scene object and indexed by their names when it awakes. A request it has
+// no entry for is logged once a name: whatever name the scripts build or
+// pass on, a run that asks for it shows the gap in its log (the whole-game
+// runs refuse such a line), where the request itself would only leave a
+// null behind.
 public class ResourceLibrary : MonoBehaviour
 {
     public Texture[] TextureList;
@@ -11,6 +15,8 @@ public class ResourceLibrary : MonoBehaviour
     public Dictionary<string, Texture> Textures = new Dictionary<string, Texture>();
     public Dictionary<string, GameObject> Prefabs = new Dictionary<string, GameObject>();
     public Dictionary<string, AudioClip> Clips = new Dictionary<string, AudioClip>();
+    // The requests already logged as missing, by list and name.
+    HashSet<string> reportedMissing = new HashSet<string>();
 
     // Awake precedes every Start, where the other behaviours look things up.
     void Awake()
@@ -43,18 +49,26 @@ public class ResourceLibrary : MonoBehaviour
             Textures.TryGetValue(name + FrameworkNames.FirstTextureSuffix, out texture) ||
             Textures.TryGetValue(name + FrameworkNames.SecondTextureSuffix, out texture))
             return texture;
-        return null;
+        return Missing<Texture>("TextureList", name);
     }
 
     public GameObject GetPrefab(string name)
     {
         GameObject prefab;
-        return Prefabs.TryGetValue(name, out prefab) ? prefab : null;
+        return Prefabs.TryGetValue(name, out prefab) ? prefab : Missing<GameObject>("PrefabList", name);
     }
 
     public AudioClip GetAudioClip(string name)
     {
         AudioClip clip;
-        return Clips.TryGetValue(name, out clip) ? clip : null;
+        return Clips.TryGetValue(name, out clip) ? clip : Missing<AudioClip>("ClipList", name);
+    }
+
+    T Missing<T>(string list, string name) where T : class
+    {
+        string request = list + " \"" + name + "\"";
+        if (reportedMissing.Add(request))
+            Debug.Log(FrameworkNames.MissingLibraryEntryLogPrefix + request);
+        return null;
     }
 }

@@ -3,7 +3,9 @@
 // listed by one of the data's libraries. A name missing there shows only when
 // a stage reaches the call (an explosion's sheet throws, a prefab cannot be
 // copied, a clip plays as silence), so it is checked here from the texts
-// themselves.
+// themselves, for the stages no test plays. What this reading cannot see (a
+// call under another name, a name built at run time) the library itself
+// reports when a run asks for it, and the whole-game runs refuse that line.
 #include <gtest/gtest.h>
 
 #include <algorithm>

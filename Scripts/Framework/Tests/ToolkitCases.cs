@@ -288,6 +288,32 @@ namespace FrameworkSelfTest
         }
 
         [Case]
+        static void ARequestWithoutAnEntryIsLoggedOnceAName()
+        {
+            GameObject holder = new GameObject("library gaps");
+            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
+            library.TextureList = new Texture[] { Fixture.RedTexture() };
+            library.PrefabList = new GameObject[0];
+            library.ClipList = new AudioClip[0];
+            library.BuildTables();
+            string prefix = FrameworkNames.MissingLibraryEntryLogPrefix;
+            using (LogLines log = new LogLines())
+            {
+                string built = "ru" + "ins";
+                library.GetTexture(built);
+                library.GetTexture(built);
+                library.GetPrefab(built);
+                library.GetAudioClip("quiet");
+                library.GetTexture(library.TextureList[0].name);
+                Check.Equal(1, log.Count(prefix + "TextureList \"ruins\""), "a texture missing, once however often asked");
+                Check.Equal(1, log.Count(prefix + "PrefabList \"ruins\""), "the same name in another list apart");
+                Check.Equal(1, log.Count(prefix + "ClipList \"quiet\""), "a clip missing");
+                Check.Equal(3, log.Count(prefix), "nothing of a name the library holds");
+            }
+            ZorvaEngine.Object.Destroy(holder);
+        }
+
+        [Case]
         static void TheSceneFillsTheLibrary()
         {
             GameObject holder = GameObject.Find(FrameworkNames.LibraryObjectName);

@@ -218,7 +218,11 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
   endif()
   math(EXPR at "${at} + ${found}")
 endforeach()
-fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+if(NOT framework MATCHES "MissingLibraryEntryLogPrefix = \"([^\"]+)\"")
+  message(FATAL_ERROR "FrameworkNames.cs has no text MissingLibraryEntryLogPrefix")
+endif()
+fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
+                 "${CMAKE_MATCH_1}")
 
 # The pause after the wave lasts the stage's wave pause (taken over from the
 # stage's own statistics): from the pause's first line to its second at least
