@@ -132,23 +132,26 @@ foreach(text AnglesSet CamerasSet MissingCamera GivesWay)
   set(Orientation${text}Text "${CMAKE_MATCH_1}")
 endforeach()
 string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
-# The resource library's line for a request it has no entry for, whatever
-# call or built name asked.
-if(NOT framework MATCHES "MissingLibraryEntryLogPrefix = \"([^\"]+)\"")
-  message(FATAL_ERROR "FrameworkNames.cs has no text MissingLibraryEntryLogPrefix")
-endif()
-set(MissingLibraryEntryLogPrefix "${CMAKE_MATCH_1}")
+# The resource library's lines for a request it has no entry for and for one
+# the game does not declare, whatever call or built name asked.
+foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
+    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
+  endif()
+  set(${text} "${CMAKE_MATCH_1}")
+endforeach()
 
 # Lines that no stage run may log: a missing scene object or library entry,
 # an effect prefab missing from the library, a library request without its
-# entry, a refused wave entry, a camera handed to the orientation manager gone.
+# entry or outside the game's declared requests, a refused wave entry, a camera handed to the orientation manager gone.
 foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix InfoCardLogText)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 function(check_clean_log what log)
   # "couldn't be found": the script host missing a class or method the engine needs.
   fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
-                   "couldn't be found" "${OrientationMissingCameraText}" "${MissingLibraryEntryLogPrefix}")
+                   "couldn't be found" "${OrientationMissingCameraText}" "${MissingLibraryEntryLogPrefix}"
+                   "${UndeclaredLibraryRequestLogPrefix}")
 endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
 # the main menu's play button does), with replayed taps: one that skips the

@@ -314,6 +314,41 @@ namespace FrameworkSelfTest
         }
 
         [Case]
+        static void ARequestOutsideTheDeclaredNamesIsLoggedOnce()
+        {
+            GameObject holder = new GameObject("library declared");
+            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
+            Texture red = Fixture.RedTexture();
+            library.TextureList = new Texture[] { red };
+            library.PrefabList = new GameObject[0];
+            library.ClipList = new AudioClip[0];
+            library.BuildTables();
+            string prefix = FrameworkNames.UndeclaredLibraryRequestLogPrefix;
+            Dictionary<string, HashSet<string>> before = ResourceLibrary.DeclaredRequests;
+            ResourceLibrary.DeclaredRequests = new Dictionary<string, HashSet<string>>();
+            ResourceLibrary.DeclaredRequests["TextureList"] = new HashSet<string> { "declared sheet" };
+            try
+            {
+                using (LogLines log = new LogLines())
+                {
+                    string built = red.name;
+                    Check.True(library.GetTexture(built) == red, "an undeclared name is still answered");
+                    library.GetTexture(built);
+                    library.GetTexture("declared sheet");
+                    library.GetPrefab("any prefab");
+                    Check.Equal(1, log.Count(prefix + "TextureList \"" + built + "\""),
+                                "an undeclared texture, once however often asked");
+                    Check.Equal(1, log.Count(prefix), "nothing of a declared name, nor of a list with nothing declared");
+                }
+            }
+            finally
+            {
+                ResourceLibrary.DeclaredRequests = before;
+            }
+            ZorvaEngine.Object.Destroy(holder);
+        }
+
+        [Case]
         static void TheSceneFillsTheLibrary()
         {
             GameObject holder = GameObject.Find(FrameworkNames.LibraryObjectName);

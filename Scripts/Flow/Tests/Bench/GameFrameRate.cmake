@@ -21,7 +21,8 @@
 # best of ROUNDS runs (5 unless given). A ratio is printed only when every
 # run's log shows the stage's scene loaded before the timed frames and no other
 # level loaded within them, no error or exception logged, no resource asked
-# for and missing from the scene's library, and, for the game,
+# for and missing from the scene's library or outside the game's declared
+# requests, and, for the game,
 # the stage in play inside them (stage 0: enemies appearing and its last wave
 # ended; the heaviest stage: the seven units built before, enemies appearing
 # and at least 15 live at once within them); otherwise the benchmark fails.
@@ -66,10 +67,13 @@ string(REGEX MATCH "MapNames = {([^}]*)}" match "${framework}")
 string(REGEX MATCHALL "\"[^\"]+\"" map_names "${CMAKE_MATCH_1}")
 list(TRANSFORM map_names REPLACE "\"" "")
 list(LENGTH map_names regions)
-if(NOT framework MATCHES "MissingLibraryEntryLogPrefix = \"([^\"]+)\"")
-  message(FATAL_ERROR "FrameworkNames.cs has no text MissingLibraryEntryLogPrefix")
-endif()
-set(missing_entry "${CMAKE_MATCH_1}")
+set(library_lines "")
+foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
+    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
+  endif()
+  list(APPEND library_lines "${CMAKE_MATCH_1}")
+endforeach()
 list(GET map_names 0 scene_0)
 list(GET map_names -1 scene_heaviest)
 math(EXPR heaviest_level "6 * ${regions} - 1")
@@ -218,12 +222,14 @@ function(play_stage stage variant prefix)
   if("${log}\n${errors}" MATCHES "[A-Za-z]Exception: [^\n]*")
     message(FATAL_ERROR "${what}: ${CMAKE_MATCH_0}")
   endif()
-  # A resource the scene's scripts asked for and its library lacks.
-  string(FIND "${log}" "${missing_entry}" at)
-  if(NOT at EQUAL -1)
-    string(SUBSTRING "${log}" ${at} 160 line)
-    message(FATAL_ERROR "${what}: ${line}")
-  endif()
+  # A resource the scene's scripts asked for and its library lacks, or one they do not declare.
+  foreach(text ${library_lines})
+    string(FIND "${log}" "${text}" at)
+    if(NOT at EQUAL -1)
+      string(SUBSTRING "${log}" ${at} 160 line)
+      message(FATAL_ERROR "${what}: ${line}")
+    endif()
+  endforeach()
   # The stage's scene loaded before the timed frames, and no level after it until they end.
   string(FIND "${log}" "timing frames ${first}-${last}\n" start)
   string(FIND "${log}" "\nframes ${first}-${last}: " end)
