@@ -238,13 +238,15 @@ string(JSON level_back GET "${LevelEndLogTexts}" 1)
 file(REMOVE_RECURSE $ENV{ZORVA_HOME})
 file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
 whole_game_replay(${WORK}/whole.replay)
-# With the screen probe's preference set: zorva-player.StageArt reads where the
-# probe shows things from this run's log (player-whole.log) instead of playing
-# the same frames again.
+# With the screen probe's preference set up to frame 1400: zorva-player.StageArt
+# reads where the probe shows things from this run's log (player-whole.log)
+# instead of playing the same frames again; the probe's lines of the stage's
+# later frames, which nothing reads, would cost the run a third of its time.
 string(JSON probe_key GET "${names}" names ScreenProbeKey)
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 2700 --frame-time 0.0333333333 --random-seed 1
                         --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2560
                         --audio-out ${WORK}/whole.wav --audio-rate 22050 --set-pref 5:${probe_key}=1
+                        --set-pref 1401:${probe_key}=
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player-whole.log "${log}")
