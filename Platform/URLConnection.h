@@ -119,7 +119,7 @@ static const char* const kURLBodyTooLargeError = "The response body is larger th
 // The shared cookie jar is read from this file now and written back (mode 0600)
 // whenever a connection ends; empty keeps cookies in memory only.
 void SetURLCookieFile(const std::string& path);
-// The shared jar's cookies, one line each in the Netscape cookie-file form
+// The shared jar's cookies, one line each in the cookie-file form libcurl reads and writes
 // (domain, subdomains flag, path, secure flag, expiry, name, value; tab-separated;
 // an HttpOnly cookie's domain preceded by "#HttpOnly_").
 std::vector<std::string> GetURLCookieLines();

@@ -31,7 +31,7 @@ TEST(DeviceProfile, SettingsOverrideDefaults)
                                          {"ZORVA_HOME", "/data/app"},
                                          {"ZORVA_BUNDLE_PATH", "/opt/game.app"},
                                          {"ZORVA_PROCESSOR_COUNT", "3"},
-                                         {"ZORVA_URL_OPENER", "/usr/bin/firefox"},
+                                         {"ZORVA_URL_OPENER", "/usr/bin/web-browser"},
                                          {"ZORVA_IMAGE_QUERY_REPLY", "IMG,a,b,c,d"},
                                          {"LANG", "de_DE.UTF-8"},
                                          {"HOME", "/home/u"}});
@@ -42,7 +42,7 @@ TEST(DeviceProfile, SettingsOverrideDefaults)
     EXPECT_EQ("/data/app/Library/Caches", profile.GetCachesFolder());
     EXPECT_EQ("/opt/game.app", profile.GetBundlePath());
     EXPECT_EQ(3, profile.GetProcessorCount());
-    EXPECT_EQ("/usr/bin/firefox", profile.GetURLOpener());
+    EXPECT_EQ("/usr/bin/web-browser", profile.GetURLOpener());
     EXPECT_EQ("IMG,a,b,c,d", profile.GetImageQueryReply());
 }
 

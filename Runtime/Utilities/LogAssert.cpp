@@ -17,6 +17,7 @@ std::atomic<LogMessageHook*> gMessageHook{nullptr};
 std::atomic<ScriptLogCallback*> gScriptLogCallback{nullptr};
 std::atomic<bool> gScriptLogCallbackThreaded{false};
 std::atomic<ConsoleReadyQuery*> gConsoleReadyQuery{nullptr};
+std::atomic<int> gLoggedMessageCounts[kLogTypeException + 1];
 
 // Console: gConsole is set (to gOpenStream) once the console opens; until then
 // text goes to gBeforeOpenStream.
@@ -202,6 +203,13 @@ int LogTypeFromMode(int mode)
     return kLogTypeLog;
 }
 
+int GetLoggedMessageCount(int logType)
+{
+    if (logType < 0 || logType > kLogTypeException)
+        return 0;
+    return gLoggedMessageCounts[logType].load(std::memory_order_relaxed);
+}
+
 void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                 int identifier)
 {
@@ -234,6 +242,7 @@ void LogMessageWithStackTrace(const char* message, const char* strippedStackTrac
 
     const int logType = LogTypeFromMode(mode);
     tInsideSink = true;
+    gLoggedMessageCounts[logType].fetch_add(1, std::memory_order_relaxed);
 
     if (ScriptLogCallback* callback = gScriptLogCallback.load())
     {

@@ -43,6 +43,10 @@ enum LogType
 };
 
 int LogTypeFromMode(int mode);
+// How many messages of a log type (kLogTypeError ... kLogTypeException) the
+// sink has written since the process started: a run's host reports them, so
+// that a run whose log holds an error does not pass for a clean one.
+int GetLoggedMessageCount(int logType);
 
 void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                 int identifier);

@@ -5,7 +5,9 @@
 #         [-DPLUGIN_ASSEMBLY=<Assembly-CSharp-firstpass.dll>] [-DFRAMES=<frames to play, 60 unless given>]
 #         [-DREPLAY=<input replay file>] [-DFRAME_TIME=<seconds a frame, 0.02 unless given>]
 #         [-DSEED=<the scripts' random seed>] [-DRUN=<the runner's selection of cases>]
-#         -P SelfTest.cmake
+#         [-DBENCHMARK=1] -P SelfTest.cmake
+# With BENCHMARK (a benchmark's cases) the figures count only when the scene
+# loaded and nothing was logged as an error or exception.
 file(REMOVE_RECURSE ${WORK})
 if(NOT FRAMES)
   set(FRAMES 60)
@@ -88,10 +90,19 @@ set(run_env)
 if(RUN)
   set(run_env ${CMAKE_COMMAND} -E env ZORVA_SELFTEST_RUN=${RUN})
 endif()
+set(log_counts)
+if(BENCHMARK)
+  set(log_counts --log-counts)
+endif()
 execute_process(COMMAND ${run_env} ${PLAYER} --data ${WORK}/Data --headless --frames ${FRAMES} --frame-time ${FRAME_TIME} ${seed} ${replay}
+                        ${log_counts}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
+endif()
+if(BENCHMARK)
+  include(${root}/Tests/Support/PlayerRunChecks.cmake)
+  check_benchmark_log("self-test" "${out}\n${errors}" 0)
 endif()
 string(REGEX MATCH "selftest: ([0-9]+) passed, ([0-9]+) failed" closing "${out}")
 if(NOT closing)

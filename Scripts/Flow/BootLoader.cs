@@ -6,6 +6,12 @@ using ZorvaEngine;
 // asks the level loader for the main menu.
 public class BootLoader : MonoBehaviour
 {
+    // Before any level asks its library for anything.
+    void Awake()
+    {
+        LibraryRequests.Declare();
+    }
+
     public IEnumerator Start()
     {
         return BootRoutine();

@@ -40,6 +40,11 @@ public static class FrameworkNames
     public const string LibraryComponentName = "ResourceLibrary";
     public const string FirstTextureSuffix = "_hd";
     public const string SecondTextureSuffix = "_x";
+    // What the library logs, once a name, of a request it has no entry for:
+    // the prefix, then the list and the name ("TextureList \"name\"").
+    public const string MissingLibraryEntryLogPrefix = "Resource library: no entry for ";
+    // What it logs, once a name, of a request outside the names the game declares it asks for.
+    public const string UndeclaredLibraryRequestLogPrefix = "Resource library: a request the game does not declare: ";
 
     // The frame-rate meter's text.
     public const string FrameRateFormat = "{0:F1} fps";

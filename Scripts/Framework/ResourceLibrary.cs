@@ -2,15 +2,28 @@ using System.Collections.Generic;
 using ZorvaEngine;
 
 // The textures, prefabs and sounds the scripts ask for by name, listed on one
-// scene object and indexed by their names when it awakes.
+// scene object and indexed by their names when it awakes. A request it has
+// no entry for is logged once a name, and so is one outside the names the
+// game declares it asks for (DeclaredRequests): whatever name the scripts
+// build or pass on, a run that asks for it shows the gap in its log (the
+// whole-game runs refuse such lines), where the request itself would only
+// leave a null behind, and the declared names are what the data is checked
+// against.
 public class ResourceLibrary : MonoBehaviour
 {
+    // The names the game asks for, by list ("TextureList", "PrefabList",
+    // "ClipList"); null where nothing is declared (a scene of its own).
+    public static Dictionary<string, HashSet<string>> DeclaredRequests;
+
     public Texture[] TextureList;
     public GameObject[] PrefabList;
     public AudioClip[] ClipList;
     public Dictionary<string, Texture> Textures = new Dictionary<string, Texture>();
     public Dictionary<string, GameObject> Prefabs = new Dictionary<string, GameObject>();
     public Dictionary<string, AudioClip> Clips = new Dictionary<string, AudioClip>();
+    // The requests already logged as missing or undeclared, by list and name.
+    HashSet<string> reportedMissing = new HashSet<string>();
+    static HashSet<string> reportedUndeclared = new HashSet<string>();
 
     // Awake precedes every Start, where the other behaviours look things up.
     void Awake()
@@ -38,23 +51,44 @@ public class ResourceLibrary : MonoBehaviour
     // The exact name first, then the name with either suffix.
     public Texture GetTexture(string name)
     {
+        CheckDeclared("TextureList", name);
         Texture texture;
         if (Textures.TryGetValue(name, out texture) ||
             Textures.TryGetValue(name + FrameworkNames.FirstTextureSuffix, out texture) ||
             Textures.TryGetValue(name + FrameworkNames.SecondTextureSuffix, out texture))
             return texture;
-        return null;
+        return Missing<Texture>("TextureList", name);
     }
 
     public GameObject GetPrefab(string name)
     {
+        CheckDeclared("PrefabList", name);
         GameObject prefab;
-        return Prefabs.TryGetValue(name, out prefab) ? prefab : null;
+        return Prefabs.TryGetValue(name, out prefab) ? prefab : Missing<GameObject>("PrefabList", name);
     }
 
     public AudioClip GetAudioClip(string name)
     {
+        CheckDeclared("ClipList", name);
         AudioClip clip;
-        return Clips.TryGetValue(name, out clip) ? clip : null;
+        return Clips.TryGetValue(name, out clip) ? clip : Missing<AudioClip>("ClipList", name);
+    }
+
+    static void CheckDeclared(string list, string name)
+    {
+        HashSet<string> declared;
+        if (DeclaredRequests == null || !DeclaredRequests.TryGetValue(list, out declared) || declared.Contains(name))
+            return;
+        string request = list + " \"" + name + "\"";
+        if (reportedUndeclared.Add(request))
+            Debug.Log(FrameworkNames.UndeclaredLibraryRequestLogPrefix + request);
+    }
+
+    T Missing<T>(string list, string name) where T : class
+    {
+        string request = list + " \"" + name + "\"";
+        if (reportedMissing.Add(request))
+            Debug.Log(FrameworkNames.MissingLibraryEntryLogPrefix + request);
+        return null;
     }
 }

@@ -42,3 +42,22 @@ function(fail_on_log_text what log)
     endif()
   endforeach()
 endfunction()
+
+# check_benchmark_log(<what> <log> <level>)
+# A benchmark's player run did what it names before its figures count: the
+# player's line of level <level> (its index) loaded, and its closing counts
+# (--log-counts) and the log's text with no error or exception.
+function(check_benchmark_log what log level)
+  if(NOT log MATCHES "(^|\n)level ${level} \"[^\"]*\" loaded")
+    message(FATAL_ERROR "the ${what} benchmark's level ${level} was not loaded:\n${log}")
+  endif()
+  if(NOT log MATCHES "\nlogged: ([0-9]+) errors, ([0-9]+) exceptions")
+    message(FATAL_ERROR "the ${what} benchmark's player did not report what it logged (--log-counts):\n${log}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the ${what} benchmark logged ${CMAKE_MATCH_1} errors and ${CMAKE_MATCH_2} exceptions:\n${log}")
+  endif()
+  if(log MATCHES "[A-Za-z]Exception: [^\n]*")
+    message(FATAL_ERROR "the ${what} benchmark's log holds \"${CMAKE_MATCH_0}\"")
+  endif()
+endfunction()

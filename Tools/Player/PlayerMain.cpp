@@ -9,6 +9,7 @@
 //                [--launch-url <url>] [--launch-push <file.json>] [--dump-ui <frame>[-<last>]]
 //                [--network-server <host>:<port> | --network-connect <host>:<port>]
 //                [--set-pref <frame>:<key>=<text>] [--settle-network [--settle-timeout <seconds>]]
+//                [--time-frames F-L] [--log-counts]
 //
 // The folder is the application's "Data" folder ("mainData", the level files,
 // "sharedassets<n>.assets", the script assemblies in "Managed"); the folder
@@ -51,10 +52,21 @@
 //   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
-//   --pixels-at K       reads the --pixels points of frame K instead (printed at
-//                       the quit all the same); K below N
-//   --time-frames F-L   prints "frames F-L: <n> us" once frame L is done: the
-//                       wall time from the end of frame F to the end of frame L
+//   --pixels-at K       reads the points of the --pixels options before it (and
+//                       after an earlier --pixels-at) at frame K instead, printed
+//                       at the quit all the same; K below N. With several such
+//                       groups each group's lines follow a line "pixels of frame K"
+//                       (K 0: the last presented frame), so one run reads several frames
+//   --time-frames F-L   prints "timing frames F-L" once frame F is done, and
+//                       "frames F-L: <n> us" once frame L is done: the wall time
+//                       from the end of frame F to the end of frame L; then
+//                       "frames F-L on the main thread: <n> us CPU, <k> allocations":
+//                       the main thread's own processor time (its other threads'
+//                       not counted) and the heap allocations it made meanwhile,
+//                       counted when the allocation counter of Benchmarks/ is
+//                       preloaded ("allocations not counted" otherwise)
+//   --log-counts        prints at the quit "logged: <e> errors, <x> exceptions,
+//                       <a> asserts, <w> warnings": what the log holds of each
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
 //                       as many samples each frame as the frame lasted
 //   --audio-rate <Hz>   the offline output's rate, 8000 to 192000 (default 44100)
@@ -93,6 +105,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -158,13 +172,19 @@ struct Options
     bool printInput = false;
     bool settleNetwork = false;
     double settleTimeout = 0.0; // 0: the default
-    std::vector<std::pair<int, int>> pixels;
-    std::vector<std::string> pixelLines;
-    // The frame whose pixels --pixels reads; 0: the last presented one.
-    int pixelsFrame = 0;
+    struct PixelGroup
+    {
+        std::vector<std::pair<int, int>> points;
+        int frame = 0; // 0: the last presented one
+        bool framed = false; // its --pixels-at came
+        std::vector<std::string> lines;
+    };
+    // --pixels points by the frame that reads them.
+    std::vector<PixelGroup> pixelGroups;
     // --time-frames: empty, or one range of frames.
     std::vector<std::pair<int, int>> timedFrames;
     bool verbose = false;
+    bool logCounts = false;
     bool help = false;
     std::string launchURL;
     std::string launchPush;
@@ -193,7 +213,8 @@ const char* const kUsage =
     "                    [--verbose] [--audio-out <file.wav> [--audio-rate <Hz>]] [--help]\n"
     "                    [--dump-ui <frame>[-<last>]]\n"
     "                    [--network-server <host>:<port> | --network-connect <host>:<port>]\n"
-    "                    [--set-pref <frame>:<key>=<text>] [--settle-network [--settle-timeout <seconds>]]\n";
+    "                    [--set-pref <frame>:<key>=<text>] [--settle-network [--settle-timeout <seconds>]]\n"
+    "                    [--log-counts]\n";
 
 int BadOptions(const std::string& problem)
 {
@@ -235,8 +256,12 @@ bool ParseScreen(const char* text, Options& options)
            options.screenHeight <= 8192 && scale >= 1.0f && scale <= 4.0f;
 }
 
+// The points join the group that no --pixels-at has closed yet.
 bool ParsePixels(const char* text, Options& options)
 {
+    if (options.pixelGroups.empty() || options.pixelGroups.back().framed)
+        options.pixelGroups.emplace_back();
+    std::vector<std::pair<int, int>>& points = options.pixelGroups.back().points;
     std::string list = text;
     size_t start = 0;
     while (start <= list.size())
@@ -246,13 +271,12 @@ bool ParsePixels(const char* text, Options& options)
         char extra = 0;
         if (sscanf(list.substr(start, end - start).c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || y < 0)
             return false;
-        options.pixels.emplace_back(x, y);
+        points.emplace_back(x, y);
         start = end + 1;
     }
     return true;
 }
 
-// The frame just rendered, which the next step presents: read before it can change.
 // With --verbose in a window: where the window stands on the screen, so a
 // run can tell that it opened where a person sees all of it.
 void PrintWindowPlacement()
@@ -265,16 +289,48 @@ void PrintWindowPlacement()
            window.y, area.width, area.height, area.x, area.y);
 }
 
-void ReadPixelsOfFrame()
+
+// --pixels-at closes the open group of points at its frame.
+bool ParsePixelsFrame(const char* text, Options& options)
 {
-    gOptions.pixelLines.clear();
-    for (const auto& [x, y] : gOptions.pixels)
+    int frame = 0;
+    if (!ParseInt(text, frame, 1))
+        return false;
+    // A frame without points of its own is refused with the other checks.
+    if (options.pixelGroups.empty() || options.pixelGroups.back().framed)
+        options.pixelGroups.emplace_back();
+    options.pixelGroups.back().frame = frame;
+    options.pixelGroups.back().framed = true;
+    return true;
+}
+
+// The frame just rendered, which the next step presents: read before it can change.
+void ReadPixelsOfFrame(int tick)
+{
+    for (Options::PixelGroup& group : gOptions.pixelGroups)
     {
-        UInt8 rgba[4] = {};
-        if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
-            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
-        else
-            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+        if (tick != (group.frame > 0 ? group.frame : gOptions.frames - 1))
+            continue;
+        group.lines.clear();
+        for (const auto& [x, y] : group.points)
+        {
+            UInt8 rgba[4] = {};
+            if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
+                group.lines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
+            else
+                group.lines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+        }
+    }
+}
+
+void PrintPixelLines()
+{
+    for (const Options::PixelGroup& group : gOptions.pixelGroups)
+    {
+        if (gOptions.pixelGroups.size() > 1)
+            printf("pixels of frame %d\n", group.frame);
+        for (const std::string& line : group.lines)
+            printf("%s\n", line.c_str());
     }
 }
 
@@ -390,6 +446,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             options.verbose = true;
             continue;
         }
+        if (option == "--log-counts")
+        {
+            options.logCounts = true;
+            continue;
+        }
         static const char* const kWithValue[] = {"--data",   "--frames",       "--frame-time", "--keep",
                                                  "--load-level", "--at-frame", "--screenshot", "--replay",
                                                  "--device-orientation", "--acceleration", "--screen",
@@ -448,7 +509,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = options.timedFrames.empty() && ParseFrameRange(value, options.timedFrames),
             expected = "<first>-<last> once, frames 1 or more";
         else if (option == "--pixels-at")
-            valid = ParseInt(value, options.pixelsFrame, 1), expected = "a whole number of 1 or more";
+            valid = ParsePixelsFrame(value, options), expected = "a whole number of 1 or more";
         else if (option == "--audio-out")
             options.audioOut = value;
         else if (option == "--launch-url")
@@ -491,9 +552,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--load-level and --at-frame go together";
     else if (!options.screenshot.empty() && options.frames < 2)
         problem = "--screenshot needs --frames 2 or more (it writes the frame before the last)";
-    else if (!options.pixels.empty() && options.frames < 2)
+    else if (!options.pixelGroups.empty() && options.frames < 2)
         problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
-    else if (options.pixelsFrame > 0 && (options.pixels.empty() || options.pixelsFrame >= options.frames))
+    else if (std::any_of(options.pixelGroups.begin(), options.pixelGroups.end(),
+                         [&](const Options::PixelGroup& group)
+                         { return group.points.empty() || group.frame >= options.frames; }))
         problem = "--pixels-at goes with --pixels and a frame before the last (--frames)";
     else if (!options.timedFrames.empty() && options.timedFrames.front().first >= options.timedFrames.front().second)
         problem = "--time-frames needs a last frame after the first";
@@ -671,21 +734,54 @@ bool OutputsWritten(bool screenshotDue)
 }
 
 std::chrono::steady_clock::time_point gTimedFrom;
+long long gTimedCPUFrom = 0;
+unsigned long long gTimedAllocationsFrom = 0;
+
+// The calling thread's processor time in microseconds.
+long long ThreadCPUMicroseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The preloaded allocation counter's count of the calling thread, found by
+// name so that the player runs (and allocates at full speed) without it.
+using AllocationCountFunction = unsigned long long (*)();
+AllocationCountFunction FindAllocationCounter()
+{
+    static const auto counter =
+        reinterpret_cast<AllocationCountFunction>(dlsym(RTLD_DEFAULT, "ZorvaThreadAllocationCount"));
+    return counter;
+}
 
 // --time-frames: the wall time from the end of the range's first frame to the
-// end of its last.
+// end of its last, and the main thread's processor time and allocations.
 void TimeFrames(int tick)
 {
     if (gOptions.timedFrames.empty())
         return;
     const auto [first, last] = gOptions.timedFrames.front();
+    const AllocationCountFunction allocations = FindAllocationCounter();
     if (tick == first)
+    {
+        printf("timing frames %d-%d\n", first, last);
+        fflush(stdout);
+        gTimedAllocationsFrom = allocations != nullptr ? allocations() : 0;
+        gTimedCPUFrom = ThreadCPUMicroseconds();
         gTimedFrom = std::chrono::steady_clock::now();
+    }
     else if (tick == last)
     {
         const auto spent = std::chrono::steady_clock::now() - gTimedFrom;
+        const long long cpu = ThreadCPUMicroseconds() - gTimedCPUFrom;
+        const unsigned long long made = allocations != nullptr ? allocations() - gTimedAllocationsFrom : 0;
         printf("frames %d-%d: %lld us\n", first, last,
                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(spent).count()));
+        if (allocations != nullptr)
+            printf("frames %d-%d on the main thread: %lld us CPU, %llu allocations\n", first, last, cpu, made);
+        else
+            printf("frames %d-%d on the main thread: %lld us CPU, allocations not counted\n", first, last, cpu);
     }
 }
 
@@ -705,6 +801,15 @@ std::string SettleURL(const URLConnection& connection)
 {
     const std::string& url = connection.GetURL();
     return url.substr(0, url.find_first_of("?#"));
+}
+
+void PrintLogCounts()
+{
+    if (!gOptions.logCounts)
+        return;
+    printf("logged: %d errors, %d exceptions, %d asserts, %d warnings\n", GetLoggedMessageCount(kLogTypeError),
+           GetLoggedMessageCount(kLogTypeException), GetLoggedMessageCount(kLogTypeAssert),
+           GetLoggedMessageCount(kLogTypeWarning));
 }
 
 // --settle-network: the answers of the frame's requests (and of the requests
@@ -785,8 +890,7 @@ void AfterFrame(int frame)
     TimeFrames(tick);
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
-    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
-        ReadPixelsOfFrame();
+    ReadPixelsOfFrame(tick);
     if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {
         if (InputManager* input = GetInputManager())
@@ -796,8 +900,8 @@ void AfterFrame(int frame)
             const GLContext* context = GetShellGLContext();
             printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
             PrintWindowPlacement();
-            for (const std::string& line : gOptions.pixelLines)
-                printf("%s\n", line.c_str());
+            PrintPixelLines();
+            PrintLogCounts();
             fflush(stdout);
             if (!OutputsWritten(true))
             {
@@ -827,16 +931,15 @@ void PausedTick(int tick)
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     // The framebuffer holds the presented tick: the interface over the kept frame.
-    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
-        ReadPixelsOfFrame();
+    ReadPixelsOfFrame(tick);
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
     printf("quit after %d frames\n", tick);
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
     PrintWindowPlacement();
-    for (const std::string& line : gOptions.pixelLines)
-        printf("%s\n", line.c_str());
+    PrintPixelLines();
+    PrintLogCounts();
     fflush(stdout);
     const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);

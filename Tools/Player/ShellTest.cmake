@@ -4,7 +4,7 @@
 # PNG; and start-ups that must fail do, with status 1 and their reasons.
 #   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DDESCRIPTION=<json>
 #         -DENGINE_ASSEMBLY=<ZorvaEngine.dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder>
-#         -P ShellTest.cmake
+#         -DALLOCATION_COUNTER=<the preloadable allocation counter> -P ShellTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../Tests/Support/TemporaryHome.cmake)
 file(MAKE_DIRECTORY ${WORK}/Data)
@@ -191,6 +191,29 @@ execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 8 --fr
 if(NOT status EQUAL 0 OR NOT out MATCHES "frames 3-6: [0-9]+ us\n(.|\n)*quit after 8 frames")
   message(FATAL_ERROR "--time-frames 3-6: expected its line before the quit; got ${status}:\n${out}\n${errors}")
 endif()
+# With --log-counts the quit reports the messages logged by type: the
+# fixture's data has no built-in resources, so each start-up load of the halo
+# shader logs an error. The main thread's time and, with the allocation counter
+# preloaded, its allocations over the timed frames.
+foreach(preload "" "${ALLOCATION_COUNTER}")
+  set(env)
+  set(allocations "allocations not counted")
+  if(NOT preload STREQUAL "")
+    set(env ${CMAKE_COMMAND} -E env LD_PRELOAD=${preload})
+    set(allocations "[1-9][0-9]* allocations")
+  endif()
+  execute_process(COMMAND ${env} ${PLAYER} --data ${WORK}/Data --headless --frames 8 --frame-time 0.02 --time-frames 3-6
+                          --log-counts
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  string(REGEX MATCHALL "could not be loaded from the resource file" failed_loads "${out}${errors}")
+  list(LENGTH failed_loads failed_count)
+  if(NOT status EQUAL 0 OR failed_count EQUAL 0
+     OR NOT out MATCHES "timing frames 3-6\n(.|\n)*frames 3-6: [0-9]+ us\nframes 3-6 on the main thread: [0-9]+ us CPU, ${allocations}\n"
+     OR NOT out MATCHES "quit after 8 frames\n(.|\n)*logged: ${failed_count} errors, 0 exceptions, 0 asserts, 0 warnings\n")
+    message(FATAL_ERROR "--time-frames 3-6 --log-counts (preloaded: '${preload}'): expected the timing lines, "
+                        "${allocations} and ${failed_count} errors logged; got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
 
 # Start-ups that fail: the step's line and status 1; a missing data folder is named as that.
 file(MAKE_DIRECTORY ${WORK}/NoScripts/Data ${WORK}/NoMainData/Data/Managed)

@@ -138,19 +138,11 @@ intro_and_service="$(tap 300 6 "240 160")
 $(tap 400 4 "121 85")"
 close_button=$(centre globalnav_landscape closebutton 320)
 close=$(tap 460 3 "$close_button")
-# The whole game's taps after the menu (as the whole-game run has them), 120 frames later.
-python3 - "$work/first.replay" "$intro_and_service" "$close" <<'PY'
-import sys
-taps = [(400, "began 0 115 218"), (404, "ended 0 115 218"), (613, "began 0 240 160"), (616, "ended 0 240 160"),
-        (653, "began 0 89 230"), (656, "ended 0 89 230"), (693, "began 0 423 30"), (696, "ended 0 423 30"),
-        (733, "began 0 410 31"), (736, "ended 0 410 31")]
-for frame in range(870, 2301, 52):
-    taps += [(frame, "began 0 242 145"), (frame + 30, "ended 0 242 145")]
-taps += [(2600, "began 0 400 25"), (2603, "ended 0 400 25")]
-with open(sys.argv[1], "w") as replay:
-    replay.write(sys.argv[2] + "\n" + sys.argv[3] + "\n")
-    replay.write("".join("%d %s\n" % (frame + 120, event) for frame, event in taps))
-PY
+# The whole game's taps after the menu, up to the results' next button, 120 frames later.
+printf '%s\n%s\n' "$intro_and_service" "$close" >"$work/first.replay"
+cmake -DOUT="$work/first-whole.replay" -DFROM=400 -DUNTIL=2603 -DSHIFT=120 -P "$root/Tests/Support/WholeGameReplay.cmake" ||
+    fail "the whole game's taps could not be read"
+cat "$work/first-whole.replay" >>"$work/first.replay"
 
 # The interface open over the paused menu: its bar's red close button.
 printf '%s\n' "$intro_and_service" >"$work/opened.replay"

@@ -1,9 +1,12 @@
 // The game's data against its scripts: every texture, prefab and sound clip
-// that a script asks the resource library for by a names-table constant is
-// listed by one of the data's libraries. A name missing there shows only when
-// a stage reaches the call (an explosion's sheet throws, a prefab cannot be
-// copied, a clip plays as silence), so it is checked here from the texts
-// themselves.
+// that the scripts declare they ask the resource library for (the names
+// table's request lists) is listed by one of the data's libraries. A name
+// missing there shows only when a stage reaches the call (an explosion's
+// sheet throws, a prefab cannot be copied, a clip plays as silence), so it is
+// checked here for every stage. The library holds the scripts' requests
+// against the same lists at run time and logs one outside them (or one it
+// has no entry for), which the whole-game runs refuse: a call under another
+// name or a name built at run time cannot pass by both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,66 +104,47 @@ LibraryNames ListedNames(const json& description, std::vector<std::string>& unre
     return listed;
 }
 
-// A library request and the list its name must be in: what precedes the
-// names-table constant in the text (a regular expression).
-struct LibraryCall
-{
-    const char* before;
-    const char* list;
-};
-constexpr LibraryCall kLibraryCalls[] = {
-    {R"(\b(?:GetTexture|LibraryTexture)\(\s*)", "TextureList"},
-    {R"(\bGetPrefab\(\s*)", "PrefabList"},
-    // The controller's and the level's sound helpers pass the name on to the library.
-    {R"(\b(?:GetAudioClip|PlayLibrarySound|PlayLibraryClip|Clip)\(\s*)", "ClipList"},
-    // The characters' helper takes the character first.
-    {R"(\bFightingSupport\.PlaySound\(\s*\w+\s*,\s*)", "ClipList"},
-    // A unit kind's shot, asked for by the field's value.
-    {R"(\bshotSoundName\s*=\s*)", "ClipList"},
-};
-
 struct AskedName
 {
     std::string list, name, where;
 };
 
-// The names the game's scripts (their tests aside) pass to the library calls
-// as a names-table constant; a list constant asks for each of its texts.
+// The names the scripts declare they ask the library for: the names table's
+// request lists (the game's own table, which the library holds its requests
+// against at run time), each entry a constant of the table: a text, or a list
+// whose texts are all asked for.
 std::vector<AskedName> AskedNames(const NameTable& table)
 {
-    const std::filesystem::path scripts = std::filesystem::path(ZorvaSourceDir()) / "Scripts";
-    std::vector<std::regex> patterns;
-    for (const LibraryCall& c : kLibraryCalls)
-        patterns.emplace_back(std::string(c.before) + "GameNames\\.(\\w+)");
+    static const std::pair<const char*, const char*> kRequestLists[] = {
+        {"LibraryTextureRequests", "TextureList"},
+        {"LibraryPrefabRequests", "PrefabList"},
+        {"LibraryClipRequests", "ClipList"},
+    };
     std::vector<AskedName> asked;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(scripts))
+    for (const auto& [requests, list] : kRequestLists)
     {
-        const std::string path = entry.path().string();
-        if (!entry.is_regular_file() || entry.path().extension() != ".cs" ||
-            path.find("/Tests/") != std::string::npos)
-            continue;
-        const std::string text = ReadGameText(entry.path());
-        for (size_t c = 0; c < patterns.size(); ++c)
+        auto constants = table.lists.find(requests);
+        if (constants == table.lists.end())
         {
-            for (std::sregex_iterator m(text.begin(), text.end(), patterns[c]), end; m != end; ++m)
-            {
-                const std::string constant = (*m)[1];
-                const char* list = kLibraryCalls[c].list;
-                const std::string where = std::filesystem::relative(entry.path(), scripts).string() + ": " + m->str();
-                auto one = table.texts.find(constant);
-                auto texts = table.lists.find(constant);
-                if (one != table.texts.end())
-                    asked.push_back({list, one->second, where});
-                else if (texts != table.lists.end())
-                    for (const std::string& each : texts->second)
-                    {
-                        // An empty entry of a list is a slot without one (a kind with no model of its own).
-                        if (!each.empty())
-                            asked.push_back({list, each, where});
-                    }
-                else
-                    asked.push_back({list, "(no such constant)", where});
-            }
+            asked.push_back({list, "(no request list)", std::string("GameNames.json: ") + requests});
+            continue;
+        }
+        for (const std::string& constant : constants->second)
+        {
+            const std::string where = std::string("GameNames.json: ") + requests + " " + constant;
+            auto one = table.texts.find(constant);
+            auto texts = table.lists.find(constant);
+            if (one != table.texts.end())
+                asked.push_back({list, one->second, where});
+            else if (texts != table.lists.end())
+                for (const std::string& each : texts->second)
+                {
+                    // An empty entry of a list is a slot without one (a kind with no model of its own).
+                    if (!each.empty())
+                        asked.push_back({list, each, where});
+                }
+            else
+                asked.push_back({list, "(no such constant)", where});
         }
     }
     return asked;
@@ -193,8 +177,7 @@ TEST(GameData, EveryLibraryNameTheScriptsAskForIsListed)
     ASSERT_EQ(suffixes.size(), 2u) << "the framework's two texture suffixes";
 
     const std::vector<GameDataCheck::AskedName> asked = GameDataCheck::AskedNames(table);
-    // The scripts ask for dozens of entries so: a pattern that stopped
-    // matching would check nothing.
+    // The scripts ask for dozens of entries: lists that lost their entries would check nothing.
     ASSERT_GT(asked.size(), 40u);
     std::set<std::string> lists;
     for (const GameDataCheck::AskedName& a : asked)

@@ -18,6 +18,7 @@
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/PlayerRunChecks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/WholeGameReplay.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 set(data ${WORK}/Data)
 if(NOT PART STREQUAL "run")
@@ -136,17 +137,26 @@ foreach(text AnglesSet CamerasSet MissingCamera GivesWay)
   set(Orientation${text}Text "${CMAKE_MATCH_1}")
 endforeach()
 string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
+# The resource library's lines for a request it has no entry for and for one
+# the game does not declare, whatever call or built name asked.
+foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
+    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
+  endif()
+  set(${text} "${CMAKE_MATCH_1}")
+endforeach()
 
 # Lines that no stage run may log: a missing scene object or library entry,
-# an effect prefab missing from the library, a refused wave entry, a camera
-# handed to the orientation manager gone.
+# an effect prefab missing from the library, a library request without its
+# entry or outside the game's declared requests, a refused wave entry, a camera handed to the orientation manager gone.
 foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix InfoCardLogText)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 function(check_clean_log what log)
   # "couldn't be found": the script host missing a class or method the engine needs.
   fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
-                   "couldn't be found" "${OrientationMissingCameraText}")
+                   "couldn't be found" "${OrientationMissingCameraText}" "${MissingLibraryEntryLogPrefix}"
+                   "${UndeclaredLibraryRequestLogPrefix}")
 endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
 # the main menu's play button does), with replayed taps: one that skips the
@@ -216,12 +226,12 @@ foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n" "
 endforeach()
 check_clean_log("stage scene" "${log}")
 
-# The whole game in one run from the boot level, on the default model: the
-# intro's tap, the menu's play, the credits skipped, region 0, the panel's
-# play (stage 0), the briefing's start; in stage 0 touches held for a second
-# at a time, straight ahead, where both of its routes cross the gun's line,
-# until its last wave has ended; the map then shows the results, read at
-# frame 2560: the medal at (396, 125) from the top left in the colour of the
+# The whole game in one run from the boot level, on the default model, with
+# the taps of WholeGame.replay: the intro's tap, the menu's play, the credits
+# skipped, region 0, the panel's play (stage 0), the briefing's start; in
+# stage 0 touches held for a second at a time, straight ahead, where both of
+# its routes cross the gun's line, until its last wave has ended; the map
+# then shows the results, read at frame 2560: the medal at (396, 125) from the top left in the colour of the
 # medal sheet's frame 4 (no life lost). A tap on the results' next button
 # leaves the level at 1, which the panel's play then reports; the preferences
 # hold stage 0's results and stage 1's start state.
@@ -232,19 +242,16 @@ endforeach()
 string(JSON level_back GET "${LevelEndLogTexts}" 1)
 file(REMOVE_RECURSE $ENV{ZORVA_HOME})
 file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-set(taps "300 began 0 240 160\n306 ended 0 240 160\n400 began 0 115 218\n404 ended 0 115 218\n"
-         "613 began 0 240 160\n616 ended 0 240 160\n653 began 0 89 230\n656 ended 0 89 230\n"
-         "693 began 0 423 30\n696 ended 0 423 30\n733 began 0 410 31\n736 ended 0 410 31\n")
-foreach(frame RANGE 870 2300 52)
-  math(EXPR up "${frame} + 30")
-  list(APPEND taps "${frame} began 0 242 145\n${up} ended 0 242 145\n")
-endforeach()
-list(APPEND taps "2600 began 0 400 25\n2603 ended 0 400 25\n2660 began 0 423 30\n2663 ended 0 423 30\n")
-string(REPLACE ";" "" taps "${taps}")
-file(WRITE ${WORK}/whole.replay "${taps}")
+whole_game_replay(${WORK}/whole.replay)
+# With the screen probe's preference set up to frame 1400: zorva-player.StageArt
+# reads where the probe shows things from this run's log (player-whole.log)
+# instead of playing the same frames again; the probe's lines of the stage's
+# later frames, which nothing reads, would cost the run a third of its time.
+string(JSON probe_key GET "${names}" names ScreenProbeKey)
 execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 2700 --frame-time 0.0333333333 --random-seed 1
                         --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2560
-                        --audio-out ${WORK}/whole.wav --audio-rate 22050
+                        --audio-out ${WORK}/whole.wav --audio-rate 22050 --set-pref 5:${probe_key}=1
+                        --set-pref 1401:${probe_key}=
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 file(WRITE ${WORK}/player-whole.log "${log}")

@@ -88,10 +88,10 @@ namespace FrameworkSelfTest
             updater.Remove(slow);
             updater.Advance(1f);
             Check.Near(8f, slow.Value, 0f, "a removed ramp keeps its value and stops");
-            UnityLikeDestroy(updater.gameObject);
+            DestroyHolder(updater.gameObject);
         }
 
-        static void UnityLikeDestroy(GameObject holder)
+        static void DestroyHolder(GameObject holder)
         {
             ZorvaEngine.Object.Destroy(holder);
         }
@@ -285,6 +285,67 @@ namespace FrameworkSelfTest
             }
             ZorvaEngine.Object.Destroy(holder);
             ZorvaEngine.Object.Destroy(prefab);
+        }
+
+        [Case]
+        static void ARequestWithoutAnEntryIsLoggedOnceAName()
+        {
+            GameObject holder = new GameObject("library gaps");
+            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
+            library.TextureList = new Texture[] { Fixture.RedTexture() };
+            library.PrefabList = new GameObject[0];
+            library.ClipList = new AudioClip[0];
+            library.BuildTables();
+            string prefix = FrameworkNames.MissingLibraryEntryLogPrefix;
+            using (LogLines log = new LogLines())
+            {
+                string built = "ru" + "ins";
+                library.GetTexture(built);
+                library.GetTexture(built);
+                library.GetPrefab(built);
+                library.GetAudioClip("quiet");
+                library.GetTexture(library.TextureList[0].name);
+                Check.Equal(1, log.Count(prefix + "TextureList \"ruins\""), "a texture missing, once however often asked");
+                Check.Equal(1, log.Count(prefix + "PrefabList \"ruins\""), "the same name in another list apart");
+                Check.Equal(1, log.Count(prefix + "ClipList \"quiet\""), "a clip missing");
+                Check.Equal(3, log.Count(prefix), "nothing of a name the library holds");
+            }
+            ZorvaEngine.Object.Destroy(holder);
+        }
+
+        [Case]
+        static void ARequestOutsideTheDeclaredNamesIsLoggedOnce()
+        {
+            GameObject holder = new GameObject("library declared");
+            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
+            Texture red = Fixture.RedTexture();
+            library.TextureList = new Texture[] { red };
+            library.PrefabList = new GameObject[0];
+            library.ClipList = new AudioClip[0];
+            library.BuildTables();
+            string prefix = FrameworkNames.UndeclaredLibraryRequestLogPrefix;
+            Dictionary<string, HashSet<string>> before = ResourceLibrary.DeclaredRequests;
+            ResourceLibrary.DeclaredRequests = new Dictionary<string, HashSet<string>>();
+            ResourceLibrary.DeclaredRequests["TextureList"] = new HashSet<string> { "declared sheet" };
+            try
+            {
+                using (LogLines log = new LogLines())
+                {
+                    string built = red.name;
+                    Check.True(library.GetTexture(built) == red, "an undeclared name is still answered");
+                    library.GetTexture(built);
+                    library.GetTexture("declared sheet");
+                    library.GetPrefab("any prefab");
+                    Check.Equal(1, log.Count(prefix + "TextureList \"" + built + "\""),
+                                "an undeclared texture, once however often asked");
+                    Check.Equal(1, log.Count(prefix), "nothing of a declared name, nor of a list with nothing declared");
+                }
+            }
+            finally
+            {
+                ResourceLibrary.DeclaredRequests = before;
+            }
+            ZorvaEngine.Object.Destroy(holder);
         }
 
         [Case]

@@ -1,103 +1,357 @@
-# Stage 0's frame rate, the game against the engine alone (not a test): the
-# whole game's replay from the boot level (the one zorva-player.GameRun plays)
-# on the game's data, and on the same data with every script behaviour of the
-# stage scenes switched off, so that stage 0 is the same scene drawn, stepped
-# and simulated by the engine with no game code. The player times the
-# stage's frames (from the one after its scene is loaded to the one before
-# its last wave ends) in the run; the best of five rounds counts, and the
-# ratio of the frame times is printed.
-#   cmake -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player> -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll>
-#         -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll> -DWORK=<folder> -P GameFrameRate.cmake
-file(REMOVE_RECURSE ${WORK})
+# The game's frame cost against the engine alone on two stages (not a test):
+#   - stage 0, reached by the whole game's replay from the boot level
+#     (Scripts/Flow/Tests/WholeGame.replay, the taps zorva-player.GameRun
+#     plays), timed from its scene's load to past its last wave's end;
+#   - the heaviest stage: the last stage of the last region (20 routes, every
+#     kind), entered from the boot level at frame 6 with the statistics set
+#     for it (level 35, developer keys on: the key C held starts it with
+#     10000 to spend) and its first wave as the level's only wave; the replay
+#     Bench/HeaviestStage.replay builds seven units, keeps the gun firing
+#     over the field and buys health, so that the player stands through the
+#     timed frames (some 20 live characters, the units, the spot markers,
+#     muzzle flashes, shots and the heads-up display).
+# "The engine alone" is the same data with every script behaviour of the stage
+# scenes switched off: the stage drawn, stepped and simulated with no game code
+# (no enemy, unit or effect is spawned). Each data set is laid out as scripts/run
+# lays it out (the game's data and the built-in resources in one "Data" folder,
+# the application bundle above it).
+#
+# For each stage and variant the player times the same frames ("--time-frames"):
+# wall time, and the main thread's processor time and heap allocations, the
+# best of ROUNDS runs (5 unless given). A ratio is printed only when every
+# run's log shows the stage's scene loaded before the timed frames and no other
+# level loaded within them, no error or exception logged, no resource asked
+# for and missing from the scene's library or outside the game's declared
+# requests, and, for the game,
+# the stage in play inside them (stage 0: enemies appearing and its last wave
+# ended; the heaviest stage: the seven units built before, enemies appearing
+# and at least 15 live at once within them); otherwise the benchmark fails.
+# Allocations are counted when ALLOCATION_COUNTER names the preloadable
+# counter (Benchmarks/AllocationCount); the build target passes it.
+#   cmake --build build --target zorva-game-frame-rate
+# or, for one stage and one round (the heaviest stage's recipe for profiling):
+#   cmake -DDATA_TOOL=build/Tools/ZorvaData/zorva-data -DPLAYER=build/Tools/Player/zorva-player
+#         -DENGINE_ASSEMBLY=build/Managed/ZorvaEngine.dll -DPLUGIN_ASSEMBLY=build/Managed/Assembly-CSharp-firstpass.dll
+#         -DSCRIPT_ASSEMBLY=build/Managed/Assembly-CSharp.dll
+#         -DALLOCATION_COUNTER=build/Benchmarks/AllocationCount/libzorva-allocation-count.so
+#         -DWORK=/tmp/frame-rate -DSTAGES=heaviest -DROUNDS=1 -P Scripts/Flow/Tests/Bench/GameFrameRate.cmake
+# Every run's command line is written to WORK/<stage>-<variant>.command, its
+# log to WORK/<stage>-<variant>.log.
+cmake_policy(SET CMP0054 NEW)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
-include(${root}/Tests/Support/TemporaryHome.cmake)
-
-# The engine alone: the stage template's script behaviours disabled.
-file(READ ${root}/Data/Game/Game.json description)
-string(JSON count LENGTH "${description}" templates stage objects)
-math(EXPR last "${count} - 1")
-set(switched 0)
-foreach(i RANGE ${last})
-  string(JSON class ERROR_VARIABLE none GET "${description}" templates stage objects ${i} class)
-  if(class STREQUAL "MonoBehaviour")
-    string(JSON description SET "${description}" templates stage objects ${i} fields m_Enabled 0)
-    math(EXPR switched "${switched} + 1")
+foreach(path DATA_TOOL PLAYER ENGINE_ASSEMBLY PLUGIN_ASSEMBLY SCRIPT_ASSEMBLY WORK ALLOCATION_COUNTER)
+  if(DEFINED ${path} AND NOT ${path} STREQUAL "")
+    get_filename_component(${path} "${${path}}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
   endif()
 endforeach()
-file(WRITE ${WORK}/EngineAlone.json "${description}")
+file(REMOVE_RECURSE ${WORK})
+include(${root}/Tests/Support/TemporaryHome.cmake)
+include(${root}/Tests/Support/WholeGameReplay.cmake)
+if(NOT DEFINED ROUNDS)
+  set(ROUNDS 5)
+endif()
+if(NOT DEFINED STAGES)
+  set(STAGES "0;heaviest")
+endif()
 
-foreach(variant game engine)
-  set(source Data/Game/Game.json)
-  if(variant STREQUAL "engine")
-    set(source ${WORK}/EngineAlone.json)
+file(READ ${root}/Scripts/Flow/GameNames.json names)
+foreach(name AppearanceLogPrefix PlacedLogPrefix)
+  string(JSON ${name} GET "${names}" names ${name})
+endforeach()
+string(JSON level_over GET "${names}" names LevelEndLogTexts 0)
+string(JSON removed_prefix GET "${names}" names RemovedLogTexts 0)
+string(JSON removed_live GET "${names}" names RemovedLogTexts 2)
+# The stage scenes: the framework's map names; the last region's last stage is level 6 n - 1.
+file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
+string(REGEX MATCH "MapNames = {([^}]*)}" match "${framework}")
+string(REGEX MATCHALL "\"[^\"]+\"" map_names "${CMAKE_MATCH_1}")
+list(TRANSFORM map_names REPLACE "\"" "")
+list(LENGTH map_names regions)
+set(library_lines "")
+foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
+    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
   endif()
-  execute_process(COMMAND ${DATA_TOOL} build ${source} ${WORK}/${variant}
+  list(APPEND library_lines "${CMAKE_MATCH_1}")
+endforeach()
+list(GET map_names 0 scene_0)
+list(GET map_names -1 scene_heaviest)
+math(EXPR heaviest_level "6 * ${regions} - 1")
+
+# The index of the object called <name> in a JSON array of named objects.
+function(object_index array name out)
+  string(JSON count LENGTH "${array}")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON n ERROR_VARIABLE unnamed GET "${array}" ${i} name)
+    if(n STREQUAL name)
+      set(${out} ${i} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "the game's description has no object \"${name}\" where the benchmark expects it")
+endfunction()
+
+# The engine alone: the stage template's script behaviours disabled.
+function(engine_alone description out)
+  string(JSON count LENGTH "${description}" templates stage objects)
+  math(EXPR last "${count} - 1")
+  set(switched 0)
+  foreach(i RANGE ${last})
+    string(JSON class ERROR_VARIABLE none GET "${description}" templates stage objects ${i} class)
+    if(class STREQUAL "MonoBehaviour")
+      string(JSON description SET "${description}" templates stage objects ${i} fields m_Enabled 0)
+      math(EXPR switched "${switched} + 1")
+    endif()
+  endforeach()
+  if(switched EQUAL 0)
+    message(FATAL_ERROR "the stage template has no script behaviour to switch off")
+  endif()
+  set(switched ${switched} PARENT_SCOPE)
+  set(${out} "${description}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${root}/Data/Game/Game.json shipped)
+engine_alone("${shipped}" shipped_engine)
+# The heaviest stage: the main menu's statistics (the ones the stage adopts)
+# at its level with the developer keys on; the stage's own statistics give
+# that level a script of its first wave alone.
+string(JSON files GET "${shipped}" files)
+object_index("${files}" level0 menu)
+string(JSON menu_objects GET "${shipped}" files ${menu} objects)
+object_index("${menu_objects}" statsB stats)
+string(JSON heaviest SET "${shipped}" files ${menu} objects ${stats} fields Level ${heaviest_level})
+string(JSON heaviest SET "${heaviest}" files ${menu} objects ${stats} fields CheatMode 1)
+string(JSON stage_objects GET "${shipped}" templates stage objects)
+object_index("${stage_objects}" statsB stats)
+file(STRINGS ${root}/Data/Game/Waves/level${heaviest_level}.txt waves REGEX "!")
+list(GET waves 0 first_wave)
+# The wave's line as a JSON text.
+string(REPLACE "\\" "\\\\" wave_text "${first_wave}")
+string(REPLACE "\"" "\\\"" wave_text "${wave_text}")
+string(JSON count LENGTH "${stage_objects}")
+string(JSON heaviest SET "${heaviest}" templates stage objects ${count}
+       "{\"name\": \"benchmarkWave\", \"class\": \"TextAsset\",
+         \"fields\": {\"m_Name\": \"BenchmarkWave\", \"m_Script\": \"${wave_text}\\n\"}}")
+string(JSON heaviest SET "${heaviest}" templates stage objects ${stats} fields LevelScripts ${heaviest_level}
+       [=[{"ref": "benchmarkWave"}]=])
+engine_alone("${heaviest}" heaviest_engine)
+
+# Each variant's data as scripts/run makes it: the game's data and the
+# built-in resources in WORK/<stage>-<variant>/Data.
+function(build_data name description)
+  file(WRITE ${WORK}/${name}.json "${description}")
+  set(data ${WORK}/${name}/Data)
+  execute_process(COMMAND ${DATA_TOOL} build ${WORK}/${name}.json ${data}
                           --managed ${ENGINE_ASSEMBLY} --managed ${PLUGIN_ASSEMBLY} --managed ${SCRIPT_ASSEMBLY}
                   WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
   if(status EQUAL 0)
-    execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${WORK}/${variant}
+    execute_process(COMMAND ${DATA_TOOL} build Data/Descriptions/builtinResources.json ${data}
                     WORKING_DIRECTORY ${root} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
   endif()
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "zorva-data failed on the ${variant} data (${status}): ${errors}")
+    message(FATAL_ERROR "zorva-data failed on the ${name} data (${status}): ${errors}")
   endif()
-endforeach()
-
-# The replay of zorva-player.GameRun's whole game, up to the stage's last wave.
-set(taps "300 began 0 240 160\n306 ended 0 240 160\n400 began 0 115 218\n404 ended 0 115 218\n"
-         "613 began 0 240 160\n616 ended 0 240 160\n653 began 0 89 230\n656 ended 0 89 230\n"
-         "693 began 0 423 30\n696 ended 0 423 30\n733 began 0 410 31\n736 ended 0 410 31\n")
-foreach(frame RANGE 870 2300 52)
-  math(EXPR up "${frame} + 30")
-  list(APPEND taps "${frame} began 0 242 145\n${up} ended 0 242 145\n")
-endforeach()
-string(REPLACE ";" "" taps "${taps}")
-file(WRITE ${WORK}/whole.replay "${taps}")
-# The stage's scene is loaded at frame 831 and its last wave ends at 2279.
-set(stage_start 840)
-set(stage_end 2270)
-
-# The wall time of the stage's frames in one run, as the player measures it.
-function(stage_time variant out)
-  file(REMOVE_RECURSE $ENV{ZORVA_HOME})
-  file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-  math(EXPR frames "${stage_end} + 5")
-  execute_process(COMMAND ${PLAYER} --data ${WORK}/${variant} --headless --frames ${frames} --frame-time 0.0333333333
-                          --random-seed 1 --device-orientation 3 --replay ${WORK}/whole.replay
-                          --time-frames ${stage_start}-${stage_end}
-                  OUTPUT_VARIABLE log ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT log MATCHES "frames ${stage_start}-${stage_end}: ([0-9]+) us")
-    message(FATAL_ERROR "zorva-player (${variant}) exited with ${status} or timed no frames:\n${log}\n${errors}")
-  endif()
-  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-foreach(variant game engine)
-  set(best_${variant} 0)
-  foreach(round 1 2 3 4 5)
-    stage_time(${variant} stage)
-    if(best_${variant} EQUAL 0 OR stage LESS best_${variant})
-      set(best_${variant} ${stage})
-    endif()
+# What each stage plays: its data, replay, level load, timed frames and frames
+# played. Stage 0's scene is loaded in frame 831, its first enemy appears in
+# frame 862, its last wave ends in frame 2296 and the level's end starts in 2330;
+# the map comes back in frame 2391. The heaviest stage is loaded in frame 6,
+# its units stand by frame 118 and its first enemy appears in frame 67.
+whole_game_replay(${WORK}/stage0.replay UNTIL 2400)
+set(stage_0_replay ${WORK}/stage0.replay)
+set(stage_0_load "")
+set(stage_0_first 840)
+set(stage_0_last 2335)
+set(stage_0_game "${shipped}")
+set(stage_0_engine "${shipped_engine}")
+set(stage_heaviest_replay ${CMAKE_CURRENT_LIST_DIR}/HeaviestStage.replay)
+set(stage_heaviest_load --load-level ${scene_heaviest} --at-frame 6)
+set(stage_heaviest_first 150)
+set(stage_heaviest_last 1150)
+set(stage_heaviest_game "${heaviest}")
+set(stage_heaviest_engine "${heaviest_engine}")
+foreach(stage ${STAGES})
+  foreach(variant game engine)
+    build_data(${stage}-${variant} "${stage_${stage}_${variant}}")
   endforeach()
 endforeach()
-math(EXPR frames "${stage_end} - ${stage_start}")
-math(EXPR game_us "${best_game} / ${frames}")
-math(EXPR engine_us "${best_engine} / ${frames}")
-math(EXPR game_fps "1000000 * ${frames} / ${best_game}")
-math(EXPR engine_fps "1000000 * ${frames} / ${best_engine}")
-math(EXPR ratio100 "100 * ${best_game} / ${best_engine}")
-math(EXPR whole "${ratio100} / 100")
-math(EXPR cents "${ratio100} % 100")
-string(LENGTH "${cents}" digits)
-if(digits LESS 2)
-  set(cents "0${cents}")
-endif()
-message(STATUS "stage 0, frames ${stage_start} to ${stage_end} (${switched} script behaviours switched off for the engine alone):")
-message(STATUS "  game:         ${game_fps} frames/s (${game_us} us a frame)")
-message(STATUS "  engine alone: ${engine_fps} frames/s (${engine_us} us a frame)")
-message(STATUS "  the game's frame time is ${whole}.${cents} x the engine's (budget: 3)")
-if(ratio100 GREATER 300)
-  message(WARNING "the game's frame time is over 3 x the engine's")
-endif()
+
+# The position of <text> in <log> from <from> on (-1: none).
+function(find_from log text from out)
+  string(SUBSTRING "${log}" ${from} -1 rest)
+  string(FIND "${rest}" "${text}" at)
+  if(NOT at EQUAL -1)
+    math(EXPR at "${at} + ${from}")
+  endif()
+  set(${out} ${at} PARENT_SCOPE)
+endfunction()
+
+# One run of a stage's variant: its timings in <prefix>_wall, _cpu, _allocations
+# (empty when not counted), after the checks that it played what it names.
+function(play_stage stage variant prefix)
+  set(first ${stage_${stage}_first})
+  set(last ${stage_${stage}_last})
+  set(scene ${scene_${stage}})
+  math(EXPR frames "${last} + 5")
+  file(REMOVE_RECURSE $ENV{ZORVA_HOME})
+  file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
+  set(preload "")
+  if(ALLOCATION_COUNTER)
+    set(preload ${CMAKE_COMMAND} -E env LD_PRELOAD=${ALLOCATION_COUNTER})
+  endif()
+  set(command ${preload} ${PLAYER} --data ${WORK}/${stage}-${variant}/Data --headless --frames ${frames}
+              --frame-time 0.0333333333 --random-seed 1 --device-orientation 3 --replay ${stage_${stage}_replay}
+              ${stage_${stage}_load} --time-frames ${first}-${last} --log-counts)
+  string(REPLACE ";" " " shown "${command}")
+  file(WRITE ${WORK}/${stage}-${variant}.command "${shown}\n")
+  execute_process(COMMAND ${command} OUTPUT_VARIABLE log ERROR_VARIABLE errors RESULT_VARIABLE status)
+  file(WRITE ${WORK}/${stage}-${variant}.log "${log}\n${errors}")
+  set(what "stage ${stage}, ${variant} (log: ${WORK}/${stage}-${variant}.log)")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what}: zorva-player exited with ${status}")
+  endif()
+  if(NOT log MATCHES "logged: ([0-9]+) errors, ([0-9]+) exceptions")
+    message(FATAL_ERROR "${what}: the player did not report what it logged")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1} errors and ${CMAKE_MATCH_2} exceptions logged")
+  endif()
+  # An exception the script runtime printed past the log.
+  if("${log}\n${errors}" MATCHES "[A-Za-z]Exception: [^\n]*")
+    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_0}")
+  endif()
+  # A resource the scene's scripts asked for and its library lacks, or one they do not declare.
+  foreach(text ${library_lines})
+    string(FIND "${log}" "${text}" at)
+    if(NOT at EQUAL -1)
+      string(SUBSTRING "${log}" ${at} 160 line)
+      message(FATAL_ERROR "${what}: ${line}")
+    endif()
+  endforeach()
+  # The stage's scene loaded before the timed frames, and no level after it until they end.
+  string(FIND "${log}" "timing frames ${first}-${last}\n" start)
+  string(FIND "${log}" "\nframes ${first}-${last}: " end)
+  if(start EQUAL -1 OR end EQUAL -1)
+    message(FATAL_ERROR "${what}: the player timed no frames ${first}-${last}")
+  endif()
+  string(FIND "${log}" "\"${scene}\" loaded" loaded REVERSE)
+  if(loaded EQUAL -1 OR loaded GREATER start)
+    message(FATAL_ERROR "${what}: the scene \"${scene}\" was not loaded before frame ${first}")
+  endif()
+  math(EXPR length "${end} - ${start}")
+  string(SUBSTRING "${log}" ${start} ${length} timed)
+  if(timed MATCHES "\nlevel [0-9]+ \"([^\"]+)\" loaded")
+    message(FATAL_ERROR "${what}: the level \"${CMAKE_MATCH_1}\" was loaded within the timed frames")
+  endif()
+  # The game's stage in play within the timed frames.
+  if(variant STREQUAL "game")
+    string(FIND "${timed}" "${AppearanceLogPrefix}" appeared)
+    if(appeared EQUAL -1)
+      message(FATAL_ERROR "${what}: no enemy appeared within the timed frames")
+    endif()
+    if(stage STREQUAL "0")
+      string(FIND "${timed}" "${level_over}" over)
+      if(over EQUAL -1)
+        message(FATAL_ERROR "${what}: the stage's last wave did not end within the timed frames")
+      endif()
+    else()
+      string(SUBSTRING "${log}" 0 ${start} before)
+      string(REGEX MATCHALL "${PlacedLogPrefix}" placed "${before}")
+      list(LENGTH placed placed)
+      if(placed LESS 7)
+        message(FATAL_ERROR "${what}: ${placed} units built before the timed frames, not 7")
+      endif()
+      string(REGEX MATCHALL "${removed_live}[0-9]+" lives "${timed}")
+      set(most 0)
+      foreach(live ${lives})
+        string(REPLACE "${removed_live}" "" live "${live}")
+        if(live GREATER most)
+          set(most ${live})
+        endif()
+      endforeach()
+      if(most LESS 15)
+        message(FATAL_ERROR "${what}: at most ${most} enemies live at once within the timed frames, not 15 or more")
+      endif()
+      string(FIND "${timed}" "${level_over}" over)
+      if(NOT over EQUAL -1)
+        message(FATAL_ERROR "${what}: the stage ended within the timed frames")
+      endif()
+    endif()
+  endif()
+  if(NOT log MATCHES "\nframes ${first}-${last}: ([0-9]+) us\n")
+    message(FATAL_ERROR "${what}: no wall time of the timed frames")
+  endif()
+  set(${prefix}_wall ${CMAKE_MATCH_1} PARENT_SCOPE)
+  if(NOT log MATCHES "frames ${first}-${last} on the main thread: ([0-9]+) us CPU, ([0-9]+ allocations|allocations not counted)")
+    message(FATAL_ERROR "${what}: no main-thread time of the timed frames")
+  endif()
+  set(${prefix}_cpu ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(allocations "")
+  if(CMAKE_MATCH_2 MATCHES "^([0-9]+) allocations")
+    set(allocations ${CMAKE_MATCH_1})
+  elseif(ALLOCATION_COUNTER)
+    message(FATAL_ERROR "${what}: the allocation counter ${ALLOCATION_COUNTER} was not found by the player")
+  endif()
+  set(${prefix}_allocations "${allocations}" PARENT_SCOPE)
+endfunction()
+
+# <a> / <b> with two decimals.
+function(ratio a b out)
+  math(EXPR hundredths "(200 * ${a} + ${b}) / (2 * ${b})")
+  math(EXPR whole "${hundredths} / 100")
+  math(EXPR cents "${hundredths} % 100")
+  if(cents LESS 10)
+    set(cents "0${cents}")
+  endif()
+  set(${out} "${whole}.${cents}" PARENT_SCOPE)
+endfunction()
+
+foreach(stage ${STAGES})
+  set(first ${stage_${stage}_first})
+  set(last ${stage_${stage}_last})
+  math(EXPR frames "${last} - ${first}")
+  # Rounds alternate the variants, so a change in the machine's load falls on both.
+  foreach(variant game engine)
+    set(best_cpu_${variant} "")
+    set(best_wall_${variant} "")
+    set(best_allocations_${variant} "")
+  endforeach()
+  foreach(round RANGE 1 ${ROUNDS})
+    foreach(variant game engine)
+      play_stage(${stage} ${variant} run)
+      if(best_cpu_${variant} STREQUAL "" OR run_cpu LESS best_cpu_${variant})
+        set(best_cpu_${variant} ${run_cpu})
+      endif()
+      if(best_wall_${variant} STREQUAL "" OR run_wall LESS best_wall_${variant})
+        set(best_wall_${variant} ${run_wall})
+      endif()
+      if(NOT run_allocations STREQUAL "" AND (best_allocations_${variant} STREQUAL ""
+                                              OR run_allocations LESS best_allocations_${variant}))
+        set(best_allocations_${variant} ${run_allocations})
+      endif()
+    endforeach()
+  endforeach()
+  set(scene ${scene_${stage}})
+  message(STATUS "stage ${stage} (\"${scene}\"), frames ${first} to ${last}, best of ${ROUNDS} "
+                 "(${switched} script behaviours switched off for the engine alone):")
+  foreach(variant game engine)
+    math(EXPR cpu_us "${best_cpu_${variant}} / ${frames}")
+    math(EXPR wall_us "${best_wall_${variant}} / ${frames}")
+    set(counted "allocations not counted")
+    if(NOT best_allocations_${variant} STREQUAL "")
+      ratio(${best_allocations_${variant}} ${frames} per_frame)
+      set(counted "${per_frame} allocations a frame")
+    endif()
+    set(label "game:        ")
+    if(variant STREQUAL "engine")
+      set(label "engine alone:")
+    endif()
+    message(STATUS "  ${label} main thread ${cpu_us} us CPU a frame, wall ${wall_us} us a frame, ${counted} on the main thread")
+  endforeach()
+  ratio(${best_cpu_game} ${best_cpu_engine} cpu_ratio)
+  ratio(${best_wall_game} ${best_wall_engine} wall_ratio)
+  message(STATUS "  the game's frame is ${cpu_ratio} x the engine's on main-thread CPU, ${wall_ratio} x on wall time")
+endforeach()
 remove_temporary_home()

@@ -1,8 +1,8 @@
-# What a player sees of stage 0 in the whole game's replay (the run of
-# zorva-player.GameRun, headless, fixed seed and frame time), up to the first
-# kill. A first run, with the screen probe's preference set, logs where the
-# main camera shows the live characters, the unit spots, the muzzle and the
-# player's shots; runs of the same replay then read the frame's pixels there:
+# What a player sees of stage 0 in the whole game's replay, up to the first
+# kill. zorva-player.GameRun plays it with the screen probe's preference set
+# and keeps its log (WHOLE_LOG): where the main camera showed the live
+# characters, the unit spots, the muzzle and the player's shots. One run of
+# the same replay then reads the frame's pixels there at the frames chosen:
 #   - every unit spot of the stage lies inside the frame;
 #   - a frame of the first wave: a live walker's chest in the walkers' body
 #     colour, the lower part of the frame in the ground's colour, and at least
@@ -14,12 +14,16 @@
 #     the impact puff on the ground).
 # The colours are read from the game's description (Data/Game/Game.json), as
 # the screen shows them (5-6-5 bits): within 8 of the described ones.
-#   cmake -DPLAYER=<zorva-player> -DWORK=<folder> -DDATA=<folder> -P StageArtTest.cmake
+#   cmake -DPLAYER=<zorva-player> -DWORK=<folder> -DDATA=<folder> -DWHOLE_LOG=<file> -P StageArtTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/TemporaryHome.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/WholeGameReplay.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
 if(NOT IS_DIRECTORY "${DATA}")
   message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
+endif()
+if(NOT EXISTS "${WHOLE_LOG}")
+  message(FATAL_ERROR "no log of the whole game in \"${WHOLE_LOG}\": zorva-player.GameRun writes it")
 endif()
 file(READ ${root}/Scripts/Flow/GameNames.json names)
 string(JSON probe_key GET "${names}" names ScreenProbeKey)
@@ -88,38 +92,19 @@ shape_colour(art_groundMesh ground_colour)
 shape_colour(art_bulletMesh shot_colour)
 animator_colour(art_flashEffectAnimator flash_colour)
 
-# The whole game's replay (as zorva-player.GameRun plays it) up to the first kills.
-set(taps "300 began 0 240 160\n306 ended 0 240 160\n400 began 0 115 218\n404 ended 0 115 218\n"
-         "613 began 0 240 160\n616 ended 0 240 160\n653 began 0 89 230\n656 ended 0 89 230\n"
-         "693 began 0 423 30\n696 ended 0 423 30\n733 began 0 410 31\n736 ended 0 410 31\n")
-foreach(frame RANGE 870 2300 52)
-  math(EXPR up "${frame} + 30")
-  list(APPEND taps "${frame} began 0 242 145\n${up} ended 0 242 145\n")
-endforeach()
-string(REPLACE ";" "" taps "${taps}")
-file(WRITE ${WORK}/whole.replay "${taps}")
+# The probe's lines of the whole game's run up to the first kills.
+whole_game_replay(${WORK}/whole.replay)
 set(frames 1400)
-# play(<log name> [player options]): the replay to <frames>; sets log.
-function(play name)
-  file(REMOVE_RECURSE $ENV{ZORVA_HOME})
-  file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-  execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${frames} --frame-time 0.0333333333
-                          --random-seed 1 --device-orientation 3 --replay ${WORK}/whole.replay
-                          --set-pref 5:${probe_key}=1 ${ARGN}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
-  set(log "${out}\n${errors}")
-  file(WRITE ${WORK}/${name}.log "${log}")
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "zorva-player (${name}) exited with ${status}:\n${log}")
-  endif()
-  set(log "${log}" PARENT_SCOPE)
-endfunction()
-
-play(probe --screenshot ${WORK}/stage.png)
-string(REGEX MATCHALL "${probe_prefix}[0-9]+ [^\n]*" lines "${log}")
+file(READ "${WHOLE_LOG}" whole_log)
+string(FIND "${whole_log}" "\n${probe_prefix}${frames} " end)
+if(end EQUAL -1)
+  message(FATAL_ERROR "the whole game's log (${WHOLE_LOG}) holds no probe line of frame ${frames}")
+endif()
+string(SUBSTRING "${whole_log}" 0 ${end} whole_log)
+string(REGEX MATCHALL "${probe_prefix}[0-9]+ [^\n]*" lines "${whole_log}")
 list(LENGTH lines count)
 if(count EQUAL 0)
-  message(FATAL_ERROR "the screen probe logged nothing:\n${log}")
+  message(FATAL_ERROR "the screen probe logged nothing in ${WHOLE_LOG}")
 endif()
 
 # Every unit spot inside the frame (480 x 320), in the last frame they were logged.
@@ -218,50 +203,6 @@ foreach(y RANGE 10 310 20)
     list(APPEND grid "${x},${y}")
   endforeach()
 endforeach()
-# The points as repeated --pixels options (a list's separator cannot pass in one).
-function(pixel_options out)
-  set(options "")
-  foreach(point ${ARGN})
-    list(APPEND options --pixels ${point})
-  endforeach()
-  set(${out} ${options} PARENT_SCOPE)
-endfunction()
-pixel_options(options ${walker_point} ${ground_points} ${grid})
-play(walker ${options} --pixels-at ${walker_frame})
-string(REGEX MATCH "pixel ${walker_point}: ([0-9]+ [0-9]+ [0-9]+)" match "${log}")
-colour_near("${CMAKE_MATCH_1}" "${walker_colour}" near)
-if(NOT near)
-  message(FATAL_ERROR "frame ${walker_frame}: the walker's chest at (${walker_point}) shows ${CMAKE_MATCH_1}, "
-                      "not its body colour ${walker_colour}")
-endif()
-foreach(point ${ground_points})
-  string(REGEX MATCH "pixel ${point}: ([0-9]+ [0-9]+ [0-9]+)" match "${log}")
-  colour_near("${CMAKE_MATCH_1}" "${ground_colour}" near)
-  if(NOT near)
-    message(FATAL_ERROR "frame ${walker_frame}: the lower part of the frame at (${point}) shows ${CMAKE_MATCH_1}, "
-                        "not the ground's ${ground_colour}")
-  endif()
-endforeach()
-set(colours "")
-foreach(point ${grid})
-  string(REGEX MATCH "pixel ${point}: ([0-9]+ [0-9]+ [0-9]+)" match "${log}")
-  list(APPEND colours "${CMAKE_MATCH_1}")
-endforeach()
-list(REMOVE_DUPLICATES colours)
-list(LENGTH colours distinct)
-if(distinct LESS 12)
-  message(FATAL_ERROR "frame ${walker_frame} holds ${distinct} distinct colours over the grid: ${colours}")
-endif()
-
-# The shot's frame.
-play(shot --pixels ${shot_point} --pixels-at ${shot_frame})
-string(REGEX MATCH "pixel ${shot_point}: ([0-9]+ [0-9]+ [0-9]+)" match "${log}")
-colour_near("${CMAKE_MATCH_1}" "${shot_colour}" near)
-if(NOT near)
-  message(FATAL_ERROR "frame ${shot_frame}: the shot at (${shot_point}) shows ${CMAKE_MATCH_1}, "
-                      "not the shots' colour ${shot_colour}")
-endif()
-
 # Two frames after the kill, around where the enemy was hit: from its chest
 # down to its feet, a grid of 9 x 9 points 6 pixels apart.
 set(flash_points "")
@@ -274,12 +215,93 @@ foreach(dy RANGE -48 0 6)
     endif()
   endforeach()
 endforeach()
-pixel_options(options ${flash_points})
 math(EXPR flash_frame "${kill_frame} + 2")
-play(kill ${options} --pixels-at ${flash_frame})
+
+# One run reads the three frames: each frame's points as repeated --pixels
+# options (a list's separator cannot pass in one), then its --pixels-at.
+set(options "")
+foreach(group "walker_frame;${walker_point};${ground_points};${grid}" "shot_frame;${shot_point}"
+              "flash_frame;${flash_points}")
+  list(POP_FRONT group frame_name)
+  foreach(point ${group})
+    list(APPEND options --pixels ${point})
+  endforeach()
+  list(APPEND options --pixels-at ${${frame_name}})
+endforeach()
+set(last ${walker_frame})
+foreach(frame ${shot_frame} ${flash_frame})
+  if(frame GREATER last)
+    set(last ${frame})
+  endif()
+endforeach()
+math(EXPR last "${last} + 2")
+file(REMOVE_RECURSE $ENV{ZORVA_HOME})
+file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
+execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${last} --frame-time 0.0333333333
+                        --random-seed 1 --device-orientation 3 --replay ${WORK}/whole.replay
+                        --set-pref 5:${probe_key}=1 --screenshot ${WORK}/stage.png ${options}
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(log "${out}\n${errors}")
+file(WRITE ${WORK}/pixels.log "${log}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zorva-player (the frames' pixels) exited with ${status}:\n${log}")
+endif()
+# pixels_of(<index> <out>): the lines of the run's <index>-th group of points (from 0).
+function(pixels_of index out)
+  set(rest "${log}")
+  foreach(i RANGE ${index})
+    string(FIND "${rest}" "pixels of frame " at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the run printed no group ${index} of pixels:\n${log}")
+    endif()
+    math(EXPR at "${at} + 16")
+    string(SUBSTRING "${rest}" ${at} -1 rest)
+  endforeach()
+  string(FIND "${rest}" "pixels of frame " next)
+  string(SUBSTRING "${rest}" 0 ${next} rest)
+  set(${out} "${rest}" PARENT_SCOPE)
+endfunction()
+
+pixels_of(0 seen)
+string(REGEX MATCH "pixel ${walker_point}: ([0-9]+ [0-9]+ [0-9]+)" match "${seen}")
+colour_near("${CMAKE_MATCH_1}" "${walker_colour}" near)
+if(NOT near)
+  message(FATAL_ERROR "frame ${walker_frame}: the walker's chest at (${walker_point}) shows ${CMAKE_MATCH_1}, "
+                      "not its body colour ${walker_colour}")
+endif()
+foreach(point ${ground_points})
+  string(REGEX MATCH "pixel ${point}: ([0-9]+ [0-9]+ [0-9]+)" match "${seen}")
+  colour_near("${CMAKE_MATCH_1}" "${ground_colour}" near)
+  if(NOT near)
+    message(FATAL_ERROR "frame ${walker_frame}: the lower part of the frame at (${point}) shows ${CMAKE_MATCH_1}, "
+                        "not the ground's ${ground_colour}")
+  endif()
+endforeach()
+set(colours "")
+foreach(point ${grid})
+  string(REGEX MATCH "pixel ${point}: ([0-9]+ [0-9]+ [0-9]+)" match "${seen}")
+  list(APPEND colours "${CMAKE_MATCH_1}")
+endforeach()
+list(REMOVE_DUPLICATES colours)
+list(LENGTH colours distinct)
+if(distinct LESS 12)
+  message(FATAL_ERROR "frame ${walker_frame} holds ${distinct} distinct colours over the grid: ${colours}")
+endif()
+
+# The shot's frame.
+pixels_of(1 seen)
+string(REGEX MATCH "pixel ${shot_point}: ([0-9]+ [0-9]+ [0-9]+)" match "${seen}")
+colour_near("${CMAKE_MATCH_1}" "${shot_colour}" near)
+if(NOT near)
+  message(FATAL_ERROR "frame ${shot_frame}: the shot at (${shot_point}) shows ${CMAKE_MATCH_1}, "
+                      "not the shots' colour ${shot_colour}")
+endif()
+
+# The kill's frame.
+pixels_of(2 seen)
 set(flashes 0)
 foreach(point ${flash_points})
-  string(REGEX MATCH "pixel ${point}: ([0-9]+ [0-9]+ [0-9]+)" match "${log}")
+  string(REGEX MATCH "pixel ${point}: ([0-9]+ [0-9]+ [0-9]+)" match "${seen}")
   colour_near("${CMAKE_MATCH_1}" "${flash_colour}" near)
   if(near)
     math(EXPR flashes "${flashes} + 1")

@@ -218,7 +218,15 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
   endif()
   math(EXPR at "${at} + ${found}")
 endforeach()
-fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}")
+# The resource library's lines for a request without its entry or outside the game's declared requests.
+foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
+    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
+  endif()
+  set(${text} "${CMAKE_MATCH_1}")
+endforeach()
+fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
+                 "${MissingLibraryEntryLogPrefix}" "${UndeclaredLibraryRequestLogPrefix}")
 
 # The pause after the wave lasts the stage's wave pause (taken over from the
 # stage's own statistics): from the pause's first line to its second at least

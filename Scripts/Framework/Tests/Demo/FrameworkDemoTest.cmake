@@ -106,7 +106,7 @@ function(play out_var mode hide frames option value)
     message(FATAL_ERROR "zorva-data failed on the built-in resources (${status}): ${errors}")
   endif()
   execute_process(COMMAND ${runner} ${PLAYER} --data ${data} --headless --frames ${frames} --frame-time 0.02
-                          --device-orientation 3 ${option} "${value}"
+                          --device-orientation 3 ${option} "${value}" ${ARGN}
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "zorva-player exited with ${status}:\n${out}\n${errors}")
@@ -117,7 +117,8 @@ endfunction()
 # With -DBENCHMARK=1 only the benchmarks run and print their ratios; the
 # construction rounds take a frame a batch, about 500 in all.
 if(BENCHMARK)
-  play(bench benchmark 0 560 --acceleration "0,0,-1")
+  play(bench benchmark 0 560 --acceleration "0,0,-1" --log-counts)
+  check_benchmark_log("framework" "${bench}" 0)
   string(REGEX MATCHALL "demo: benchmark [^\n]*" results "${bench}")
   string(REGEX MATCHALL "demo: benchmark [A-Za-z0-9]+ construction" constructions "${bench}")
   list(LENGTH constructions construction_count)

@@ -79,12 +79,14 @@ endfunction()
 if(BENCHMARK)
   set(ENV{ZORVA_MACHINE} ${OLD_MODEL})
   execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 10 --device-orientation 3
-                          --load-level 2 --at-frame 3
+                          --load-level 2 --at-frame 3 --log-counts
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   string(REGEX MATCHALL "orientation: benchmark [^\n]*" results "${out}")
   if(NOT status EQUAL 0 OR NOT results)
     message(FATAL_ERROR "the benchmark printed no result (${status}):\n${out}\n${errors}")
   endif()
+  include(${SOURCE}/Tests/Support/PlayerRunChecks.cmake)
+  check_benchmark_log("orientation" "${out}\n${errors}" 2)
   foreach(result IN LISTS results)
     message(STATUS "${result}")
   endforeach()
