@@ -148,13 +148,26 @@ for name, stage, folder in (("TERM", "play", "term"), ("HUP", "play", "hup"), ("
                             ("KILL", "play", "kill"), ("TERM", "data", "term-data")):
     number = getattr(signal, "SIG" + name)
     out = here + "/" + folder
+    run_args = env_args
     if stage == "data":
-        # A description that never ends to read holds the data tool (the copy's, put back after).
-        os.rename(description, description + ".kept")
-        os.mkfifo(description)
+        # The build as it is but for a data tool that never finishes (under the real one's name,
+        # which the checks look for): it holds the data build until the signal comes.
+        real = [a for a in env_args if a.startswith("BUILD_DIR=")][0].split("=", 1)[1]
+        held = os.path.join(os.path.dirname(here), "held-build")
+        tools = os.path.join(held, "Tools")
+        os.makedirs(os.path.join(tools, "ZorvaData"))
+        for top, skip, into in ((real, "Tools", held), (os.path.join(real, "Tools"), "ZorvaData", tools)):
+            for entry in os.listdir(top):
+                if entry != skip:
+                    os.symlink(os.path.join(top, entry), os.path.join(into, entry))
+        tool = os.path.join(tools, "ZorvaData", "zorva-data")
+        with open(tool, "w") as stand_in:
+            stand_in.write('#!/bin/bash\nexec -a zorva-data python3 -c "import time; time.sleep(600)" "$@"\n')
+        os.chmod(tool, 0o755)
+        run_args = [a if not a.startswith("BUILD_DIR=") else "BUILD_DIR=" + held for a in env_args]
     with open(out + ".out", "w") as stdout, open(out + ".err", "w") as stderr:
         # A terminal's foreground job: a process group of its own that takes Ctrl-C.
-        script = subprocess.Popen(env_args + ["RUN_OUT=" + folder, run], cwd=here, stdout=stdout,
+        script = subprocess.Popen(run_args + ["RUN_OUT=" + folder, run], cwd=here, stdout=stdout,
                                   stderr=stderr, start_new_session=True,
                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     # The data tool, or the player, beside the service.
@@ -178,9 +191,6 @@ for name, stage, folder in (("TERM", "play", "term"), ("HUP", "play", "hup"), ("
         sys.exit("5 s after SIG%s (%s): the script %s, left: %s" % (name, folder, script.poll(), left))
     if script.returncode != -number:
         sys.exit("the %s run did not end by SIG%s: %s\n%s" % (folder, name, script.returncode, open(out + ".err").read()))
-    if stage == "data":
-        os.remove(description)
-        os.rename(description + ".kept", description)
     # The service's CA, which it copies to /tmp; a service stopped early may have written none.
     ca = open(out + "/service/ca.pem").read() if os.path.exists(out + "/service/ca.pem") else None
     for copy in glob.glob("/tmp/service-double-ca-*") if ca else []:
