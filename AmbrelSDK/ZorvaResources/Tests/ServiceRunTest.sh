@@ -302,9 +302,11 @@ grep -q "service: .*state file .* cannot be read; moved aside as .*state.json.un
     fail "the unreadable state was not reported: $(cat "$work/short.err")"
 [ "$(cat "$service/state.json.unreadable-1")" = '{"scores": {"dm_grand_total": 12' ] || fail "the unreadable state was not kept"
 
-# The runs with the service reached it and found all they asked of the theme: no SDK error.
+# The runs with the service reached it and found all they asked of the theme: no SDK error, the
+# store knew the goods the settings name, and the overlay was drawn without a GL call refused.
 for run in opened second tablet; do
-    errors=$(grep -h "Ambrel Error\|\[QVTheming\]" "$work/$run.out" "$work/$run.err")
+    errors=$(grep -h "Ambrel Error\|\[QVTheming\]\|OpenGLES error\|Invalid product identifiers" \
+        "$work/$run.out" "$work/$run.err")
     [ -z "$errors" ] || fail "the $run run logged SDK errors: $errors"
 done
 

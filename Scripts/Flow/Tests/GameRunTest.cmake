@@ -153,9 +153,10 @@ foreach(name MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix 
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 function(check_clean_log what log)
-  # "couldn't be found": the script host missing a class or method the engine needs.
+  # "couldn't be found": the script host missing a class or method the engine needs;
+  # "OpenGLES error": a GL call the shell or the engine made was refused.
   fail_on_log_text("${what}" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
-                   "couldn't be found" "${OrientationMissingCameraText}" "${MissingLibraryEntryLogPrefix}"
+                   "couldn't be found" "OpenGLES error" "${OrientationMissingCameraText}" "${MissingLibraryEntryLogPrefix}"
                    "${UndeclaredLibraryRequestLogPrefix}")
 endfunction()
 # The map level entered from the boot level (the level switch at frame 20, as
