@@ -33,8 +33,9 @@
 //   (defaults (0, 0), (1, 1), white), "label": the words the placeholder
 //   sheet draws centred in the frame (the button's or caption's text), and
 //   "look": "lock" (a padlock drawn over a button, see-through but for its
-//   shackle and rim) or "map" (land with a grid): how the placeholder sheet
-//   draws the frame instead of a plain rectangle.
+//   shackle and rim), "map" (land with a grid) or "picture" (a pale panel
+//   across the middle three fifths, the label on it, the sides clear): how
+//   the placeholder sheet draws the frame instead of a plain rectangle.
 // - "values" says how literal fractions are read: "complement" (the default)
 //   takes each as a three-decimal number, u as the float nearest to it and v
 //   as 1 minus the float of its three-decimal complement, worked in single
@@ -179,8 +180,10 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             frame.look = AtlasFrame::kLock;
         else if (look == "map")
             frame.look = AtlasFrame::kMap;
+        else if (look == "picture")
+            frame.look = AtlasFrame::kPicture;
         else
-            return reader.Fail(where, "\"look\" must be \"lock\" or \"map\", not " + look.dump());
+            return reader.Fail(where, "\"look\" must be \"lock\", \"map\" or \"picture\", not " + look.dump());
     }
     if (row.contains("rect"))
     {
@@ -524,6 +527,17 @@ void AtlasPlaceholderColour(int k, unsigned char argb[4])
 namespace
 {
 const unsigned char kClear[4] = {0, 0, 0, 0};
+// A picture's panel: pale, so it stands out on the darker frame colours of
+// the backdrops it lies on; in 5-6-5 steps, as the frame colours.
+const unsigned char kPictureFill[4] = {255, 239, 231, 206};
+const unsigned char kPictureOutline[4] = {255, 99, 89, 66};
+
+// The columns of a picture's panel within its frame: the middle three fifths.
+void PicturePanel(const AtlasFrame& frame, int& left, int& width)
+{
+    left = frame.w / 5;
+    width = frame.w - 2 * left;
+}
 
 // The pixel (x, y) of a frame drawn in its look, from its top-left corner:
 // one of fill, outline or clear, or a colour made in drawn.
@@ -547,6 +561,17 @@ const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsi
             return drawn;
         }
         return fill;
+    }
+    if (frame.look == AtlasFrame::kPicture)
+    {
+        int left = 0, width = 0;
+        PicturePanel(frame, left, width);
+        if (x < left || x >= left + width)
+            return kClear;
+        const int border = std::max(2, std::min(width, h) / 60);
+        if (x < left + border || x >= left + width - border || y < border || y >= h - border)
+            return kPictureOutline;
+        return kPictureFill;
     }
     // A padlock: the shackle, an arch over the upper two fifths, and the body
     // below it, whose rim is solid and whose inside is a quarter opaque, so
@@ -612,7 +637,17 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
                     std::memcpy(pixels + x * 4, colour, 4);
                 }
             }
-            if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))
+            if (frame.look == AtlasFrame::kPicture && !frame.label.empty())
+            {
+                // The words go on the panel, not across the clear sides.
+                AtlasFrame panel = frame;
+                int left = 0;
+                PicturePanel(frame, left, panel.w);
+                panel.x += left;
+                if (!DrawAtlasLabel(table.source, panel, kPictureFill, image, error))
+                    return false;
+            }
+            else if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))
                 return false;
         }
     }

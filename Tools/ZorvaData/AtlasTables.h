@@ -24,12 +24,15 @@ struct AtlasFrame
     std::string label;
     // How the placeholder sheet draws the frame: kPlain a filled, outlined
     // rectangle; kLock a padlock (the words of a button under it stay
-    // readable through its see-through body); kMap land with a grid.
+    // readable through its see-through body); kMap land with a grid; kPicture
+    // a pale, outlined panel across the middle three fifths of the frame, its
+    // words on it, the sides clear (controls laid beside a picture show).
     enum Look
     {
         kPlain,
         kLock,
-        kMap
+        kMap,
+        kPicture
     };
     Look look = kPlain;
 };

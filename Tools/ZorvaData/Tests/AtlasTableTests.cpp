@@ -133,8 +133,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
         {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
-        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\" or"},
-        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\" or"},
+        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"map\" or \"picture\""},
+        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"map\" or \"picture\""},
     };
     for (const auto& c : cases)
     {
@@ -462,4 +462,52 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
     EXPECT_EQ(pixel(0, 64), outline2);
     EXPECT_EQ(pixel(20, 70), fill2);
     EXPECT_EQ(pixel(20, 90), fill2);
+}
+
+// A picture is a pale panel across the middle three fifths of its frame, not
+// the frame's colour (which a backdrop of the same frame number shares), with
+// its words on the panel and its sides clear, so that controls laid beside
+// the picture stay in sight.
+TEST_F(AtlasSheetTest, PictureLook)
+{
+    json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, 200, 80}}, {"look", "picture"}, {"label", "Aim"}}});
+    table["sheet"] = {{"width", 256}, {"height", 128}};
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    ASSERT_EQ(read.classes[0].frames[0].look, AtlasFrame::kPicture);
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    const auto pixel = [&](int x, int y) {
+        const UInt8* p = image.GetRowPtr(127 - y) + x * 4;
+        return std::vector<UInt8>(p, p + 4);
+    };
+    unsigned char frameFill[4];
+    AtlasPlaceholderColour(0, frameFill);
+    const std::vector<UInt8> clear = {0, 0, 0, 0}, frameColour(frameFill, frameFill + 4);
+    struct Case
+    {
+        int x, y;
+        const char* what;
+    };
+    for (const Case& c : std::vector<Case>{{0, 40, "left side"}, {39, 40, "left side's inner edge"},
+                                           {160, 40, "right side"}, {199, 10, "right side's corner"}})
+        EXPECT_EQ(pixel(c.x, c.y), clear) << c.what;
+    const std::vector<UInt8> panel = pixel(50, 8), edge = pixel(40, 40);
+    EXPECT_NE(panel, frameColour);
+    EXPECT_EQ(panel[0], 255);
+    EXPECT_GE(299 * panel[1] + 587 * panel[2] + 114 * panel[3], 200000) << "a pale panel";
+    EXPECT_EQ(edge[0], 255);
+    EXPECT_LT(299 * edge[1] + 587 * edge[2] + 114 * edge[3], 128000) << "a darker rim";
+    // Dark words somewhere on the panel, none on the clear sides.
+    int ink = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 40; x < 160; ++x)
+        {
+            const std::vector<UInt8> p = pixel(x, y);
+            ink += 299 * p[1] + 587 * p[2] + 114 * p[3] < 64000;
+        }
+    EXPECT_GT(ink, 20) << "the label on the panel";
 }
