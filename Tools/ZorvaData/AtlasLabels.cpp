@@ -15,7 +15,10 @@
 namespace
 {
 const char* kLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kNarrowLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 constexpr int kSmallestLabel = 8;
+// Twice the smallest: the size below which words on a halved sheet get hard to read.
+constexpr int kReadableLabel = 16;
 
 struct InkBox
 {
@@ -94,26 +97,53 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         error = where + ": cannot load the label font " + kLabelFontPath;
         return false;
     }
+    // The largest size at which the words fit the frame within the margin,
+    // 0 when not even the smallest does.
+    const auto fit = [&](FT_Face with, int margin, InkBox& box) {
+        const int roomW = frame.w - 2 * margin, roomH = frame.h - 2 * margin;
+        for (int size = std::max(kSmallestLabel, frame.h * 3 / 5); size >= kSmallestLabel; --size)
+        {
+            FT_Set_Pixel_Sizes(with, 0, static_cast<FT_UInt>(size));
+            box = Measure(with, units);
+            if (box.right - box.left <= roomW && box.bottom - box.top <= roomH)
+                return size;
+        }
+        return 0;
+    };
     // A margin on every side keeps the frame's own colour around the words.
-    const int margin = std::max(2, std::min(frame.w, frame.h) / 8);
-    const int roomW = frame.w - 2 * margin, roomH = frame.h - 2 * margin;
-    int size = std::max(kSmallestLabel, frame.h * 3 / 5);
     InkBox box;
-    for (;; --size)
+    int size = fit(face, std::max(2, std::min(frame.w, frame.h) / 8), box);
+    if (size < kReadableLabel)
     {
-        if (size < kSmallestLabel)
+        // Words that come out small in a small frame (most sheets are shown
+        // at half their size) take the narrow bold face and a thin margin,
+        // where that draws them larger.
+        FT_Face narrow = nullptr;
+        InkBox narrowBox;
+        const int narrowSize =
+            FT_New_Face(library, kNarrowLabelFontPath, 0, &narrow) == 0 ? fit(narrow, 2, narrowBox) : 0;
+        if (narrowSize > size)
         {
             FT_Done_Face(face);
-            FT_Done_FreeType(library);
-            error = where + ": the label \"" + frame.label + "\" does not fit the frame's " + std::to_string(frame.w) +
-                    " x " + std::to_string(frame.h) + " pixels even at " + std::to_string(kSmallestLabel) +
-                    " pixels high";
-            return false;
+            face = narrow;
+            size = narrowSize;
+            box = narrowBox;
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
         }
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-        box = Measure(face, units);
-        if (box.right - box.left <= roomW && box.bottom - box.top <= roomH)
-            break;
+        else if (narrow != nullptr)
+        {
+            FT_Done_Face(narrow);
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(size, kSmallestLabel)));
+        }
+    }
+    if (size < kSmallestLabel)
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        error = where + ": the label \"" + frame.label + "\" does not fit the frame's " + std::to_string(frame.w) +
+                " x " + std::to_string(frame.h) + " pixels even at " + std::to_string(kSmallestLabel) +
+                " pixels high";
+        return false;
     }
     unsigned char ink[4];
     AtlasLabelColour(fill, ink);

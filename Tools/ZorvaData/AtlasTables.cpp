@@ -36,6 +36,9 @@
 //   shackle and rim), "map" (land with a grid) or "picture" (a pale panel
 //   across the middle three fifths, the label on it, the sides clear): how
 //   the placeholder sheet draws the frame instead of a plain rectangle.
+//   "captions": [ { "text": "Meadow", "rect": [x, y, w, h] }, ... ]: words in
+//   pale boxes of their own drawn on the frame, at pixels from its top-left
+//   corner (a map's place names beside the buttons that lie over it).
 // - "values" says how literal fractions are read: "complement" (the default)
 //   takes each as a three-decimal number, u as the float nearest to it and v
 //   as 1 minus the float of its three-decimal complement, worked in single
@@ -185,6 +188,32 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
         else
             return reader.Fail(where, "\"look\" must be \"lock\", \"map\" or \"picture\", not " + look.dump());
     }
+    if (row.contains("captions"))
+    {
+        const json& captions = row["captions"];
+        if (!captions.is_array())
+            return reader.Fail(where, "\"captions\" must be a list");
+        for (const json& caption : captions)
+        {
+            AtlasFrame::Caption read;
+            const json& box = caption.is_object() ? caption.value("rect", json()) : json();
+            if (!caption.is_object() || !caption.value("text", json()).is_string() ||
+                caption["text"].get<std::string>().empty() || !box.is_array() || box.size() != 4)
+                return reader.Fail(where, "a caption must be {\"text\": words, \"rect\": [x, y, w, h]}");
+            int values[4];
+            for (int i = 0; i < 4; ++i)
+                if (!reader.Int(box[i], where, "a caption's edge", values[i]))
+                    return false;
+            read.text = caption["text"].get<std::string>();
+            read.x = values[0];
+            read.y = values[1];
+            read.w = values[2];
+            read.h = values[3];
+            if (read.x < 0 || read.y < 0 || read.w <= 0 || read.h <= 0)
+                return reader.Fail(where, "the caption \"" + read.text + "\" has no room");
+            frame.captions.push_back(read);
+        }
+    }
     if (row.contains("rect"))
     {
         const json& rect = row["rect"];
@@ -292,7 +321,7 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
                                : reader.KnownKeys(frameJson,
                                                   {"k", "rect", "size", "uv", "offset", "scale", "colour", "label",
-                                                   "look"},
+                                                   "look", "captions"},
                                                   where);
         if (!known)
             return false;
@@ -649,6 +678,33 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
             }
             else if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))
                 return false;
+            for (const AtlasFrame::Caption& caption : frame.captions)
+            {
+                if (caption.x + caption.w > frame.w || caption.y + caption.h > frame.h)
+                {
+                    error = table.source + ": sprite frame " + std::to_string(frame.k) + ": the caption \"" +
+                            caption.text + "\" passes the frame's edge";
+                    return false;
+                }
+                AtlasFrame box = frame;
+                box.x += caption.x;
+                box.y += caption.y;
+                box.w = caption.w;
+                box.h = caption.h;
+                for (int y = box.y; y < std::min(box.y + box.h, table.height); ++y)
+                {
+                    UInt8* pixels = image.GetRowPtr(table.height - 1 - y);
+                    for (int x = box.x; x < std::min(box.x + box.w, table.width); ++x)
+                    {
+                        // Two pixels, so the rim survives the halving most sheets get on screen.
+                        const bool rim = x < box.x + 2 || y < box.y + 2 || x >= box.x + box.w - 2 || y >= box.y + box.h - 2;
+                        std::memcpy(pixels + x * 4, rim ? kPictureOutline : kPictureFill, 4);
+                    }
+                }
+                box.label = caption.text;
+                if (!DrawAtlasLabel(table.source, box, kPictureFill, image, error))
+                    return false;
+            }
         }
     }
     texture.UpdateImageData();

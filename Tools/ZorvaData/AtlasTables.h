@@ -35,6 +35,15 @@ struct AtlasFrame
         kPicture
     };
     Look look = kPlain;
+    // Words in boxes of their own on the frame's picture (a map's place
+    // names beside its buttons): each a pale box with a rim and dark words,
+    // at x, y (from the frame's top-left corner), w, h in sheet pixels.
+    struct Caption
+    {
+        std::string text;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::vector<Caption> captions;
 };
 
 struct AtlasClass
