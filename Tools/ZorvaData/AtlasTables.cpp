@@ -33,9 +33,11 @@
 //   (defaults (0, 0), (1, 1), white), "label": the words the placeholder
 //   sheet draws centred in the frame (the button's or caption's text), and
 //   "look": "lock" (a padlock drawn over a button, see-through but for its
-//   shackle and rim), "map" (land with a grid) or "picture" (a pale panel
-//   across the middle three fifths, the label on it, the sides clear): how
-//   the placeholder sheet draws the frame instead of a plain rectangle.
+//   shackle and rim), "locked" (the padlock on a dark veil over the whole
+//   frame, dimming the button under it), "map" (land with a grid),
+//   "picture" (a pale panel across the middle three fifths, the label on it,
+//   the sides clear) or "ring" (an outlined ring, clear inside): how the
+//   placeholder sheet draws the frame instead of a plain rectangle.
 //   "captions": [ { "text": "Meadow", "rect": [x, y, w, h] }, ... ]: words in
 //   pale boxes of their own drawn on the frame, at pixels from its top-left
 //   corner (a map's place names beside the buttons that lie over it).
@@ -185,8 +187,13 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             frame.look = AtlasFrame::kMap;
         else if (look == "picture")
             frame.look = AtlasFrame::kPicture;
+        else if (look == "locked")
+            frame.look = AtlasFrame::kLocked;
+        else if (look == "ring")
+            frame.look = AtlasFrame::kRing;
         else
-            return reader.Fail(where, "\"look\" must be \"lock\", \"map\" or \"picture\", not " + look.dump());
+            return reader.Fail(where, "\"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\", not " +
+                                          look.dump());
     }
     if (row.contains("captions"))
     {
@@ -601,6 +608,44 @@ const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsi
         if (x < left + border || x >= left + width - border || y < border || y >= h - border)
             return kPictureOutline;
         return kPictureFill;
+    }
+    if (frame.look == AtlasFrame::kRing)
+    {
+        // A ring a tenth of the frame thick, in the frame's colour with a
+        // darker line on each side, so it shows on light and dark alike.
+        const float cx = (w - 1) / 2.0f, cy = (h - 1) / 2.0f, outer = std::min(w, h) / 2.0f;
+        const float thick = std::max(3.0f, outer / 5.0f), line = std::max(1.0f, thick / 4.0f);
+        const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        if (d > outer || d < outer - thick)
+            return kClear;
+        return d > outer - line || d < outer - thick + line ? outline : fill;
+    }
+    if (frame.look == AtlasFrame::kLocked)
+    {
+        // The padlock drawn as the lock look draws it, at half the frame's
+        // size in its middle; everything else a dark veil that lets a third
+        // of what lies under it through.
+        static const unsigned char kVeil[4] = {170, 16, 16, 24};
+        AtlasFrame lock = frame;
+        lock.look = AtlasFrame::kLock;
+        lock.w = std::max(8, w / 2);
+        lock.h = std::max(8, h * 3 / 5);
+        const int lx = x - (w - lock.w) / 2, ly = y - (h - lock.h) / 2;
+        if (lx >= 0 && ly >= 0 && lx < lock.w && ly < lock.h)
+        {
+            // The lock's body is solid here: it says shut, the veil dims.
+            static const unsigned char kBody[4] = {255, 214, 178, 49};
+            static const unsigned char kShackle[4] = {255, 132, 130, 140};
+            const unsigned char* pixel = LookPixel(lock, lx, ly, kBody, kShackle, drawn);
+            if (pixel != kClear)
+            {
+                if (pixel != drawn)
+                    std::memcpy(drawn, pixel, 4);
+                drawn[0] = 255;
+                return drawn;
+            }
+        }
+        return kVeil;
     }
     // A padlock: the shackle, an arch over the upper two fifths, and the body
     // below it, whose rim is solid and whose inside is a quarter opaque, so

@@ -26,13 +26,18 @@ struct AtlasFrame
     // rectangle; kLock a padlock (the words of a button under it stay
     // readable through its see-through body); kMap land with a grid; kPicture
     // a pale, outlined panel across the middle three fifths of the frame, its
-    // words on it, the sides clear (controls laid beside a picture show).
+    // words on it, the sides clear (controls laid beside a picture show);
+    // kLocked a padlock on a dark veil over the whole frame (laid over a
+    // button, it dims the button and says it is shut); kRing an outlined
+    // ring, clear inside (a marker that leaves what it marks in sight).
     enum Look
     {
         kPlain,
         kLock,
         kMap,
-        kPicture
+        kPicture,
+        kLocked,
+        kRing
     };
     Look look = kPlain;
     // Words in boxes of their own on the frame's picture (a map's place

@@ -111,9 +111,9 @@ play(guide ${ExtraLevelName} 130 129 "100 began 0 434 145\n104 ended 0 434 145\n
      "96,169|near|${rim}|the picture's rim")
 
 # The map after the credits are skipped (frame 200), read at frame 230: the
-# M of "Meadow" and the C of "Canyon" on their boxes.
+# M of "Meadows" and the C of "Canyon" on their boxes.
 play(map ${ResultsLevelName} 232 230 "200 began 0 240 160\n203 ended 0 240 160\n"
-     "55,203|dark|-|the name Meadow" "50,207|near|${panel}|Meadow's box"
+     "58,203|dark|-|the name Meadows" "50,207|near|${panel}|Meadows's box"
      "212,188|dark|-|the name Canyon" "204,191|near|${panel}|Canyon's box")
 
 # Region 0's stage panel (opened at frame 240), read at frame 279: the l of

@@ -133,8 +133,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
         {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
-        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"map\" or \"picture\""},
-        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"map\" or \"picture\""},
+        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\""},
+        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\""},
     };
     for (const auto& c : cases)
     {
