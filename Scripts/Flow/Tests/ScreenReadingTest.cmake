@@ -4,7 +4,8 @@
 # the world map, the region names in their boxes; on the stage panel, the
 # outlined text's white fill inside its dark outline. Each point is read by
 # its colour: a label's ink on a stroke near its middle, its backing near its
-# edge. Plays on the game data that zorva-player.ScriptsRun makes (DATA).
+# edge. Stage 0's HUD lies inside the frame on the phone and on the tablet.
+# Plays on the game data that zorva-player.ScriptsRun makes (DATA).
 #   cmake -DPLAYER=<zorva-player> -DDATA=<folder> -DWORK=<folder> -P ScreenReadingTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
@@ -39,11 +40,18 @@ function(play name level frames at replay)
     list(APPEND points "${point}")
   endforeach()
   list(JOIN points ";" points)
+  # The tablet model when "screen" is set: its machine and its screen.
+  set(model "")
+  if(DEFINED screen)
+    set(ENV{ZORVA_MACHINE} iPad1,1)
+    set(model --screen ${screen})
+  endif()
   execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${frames} --frame-time 0.0333333333
                           --random-seed 1 --device-orientation 3 --load-level ${level} --at-frame 2
                           --replay ${WORK}/${name}.replay --screenshot ${WORK}/${name}.png --pixels "${points}"
-                          --pixels-at ${at}
+                          --pixels-at ${at} ${model}
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  unset(ENV{ZORVA_MACHINE})
   set(log "${out}\n${errors}")
   file(WRITE ${WORK}/${name}.log "${log}")
   if(NOT status EQUAL 0)
@@ -88,6 +96,10 @@ function(play name level frames at replay)
 endfunction()
 
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../GameNames.json names)
+# Stage 0's scene: the first of the framework's map names.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../../Framework/FrameworkNames.cs framework)
+string(REGEX MATCH "MapNames = { \"([^\"]+)\"" match "${framework}")
+set(StageZeroScene "${CMAKE_MATCH_1}")
 foreach(name ExtraLevelName ResultsLevelName)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
@@ -121,5 +133,34 @@ play(map ${ResultsLevelName} 232 230 "200 began 0 240 160\n203 ended 0 240 160\n
 play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160\n240 began 0 89 230\n243 ended 0 89 230\n"
      "50,208|near|255 255 255|the outlined text's fill" "48,208|dark|-|the outlined text's outline"
      "52,208|dark|-|the outline on the other side" "45,208|near|${frame0}|the panel behind the text")
+
+# Stage 0's HUD on both models, read after its controller has built the
+# level (frame 13): at a point inside each element's outer corner, its frame
+# of the shared character sheet: the pause button 26, the heat gauge 17, the
+# gun's button 24 at the left edge, the Weapons and Units tabs 0 and 6 at the
+# right edge, the lives plate 21. The phone shows the layout's 480 x 320 units
+# as they are; the tablet's 4:3 frame (1024 x 768) the same 480 units across
+# at 2.13 pixels a unit, centred, so the corners lie as far inside its edges.
+foreach(k 26 17 24 0 6 21)
+  placeholder_colour(${k} hud${k})
+endforeach()
+set(phone_points "7,314" "6,222" "4,110" "475,314" "475,246" "472,10")
+set(tablet_points "14,713" "12,517" "8,277" "1014,713" "1014,567" "1008,64")
+set(what "the pause button" "the heat gauge" "the gun's button" "the Weapons tab" "the Units tab" "the lives plate")
+set(frames 26 17 24 0 6 21)
+foreach(model phone tablet)
+  set(checks "")
+  foreach(i RANGE 5)
+    list(GET ${model}_points ${i} point)
+    list(GET what ${i} element)
+    list(GET frames ${i} k)
+    list(APPEND checks "${point}|near|${hud${k}}|${element}")
+  endforeach()
+  if(model STREQUAL "tablet")
+    set(screen 768x1024)
+  endif()
+  play(stage-${model} ${StageZeroScene} 14 13 "" ${checks})
+endforeach()
+unset(screen)
 remove_temporary_home()
 message(STATUS "the screens read as drawn")
