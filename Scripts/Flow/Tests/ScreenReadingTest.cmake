@@ -2,7 +2,8 @@
 # the sheets): on the guide, the back, next and previous buttons drawn with
 # their words and the page's picture a panel of its own on the backdrop; on
 # the world map, the region names in their boxes; on the stage panel, the
-# outlined text's white fill inside its dark outline. Each point is read by
+# outlined text's white fill inside its dark outline, the stages not reached
+# dimmed under a padlock. Each point is read by
 # its colour: a label's ink on a stroke near its middle, its backing near its
 # edge. Stage 0's HUD lies inside the frame on the phone and on the tablet.
 # Plays on the game data that zorva-player.ScriptsRun makes (DATA).
@@ -129,10 +130,14 @@ play(map ${ResultsLevelName} 232 230 "200 began 0 240 160\n203 ended 0 240 160\n
      "212,188|dark|-|the name Canyon" "204,191|near|${panel}|Canyon's box")
 
 # Region 0's stage panel (opened at frame 240), read at frame 279: the l of
-# "Lives lost", white inside its outline, on the panel's backdrop.
+# "Lives lost", white inside its outline, on the panel's backdrop; stage 2,
+# not reached, dimmed under its lock mark (button frame 3 of the panel sheet)
+# with the mark's padlock body (Tools/ZorvaData/AtlasTables.cpp) on it.
+set(lock_body "214 178 49")
 play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160\n240 began 0 89 230\n243 ended 0 89 230\n"
      "50,208|near|255 255 255|the outlined text's fill" "48,208|dark|-|the outlined text's outline"
-     "52,208|dark|-|the outline on the other side" "45,208|near|${frame0}|the panel behind the text")
+     "52,208|dark|-|the outline on the other side" "45,208|near|${frame0}|the panel behind the text"
+     "312,241|not|${frame3}|stage 2's button under its lock mark" "339,199|near|${lock_body}|the lock mark's padlock")
 
 # Stage 0's HUD on both models, read after its controller has built the
 # level (frame 13): at a point inside each element's outer corner, its frame
