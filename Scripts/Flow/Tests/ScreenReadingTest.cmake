@@ -166,6 +166,12 @@ foreach(model phone tablet)
   endif()
   play(stage-${model} ${StageZeroScene} 14 13 "" ${checks})
 endforeach()
+# The tablet's stage panel, opened by the same taps at 2.13 pixels a unit:
+# the M of the stage title "Meadow Gate", the panel's leftmost words.
+set(screen 768x1024)
+play(panel-tablet ${ResultsLevelName} 280 279
+     "200 began 0 512 384\n203 ended 0 512 384\n240 began 0 190 533\n243 ended 0 190 533\n"
+     "47,591|dark|-|the stage title's first letter" "40,591|near|${frame0}|the panel left of the title")
 unset(screen)
 remove_temporary_home()
 message(STATUS "the screens read as drawn")
