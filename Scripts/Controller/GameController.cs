@@ -112,6 +112,7 @@ public partial class GameController : MonoBehaviour
         thirdSetting = PlayerPrefs.GetInt(GameNames.HintsOnKey, 1);
         ScreenScaffold.AdoptStats();
         FindCollaborators();
+        UiCameraFit.FitAll();
         GameObject.Find(GameNames.ControllerObjectName).camera.orthographicSize = ScreenScaffold.UiCameraSize;
         for (int i = 0; i <= 12; ++i)
         {

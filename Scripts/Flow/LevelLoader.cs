@@ -58,6 +58,7 @@ public class LevelLoader : MonoBehaviour
         copy.layer = nextLayer;
         copy.camera.cullingMask = CullingMaskOf(nextLayer);
         copy.camera.depth = nextLayer;
+        UiCameraFit.Fit(copy.camera);
         ++nextLayer;
         return copy;
     }

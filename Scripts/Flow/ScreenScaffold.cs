@@ -10,7 +10,12 @@ using ZorvaEngine;
 // turns touches into button presses.
 public static class ScreenScaffold
 {
-    public const float UiCameraSize = 160f;
+    // The UI cameras' half height: the phone's 160, more on a screen
+    // narrower than 3:2 (UiCameraFit).
+    public static float UiCameraSize
+    {
+        get { return UiCameraFit.HalfHeight(); }
+    }
     public const float UiFieldOfView = 22f;
 
     // Every level carries its own statistics object under the fresh name; the
@@ -67,6 +72,7 @@ public static class ScreenScaffold
     // The controller's camera, then the layer cameras 2 to lastLayerCamera.
     public static void SizeCameras(int lastLayerCamera)
     {
+        UiCameraFit.FitAll();
         GameObject.Find(GameNames.ControllerObjectName).camera.orthographicSize = UiCameraSize;
         for (int i = 2; i <= lastLayerCamera; ++i)
             GameObject.Find(GameNames.LayerCameraPrefix + i.ToString(CultureInfo.InvariantCulture)).camera

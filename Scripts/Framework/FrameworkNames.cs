@@ -63,8 +63,9 @@ public static class FrameworkNames
     // The level-name tables, one entry per group of six levels: world titles,
     // map names, and the path sets of each group's sixth level (the other
     // levels use the map's name as their path set).
-    public static readonly string[] WorldTitles = { "The Meadows", "The Canyon", "The Marsh", "The Tundra",
-                                                    "The Ruins", "The Citadel" };
+    // The world titles are the regions' names as the map, the stage panel and
+    // the service's boards show them.
+    public static readonly string[] WorldTitles = { "Meadows", "Canyon", "Marsh", "Tundra", "Ruins", "Citadel" };
     public static readonly string[] MapNames = { "Meadow", "Canyon", "Marsh", "Tundra", "Ruins", "Citadel" };
     public static readonly string[] FinalPathSetNames = { "MeadowFinal", "CanyonFinal", "MarshFinal", "TundraFinal",
                                                           "RuinsFinal", "CitadelFinal" };

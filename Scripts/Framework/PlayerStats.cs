@@ -153,6 +153,7 @@ public class PlayerStats : MonoBehaviour
         copy.layer = NextCameraLayer;
         copy.camera.cullingMask = 1 << NextCameraLayer;
         copy.camera.depth = NextCameraLayer;
+        UiCameraFit.Fit(copy.camera);
         ++NextCameraLayer;
         GameObject root = GameObject.Find(FrameworkNames.InterfaceRootName);
         if (root != null)

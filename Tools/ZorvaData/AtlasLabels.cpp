@@ -16,9 +16,12 @@
 namespace
 {
 const char* kLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kNarrowLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 constexpr int kSmallestLabel = 8;
 // No sheet is larger than this a side, so no larger words could be seen whole.
 constexpr long long kLargestLabel = 4096;
+// Twice the smallest: the size below which words on a halved sheet get hard to read.
+constexpr int kReadableLabel = 16;
 
 struct InkBox
 {
@@ -154,30 +157,62 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         error = where + ": the label \"" + frame.label + "\" " + what;
         return false;
     };
+    // The largest size at which the words fit the frame within the margin
+    // (the box measured at it), 0 when not even the smallest does, -1 when
+    // the face cannot render them. The search starts below the size whose
+    // unhinted ink already exceeds the room, so a label that cannot fit is
+    // never tried at every size. In 64 bits: a frame's edges may lie anywhere
+    // an int reaches.
+    const auto fit = [&](FT_Face with, long long margin, InkBox& box) -> long long {
+        const long long w = frame.w, h = frame.h;
+        const long long roomW = w - 2 * margin, roomH = h - 2 * margin;
+        UnhintedInk unhinted;
+        if (!MeasureUnhinted(with, units, unhinted))
+            return -1;
+        const long long slackW = 2 * static_cast<long long>(units.size()) + 8, slackH = 8;
+        const long long unitsPerEm = with->units_per_EM;
+        for (long long size = std::min({std::max<long long>(kSmallestLabel, h * 3 / 5), kLargestLabel,
+                                        LargestPossibleSize(unhinted.width, roomW, slackW, unitsPerEm),
+                                        LargestPossibleSize(unhinted.height, roomH, slackH, unitsPerEm)});
+             size >= kSmallestLabel; --size)
+        {
+            if (FT_Set_Pixel_Sizes(with, 0, static_cast<FT_UInt>(size)) != 0 || !Measure(with, units, box))
+                return -1;
+            if (box.right - box.left <= roomW && box.bottom - box.top <= roomH)
+                return size;
+        }
+        return 0;
+    };
     // A margin on every side keeps the frame's own colour around the words.
-    // In 64 bits: a frame's edges may lie anywhere an int reaches.
-    const long long w = frame.w, h = frame.h;
-    const long long margin = std::max(2LL, std::min(w, h) / 8);
-    const long long roomW = w - 2 * margin, roomH = h - 2 * margin;
-    UnhintedInk unhinted;
-    if (!MeasureUnhinted(face, units, unhinted))
-        return fail("cannot be laid out in the label font");
-    const long long slackW = 2 * static_cast<long long>(units.size()) + 8, slackH = 8;
-    const long long unitsPerEm = face->units_per_EM;
-    long long size = std::min({std::max<long long>(kSmallestLabel, h * 3 / 5), kLargestLabel,
-                               LargestPossibleSize(unhinted.width, roomW, slackW, unitsPerEm),
-                               LargestPossibleSize(unhinted.height, roomH, slackH, unitsPerEm)});
     InkBox box;
-    for (;; --size)
+    long long size = fit(face, std::max(2LL, std::min<long long>(frame.w, frame.h) / 8), box);
+    if (size < 0)
+        return fail("cannot be rendered in the label font");
+    if (size < kReadableLabel)
     {
-        if (size < kSmallestLabel)
-            return fail("does not fit the frame's " + std::to_string(frame.w) + " x " + std::to_string(frame.h) +
-                        " pixels even at " + std::to_string(kSmallestLabel) + " pixels high");
-        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0 || !Measure(face, units, box))
-            return fail("cannot be rendered at " + std::to_string(size) + " pixels high");
-        if (box.right - box.left <= roomW && box.bottom - box.top <= roomH)
-            break;
+        // Words that come out small in a small frame (most sheets are shown
+        // at half their size) take the narrow bold face and a thin margin,
+        // where that draws them larger.
+        FT_Face narrow = nullptr;
+        InkBox narrowBox;
+        const long long narrowSize =
+            FT_New_Face(library, kNarrowLabelFontPath, 0, &narrow) == 0 ? fit(narrow, 2, narrowBox) : 0;
+        if (narrowSize > size)
+        {
+            FT_Done_Face(face);
+            face = narrow;
+            size = narrowSize;
+            box = narrowBox;
+        }
+        else if (narrow != nullptr)
+            FT_Done_Face(narrow);
     }
+    if (size < kSmallestLabel)
+        return fail("does not fit the frame's " + std::to_string(frame.w) + " x " + std::to_string(frame.h) +
+                    " pixels even at " + std::to_string(kSmallestLabel) + " pixels high");
+    // The face stands at the size chosen for the drawing below.
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0 || !Measure(face, units, box))
+        return fail("cannot be rendered at " + std::to_string(size) + " pixels high");
     unsigned char ink[4];
     AtlasLabelColour(fill, ink);
     const int width = image.GetWidth(), height = image.GetHeight();

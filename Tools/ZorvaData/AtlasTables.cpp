@@ -33,8 +33,14 @@
 //   (defaults (0, 0), (1, 1), white), "label": the words the placeholder
 //   sheet draws centred in the frame (the button's or caption's text), and
 //   "look": "lock" (a padlock drawn over a button, see-through but for its
-//   shackle and rim) or "map" (land with a grid): how the placeholder sheet
-//   draws the frame instead of a plain rectangle.
+//   shackle and rim), "locked" (the padlock on a dark veil over the whole
+//   frame, dimming the button under it), "map" (land with a grid),
+//   "picture" (a pale panel across the middle three fifths, the label on it,
+//   the sides clear) or "ring" (an outlined ring, clear inside): how the
+//   placeholder sheet draws the frame instead of a plain rectangle.
+//   "captions": [ { "text": "Meadow", "rect": [x, y, w, h] }, ... ]: words in
+//   pale boxes of their own drawn on the frame, at pixels from its top-left
+//   corner (a map's place names beside the buttons that lie over it).
 // - "values" says how literal fractions are read: "complement" (the default)
 //   takes each as a three-decimal number, u as the float nearest to it and v
 //   as 1 minus the float of its three-decimal complement, worked in single
@@ -254,8 +260,41 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             frame.look = AtlasFrame::kLock;
         else if (look == "map")
             frame.look = AtlasFrame::kMap;
+        else if (look == "picture")
+            frame.look = AtlasFrame::kPicture;
+        else if (look == "locked")
+            frame.look = AtlasFrame::kLocked;
+        else if (look == "ring")
+            frame.look = AtlasFrame::kRing;
         else
-            return reader.Fail(where, "\"look\" must be \"lock\" or \"map\", not " + look.dump());
+            return reader.Fail(where, "\"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\", not " +
+                                          look.dump());
+    }
+    if (row.contains("captions"))
+    {
+        const json& captions = row["captions"];
+        if (!captions.is_array())
+            return reader.Fail(where, "\"captions\" must be a list");
+        for (const json& caption : captions)
+        {
+            AtlasFrame::Caption read;
+            const json& box = caption.is_object() ? caption.value("rect", json()) : json();
+            if (!caption.is_object() || !caption.value("text", json()).is_string() ||
+                caption["text"].get<std::string>().empty() || !box.is_array() || box.size() != 4)
+                return reader.Fail(where, "a caption must be {\"text\": words, \"rect\": [x, y, w, h]}");
+            int values[4];
+            for (int i = 0; i < 4; ++i)
+                if (!reader.Int(box[i], where, "a caption's edge", values[i]))
+                    return false;
+            read.text = caption["text"].get<std::string>();
+            read.x = values[0];
+            read.y = values[1];
+            read.w = values[2];
+            read.h = values[3];
+            if (read.x < 0 || read.y < 0 || read.w <= 0 || read.h <= 0)
+                return reader.Fail(where, "the caption \"" + read.text + "\" has no room");
+            frame.captions.push_back(read);
+        }
     }
     if (row.contains("rect"))
     {
@@ -384,7 +423,7 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
                                : reader.KnownKeys(frameJson,
                                                   {"k", "rect", "size", "uv", "offset", "scale", "colour", "label",
-                                                   "look"},
+                                                   "look", "captions"},
                                                   where);
         if (!known)
             return false;
@@ -628,6 +667,17 @@ void AtlasPlaceholderColour(int k, unsigned char argb[4])
 namespace
 {
 const unsigned char kClear[4] = {0, 0, 0, 0};
+// A picture's panel: pale, so it stands out on the darker frame colours of
+// the backdrops it lies on; in 5-6-5 steps, as the frame colours.
+const unsigned char kPictureFill[4] = {255, 239, 231, 206};
+const unsigned char kPictureOutline[4] = {255, 99, 89, 66};
+
+// The columns of a picture's panel within its frame: the middle three fifths.
+void PicturePanel(const AtlasFrame& frame, int& left, int& width)
+{
+    left = frame.w / 5;
+    width = frame.w - 2 * left;
+}
 
 // The pixel (x, y) of a frame drawn in its look, from its top-left corner:
 // one of fill, outline or clear, or a colour made in drawn.
@@ -651,6 +701,55 @@ const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsi
             return drawn;
         }
         return fill;
+    }
+    if (frame.look == AtlasFrame::kPicture)
+    {
+        int left = 0, width = 0;
+        PicturePanel(frame, left, width);
+        if (x < left || x >= left + width)
+            return kClear;
+        const int border = std::max(2, std::min(width, h) / 60);
+        if (x < left + border || x >= left + width - border || y < border || y >= h - border)
+            return kPictureOutline;
+        return kPictureFill;
+    }
+    if (frame.look == AtlasFrame::kRing)
+    {
+        // A ring a tenth of the frame thick, in the frame's colour with a
+        // darker line on each side, so it shows on light and dark alike.
+        const float cx = (w - 1) / 2.0f, cy = (h - 1) / 2.0f, outer = std::min(w, h) / 2.0f;
+        const float thick = std::max(3.0f, outer / 5.0f), line = std::max(1.0f, thick / 4.0f);
+        const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        if (d > outer || d < outer - thick)
+            return kClear;
+        return d > outer - line || d < outer - thick + line ? outline : fill;
+    }
+    if (frame.look == AtlasFrame::kLocked)
+    {
+        // The padlock drawn as the lock look draws it, at half the frame's
+        // size in its middle; everything else a dark veil that lets a third
+        // of what lies under it through.
+        static const unsigned char kVeil[4] = {170, 16, 16, 24};
+        AtlasFrame lock = frame;
+        lock.look = AtlasFrame::kLock;
+        lock.w = std::max(8, w / 2);
+        lock.h = std::max(8, h * 3 / 5);
+        const int lx = x - (w - lock.w) / 2, ly = y - (h - lock.h) / 2;
+        if (lx >= 0 && ly >= 0 && lx < lock.w && ly < lock.h)
+        {
+            // The lock's body is solid here: it says shut, the veil dims.
+            static const unsigned char kBody[4] = {255, 214, 178, 49};
+            static const unsigned char kShackle[4] = {255, 132, 130, 140};
+            const unsigned char* pixel = LookPixel(lock, lx, ly, kBody, kShackle, drawn);
+            if (pixel != kClear)
+            {
+                if (pixel != drawn)
+                    std::memcpy(drawn, pixel, 4);
+                drawn[0] = 255;
+                return drawn;
+            }
+        }
+        return kVeil;
     }
     // A padlock: the shackle, an arch over the upper two fifths, and the body
     // below it, whose rim is solid and whose inside is a quarter opaque, so
@@ -716,8 +815,45 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
                     std::memcpy(pixels + x * 4, colour, 4);
                 }
             }
-            if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))
+            if (frame.look == AtlasFrame::kPicture && !frame.label.empty())
+            {
+                // The words go on the panel, not across the clear sides.
+                AtlasFrame panel = frame;
+                int left = 0;
+                PicturePanel(frame, left, panel.w);
+                panel.x += left;
+                if (!DrawAtlasLabel(table.source, panel, kPictureFill, image, error))
+                    return false;
+            }
+            else if (!frame.label.empty() && !DrawAtlasLabel(table.source, frame, fill, image, error))
                 return false;
+            for (const AtlasFrame::Caption& caption : frame.captions)
+            {
+                if (caption.x + caption.w > frame.w || caption.y + caption.h > frame.h)
+                {
+                    error = table.source + ": sprite frame " + std::to_string(frame.k) + ": the caption \"" +
+                            caption.text + "\" passes the frame's edge";
+                    return false;
+                }
+                AtlasFrame box = frame;
+                box.x += caption.x;
+                box.y += caption.y;
+                box.w = caption.w;
+                box.h = caption.h;
+                for (int y = box.y; y < std::min(box.y + box.h, table.height); ++y)
+                {
+                    UInt8* pixels = image.GetRowPtr(table.height - 1 - y);
+                    for (int x = box.x; x < std::min(box.x + box.w, table.width); ++x)
+                    {
+                        // Two pixels, so the rim survives the halving most sheets get on screen.
+                        const bool rim = x < box.x + 2 || y < box.y + 2 || x >= box.x + box.w - 2 || y >= box.y + box.h - 2;
+                        std::memcpy(pixels + x * 4, rim ? kPictureOutline : kPictureFill, 4);
+                    }
+                }
+                box.label = caption.text;
+                if (!DrawAtlasLabel(table.source, box, kPictureFill, image, error))
+                    return false;
+            }
         }
     }
     texture.UpdateImageData();

@@ -24,14 +24,31 @@ struct AtlasFrame
     std::string label;
     // How the placeholder sheet draws the frame: kPlain a filled, outlined
     // rectangle; kLock a padlock (the words of a button under it stay
-    // readable through its see-through body); kMap land with a grid.
+    // readable through its see-through body); kMap land with a grid; kPicture
+    // a pale, outlined panel across the middle three fifths of the frame, its
+    // words on it, the sides clear (controls laid beside a picture show);
+    // kLocked a padlock on a dark veil over the whole frame (laid over a
+    // button, it dims the button and says it is shut); kRing an outlined
+    // ring, clear inside (a marker that leaves what it marks in sight).
     enum Look
     {
         kPlain,
         kLock,
-        kMap
+        kMap,
+        kPicture,
+        kLocked,
+        kRing
     };
     Look look = kPlain;
+    // Words in boxes of their own on the frame's picture (a map's place
+    // names beside its buttons): each a pale box with a rim and dark words,
+    // at x, y (from the frame's top-left corner), w, h in sheet pixels.
+    struct Caption
+    {
+        std::string text;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::vector<Caption> captions;
 };
 
 struct AtlasClass

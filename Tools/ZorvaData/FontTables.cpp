@@ -196,7 +196,15 @@ std::vector<float> FitGlyph(const FT_Bitmap& bitmap, int w, int h)
     return out;
 }
 
-void PutWhite(ImageReference& image, int sheetHeight, int left, int top, int w, int h, const std::vector<float>& alpha)
+// The fills are white, so that a text's colour tints them; the outlines are
+// drawn untinted (white vertex colour, the text's alpha alone), so their ink
+// is what the screen shows around the letters: a dark one, which stands out
+// against white and pale fills and against the pale panels behind them.
+const unsigned char kFillInk[3] = {255, 255, 255};
+const unsigned char kOutlineInk[3] = {24, 24, 32};
+
+void PutInk(ImageReference& image, int sheetHeight, int left, int top, int w, int h, const std::vector<float>& alpha,
+            const unsigned char ink[3])
 {
     for (int y = 0; y < h; ++y)
     {
@@ -204,7 +212,7 @@ void PutWhite(ImageReference& image, int sheetHeight, int left, int top, int w, 
         for (int x = 0; x < w; ++x)
         {
             const unsigned char a = static_cast<unsigned char>(std::lround(alpha[y * w + x] * 255.0f));
-            const unsigned char argb[4] = {a, 255, 255, 255};
+            const unsigned char argb[4] = {a, ink[0], ink[1], ink[2]};
             std::memcpy(pixels + (left + x) * 4, argb, 4);
         }
     }
@@ -413,7 +421,7 @@ bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& err
             break;
         }
         const std::vector<float> alpha = FitGlyph(face->glyph->bitmap, g.imageW, g.imageH);
-        PutWhite(image, table.sheetHeight, g.faceX, g.faceY, g.imageW, g.imageH, alpha);
+        PutInk(image, table.sheetHeight, g.faceX, g.faceY, g.imageW, g.imageH, alpha, kFillInk);
         if (!g.hasBacking)
             continue;
         // The face placed where the backing quad puts it, then grown by the
@@ -440,7 +448,7 @@ bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& err
                     }
                 grown[y * g.backingW + x] = best;
             }
-        PutWhite(image, table.sheetHeight, g.backingX, g.backingY, g.backingW, g.backingH, grown);
+        PutInk(image, table.sheetHeight, g.backingX, g.backingY, g.backingW, g.backingH, grown, kOutlineInk);
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);

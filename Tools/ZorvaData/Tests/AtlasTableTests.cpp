@@ -133,8 +133,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
         {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
-        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\" or"},
-        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\" or"},
+        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\""},
+        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\""},
         // Members of the wrong type, named with their file.
         {with("/sheet/rounding", 5), "t.json: \"sheet\": \"rounding\" must be a text, not 5"},
         {with("/sprite/constructors", 1), "t.json: SpriteAtlas11: \"constructors\" must be a text, not 1"},
@@ -526,4 +526,127 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
     EXPECT_EQ(pixel(0, 64), outline2);
     EXPECT_EQ(pixel(20, 70), fill2);
     EXPECT_EQ(pixel(20, 90), fill2);
+}
+
+// A picture is a pale panel across the middle three fifths of its frame, not
+// the frame's colour (which a backdrop of the same frame number shares), with
+// its words on the panel and its sides clear, so that controls laid beside
+// the picture stay in sight.
+TEST_F(AtlasSheetTest, PictureLook)
+{
+    json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, 200, 80}}, {"look", "picture"}, {"label", "Aim"}}});
+    table["sheet"] = {{"width", 256}, {"height", 128}};
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    ASSERT_EQ(read.classes[0].frames[0].look, AtlasFrame::kPicture);
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    const auto pixel = [&](int x, int y) {
+        const UInt8* p = image.GetRowPtr(127 - y) + x * 4;
+        return std::vector<UInt8>(p, p + 4);
+    };
+    unsigned char frameFill[4];
+    AtlasPlaceholderColour(0, frameFill);
+    const std::vector<UInt8> clear = {0, 0, 0, 0}, frameColour(frameFill, frameFill + 4);
+    struct Case
+    {
+        int x, y;
+        const char* what;
+    };
+    for (const Case& c : std::vector<Case>{{0, 40, "left side"}, {39, 40, "left side's inner edge"},
+                                           {160, 40, "right side"}, {199, 10, "right side's corner"}})
+        EXPECT_EQ(pixel(c.x, c.y), clear) << c.what;
+    const std::vector<UInt8> panel = pixel(50, 8), edge = pixel(40, 40);
+    EXPECT_NE(panel, frameColour);
+    EXPECT_EQ(panel[0], 255);
+    EXPECT_GE(299 * panel[1] + 587 * panel[2] + 114 * panel[3], 200000) << "a pale panel";
+    EXPECT_EQ(edge[0], 255);
+    EXPECT_LT(299 * edge[1] + 587 * edge[2] + 114 * edge[3], 128000) << "a darker rim";
+    // Dark words somewhere on the panel, none on the clear sides.
+    int ink = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 40; x < 160; ++x)
+        {
+            const std::vector<UInt8> p = pixel(x, y);
+            ink += 299 * p[1] + 587 * p[2] + 114 * p[3] < 64000;
+        }
+    EXPECT_GT(ink, 20) << "the label on the panel";
+}
+
+// A locked mark veils the whole frame dark, see-through, with a solid padlock
+// in its middle; a ring is clear inside and at its corners; captions are pale
+// boxes with a rim and dark words at their place on the frame, and one that
+// passes the frame's edge is refused; words that come out small in a small
+// frame take the narrow face and grow.
+TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
+{
+    json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, 60, 60}}, {"look", "locked"}},
+                             {{"k", 1}, {"rect", {64, 0, 60, 60}}, {"look", "ring"}},
+                             {{"k", 2},
+                              {"rect", {0, 64, 200, 80}},
+                              {"captions", {{{"text", "Meadows"}, {"rect", {10, 10, 120, 32}}}}}},
+                             {{"k", 3}, {"rect", {128, 0, 59, 60}}, {"label", "Credits"}}});
+    table["sheet"] = {{"width", 256}, {"height", 160}};
+    AtlasTable read;
+    std::string error;
+    ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+    EXPECT_EQ(read.classes[0].frames[0].look, AtlasFrame::kLocked);
+    EXPECT_EQ(read.classes[0].frames[1].look, AtlasFrame::kRing);
+    ASSERT_EQ(read.classes[0].frames[2].captions.size(), 1u);
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+    ImageReference image;
+    ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
+    const auto pixel = [&](int x, int y) {
+        const UInt8* p = image.GetRowPtr(159 - y) + x * 4;
+        return std::vector<UInt8>(p, p + 4);
+    };
+    const auto luma = [](const std::vector<UInt8>& p) { return 299 * p[1] + 587 * p[2] + 114 * p[3]; };
+    // The veil: dark and partly see-through at the corners; the lock solid.
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{58, 58}, std::pair{1, 58}})
+    {
+        EXPECT_GT(pixel(x, y)[0], 96) << x << ", " << y;
+        EXPECT_LT(pixel(x, y)[0], 255) << x << ", " << y;
+        EXPECT_LT(luma(pixel(x, y)), 40000) << x << ", " << y;
+    }
+    EXPECT_EQ(pixel(30, 38)[0], 255) << "the padlock's body";
+    EXPECT_GT(luma(pixel(30, 38)), 100000) << "a light body on the dark veil";
+    // The ring: clear in its middle and at the corners, drawn on its circle.
+    EXPECT_EQ(pixel(64 + 30, 30)[0], 0);
+    EXPECT_EQ(pixel(64 + 1, 1)[0], 0);
+    EXPECT_EQ(pixel(64 + 30, 3)[0], 255);
+    EXPECT_EQ(pixel(64 + 3, 30)[0], 255);
+    // The caption's box on the frame: rim, pale inside, dark words; the frame's
+    // own colour outside the box.
+    unsigned char fill2[4];
+    AtlasPlaceholderColour(2, fill2);
+    EXPECT_EQ(pixel(150, 100), std::vector<UInt8>(fill2, fill2 + 4));
+    EXPECT_LT(luma(pixel(10, 64 + 26)), 128000) << "the rim";
+    EXPECT_GE(luma(pixel(13, 64 + 13)), 200000) << "the pale box";
+    int words = 0;
+    for (int y = 64 + 12; y < 64 + 40; ++y)
+        for (int x = 12; x < 128; ++x)
+            words += luma(pixel(x, y)) < 64000;
+    EXPECT_GT(words, 40) << "the caption's words";
+    // The small frame's word, in the narrow face: letters at least 11 pixels
+    // tall (the regular face fits "Credits" at a size whose letters are 9).
+    int top = 60, bottom = -1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 128; x < 187; ++x)
+            if (luma(pixel(x, y)) < 40000)
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_GE(bottom - top + 1, 11) << "the label's ink runs from row " << top << " to " << bottom;
+    // A caption past the frame's edge.
+    read.classes[0].frames[2].captions[0].w = 300;
+    EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error));
+    EXPECT_NE(error.find("t.json: sprite frame 2: the caption \"Meadows\" passes the frame's edge"), std::string::npos)
+        << error;
+    // A caption without its words.
+    json bad = table;
+    bad["sprite"]["frames"][2]["captions"][0].erase("text");
+    EXPECT_FALSE(ReadAtlasTable(bad, "t.json", read, error));
+    EXPECT_NE(error.find("a caption must be"), std::string::npos) << error;
 }

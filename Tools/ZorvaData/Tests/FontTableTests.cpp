@@ -141,16 +141,24 @@ TEST_F(GlyphSheetTest, DrawsFacesAndGrownBackings)
     ASSERT_EQ(image.GetWidth(), 1024);
     ASSERT_EQ(image.GetHeight(), 256);
     const auto alpha = [&](int x, int y) { return image.GetRowPtr(255 - y)[x * 4]; };
-    const auto coverage = [&](int left, int top, int w, int h) {
+    // The face is white, for the text's colour to tint; the backing is drawn
+    // untinted, so its own ink must stand out from a white or pale face: dark.
+    const auto coverage = [&](int left, int top, int w, int h, bool white) {
         long sum = 0;
         for (int y = top; y < top + h; ++y)
             for (int x = left; x < left + w; ++x)
             {
                 sum += alpha(x, y);
                 const UInt8* p = image.GetRowPtr(255 - y) + x * 4;
-                if (p[0] != 0)
+                if (p[0] == 0)
+                    continue;
+                if (white)
                 {
                     EXPECT_TRUE(p[1] == 255 && p[2] == 255 && p[3] == 255) << "white at " << x << ", " << y;
+                }
+                else
+                {
+                    EXPECT_LT(299 * p[1] + 587 * p[2] + 114 * p[3], 64000) << "dark at " << x << ", " << y;
                 }
             }
         return sum;
@@ -159,8 +167,8 @@ TEST_F(GlyphSheetTest, DrawsFacesAndGrownBackings)
     {
         if (g.code == 32)
             continue;
-        const long face = coverage(g.faceX, g.faceY, g.imageW, g.imageH);
-        const long backing = coverage(g.backingX, g.backingY, g.backingW, g.backingH);
+        const long face = coverage(g.faceX, g.faceY, g.imageW, g.imageH, true);
+        const long backing = coverage(g.backingX, g.backingY, g.backingW, g.backingH, false);
         EXPECT_GT(face, 0) << "the face of " << char(g.code);
         EXPECT_GT(backing, face) << "the backing of " << char(g.code) << " is the face grown";
     }

@@ -211,12 +211,15 @@ foreach(point "272,173" "253,200")
   endif()
 endforeach()
 
+# The glyph sheets draw outlines in a dark ink, (24, 24, 32), which a 5-6-5
+# screen shows as this.
+set(outline_ink "24 24 33")
 # A red "_" of the label font at the centre (240, 160): the face bar spans x
-# 240 to 253 and y 153.5 to 155.45 from the bottom left; its white backing,
+# 240 to 253 and y 153.5 to 155.45 from the bottom left; its dark backing,
 # shifted 2 left and 3 up and 24 x 8 font pixels large, spans x 238.7 to 254.3
 # and y 152.2 to 157.4.
 play(label label 0 4 --pixels "246,154;246,156;246,150;236,155")
-set(expected_label "246,154=255 0 0" "246,156=255 255 255" "246,150=${background}" "236,155=${background}")
+set(expected_label "246,154=255 0 0" "246,156=${outline_ink}" "246,150=${background}" "236,155=${background}")
 foreach(entry IN LISTS expected_label)
   string(REPLACE "=" ";" entry "${entry}")
   list(GET entry 0 point)
@@ -229,11 +232,11 @@ endforeach()
 
 # Two red "_" of the loading-screen font from the centre (240, 160). The first
 # fill spans x 240 to 265.35 and y 150.25 to 154.8 from the bottom left; its
-# white outline, 5 font pixels out on each side, x 236.75 to 268.6 and y 147 to
+# dark outline, 5 font pixels out on each side, x 236.75 to 268.6 and y 147 to
 # 158.05. The second's outline starts at x 262.1, over the first's fill, and
 # ends at 293.95. Fills show over outlines; nothing shows outside the outlines.
 play(outlined outlined 0 4 --pixels "252,152;263,152;252,156;252,161;234,152;297,152;252,145;278,152")
-set(expected_outlined "252,152=255 0 0" "263,152=255 0 0" "252,156=255 255 255" "252,161=${background}"
+set(expected_outlined "252,152=255 0 0" "263,152=255 0 0" "252,156=${outline_ink}" "252,161=${background}"
     "234,152=${background}" "297,152=${background}" "252,145=${background}" "278,152=255 0 0")
 foreach(entry IN LISTS expected_outlined)
   string(REPLACE "=" ";" entry "${entry}")
