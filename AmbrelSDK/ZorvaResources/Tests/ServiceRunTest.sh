@@ -239,13 +239,14 @@ if closed < 0 or out.find("AmbrelBridge: the SDK interface was closed", closed) 
     sys.exit("the close button did not give the game back")
 PY
 
-# The tablet model: the game's menu is the phone's times 2.4 (768 / 320), centred across 1024
-# pixels, so the service button is at pixel 226, 204 and the play button at 212, 523. The SDK's
+# The tablet model: the game's menu is the phone's times 1024 / 480 (all 480 units across, a band
+# above and below), so the service button (-119, -75 of the menu) is at pixel 258, 224 and the
+# play button (-125, 58) at 245, 508. The SDK's
 # bar stands at the left edge, its tabs open their pages in a popover beside it. The popover's
 # row (390, 100 of the screen: pixel 390, 667) and the bar's close button are read at frame 470.
 bar_close=$(centre padnav_left closebutton 768)
-printf '%s\n' "$(tap 300 6 "240 160")" "$(tap 400 4 "226 204")" "$(tap 440 3 "$(centre padnav_left leaderboardstab 768)")" \
-    "$(tap 480 3 "$(centre padnav_left achievementstab 768)")" "$(tap 520 3 "$bar_close")" "$(tap 580 4 "212 523")" \
+printf '%s\n' "$(tap 300 6 "240 160")" "$(tap 400 4 "258 224")" "$(tap 440 3 "$(centre padnav_left leaderboardstab 768)")" \
+    "$(tap 480 3 "$(centre padnav_left achievementstab 768)")" "$(tap 520 3 "$bar_close")" "$(tap 580 4 "245 508")" \
     >"$work/tablet.replay"
 bar_close_pixel=$(printf '%.0f,%.0f' $bar_close)
 ZORVA_MACHINE=iPad1,1 play tablet "$work/tablet.replay" 700 --screen 768x1024 --dump-ui 471 --dump-ui 518 \
