@@ -39,7 +39,7 @@ service="$out/service"
 
 fail() {
     [ -f "$service/requests.log" ] && cp "$service/requests.log" "$work/requests.log"
-    report_failure "$1" opened first second tablet short
+    report_failure "$1" opened reopened first second tablet short
 }
 
 # The output folder's port, outside the range the system hands out, so that
@@ -157,6 +157,24 @@ if (width, height) != (480, 320) or not (r > 150 and g < 100 and b < 100):
     sys.exit("no red close button of the interface's bar: %d x %d, (%d, %d) is %s" % (width, height, x, y, (r, g, b)))
 PY
 grep -q "\[Ambrel\] processing command (ActivateUi, 0)" "$work/opened.out" || fail "the service button sent nothing"
+
+# Opened again after a change of level (to the guide and back): the bar is drawn again, not a
+# black frame (a level's textures once took the overlay's with them).
+printf '%s\n' "$intro_and_service" "$close" "$(tap 500 4 "118 172")" "$(tap 660 4 "62 25")" "$(tap 800 4 "121 85")" \
+    >"$work/reopened.replay"
+play reopened "$work/reopened.replay" 846 --screenshot "$work/reopened.png"
+PYTHONPATH="$here/../../../Tests/Support" python3 - "$work/reopened.png" $close_button <<'PY' || fail "see above"
+import sys
+import PngPixels
+width, height, pixel = PngPixels.load(sys.argv[1])
+x, y = int(float(sys.argv[2])), height - 1 - int(float(sys.argv[3]))
+r, g, b = pixel(x, y)
+if not (r > 150 and g < 100 and b < 100):
+    sys.exit("the interface opened after a change of level shows no red close button: (%d, %d) is %s" %
+             (x, y, (r, g, b)))
+PY
+[ "$(grep -c "\[Ambrel\] processing command (ActivateUi, 0)" "$work/reopened.out")" = 2 ] ||
+    fail "the reopened run did not open the interface twice"
 
 grep -q "127.0.0.1:$port/" "$service/settings.json" || fail "the run did not listen on the folder's port $port"
 
@@ -305,7 +323,7 @@ grep -q "service: .*state file .* cannot be read; moved aside as .*state.json.un
 
 # The runs with the service reached it and found all they asked of the theme: no SDK error, the
 # store knew the goods the settings name, and the overlay was drawn without a GL call refused.
-for run in opened second tablet; do
+for run in opened reopened second tablet; do
     errors=$(grep -h "Ambrel Error\|\[QVTheming\]\|OpenGLES error\|Invalid product identifiers" \
         "$work/$run.out" "$work/$run.err")
     [ -z "$errors" ] || fail "the $run run logged SDK errors: $errors"
