@@ -125,6 +125,9 @@ struct LiveObjectRegistry
     // Every erasure, for GetInstanceIDEraseCount; changed under the lock.
     std::atomic<UInt64> eraseCount{0};
     InstanceIDMap map;
+    // The live game managers (a few dozen), in registration order: the level
+    // switch asks for them several times and must not walk the whole table.
+    std::vector<Object*> gameManagers;
     Mutex lock;
     SInt32 runtimeCounter = -10;
 };
@@ -183,7 +186,11 @@ Object* RegisterInstanceIDNoLock(Object* object)
 
 Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object)
 {
-    return Registry().map.insert(InstanceIDMap::value_type(instanceID, object)).first->second;
+    LiveObjectRegistry& registry = Registry();
+    const auto inserted = registry.map.insert(InstanceIDMap::value_type(instanceID, object));
+    if (inserted.second && object->IsGameManagerObject())
+        registry.gameManagers.push_back(object);
+    return inserted.first->second;
 }
 
 void ReserveInstanceIDsNoLock(size_t count)
@@ -204,8 +211,12 @@ void UnregisterInstanceIDNoLock(SInt32 instanceID)
     if (instanceID == 0)
         return;
     LiveObjectRegistry& registry = Registry();
-    if (registry.map.erase(instanceID) != 0)
+    const auto found = registry.map.find(instanceID);
+    if (found != registry.map.end())
     {
+        if (found->second->IsGameManagerObject())
+            std::erase(registry.gameManagers, found->second);
+        registry.map.erase(found);
         registry.eraseCount.store(registry.eraseCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         ++registry.erasedSinceRebuild;
         registry.KeepRoomAfterErase();
@@ -237,6 +248,16 @@ Object* InstanceIDToObject(SInt32 instanceID)
     const InstanceIDMap& map = Registry().map;
     auto it = map.find(instanceID);
     return it == map.end() ? nullptr : it->second;
+}
+
+void PrefetchInstanceID(SInt32 instanceID)
+{
+    // The bucket count is a power of two and the probe starts at the hash's
+    // bucket; end() points one past the last bucket.
+    const InstanceIDMap& map = Registry().map;
+    const auto end = map.end();
+    const size_t bucket = InstanceIDHash(static_cast<UInt32>(instanceID)) & (map.bucket_count() - 1);
+    __builtin_prefetch(end.pos - map.bucket_count() + bucket);
 }
 
 Object* InstanceIDToObjectThreadSafe(SInt32 instanceID)
@@ -283,6 +304,12 @@ void ClearLiveInstanceIDs(SInt32* instanceIDs, int count)
     for (int i = 0; i < count; ++i)
         if (instanceIDs[i] != 0 && map.find(instanceIDs[i]) != map.end())
             instanceIDs[i] = 0;
+}
+
+void GetLiveGameManagers(std::vector<Object*>& managers)
+{
+    const std::vector<Object*>& live = Registry().gameManagers;
+    managers.assign(live.begin(), live.end());
 }
 
 size_t GetLiveObjectCount()

@@ -8,6 +8,7 @@
 // and every change of the map. Look-ups without the lock are for the main thread.
 #include <atomic>
 #include <cstddef>
+#include <vector>
 
 #include "Runtime/Utilities/BaseTypes.h"
 
@@ -51,6 +52,9 @@ const std::atomic<UInt64>& GetInstanceIDEraseCounter();
 void ClampRuntimeInstanceIDCounter();
 
 Object* InstanceIDToObject(SInt32 instanceID);
+// Starts bringing the table's first bucket for the ID into the cache, for a
+// loop that looks up a long list of IDs one by one (a hint only; any ID).
+void PrefetchInstanceID(SInt32 instanceID);
 Object* InstanceIDToObjectThreadSafe(SInt32 instanceID);
 // On the main thread the reference resolution; elsewhere the locked look-up,
 // then a threaded read of the persistent manager.
@@ -61,6 +65,10 @@ Object* LoadPersistentObject(SInt32 instanceID);
 bool IsObjectAvailable(SInt32 instanceID);
 // Zeroes every entry whose ID is live; the caller holds the lock.
 void ClearLiveInstanceIDs(SInt32* instanceIDs, int count);
+
+// The live objects that are game managers (IsGameManagerObject), in the
+// order they were registered; the caller holds the lock or is the main thread.
+void GetLiveGameManagers(std::vector<Object*>& managers);
 
 // Number of live objects, and a visit of each (in the table's order).
 size_t GetLiveObjectCount();
