@@ -14,7 +14,9 @@
 // level file's bytes raw ("ratio") and against the bare load of
 // BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. The
 // loading thread's pick-up latency (it polls its queue every 0.1 s when idle)
-// is left out.
+// is left out. Each repetition starts with the level's memory warm on both
+// sides and no level object live; the benchmark fails unless every switch
+// left the level's 20,000 game objects live.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -234,6 +236,28 @@ struct LevelFile
     std::string path;
 };
 
+// The level's game objects that are live now.
+std::vector<SInt32> LiveGameObjectIDs()
+{
+    std::vector<SInt32> gameObjects;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (object->GetClassID() == ClassID_GameObject)
+                gameObjects.push_back(object->GetInstanceID());
+        });
+    return gameObjects;
+}
+
+void SwitchToLevel(const std::string& path)
+{
+    PreloadLevelOperation operation;
+    operation.m_LevelPath = path;
+    operation.m_LevelIndex = 1;
+    operation.Perform();
+    operation.IntegrateMainThread();
+}
+
 void BM_LevelSwitch(benchmark::State& state)
 {
     static LevelFile level;
@@ -246,17 +270,22 @@ void BM_LevelSwitch(benchmark::State& state)
     ResetLevelStateForFirstLevel();
 
     BareLoadBaseline<Zorva::GameObject> bareLoad(level.path);
+    // Every repetition starts from the same state: both sides have run once
+    // (their memory is mapped and the file is in the page cache) and no level
+    // object is live, so the first switch of each repetition loads into an
+    // empty scene and the later ones replace the level.
+    SwitchToLevel(level.path);
+    DestroyGameObjects(LiveGameObjectIDs());
+    bareLoad.Run();
+
     double load = 0, raw = 0, bare = 0;
     long loadFaults = 0, bareFaults = 0;
+    bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(kLevelObjects);
     for (auto _ : state)
     {
         const long faults0 = ThreadPageFaults();
         const double t0 = ThreadSeconds();
-        PreloadLevelOperation operation;
-        operation.m_LevelPath = level.path;
-        operation.m_LevelIndex = 1;
-        operation.Perform();
-        operation.IntegrateMainThread();
+        SwitchToLevel(level.path);
         const double t1 = ThreadSeconds();
         loadFaults += ThreadPageFaults() - faults0;
         std::string bytes;
@@ -268,7 +297,12 @@ void BM_LevelSwitch(benchmark::State& state)
         const long faults1 = ThreadPageFaults();
         bare += bareLoad.Run();
         bareFaults += ThreadPageFaults() - faults1;
+        // Outside the timed spans: the switch must have left exactly the new level's objects.
+        if (LiveGameObjectIDs().size() != size_t(kLevelObjects))
+            loadedTheLevel = false;
     }
+    if (!loadedTheLevel)
+        state.SkipWithError("a switch did not leave the level's 20,000 game objects live");
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
     state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
@@ -276,14 +310,7 @@ void BM_LevelSwitch(benchmark::State& state)
     state.counters["bare_objects_per_second"] = bare > 0 ? kLevelObjects * state.iterations() / bare : 0;
     state.counters["bare_ratio"] = bare > 0 ? load / bare : 0;
 
-    std::vector<SInt32> gameObjects;
-    ForEachLiveObject(
-        [&](Object* object)
-        {
-            if (object->GetClassID() == ClassID_GameObject)
-                gameObjects.push_back(object->GetInstanceID());
-        });
-    DestroyGameObjects(gameObjects);
+    DestroyGameObjects(LiveGameObjectIDs());
     GetPreloadManagerHooks() = PreloadManagerHooks();
     SetEngineCleanupHooks(EngineCleanupHooks());
     SetConsoleStreams(nullptr, nullptr);

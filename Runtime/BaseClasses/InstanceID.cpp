@@ -193,6 +193,15 @@ Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object)
     return inserted.first->second;
 }
 
+Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object, int classID)
+{
+    LiveObjectRegistry& registry = Registry();
+    const auto inserted = registry.map.insert(InstanceIDMap::value_type(instanceID, object));
+    if (inserted.second && IsDerivedFromClassID(classID, ClassID_GameManager))
+        registry.gameManagers.push_back(object);
+    return inserted.first->second;
+}
+
 void ReserveInstanceIDsNoLock(size_t count)
 {
     LiveObjectRegistry& registry = Registry();
@@ -322,9 +331,21 @@ void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData)
     // The table has many more buckets than objects: its buckets are walked
     // directly, from the first live one on, with one test of the key each
     // (empty buckets hold -1 and erased ones -2, IDs no object has).
+    // The objects lie in the table's hash order, not in memory order: each
+    // visitor's first read of one would miss the cache, so the objects a few
+    // buckets ahead are fetched while the current one is visited.
     const InstanceIDMap& map = Registry().map;
     const auto first = map.begin();
-    for (auto bucket = first.pos; bucket != first.end; ++bucket)
+    constexpr std::ptrdiff_t kAhead = 16;
+    auto bucket = first.pos;
+    for (; first.end - bucket > kAhead; ++bucket)
+    {
+        if (static_cast<UInt32>(bucket[kAhead].first) + 2u > 1u)
+            __builtin_prefetch(bucket[kAhead].second);
+        if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+            visit(bucket->second, userData);
+    }
+    for (; bucket != first.end; ++bucket)
         if (static_cast<UInt32>(bucket->first) + 2u > 1u)
             visit(bucket->second, userData);
 }

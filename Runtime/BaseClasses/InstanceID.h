@@ -33,8 +33,11 @@ void RegisterInstanceID(Object* object);
 // The same; answers the object the ID maps to afterwards.
 Object* RegisterInstanceIDNoLock(Object* object);
 // The same for an object whose ID (instanceID, the object's own) the caller
-// already knows: the object itself is not read.
+// already knows.
 Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object);
+// The same for an object whose ID and class ID (its own) the caller already
+// knows: the object itself is not read.
+Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object, int classID);
 // Makes room for count more objects so that registering them does not rehash;
 // the caller holds the lock or is the only thread.
 void ReserveInstanceIDsNoLock(size_t count);

@@ -1273,7 +1273,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
             {
                 if (entry.object == nullptr)
                     return;
-                if (RegisterInstanceIDNoLock(entry.instanceID, entry.object) == entry.object)
+                if (RegisterInstanceIDNoLock(entry.instanceID, entry.object, entry.classID) == entry.object)
                     queue.AddRegistered(*entry.object, entry.instanceID, entry.classID, eraseCount);
                 else
                     queue.Add(*entry.object);
