@@ -352,6 +352,51 @@ TEST_F(ObjectTest, ManagerTableSlots)
     EXPECT_TRUE(IsInPlayMode());
 }
 
+// The registry lists the live game managers itself (the level switch asks for
+// them without walking every object): a manager appears when it is
+// registered, by any path, and leaves when it is destroyed; an object that
+// is not registered, or not a manager, never appears.
+TEST_F(ObjectTest, LiveGameManagersAreTheRegisteredManagers)
+{
+    object_test_managers::RegisterClass_TimeManager();
+    InitializeClassRegistry();
+    auto liveManagers = []
+    {
+        std::vector<Object*> managers;
+        GetLiveGameManagers(managers);
+        return std::multiset<Object*>(managers.begin(), managers.end());
+    };
+    const std::multiset<Object*> before = liveManagers();
+    auto with = [&](std::initializer_list<Object*> added)
+    {
+        std::multiset<Object*> expected = before;
+        expected.insert(added.begin(), added.end());
+        return expected;
+    };
+
+    Object* made = CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateObjectDefault);
+    Object* asset = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    EXPECT_EQ(liveManagers(), with({made}));
+
+    // Read on a loading thread: not live until the loader registers it, by
+    // the class ID it read from the file.
+    Object* loaded = CreateObjectFromClassID(ClassID_TimeManager, 41000, nullptr, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(liveManagers(), with({made}));
+    {
+        ObjectRegistryLock lock;
+        EXPECT_EQ(RegisterInstanceIDNoLock(41000, loaded, ClassID_TimeManager), loaded);
+        // A second registration of the ID keeps the first object and lists nothing more.
+        EXPECT_EQ(RegisterInstanceIDNoLock(41000, made, ClassID_TimeManager), loaded);
+    }
+    EXPECT_EQ(liveManagers(), with({made, loaded}));
+
+    DestroyObject(made);
+    EXPECT_EQ(liveManagers(), with({loaded}));
+    DestroyObject(loaded);
+    DestroyObject(asset);
+    EXPECT_EQ(liveManagers(), before);
+}
+
 // Objects made without a named allocator come from their class's pool (one
 // per class, of the class's size) and go back to it when destroyed, so the
 // next object of the class reuses the block; a named allocator is kept.
