@@ -317,5 +317,5 @@ void BM_LevelSwitch(benchmark::State& state)
     if (quiet != nullptr)
         fclose(quiet);
 }
-BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 } // namespace
