@@ -6,7 +6,7 @@
 // frame, for addr2line), or to standard error.
 //
 // Frames end where the player presents (its glFlush, called directly or
-// through eglGetProcAddress): the report lists the main thread's allocations
+// through eglGetProcAddress), and its glDrawElements calls are counted: the report lists the main thread's allocations
 // of each frame, and ZORVA_HEAP_COUNTER_FRAMES=first-last limits the call-site
 // counts to those frames (counted from 1).
 // Use: LD_PRELOAD=zorva-heap-counter.so zorva-player ...
@@ -224,6 +224,13 @@ void glFlush()
     FlushAndEndFrame();
 }
 
+void glDrawElements(unsigned mode, int count, unsigned type, const void* indices)
+{
+    if (gDrawElements == nullptr)
+        gDrawElements = Next<DrawElementsFunction>("glDrawElements");
+    CountingDrawElements(mode, count, type, indices);
+}
+
 void* eglGetProcAddress(const char* name)
 {
     static ProcFunction real = Next<ProcFunction>("eglGetProcAddress");
@@ -231,11 +238,6 @@ void* eglGetProcAddress(const char* name)
     {
         gFlush = reinterpret_cast<FlushFunction>(real(name));
         return reinterpret_cast<void*>(&FlushAndEndFrame);
-    }
-    if (strcmp(name, "glDrawElements") == 0)
-    {
-        gDrawElements = reinterpret_cast<DrawElementsFunction>(real(name));
-        return reinterpret_cast<void*>(&CountingDrawElements);
     }
     return real(name);
 }
