@@ -19,6 +19,7 @@
 // left the level's 20,000 game objects live.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -236,7 +237,11 @@ struct LevelFile
     std::string path;
 };
 
-// The level's game objects that are live now.
+// The level's game objects that are live now, by ascending ID: destroyed in
+// that order, as a switch destroys them, they go back to their pool in the
+// order they were made, and the next level's objects are made in a
+// contiguous run again (in the table's hash order, the pool would hand the
+// next level scattered blocks).
 std::vector<SInt32> LiveGameObjectIDs()
 {
     std::vector<SInt32> gameObjects;
@@ -246,6 +251,7 @@ std::vector<SInt32> LiveGameObjectIDs()
             if (object->GetClassID() == ClassID_GameObject)
                 gameObjects.push_back(object->GetInstanceID());
         });
+    std::sort(gameObjects.begin(), gameObjects.end());
     return gameObjects;
 }
 
@@ -278,6 +284,8 @@ void BM_LevelSwitch(benchmark::State& state)
     DestroyGameObjects(LiveGameObjectIDs());
     bareLoad.Run();
 
+    // What earlier benchmarks of the process left live: every walk of a switch visits it too.
+    const size_t otherLiveObjects = GetLiveObjectCount();
     double load = 0, raw = 0, bare = 0;
     long loadFaults = 0, bareFaults = 0;
     bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(kLevelObjects);
@@ -309,6 +317,7 @@ void BM_LevelSwitch(benchmark::State& state)
     state.counters["ratio"] = raw > 0 ? load / raw : 0;
     state.counters["bare_objects_per_second"] = bare > 0 ? kLevelObjects * state.iterations() / bare : 0;
     state.counters["bare_ratio"] = bare > 0 ? load / bare : 0;
+    state.counters["other_live_objects"] = double(otherLiveObjects);
 
     DestroyGameObjects(LiveGameObjectIDs());
     GetPreloadManagerHooks() = PreloadManagerHooks();
