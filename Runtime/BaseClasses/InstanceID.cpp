@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <vector>
@@ -319,6 +320,33 @@ void GetLiveGameManagers(std::vector<Object*>& managers)
 {
     const std::vector<Object*>& live = Registry().gameManagers;
     managers.assign(live.begin(), live.end());
+}
+
+// Three counting passes of 11 bits each over the biased key: a level holds
+// tens of thousands of objects, and a comparison sort of them cost more than
+// the walk that collected them.
+void SortByInstanceID(std::vector<std::pair<SInt32, Object*>>& items)
+{
+    if (items.size() < 256)
+    {
+        std::sort(items.begin(), items.end(),
+                  [](const std::pair<SInt32, Object*>& a, const std::pair<SInt32, Object*>& b)
+                  { return a.first < b.first; });
+        return;
+    }
+    std::vector<std::pair<SInt32, Object*>> scratch(items.size());
+    auto key = [](SInt32 id) { return static_cast<UInt32>(id) ^ 0x80000000u; };
+    for (int shift : {0, 11, 22})
+    {
+        std::vector<size_t> start(2049, 0);
+        for (const auto& item : items)
+            ++start[((key(item.first) >> shift) & 2047u) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const auto& item : items)
+            scratch[start[(key(item.first) >> shift) & 2047u]++] = item;
+        items.swap(scratch);
+    }
 }
 
 size_t GetLiveObjectCount()

@@ -8,6 +8,7 @@
 // and every change of the map. Look-ups without the lock are for the main thread.
 #include <atomic>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Utilities/BaseTypes.h"
@@ -72,6 +73,10 @@ void ClearLiveInstanceIDs(SInt32* instanceIDs, int count);
 // The live objects that are game managers (IsGameManagerObject), in the
 // order they were registered; the caller holds the lock or is the main thread.
 void GetLiveGameManagers(std::vector<Object*>& managers);
+
+// Sorts (instance ID, object) pairs by ascending signed ID (the IDs distinct),
+// as the walks that collect them in the table's hash order need them.
+void SortByInstanceID(std::vector<std::pair<SInt32, Object*>>& items);
 
 // Number of live objects, and a visit of each (in the table's order).
 size_t GetLiveObjectCount();

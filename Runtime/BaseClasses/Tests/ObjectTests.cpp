@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
@@ -229,6 +232,40 @@ TEST_F(ObjectTest, VisitingLiveObjectsSeesEachLiveOneOnceAndNoDestroyedOne)
     EXPECT_EQ(GetLiveObjectCount(), before + live.size());
     for (Object* object : live)
         DestroyObject(object);
+}
+
+// Sizes on both sides of the switch to the counting sort, IDs of both signs
+// and at the ends of the range, in hash order and reversed.
+TEST(SortByInstanceIDTest, GivesAscendingSignedOrderAtEverySize)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(5000)})
+        for (bool reversed : {false, true})
+        {
+            std::vector<std::pair<SInt32, Object*>> items;
+            for (size_t i = 0; i < size; ++i)
+            {
+                SInt32 id = static_cast<SInt32>(InstanceIDHash(static_cast<UInt32>(i)) & ~1u);
+                if (i == 1)
+                    id = INT32_MIN;
+                else if (i == 2)
+                    id = INT32_MAX - 1;
+                else if (i == 3)
+                    id = -12;
+                items.emplace_back(id, reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 8));
+            }
+            std::sort(items.begin(), items.end());
+            items.erase(std::unique(items.begin(), items.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        items.end());
+            const std::vector<std::pair<SInt32, Object*>> expected = items;
+            if (reversed)
+                std::reverse(items.begin(), items.end());
+            else
+                std::sort(items.begin(), items.end(), [](const auto& a, const auto& b)
+                          { return InstanceIDHash(UInt32(a.first)) < InstanceIDHash(UInt32(b.first)); });
+            SortByInstanceID(items);
+            EXPECT_EQ(items, expected) << size << (reversed ? " reversed" : " in hash order");
+        }
 }
 
 TEST(InstanceIDHashTest, JenkinsHashValues)
