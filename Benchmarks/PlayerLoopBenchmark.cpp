@@ -117,6 +117,7 @@ public:
         for (int slot = 0; slot < kManagerCount; ++slot)
         {
             m_Previous[slot] = GetGameManager(slot);
+            m_PreviousIDs[slot] = m_Previous[slot] != nullptr ? m_Previous[slot]->GetInstanceID() : 0;
             SetGameManager(slot, nullptr);
         }
         for (int slot : kLoadedManagerSlots)
@@ -127,17 +128,31 @@ public:
     ~EngineScope()
     {
         DestroyPreloadManager();
+        // A level switch rebuilds the table from every live manager, so a slot
+        // may hold one that was there before this scope: that one is not this
+        // scope's to destroy. A previous manager that did not survive (a
+        // switch destroys level managers) is not put back: its slot would
+        // point at freed memory for the next benchmark.
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            if (GameManager* manager = GetGameManager(slot))
+                if (!IsPrevious(manager))
+                    DestroyObject(manager);
         for (int slot = 0; slot < kManagerCount; ++slot)
         {
-            if (GameManager* manager = GetGameManager(slot))
-                DestroyObject(manager);
-            SetGameManager(slot, m_Previous[slot]);
+            const bool live = m_Previous[slot] != nullptr && InstanceIDToObject(m_PreviousIDs[slot]) == m_Previous[slot];
+            SetGameManager(slot, live ? m_Previous[slot] : nullptr);
         }
         ReleaseScreenManager();
     }
 
 private:
+    bool IsPrevious(const GameManager* manager) const
+    {
+        return std::find(std::begin(m_Previous), std::end(m_Previous), manager) != std::end(m_Previous);
+    }
+
     GameManager* m_Previous[kManagerCount];
+    SInt32 m_PreviousIDs[kManagerCount];
     UserDefaults m_Store{""};
     ScopedStandardUserDefaults m_StoreScope{m_Store};
 };
