@@ -14,9 +14,12 @@
 // level file's bytes raw ("ratio") and against the bare load of
 // BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. The
 // loading thread's pick-up latency (it polls its queue every 0.1 s when idle)
-// is left out.
+// is left out. Each repetition starts with the level's memory warm on both
+// sides and no level object live; the benchmark fails unless every switch
+// left the level's 20,000 game objects live.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +117,7 @@ public:
         for (int slot = 0; slot < kManagerCount; ++slot)
         {
             m_Previous[slot] = GetGameManager(slot);
+            m_PreviousIDs[slot] = m_Previous[slot] != nullptr ? m_Previous[slot]->GetInstanceID() : 0;
             SetGameManager(slot, nullptr);
         }
         for (int slot : kLoadedManagerSlots)
@@ -124,17 +128,31 @@ public:
     ~EngineScope()
     {
         DestroyPreloadManager();
+        // A level switch rebuilds the table from every live manager, so a slot
+        // may hold one that was there before this scope: that one is not this
+        // scope's to destroy. A previous manager that did not survive (a
+        // switch destroys level managers) is not put back: its slot would
+        // point at freed memory for the next benchmark.
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            if (GameManager* manager = GetGameManager(slot))
+                if (!IsPrevious(manager))
+                    DestroyObject(manager);
         for (int slot = 0; slot < kManagerCount; ++slot)
         {
-            if (GameManager* manager = GetGameManager(slot))
-                DestroyObject(manager);
-            SetGameManager(slot, m_Previous[slot]);
+            const bool live = m_Previous[slot] != nullptr && InstanceIDToObject(m_PreviousIDs[slot]) == m_Previous[slot];
+            SetGameManager(slot, live ? m_Previous[slot] : nullptr);
         }
         ReleaseScreenManager();
     }
 
 private:
+    bool IsPrevious(const GameManager* manager) const
+    {
+        return std::find(std::begin(m_Previous), std::end(m_Previous), manager) != std::end(m_Previous);
+    }
+
     GameManager* m_Previous[kManagerCount];
+    SInt32 m_PreviousIDs[kManagerCount];
     UserDefaults m_Store{""};
     ScopedStandardUserDefaults m_StoreScope{m_Store};
 };
@@ -234,6 +252,33 @@ struct LevelFile
     std::string path;
 };
 
+// The level's game objects that are live now, by ascending ID: destroyed in
+// that order, as a switch destroys them, they go back to their pool in the
+// order they were made, and the next level's objects are made in a
+// contiguous run again (in the table's hash order, the pool would hand the
+// next level scattered blocks).
+std::vector<SInt32> LiveGameObjectIDs()
+{
+    std::vector<SInt32> gameObjects;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (object->GetClassID() == ClassID_GameObject)
+                gameObjects.push_back(object->GetInstanceID());
+        });
+    std::sort(gameObjects.begin(), gameObjects.end());
+    return gameObjects;
+}
+
+void SwitchToLevel(const std::string& path)
+{
+    PreloadLevelOperation operation;
+    operation.m_LevelPath = path;
+    operation.m_LevelIndex = 1;
+    operation.Perform();
+    operation.IntegrateMainThread();
+}
+
 void BM_LevelSwitch(benchmark::State& state)
 {
     static LevelFile level;
@@ -246,17 +291,24 @@ void BM_LevelSwitch(benchmark::State& state)
     ResetLevelStateForFirstLevel();
 
     BareLoadBaseline<Zorva::GameObject> bareLoad(level.path);
+    // Every repetition starts from the same state: both sides have run once
+    // (their memory is mapped and the file is in the page cache) and no level
+    // object is live, so the first switch of each repetition loads into an
+    // empty scene and the later ones replace the level.
+    SwitchToLevel(level.path);
+    DestroyGameObjects(LiveGameObjectIDs());
+    bareLoad.Run();
+
+    // What earlier benchmarks of the process left live: every walk of a switch visits it too.
+    const size_t otherLiveObjects = GetLiveObjectCount();
     double load = 0, raw = 0, bare = 0;
     long loadFaults = 0, bareFaults = 0;
+    bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(kLevelObjects);
     for (auto _ : state)
     {
         const long faults0 = ThreadPageFaults();
         const double t0 = ThreadSeconds();
-        PreloadLevelOperation operation;
-        operation.m_LevelPath = level.path;
-        operation.m_LevelIndex = 1;
-        operation.Perform();
-        operation.IntegrateMainThread();
+        SwitchToLevel(level.path);
         const double t1 = ThreadSeconds();
         loadFaults += ThreadPageFaults() - faults0;
         std::string bytes;
@@ -268,27 +320,26 @@ void BM_LevelSwitch(benchmark::State& state)
         const long faults1 = ThreadPageFaults();
         bare += bareLoad.Run();
         bareFaults += ThreadPageFaults() - faults1;
+        // Outside the timed spans: the switch must have left exactly the new level's objects.
+        if (LiveGameObjectIDs().size() != size_t(kLevelObjects))
+            loadedTheLevel = false;
     }
+    if (!loadedTheLevel)
+        state.SkipWithError("a switch did not leave the level's 20,000 game objects live");
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
     state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
     state.counters["ratio"] = raw > 0 ? load / raw : 0;
     state.counters["bare_objects_per_second"] = bare > 0 ? kLevelObjects * state.iterations() / bare : 0;
     state.counters["bare_ratio"] = bare > 0 ? load / bare : 0;
+    state.counters["other_live_objects"] = double(otherLiveObjects);
 
-    std::vector<SInt32> gameObjects;
-    ForEachLiveObject(
-        [&](Object* object)
-        {
-            if (object->GetClassID() == ClassID_GameObject)
-                gameObjects.push_back(object->GetInstanceID());
-        });
-    DestroyGameObjects(gameObjects);
+    DestroyGameObjects(LiveGameObjectIDs());
     GetPreloadManagerHooks() = PreloadManagerHooks();
     SetEngineCleanupHooks(EngineCleanupHooks());
     SetConsoleStreams(nullptr, nullptr);
     if (quiet != nullptr)
         fclose(quiet);
 }
-BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 } // namespace

@@ -206,7 +206,24 @@ Result System::update()
         bool customRolloff;
         float gain, pan, pitch;
     };
-    std::vector<Work> work;
+    // Kept from one update to the next on the calling thread, so that a frame's
+    // update does not allocate; an update reached again from inside (a rolloff
+    // callback) uses its own.
+    thread_local std::vector<Work> keptWork;
+    thread_local bool keptWorkInUse = false;
+    std::vector<Work> ownWork;
+    std::vector<Work>& work = keptWorkInUse ? ownWork : keptWork;
+    struct Release
+    {
+        bool* flag;
+        ~Release()
+        {
+            if (flag != nullptr)
+                *flag = false;
+        }
+    } release{keptWorkInUse ? nullptr : &keptWorkInUse};
+    keptWorkInUse = true;
+    work.clear();
     Vector listener, listenerVelocity, forward, up;
     RolloffCallback rolloff;
     float dopplerScale, distanceFactor, rolloffScale;

@@ -25,7 +25,7 @@ ManagedWrapperHost& GetManagedWrapperHost()
 
 Object::Object(BaseAllocator* allocator, ObjectCreationMode)
     : m_Allocator(allocator), m_InstanceID(0), m_IsPersistent(0), m_FlagField(0), m_CollectorMarks(0),
-      m_GCHandle(0), m_ManagedWrapper(nullptr)
+      m_IsGameManager(0), m_GCHandle(0), m_ManagedWrapper(nullptr)
 {
 }
 

@@ -114,6 +114,10 @@ public:
 
     BaseAllocator* GetAllocator() const { return m_Allocator; }
 
+    // Set for the game managers from their construction on, so that the
+    // registry can list the live ones without a walk over every object.
+    bool IsGameManagerObject() const { return m_IsGameManager; }
+
     const char* GetClassName() const;
 
     // Managed wrapper: the script-side object that stands for this one.
@@ -126,12 +130,16 @@ public:
     // Binds the weak handle's target strongly again; false when it was collected.
     bool StrengthenManagedWrapper();
 
+protected:
+    void MarkAsGameManager() { m_IsGameManager = 1; }
+
 private:
     BaseAllocator* m_Allocator;
     SInt32 m_InstanceID;
     UInt16 m_IsPersistent : 1;
     UInt16 m_FlagField : 4;
     UInt16 m_CollectorMarks : 8;
+    UInt16 m_IsGameManager : 1;
     UInt32 m_GCHandle;
     ManagedObject* m_ManagedWrapper;
 };

@@ -19,7 +19,9 @@ struct ClassCallbacks
 
 struct CStringLess
 {
-    bool operator()(const std::string& a, const std::string& b) const { return a.compare(b) < 0; }
+    // Names from scripts are looked up as views, without making a string.
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a.compare(b) < 0; }
 };
 
 struct Registry
@@ -144,7 +146,7 @@ RTTI* FindClassRecord(int classID)
     return it == registry.records.end() ? nullptr : &it->second;
 }
 
-int ClassNameToID(const std::string& name)
+int ClassNameToID(std::string_view name)
 {
     Registry& registry = GetRegistry();
     auto it = registry.nameToID.find(name);

@@ -9,6 +9,7 @@
 // no record yet, so any order works) and builds the derivation table.
 // The registry is written on the main thread at start-up and read-only after.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Runtime/Utilities/BaseTypes.h"
@@ -57,7 +58,7 @@ void RegisterClassWithBase(int classID, int baseClassID, ClassCallback* register
 void RegisterObjectClass();
 
 RTTI* FindClassRecord(int classID);
-int ClassNameToID(const std::string& name); // -1 when unknown
+int ClassNameToID(std::string_view name); // -1 when unknown
 const std::string& ClassIDToName(int classID); // empty when unknown
 int GetSuperClassID(int classID);              // 0 without a base
 // The registry's derivation table as the inline test below reads it: bit

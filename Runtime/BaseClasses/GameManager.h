@@ -39,7 +39,7 @@ class GameManager : public Object
     REGISTER_DERIVED_ABSTRACT_CLASS(GameManager, Object)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    GameManager(BaseAllocator* allocator, ObjectCreationMode mode) : Object(allocator, mode) {}
+    GameManager(BaseAllocator* allocator, ObjectCreationMode mode) : Object(allocator, mode) { MarkAsGameManager(); }
     // Empties every slot that holds this manager.
     ~GameManager() override;
 

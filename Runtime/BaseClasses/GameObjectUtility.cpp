@@ -399,13 +399,27 @@ void CollectActiveGameObjectIDs(std::vector<SInt32>& ids)
 
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const MessageData& data)
 {
-    // In ascending instance-ID order; a receiver may destroy or deactivate
-    // others, so each is looked up again.
-    std::vector<SInt32> receivers;
-    CollectActiveGameObjectIDs(receivers);
-    for (SInt32 instanceID : receivers)
+    // In ascending instance-ID order. The active lists hold the game objects
+    // themselves, so while no object has been destroyed since they were read
+    // (the registry's erase counter is unchanged) a receiver is reached
+    // through its pointer; once a receiver destroyed anything, each later one
+    // is looked up again by its ID.
+    std::vector<std::pair<SInt32, GameObject*>> receivers;
+    for (List<GameObject>* list : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()})
+        for (ListNode<GameObject>* node = list->front(); node != list->end(); node = node->GetNext())
+            receivers.emplace_back(node->GetData()->GetInstanceID(), node->GetData());
+    // Mostly already in order: a level's objects are activated by ascending ID.
+    auto byID = [](const std::pair<SInt32, GameObject*>& a, const std::pair<SInt32, GameObject*>& b)
+    { return a.first < b.first; };
+    if (!std::is_sorted(receivers.begin(), receivers.end(), byID))
+        std::sort(receivers.begin(), receivers.end(), byID);
+    const std::atomic<UInt64>& eraseCounter = GetInstanceIDEraseCounter();
+    const UInt64 eraseCount = eraseCounter.load(std::memory_order_acquire);
+    for (const auto& [instanceID, listed] : receivers)
     {
-        GameObject* gameObject = dynamic_zorva_cast<GameObject>(InstanceIDToObject(instanceID));
+        GameObject* gameObject = listed;
+        if (eraseCounter.load(std::memory_order_acquire) != eraseCount)
+            gameObject = dynamic_zorva_cast<GameObject>(InstanceIDToObject(instanceID));
         if (gameObject != nullptr && gameObject->IsActive())
             gameObject->SendMessageToComponents(message, data);
     }

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <vector>
@@ -125,6 +126,9 @@ struct LiveObjectRegistry
     // Every erasure, for GetInstanceIDEraseCount; changed under the lock.
     std::atomic<UInt64> eraseCount{0};
     InstanceIDMap map;
+    // The live game managers (a few dozen), in registration order: the level
+    // switch asks for them several times and must not walk the whole table.
+    std::vector<Object*> gameManagers;
     Mutex lock;
     SInt32 runtimeCounter = -10;
 };
@@ -183,7 +187,20 @@ Object* RegisterInstanceIDNoLock(Object* object)
 
 Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object)
 {
-    return Registry().map.insert(InstanceIDMap::value_type(instanceID, object)).first->second;
+    LiveObjectRegistry& registry = Registry();
+    const auto inserted = registry.map.insert(InstanceIDMap::value_type(instanceID, object));
+    if (inserted.second && object->IsGameManagerObject())
+        registry.gameManagers.push_back(object);
+    return inserted.first->second;
+}
+
+Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object, int classID)
+{
+    LiveObjectRegistry& registry = Registry();
+    const auto inserted = registry.map.insert(InstanceIDMap::value_type(instanceID, object));
+    if (inserted.second && IsDerivedFromClassID(classID, ClassID_GameManager))
+        registry.gameManagers.push_back(object);
+    return inserted.first->second;
 }
 
 void ReserveInstanceIDsNoLock(size_t count)
@@ -204,8 +221,12 @@ void UnregisterInstanceIDNoLock(SInt32 instanceID)
     if (instanceID == 0)
         return;
     LiveObjectRegistry& registry = Registry();
-    if (registry.map.erase(instanceID) != 0)
+    const auto found = registry.map.find(instanceID);
+    if (found != registry.map.end())
     {
+        if (found->second->IsGameManagerObject())
+            std::erase(registry.gameManagers, found->second);
+        registry.map.erase(found);
         registry.eraseCount.store(registry.eraseCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         ++registry.erasedSinceRebuild;
         registry.KeepRoomAfterErase();
@@ -237,6 +258,16 @@ Object* InstanceIDToObject(SInt32 instanceID)
     const InstanceIDMap& map = Registry().map;
     auto it = map.find(instanceID);
     return it == map.end() ? nullptr : it->second;
+}
+
+void PrefetchInstanceID(SInt32 instanceID)
+{
+    // The bucket count is a power of two and the probe starts at the hash's
+    // bucket; end() points one past the last bucket.
+    const InstanceIDMap& map = Registry().map;
+    const auto end = map.end();
+    const size_t bucket = InstanceIDHash(static_cast<UInt32>(instanceID)) & (map.bucket_count() - 1);
+    __builtin_prefetch(end.pos - map.bucket_count() + bucket);
 }
 
 Object* InstanceIDToObjectThreadSafe(SInt32 instanceID)
@@ -285,6 +316,39 @@ void ClearLiveInstanceIDs(SInt32* instanceIDs, int count)
             instanceIDs[i] = 0;
 }
 
+void GetLiveGameManagers(std::vector<Object*>& managers)
+{
+    const std::vector<Object*>& live = Registry().gameManagers;
+    managers.assign(live.begin(), live.end());
+}
+
+// Three counting passes of 11 bits each over the biased key: a level holds
+// tens of thousands of objects, and a comparison sort of them cost more than
+// the walk that collected them.
+void SortByInstanceID(std::vector<std::pair<SInt32, Object*>>& items)
+{
+    if (items.size() < 256)
+    {
+        std::sort(items.begin(), items.end(),
+                  [](const std::pair<SInt32, Object*>& a, const std::pair<SInt32, Object*>& b)
+                  { return a.first < b.first; });
+        return;
+    }
+    std::vector<std::pair<SInt32, Object*>> scratch(items.size());
+    auto key = [](SInt32 id) { return static_cast<UInt32>(id) ^ 0x80000000u; };
+    for (int shift : {0, 11, 22})
+    {
+        std::vector<size_t> start(2049, 0);
+        for (const auto& item : items)
+            ++start[((key(item.first) >> shift) & 2047u) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const auto& item : items)
+            scratch[start[(key(item.first) >> shift) & 2047u]++] = item;
+        items.swap(scratch);
+    }
+}
+
 size_t GetLiveObjectCount()
 {
     return Registry().map.size();
@@ -295,9 +359,21 @@ void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData)
     // The table has many more buckets than objects: its buckets are walked
     // directly, from the first live one on, with one test of the key each
     // (empty buckets hold -1 and erased ones -2, IDs no object has).
+    // The objects lie in the table's hash order, not in memory order: each
+    // visitor's first read of one would miss the cache, so the objects a few
+    // buckets ahead are fetched while the current one is visited.
     const InstanceIDMap& map = Registry().map;
     const auto first = map.begin();
-    for (auto bucket = first.pos; bucket != first.end; ++bucket)
+    constexpr std::ptrdiff_t kAhead = 16;
+    auto bucket = first.pos;
+    for (; first.end - bucket > kAhead; ++bucket)
+    {
+        if (static_cast<UInt32>(bucket[kAhead].first) + 2u > 1u)
+            __builtin_prefetch(bucket[kAhead].second);
+        if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+            visit(bucket->second, userData);
+    }
+    for (; bucket != first.end; ++bucket)
         if (static_cast<UInt32>(bucket->first) + 2u > 1u)
             visit(bucket->second, userData);
 }

@@ -8,6 +8,8 @@
 // and every change of the map. Look-ups without the lock are for the main thread.
 #include <atomic>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Utilities/BaseTypes.h"
 
@@ -32,8 +34,11 @@ void RegisterInstanceID(Object* object);
 // The same; answers the object the ID maps to afterwards.
 Object* RegisterInstanceIDNoLock(Object* object);
 // The same for an object whose ID (instanceID, the object's own) the caller
-// already knows: the object itself is not read.
+// already knows.
 Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object);
+// The same for an object whose ID and class ID (its own) the caller already
+// knows: the object itself is not read.
+Object* RegisterInstanceIDNoLock(SInt32 instanceID, Object* object, int classID);
 // Makes room for count more objects so that registering them does not rehash;
 // the caller holds the lock or is the only thread.
 void ReserveInstanceIDsNoLock(size_t count);
@@ -51,6 +56,9 @@ const std::atomic<UInt64>& GetInstanceIDEraseCounter();
 void ClampRuntimeInstanceIDCounter();
 
 Object* InstanceIDToObject(SInt32 instanceID);
+// Starts bringing the table's first bucket for the ID into the cache, for a
+// loop that looks up a long list of IDs one by one (a hint only; any ID).
+void PrefetchInstanceID(SInt32 instanceID);
 Object* InstanceIDToObjectThreadSafe(SInt32 instanceID);
 // On the main thread the reference resolution; elsewhere the locked look-up,
 // then a threaded read of the persistent manager.
@@ -61,6 +69,14 @@ Object* LoadPersistentObject(SInt32 instanceID);
 bool IsObjectAvailable(SInt32 instanceID);
 // Zeroes every entry whose ID is live; the caller holds the lock.
 void ClearLiveInstanceIDs(SInt32* instanceIDs, int count);
+
+// The live objects that are game managers (IsGameManagerObject), in the
+// order they were registered; the caller holds the lock or is the main thread.
+void GetLiveGameManagers(std::vector<Object*>& managers);
+
+// Sorts (instance ID, object) pairs by ascending signed ID (the IDs distinct),
+// as the walks that collect them in the table's hash order need them.
+void SortByInstanceID(std::vector<std::pair<SInt32, Object*>>& items);
 
 // Number of live objects, and a visit of each (in the table's order).
 size_t GetLiveObjectCount();

@@ -238,7 +238,9 @@ MonoObject* GameObject_GetComponent(MonoObject* self, MonoReflectionType* type)
 
 MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
 {
-    return FindComponentByClassName(LookupOrRaise(self), MonoStringToStdString(type));
+    Zorva::GameObject& gameObject = LookupOrRaise(self);
+    const MonoStringText name(type);
+    return FindComponentByClassName(gameObject, name.View());
 }
 
 MonoArray* GameObject_GetComponents(MonoObject* self, MonoReflectionType* type)

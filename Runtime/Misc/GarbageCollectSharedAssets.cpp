@@ -140,7 +140,9 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     const size_t countBefore = GetLiveObjectCount();
 
     std::vector<Object*> wrapped, gameObjects, roots;
-    for (Object* object : AllLiveObjects())
+    std::vector<Object*> live = AllLiveObjects();
+    const UInt64 eraseCountAtWalk = GetInstanceIDEraseCount();
+    for (Object* object : live)
     {
         object->SetCollectorMarks(0);
         if (object->GetManagedWrapper() != nullptr)
@@ -187,8 +189,12 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
         if (!IsMarked(*object, kDone))
             DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(object));
 
+    // The live objects are walked again only when some came or went since the
+    // first walk: with no erasure the count can only have grown by creations.
+    if (GetInstanceIDEraseCount() != eraseCountAtWalk || GetLiveObjectCount() != live.size())
+        live = AllLiveObjects();
     std::vector<SInt32> assets, detachedBehaviours, lostScripts;
-    for (Object* object : AllLiveObjects())
+    for (Object* object : live)
     {
         if (!IsScriptBehaviour(*object))
         {

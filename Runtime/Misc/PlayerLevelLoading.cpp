@@ -65,20 +65,6 @@ void ApplyQualityAgain()
         quality->ApplySettings(-1, false);
 }
 
-// Instance IDs of the live objects passing the filter, ascending.
-template <class Filter> std::vector<SInt32> LiveObjectIDs(Filter filter)
-{
-    std::vector<SInt32> ids;
-    ForEachLiveObject(
-        [&](Object* object)
-        {
-            if (filter(*object))
-                ids.push_back(object->GetInstanceID());
-        });
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 void DestroyByID(const std::vector<SInt32>& ids)
 {
     for (SInt32 id : ids)
@@ -96,17 +82,42 @@ void DestroyLevelManagersInTable()
     DestroyByID(managers);
 }
 
+// The level's game objects (neither loaded from a file nor kept), destroyed
+// in ascending instance-ID order. A destruction can take others with it (a
+// hierarchy's children), so each is looked up again before it is destroyed;
+// the look-ups of the next few are started ahead, as the IDs are in no order
+// the table's memory follows.
+void DestroyLevelGameObjects()
+{
+    std::vector<std::pair<SInt32, Object*>> level;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            if (object->GetClassID() == ClassID_GameObject && !object->IsPersistent() &&
+                !object->IsProtectedFromUnloading())
+                level.emplace_back(object->GetInstanceID(), object);
+        });
+    SortByInstanceID(level);
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < level.size(); ++i)
+    {
+        if (i + kAhead < level.size())
+        {
+            PrefetchInstanceID(level[i + kAhead].first);
+            // A hint only: the object may be gone by then, and a prefetch never faults.
+            __builtin_prefetch(level[i + kAhead].second);
+        }
+        if (Object* object = InstanceIDToObject(level[i].first))
+            DestroyObjectAndComponents(object, false);
+    }
+}
+
 void DestroyLevelObjects()
 {
     PlayerSubsystemHooks& hooks = GetPlayerSubsystemHooks();
     if (hooks.flushCuller)
         hooks.flushCuller();
-    DestroyByID(LiveObjectIDs(
-        [](Object& object)
-        {
-            return object.GetClassID() == ClassID_GameObject && !object.IsPersistent() &&
-                   !object.IsProtectedFromUnloading();
-        }));
+    DestroyLevelGameObjects();
     DestroyLevelManagersInTable();
     if (GameManager* physics = GetGameManager(kPhysicsManager))
         physics->OnLevelUnload();

@@ -53,12 +53,19 @@ template <class Filter> std::vector<SInt32> LiveObjectIDs(Filter filter)
     return ids;
 }
 
-std::vector<SInt32> LiveGameManagerIDs()
+// The live game managers by ascending instance ID, from the registry's own
+// list of them (a walk over every live object would cost the level's size).
+std::vector<GameManager*> LiveGameManagers()
 {
-    std::vector<SInt32> ids;
-    FindObjectIDsOfClass(ClassID_GameManager, &ids);
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    std::vector<Object*> live;
+    GetLiveGameManagers(live);
+    std::vector<GameManager*> managers;
+    managers.reserve(live.size());
+    for (Object* object : live)
+        managers.push_back(static_cast<GameManager*>(object));
+    std::sort(managers.begin(), managers.end(), [](const GameManager* a, const GameManager* b)
+              { return a->GetInstanceID() < b->GetInstanceID(); });
+    return managers;
 }
 } // namespace
 
@@ -139,11 +146,8 @@ void RebuildGameManagerTable(const std::vector<SInt32>& managerInstanceIDs)
             ErrorString("manager == NULL");
 
     std::map<int, std::vector<GameManager*>> byClass;
-    for (SInt32 id : LiveGameManagerIDs())
-    {
-        GameManager* manager = static_cast<GameManager*>(InstanceIDToObject(id));
+    for (GameManager* manager : LiveGameManagers())
         byClass[manager->GetClassID()].push_back(manager);
-    }
     for (int slot = 0; slot < kManagerCount; ++slot)
     {
         SetGameManager(slot, nullptr);
@@ -164,7 +168,7 @@ void RebuildGameManagerTable(const std::vector<SInt32>& managerInstanceIDs)
 
 std::string VerifyGlobalManagers()
 {
-    const std::vector<SInt32> managers = LiveGameManagerIDs();
+    const std::vector<GameManager*> managers = LiveGameManagers();
     std::string problems;
     for (int slot = 0; slot < kManagerCount; ++slot)
     {
@@ -172,15 +176,15 @@ std::string VerifyGlobalManagers()
         if (classID == -1)
             continue;
         SetGameManager(slot, nullptr);
-        std::vector<SInt32> matching;
-        for (SInt32 id : managers)
-            if (IsObjectDerivedFrom(InstanceIDToObject(id), classID))
-                matching.push_back(id);
-        if (matching.size() == 1)
-            SetGameManager(
-                slot, dynamic_zorva_cast<GameManager>(PPtr<Object>::FromInstanceID(matching[0]).Resolve()));
+        GameManager* match = nullptr;
+        size_t matching = 0;
+        for (GameManager* manager : managers)
+            if (IsObjectDerivedFrom(manager, classID) && ++matching == 1)
+                match = manager;
+        if (matching == 1)
+            SetGameManager(slot, match);
         else if (slot < kGlobalManagerCount)
-            problems += (matching.empty() ? " Missing " : " Too many instances of ") + ClassIDToName(classID);
+            problems += (matching == 0 ? " Missing " : " Too many instances of ") + ClassIDToName(classID);
     }
     return problems;
 }

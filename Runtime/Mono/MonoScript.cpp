@@ -118,7 +118,7 @@ template <class Predicate> MonoScript* MonoScriptCache::Find(Predicate predicate
     return nullptr;
 }
 
-MonoScript* MonoScriptCache::FindScriptByClassName(const std::string& name)
+MonoScript* MonoScriptCache::FindScriptByClassName(std::string_view name)
 {
     return Find([&](MonoScript& script) { return script.GetScriptClassName() == name; });
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -133,7 +134,7 @@ class MonoScriptCache
 {
 public:
     void Register(MonoScript* script);
-    MonoScript* FindScriptByClassName(const std::string& name);
+    MonoScript* FindScriptByClassName(std::string_view name);
     MonoScript* FindScriptForClass(MonoClass* klass);
     std::set<SInt32>& GetInstanceIDs() { return m_Scripts; }
     void Clear() { m_Scripts.clear(); }

@@ -135,7 +135,7 @@ MonoArray* FindComponentsByManagedClass(Zorva::GameObject& gameObject, MonoRefle
     return NewObjectArray(elementClass, CollectComponents(gameObject, klass, false));
 }
 
-MonoObject* FindComponentByClassName(Zorva::GameObject& gameObject, const std::string& name)
+MonoObject* FindComponentByClassName(Zorva::GameObject& gameObject, std::string_view name)
 {
     const int classID = ClassNameToID(name);
     if (classID != -1 && IsDerivedFromClassID(classID, ClassID_Component))

@@ -4,6 +4,7 @@
 // script behaviours, every object of a type, the native side of a scriptable
 // object's construction, and tags resolved for scripts. Main thread only.
 #include <string>
+#include <string_view>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -19,7 +20,7 @@ MonoObject* FindComponentByManagedClass(Zorva::GameObject& gameObject, MonoRefle
 // Every such component in list order, in an array of the type (typed) or of "Component".
 MonoArray* FindComponentsByManagedClass(Zorva::GameObject& gameObject, MonoReflectionType* type, bool typed);
 // An engine component class by name, else the script registered under that class name.
-MonoObject* FindComponentByClassName(Zorva::GameObject& gameObject, const std::string& name);
+MonoObject* FindComponentByClassName(Zorva::GameObject& gameObject, std::string_view name);
 
 // Calls the named method, with the argument or none, on every script
 // behaviour of the game object that has it; true when some method was called.

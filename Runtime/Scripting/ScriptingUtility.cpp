@@ -39,6 +39,30 @@ std::string MonoStringToStdString(MonoString* string)
     return result;
 }
 
+MonoStringText::MonoStringText(MonoString* string)
+{
+    if (string == nullptr)
+    {
+        m_InBuffer = true;
+        return;
+    }
+    const int length = mono_string_length(string);
+    const mono_unichar2* units = mono_string_chars(string);
+    if (length <= static_cast<int>(sizeof(m_Buffer)))
+    {
+        int i = 0;
+        for (; i < length && units[i] < 128; ++i)
+            m_Buffer[i] = static_cast<char>(units[i]);
+        if (i == length)
+        {
+            m_Length = static_cast<size_t>(length);
+            m_InBuffer = true;
+            return;
+        }
+    }
+    m_Converted = MonoStringToStdString(string);
+}
+
 MonoString* NewMonoStringOrEmpty(const char* text)
 {
     // This runtime makes a string of any bytes; the engine's rule turns text that is not UTF-8 into "".

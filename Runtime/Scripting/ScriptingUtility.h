@@ -2,6 +2,7 @@
 // Conversions between engine values and managed strings, arrays and classes,
 // used by every binding and by the script host. Main thread, runtime started.
 #include <string>
+#include <string_view>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -15,6 +16,23 @@ template <class T> T& ManagedFirstField(MonoObject* object)
 
 // Null gives the empty text. ASCII strings are copied without the runtime's conversion.
 std::string MonoStringToStdString(MonoString* string);
+
+// The text MonoStringToStdString gives, without a heap allocation for ASCII
+// of up to 256 units (class names, tags: what scripts pass every frame).
+class MonoStringText
+{
+public:
+    explicit MonoStringText(MonoString* string);
+    MonoStringText(const MonoStringText&) = delete;
+    MonoStringText& operator=(const MonoStringText&) = delete;
+    std::string_view View() const { return m_InBuffer ? std::string_view(m_Buffer, m_Length) : m_Converted; }
+
+private:
+    char m_Buffer[256];
+    size_t m_Length = 0;
+    bool m_InBuffer = false;
+    std::string m_Converted;
+};
 // The empty managed string (never null) when the text is not valid UTF-8.
 MonoString* NewMonoStringOrEmpty(const char* text);
 MonoString* NewMonoStringFromStdString(const std::string& text);

@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Collections.Generic;
 using ZorvaEngine;
 
 // ---- Flipbooks: every frame of an effect sheet added once, then one frame
@@ -27,11 +28,19 @@ public abstract class FlipbookSequence : ControllerSequence
     {
     }
 
-    // Shows the one quad of the frame.
+    // Shows the one quad of the frame, as hiding all quads and showing that
+    // one would, with one rebuild instead of two: the batch keeps one visible
+    // slot, so the rebuild sends only the channels of that quad that differ
+    // (its texture corners) and keeps the normals and triangles, where the
+    // hide and the show would each clear and refill the whole mesh.
     public void ShowFrame(int index)
     {
-        batch.HideAllQuads();
-        batch.quads[index].SetVisible(true);
+        batch.SetLive(false);
+        List<HUDQuad> quads = batch.quads;
+        for (int i = 0; i < quads.Count; ++i)
+            quads[i].visible = false;
+        quads[index].visible = true;
+        batch.SetLive(true);
     }
 
     protected override IEnumerator Run()

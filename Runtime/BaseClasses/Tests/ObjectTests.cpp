@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
@@ -231,6 +234,40 @@ TEST_F(ObjectTest, VisitingLiveObjectsSeesEachLiveOneOnceAndNoDestroyedOne)
         DestroyObject(object);
 }
 
+// Sizes on both sides of the switch to the counting sort, IDs of both signs
+// and at the ends of the range, in hash order and reversed.
+TEST(SortByInstanceIDTest, GivesAscendingSignedOrderAtEverySize)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(5000)})
+        for (bool reversed : {false, true})
+        {
+            std::vector<std::pair<SInt32, Object*>> items;
+            for (size_t i = 0; i < size; ++i)
+            {
+                SInt32 id = static_cast<SInt32>(InstanceIDHash(static_cast<UInt32>(i)) & ~1u);
+                if (i == 1)
+                    id = INT32_MIN;
+                else if (i == 2)
+                    id = INT32_MAX - 1;
+                else if (i == 3)
+                    id = -12;
+                items.emplace_back(id, reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 8));
+            }
+            std::sort(items.begin(), items.end());
+            items.erase(std::unique(items.begin(), items.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        items.end());
+            const std::vector<std::pair<SInt32, Object*>> expected = items;
+            if (reversed)
+                std::reverse(items.begin(), items.end());
+            else
+                std::sort(items.begin(), items.end(), [](const auto& a, const auto& b)
+                          { return InstanceIDHash(UInt32(a.first)) < InstanceIDHash(UInt32(b.first)); });
+            SortByInstanceID(items);
+            EXPECT_EQ(items, expected) << size << (reversed ? " reversed" : " in hash order");
+        }
+}
+
 TEST(InstanceIDHashTest, JenkinsHashValues)
 {
     // Reference values computed independently from the six steps.
@@ -350,6 +387,51 @@ TEST_F(ObjectTest, ManagerTableSlots)
     EXPECT_EQ(GetGameManager(kTimeManager), nullptr);
     EXPECT_EQ(GetGameManager(kScene), nullptr);
     EXPECT_TRUE(IsInPlayMode());
+}
+
+// The registry lists the live game managers itself (the level switch asks for
+// them without walking every object): a manager appears when it is
+// registered, by any path, and leaves when it is destroyed; an object that
+// is not registered, or not a manager, never appears.
+TEST_F(ObjectTest, LiveGameManagersAreTheRegisteredManagers)
+{
+    object_test_managers::RegisterClass_TimeManager();
+    InitializeClassRegistry();
+    auto liveManagers = []
+    {
+        std::vector<Object*> managers;
+        GetLiveGameManagers(managers);
+        return std::multiset<Object*>(managers.begin(), managers.end());
+    };
+    const std::multiset<Object*> before = liveManagers();
+    auto with = [&](std::initializer_list<Object*> added)
+    {
+        std::multiset<Object*> expected = before;
+        expected.insert(added.begin(), added.end());
+        return expected;
+    };
+
+    Object* made = CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateObjectDefault);
+    Object* asset = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+    EXPECT_EQ(liveManagers(), with({made}));
+
+    // Read on a loading thread: not live until the loader registers it, by
+    // the class ID it read from the file.
+    Object* loaded = CreateObjectFromClassID(ClassID_TimeManager, 41000, nullptr, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(liveManagers(), with({made}));
+    {
+        ObjectRegistryLock lock;
+        EXPECT_EQ(RegisterInstanceIDNoLock(41000, loaded, ClassID_TimeManager), loaded);
+        // A second registration of the ID keeps the first object and lists nothing more.
+        EXPECT_EQ(RegisterInstanceIDNoLock(41000, made, ClassID_TimeManager), loaded);
+    }
+    EXPECT_EQ(liveManagers(), with({made, loaded}));
+
+    DestroyObject(made);
+    EXPECT_EQ(liveManagers(), with({loaded}));
+    DestroyObject(loaded);
+    DestroyObject(asset);
+    EXPECT_EQ(liveManagers(), before);
 }
 
 // Objects made without a named allocator come from their class's pool (one

@@ -234,17 +234,23 @@ bool SkinnedMeshRenderer::PrepareSkinning(UInt32 requestedChannels, SkinningJob&
     }
 
     const int boneCount = static_cast<int>(m_Bones.size());
-    Matrix4x4f* matrices = boneCount > 0 ? new Matrix4x4f[boneCount] : nullptr;
+    if (m_BoneMatrices.size() < static_cast<size_t>(boneCount))
+        m_BoneMatrices.resize(static_cast<size_t>(boneCount));
+    Matrix4x4f* matrices = boneCount > 0 ? m_BoneMatrices.data() : nullptr;
     bool anyBone = false;
     for (int i = 0; i < boneCount; ++i)
+    {
+        // A bone that is gone counts as the identity, not as last frame's matrix.
         if (Transform* bone = m_Bones[i].Resolve())
         {
             matrices[i] = bone->GetLocalToWorldMatrix();
             anyBone = true;
         }
+        else
+            matrices[i] = Matrix4x4f();
+    }
     if (!anyBone)
     {
-        delete[] matrices;
         m_AABB = kZeroBox;
         return false;
     }
@@ -255,7 +261,6 @@ bool SkinnedMeshRenderer::PrepareSkinning(UInt32 requestedChannels, SkinningJob&
     {
         ErrorStringObject("Number of bind poses doesn't match number of bones in skinned mesh.", GetInstanceID());
         m_AABB = kZeroBox;
-        delete[] matrices;
         return false;
     }
     if (!CheckBoneIndices(bonesPerVertex))
@@ -266,7 +271,6 @@ bool SkinnedMeshRenderer::PrepareSkinning(UInt32 requestedChannels, SkinningJob&
                       m_LargestBoneIndex == 0x7FFFFFFF ? -1 : m_LargestBoneIndex, boneCount);
         ErrorStringObject(message, GetInstanceID());
         m_AABB = kZeroBox;
-        delete[] matrices;
         return false;
     }
 
@@ -291,8 +295,7 @@ bool SkinnedMeshRenderer::PrepareSkinning(UInt32 requestedChannels, SkinningJob&
         VertexStreamData mapped;
         if (!m_VBO->MapVertexStream(mapped) || mapped.channels[kGfxChannelVertex] == nullptr)
         {
-            delete[] matrices;
-            m_AABB = kZeroBox;
+                m_AABB = kZeroBox;
             return false;
         }
         job.source = m_SourceStream.data();
@@ -331,7 +334,6 @@ bool SkinnedMeshRenderer::PrepareSkinning(UInt32 requestedChannels, SkinningJob&
 
 void SkinnedMeshRenderer::FreeSkinningJob(SkinningJob& job)
 {
-    delete[] job.boneMatrices;
     job.boneMatrices = nullptr;
     if (!job.destinationIsMapped)
         delete[] static_cast<Vector3f*>(job.destination);

@@ -80,6 +80,9 @@ private:
     bool m_Visible = false;
     VBO* m_VBO = nullptr;
     std::vector<UInt8> m_SourceStream;
+    // The bones' matrices of this renderer's job, kept from frame to frame so
+    // that preparing a job does not allocate; a renderer has one job at a time.
+    std::vector<Matrix4x4f> m_BoneMatrices;
     SInt32 m_SourceStride = 0;
     UInt32 m_StreamChannels = 0;
     UInt32 m_MissingChannels = 0;

@@ -133,7 +133,11 @@ bool Mesh::SetUV1(const Vector2f* data, int count)
 
 bool Mesh::SetColors(const ColorRGBAf* data, int count)
 {
-    std::vector<ColorRGBA32> colors;
+    // The converted colours only pass through on their way into the mesh's
+    // own array: a kept one serves every call, so a mesh whose colours a
+    // script sets every frame does not allocate for them.
+    thread_local std::vector<ColorRGBA32> colors;
+    colors.clear();
     if (data != nullptr && count > 0)
     {
         colors.resize(count);

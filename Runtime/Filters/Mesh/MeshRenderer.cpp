@@ -472,7 +472,18 @@ void MeshRenderer::RenderMultiple(const BatchInstance* instances, int count, con
     const UInt32 mask = channels.GetSourceMap();
     BuildSettings* settings = GetBuildSettings();
     const bool dynamicAllowed = settings != nullptr && settings->GetEnableDynamicBatching();
-    std::vector<RunEntry> entries(static_cast<size_t>(count));
+    // The entries of every call share one kept array (rendering is on the main
+    // thread), so a frame's batches do not allocate; each entry is written
+    // before it is read. A renderer drawing alone could in principle reach
+    // here again: that inner call has its own array.
+    static std::vector<RunEntry> sEntries;
+    static bool sEntriesInUse = false;
+    std::vector<RunEntry> ownEntries;
+    std::vector<RunEntry>& entries = sEntriesInUse ? ownEntries : sEntries;
+    const bool usesShared = !sEntriesInUse;
+    sEntriesInUse = true;
+    if (entries.size() < static_cast<size_t>(count))
+        entries.resize(static_cast<size_t>(count));
     int at = 0;
     while (at < count)
     {
@@ -492,6 +503,8 @@ void MeshRenderer::RenderMultiple(const BatchInstance* instances, int count, con
                                                 dynamicAllowed);
         at += used;
     }
+    if (usesShared)
+        sEntriesInUse = false;
 }
 
 // Free functions

@@ -187,8 +187,20 @@ TEST_F(ManagedWrapperTest, StringsConvertBothWays)
     const char* accented = "caf\xC3\xA9";
     const std::string longAccented = std::string(300, 'c') + accented;
     for (const std::string& text : {ascii256, ascii257, std::string(accented), longAccented, std::string()})
-        EXPECT_EQ(MonoStringToStdString(NewMonoStringFromStdString(text)), text);
+    {
+        MonoString* string = NewMonoStringFromStdString(text);
+        EXPECT_EQ(MonoStringToStdString(string), text);
+        // The view read without a heap allocation holds the same text.
+        const MonoStringText view(string);
+        EXPECT_EQ(view.View(), text);
+    }
     EXPECT_EQ(MonoStringToStdString(nullptr), "");
+    EXPECT_EQ(MonoStringText(nullptr).View(), "");
+    // A second view of another length does not show what a first one held.
+    const MonoStringText first(NewMonoStringFromStdString("SkinnedMeshRenderer"));
+    const MonoStringText second(NewMonoStringFromStdString("Mesh"));
+    EXPECT_EQ(first.View(), "SkinnedMeshRenderer");
+    EXPECT_EQ(second.View(), "Mesh");
 
     const char* invalid[] = {"caf\xE9", "\xC3", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF"};
     for (const char* text : invalid)

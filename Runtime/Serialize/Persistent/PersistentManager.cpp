@@ -1285,7 +1285,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
                     return;
                 if (entry.classID == ClassID_GameObject)
                     gameObjectFiles.emplace_back(entry.instanceID, entry.fileIndex);
-                if (RegisterInstanceIDNoLock(entry.instanceID, entry.object) == entry.object)
+                if (RegisterInstanceIDNoLock(entry.instanceID, entry.object, entry.classID) == entry.object)
                     queue.AddRegistered(*entry.object, entry.instanceID, entry.classID, eraseCount);
                 else
                     queue.Add(*entry.object);

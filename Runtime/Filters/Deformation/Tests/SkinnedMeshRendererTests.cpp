@@ -181,6 +181,32 @@ TEST_F(SkinnedMeshRendererTest, WorkersSkinTheSameVertices)
         EXPECT_EQ(SkinnedBytes(*renderers[i]), inline_[i]) << i;
 }
 
+// The bones' matrices are kept from one skinning to the next: a bone gone
+// since the last one counts as the identity, as it does on a first skinning,
+// not as the matrix it had then.
+TEST_F(SkinnedMeshRendererTest, ABoneGoneSinceTheLastSkinningCountsAsTheIdentity)
+{
+    auto firstX = [](const std::vector<UInt8>& bytes)
+    {
+        float x = 0;
+        if (bytes.size() >= 4)
+            std::memcpy(&x, bytes.data(), 4);
+        return x;
+    };
+    // Vertices on bone 1; bone 0 stays, so the renderer still skins.
+    SkinnedMeshRenderer& kept = NewSkinned(NewSkinnedQuad(1, 2), {Vector3f(0, 0, 0), Vector3f(3, 0, 0)});
+    kept.SkinImmediately(kPositionNormalUV);
+    EXPECT_EQ(firstX(SkinnedBytes(kept)), 2.5f) << "vertex 0 at -0.5 on a bone at x 3";
+    kept.GetBones()[1] = PPtr<Transform>();
+    kept.SkinImmediately(kPositionNormalUV);
+
+    SkinnedMeshRenderer& fresh = NewSkinned(NewSkinnedQuad(1, 2), {Vector3f(0, 0, 0), Vector3f(3, 0, 0)});
+    fresh.GetBones()[1] = PPtr<Transform>();
+    fresh.SkinImmediately(kPositionNormalUV);
+    EXPECT_EQ(firstX(SkinnedBytes(fresh)), -0.5f);
+    EXPECT_EQ(SkinnedBytes(kept), SkinnedBytes(fresh));
+}
+
 TEST_F(SkinnedMeshRendererTest, MeshWithoutSkinDrawsNothing)
 {
     Shader* shader = NewShader(kThreeChannelShader);

@@ -48,6 +48,25 @@ TEST_F(MeshTest, VertexCountLimit)
     EXPECT_EQ(mesh.GetVertexCount(), 65535);
 }
 
+// The colours pass through one kept conversion array: a later, shorter set
+// or a clearing set takes nothing from an earlier one.
+TEST_F(MeshTest, ColourSetsTakeNothingFromEarlierOnes)
+{
+    Mesh& four = NewMesh();
+    SetVertexCount(four, 4);
+    const ColorRGBAf red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    const ColorRGBAf reds[] = {red, red, red, red};
+    ASSERT_TRUE(four.SetColors(reds, 4));
+    Mesh& two = NewMesh();
+    SetVertexCount(two, 2);
+    const ColorRGBAf blues[] = {blue, blue};
+    ASSERT_TRUE(two.SetColors(blues, 2));
+    EXPECT_EQ(two.GetColors(), (std::vector<ColorRGBA32>(2, ColorRGBA32(0, 0, 255, 255))));
+    EXPECT_EQ(four.GetColors(), (std::vector<ColorRGBA32>(4, ColorRGBA32(255, 0, 0, 255))));
+    ASSERT_TRUE(four.SetColors(nullptr, 0));
+    EXPECT_TRUE(four.GetColors().empty());
+}
+
 TEST_F(MeshTest, GrowingRepeatsLastNormalAndFillsWhite)
 {
     Mesh& mesh = NewMesh();

@@ -1,7 +1,9 @@
 // The controller's effects against the raw operations they wrap: 30 debris
 // sequences taking a flight step each against 30 Transform.Translate calls,
-// and a flipbook step against HideAllQuads and one SetVisible on a batch of
-// the same frames.
+// and a flipbook step against the raw write a step needs: the one visible
+// quad's four texture corners written into a kept array and handed to a mesh
+// of the same size (the frames share their size, so the vertices, normals,
+// colours and triangles stay).
 using System.Collections;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -88,7 +90,16 @@ namespace GameBenchmark
             bare.SetLive(false);
             foreach (SpriteFrame frame in bare.Frames)
                 bare.AddQuad(frame, 0f);
-            bare.SetLive(true);
+            bare.HideAllQuads();
+            bare.quads[0].SetVisible(true);
+            Mesh bareMesh = bare.mesh;
+            Vector2[] bareUv = bareMesh.uv;
+            SpriteFrame[] bareFrames = bare.Frames;
+            bool oneSize = true;
+            foreach (SpriteFrame frame in bareFrames)
+                oneSize &= frame.size == bareFrames[0].size && frame.offset == bareFrames[0].offset &&
+                           frame.scale == bareFrames[0].scale && frame.colour.Equals(bareFrames[0].colour);
+            Check.True(oneSize, "the frames differ only in their texture corners, as the bare side assumes");
             const int rounds = 2000;
             long gameTicks = 0, bareTicks = 0;
             for (int round = 0; round < rounds; ++round)
@@ -99,11 +110,24 @@ namespace GameBenchmark
                 book.MoveNext();
                 gameTicks += watch.ElapsedTicks;
                 watch = Stopwatch.StartNew();
-                bare.HideAllQuads();
-                bare.quads[frame].SetVisible(true);
+                SpriteFrame shown = bareFrames[frame];
+                bareUv[0] = shown.uvs.topLeft;
+                bareUv[1] = shown.uvs.topRight;
+                bareUv[2] = shown.uvs.bottomRight;
+                bareUv[3] = shown.uvs.bottomLeft;
+                bareMesh.uv = bareUv;
                 bareTicks += watch.ElapsedTicks;
             }
-            Check.True(book.batch.quads[(rounds - 1) % 51].IsVisible(), "the last frame stepped to shows");
+            int last = (rounds - 1) % 51;
+            Check.True(book.batch.quads[last].IsVisible(), "the last frame stepped to shows");
+            int shownQuads = 0;
+            foreach (HUDQuad quad in book.batch.quads)
+                if (quad.IsVisible())
+                    ++shownQuads;
+            Check.Equal(1, shownQuads, "a step leaves one quad shown");
+            Check.Equal(book.batch.quads[last].frame.uvs.topLeft, book.batch.mesh.uv[0],
+                        "the mesh's first slot holds the shown frame");
+            Check.Equal(bareFrames[last].uvs.topLeft, bareMesh.uv[0], "the bare side wrote the same frame");
             Note("flipbook step", gameTicks, bareTicks, rounds);
             book.batch.Destroy();
             bare.Destroy();

@@ -516,6 +516,44 @@ namespace EffectsSelfTest
             return shown;
         }
 
+        static void SameArrays<T>(T[] expected, T[] actual, string what)
+        {
+            Check.Equal(expected.Length, actual.Length, what + ": length");
+            for (int i = 0; i < expected.Length; ++i)
+                Check.Equal(expected[i], actual[i], what + " " + i);
+        }
+
+        // A step reuses the mesh it filled before (one visible slot kept): it
+        // must end as the full refill of hiding all quads and showing one.
+        [Case]
+        static void AFlipbookStepLeavesTheMeshOfHideAndShow()
+        {
+            EffectsController c = NewController();
+            Flipbook267Sequence book = (Flipbook267Sequence)c.Flipbook267(new Vector3(0f, 0f, 6000f), false);
+            Frames frames = new Frames(c.rampUpdater, null);
+            frames.Start(book);
+            SpriteAtlas267 reference = new SpriteAtlas267("reference flipbook", book.batch.texture, 2, 0f, 0f, 6000f, 19);
+            reference.SetLive(false);
+            foreach (SpriteFrame frame in reference.frames)
+                reference.AddQuad(frame, 0f);
+            // Out of order, back to a frame shown before, and the same frame twice.
+            foreach (int index in new int[] { 5, 1, 53, 53, 0, 27 })
+            {
+                book.ShowFrame(index);
+                reference.HideAllQuads();
+                reference.quads[index].SetVisible(true);
+                Check.Equal(index, VisibleQuad(book.batch), "the frame shown");
+                Mesh shown = book.batch.mesh, expected = reference.mesh;
+                SameArrays(expected.vertices, shown.vertices, "vertices after " + index);
+                SameArrays(expected.uv, shown.uv, "texture corners after " + index);
+                SameArrays(expected.colors, shown.colors, "colours after " + index);
+                SameArrays(expected.normals, shown.normals, "normals after " + index);
+                SameArrays(expected.triangles, shown.triangles, "triangles after " + index);
+            }
+            reference.Destroy();
+            Drop(c);
+        }
+
         [Case]
         static void FlipbooksShowTheirFramesInTurn()
         {
