@@ -3,8 +3,9 @@ using ZorvaEngine;
 // A replay's eye on the stage: while the preference named by ScreenProbeKey
 // holds "1", every pass of the running loop logs where the main camera shows
 // each live character (its chest part when its model has one, else its
-// model's origin), each unit spot, the muzzle while it flashes and each of the player's
-// shots, in screen pixels from the bottom left. A headless run then reads the
+// model's origin), each unit spot, the muzzle while it flashes, the gun's aim
+// point while it fires and each of the player's shots, in screen pixels from
+// the bottom left. A headless run then reads the
 // frame's pixels at those points. Off by default: nothing is read or logged.
 public static class ScreenProbe
 {
@@ -33,6 +34,8 @@ public static class ScreenProbe
         GameObject flash = weapons.flashObject;
         if (flash != null && flash.renderer != null && flash.renderer.enabled)
             Line(frame + "muzzle", camera, flash.transform.position);
+        if (weapons.currentWeapon == 2 && weapons.phase == 1)
+            Line(frame + "aim", camera, weapons.aimPoint);
         foreach (Projectile shot in weapons.bullets)
             if (shot.shotObject != null)
                 Line(frame + "shot", camera, shot.shotObject.transform.position);

@@ -33,8 +33,9 @@
 //   (defaults (0, 0), (1, 1), white), "label": the words the placeholder
 //   sheet draws centred in the frame (the button's or caption's text), and
 //   "look": "lock" (a padlock drawn over a button, see-through but for its
-//   shackle and rim) or "map" (land with a grid): how the placeholder sheet
-//   draws the frame instead of a plain rectangle.
+//   shackle and rim), "map" (land with a grid) or "frame" (a border, clear
+//   inside): how the placeholder sheet draws the frame instead of a plain
+//   rectangle.
 // - "values" says how literal fractions are read: "complement" (the default)
 //   takes each as a three-decimal number, u as the float nearest to it and v
 //   as 1 minus the float of its three-decimal complement, worked in single
@@ -179,8 +180,10 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             frame.look = AtlasFrame::kLock;
         else if (look == "map")
             frame.look = AtlasFrame::kMap;
+        else if (look == "frame")
+            frame.look = AtlasFrame::kFrame;
         else
-            return reader.Fail(where, "\"look\" must be \"lock\" or \"map\", not " + look.dump());
+            return reader.Fail(where, "\"look\" must be \"lock\", \"map\" or \"frame\", not " + look.dump());
     }
     if (row.contains("rect"))
     {
@@ -531,6 +534,13 @@ const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsi
                                const unsigned char outline[4], unsigned char drawn[4])
 {
     const int w = frame.w, h = frame.h;
+    if (frame.look == AtlasFrame::kFrame)
+    {
+        // A border a ninth of the narrower side wide: what the frame is drawn
+        // over (a gauge's bar) shows through it.
+        const int border = std::max(2, std::min(w, h) / 9);
+        return x < border || y < border || x >= w - border || y >= h - border ? outline : kClear;
+    }
     if (frame.look == AtlasFrame::kMap)
     {
         // Land in the frame's colour under a grid of darker lines, eight cells

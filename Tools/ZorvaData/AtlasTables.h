@@ -24,12 +24,15 @@ struct AtlasFrame
     std::string label;
     // How the placeholder sheet draws the frame: kPlain a filled, outlined
     // rectangle; kLock a padlock (the words of a button under it stay
-    // readable through its see-through body); kMap land with a grid.
+    // readable through its see-through body); kMap land with a grid; kFrame
+    // a border alone, clear inside, for a frame drawn over what it holds (a
+    // gauge's bar).
     enum Look
     {
         kPlain,
         kLock,
-        kMap
+        kMap,
+        kFrame
     };
     Look look = kPlain;
 };

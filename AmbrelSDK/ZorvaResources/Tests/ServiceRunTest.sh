@@ -123,9 +123,9 @@ import sys
 taps = [(400, "began 0 115 218"), (404, "ended 0 115 218"), (613, "began 0 240 160"), (616, "ended 0 240 160"),
         (653, "began 0 89 230"), (656, "ended 0 89 230"), (693, "began 0 423 30"), (696, "ended 0 423 30"),
         (733, "began 0 410 31"), (736, "ended 0 410 31")]
-for frame in range(870, 2301, 52):
+for frame in range(870, 2721, 52):
     taps += [(frame, "began 0 242 145"), (frame + 30, "ended 0 242 145")]
-taps += [(2600, "began 0 400 25"), (2603, "ended 0 400 25")]
+taps += [(3020, "began 0 400 25"), (3023, "ended 0 400 25")]
 with open(sys.argv[1], "w") as replay:
     replay.write(sys.argv[2] + "\n" + sys.argv[3] + "\n")
     replay.write("".join("%d %s\n" % (frame + 120, event) for frame, event in taps))
@@ -145,7 +145,7 @@ if (width, height) != (480, 320) or not (r > 150 and g < 100 and b < 100):
 PY
 grep -q "\[Ambrel\] processing command (ActivateUi, 0)" "$work/opened.out" || fail "the service button sent nothing"
 
-play first "$work/first.replay" 2760
+play first "$work/first.replay" 3180
 cp "$service/requests.log" "$work/first-requests.log"
 python3 - "$work/first.out" "$work/first-requests.log" "$map_level" <<'PY' || fail "see above"
 import json, re, sys
