@@ -52,7 +52,9 @@
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
 //   --pixels-at K       reads the --pixels points of frame K instead (printed at
-//                       the quit all the same); K below N
+//                       the quit all the same); K below N; may be repeated: then
+//                       each frame's lines read "pixel x,y of frame K: r g b",
+//                       in the order of the frames
 //   --time-frames F-L   prints "frames F-L: <n> us" once frame L is done: the
 //                       wall time from the end of frame F to the end of frame L
 //   --audio-out <file>  mixes the sound offline into a 16-bit stereo WAV file,
@@ -91,6 +93,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,9 +156,10 @@ struct Options
     bool printInput = false;
     bool settleNetwork = false;
     std::vector<std::pair<int, int>> pixels;
-    std::vector<std::string> pixelLines;
-    // The frame whose pixels --pixels reads; 0: the last presented one.
-    int pixelsFrame = 0;
+    // The lines read of each frame (a frame read again replaces its lines).
+    std::map<int, std::vector<std::string>> pixelLines;
+    // The frames whose pixels --pixels reads, in order; none: the last presented one.
+    std::vector<int> pixelsFrames;
     // --time-frames: empty, or one range of frames.
     std::vector<std::pair<int, int>> timedFrames;
     bool verbose = false;
@@ -246,18 +250,39 @@ bool ParsePixels(const char* text, Options& options)
     return true;
 }
 
-// The frame just rendered, which the next step presents: read before it can change.
-void ReadPixelsOfFrame()
+// Whether --pixels reads the frame of this tick: the last presented one, or
+// one that --pixels-at names.
+bool ReadsPixelsAt(int tick)
 {
-    gOptions.pixelLines.clear();
+    if (gOptions.pixels.empty())
+        return false;
+    if (gOptions.pixelsFrames.empty())
+        return tick == gOptions.frames - 1;
+    return std::find(gOptions.pixelsFrames.begin(), gOptions.pixelsFrames.end(), tick) != gOptions.pixelsFrames.end();
+}
+
+// The frame just rendered, which the next step presents: read before it can
+// change. One frame gives "pixel x,y: ..." lines; several name their frame.
+void ReadPixelsOfFrame(int tick)
+{
+    const std::string of = gOptions.pixelsFrames.size() > 1 ? FormatString(" of frame %d", tick) : std::string();
+    std::vector<std::string>& lines = gOptions.pixelLines[tick];
+    lines.clear();
     for (const auto& [x, y] : gOptions.pixels)
     {
         UInt8 rgba[4] = {};
         if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
-            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
+            lines.push_back(FormatString("pixel %d,%d%s: unreadable", x, y, of.c_str()));
         else
-            gOptions.pixelLines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+            lines.push_back(FormatString("pixel %d,%d%s: %d %d %d", x, y, of.c_str(), rgba[0], rgba[1], rgba[2]));
     }
+}
+
+void PrintPixelLines()
+{
+    for (const auto& [frame, lines] : gOptions.pixelLines)
+        for (const std::string& line : lines)
+            printf("%s\n", line.c_str());
 }
 
 // "<frame>" or "<first>-<last>" (first not after last), frames of 1 or more.
@@ -430,7 +455,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
             valid = options.timedFrames.empty() && ParseFrameRange(value, options.timedFrames),
             expected = "<first>-<last> once, frames 1 or more";
         else if (option == "--pixels-at")
-            valid = ParseInt(value, options.pixelsFrame, 1), expected = "a whole number of 1 or more";
+        {
+            int frame = 0;
+            valid = ParseInt(value, frame, 1), expected = "a whole number of 1 or more";
+            if (valid)
+                options.pixelsFrames.push_back(frame);
+        }
         else if (option == "--audio-out")
             options.audioOut = value;
         else if (option == "--launch-url")
@@ -468,7 +498,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--screenshot needs --frames 2 or more (it writes the frame before the last)";
     else if (!options.pixels.empty() && options.frames < 2)
         problem = "--pixels needs --frames 2 or more (it reads the frame before the last)";
-    else if (options.pixelsFrame > 0 && (options.pixels.empty() || options.pixelsFrame >= options.frames))
+    else if (!options.pixelsFrames.empty() &&
+             (options.pixels.empty() ||
+              *std::max_element(options.pixelsFrames.begin(), options.pixelsFrames.end()) >= options.frames))
         problem = "--pixels-at goes with --pixels and a frame before the last (--frames)";
     else if (!options.timedFrames.empty() && options.timedFrames.front().first >= options.timedFrames.front().second)
         problem = "--time-frames needs a last frame after the first";
@@ -689,8 +721,8 @@ void AfterFrame(int frame)
     TimeFrames(tick);
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
-    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
-        ReadPixelsOfFrame();
+    if (ReadsPixelsAt(tick))
+        ReadPixelsOfFrame(tick);
     if (gOptions.frames > 0 && GetFrameTickCount() >= gOptions.frames)
     {
         if (InputManager* input = GetInputManager())
@@ -699,8 +731,7 @@ void AfterFrame(int frame)
             printf("quit after %d frames\n", frame);
             const GLContext* context = GetShellGLContext();
             printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
-            for (const std::string& line : gOptions.pixelLines)
-                printf("%s\n", line.c_str());
+            PrintPixelLines();
             fflush(stdout);
             if (!OutputsWritten(true))
             {
@@ -730,15 +761,14 @@ void PausedTick(int tick)
     if (!gOptions.screenshot.empty() && tick == gOptions.frames - 1)
         QueueScreenshotAtPath(gOptions.screenshot, &ScreenshotDone);
     // The framebuffer holds the presented tick: the interface over the kept frame.
-    if (!gOptions.pixels.empty() && tick == (gOptions.pixelsFrame > 0 ? gOptions.pixelsFrame : gOptions.frames - 1))
-        ReadPixelsOfFrame();
+    if (ReadsPixelsAt(tick))
+        ReadPixelsOfFrame(tick);
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
     printf("quit after %d frames\n", tick);
     const GLContext* context = GetShellGLContext();
     printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
-    for (const std::string& line : gOptions.pixelLines)
-        printf("%s\n", line.c_str());
+    PrintPixelLines();
     fflush(stdout);
     const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);
