@@ -20,7 +20,8 @@
 #   - the shots of the touches at the field's four corners pass within 4
 #     pixels of the gun's aim point there;
 #   - the heat gauge's bar shows while the gun fires hot and is gone before
-#     it fires and once it has cooled (read at the frames the timeline marks);
+#     it fires and once it has cooled, and a spot's pad shows its colour once
+#     a unit is picked (read at the frames the timeline marks);
 #   - no missing object, prefab or library entry, and no refused wave entry.
 # The timeline marks its frames on lines "#@ <what> <frame>...".
 #   cmake -DPLAYER=<zorva-player> -DDATA=<folder> -DWORK=<folder> -P ThreeStagesRunTest.cmake
@@ -77,7 +78,7 @@ foreach(line ${timeline})
     string(REPLACE " " ";" mark_${mark} "${CMAKE_MATCH_2}")
   endif()
 endforeach()
-foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen)
+foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad)
   if(NOT DEFINED mark_${mark})
     message(FATAL_ERROR "ThreeStages.replay has no mark \"#@ ${mark}\"")
   endif()
@@ -85,17 +86,20 @@ endforeach()
 list(GET mark_heat_gauge 0 gauge_point)
 list(GET mark_fallen 0 fallen_frame)
 list(GET mark_fallen 1 fallen_point)
+list(GET mark_spot_pad 0 pad_frame)
+list(GET mark_spot_pad 1 pad_point)
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks; sets log and, for each
 # frame k, pixels_<k> (the gauge's colour, then the other's).
 file(REMOVE_RECURSE $ENV{ZORVA_HOME})
 file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame})
+set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame})
 list(TRANSFORM read_frames PREPEND "--pixels-at;" OUTPUT_VARIABLE read_options)
 execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
                         --random-seed 1 --device-orientation 3 --replay ${replay}
-                        --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point}" ${read_options}
+                        --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point}"
+                        ${read_options}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
 set(whole_log ${WORK}/whole.log)
@@ -105,7 +109,7 @@ if(NOT status EQUAL 0)
 endif()
 foreach(frame ${read_frames})
   set(pixels_${frame} "")
-  foreach(point ${gauge_point} ${fallen_point})
+  foreach(point ${gauge_point} ${fallen_point} ${pad_point})
     if(NOT out MATCHES "pixel ${point} of frame ${frame}: ([0-9]+ [0-9]+ [0-9]+)\n")
       message(FATAL_ERROR "the run read no pixel at ${point} of frame ${frame}")
     endif()
@@ -133,6 +137,34 @@ endforeach()
 # there shows the ground again, the colour behind the empty gauge (the
 # scene's colours are flat).
 list(GET pixels_${fallen_frame} 1 fallen_colour)
+
+# A spot's pad, shown once a unit is picked, is drawn whole in its inner
+# colour (the second part of the pad's mesh in the description), not cut by
+# the ground beneath it.
+file(READ ${root}/Data/Game/Game.json game)
+string(FIND "${game}" "\"name\": \"art_spotMesh\"" at)
+string(SUBSTRING "${game}" ${at} 2000 pad_mesh)
+# (Brackets would hold a list's elements together.)
+string(REPLACE "[" "(" pad_mesh "${pad_mesh}")
+string(REGEX MATCHALL "\"color\": \\([ \n]*[0-9.]+,[ \n]*[0-9.]+,[ \n]*[0-9.]+" pad_colours "${pad_mesh}")
+list(GET pad_colours 1 inner)
+string(REGEX MATCHALL "[0-9.]+" inner "${inner}")
+list(GET pixels_${pad_frame} 2 seen)
+string(REPLACE " " ";" seen "${seen}")
+foreach(c 0 1 2)
+  list(GET inner ${c} fraction)
+  list(GET seen ${c} value)
+  # 0.55 as 550 thousandths, as a byte: 550 * 255 / 1000.
+  string(REGEX REPLACE "^0?\\.([0-9]*)$" "\\1000" thousandths "${fraction}")
+  string(SUBSTRING "${thousandths}" 0 3 thousandths)
+  string(REGEX REPLACE "^0+([0-9])" "\\1" thousandths "${thousandths}")
+  math(EXPR expected "${thousandths} * 255 / 1000")
+  math(EXPR off "${value} - ${expected}")
+  if(off GREATER 8 OR off LESS -8)
+    message(FATAL_ERROR "spot 3's pad at ${pad_point} of frame ${pad_frame} is ${pixels_${pad_frame}}, "
+                        "not its colour (${inner})")
+  endif()
+endforeach()
 
 # The lines that the checks below read, picked out of the run's log (the probe
 # writes some twenty lines a frame).
