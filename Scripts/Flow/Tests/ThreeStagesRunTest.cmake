@@ -117,88 +117,51 @@ foreach(frame ${read_frames})
   endforeach()
 endforeach()
 
-# The heat gauge: the bar's colour (frame 16 of the HUD sheet) in the lower
-# part of the gauge while hot, not before the gun fires nor once it has cooled.
-placeholder_colour(16 bar)
-foreach(run cold hot cooled)
-  list(GET pixels_${mark_heat_${run}} 0 gauge_${run})
-endforeach()
-if(NOT gauge_hot STREQUAL bar)
-  message(FATAL_ERROR "the heat gauge at ${gauge_point} is ${gauge_hot} at frame ${mark_heat_hot}, "
-                      "while the gun fires hot; the bar is ${bar}")
-endif()
-foreach(run cold cooled)
-  if(gauge_${run} STREQUAL bar)
-    message(FATAL_ERROR "the heat gauge shows the bar (${bar}) at ${gauge_point} in the ${run} gun's frame")
-  endif()
-endforeach()
-
-# Where stage 0's first wave's last walker fell, after its fall: the field
-# there shows the ground again, the colour behind the empty gauge (the
-# scene's colours are flat).
-list(GET pixels_${fallen_frame} 1 fallen_colour)
-
-# A spot's pad, shown once a unit is picked, is drawn whole in its inner
-# colour (the second part of the pad's mesh in the description), not cut by
-# the ground beneath it.
-file(READ ${root}/Data/Game/Game.json game)
-string(FIND "${game}" "\"name\": \"art_spotMesh\"" at)
-string(SUBSTRING "${game}" ${at} 2000 pad_mesh)
-# (Brackets would hold a list's elements together.)
-string(REPLACE "[" "(" pad_mesh "${pad_mesh}")
-string(REGEX MATCHALL "\"color\": \\([ \n]*[0-9.]+,[ \n]*[0-9.]+,[ \n]*[0-9.]+" pad_colours "${pad_mesh}")
-list(GET pad_colours 1 inner)
-string(REGEX MATCHALL "[0-9.]+" inner "${inner}")
-list(GET pixels_${pad_frame} 2 seen)
-string(REPLACE " " ";" seen "${seen}")
-foreach(c 0 1 2)
-  list(GET inner ${c} fraction)
-  list(GET seen ${c} value)
-  # 0.55 as 550 thousandths, as a byte: 550 * 255 / 1000.
-  string(REGEX REPLACE "^0?\\.([0-9]*)$" "\\1000" thousandths "${fraction}")
-  string(SUBSTRING "${thousandths}" 0 3 thousandths)
-  string(REGEX REPLACE "^0+([0-9])" "\\1" thousandths "${thousandths}")
-  math(EXPR expected "${thousandths} * 255 / 1000")
-  math(EXPR off "${value} - ${expected}")
-  if(off GREATER 8 OR off LESS -8)
-    message(FATAL_ERROR "spot 3's pad at ${pad_point} of frame ${pad_frame} is ${pixels_${pad_frame}}, "
-                        "not its colour (${inner})")
-  endif()
-endforeach()
-
 # The lines that the checks below read, picked out of the run's log (the probe
 # writes some twenty lines a frame).
 file(STRINGS ${whole_log} dying REGEX "^${probe}[0-9]+ state 13 ")
 file(STRINGS ${whole_log} money_lines REGEX "^${MoneyLogPrefix}-?[0-9]+ after ")
 file(STRINGS ${whole_log} gun_lines REGEX "^${probe}[0-9]+ (aim|shot) ")
-string(REPLACE "," " " fallen_probe "${fallen_point}")
-set(fallen_dying ${dying})
-list(FILTER fallen_dying INCLUDE REGEX " ${fallen_probe}$")
-if(fallen_dying STREQUAL "")
-  message(FATAL_ERROR "no enemy lay dying at ${fallen_point}, where the timeline marks a fall")
-endif()
-if(NOT fallen_colour STREQUAL gauge_cold)
-  message(FATAL_ERROR "at frame ${fallen_frame} the field at ${fallen_point} is ${fallen_colour}, not the ground "
-                      "(${gauge_cold}): the downed walker is still there")
-endif()
 
 fail_on_log_text("three stages' run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}"
                  "${BadEntryLogPrefix}" "couldn't be found")
 
-# The stages in turn: each chosen, then left for the results on the map.
+# The stages in turn: each chosen, then left for the results on the map. A
+# stage's part of the log runs to its results (to the log's end when they
+# are missing, so that the checks of the stages before come first).
+string(LENGTH "${log}" log_length)
 set(from 0)
+set(missing "")
 foreach(stage 0 1 2)
   foreach(expected "${MapStageChosenLogText}${stage}\n" "${level_back}\n" "\"${ResultsLevelName}\" loaded")
     string(SUBSTRING "${log}" ${from} -1 rest)
     string(FIND "${rest}" "${expected}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "stage ${stage}: the log lacks \"${expected}\" (in order)")
+    if(at EQUAL -1 AND missing STREQUAL "")
+      set(missing "stage ${stage}: the log lacks \"${expected}\" (in order)")
     endif()
-    math(EXPR from "${from} + ${at} + 1")
+    if(missing STREQUAL "")
+      math(EXPR from "${from} + ${at} + 1")
+    else()
+      set(from ${log_length})
+    endif()
   endforeach()
   set(stage_end_${stage} ${from})
 endforeach()
-# Stage 0's tallies, stored for the region's panel: no life lost, no escape, six downed.
+
+# Stage 0: each of its six downs paid, and its tallies stored for the
+# region's panel: no life lost, no escape, six downed.
+string(SUBSTRING "${log}" 0 ${stage_end_0} rest)
+set(paid 0)
+string(FIND "${rest}" "${after_kill}" at)
+while(NOT at EQUAL -1)
+  math(EXPR paid "${paid} + 1")
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${rest}" ${at} -1 rest)
+  string(FIND "${rest}" "${after_kill}" at)
+endwhile()
+if(NOT paid EQUAL 6)
+  message(FATAL_ERROR "stage 0 paid ${paid} of its six downs")
+endif()
 file(READ $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults store HEX)
 foreach(pair "${StageLivesSuffix}=0" "${StageEscapesSuffix}=0" "${StageEnemiesDownSuffix}=6")
   string(REPLACE "=" ";" pair "${pair}")
@@ -221,28 +184,18 @@ string(FIND "${stage1}" "${after_building}" built_at)
 if(heavy_at EQUAL -1 OR built_at EQUAL -1 OR NOT heavy_at LESS built_at)
   message(FATAL_ERROR "stage 1 does not down a heavy walker (at ${heavy_at}) before a unit is built (at ${built_at})")
 endif()
+if(NOT missing STREQUAL "")
+  message(FATAL_ERROR "${missing}")
+endif()
 string(SUBSTRING "${log}" ${stage_end_1} -1 stage2)
 string(FIND "${stage2}" "${after_upgrade}" upgraded_at)
 if(upgraded_at EQUAL -1)
   message(FATAL_ERROR "no unit is upgraded in stage 2")
 endif()
 
-# The money adds up, line after line, over the three stages; stage 0's six
-# downs each paid.
+# The money adds up, line after line, over the three stages.
 string(REGEX MATCH "public int UpgradePrice1 = ([0-9]+);" price "${stats_source}")
 set(gun_unit_price ${CMAKE_MATCH_1})
-string(SUBSTRING "${log}" 0 ${stage_end_0} rest)
-set(paid 0)
-string(FIND "${rest}" "${after_kill}" at)
-while(NOT at EQUAL -1)
-  math(EXPR paid "${paid} + 1")
-  math(EXPR at "${at} + 1")
-  string(SUBSTRING "${rest}" ${at} -1 rest)
-  string(FIND "${rest}" "${after_kill}" at)
-endwhile()
-if(NOT paid EQUAL 6)
-  message(FATAL_ERROR "stage 0 paid ${paid} of its six downs")
-endif()
 set(money 0)
 set(kills 0)
 foreach(line ${money_lines})
@@ -361,4 +314,63 @@ foreach(corner ${mark_corners})
                         "${shots}")
   endif()
 endforeach()
+# The heat gauge: the bar's colour (frame 16 of the HUD sheet) in the lower
+# part of the gauge while hot, not before the gun fires nor once it has cooled.
+placeholder_colour(16 bar)
+foreach(run cold hot cooled)
+  list(GET pixels_${mark_heat_${run}} 0 gauge_${run})
+endforeach()
+if(NOT gauge_hot STREQUAL bar)
+  message(FATAL_ERROR "the heat gauge at ${gauge_point} is ${gauge_hot} at frame ${mark_heat_hot}, "
+                      "while the gun fires hot; the bar is ${bar}")
+endif()
+foreach(run cold cooled)
+  if(gauge_${run} STREQUAL bar)
+    message(FATAL_ERROR "the heat gauge shows the bar (${bar}) at ${gauge_point} in the ${run} gun's frame")
+  endif()
+endforeach()
+
+# Where stage 0's first wave's last walker fell, after its fall: the field
+# there shows the ground again, the colour behind the empty gauge (the
+# scene's colours are flat).
+string(REPLACE "," " " fallen_probe "${fallen_point}")
+set(fallen_dying ${dying})
+list(FILTER fallen_dying INCLUDE REGEX " ${fallen_probe}$")
+if(fallen_dying STREQUAL "")
+  message(FATAL_ERROR "no enemy lay dying at ${fallen_point}, where the timeline marks a fall")
+endif()
+list(GET pixels_${fallen_frame} 1 fallen_colour)
+if(NOT fallen_colour STREQUAL gauge_cold)
+  message(FATAL_ERROR "at frame ${fallen_frame} the field at ${fallen_point} is ${fallen_colour}, not the ground "
+                      "(${gauge_cold}): the downed walker is still there")
+endif()
+
+# A spot's pad, shown once a unit is picked, is drawn whole in its inner
+# colour (the second part of the pad's mesh in the description), not cut by
+# the ground beneath it.
+file(READ ${root}/Data/Game/Game.json game)
+string(FIND "${game}" "\"name\": \"art_spotMesh\"" at)
+string(SUBSTRING "${game}" ${at} 2000 pad_mesh)
+# (Brackets would hold a list's elements together.)
+string(REPLACE "[" "(" pad_mesh "${pad_mesh}")
+string(REGEX MATCHALL "\"color\": \\([ \n]*[0-9.]+,[ \n]*[0-9.]+,[ \n]*[0-9.]+" pad_colours "${pad_mesh}")
+list(GET pad_colours 1 inner)
+string(REGEX MATCHALL "[0-9.]+" inner "${inner}")
+list(GET pixels_${pad_frame} 2 seen)
+string(REPLACE " " ";" seen "${seen}")
+foreach(c 0 1 2)
+  list(GET inner ${c} fraction)
+  list(GET seen ${c} value)
+  # 0.55 as 550 thousandths, as a byte: 550 * 255 / 1000.
+  string(REGEX REPLACE "^0?\\.([0-9]*)$" "\\1000" thousandths "${fraction}")
+  string(SUBSTRING "${thousandths}" 0 3 thousandths)
+  string(REGEX REPLACE "^0+([0-9])" "\\1" thousandths "${thousandths}")
+  math(EXPR expected "${thousandths} * 255 / 1000")
+  math(EXPR off "${value} - ${expected}")
+  if(off GREATER 8 OR off LESS -8)
+    message(FATAL_ERROR "spot 3's pad at ${pad_point} of frame ${pad_frame} is ${pixels_${pad_frame}}, "
+                        "not its colour (${inner})")
+  endif()
+endforeach()
+
 remove_temporary_home()
