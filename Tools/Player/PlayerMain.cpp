@@ -258,14 +258,16 @@ bool ReadsPixelsAt(int tick)
         return false;
     if (gOptions.pixelsFrames.empty())
         return tick == gOptions.frames - 1;
-    return std::find(gOptions.pixelsFrames.begin(), gOptions.pixelsFrames.end(), tick) != gOptions.pixelsFrames.end();
+    const std::vector<int>& frames = gOptions.pixelsFrames;
+    return std::find(frames.begin(), frames.end(), tick) != frames.end();
 }
 
 // The frame just rendered, which the next step presents: read before it can
 // change. One frame gives "pixel x,y: ..." lines; several name their frame.
 void ReadPixelsOfFrame(int tick)
 {
-    const std::string of = gOptions.pixelsFrames.size() > 1 ? FormatString(" of frame %d", tick) : std::string();
+    const std::string of =
+        gOptions.pixelsFrames.size() > 1 ? FormatString(" of frame %d", tick) : std::string();
     std::vector<std::string>& lines = gOptions.pixelLines[tick];
     lines.clear();
     for (const auto& [x, y] : gOptions.pixels)
@@ -274,7 +276,8 @@ void ReadPixelsOfFrame(int tick)
         if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
             lines.push_back(FormatString("pixel %d,%d%s: unreadable", x, y, of.c_str()));
         else
-            lines.push_back(FormatString("pixel %d,%d%s: %d %d %d", x, y, of.c_str(), rgba[0], rgba[1], rgba[2]));
+            lines.push_back(
+                FormatString("pixel %d,%d%s: %d %d %d", x, y, of.c_str(), rgba[0], rgba[1], rgba[2]));
     }
 }
 
