@@ -330,6 +330,8 @@ public class WeaponController
             specialStage = 0;
             phase = 1;
             stats.Score -= stats.Weapon3Price;
+            if (controller != null)
+                controller.LogMoney(GameController.MoneyAfterWeaponUse, "3");
             if (stats.Score < stats.Weapon3Price)
                 SelectWeapon(2);
         }
@@ -362,6 +364,8 @@ public class WeaponController
         charges.Add(shot);
         phase = 1;
         stats.Score -= stats.Weapon4Price;
+        if (controller != null)
+            controller.LogMoney(GameController.MoneyAfterWeaponUse, "4");
         if (stats.Score < stats.Weapon4Price)
             SelectWeapon(2);
     }

@@ -82,10 +82,23 @@ public partial class GameController
         PlayLibrarySound(GameNames.FixedSoundName2);
     }
 
+    // What a person's money did, with the money after it, so that a replay's
+    // log tells what each kill paid and each purchase cost.
+    public void LogMoney(int what, string detail)
+    {
+        Debug.Log(GameNames.MoneyLogPrefix + stats.Score.ToString(CultureInfo.InvariantCulture) +
+                  GameNames.MoneyLogTexts[what] + detail);
+    }
+
+    public const int MoneyAfterKill = 0, MoneyAfterUpgrade = 1, MoneyAfterSale = 2, MoneyAfterHealth = 3,
+                     MoneyAfterWeaponUse = 4, MoneyAfterFlame = 5, MoneyAfterPickup = 6,
+                     MoneyAfterBuilding = 7;
+
     public void AddKillScore(Vector3 position, int points)
     {
         stats.Kills += 1;
         stats.Score += points;
+        LogMoney(MoneyAfterKill, points.ToString(CultureInfo.InvariantCulture));
         if (scoreText != null)
             scoreText.SetText(GameNames.ScorePrefix + stats.Score.ToString(CultureInfo.InvariantCulture));
         RefreshWeaponButtons();

@@ -66,6 +66,7 @@ public partial class RunLevelIterator
         slot.Unit.SetColliderActive(true);
         owner.TouchHandled = true;
         Stats.DebugLog(GameNames.PlacedLogPrefix + slot.Name + GameNames.PlacedScoreLogText + Decimal(Stats.Score));
+        owner.LogMoney(GameController.MoneyAfterBuilding, name);
         owner.RefreshUpgradeButtons();
         owner.ShowScore();
         owner.ClosePopup();

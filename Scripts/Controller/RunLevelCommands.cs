@@ -72,6 +72,7 @@ public partial class GameController
     public void BuyHealth()
     {
         stats.Score -= stats.UpgradePrice4;
+        LogMoney(MoneyAfterHealth, "");
         RefreshUpgradeButtons();
         ShowScore();
         stats.Health = System.Math.Min(stats.Health + 70f, FullHealth);
@@ -307,6 +308,7 @@ public partial class RunLevelIterator
         if (slot == null || slot.Unit == null)
             return;
         Stats.Score += slot.Unit.GetSellValue();
+        owner.LogMoney(GameController.MoneyAfterSale, slot.Unit.unitName);
         slot.Unit.Destroy();
         slot.Occupied = false;
         slot.ShowMarker(true);
@@ -329,6 +331,7 @@ public partial class RunLevelIterator
             return;
         Stats.Score -= slot.Unit.GetUpgradePrice();
         slot.Unit.Upgrade();
+        owner.LogMoney(GameController.MoneyAfterUpgrade, slot.Unit.unitName + " " + Decimal(slot.Unit.level));
         int i = owner.spotIndex;
         if (i >= 0 && i < Stats.IntArray2.Length)
             Stats.IntArray2[i] += 1;

@@ -126,6 +126,7 @@ public partial class RunLevelIterator
             value = 0;
         }
         Stats.Score += value;
+        owner.LogMoney(GameController.MoneyAfterPickup, Decimal(value));
         owner.ShowScore();
         if (owner.weaponController != null)
             owner.weaponController.RefreshWeaponButtons();
@@ -229,6 +230,7 @@ public partial class RunLevelIterator
         {
             owner.flameFuel = 1f;
             Stats.Score -= Stats.RunningCost;
+            owner.LogMoney(GameController.MoneyAfterFlame, "");
             if (Stats.Score <= 0)
             {
                 weapons.SelectWeapon(2);

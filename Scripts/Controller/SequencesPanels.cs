@@ -40,7 +40,7 @@ public static class InfoCardLayouts
     // Texts by card number (index 0 unused); null where a card has none.
     public static readonly string[] Titles = {
         null, null, "FIELD GUIDE", "RIFLEMEN", "RUNNERS", "HEAVY WALKERS", "YOUR GUN", "THE LAUNCHER", "FLAMES",
-        "THE BOMB", "GUARD POSTS", "SLOW TRAPS", "MORTARS", "RAIDERS", "GRENADIERS", "BOMB ROLLERS", "CARRIERS",
+        "THE BOMB", "GUN UNITS", "SLOW TRAPS", "MORTARS", "RAIDERS", "GRENADIERS", "BOMB ROLLERS", "CARRIERS",
         "SIGNALLERS", "SPLITTERS", "GUNNERS", "PHANTOMS", "SENTRIES", "VILLAGERS", "MEDICINE", "UPGRADES",
         "HEAT", "OVERHEATING", "WELL DONE",
     };
@@ -55,7 +55,8 @@ public static class InfoCardLayouts
         null, null, null, "They shoot from afar.|Keep them away.", "Fast on their feet.|Stop them early.",
         "Slow, with thick hides.|They take many hits.", "Aim with one finger.|It never runs dry.",
         "Charges burst where|they land.", "Short reach, but it|burns through groups.",
-        "Throw it high; it hurts|all around where it falls.", "Build posts on the|marked spots.",
+        "Throw it high; it hurts|all around where it falls.",
+        "Under Units, pick a unit,|then tap a marked spot.|Weapons: back to the gun.",
         "Traps slow whoever|comes near.", "Mortars lob shells|over long distances.", "They rush the gate|and strike hard.",
         "They throw charges|from cover.", "Rolling bombs head|straight for you.", "They drop bombs at|the end of the road.",
         "They call for help|when they see you.", "Hit them and they|split in two.", "They fire bursts|when in sight.",

@@ -67,9 +67,12 @@ public partial class GameController
         return false;
     }
 
+    // The wave's leftovers: every character's model, label and marker (a
+    // body still falling included), not only the list that updates them;
+    // dropped from the list alone they would stand on the field for good.
     public void ClearWave()
     {
-        liveEntities.Clear();
+        ClearTaggedObjects();
     }
 
     public void SilenceFlame()

@@ -53,10 +53,12 @@
 //                       last presented frame (frame N - 1; screen pixels, origin
 //                       bottom left); needs --frames 2 or more
 //   --pixels-at K       reads the points of the --pixels options before it (and
-//                       after an earlier --pixels-at) at frame K instead, printed
-//                       at the quit all the same; K below N. With several such
-//                       groups each group's lines follow a line "pixels of frame K"
-//                       (K 0: the last presented frame), so one run reads several frames
+//                       after an earlier --pixels-at; none between two: the same
+//                       points again) at frame K instead, printed at the quit all
+//                       the same; K below N. With several such groups each group's
+//                       lines follow a line "pixels of frame K" (K 0: the last
+//                       presented frame) and read "pixel x,y of frame K: r g b",
+//                       so one run reads several frames
 //   --time-frames F-L   prints "timing frames F-L" once frame F is done, and
 //                       "frames F-L: <n> us" once frame L is done: the wall time
 //                       from the end of frame F to the end of frame L; then
@@ -108,6 +110,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -296,9 +299,16 @@ bool ParsePixelsFrame(const char* text, Options& options)
     int frame = 0;
     if (!ParseInt(text, frame, 1))
         return false;
-    // A frame without points of its own is refused with the other checks.
-    if (options.pixelGroups.empty() || options.pixelGroups.back().framed)
+    // A frame without points of its own reads the points of the group before
+    // it at that frame too (none before: refused with the other checks).
+    if (options.pixelGroups.empty())
         options.pixelGroups.emplace_back();
+    else if (options.pixelGroups.back().framed)
+    {
+        Options::PixelGroup again;
+        again.points = options.pixelGroups.back().points;
+        options.pixelGroups.push_back(again);
+    }
     options.pixelGroups.back().frame = frame;
     options.pixelGroups.back().framed = true;
     return true;
@@ -312,13 +322,17 @@ void ReadPixelsOfFrame(int tick)
         if (tick != (group.frame > 0 ? group.frame : gOptions.frames - 1))
             continue;
         group.lines.clear();
+        // Of several groups, each line names its frame too.
+        const std::string of =
+            gOptions.pixelGroups.size() > 1 ? FormatString(" of frame %d", tick) : std::string();
         for (const auto& [x, y] : group.points)
         {
             UInt8 rgba[4] = {};
             if (gGfxDevice == nullptr || !gGfxDevice->ReadPixels(x, y, 1, 1, rgba))
-                group.lines.push_back(FormatString("pixel %d,%d: unreadable", x, y));
+                group.lines.push_back(FormatString("pixel %d,%d%s: unreadable", x, y, of.c_str()));
             else
-                group.lines.push_back(FormatString("pixel %d,%d: %d %d %d", x, y, rgba[0], rgba[1], rgba[2]));
+                group.lines.push_back(
+                    FormatString("pixel %d,%d%s: %d %d %d", x, y, of.c_str(), rgba[0], rgba[1], rgba[2]));
         }
     }
 }

@@ -36,7 +36,8 @@
 //   shackle and rim), "locked" (the padlock on a dark veil over the whole
 //   frame, dimming the button under it), "map" (land with a grid),
 //   "picture" (a pale panel across the middle three fifths, the label on it,
-//   the sides clear) or "ring" (an outlined ring, clear inside): how the
+//   the sides clear), "ring" (an outlined ring, clear inside) or "frame" (a
+//   border, clear inside): how the
 //   placeholder sheet draws the frame instead of a plain rectangle.
 //   "captions": [ { "text": "Meadow", "rect": [x, y, w, h] }, ... ]: words in
 //   pale boxes of their own drawn on the frame, at pixels from its top-left
@@ -266,8 +267,10 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             frame.look = AtlasFrame::kLocked;
         else if (look == "ring")
             frame.look = AtlasFrame::kRing;
+        else if (look == "frame")
+            frame.look = AtlasFrame::kFrame;
         else
-            return reader.Fail(where, "\"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\", not " +
+            return reader.Fail(where, "\"look\" must be \"lock\", \"locked\", \"map\", \"picture\", \"ring\" or \"frame\", not " +
                                           look.dump());
     }
     if (row.contains("captions"))
@@ -685,6 +688,13 @@ const unsigned char* LookPixel(const AtlasFrame& frame, int x, int y, const unsi
                                const unsigned char outline[4], unsigned char drawn[4])
 {
     const int w = frame.w, h = frame.h;
+    if (frame.look == AtlasFrame::kFrame)
+    {
+        // A border a ninth of the narrower side wide: what the frame is drawn
+        // over (a gauge's bar) shows through it.
+        const int border = std::max(2, std::min(w, h) / 9);
+        return x < border || y < border || x >= w - border || y >= h - border ? outline : kClear;
+    }
     if (frame.look == AtlasFrame::kMap)
     {
         // Land in the frame's colour under a grid of darker lines, eight cells

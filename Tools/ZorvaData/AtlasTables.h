@@ -29,7 +29,9 @@ struct AtlasFrame
     // words on it, the sides clear (controls laid beside a picture show);
     // kLocked a padlock on a dark veil over the whole frame (laid over a
     // button, it dims the button and says it is shut); kRing an outlined
-    // ring, clear inside (a marker that leaves what it marks in sight).
+    // ring, clear inside (a marker that leaves what it marks in sight); kFrame
+    // a border alone, clear inside, for a frame drawn over what it holds (a
+    // gauge's bar).
     enum Look
     {
         kPlain,
@@ -37,7 +39,8 @@ struct AtlasFrame
         kMap,
         kPicture,
         kLocked,
-        kRing
+        kRing,
+        kFrame
     };
     Look look = kPlain;
     // Words in boxes of their own on the frame's picture (a map's place

@@ -33,14 +33,18 @@ SKIN_TONE = (0.93, 0.78, 0.62)
 
 # The enemy models: prototype object, body colour, look, and the figure's
 # radius in world units. The radius is the hit capsule's (collider radius
-# times the body's scale) where that makes a figure of walking size; the
-# kinds whose capsule is far larger (the heavy walker, the gunner, the bomb
-# carrier) or far smaller (the civilians, whose small capsule keeps the
-# player's shots off them) get a figure of their role's size instead.
+# times the body's scale) where that makes a figure of walking size. The
+# heavy walker's and the gunner's bodies are scaled so that their capsules
+# (radius 11.5 and 3.45 in the body's space) are the figure's size: at the
+# walkers' scale of 100 they were hundreds of units wide, the gun's muzzle
+# stood inside them and no shot ever met them. The kinds whose capsule is
+# still larger (the bomb carrier) or far smaller (the civilians, whose small
+# capsule keeps the player's shots off them) get a figure of their role's
+# size instead.
 ENEMIES = [
     ("e_figureA", (0.78, 0.20, 0.16), "walker", 8.05),
-    ("e_figureB", (0.18, 0.30, 0.72), "walker", 7.0),
-    ("e_heavy", (0.42, 0.30, 0.50), "walker", 13.0),
+    ("e_figureB", (0.18, 0.30, 0.72), "walker", 6.9),
+    ("e_heavy", (0.42, 0.30, 0.50), "walker", 11.5),
     ("e_phantom", (0.80, 0.72, 0.96), "hover", 4.6),
     ("e_civilian", (0.96, 0.86, 0.30), "walker", 5.5),
     ("e_villager", (0.96, 0.58, 0.22), "walker", 5.5),
@@ -558,6 +562,12 @@ def camera(stage):
     # in the world beside the models: the hit flashes, the flip-book bursts,
     # the tracers and the labels over the characters. No camera drew it.
     stage.fields("coreC")["m_CullingMask"] = {"m_Bits": 2147484159 | 1 << 19}
+    # The nearest thing the cameras see, the player's figure, is about 500
+    # away: a near plane of 0.3 left the 16-bit depth buffer some 18 units
+    # of resolution over the field, so the ground cut through the spots'
+    # pads and the figures' feet. At 100 it resolves a twentieth of a unit.
+    for name in ("coreC", "worldCamC"):
+        stage.fields(name)["near clip plane"] = 100
     pitch = math.radians(34) / 2
     for name in ("coreT", "worldCamT"):
         fields = stage.fields(name)

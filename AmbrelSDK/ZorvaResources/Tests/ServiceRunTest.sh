@@ -140,7 +140,7 @@ close_button=$(centre globalnav_landscape closebutton 320)
 close=$(tap 460 3 "$close_button")
 # The whole game's taps after the menu, up to the results' next button, 120 frames later.
 printf '%s\n%s\n' "$intro_and_service" "$close" >"$work/first.replay"
-cmake -DOUT="$work/first-whole.replay" -DFROM=400 -DUNTIL=2603 -DSHIFT=120 -P "$root/Tests/Support/WholeGameReplay.cmake" ||
+cmake -DOUT="$work/first-whole.replay" -DFROM=400 -DUNTIL=3023 -DSHIFT=120 -P "$root/Tests/Support/WholeGameReplay.cmake" ||
     fail "the whole game's taps could not be read"
 cat "$work/first-whole.replay" >>"$work/first.replay"
 
@@ -182,7 +182,7 @@ grep -q "127.0.0.1:$port/" "$service/settings.json" || fail "the run did not lis
 # point at the folder's port, where nothing listens now): the no-connection dialog over the page
 # the menu opened; the stage's score is kept by the SDK's outbox in the player's documents.
 ZORVA_HOME="$out/player" ZORVA_AMBREL_SETTINGS="$service/settings.json" ZORVA_CA_FILE="$service/ca.pem" \
-    timeout -k 5 200 "$build/Tools/Player/zorva-player" --data "$out/Data" --headless --frames 2760 \
+    timeout -k 5 200 "$build/Tools/Player/zorva-player" --data "$out/Data" --headless --frames 3180 \
     --frame-time 0.0333333333 --random-seed 1 --settle-network --device-orientation 3 --replay "$work/first.replay" \
     --dump-ui 440 >"$work/first.out" 2>"$work/first.err" || fail "the run without the service exited with $?"
 python3 - "$work/first.out" "$map_level" "$port" <<'PY' || fail "see above"

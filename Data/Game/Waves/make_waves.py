@@ -41,6 +41,11 @@ KINDS = [
     ("TURNINGSENTRY",   20, 2.7,  12,  45, 21),
 ]
 
+# The stages that offer a unit kind first (the gun unit from stage 1, the
+# slowing unit from 7, the mortar from 13) show its info card: how to build
+# one, and why the gun holds fire meanwhile.
+UNIT_CARDS = {1: 10, 7: 11, 13: 12}
+
 # Kinds that are not enemies: civilians to spare (from stage 2, card 22) and
 # bonus drops (from stage 2, card 23).
 CIVILIAN_FROM, CIVILIAN_CARD = 2, 22
@@ -96,7 +101,8 @@ def waves_for(level):
         entries = ["0,EVENT,0,1,%d,0" % (5 if w == 0 else 4)]
         delay = 1.0
         if w == 0:
-            for card in [k[5] for k in new_kinds if k[5]] + \
+            for card in ([UNIT_CARDS[level]] if level in UNIT_CARDS else []) + \
+                        [k[5] for k in new_kinds if k[5]] + \
                         ([CIVILIAN_CARD] if level == CIVILIAN_FROM else []) + \
                         ([BONUS_CARD] if level == BONUS_FROM else []):
                 entries.append("%s,TRIGGER,0,1,1,0,%d" % (number(delay), card))

@@ -232,7 +232,7 @@ check_clean_log("stage scene" "${log}")
 # skipped, region 0, the panel's play (stage 0), the briefing's start; in
 # stage 0 touches held for a second at a time, straight ahead, where both of
 # its routes cross the gun's line, until its last wave has ended; the map
-# then shows the results, read at frame 2560: the medal at (396, 125) from the top left in the colour of the
+# then shows the results, read at frame 2980: the medal at (396, 125) from the top left in the colour of the
 # medal sheet's frame 4 (no life lost). A tap on the results' next button
 # leaves the level at 1, which the panel's play then reports; the preferences
 # hold stage 0's results and stage 1's start state.
@@ -249,8 +249,8 @@ whole_game_replay(${WORK}/whole.replay)
 # instead of playing the same frames again; the probe's lines of the stage's
 # later frames, which nothing reads, would cost the run a third of its time.
 string(JSON probe_key GET "${names}" names ScreenProbeKey)
-execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 2700 --frame-time 0.0333333333 --random-seed 1
-                        --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2560
+execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 3120 --frame-time 0.0333333333 --random-seed 1
+                        --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2980
                         --audio-out ${WORK}/whole.wav --audio-rate 22050 --set-pref 5:${probe_key}=1
                         --set-pref 1401:${probe_key}=
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -281,7 +281,7 @@ if(NOT log MATCHES "pixel 396,195: ${medal}\n")
   message(FATAL_ERROR "the results' medal is not the one of no life lost: expected ${medal}, ${seen}")
 endif()
 # The sound of stage 0 (from the briefing's start at frame 740 to the last held
-# touch, frame 2300; frame k at k / 30 s): its peak under 0.6 of full scale;
+# touch, frame 2744; frame k at k / 30 s): its peak under 0.6 of full scale;
 # while the first touch holds the gun's fire (frames 870 to 900) at least a
 # quarter of full scale (the music alone stays far under that) and louder than
 # the music alone just after it (frames 905 to 920).
@@ -293,7 +293,7 @@ function(sound_peak from to out)
   endif()
   set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
-sound_peak(24.6667 76.6667 stage_peak)
+sound_peak(24.6667 91.4667 stage_peak)
 sound_peak(29.0 30.0 firing_peak)
 sound_peak(30.1667 30.6667 music_peak)
 if(NOT stage_peak LESS 0.6)

@@ -141,7 +141,7 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
 
 # Stage 0's HUD on both models, read after its controller has built the
 # level (frame 13): at a point inside each element's outer corner, its frame
-# of the shared character sheet: the pause button 26, the heat gauge 17, the
+# of the shared character sheet: the pause button 26, the heat gauge 17 (its border), the
 # gun's button 24 at the left edge, the Weapons and Units tabs 0 and 6 at the
 # right edge, the lives plate 21. The phone shows the layout's 480 x 320 units
 # as they are; the tablet's 4:3 frame (1024 x 768) the same 480 units across
@@ -149,8 +149,21 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
 foreach(k 26 17 24 0 6 21)
   placeholder_colour(${k} hud${k})
 endforeach()
-set(phone_points "7,314" "6,222" "4,110" "475,314" "475,246" "472,10")
-set(tablet_points "14,713" "12,517" "8,277" "1014,713" "1014,567" "1008,64")
+# The heat gauge's frame is a border alone (its bar shows inside): read on the
+# border, in the outline's colour, half the frame's own in 5-6-5 steps.
+string(REPLACE " " ";" fill "${hud17}")
+set(hud17 "")
+set(channel_bits 5 6 5)
+foreach(channel bits IN ZIP_LISTS fill channel_bits)
+  math(EXPR half "${channel} / 2")
+  math(EXPR drop "8 - ${bits}")
+  math(EXPR step "${half} >> ${drop}")
+  math(EXPR widened "(${step} << ${drop}) | (${step} >> (${bits} - ${drop}))")
+  list(APPEND hud17 ${widened})
+endforeach()
+string(REPLACE ";" " " hud17 "${hud17}")
+set(phone_points "7,314" "4,218" "4,110" "475,314" "475,246" "472,10")
+set(tablet_points "14,713" "10,508" "8,277" "1014,713" "1014,567" "1008,64")
 set(what "the pause button" "the heat gauge" "the gun's button" "the Weapons tab" "the Units tab" "the lives plate")
 set(frames 26 17 24 0 6 21)
 foreach(model phone tablet)

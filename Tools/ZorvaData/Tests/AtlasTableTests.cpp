@@ -133,8 +133,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
         {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
-        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\""},
-        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\" or \"ring\""},
+        {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\", \"ring\" or \"frame\""},
+        {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\", \"ring\" or \"frame\""},
         // Members of the wrong type, named with their file.
         {with("/sheet/rounding", 5), "t.json: \"sheet\": \"rounding\" must be a text, not 5"},
         {with("/sprite/constructors", 1), "t.json: SpriteAtlas11: \"constructors\" must be a text, not 1"},
@@ -463,7 +463,8 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
     // y down from the top edge: a button labelled under a lock of its own size, and a map.
     json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, 40, 60}}, {"look", "lock"}},
                              {{"k", 1}, {"rect", {64, 0, 80, 48}}, {"look", "map"}},
-                             {{"k", 2}, {"rect", {0, 64, 40, 60}}}});
+                             {{"k", 2}, {"rect", {0, 64, 40, 60}}},
+                             {{"k", 3}, {"rect", {64, 64, 36, 60}}, {"look", "frame"}}});
     table["sheet"] = {{"width", 160}, {"height", 128}};
     AtlasTable read;
     std::string error;
@@ -471,6 +472,7 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
     EXPECT_EQ(read.classes[0].frames[0].look, AtlasFrame::kLock);
     EXPECT_EQ(read.classes[0].frames[1].look, AtlasFrame::kMap);
     EXPECT_EQ(read.classes[0].frames[2].look, AtlasFrame::kPlain);
+    EXPECT_EQ(read.classes[0].frames[3].look, AtlasFrame::kFrame);
     Texture2D* texture = NewTexture();
     ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
     ImageReference image;
@@ -526,6 +528,13 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
     EXPECT_EQ(pixel(0, 64), outline2);
     EXPECT_EQ(pixel(20, 70), fill2);
     EXPECT_EQ(pixel(20, 90), fill2);
+    // A frame look is its border (4 wide here) and clear inside, so a gauge's
+    // bar drawn under it shows.
+    const auto [fill3, outline3] = colours(3);
+    for (const auto& [x, y] : {std::pair{64, 64}, std::pair{67, 90}, std::pair{99, 123}, std::pair{80, 120}})
+        EXPECT_EQ(pixel(x, y), outline3) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{68, 68}, std::pair{82, 94}, std::pair{95, 119}})
+        EXPECT_EQ(pixel(x, y), clear) << x << "," << y;
 }
 
 // A picture is a pale panel across the middle three fifths of its frame, not

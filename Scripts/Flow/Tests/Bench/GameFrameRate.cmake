@@ -156,14 +156,14 @@ endfunction()
 
 # What each stage plays: its data, replay, level load, timed frames and frames
 # played. Stage 0's scene is loaded in frame 831, its first enemy appears in
-# frame 862, its last wave ends in frame 2296 and the level's end starts in 2330;
-# the map comes back in frame 2391. The heaviest stage is loaded in frame 6,
+# frame 862, its level's end starts in frame 2752 (its last wave ends shortly
+# before); the map comes back in frame 2813. The heaviest stage is loaded in frame 6,
 # its units stand by frame 118 and its first enemy appears in frame 67.
-whole_game_replay(${WORK}/stage0.replay UNTIL 2400)
+whole_game_replay(${WORK}/stage0.replay UNTIL 2822)
 set(stage_0_replay ${WORK}/stage0.replay)
 set(stage_0_load "")
 set(stage_0_first 840)
-set(stage_0_last 2335)
+set(stage_0_last 2757)
 set(stage_0_game "${shipped}")
 set(stage_0_engine "${shipped_engine}")
 set(stage_heaviest_replay ${CMAKE_CURRENT_LIST_DIR}/HeaviestStage.replay)

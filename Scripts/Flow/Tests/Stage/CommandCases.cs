@@ -402,6 +402,9 @@ namespace StageSelfTest
             c.spawnQueue.Add("");
             c.spawnQueueEmpty = false;
             c.nextWavePending = true;
+            // A fallen body of the wave, tagged as the factory tags every character's objects.
+            GameObject body = new GameObject("fallen body");
+            body.tag = GameNames.CharacterTag;
             IEnumerator pause = c.NextWaveAfter(0f);
             Check.True(pause.MoveNext() && pause.Current == null, "one frame for the clock");
             for (int i = 0; i < 3; ++i)
@@ -413,6 +416,8 @@ namespace StageSelfTest
             Check.Equal(1, c.spawnQueue.Count, "the next wave started");
             Check.True(!c.nextWavePending, "the wave's end can come again");
             c.spawnQueue.Clear();
+            yield return null;
+            Check.True(body == null, "the wave's fallen body is gone from the field");
             Stage.Drop(c);
             yield return null;
         }

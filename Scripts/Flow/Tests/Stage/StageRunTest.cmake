@@ -191,7 +191,7 @@ endif()
 # The boot level has the main menu loaded by frame 6, and the menu's
 # statistics are adopted; the replay's key goes down during start-up, before
 # the stage is built.
-execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 420 --frame-time 0.0333333333
+execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 640 --frame-time 0.0333333333
                         --random-seed 1 --device-orientation 3 --replay ${WORK}/StageRun.replay
                         --load-level ${stage_scene} --at-frame 6 --print-input
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
