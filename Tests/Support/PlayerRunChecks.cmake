@@ -61,3 +61,19 @@ function(check_benchmark_log what log level)
     message(FATAL_ERROR "the ${what} benchmark's log holds \"${CMAKE_MATCH_0}\"")
   endif()
 endfunction()
+
+# object_index(<array> <name> <out>): the index of the object called <name> in
+# a JSON array of named objects (a template's use, which has no name, is
+# passed over); the run fails when there is none.
+function(object_index array name out)
+  string(JSON count LENGTH "${array}")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON n ERROR_VARIABLE unnamed GET "${array}" ${i} name)
+    if(n STREQUAL name)
+      set(${out} ${i} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "the game's description has no object \"${name}\" where the run expects it")
+endfunction()

@@ -31,20 +31,6 @@ file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
 string(REGEX MATCH "MapNames = { \"[^\"]+\", \"([^\"]+)\"" match "${framework}")
 set(stage_scene "${CMAKE_MATCH_1}")
 
-# The index of the object called <name> in a JSON array of named objects (a
-# template's use, which has no name, is passed over).
-function(object_index array name out)
-  string(JSON count LENGTH "${array}")
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    string(JSON n ERROR_VARIABLE unnamed GET "${array}" ${i} name)
-    if(n STREQUAL name)
-      set(${out} ${i} PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  message(FATAL_ERROR "the game's description has no object \"${name}\" where the test expects it")
-endfunction()
 
 # The variant: the main menu's statistics (the first the run adopts, so the
 # ones carried into the stage) at level 7 with the developer keys; the stage's
