@@ -9,6 +9,7 @@
 #include "AmbrelSDK/Core/QVValue.h"
 #include "AmbrelSDK/ServerData/ServerDataSessionHooks.h"
 #include "AmbrelSDK/ServerData/UIDescription.h"
+#include "Platform/BoundedJson.h"
 #include "Platform/DeviceProfile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -25,35 +26,6 @@ double Now()
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// True when the brackets of the text nest deeper than the limit (strings skipped).
-bool NestsTooDeep(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return false;
-}
-
 std::function<AnalyticRecordSource()>& RecordSource()
 {
     static std::function<AnalyticRecordSource()> source;
@@ -63,7 +35,7 @@ std::function<AnalyticRecordSource()>& RecordSource()
 
 std::shared_ptr<ServerDataTree> ParseServerDataJSON(const std::string& text)
 {
-    if (NestsTooDeep(text, kServerDataMaxJSONDepth))
+    if (JsonNestingDepth(text, kServerDataMaxJSONDepth) > size_t(kServerDataMaxJSONDepth))
         return nullptr;
     ServerDataTree tree = ServerDataTree::parse(text, nullptr, false);
     if (tree.is_discarded())
