@@ -374,27 +374,43 @@ bool ComponentIsOfManagedClass(Component& component, ManagedClass* klass)
     return host.IsSubclassOrSame(*own, *klass);
 }
 
-void CollectActiveGameObjectIDs(std::vector<SInt32>& ids)
+namespace
 {
-    // The active game objects are kept in two lists (tagged and untagged), so
-    // finding them costs their number rather than a walk over every live object.
-    // Objects mostly join a list in ascending ID order (a level's objects are
-    // activated in that order), so each list is sorted only when it is not
-    // already, and the two are merged.
-    ids.clear();
-    size_t listEnds[2] = {0, 0};
-    int index = 0;
+typedef std::pair<SInt32, GameObject*> ListedGameObject;
+
+// The active game objects by ascending instance ID. They are kept in two
+// lists (tagged and untagged), so finding them costs their number rather
+// than a walk over every live object. Objects mostly join a list in
+// ascending ID order (a level's objects are activated in that order), so
+// each list is sorted only when it is not already, and the two are merged.
+void CollectActiveGameObjects(std::vector<ListedGameObject>& listed)
+{
+    listed.clear();
+    const auto byID = [](const ListedGameObject& a, const ListedGameObject& b) { return a.first < b.first; };
+    size_t firstListEnd = 0;
     for (List<GameObject>* list : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()})
     {
-        const size_t begin = ids.size();
+        const size_t begin = listed.size();
         for (ListNode<GameObject>* node = list->front(); node != list->end(); node = node->GetNext())
-            ids.push_back(node->GetData()->GetInstanceID());
-        const auto first = ids.begin() + std::ptrdiff_t(begin);
-        if (!std::is_sorted(first, ids.end()))
-            std::sort(first, ids.end());
-        listEnds[index++] = ids.size();
+            listed.emplace_back(node->GetData()->GetInstanceID(), node->GetData());
+        const auto first = listed.begin() + std::ptrdiff_t(begin);
+        if (!std::is_sorted(first, listed.end(), byID))
+            std::sort(first, listed.end(), byID);
+        if (begin == 0)
+            firstListEnd = listed.size();
     }
-    std::inplace_merge(ids.begin(), ids.begin() + std::ptrdiff_t(listEnds[0]), ids.end());
+    std::inplace_merge(listed.begin(), listed.begin() + std::ptrdiff_t(firstListEnd), listed.end(), byID);
+}
+} // namespace
+
+void CollectActiveGameObjectIDs(std::vector<SInt32>& ids)
+{
+    std::vector<ListedGameObject> listed;
+    CollectActiveGameObjects(listed);
+    ids.clear();
+    ids.reserve(listed.size());
+    for (const ListedGameObject& entry : listed)
+        ids.push_back(entry.first);
 }
 
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const MessageData& data)
@@ -404,15 +420,8 @@ void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const 
     // (the registry's erase counter is unchanged) a receiver is reached
     // through its pointer; once a receiver destroyed anything, each later one
     // is looked up again by its ID.
-    std::vector<std::pair<SInt32, GameObject*>> receivers;
-    for (List<GameObject>* list : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()})
-        for (ListNode<GameObject>* node = list->front(); node != list->end(); node = node->GetNext())
-            receivers.emplace_back(node->GetData()->GetInstanceID(), node->GetData());
-    // Mostly already in order: a level's objects are activated by ascending ID.
-    auto byID = [](const std::pair<SInt32, GameObject*>& a, const std::pair<SInt32, GameObject*>& b)
-    { return a.first < b.first; };
-    if (!std::is_sorted(receivers.begin(), receivers.end(), byID))
-        std::sort(receivers.begin(), receivers.end(), byID);
+    std::vector<ListedGameObject> receivers;
+    CollectActiveGameObjects(receivers);
     const std::atomic<UInt64>& eraseCounter = GetInstanceIDEraseCounter();
     const UInt64 eraseCount = eraseCounter.load(std::memory_order_acquire);
     for (const auto& [instanceID, listed] : receivers)
