@@ -33,6 +33,7 @@ struct Site
 };
 
 Site gSites[kSites];
+long gUnplaced = 0;
 std::atomic<long> gTotal{0};
 constexpr int kMaxFrames = 1 << 17;
 long gFrameEnds[kMaxFrames];
@@ -81,8 +82,10 @@ void Count()
         else if (memcmp(site.frames, frames, sizeof(frames)) != 0)
             continue;
         ++site.count;
-        break;
+        tInside = false;
+        return;
     }
+    ++gUnplaced; // every site taken: counted in the totals, not by stack
     tInside = false;
 }
 
@@ -140,6 +143,27 @@ void Resolve()
     gResolving = false;
 }
 
+// The GL driver's own modules (Mesa's DRI driver and the code generator it
+// compiles shaders with): an allocation with one of them on its stack is the
+// driver's, not the engine's.
+bool IsDriverModule(const char* path)
+{
+    return strstr(path, "_dri.so") != nullptr || strstr(path, "libgallium") != nullptr ||
+           strstr(path, "libLLVM") != nullptr;
+}
+
+bool HasDriverFrame(const Site& site)
+{
+    for (void* frame : site.frames)
+    {
+        Dl_info info;
+        if (frame != nullptr && dladdr(frame, &info) != 0 && info.dli_fname != nullptr &&
+            IsDriverModule(info.dli_fname))
+            return true;
+    }
+    return false;
+}
+
 void WriteReport()
 {
     gReady = false;
@@ -150,6 +174,17 @@ void WriteReport()
     fprintf(out, "main-thread allocations: %ld\n", gTotal.load());
     fprintf(out, "frames: %d\n", gFrames);
     fprintf(out, "glDrawElements calls in the counted frames: %ld\n", gDrawsInWindow);
+    long counted = 0, driver = 0;
+    for (const Site& site : gSites)
+    {
+        counted += site.count;
+        if (site.count != 0 && HasDriverFrame(site))
+            driver += site.count;
+    }
+    fprintf(out, "allocations in the counted frames: %ld, with the GL driver on the stack: %ld\n", counted + gUnplaced,
+            driver);
+    if (gUnplaced != 0)
+        fprintf(out, "allocations of stacks beyond the table's %zu: %ld\n", kSites, gUnplaced);
     for (int i = 0; i < gFrames; ++i)
         fprintf(out, "frame %d: %ld\n", i + 1, gFrameEnds[i] - (i > 0 ? gFrameEnds[i - 1] : 0));
     for (const Site& site : gSites)

@@ -27,25 +27,34 @@
 # ended; the heaviest stage: the seven units built before, enemies appearing
 # and at least 15 live at once within them); otherwise the benchmark fails.
 # Allocations are counted when ALLOCATION_COUNTER names the preloadable
-# counter (Benchmarks/AllocationCount); the build target passes it.
+# counter (Benchmarks/AllocationCount); the build target passes it. With
+# HEAP_COUNTER (Benchmarks/HeapCounter) one more run of each variant counts
+# them by call stack, to tell the GL driver's (Mesa's software renderer
+# allocates inside every draw call) from the rest, with the median frame's
+# count and the draw calls a frame; its timings are not used.
 #   cmake --build build --target zorva-game-frame-rate
 # or, for one stage and one round (the heaviest stage's recipe for profiling):
 #   cmake -DDATA_TOOL=build/Tools/ZorvaData/zorva-data -DPLAYER=build/Tools/Player/zorva-player
 #         -DENGINE_ASSEMBLY=build/Managed/ZorvaEngine.dll -DPLUGIN_ASSEMBLY=build/Managed/Assembly-CSharp-firstpass.dll
 #         -DSCRIPT_ASSEMBLY=build/Managed/Assembly-CSharp.dll
 #         -DALLOCATION_COUNTER=build/Benchmarks/AllocationCount/libzorva-allocation-count.so
+#         -DHEAP_COUNTER=build/Benchmarks/HeapCounter/zorva-heap-counter.so
 #         -DWORK=/tmp/frame-rate -DSTAGES=heaviest -DROUNDS=1 -P Scripts/Flow/Tests/Bench/GameFrameRate.cmake
 # Every run's command line is written to WORK/<stage>-<variant>.command, its
 # log to WORK/<stage>-<variant>.log.
 cmake_policy(SET CMP0054 NEW)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
-foreach(path DATA_TOOL PLAYER ENGINE_ASSEMBLY PLUGIN_ASSEMBLY SCRIPT_ASSEMBLY WORK ALLOCATION_COUNTER)
+foreach(path DATA_TOOL PLAYER ENGINE_ASSEMBLY PLUGIN_ASSEMBLY SCRIPT_ASSEMBLY WORK ALLOCATION_COUNTER HEAP_COUNTER)
   if(DEFINED ${path} AND NOT ${path} STREQUAL "")
     get_filename_component(${path} "${${path}}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK})
 include(${root}/Tests/Support/TemporaryHome.cmake)
+# Mesa keeps compiled shaders in a cache on disk: the benchmark's own, named
+# outright and kept across its runs (the temporary home's is too, but a
+# failed run's home is left behind, and its cache with it).
+set(ENV{MESA_SHADER_CACHE_DIR} ${WORK}/shader-cache)
 include(${root}/Tests/Support/WholeGameReplay.cmake)
 include(${root}/Tests/Support/PlayerRunChecks.cmake)
 if(NOT DEFINED ROUNDS)
@@ -177,7 +186,10 @@ endfunction()
 
 # One run of a stage's variant: its timings in <prefix>_wall, _cpu, _allocations
 # (empty when not counted), after the checks that it played what it names.
+# With BY_STACK, the run is the heap counter's instead (HEAP_COUNTER preloaded,
+# its report in WORK/<stage>-<variant>.heap) and its timings are not used.
 function(play_stage stage variant prefix)
+  cmake_parse_arguments(PARSE_ARGV 3 play "BY_STACK" "" "")
   set(first ${stage_${stage}_first})
   set(last ${stage_${stage}_last})
   set(scene ${scene_${stage}})
@@ -185,17 +197,22 @@ function(play_stage stage variant prefix)
   file(REMOVE_RECURSE $ENV{ZORVA_HOME})
   file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
   set(preload "")
-  if(ALLOCATION_COUNTER)
+  set(run_name ${stage}-${variant})
+  if(play_BY_STACK)
+    set(run_name ${stage}-${variant}-by-stack)
+    set(preload ${CMAKE_COMMAND} -E env LD_PRELOAD=${HEAP_COUNTER} ZORVA_HEAP_COUNTER_FRAMES=${first}-${last}
+                ZORVA_HEAP_COUNTER_OUT=${WORK}/${stage}-${variant}.heap)
+  elseif(ALLOCATION_COUNTER)
     set(preload ${CMAKE_COMMAND} -E env LD_PRELOAD=${ALLOCATION_COUNTER})
   endif()
   set(command ${preload} ${PLAYER} --data ${WORK}/${stage}-${variant}/Data --headless --frames ${frames}
               --frame-time 0.0333333333 --random-seed 1 --device-orientation 3 --replay ${stage_${stage}_replay}
               ${stage_${stage}_load} --time-frames ${first}-${last} --log-counts)
   string(REPLACE ";" " " shown "${command}")
-  file(WRITE ${WORK}/${stage}-${variant}.command "${shown}\n")
+  file(WRITE ${WORK}/${run_name}.command "${shown}\n")
   execute_process(COMMAND ${command} OUTPUT_VARIABLE log ERROR_VARIABLE errors RESULT_VARIABLE status)
-  file(WRITE ${WORK}/${stage}-${variant}.log "${log}\n${errors}")
-  set(what "stage ${stage}, ${variant} (log: ${WORK}/${stage}-${variant}.log)")
+  file(WRITE ${WORK}/${run_name}.log "${log}\n${errors}")
+  set(what "stage ${stage}, ${variant} (log: ${WORK}/${run_name}.log)")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${what}: zorva-player exited with ${status}")
   endif()
@@ -278,10 +295,50 @@ function(play_stage stage variant prefix)
   set(allocations "")
   if(CMAKE_MATCH_2 MATCHES "^([0-9]+) allocations")
     set(allocations ${CMAKE_MATCH_1})
-  elseif(ALLOCATION_COUNTER)
+  elseif(ALLOCATION_COUNTER AND NOT play_BY_STACK)
     message(FATAL_ERROR "${what}: the allocation counter ${ALLOCATION_COUNTER} was not found by the player")
   endif()
   set(${prefix}_allocations "${allocations}" PARENT_SCOPE)
+endfunction()
+
+# The heap counter's report of a BY_STACK run: the counted frames' allocations
+# a frame, those with the GL driver on the stack, the median frame's and the
+# draw calls a frame, as one line.
+function(read_by_stack report frames out)
+  file(READ ${report} text)
+  if(NOT text MATCHES "allocations in the counted frames: ([0-9]+), with the GL driver on the stack: ([0-9]+)")
+    message(FATAL_ERROR "${report}: no count of the counted frames")
+  endif()
+  set(all ${CMAKE_MATCH_1})
+  set(driver ${CMAKE_MATCH_2})
+  if(NOT text MATCHES "glDrawElements calls in the counted frames: ([0-9]+)")
+    message(FATAL_ERROR "${report}: no count of draw calls")
+  endif()
+  set(draws ${CMAKE_MATCH_1})
+  if(text MATCHES "allocations of stacks beyond the table")
+    message(FATAL_ERROR "${report}: the counter's table of stacks overflowed")
+  endif()
+  # The counter numbers frames by presents, as --time-frames does.
+  string(REGEX MATCHALL "\nframe [0-9]+: [0-9]+" lines "${text}")
+  set(counts "")
+  foreach(line ${lines})
+    string(REGEX MATCH "frame ([0-9]+): ([0-9]+)" line "${line}")
+    if(CMAKE_MATCH_1 GREATER_EQUAL ${stage_${stage}_first} AND CMAKE_MATCH_1 LESS_EQUAL ${stage_${stage}_last})
+      list(APPEND counts ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  list(LENGTH counts counted_frames)
+  if(counted_frames EQUAL 0)
+    message(FATAL_ERROR "${report}: no frame of the window counted")
+  endif()
+  list(SORT counts COMPARE NATURAL)
+  math(EXPR middle "${counted_frames} / 2")
+  list(GET counts ${middle} median)
+  ratio(${all} ${frames} all_a_frame)
+  math(EXPR outside "${all} - ${driver}")
+  ratio(${outside} ${frames} outside_a_frame)
+  ratio(${draws} ${frames} draws_a_frame)
+  set(${out} "${all_a_frame} allocations a frame (median frame ${median}), ${outside_a_frame} a frame without the GL driver on the stack; ${draws_a_frame} glDrawElements a frame" PARENT_SCOPE)
 endfunction()
 
 # <a> / <b> with two decimals.
@@ -304,6 +361,19 @@ foreach(stage ${STAGES})
     set(best_cpu_${variant} "")
     set(best_wall_${variant} "")
     set(best_allocations_${variant} "")
+  endforeach()
+  # A first run of each variant fills the driver's shader cache, as the first
+  # play on a user's machine does; the timed rounds after it find it warm.
+  # With HEAP_COUNTER it is the run that counts allocations by stack.
+  foreach(variant game engine)
+    set(by_stack_${variant} "")
+    if(HEAP_COUNTER)
+      play_stage(${stage} ${variant} unused BY_STACK)
+      math(EXPR counted_frames "${last} - ${first} + 1")
+      read_by_stack(${WORK}/${stage}-${variant}.heap ${counted_frames} by_stack_${variant})
+    else()
+      play_stage(${stage} ${variant} unused)
+    endif()
   endforeach()
   foreach(round RANGE 1 ${ROUNDS})
     foreach(variant game engine)
@@ -336,6 +406,9 @@ foreach(stage ${STAGES})
       set(label "engine alone:")
     endif()
     message(STATUS "  ${label} main thread ${cpu_us} us CPU a frame, wall ${wall_us} us a frame, ${counted} on the main thread")
+    if(NOT by_stack_${variant} STREQUAL "")
+      message(STATUS "               counted by stack on the main thread: ${by_stack_${variant}}")
+    endif()
   endforeach()
   ratio(${best_cpu_game} ${best_cpu_engine} cpu_ratio)
   ratio(${best_wall_game} ${best_wall_engine} wall_ratio)
