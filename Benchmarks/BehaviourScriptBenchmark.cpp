@@ -126,7 +126,7 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     state.counters["ratio"] = engine / bare;
     scene.DestroyWhatWasMade();
 }
-BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 void BM_CoroutinesYieldingNull(benchmark::State& state)
 {

@@ -135,7 +135,7 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
 }
-BENCHMARK(BM_GUIFrameOfEmptyOnGUI)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_GUIFrameOfEmptyOnGUI)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 // Behaviours of one script, each on its own game object.
 std::vector<MonoBehaviour*> AddGUIBehaviours(MonoManager& manager, const char* className, int count)
