@@ -6,7 +6,9 @@
 // its end every object made since is destroyed (game objects first, each with
 // its hierarchy and components, then the rest, both in ascending instance-ID
 // order) and every slot holds its earlier manager again, or none when that
-// one is gone. Objects the scope's owner destroyed itself are simply skipped.
+// one is gone. Objects the scope's owner destroyed itself are simply skipped,
+// and so is what the engine made for its own use (the GUI's materials and
+// clip texture): it keeps such objects by ID, or their owner frees them.
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
@@ -33,7 +35,9 @@ public:
         ForEachLiveObject(
             [&](Object* object)
             {
-                if (m_Before.count(object->GetInstanceID()) == 0)
+                const bool engineOwned =
+                    (object->GetFlagBits() & Object::kEngineOwnedFlagBits) == Object::kEngineOwnedFlagBits;
+                if (!engineOwned && m_Before.count(object->GetInstanceID()) == 0)
                     (object->GetClassID() == ClassID_GameObject ? gameObjects : others)
                         .push_back(object->GetInstanceID());
             });
