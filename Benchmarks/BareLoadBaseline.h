@@ -10,6 +10,7 @@
 // The loading benchmarks time with ThreadSeconds: the calling thread's CPU
 // time, so that other work on a shared machine does not count (every load
 // they time runs on the calling thread).
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -51,9 +52,10 @@ public:
         SerializedFile file;
         if (file.InitializeRead(path, 16384, 2, nullptr, 0))
             m_Table = file.GetObjects();
-        for (const SerializedFile::ObjectInfo& info : m_Table)
-            if (((info.classID != T::kClassID) && ...))
-                m_Table.clear();
+        const auto ofNoListedClass = [](const SerializedFile::ObjectInfo& info)
+        { return ((info.classID != T::kClassID) && ...); };
+        if (std::any_of(m_Table.begin(), m_Table.end(), ofNoListedClass))
+            m_Table.clear();
         m_Objects.reserve(m_Table.size());
         m_Store.resize(GetFileLength(path));
     }
