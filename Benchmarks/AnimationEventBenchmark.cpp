@@ -21,6 +21,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ template <class Work> double Seconds(Work work)
 void BM_AnimationEventIntoStringMethod(benchmark::State& state)
 {
     MonoManager& manager = GetBenchmarkScriptManager();
+    // The script, the game object and its components, the clip and a time manager go again at the end.
+    MadeObjectsScope made;
     if (GetTimeManager() == nullptr)
         SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
     auto* script = static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
@@ -91,8 +94,8 @@ void BM_AnimationEventIntoStringMethod(benchmark::State& state)
     state.counters["ratio"] = engine / bare;
 
     mono_gchandle_free(handle);
-    DestroyObjectAndComponents(gameObject, true);
-    DestroyObject(clip);
+    // Both loops' calls logged a line each: the log would keep its 40,000 strings in the managed heap.
+    ClearScriptCallLog(manager);
 }
 BENCHMARK(BM_AnimationEventIntoStringMethod)->UseManualTime()->Iterations(1);
 } // namespace

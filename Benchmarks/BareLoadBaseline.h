@@ -1,13 +1,16 @@
 #pragma once
 // The least any loader must do for the objects of one serialized file, timed
 // beside the engine's load: read the file's bytes, then for each object
-// allocate and construct it, register it in a hash map of the live table's
-// kind (dense, the same hash and keys, the same room) and copy its stored
-// bytes into memory it owns. The objects are freed afterwards, untimed.
+// allocate and construct it (as the one of the listed classes its entry
+// names), register it in a hash map of the live table's kind (dense, the same
+// hash and keys, the same room) and copy its stored bytes into memory it
+// owns. The objects are freed afterwards, untimed; a file with an entry of
+// none of the classes gives no objects (GetObjectCount 0).
 //
 // The loading benchmarks time with ThreadSeconds: the calling thread's CPU
 // time, so that other work on a shared machine does not count (every load
 // they time runs on the calling thread).
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -38,7 +41,7 @@ inline double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-template<class T>
+template<class... T>
 class BareLoadBaseline
 {
 public:
@@ -49,6 +52,10 @@ public:
         SerializedFile file;
         if (file.InitializeRead(path, 16384, 2, nullptr, 0))
             m_Table = file.GetObjects();
+        const auto ofNoListedClass = [](const SerializedFile::ObjectInfo& info)
+        { return ((info.classID != T::kClassID) && ...); };
+        if (std::any_of(m_Table.begin(), m_Table.end(), ofNoListedClass))
+            m_Table.clear();
         m_Objects.reserve(m_Table.size());
         m_Store.resize(GetFileLength(path));
     }
@@ -65,16 +72,20 @@ public:
         UInt8* out = m_Store.data();
         for (const SerializedFile::ObjectInfo& info : m_Table)
         {
-            T* object = new (allocator.Allocate(sizeof(T))) T(&allocator, kCreateObjectFromNonMainThread);
-            m_Map.insert(std::make_pair(2 * info.pathID, static_cast<Object*>(object)));
+            Object* object = nullptr;
+            ((info.classID == T::kClassID
+                  ? (void)(object = new (allocator.Allocate(sizeof(T))) T(&allocator, kCreateObjectFromNonMainThread))
+                  : (void)0),
+             ...);
+            m_Map.insert(std::make_pair(2 * info.pathID, object));
             memcpy(out, bytes.data() + info.byteStart, size_t(info.byteSize));
             out += info.byteSize;
             m_Objects.push_back(object);
         }
         const double seconds = ThreadSeconds() - start;
-        for (T* object : m_Objects)
+        for (Object* object : m_Objects)
         {
-            object->~T();
+            object->~Object();
             allocator.Deallocate(object);
         }
         m_Objects.clear();
@@ -91,6 +102,6 @@ private:
     std::string m_Path;
     std::vector<SerializedFile::ObjectInfo> m_Table;
     google::dense_hash_map<SInt32, Object*, Hasher> m_Map;
-    std::vector<T*> m_Objects;
+    std::vector<Object*> m_Objects;
     std::vector<UInt8> m_Store;
 };

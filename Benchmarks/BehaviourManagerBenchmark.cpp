@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -92,21 +93,32 @@ namespace
 constexpr int kBehaviours = 10000;
 const int kKeys[] = {-1, 0, 1, 100};
 
+void SetUpClassesOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    // Another benchmark's scene may have registered the build's classes already.
+    if (FindClassRecord(ClassID_Transform) == nullptr)
+    {
+        InstallAllSubsystemHooks();
+        RegisterAllClasses();
+    }
+    RegisterClass_BenchBehaviour();
+    InitializeClassRegistry();
+    BuildMessageIdentifiers();
+    InitializeAllClasses();
+    BuildMessageHandlers();
+    done = true;
+}
+
+// The behaviours of one run of the benchmark: they leave the behaviour
+// manager with their game objects at its end (left registered, the next
+// script benchmark's passes would update them too).
 struct Scene
 {
     Scene()
     {
-        // Another benchmark's scene may have registered the build's classes already.
-        if (FindClassRecord(ClassID_Transform) == nullptr)
-        {
-            InstallAllSubsystemHooks();
-            RegisterAllClasses();
-        }
-        RegisterClass_BenchBehaviour();
-        InitializeClassRegistry();
-        BuildMessageIdentifiers();
-        InitializeAllClasses();
-        BuildMessageHandlers();
         for (int i = 0; i < kBehaviours; ++i)
         {
             auto* gameObject = static_cast<Zorva::GameObject*>(
@@ -122,18 +134,14 @@ struct Scene
         }
         GetBehaviourManager()->RunPass(); // warm-up: integrates the pending members
     }
+    MadeObjectsScope made;
     std::vector<Behaviour*> behaviours;
 };
 
-Scene& GetScene()
-{
-    static Scene scene;
-    return scene;
-}
-
 void BM_BehaviourManagerPass(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    SetUpClassesOnce();
+    Scene scene;
     BehaviourManager& manager = *GetBehaviourManager();
     double engine = 0, raw = 0;
     long allocations = 0;

@@ -23,18 +23,20 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
 constexpr int kBehaviours = 1000;
 constexpr int kRepetitions = 20;
 
-// The object model, a loaded script manager, a clock and the time and delayed-call managers.
+// The object model, a loaded script manager, a clock and the time and
+// delayed-call managers, for one benchmark: what it made (scripts, game
+// objects, the managers) goes again with it, and the clock is put back.
 struct BehaviourScene
 {
-    BehaviourScene() : clockScope(clock)
+    BehaviourScene() : manager(&GetBenchmarkScriptManager()), clockScope(clock)
     {
-        manager = &GetBenchmarkScriptManager();
         for (int slot : {kTimeManager, kDelayedCallManager})
             SetGameManager(slot, CreateDefaultGameManager(GetManagerTable().classIDs[slot]));
         GetTimeManager()->ResetTime();
@@ -75,17 +77,12 @@ struct BehaviourScene
         made.clear();
     }
 
+    MonoManager* manager = nullptr;
+    MadeObjectsScope objects;
     std::vector<Zorva::GameObject*> made;
     FakeTimeSource clock;
     ScopedTimeSource clockScope;
-    MonoManager* manager = nullptr;
 };
-
-BehaviourScene& GetBehaviourScene()
-{
-    static BehaviourScene scene;
-    return scene;
-}
 
 template <class Work> double Seconds(Work work)
 {
@@ -97,7 +94,7 @@ template <class Work> double Seconds(Work work)
 
 void BM_BehaviourUpdatePass(benchmark::State& state)
 {
-    BehaviourScene& scene = GetBehaviourScene();
+    BehaviourScene scene;
     MonoScript& script = scene.Script("BenchUpdate");
     std::vector<MonoObject*> instances;
     for (int i = 0; i < kBehaviours; ++i)
@@ -129,11 +126,11 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     state.counters["ratio"] = engine / bare;
     scene.DestroyWhatWasMade();
 }
-BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 void BM_CoroutinesYieldingNull(benchmark::State& state)
 {
-    BehaviourScene& scene = GetBehaviourScene();
+    BehaviourScene scene;
     MonoBehaviour& owner = scene.AddBehaviour(scene.Script("CallTarget"));
     MonoClass* coroutines = scene.manager->FindClassInScriptImages("", "BenchCoroutines");
     MonoMethod* loop = mono_class_get_method_from_name(coroutines, "Loop", 0);

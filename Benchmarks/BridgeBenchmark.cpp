@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Platform/UserDefaults.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
@@ -33,20 +34,34 @@ const char* const kCommand = "PostLeaderboardResult|lb1|1500|False|lb1|False";
 typedef void (*SendThunk)(MonoString* command, MonoObject** exception);
 typedef void (*SetStringThunk)(MonoString* key, MonoString* value, MonoObject** exception);
 
+// The bridge's assembly, loaded once: the runtime cannot unload it.
+MonoImage* FirstpassImage()
+{
+    static MonoImage* const image = []
+    {
+        std::string bytes;
+        if (!ReadWholeFile(bytes, ZorvaFirstpassAssemblyPath()))
+            abort();
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* opened = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                           &status, 0);
+        if (opened == nullptr ||
+            mono_assembly_load_from_full(opened, ZorvaFirstpassAssemblyPath(), &status, 0) == nullptr)
+            abort();
+        return opened;
+    }();
+    return image;
+}
+
+// For one benchmark: the store it installs is replaced by the earlier one and
+// the strings it pins are let go at its end.
 struct BridgeScene
 {
     BridgeScene() : store(std::string())
     {
         previousStore = InstallStandardUserDefaults(&store);
         MonoManager& manager = GetBenchmarkScriptManager();
-        std::string bytes;
-        if (!ReadWholeFile(bytes, ZorvaFirstpassAssemblyPath()))
-            abort();
-        MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
-                                                          &status, 0);
-        if (image == nullptr || mono_assembly_load_from_full(image, ZorvaFirstpassAssemblyPath(), &status, 0) == nullptr)
-            abort();
+        MonoImage* image = FirstpassImage();
         MonoClass* bridge = mono_class_from_name(image, "", "AmbrelBridge");
         MonoClass* prefs = mono_class_from_name(manager.GetEngineImage(), "ZorvaEngine", "PlayerPrefs");
         if (bridge == nullptr || prefs == nullptr)
@@ -59,9 +74,16 @@ struct BridgeScene
         command = Pin(mono_string_new(mono_domain_get(), kCommand));
     }
 
+    ~BridgeScene()
+    {
+        for (UInt32 handle : pinned)
+            mono_gchandle_free(handle);
+        InstallStandardUserDefaults(previousStore);
+    }
+
     MonoString* Pin(MonoString* text)
     {
-        mono_gchandle_new(reinterpret_cast<MonoObject*>(text), 1);
+        pinned.push_back(mono_gchandle_new(reinterpret_cast<MonoObject*>(text), 1));
         return text;
     }
 
@@ -91,17 +113,12 @@ struct BridgeScene
     SetStringThunk setString = nullptr;
     MonoString* key = nullptr;
     MonoString* command = nullptr;
+    std::vector<UInt32> pinned;
 };
-
-BridgeScene& GetBridgeScene()
-{
-    static BridgeScene scene;
-    return scene;
-}
 
 void BM_BridgeSendCommand(benchmark::State& state)
 {
-    BridgeScene& scene = GetBridgeScene();
+    BridgeScene scene;
     double bridge = 1e9, bare = 1e9;
     for (auto _ : state)
     {

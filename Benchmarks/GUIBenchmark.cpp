@@ -37,6 +37,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Tests/Support/CheckoutPaths.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -84,6 +85,9 @@ MonoManager& SetUpGUIPasses()
 
 void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
 {
+    GetBenchmarkScriptManager();
+    // The skin, scripts, behaviours and time manager it makes go again at the end.
+    MadeObjectsScope madeHere;
     MonoManager& manager = SetUpGUIPasses();
     InstallBuiltinSkin(manager);
 
@@ -131,7 +135,7 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
 }
-BENCHMARK(BM_GUIFrameOfEmptyOnGUI)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_GUIFrameOfEmptyOnGUI)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 // Behaviours of one script, each on its own game object.
 std::vector<MonoBehaviour*> AddGUIBehaviours(MonoManager& manager, const char* className, int count)
@@ -154,6 +158,9 @@ std::vector<MonoBehaviour*> AddGUIBehaviours(MonoManager& manager, const char* c
 // repetitions; "ratio" is scroll-area time over clip-group time.
 void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
 {
+    GetBenchmarkScriptManager();
+    // The skin, scripts, behaviours and time manager it makes go again at the end.
+    MadeObjectsScope madeHere;
     MonoManager& manager = SetUpGUIPasses();
     InstallBuiltinSkin(manager);
 
@@ -244,6 +251,9 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         gGfxDevice = CreateGfxDeviceGLES(surface);
     }
     GfxDeviceGLES& device = *gGfxDevice;
+    GetBenchmarkScriptManager();
+    // The skin, font, textures, shaders, materials and behaviours it makes go again at the end.
+    MadeObjectsScope madeHere;
     MonoManager& manager = SetUpGUIPasses();
     SetGUIStyleShaderLookup(&GUIShaderNamed);
     InitScreenManager();
@@ -369,6 +379,8 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
     state.counters["bare_draw_calls"] = bareDrawCalls;
     for (MonoBehaviour* behaviour : behaviours)
         behaviour->SetEnabled(false);
+    // Its styles and the wrappers of the texture and font it was handed.
+    ClearStaticReferences(controls);
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
     SetGUIStyleShaderLookup(nullptr);

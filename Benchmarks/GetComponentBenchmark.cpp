@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -31,14 +32,12 @@ MonoObject* BareGetComponent(MonoObject* gameObject, MonoReflectionType* type)
                                        type);
 }
 
+// The searched game object and its script, for one benchmark (made after
+// the script manager, and gone again with the scene).
 struct GetComponentScene
 {
-    GetComponentScene()
+    GetComponentScene() : manager(&GetBenchmarkScriptManager())
     {
-        EnsureScriptRuntime();
-        mono_dangerous_add_raw_internal_call("ZorvaTests.ObjectBenchmarkLoops::BareGetComponent",
-                                             reinterpret_cast<const void*>(&BareGetComponent));
-        manager = &GetBenchmarkScriptManager();
 
         const char* components[] = {"Transform", nullptr};
         gameObject = CreateGameObjectWithComponents("Searched", components);
@@ -85,22 +84,31 @@ struct GetComponentScene
     }
 
     MonoManager* manager = nullptr;
+    MadeObjectsScope made;
     MonoScript* script = nullptr;
     Zorva::GameObject* gameObject = nullptr;
     MonoObject* wrapper = nullptr;
     MonoClass* loops = nullptr;
 };
 
-GetComponentScene& GetGetComponentScene()
+// The bare internal call, registered once before the loops' class is first used.
+void RegisterBareGetComponent()
 {
-    static GetComponentScene scene;
-    return scene;
+    static const bool registered = []
+    {
+        EnsureScriptRuntime();
+        mono_dangerous_add_raw_internal_call("ZorvaTests.ObjectBenchmarkLoops::BareGetComponent",
+                                             reinterpret_cast<const void*>(&BareGetComponent));
+        return true;
+    }();
+    (void)registered;
 }
 
 // Argument 0: an engine class (Light); 1: a script class.
 void BM_GetComponentByType(benchmark::State& state)
 {
-    GetComponentScene& scene = GetGetComponentScene();
+    RegisterBareGetComponent();
+    GetComponentScene scene;
     MonoReflectionType* type = scene.SearchedType(state.range(0) != 0);
     double engine = 1e9, bare = 1e9, native = 1e9;
     for (auto _ : state)

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -23,13 +24,24 @@ struct JenkinsHash
     size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }
 };
 
-struct Scene
+void SetUpClassesOnce()
 {
-    Scene()
+    static const bool done = []
     {
         InstallAllSubsystemHooks();
         RegisterAllClasses();
         InitializeClassRegistry();
+        return true;
+    }();
+    (void)done;
+}
+
+// The live objects of one run of a benchmark, gone again at its end: kept,
+// they would grow the live table for every later benchmark of the process.
+struct Scene
+{
+    Scene()
+    {
         raw.set_empty_key(-1);
         raw.set_deleted_key(-2);
         for (int i = 0; i < kLiveObjects; ++i)
@@ -42,20 +54,16 @@ struct Scene
         for (int i = 0; i < kLookups; ++i)
             keys.push_back(objects[random() % objects.size()]->GetInstanceID());
     }
+    MadeObjectsScope made;
     std::vector<Object*> objects;
     std::vector<SInt32> keys;
     google::dense_hash_map<SInt32, Object*, JenkinsHash> raw{0x20000};
 };
 
-Scene& GetScene()
-{
-    static Scene scene;
-    return scene;
-}
-
 void BM_InstanceIDToObject(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    SetUpClassesOnce();
+    Scene scene;
     for (auto _ : state)
         for (SInt32 key : scene.keys)
             benchmark::DoNotOptimize(InstanceIDToObject(key));
@@ -65,7 +73,8 @@ BENCHMARK(BM_InstanceIDToObject);
 
 void BM_RawDenseHashMapFind(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    SetUpClassesOnce();
+    Scene scene;
     for (auto _ : state)
         for (SInt32 key : scene.keys)
             benchmark::DoNotOptimize(scene.raw.find(key)->second);
@@ -76,7 +85,8 @@ BENCHMARK(BM_RawDenseHashMapFind);
 // Both in one loop, so the ratio is measured under the same conditions.
 void BM_InstanceIDToObjectRatio(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    SetUpClassesOnce();
+    Scene scene;
     double engine = 0, raw = 0;
     for (auto _ : state)
     {

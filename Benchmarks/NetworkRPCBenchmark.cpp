@@ -14,6 +14,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Network/PackMonoRPC.h"
 #include "Runtime/Network/StatePacker.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -31,6 +32,8 @@ template <class Work> double Seconds(Work work)
 void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
 {
     MonoManager& manager = GetBenchmarkScriptManager();
+    // The script and the receiver go again at the end.
+    MadeObjectsScope made;
     auto* script = static_cast<MonoScript*>(CreateObjectFromClassID(ClassID_MonoScript, 0, nullptr, kCreateObjectDefault));
     script->SetNames("RpcBenchReceiver", "", "Assembly-CSharp.dll", false);
     manager.GetScriptCache().Register(script);
@@ -88,7 +91,6 @@ void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
     state.counters["engine_calls_per_s"] = kCalls / engine;
     state.counters["bare_invokes_per_s"] = kCalls / bare;
     state.counters["ratio"] = engine / bare;
-    DestroyObjectAndComponents(gameObject, true);
 }
 BENCHMARK(BM_ScriptRPCUnpackAndInvoke)->UseManualTime()->Iterations(1);
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Benchmarks/BareLoadBaseline.h"
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Classes/InstallSubsystems.h"
@@ -97,6 +98,9 @@ BenchmarkFile& GetFile()
 
 double LoadThroughEngine(const std::string& path, long& faults)
 {
+    // The loaded objects go again while their manager lives, and only they:
+    // what other benchmarks of the process keep stays.
+    MadeObjectsScope made;
     const long faultsBefore = ThreadPageFaults();
     const double start = ThreadSeconds();
     {
@@ -105,10 +109,7 @@ double LoadThroughEngine(const std::string& path, long& faults)
         manager.IntegrateAllThreadedObjects();
         const double loaded = ThreadSeconds();
         faults += ThreadPageFaults() - faultsBefore;
-        std::vector<Object*> objects;
-        ForEachLiveObject([&](Object* object) { objects.push_back(object); });
-        for (Object* object : objects)
-            DestroyObject(object);
+        made.DestroyMade();
         return loaded - start;
     }
 }

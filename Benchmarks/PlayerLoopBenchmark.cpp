@@ -35,6 +35,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelLoading.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -43,6 +44,8 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/PersistentIDMapping.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -223,6 +226,29 @@ BENCHMARK(BM_PlayerLoop)->Arg(1000)->Arg(10000);
 
 constexpr int kLevelObjects = 20000;
 
+// While the level is written: the sample game object's references stored as
+// the path IDs of the pair being written (game object 2i - 1, its Transform 2i).
+class LevelPairMapping : public PersistentIDMapping
+{
+public:
+    LevelPairMapping(SInt32 gameObjectID, SInt32 transformID)
+        : m_GameObjectID(gameObjectID), m_TransformID(transformID)
+    {
+    }
+    SInt32 FileAndPathIDToInstanceID(SInt32, SInt32) override { return 0; }
+    void InstanceIDToFileAndPathID(SInt32 instanceID, SInt32& fileID, SInt32& pathID) override
+    {
+        fileID = 0;
+        pathID = instanceID == m_GameObjectID ? 2 * m_Pair - 1 : instanceID == m_TransformID ? 2 * m_Pair : 0;
+    }
+    int m_Pair = 0;
+
+private:
+    SInt32 m_GameObjectID, m_TransformID;
+};
+
+// A level of kLevelObjects active game objects, each with its own Transform
+// (a level's game object without one is refused when it loads).
 struct LevelFile
 {
     LevelFile()
@@ -231,19 +257,25 @@ struct LevelFile
         char pattern[] = "/tmp/zorva-level-bench-XXXXXX";
         folder = mkdtemp(pattern);
         path = folder + "/level0";
-        auto* sample = static_cast<Zorva::GameObject*>(
-            CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
-        sample->Reset();
-        sample->SetIsActiveFlag(true);
+        const char* const components[] = {"Transform", nullptr};
+        Zorva::GameObject* sample = CreateGameObjectWithComponents("object", components);
+        auto* transform = sample->QueryComponent<Transform>();
+        LevelPairMapping mapping(sample->GetInstanceID(), transform->GetInstanceID());
+        PersistentIDMapping* previous = GetPersistentIDMapping();
+        SetPersistentIDMapping(&mapping);
         SerializedFileWriter writer;
         for (int i = 1; i <= kLevelObjects; ++i)
         {
+            mapping.m_Pair = i;
             sample->SetName(("object" + std::to_string(i)).c_str());
             std::vector<UInt8> bytes;
-            WriteObjectToVector(*sample, bytes, 0);
-            writer.AddObject({i, SInt16(ClassID_GameObject), bytes});
+            WriteObjectToVector(*sample, bytes, kReadWriteFromSerializedFile);
+            writer.AddObject({2 * i - 1, SInt16(ClassID_GameObject), bytes});
+            WriteObjectToVector(*transform, bytes, kReadWriteFromSerializedFile);
+            writer.AddObject({2 * i, SInt16(ClassID_Transform), bytes});
         }
-        DestroyObject(sample);
+        SetPersistentIDMapping(previous);
+        DestroyGameObjectHierarchy(*sample);
         const std::vector<UInt8> file = writer.Write({});
         WriteBytesToFile(file.data(), static_cast<int>(file.size()), path);
     }
@@ -290,7 +322,7 @@ void BM_LevelSwitch(benchmark::State& state)
     SetConsoleStreams(quiet, quiet);
     ResetLevelStateForFirstLevel();
 
-    BareLoadBaseline<Zorva::GameObject> bareLoad(level.path);
+    BareLoadBaseline<Zorva::GameObject, Transform> bareLoad(level.path);
     // Every repetition starts from the same state: both sides have run once
     // (their memory is mapped and the file is in the page cache) and no level
     // object is live, so the first switch of each repetition loads into an
@@ -303,7 +335,7 @@ void BM_LevelSwitch(benchmark::State& state)
     const size_t otherLiveObjects = GetLiveObjectCount();
     double load = 0, raw = 0, bare = 0;
     long loadFaults = 0, bareFaults = 0;
-    bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(kLevelObjects);
+    bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
     for (auto _ : state)
     {
         const long faults0 = ThreadPageFaults();

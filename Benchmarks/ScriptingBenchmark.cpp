@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -29,15 +30,24 @@ MonoBoolean BareCompare(MonoObject* a, MonoObject* b)
     return CompareBaseObjects(a, b);
 }
 
-struct ScriptingScene
+// The bare internal call, registered once before the loops' class is first used.
+void RegisterBareCompare()
 {
-    ScriptingScene()
+    static const bool registered = []
     {
         EnsureScriptRuntime();
         mono_dangerous_add_raw_internal_call("ZorvaTests.BenchmarkLoops::BareCompare",
                                              reinterpret_cast<const void*>(&BareCompare));
-        manager = &GetBenchmarkScriptManager();
+        return true;
+    }();
+    (void)registered;
+}
 
+// The compared asset and the call target, for one benchmark: the asset goes again with the scene.
+struct ScriptingScene
+{
+    ScriptingScene() : manager((RegisterBareCompare(), &GetBenchmarkScriptManager()))
+    {
         asset = static_cast<TextAsset*>(
             CreateObjectFromClassID(ClassID_TextAsset, 0, nullptr, kCreateObjectDefault));
         wrapper = ScriptingWrapperFor(asset);
@@ -61,6 +71,7 @@ struct ScriptingScene
     }
 
     MonoManager* manager = nullptr;
+    MadeObjectsScope made;
     TextAsset* asset = nullptr;
     MonoObject* wrapper = nullptr;
     MonoClass* loops = nullptr;
@@ -69,15 +80,10 @@ struct ScriptingScene
     MonoMethod* takeInt = nullptr;
 };
 
-ScriptingScene& GetScriptingScene()
-{
-    static ScriptingScene scene;
-    return scene;
-}
 
 void BM_InternalCallThroughBindingFrame(benchmark::State& state)
 {
-    ScriptingScene& scene = GetScriptingScene();
+    ScriptingScene scene;
     double engine = 1e9, bare = 1e9;
     for (auto _ : state)
     {
@@ -96,7 +102,7 @@ BENCHMARK(BM_InternalCallThroughBindingFrame)->UseManualTime()->Iterations(1);
 
 void BM_CallMethod(benchmark::State& state)
 {
-    ScriptingScene& scene = GetScriptingScene();
+    ScriptingScene scene;
     int value = 7;
     MonoObject* boxed = mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
     constexpr int kCalls = 100000;

@@ -53,6 +53,8 @@ void BM_TextEditProcessKey(benchmark::State& state)
     state.counters["process_key_ns"] = engine * 1e9;
     state.counters["lookup_ns"] = bare * 1e9;
     state.counters["ratio"] = engine / bare;
+    // The loops' field state, key and table.
+    ClearStaticReferences(loops);
 }
 BENCHMARK(BM_TextEditProcessKey)->UseManualTime()->Iterations(1);
 } // namespace

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Benchmarks/MadeObjectsScope.h"
 
 namespace
 {
@@ -32,16 +33,26 @@ void BareSetPosition(Transform* transform, Vector3f* value)
     transform->SetPosition(*value);
 }
 
-struct TransformScene
+// The bare internal calls, registered once before the loops' class is first used.
+void RegisterBareCalls()
 {
-    TransformScene()
+    static const bool registered = []
     {
         EnsureScriptRuntime();
         mono_dangerous_add_raw_internal_call("ZorvaTests.TransformBenchmarkLoops::BareGetPosition",
                                              reinterpret_cast<const void*>(&BareGetPosition));
         mono_dangerous_add_raw_internal_call("ZorvaTests.TransformBenchmarkLoops::BareSetPosition",
                                              reinterpret_cast<const void*>(&BareSetPosition));
-        MonoManager* manager = &GetBenchmarkScriptManager();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The parent and child game objects, for one benchmark: gone again with the scene.
+struct TransformScene
+{
+    TransformScene() : manager((RegisterBareCalls(), &GetBenchmarkScriptManager()))
+    {
         const char* components[] = {"Transform", nullptr};
         Zorva::GameObject* parentObject = CreateGameObjectWithComponents("parent", components);
         Zorva::GameObject* childObject = CreateGameObjectWithComponents("child", components);
@@ -82,6 +93,8 @@ struct TransformScene
         return elapsed.count() / kPairsPerLoop;
     }
 
+    MonoManager* manager = nullptr;
+    MadeObjectsScope made;
     Transform* transform = nullptr;
     MonoObject* wrapper = nullptr;
     MonoClass* loops = nullptr;
@@ -89,7 +102,7 @@ struct TransformScene
 
 void BM_TransformPositionThroughBinding(benchmark::State& state)
 {
-    static TransformScene scene;
+    TransformScene scene;
     double engine = 1e9, bare = 1e9, native = 1e9;
     for (auto _ : state)
     {

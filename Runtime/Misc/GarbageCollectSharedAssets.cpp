@@ -20,6 +20,8 @@ enum
     kScriptLost = 0x80 >> 5,
 };
 constexpr int kCollectorTransferOptions = 0x2002000;
+// How many objects ahead the loops over lists of objects fetch them.
+constexpr size_t kAhead = 8;
 
 bool IsMarked(const Object& object, int mark)
 {
@@ -60,8 +62,13 @@ public:
 
     void MarkFromRoots(const std::vector<Object*>& roots, bool markHierarchies)
     {
-        for (Object* root : roots)
+        for (size_t i = 0; i < roots.size(); ++i)
         {
+            // The roots lie apart in memory: the one a few on is fetched
+            // while this one is marked (a hint only; nothing is read).
+            if (i + kAhead < roots.size())
+                __builtin_prefetch(roots[i + kAhead]);
+            Object* root = roots[i];
             auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(root);
             if (gameObject != nullptr && markHierarchies && !gameObject->IsPersistent())
             {
@@ -140,22 +147,27 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     const size_t countBefore = GetLiveObjectCount();
 
     std::vector<Object*> wrapped, gameObjects, roots;
-    std::vector<Object*> live = AllLiveObjects();
+    std::vector<Object*> live;
+    live.reserve(GetLiveObjectCount());
     const UInt64 eraseCountAtWalk = GetInstanceIDEraseCount();
-    for (Object* object : live)
-    {
-        object->SetCollectorMarks(0);
-        if (object->GetManagedWrapper() != nullptr)
-            wrapped.push_back(object);
-        if (object->GetClassID() == ClassID_GameObject)
+    // One walk lists the live objects and sorts them out, while the walk's
+    // fetching ahead has each object at hand.
+    ForEachLiveObject(
+        [&](Object* object)
         {
-            gameObjects.push_back(object);
-            if (!object->IsPersistent() || object->IsProtectedFromUnloading())
+            live.push_back(object);
+            object->SetCollectorMarks(0);
+            if (object->GetManagedWrapper() != nullptr)
+                wrapped.push_back(object);
+            if (object->GetClassID() == ClassID_GameObject)
+            {
+                gameObjects.push_back(object);
+                if (!object->IsPersistent() || object->IsProtectedFromUnloading())
+                    roots.push_back(object);
+            }
+            else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
                 roots.push_back(object);
-        }
-        else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
-            roots.push_back(object);
-    }
+        });
     for (int slot = 0; slot < kManagerCount; ++slot)
         if (GameManager* manager = GetGameManager(slot))
             roots.push_back(manager);
@@ -185,17 +197,25 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     PersistentManager* persistent = GetGlobalPersistentManager();
     PersistentManagerLock persistentLock(persistent);
     ObjectRegistryLock registryLock;
-    for (Object* object : gameObjects)
-        if (!IsMarked(*object, kDone))
-            DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(object));
+    for (size_t i = 0; i < gameObjects.size(); ++i)
+    {
+        // A hint only: the game object a few on may have been deleted by then.
+        if (i + kAhead < gameObjects.size())
+            __builtin_prefetch(gameObjects[i + kAhead]);
+        if (!IsMarked(*gameObjects[i], kDone))
+            DeleteGameObjectAndComponents(*static_cast<Zorva::GameObject*>(gameObjects[i]));
+    }
 
     // The live objects are walked again only when some came or went since the
     // first walk: with no erasure the count can only have grown by creations.
     if (GetInstanceIDEraseCount() != eraseCountAtWalk || GetLiveObjectCount() != live.size())
         live = AllLiveObjects();
     std::vector<SInt32> assets, detachedBehaviours, lostScripts;
-    for (Object* object : live)
+    for (size_t i = 0; i < live.size(); ++i)
     {
+        if (i + kAhead < live.size())
+            __builtin_prefetch(live[i + kAhead]);
+        Object* object = live[i];
         if (!IsScriptBehaviour(*object))
         {
             if (IsMarked(*object, kDone))

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/PlayerSubsystemHooks.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
@@ -437,6 +438,81 @@ TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
             expected.push_back(" is not loaded: it has no Transform of its own");
         ASSERT_GE(said.size(), expected.size()) << log.ConsoleText();
         EXPECT_EQ(std::vector<std::string>(said.end() - expected.size(), said.end()), expected) << log.ConsoleText();
+    }
+}
+
+// A batch as a whole-file load leaves it: three game objects and their
+// Transforms registered, every reference an unresolved ID. A game object
+// whose listed Transform names another game object is refused; the ones after
+// a refusal (which erased from the registry, so they are looked up again) are
+// checked as the others. Every accepted game object's entry and its
+// Transform's reference to it end resolved to the objects their IDs name.
+TEST_F(PlayerLevelTest, ABatchRefusesAGameObjectWhoseTransformNamesAnother)
+{
+    const struct
+    {
+        const char* name;
+        int secondsOwner; // the game object the second Transform names
+        std::vector<bool> refused;
+    } cases[] = {
+        {"each its own", 1, {false, false, false}},
+        {"the second's Transform names the first", 0, {false, true, false}},
+        {"the second's Transform names the third", 2, {false, true, false}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Zorva::GameObject*> gameObjects;
+        std::vector<Transform*> transforms;
+        std::vector<SInt32> gameObjectIDs, transformIDs;
+        for (int i = 0; i < 3; ++i)
+        {
+            gameObjects.push_back(static_cast<Zorva::GameObject*>(
+                CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault)));
+            transforms.push_back(
+                static_cast<Transform*>(CreateObjectFromClassID(ClassID_Transform, 0, nullptr, kCreateObjectDefault)));
+            gameObjects[i]->Reset();
+            transforms[i]->Reset();
+            gameObjectIDs.push_back(gameObjects[i]->GetInstanceID());
+            transformIDs.push_back(transforms[i]->GetInstanceID());
+        }
+        AwakeFromLoadQueue queue;
+        for (int i = 0; i < 3; ++i)
+        {
+            Zorva::GameObject::ComponentPair entry;
+            entry.classID = ClassID_Transform;
+            entry.component.SetInstanceID(transformIDs[i]);
+            gameObjects[i]->GetComponentContainerInternal().push_back(entry);
+            transforms[i]->GetGameObjectPtrInternal().SetInstanceID(gameObjectIDs[i == 1 ? c.secondsOwner : i]);
+            queue.AddRegistered(*gameObjects[i]);
+            queue.AddRegistered(*transforms[i]);
+        }
+
+        LogCapture log;
+        queue.AwakeSorted(3, [](SInt32) { return std::string("batch"); });
+        bool anyRefused = false;
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            anyRefused = anyRefused || c.refused[i];
+            EXPECT_EQ(InstanceIDToObject(gameObjectIDs[i]) == nullptr, c.refused[i]);
+            if (c.refused[i])
+                continue;
+            Zorva::GameObject::ComponentPair& entry = gameObjects[i]->GetComponentContainerInternal().at(0);
+            EXPECT_TRUE(entry.component.IsResolved());
+            EXPECT_EQ(entry.component.Resolve(), transforms[i]);
+            EXPECT_TRUE(transforms[i]->GetGameObjectPtrInternal().IsResolved());
+            EXPECT_EQ(transforms[i]->GetGameObject(), gameObjects[i]);
+        }
+        EXPECT_EQ(log.Contains("in 'batch' is not loaded: it has no Transform of its own"), anyRefused)
+            << log.ConsoleText();
+        for (int i = 0; i < 3; ++i)
+        {
+            if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectIDs[i])))
+                DeleteGameObjectAndComponents(*gameObject);
+            if (Object* transform = InstanceIDToObject(transformIDs[i]))
+                DestroyObject(transform);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceID.h"
@@ -13,6 +14,8 @@ namespace
 constexpr int kReservedClassID = 156;
 // How many items ahead the awakening fetches objects.
 constexpr size_t kPrefetchDistance = 4;
+// How many items ahead the load check fetches component lists (and twice as far, objects).
+constexpr size_t kCheckAhead = 8;
 
 std::string ClassText(int classID)
 {
@@ -29,8 +32,52 @@ std::string ClassText(int classID)
 // components that are its own (what its list names that belongs elsewhere is
 // left alone). A component that failed to load leaves an entry that resolves
 // to nothing, which users expect. False when refused.
-bool AcceptLoadedGameObject(Zorva::GameObject& gameObject, const std::string& file)
+//
+// Almost every game object passes: that is decided first, with nothing
+// logged, changed or allocated; the entries found fit keep the address found
+// (as their first use would store it), so the awakening does not look the
+// components up again. Anything else goes through the full check below.
+// resolve(instanceID) answers what PPtr<Object>::Resolve would.
+template <class Resolver> bool IsLoadedGameObjectFit(Zorva::GameObject& gameObject, const Resolver& resolve)
 {
+    bool ownTransform = false;
+    for (Zorva::GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+    {
+        Object* object = resolve(entry.component.GetInstanceIDNoResolve());
+        if (object == nullptr)
+            continue;
+        auto* component = dynamic_zorva_cast<Zorva::Component>(object);
+        if (component == nullptr || ClassIDToName(entry.classID).empty() ||
+            !IsDerivedFromClassID(object->GetClassID(), entry.classID))
+            return false;
+        entry.component.SetObject(component);
+        if (entry.classID != ClassID_Transform)
+            continue;
+        // The Transform's reference to its game object, resolved through the
+        // same resolver (the batch's own objects first), and its address
+        // stored as resolving it would.
+        LazyPPtr<Zorva::GameObject>& owner = component->GetGameObjectPtrInternal();
+        const SInt32 ownerID = owner.GetInstanceIDNoResolve();
+        if (!owner.IsResolved() && ownerID == gameObject.GetInstanceID() && resolve(ownerID) == &gameObject)
+            owner.SetObject(&gameObject);
+        if (component->GetGameObject() == &gameObject)
+            ownTransform = true;
+    }
+    return ownTransform;
+}
+
+Object* ResolveObject(SInt32 instanceID)
+{
+    return PPtr<Object>::FromInstanceID(instanceID).Resolve();
+}
+
+// fileName() names the file for the log; it is asked only when something is logged.
+template <class FileName, class Resolver>
+bool AcceptLoadedGameObject(Zorva::GameObject& gameObject, const FileName& fileName, const Resolver& resolve)
+{
+    if (IsLoadedGameObjectFit(gameObject, resolve))
+        return true;
+    const std::string file = fileName();
     Zorva::GameObject::Container& list = gameObject.GetComponentContainerInternal();
     std::vector<SInt32> listed;
     bool ownTransform = false;
@@ -88,10 +135,11 @@ bool AcceptLoadedGameObject(Zorva::GameObject& gameObject, const std::string& fi
 }
 
 // False when the object is a game object that was refused (and destroyed).
-bool AcceptLoadedObject(Object& object, const std::string& file)
+template <class FileName, class Resolver = decltype(&ResolveObject)>
+bool AcceptLoadedObject(Object& object, const FileName& fileName, const Resolver& resolve = &ResolveObject)
 {
     auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(&object);
-    return gameObject == nullptr || AcceptLoadedGameObject(*gameObject, file);
+    return gameObject == nullptr || AcceptLoadedGameObject(*gameObject, fileName, resolve);
 }
 } // namespace
 
@@ -176,11 +224,55 @@ void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
 {
     // Before anything wakes: a rigid body or an asset awakened first must not
     // meet a game object that is then refused. Refusals erase from the
-    // registry, so each game object is looked up by its ID.
-    for (const Item& item : m_Groups[kComponentGroup])
-        if (item.classID == ClassID_GameObject)
-            if (Object* object = InstanceIDToObject(item.instanceID))
-                AcceptLoadedObject(*object, fileOf ? fileOf(item.instanceID) : std::string());
+    // registry: once one did, every object is looked up by its ID.
+    std::vector<Item>& items = m_Groups[kComponentGroup];
+    auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+        std::sort(items.begin(), items.end(), byInstanceID);
+    const std::atomic<UInt64>& eraseCounter = GetInstanceIDEraseCounter();
+    auto registeredUsable = [&]
+    { return m_RegisteredUsable && eraseCounter.load(std::memory_order_acquire) == m_EraseCount; };
+    // A game object's components are mostly of its own batch: found among the
+    // sorted items (next to the previous game object's, so the search stays
+    // in memory just read) rather than in the registry's scattered buckets.
+    auto resolve = [&](SInt32 instanceID) -> Object*
+    {
+        if (instanceID != 0 && registeredUsable())
+        {
+            auto found =
+                std::lower_bound(items.begin(), items.end(), Item{instanceID, 0, nullptr}, byInstanceID);
+            if (found != items.end() && found->instanceID == instanceID && found->registered != nullptr)
+                return found->registered;
+        }
+        return ResolveObject(instanceID);
+    };
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        // Each game object's check reads the object, its component list and
+        // its components, all apart in memory: the objects some items on are
+        // fetched, and the lists of the game objects half as far on, whose
+        // objects were fetched by then (hints only; a game object's list is
+        // read only while no object was destroyed, so it is alive).
+        if (i + 2 * kCheckAhead < items.size())
+            __builtin_prefetch(items[i + 2 * kCheckAhead].registered);
+        if (i + kCheckAhead < items.size())
+        {
+            const Item& ahead = items[i + kCheckAhead];
+            if (ahead.classID == ClassID_GameObject && ahead.registered != nullptr && registeredUsable())
+                __builtin_prefetch(static_cast<Zorva::GameObject*>(ahead.registered)
+                                       ->GetComponentContainerInternal()
+                                       .data());
+        }
+        const Item& item = items[i];
+        if (item.classID != ClassID_GameObject)
+            continue;
+        Object* object = item.registered != nullptr && registeredUsable()
+                             ? item.registered
+                             : InstanceIDToObject(item.instanceID);
+        if (object != nullptr)
+            AcceptLoadedObject(
+                *object, [&] { return fileOf ? fileOf(item.instanceID) : std::string(); }, resolve);
+    }
 }
 
 void AwakeFromLoadQueue::AwakeSorted(int awakeMode, const FileOfObject& fileOf)
@@ -201,7 +293,7 @@ void AwakeObject(Object& object, int awakeMode)
 
 bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file)
 {
-    if (!AcceptLoadedObject(object, file))
+    if (!AcceptLoadedObject(object, [&] { return file; }))
         return false;
     object.AwakeAfterLoad(awakeMode);
     return true;

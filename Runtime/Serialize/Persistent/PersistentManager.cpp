@@ -1291,7 +1291,9 @@ void PersistentManager::IntegrateAllThreadedObjects()
                     queue.Add(*entry.object);
             });
     }
-    std::sort(gameObjectFiles.begin(), gameObjectFiles.end());
+    // A whole file's objects come in ascending ID order already.
+    if (!std::is_sorted(gameObjectFiles.begin(), gameObjectFiles.end()))
+        std::sort(gameObjectFiles.begin(), gameObjectFiles.end());
     queue.AwakeSorted(3,
                       [&](SInt32 instanceID)
                       {

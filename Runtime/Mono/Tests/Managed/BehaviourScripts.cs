@@ -28,6 +28,12 @@ public static class CallLog
         entries.Clear();
         return text;
     }
+
+    // Forgets the entries and the room they took, as at the start.
+    public static void Reset()
+    {
+        entries = new List<string>();
+    }
 }
 
 public class LifecycleProbe : MonoBehaviour

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/object.h>
+
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -129,6 +134,29 @@ MonoManager& GetBenchmarkScriptManager()
     SetCurrentDirectory(previous);
     DeleteFileOrDirectory(folder);
     return *manager;
+}
+
+void ClearScriptCallLog(MonoManager& manager)
+{
+    MonoClass* log = manager.FindClassInScriptImages("", "CallLog");
+    MonoMethod* reset = log != nullptr ? mono_class_get_method_from_name(log, "Reset", 0) : nullptr;
+    MonoObject* exception = nullptr;
+    if (reset == nullptr || (mono_runtime_invoke(reset, nullptr, nullptr, &exception), exception != nullptr))
+        abort();
+}
+
+void ClearStaticReferences(MonoClass* klass)
+{
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0 ||
+            (mono_field_get_flags(field) & MONO_FIELD_ATTR_LITERAL) != 0 ||
+            !mono_type_is_reference(mono_field_get_type(field)))
+            continue;
+        mono_field_static_set_value(vtable, field, nullptr);
+    }
 }
 
 void ScriptingTest::SetUp()

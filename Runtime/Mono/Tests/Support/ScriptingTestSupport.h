@@ -30,6 +30,11 @@ const char* GetBuiltTestAssemblyPath();
 // a temporary data folder that is gone again afterwards), over a fresh object
 // model with the script host's classes.
 MonoManager& GetBenchmarkScriptManager();
+// What the benchmarks leave in the managed heap goes again: the test scripts'
+// call log is emptied (its entries and their room), and a class's static
+// fields that hold references are set to null.
+void ClearScriptCallLog(MonoManager& manager);
+void ClearStaticReferences(MonoClass* klass);
 
 // Raised by the test internal calls: how many of their guard objects were destroyed.
 extern int gTestGuardDestructions;
