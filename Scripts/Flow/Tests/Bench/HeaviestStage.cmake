@@ -112,6 +112,25 @@ function(build_game_data root tool description name work)
   endif()
 endfunction()
 
+# run_player(<name> <what> <command...>): runs one player command with its
+# command line written to WORK/<name>.command and its output to
+# WORK/<name>.log; fails when the player exits with an error. Sets run_log,
+# run_errors (its standard output and error) and run_what ("<what> (log: ...)").
+function(run_player name what)
+  set(command ${ARGN})
+  string(REPLACE ";" " " shown "${command}")
+  file(WRITE ${WORK}/${name}.command "${shown}\n")
+  execute_process(COMMAND ${command} OUTPUT_VARIABLE log ERROR_VARIABLE errors RESULT_VARIABLE status)
+  file(WRITE ${WORK}/${name}.log "${log}\n${errors}")
+  set(what "${what} (log: ${WORK}/${name}.log)")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what}: zorva-player exited with ${status}")
+  endif()
+  set(run_log "${log}" PARENT_SCOPE)
+  set(run_errors "${errors}" PARENT_SCOPE)
+  set(run_what "${what}" PARENT_SCOPE)
+endfunction()
+
 # check_timed_frames(<what> <log> <start> <end> <scene> <prefix>)
 # A run's log (standard output and error) before its figures count: no
 # exception the script runtime printed, no resource asked for and missing from
