@@ -4,9 +4,12 @@
 #include <GLES/glext.h>
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Platform/Application.h"
 
@@ -19,6 +22,14 @@ PFNGLRENDERBUFFERSTORAGEOESPROC RenderbufferStorage()
     static auto function =
         reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(SDL_GL_GetProcAddress("glRenderbufferStorageOES"));
     return function;
+}
+
+void ChooseSoftwareRasterThreads(int widthPixels, int heightPixels)
+{
+    const int threads =
+        SoftwareRasterThreads(widthPixels, heightPixels, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    if (threads > 0)
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
 void SetContextAttributes()
@@ -42,6 +53,15 @@ WindowPlacement PlaceOnMainDisplay(int widthPixels, int heightPixels)
     return PlaceWindow(widthPixels, heightPixels, area.x, area.y, area.w, area.h);
 }
 } // namespace
+
+int SoftwareRasterThreads(int widthPixels, int heightPixels, int processors)
+{
+    constexpr long kTile = 64;
+    constexpr long kTilesPerThread = 10;
+    const long tiles = ((std::max(widthPixels, 1) + kTile - 1) / kTile) * ((std::max(heightPixels, 1) + kTile - 1) / kTile);
+    const long threads = std::max((tiles + kTilesPerThread - 1) / kTilesPerThread, 2L);
+    return threads < processors ? static_cast<int>(threads) : 0;
+}
 
 WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth, int areaHeight)
 {
@@ -70,6 +90,9 @@ GLWindow* GLWindow::Create(int widthPoints, int heightPoints, float pixelsPerPoi
     // The window is sized in pixels: a desktop has no points.
     const WindowPlacement placement = PlaceOnMainDisplay(static_cast<int>(widthPoints * scale),
                                                          static_cast<int>(heightPoints * scale));
+    // The driver reads it when the window's GL library is loaded; the frame is
+    // drawn at the view's size whatever the window's.
+    ChooseSoftwareRasterThreads(static_cast<int>(widthPoints * scale), static_cast<int>(heightPoints * scale));
     SDL_Window* window = SDL_CreateWindow("Dravenmoor", placement.x, placement.y, placement.width, placement.height,
                                           SDL_WINDOW_OPENGL);
     if (window == nullptr)

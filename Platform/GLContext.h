@@ -22,6 +22,15 @@ struct WindowPlacement
 };
 WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth, int areaHeight);
 
+// How many rasterizer threads the software GL driver gets for a drawable of
+// widthPixels x heightPixels on a machine of the given processors: one for
+// every ten of its 64 x 64 tiles, at least two, or 0 (the driver's own
+// choice, a thread a processor) when that is as many as the processors. The
+// main thread wakes each rasterizer thread for every frame it hands over, so
+// threads that find no tile to draw cost it time and gain nothing. Read when
+// the first window is made, unless LP_NUM_THREADS is set already.
+int SoftwareRasterThreads(int widthPixels, int heightPixels, int processors);
+
 // The application's window; one per process.
 class GLWindow
 {

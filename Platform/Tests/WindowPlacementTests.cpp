@@ -32,3 +32,25 @@ TEST(WindowPlacement, WindowsAreCentredAndScaledDownToFitTheUsableArea)
         EXPECT_LE(got.y + got.height, c.areaY + c.areaHeight) << c.what;
     }
 }
+
+TEST(WindowPlacement, SoftwareRasterThreadsFollowTheDrawableAndStayUnderTheProcessors)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height, processors;
+        int expected; // 0: the driver's own count, one a processor
+    } cases[] = {
+        {"a phone's 320 x 480 (40 tiles) on 15 processors", 320, 480, 15, 4},
+        {"the same turned to landscape", 480, 320, 15, 4},
+        {"a retina phone's 640 x 960 (150 tiles) on 15 processors", 640, 960, 15, 0},
+        {"a retina phone on 32 processors", 640, 960, 32, 15},
+        {"a phone on 4 processors: as many as the driver's own", 320, 480, 4, 0},
+        {"a phone on 2 processors", 320, 480, 2, 0},
+        {"one processor", 320, 480, 1, 0},
+        {"a tiny drawable still gets two", 64, 64, 15, 2},
+        {"a tablet's 1024 x 768 (192 tiles) on 64 processors", 1024, 768, 64, 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoftwareRasterThreads(c.width, c.height, c.processors), c.expected) << c.what;
+}
