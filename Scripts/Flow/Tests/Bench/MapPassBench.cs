@@ -3,7 +3,10 @@
 // update over the map's eight buttons, taking the captured name) against the
 // pointer update alone; and the results' record (77 counters and the save of
 // the statistics' texts) against 77 raw string preferences (the engine writes
-// the preferences file itself, outside both timings).
+// the preferences file itself, outside both timings). The map is started as
+// in its level, entered from the main menu with every stage reached (the
+// frontier at 36, as the level data may set it), so that its flow opens the
+// world map at once; the flow's own loop keeps running beside the timed passes.
 using System.Collections;
 using System.Diagnostics;
 using ZorvaEngine;
@@ -30,45 +33,53 @@ namespace GameBenchmark
                                                  (oursUs / bareUs).ToString("F2") + "\n");
         }
 
+        static long TimeMapPasses(MenuController map)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int pass = 0; pass < Passes; ++pass)
+            {
+                map.CheckAwards();
+                map.UpdatePointer();
+                string name = map.Pointer.ClearCapture();
+                if (System.Array.IndexOf(MenuController.RegionButtonNames, name) >= 0)
+                    map.PlayClick();
+            }
+            return watch.ElapsedTicks;
+        }
+
+        static long TimePointerUpdates(MenuController map)
+        {
+            Stopwatch watch = Stopwatch.StartNew();
+            for (int pass = 0; pass < Passes; ++pass)
+                map.UpdatePointer();
+            return watch.ElapsedTicks;
+        }
+
         [Case]
         static IEnumerator WorldMapPassAgainstThePointerUpdate()
         {
-            GameObject core = GameObject.Find(GameNames.ControllerObjectName);
-            ResourceLibrary library = ScreenScaffold.FindLibrary();
-            Texture white = library.GetTexture("whiteTexture");
-            foreach (string sheet in new[] { GameNames.MapSheetName, GameNames.StarTextureName })
-                library.Textures[sheet] = white;
-            GameObject statsHolder = new GameObject("map bench stats");
-            PlayerStats stats = (PlayerStats)statsHolder.AddComponent(typeof(PlayerStats));
-            GameObject holder = new GameObject("map bench");
-            holder.active = false;
-            MenuController map = (MenuController)holder.AddComponent(typeof(MenuController));
-            holder.active = true;
-            map.Stats = stats;
-            map.Library = library;
-            map.Pointer = ScreenScaffold.FindPointer(core.transform);
-            map.Ramps = ScreenScaffold.FindRamps(core.transform);
-            map.AwardCheckRamp = map.Ramps.CreateRamp(0f, 1f, 1f);
+            ScreenLevel level = new ScreenLevel(GameNames.HudCameraName, 11, true, GameNames.MapSheetName,
+                                                GameNames.StarTextureName);
+            MenuController map = level.AddScreen<MenuController>();
             map.Progress = 36;
-            map.BuildWorldMap(true);
-            yield return null;
+            for (int frame = 0; frame < 60 && map.MapBackground == null; ++frame)
+                yield return null;
+            Check.True(map.Stats == level.Carried && GameObject.Find(GameNames.FreshPlayerStatsName) == null,
+                       "the map adopted the carried statistics and dropped the level's copy");
+            Check.True(map.Pointer == ScreenScaffold.FindPointer(level.Core.transform) && map.AwardCheckRamp != null,
+                       "the map's pointer and award check");
+            Check.True(map.MapBackground != null && map.Progress == 36, "the map's flow opened the world map");
+            Check.Equal(8, GameObject.FindGameObjectsWithTag(GameNames.ButtonTag).Length, "the world map's buttons");
             long mapBest = long.MaxValue, bareBest = long.MaxValue;
             for (int frame = 0; frame < Frames; ++frame)
             {
-                Stopwatch watch = Stopwatch.StartNew();
-                for (int pass = 0; pass < Passes; ++pass)
-                {
-                    map.CheckAwards();
-                    map.UpdatePointer();
-                    string name = map.Pointer.ClearCapture();
-                    if (System.Array.IndexOf(MenuController.RegionButtonNames, name) >= 0)
-                        map.PlayClick();
-                }
-                mapBest = System.Math.Min(mapBest, watch.ElapsedTicks);
-                watch = Stopwatch.StartNew();
-                for (int pass = 0; pass < Passes; ++pass)
-                    map.UpdatePointer();
-                bareBest = System.Math.Min(bareBest, watch.ElapsedTicks);
+                // The first passes after a frame (the level's cameras drawn, its
+                // flow and manager run) meet cold caches: the sides take turns going first.
+                if (frame % 2 == 1)
+                    bareBest = System.Math.Min(bareBest, TimePointerUpdates(map));
+                mapBest = System.Math.Min(mapBest, TimeMapPasses(map));
+                if (frame % 2 == 0)
+                    bareBest = System.Math.Min(bareBest, TimePointerUpdates(map));
                 yield return null;
             }
             Note("world map pass", Micros(mapBest, Passes), Micros(bareBest, Passes));
@@ -94,8 +105,17 @@ namespace GameBenchmark
             }
             Note("results record", Micros(recordBest, 1), Micros(rawBest, 1));
             map.StopMarkers = true;
-            Object.Destroy(holder);
-            Object.Destroy(statsHolder);
+            for (int frame = 0; frame < 60 && !map.MarkersIdle; ++frame)
+                yield return null;
+            level.Drop(map);
+            map.MapBackground.Destroy();
+            map.MapBack.Destroy();
+            foreach (ButtonAtlas168 button in map.RegionButtons)
+                button.Destroy();
+            map.MapIcons.Destroy();
+            map.MapLocks.Destroy();
+            map.MapCredits.Destroy();
+            Object.Destroy(map.NoticeHolder);
             yield return new WaitForSeconds(0.2f);
         }
     }

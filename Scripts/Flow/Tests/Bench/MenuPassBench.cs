@@ -3,6 +3,9 @@
 // flickers, against a pass making the same engine calls (touch count, mouse
 // button, the tagged objects, their link components, two coroutines that draw
 // a random number, the scratch batch's mesh calls) without the game's logic.
+// The menu is started as in its level, entered again after a quit to the menu
+// (so no intro waits for a touch), and its own loop, which built the buttons
+// and the scratch batch, keeps running beside the timed passes.
 // One pass of each per frame, in turn (each side first on every other frame),
 // for 300 frames; the flickers' later steps run outside the timing. The ratio
 // is of the two sides' median pass: a collection or another process landing
@@ -65,25 +68,19 @@ namespace GameBenchmark
         [Case]
         static IEnumerator MenuPassAgainstBareCalls()
         {
-            GameObject core = GameObject.Find(GameNames.ControllerObjectName);
-            Texture white = ScreenScaffold.FindLibrary().GetTexture("whiteTexture");
-            GameObject holder = new GameObject("menu bench");
-            holder.active = false;
-            MainMenuScreen menu = (MainMenuScreen)holder.AddComponent(typeof(MainMenuScreen));
-            holder.active = true;
-            yield return null;
-            menu.Pointer = ScreenScaffold.FindPointer(core.transform);
-            menu.Ramps = ScreenScaffold.FindRamps(core.transform);
-            menu.MenuCamera = core;
-            menu.ScratchBatch = new SpriteAtlas286(GameNames.ScratchSheetName, white, 3, 0f, 0f, 380f, 9);
-            float[] ys = { 58f, 11f, -29f, -75f, -121f };
-            for (int i = 0; i < ys.Length; ++i)
-            {
-                ButtonAtlas162 button = new ButtonAtlas162("bench button " + i, white, 1, -125f, ys[i], 360f, 10);
-                button.SetMainQuad(button.Frames[i], 0f);
-                button.gameObject.transform.localScale = new Vector3(0.5f, 0.5f, 0.5f);
-            }
-            MonoBehaviour bare = core.GetComponent(GameNames.RampUpdaterTypeName) as MonoBehaviour;
+            ScreenLevel level = new ScreenLevel(GameNames.MenuCameraName, 8, false, GameNames.CreditsSheetName,
+                                                GameNames.MenuBadgeTextureName, GameNames.ScratchSheetName);
+            level.Carried.NamedValuesLoadedA = true;
+            MainMenuScreen menu = level.AddScreen<MainMenuScreen>();
+            for (int frame = 0; frame < 60 && menu.ScratchBatch == null; ++frame)
+                yield return null;
+            Check.True(menu.Stats == level.Carried && GameObject.Find(GameNames.FreshPlayerStatsName) == null,
+                       "the menu adopted the carried statistics and dropped the level's copy");
+            Check.True(menu.Pointer == ScreenScaffold.FindPointer(level.Core.transform) &&
+                       menu.MenuCamera == GameObject.Find(GameNames.MenuCameraName), "the menu's pointer and camera");
+            Check.True(menu.ScratchBatch != null, "the menu's loop built the menu");
+            Check.Equal(5, GameObject.FindGameObjectsWithTag(GameNames.ButtonTag).Length, "the menu's buttons");
+            MonoBehaviour bare = level.Core.GetComponent(GameNames.RampUpdaterTypeName) as MonoBehaviour;
             Mesh bareMesh = new Mesh();
             long[] menuTicks = new long[Frames], bareTicks = new long[Frames];
             for (int frame = 0; frame < Frames; ++frame)
@@ -108,6 +105,14 @@ namespace GameBenchmark
                                                  bareUs.ToString("F2") + " us, ratio " +
                                                  (menuUs / bareUs).ToString("F2") + " (medians)\n");
             yield return new WaitForSeconds(0.2f);
+            Object.Destroy(bareMesh);
+            level.Drop(menu);
+            ScreenLevel.DestroyButtons(GameNames.MenuPlayName, GameNames.MenuExtraName, GameNames.MenuOptionsName,
+                                       GameNames.MenuServiceName, GameNames.MenuTitleName);
+            ScreenLevel.DestroyNamed(GameNames.MenuLevelName, GameNames.MenuBadgeBatchName, GameNames.HeadingTextName);
+            menu.ScratchBatch.Destroy();
+            Object.Destroy(menu.NoticeHolder);
+            yield return null;
         }
     }
 }
