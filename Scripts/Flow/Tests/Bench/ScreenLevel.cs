@@ -124,8 +124,9 @@ namespace GameBenchmark
             foreach (string name in names)
             {
                 GameObject o = GameObject.Find(name);
-                SpriteButtonLink link = o != null ? o.GetComponent(GameNames.SpriteButtonLinkTypeName) as SpriteButtonLink
-                                                  : null;
+                if (o == null)
+                    continue;
+                SpriteButtonLink link = o.GetComponent(GameNames.SpriteButtonLinkTypeName) as SpriteButtonLink;
                 if (link != null)
                     link.button.Destroy();
             }
