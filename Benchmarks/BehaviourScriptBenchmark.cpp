@@ -5,7 +5,10 @@
 //   - one frame of 1,000 coroutines yielding null (the delayed-call queue runs
 //     each continuation, which steps its enumerator), against 1,000 bare
 //     MoveNext and get_Current invokes on as many enumerators.
-// Each takes the best of its repetitions; "ratio" is engine time over bare time.
+// The pass is timed against the bare calls in alternating batches
+// (InterleavedTiming.h), "ratio" the passes' total time over the bare calls'
+// total time; the coroutine frame takes the best of its runs, "ratio" engine
+// time over bare time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,12 +26,17 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Benchmarks/InterleavedTiming.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
 constexpr int kBehaviours = 1000;
 constexpr int kRepetitions = 20;
+// A repetition times about 0.2 s of passes and bare calls, in batches of 70-130 us.
+constexpr int kPassPairs = 1000;
+constexpr int kPassesPerBatch = 2;
 
 // The object model, a loaded script manager, a clock and the time and
 // delayed-call managers, for one benchmark: what it made (scripts, game
@@ -103,27 +111,42 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     scene.NextFrame();
     GetBehaviourManager()->RunPass(); // the queued Start steps and pending members settle
 
-    double engine = 1e9, bare = 1e9;
+    MonoClass* benchUpdate = mono_object_get_class(instances[0]);
+    MonoVTable* benchUpdateStatics = mono_class_vtable(mono_domain_get(), benchUpdate);
+    MonoClassField* callCount = mono_class_get_field_from_name(benchUpdate, "calls");
+    int calls = 0;
+    mono_field_static_set_value(benchUpdateStatics, callCount, &calls);
+    bool bareThrew = false;
+    InterleavedTimes times;
+    LogCapture log;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
-        {
-            engine = std::min(engine, Seconds([] { GetBehaviourManager()->RunPass(); }));
-            bare = std::min(bare, Seconds(
-                                      [&]
-                                      {
-                                          for (MonoObject* instance : instances)
-                                          {
-                                              MonoObject* exception = nullptr;
-                                              mono_runtime_invoke(update, instance, nullptr, &exception);
-                                          }
-                                      }));
-        }
-        state.SetIterationTime(engine);
+        times = TimeInterleaved(
+            kPassPairs, kPassesPerBatch, [] { GetBehaviourManager()->RunPass(); },
+            [&]
+            {
+                for (MonoObject* instance : instances)
+                {
+                    MonoObject* exception = nullptr;
+                    mono_runtime_invoke(update, instance, nullptr, &exception);
+                    bareThrew |= exception != nullptr;
+                }
+            });
+        state.SetIterationTime(times.engineSeconds);
     }
-    state.counters["engine_updates_per_s"] = kBehaviours / engine;
-    state.counters["bare_invokes_per_s"] = kBehaviours / bare;
-    state.counters["ratio"] = engine / bare;
+    // Both sides call the same Update, which counts.
+    mono_field_static_get_value(benchUpdateStatics, callCount, &calls);
+    if (times.timedPairs != kPassPairs)
+        state.SkipWithError("the managed heap was collected in too many batches");
+    else if (calls != 2 * kBehaviours * times.allRuns)
+        state.SkipWithError("a pass did not call every behaviour's Update once");
+    else if (log.Count() != 0 || bareThrew)
+        state.SkipWithError("a pass or a bare call reported an error");
+    state.counters["engine_updates_per_s"] = kBehaviours / times.engineSeconds;
+    state.counters["bare_invokes_per_s"] = kBehaviours / times.bareSeconds;
+    state.counters["ratio"] = times.ratio;
+    state.counters["retimed_batches"] = times.retimedPairs;
+    state.counters["dropped_batches"] = times.droppedPairs;
     scene.DestroyWhatWasMade();
 }
 BENCHMARK(BM_BehaviourUpdatePass)->UseManualTime()->Iterations(1)->Repetitions(5);

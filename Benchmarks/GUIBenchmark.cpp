@@ -2,7 +2,9 @@
 // pass and the repaint pass, each with the window pass) through the GUI
 // manager, against bare mono_runtime_invoke calls of an empty static method,
 // three for every OnGUI call the frame makes (the framing's begin and end and
-// the call itself). Best of the repetitions; "ratio" is engine time over bare time.
+// the call itself). The frames and the bare calls are timed in alternating
+// batches (InterleavedTiming.h); "ratio" is the frames' total time over the
+// bare calls' total time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,12 +39,17 @@
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Tests/Support/CheckoutPaths.h"
+#include "Benchmarks/InterleavedTiming.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
 constexpr int kGUIBehaviours = 10;
 constexpr int kGUIRepetitions = 200;
+// A repetition times about 0.5-0.8 s of frames and bare calls, in batches of 60-150 us.
+constexpr int kGUIPairs = 4000;
+constexpr int kGUIFramesPerBatch = 20;
 
 template <class Work> double GUISeconds(Work work)
 {
@@ -108,27 +115,42 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     // OnGUI calls of one frame: a layout and a repaint call for each behaviour.
     const int onGUICalls = 2 * kGUIBehaviours;
     GetGUIManager().Repaint(); // the behaviours' Start and the first ID lists settle
-    double engine = 1e9, bare = 1e9;
+    MonoClass* benchGUI = manager.FindClassInScriptImages("", "BenchGUI");
+    MonoVTable* benchGUIStatics = mono_class_vtable(mono_domain_get(), benchGUI);
+    MonoClassField* callCount = mono_class_get_field_from_name(benchGUI, "calls");
+    int calls = 0;
+    mono_field_static_set_value(benchGUIStatics, callCount, &calls);
+    bool bareThrew = false;
+    InterleavedTimes times;
+    LogCapture log;
     for (auto _ : state)
     {
-        for (int i = 0; i < kGUIRepetitions; ++i)
-        {
-            engine = std::min(engine, GUISeconds([] { GetGUIManager().Repaint(); }));
-            bare = std::min(bare, GUISeconds(
-                                      [&]
-                                      {
-                                          for (int call = 0; call < 3 * onGUICalls; ++call)
-                                          {
-                                              MonoObject* exception = nullptr;
-                                              mono_runtime_invoke(empty, nullptr, nullptr, &exception);
-                                          }
-                                      }));
-        }
-        state.SetIterationTime(engine);
+        times = TimeInterleaved(
+            kGUIPairs, kGUIFramesPerBatch, [] { GetGUIManager().Repaint(); },
+            [&]
+            {
+                for (int call = 0; call < 3 * onGUICalls; ++call)
+                {
+                    MonoObject* exception = nullptr;
+                    mono_runtime_invoke(empty, nullptr, nullptr, &exception);
+                    bareThrew |= exception != nullptr;
+                }
+            });
+        state.SetIterationTime(times.engineSeconds);
     }
-    state.counters["frame_us"] = engine * 1e6;
-    state.counters["bare_us"] = bare * 1e6;
-    state.counters["ratio"] = engine / bare;
+    mono_field_static_get_value(benchGUIStatics, callCount, &calls);
+    if (times.timedPairs != kGUIPairs)
+        state.SkipWithError("the managed heap was collected in too many batches");
+    else if (calls != onGUICalls * times.allRuns ||
+             GetGUIManager().GetSortedBehaviours().size() != static_cast<size_t>(kGUIBehaviours))
+        state.SkipWithError("the frames did not call the 10 behaviours' OnGUI once in each pass");
+    else if (log.Count() != 0 || bareThrew)
+        state.SkipWithError("a frame or a bare call reported an error");
+    state.counters["frame_us"] = times.engineSeconds * 1e6;
+    state.counters["bare_us"] = times.bareSeconds * 1e6;
+    state.counters["ratio"] = times.ratio;
+    state.counters["retimed_batches"] = times.retimedPairs;
+    state.counters["dropped_batches"] = times.droppedPairs;
     // The next repetition starts from no GUI behaviours, as this one did.
     for (Zorva::GameObject* gameObject : made)
         DestroyGameObjectHierarchy(*gameObject);

@@ -1,9 +1,13 @@
-// Scripts for the GUI benchmark: an empty OnGUI, and an empty static method
+// Scripts for the GUI benchmark: an OnGUI that only counts its calls (the
+// benchmark checks that every frame made them all), and an empty static method
 // for the bare calls it is measured against.
 public class BenchGUI : ZorvaEngine.MonoBehaviour
 {
+    public static int calls;
+
     void OnGUI()
     {
+        ++calls;
     }
 
     public static void Empty()
