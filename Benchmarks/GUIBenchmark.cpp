@@ -4,7 +4,9 @@
 // three for every OnGUI call the frame makes (the framing's begin and end and
 // the call itself). The frames and the bare calls are timed in alternating
 // batches (InterleavedTiming.h); "ratio" is the frames' total time over the
-// bare calls' total time.
+// bare calls' total time. The managed memory taken while both run is counted:
+// beyond the new event each pass gets ("beyond_events", in bytes over the
+// repetition), a steady frame may take none, and a repetition that does fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,11 +122,17 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     MonoClassField* callCount = mono_class_get_field_from_name(benchGUI, "calls");
     int calls = 0;
     mono_field_static_set_value(benchGUIStatics, callCount, &calls);
+    // Each pass gets a managed event of its own (the layout and repaint passes of every behaviour and the
+    // window pass before each): nothing else of a frame may take managed memory.
+    const long long eventBytes = ManagedObjectBytes(manager.GetCommonClasses().guiEvent);
+    const long long eventsPerFrame = 2 * (kGUIBehaviours + 1);
     bool bareThrew = false;
     InterleavedTimes times;
     LogCapture log;
+    long long allocated = 0;
     for (auto _ : state)
     {
+        const long long before = ManagedBytesAllocated();
         times = TimeInterleaved(
             kGUIPairs, kGUIFramesPerBatch, [] { GetGUIManager().Repaint(); },
             [&]
@@ -136,8 +144,10 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
                     bareThrew |= exception != nullptr;
                 }
             });
+        allocated = ManagedBytesAllocated() - before;
         state.SetIterationTime(times.engineSeconds);
     }
+    const long long beyondEvents = allocated - eventsPerFrame * eventBytes * times.allRuns;
     mono_field_static_get_value(benchGUIStatics, callCount, &calls);
     if (times.timedPairs != kGUIPairs)
         state.SkipWithError("the managed heap was collected in too many batches");
@@ -146,10 +156,17 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
         state.SkipWithError("the frames did not call the 10 behaviours' OnGUI once in each pass");
     else if (log.Count() != 0 || bareThrew)
         state.SkipWithError("a frame or a bare call reported an error");
+    // Under a byte a frame on average: any object made every frame (16 bytes at least) exceeds it, while the
+    // counter's block-wise reading and what the finalizer thread makes after a collection stay far below
+    // (a few KB over the repetition's 80,000 frames).
+    else if (beyondEvents > times.allRuns)
+        state.SkipWithError("a steady-state frame allocated managed memory beyond its passes' events");
     state.counters["frame_us"] = times.engineSeconds * 1e6;
     state.counters["bare_us"] = times.bareSeconds * 1e6;
     state.counters["ratio"] = times.ratio;
     state.counters["retimed_batches"] = times.retimedPairs;
+    state.counters["managed_bytes_per_frame"] = static_cast<double>(allocated) / times.allRuns;
+    state.counters["beyond_events"] = static_cast<double>(beyondEvents);
     state.counters["dropped_batches"] = times.droppedPairs;
     // The next repetition starts from no GUI behaviours, as this one did.
     for (Zorva::GameObject* gameObject : made)

@@ -13,7 +13,10 @@
 #include <mono/metadata/debug-helpers.h>
 
 #include "Runtime/Export/GUIClipStack.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/DeviceInput/TimeManager.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/ExportGenerated/InternalCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
@@ -987,5 +990,52 @@ TEST_F(ApplicationGUIStyleTest, OnGUIReportsShowNoFramingAndExitsAreQuiet)
                                 mono_class_get_field_from_name(probe, "trace"), &trace);
     EXPECT_EQ(MonoStringToStdString(reinterpret_cast<MonoString*>(trace)), "GUIFramingProbe:OnGUI()\n");
     SetScriptLogCallback(nullptr, false);
+    SetBuiltinGUISkin(0, 0);
+}
+
+// A steady GUI frame of behaviours whose OnGUI does nothing takes managed memory only for the events of its
+// passes: one new event for each behaviour's layout and repaint pass and for the window pass before each.
+TEST_F(ApplicationGUIStyleTest, ASteadyFrameOfEmptyOnGUIAllocatesOnlyItsPassesEvents)
+{
+    constexpr int kBehaviours = 10;
+    // Beyond the events, at most two bytes a frame on average: an object made every frame (16 bytes at least)
+    // exceeds that eightfold, while over this many frames the counter's block-wise reading stays far below it.
+    constexpr int kFrames = 20000;
+    const char* components[] = {"Transform", nullptr};
+    MonoScript& script = CreateScript("BenchGUI");
+    if (GetTimeManager() == nullptr)
+        SetGameManager(kTimeManager, CreateDefaultGameManager(GetManagerTable().classIDs[kTimeManager]));
+    InstallGUIHooks();
+    InitializeGUIManager();
+    InstallBareSkin();
+    for (int i = 0; i < kBehaviours; ++i)
+    {
+        Zorva::GameObject* gameObject = CreateGameObjectWithComponents("EmptyGUI", components);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        std::string error;
+        ASSERT_NE(AddComponentToGameObject(*gameObject, ClassID_MonoBehaviour, &script, &error), nullptr) << error;
+    }
+    MonoClass* counter = ScriptClass("BenchGUI");
+    MonoVTable* statics = mono_class_vtable(mono_domain_get(), counter);
+    MonoClassField* callsField = mono_class_get_field_from_name(counter, "calls");
+    for (int frame = 0; frame < 3; ++frame) // the behaviours' Start, their ID lists and layout stores settle
+        GetGUIManager().Repaint();
+    int calls = 0;
+    mono_field_static_set_value(statics, callsField, &calls);
+
+    LogCapture log;
+    const long long before = ManagedBytesAllocated();
+    for (int frame = 0; frame < kFrames; ++frame)
+        GetGUIManager().Repaint();
+    const long long allocated = ManagedBytesAllocated() - before;
+    mono_field_static_get_value(statics, callsField, &calls);
+    EXPECT_EQ(calls, 2 * kBehaviours * kFrames) << "every behaviour's layout and repaint pass ran";
+    EXPECT_EQ(log.Count(), 0) << log.ConsoleText();
+    const long long events = 2LL * (kBehaviours + 1) * kFrames *
+                             ManagedObjectBytes(GetMonoManager().GetCommonClasses().guiEvent);
+    EXPECT_GT(allocated, events / 2) << "the counter sees the events";
+    EXPECT_LE(allocated - events, 2LL * kFrames) << (allocated - events) / double(kFrames) << " bytes a frame";
+
+    CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
 }

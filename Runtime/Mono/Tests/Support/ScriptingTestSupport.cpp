@@ -77,6 +77,21 @@ const char* GetBuiltTestAssemblyPath()
     return ZORVA_TEST_ASSEMBLY_PATH;
 }
 
+// The host links the non-moving collector's runtime, which exports its collector's counters.
+extern "C" size_t GC_get_total_bytes(void);
+
+long long ManagedBytesAllocated()
+{
+    return static_cast<long long>(GC_get_total_bytes());
+}
+
+long long ManagedObjectBytes(MonoClass* klass)
+{
+    constexpr long long kGranule = 8; // the unit the collector counts in (a 20-byte boxed int counts 24)
+    const long long size = mono_class_instance_size(klass);
+    return (size + kGranule - 1) / kGranule * kGranule;
+}
+
 bool EnsureScriptRuntime()
 {
     static const bool started = []

@@ -36,6 +36,14 @@ MonoManager& GetBenchmarkScriptManager();
 void ClearScriptCallLog(MonoManager& manager);
 void ClearStaticReferences(MonoClass* klass);
 
+// Bytes the managed heap has handed out in this process so far, every thread's, collected or not. The
+// collector adds a thread's allocations when it refills that thread's free list of a size, a block's worth
+// at a time, so a difference of two readings is exact to within a few blocks (4 KB each) per object size in
+// use; count over enough frames that a per-frame allocation outweighs that.
+long long ManagedBytesAllocated();
+// The bytes the counter above adds for one object of the class: its instance size rounded up to 8.
+long long ManagedObjectBytes(MonoClass* klass);
+
 // Raised by the test internal calls: how many of their guard objects were destroyed.
 extern int gTestGuardDestructions;
 
