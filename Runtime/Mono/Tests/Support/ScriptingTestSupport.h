@@ -38,8 +38,8 @@ void ClearStaticReferences(MonoClass* klass);
 
 // Bytes the managed heap has handed out in this process so far, every thread's, collected or not. The
 // collector adds a thread's allocations when it refills that thread's free list of a size, a block's worth
-// at a time, so a difference of two readings is exact to within a few blocks (4 KB each) per object size in
-// use; count over enough frames that a per-frame allocation outweighs that.
+// at a time, so a difference of two readings is exact to within a few KB (measured: 1.5 KB over 20,000 GUI
+// frames, 6-11 KB over 81,000); count over enough frames that a per-frame allocation outweighs that.
 long long ManagedBytesAllocated();
 // The bytes the counter above adds for one object of the class: its instance size rounded up to 8.
 long long ManagedObjectBytes(MonoClass* klass);
