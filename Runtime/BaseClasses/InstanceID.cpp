@@ -114,8 +114,13 @@ struct LiveObjectRegistry
         if (erasedSinceRebuild <= map.size() || erasedSinceRebuild + map.size() + count <= map.bucket_count() / 2)
             return;
         // Rebuilt in place: the table keeps its memory and only the few live
-        // entries are copied out and back.
-        std::vector<InstanceIDMap::value_type> live(map.begin(), map.end());
+        // entries are copied out (in one pass over the buckets) and back.
+        std::vector<InstanceIDMap::value_type> live;
+        live.reserve(map.size());
+        const auto first = map.begin();
+        for (auto bucket = first.pos; bucket != first.end; ++bucket)
+            if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+                live.push_back(*bucket);
         map.clear_no_resize();
         for (const InstanceIDMap::value_type& entry : live)
             map.insert(entry);
@@ -360,11 +365,13 @@ void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData)
     // directly, from the first live one on, with one test of the key each
     // (empty buckets hold -1 and erased ones -2, IDs no object has).
     // The objects lie in the table's hash order, not in memory order: each
-    // visitor's first read of one would miss the cache, so the objects a few
-    // buckets ahead are fetched while the current one is visited.
+    // visitor's first read of one would miss the cache, so the objects some
+    // buckets ahead are fetched while the current one is visited. A level
+    // fills about a third of the buckets: 64 buckets are some 20 objects,
+    // enough for a fetch from memory to arrive in time.
     const InstanceIDMap& map = Registry().map;
     const auto first = map.begin();
-    constexpr std::ptrdiff_t kAhead = 16;
+    constexpr std::ptrdiff_t kAhead = 64;
     auto bucket = first.pos;
     for (; first.end - bucket > kAhead; ++bucket)
     {

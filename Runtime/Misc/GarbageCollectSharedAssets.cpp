@@ -21,7 +21,7 @@ enum
 };
 constexpr int kCollectorTransferOptions = 0x2002000;
 // How many objects ahead the loops over lists of objects fetch them.
-constexpr size_t kAhead = 8;
+constexpr size_t kAhead = 16;
 
 bool IsMarked(const Object& object, int mark)
 {
@@ -62,12 +62,28 @@ public:
 
     void MarkFromRoots(const std::vector<Object*>& roots, bool markHierarchies)
     {
+        // The roots lie apart in memory, and so do a game object's component
+        // list and its components: the roots some on are fetched while this
+        // one is marked, then the lists of those fetched by then, then the
+        // components of those lists (marking destroys nothing, so every
+        // root read ahead is live).
+        auto gameObjectAhead = [&](size_t i) -> Zorva::GameObject*
+        {
+            if (!markHierarchies || i >= roots.size())
+                return nullptr;
+            auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(roots[i]);
+            return gameObject != nullptr && !gameObject->IsPersistent() ? gameObject : nullptr;
+        };
         for (size_t i = 0; i < roots.size(); ++i)
         {
-            // The roots lie apart in memory: the one a few on is fetched
-            // while this one is marked (a hint only; nothing is read).
-            if (i + kAhead < roots.size())
-                __builtin_prefetch(roots[i + kAhead]);
+            if (i + 2 * kAhead < roots.size())
+                __builtin_prefetch(roots[i + 2 * kAhead]);
+            if (Zorva::GameObject* ahead = gameObjectAhead(i + kAhead))
+                __builtin_prefetch(ahead->GetComponentContainerInternal().data());
+            if (Zorva::GameObject* ahead = gameObjectAhead(i + kAhead / 2))
+                for (Zorva::GameObject::ComponentPair& entry : ahead->GetComponentContainerInternal())
+                    if (entry.component.IsResolved())
+                        __builtin_prefetch(entry.component.Resolve());
             Object* root = roots[i];
             auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(root);
             if (gameObject != nullptr && markHierarchies && !gameObject->IsPersistent())

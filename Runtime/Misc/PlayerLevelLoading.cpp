@@ -84,9 +84,13 @@ void DestroyLevelManagersInTable()
 
 // The level's game objects (neither loaded from a file nor kept), destroyed
 // in ascending instance-ID order. A destruction can take others with it (a
-// hierarchy's children), so each is looked up again before it is destroyed;
-// the look-ups of the next few are started ahead, as the IDs are in no order
-// the table's memory follows.
+// hierarchy's children), so each is looked up again before it is destroyed.
+// Each destruction reads the game object, its component list, its components
+// and the table's buckets of all of them, none of which lie where the one
+// before left off: they are fetched in stages some game objects ahead, each
+// stage reading only what the one before brought in, and only from a game
+// object that is still live (its bucket was fetched by then, so asking costs
+// little).
 void DestroyLevelGameObjects()
 {
     std::vector<std::pair<SInt32, Object*>> level;
@@ -98,7 +102,13 @@ void DestroyLevelGameObjects()
                 level.emplace_back(object->GetInstanceID(), object);
         });
     SortByInstanceID(level);
-    constexpr size_t kAhead = 8;
+    auto liveGameObject = [&level](size_t i) -> Zorva::GameObject*
+    {
+        return InstanceIDToObject(level[i].first) == level[i].second
+                   ? static_cast<Zorva::GameObject*>(level[i].second)
+                   : nullptr;
+    };
+    constexpr size_t kComponentIDsAhead = 4, kComponentsAhead = 8, kListAhead = 12, kAhead = 16;
     for (size_t i = 0; i < level.size(); ++i)
     {
         if (i + kAhead < level.size())
@@ -107,6 +117,23 @@ void DestroyLevelGameObjects()
             // A hint only: the object may be gone by then, and a prefetch never faults.
             __builtin_prefetch(level[i + kAhead].second);
         }
+        if (i + kListAhead < level.size())
+            if (Zorva::GameObject* ahead = liveGameObject(i + kListAhead))
+                __builtin_prefetch(ahead->GetComponentContainerInternal().data());
+        if (i + kComponentsAhead < level.size())
+            if (Zorva::GameObject* ahead = liveGameObject(i + kComponentsAhead))
+                for (Zorva::GameObject::ComponentPair& entry : ahead->GetComponentContainerInternal())
+                {
+                    if (entry.component.IsResolved())
+                        __builtin_prefetch(entry.component.Resolve());
+                    else
+                        PrefetchInstanceID(entry.component.GetInstanceIDNoResolve());
+                }
+        if (i + kComponentIDsAhead < level.size())
+            if (Zorva::GameObject* ahead = liveGameObject(i + kComponentIDsAhead))
+                for (Zorva::GameObject::ComponentPair& entry : ahead->GetComponentContainerInternal())
+                    if (entry.component.IsResolved() && entry.component.Resolve() != nullptr)
+                        PrefetchInstanceID(entry.component.Resolve()->GetInstanceID());
         if (Object* object = InstanceIDToObject(level[i].first))
             DestroyObjectAndComponents(object, false);
     }
