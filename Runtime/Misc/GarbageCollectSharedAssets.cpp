@@ -140,8 +140,7 @@ private:
 std::vector<Object*> AllLiveObjects()
 {
     std::vector<Object*> objects;
-    objects.reserve(GetLiveObjectCount());
-    ForEachLiveObject([&objects](Object* object) { objects.push_back(object); });
+    CollectLiveObjectsByAddress(objects);
     return objects;
 }
 
@@ -163,27 +162,27 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     const size_t countBefore = GetLiveObjectCount();
 
     std::vector<Object*> wrapped, gameObjects, roots;
-    std::vector<Object*> live;
-    live.reserve(GetLiveObjectCount());
+    // In address order, so that this walk, the marking from the roots it
+    // lists and the sorting out after the marking read memory in order.
+    std::vector<Object*> live = AllLiveObjects();
     const UInt64 eraseCountAtWalk = GetInstanceIDEraseCount();
-    // One walk lists the live objects and sorts them out, while the walk's
-    // fetching ahead has each object at hand.
-    ForEachLiveObject(
-        [&](Object* object)
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        if (i + kAhead < live.size())
+            __builtin_prefetch(live[i + kAhead]);
+        Object* object = live[i];
+        object->SetCollectorMarks(0);
+        if (object->GetManagedWrapper() != nullptr)
+            wrapped.push_back(object);
+        if (object->GetClassID() == ClassID_GameObject)
         {
-            live.push_back(object);
-            object->SetCollectorMarks(0);
-            if (object->GetManagedWrapper() != nullptr)
-                wrapped.push_back(object);
-            if (object->GetClassID() == ClassID_GameObject)
-            {
-                gameObjects.push_back(object);
-                if (!object->IsPersistent() || object->IsProtectedFromUnloading())
-                    roots.push_back(object);
-            }
-            else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
+            gameObjects.push_back(object);
+            if (!object->IsPersistent() || object->IsProtectedFromUnloading())
                 roots.push_back(object);
-        });
+        }
+        else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
+            roots.push_back(object);
+    }
     for (int slot = 0; slot < kManagerCount; ++slot)
         if (GameManager* manager = GetGameManager(slot))
             roots.push_back(manager);
