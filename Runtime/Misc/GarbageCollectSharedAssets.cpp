@@ -62,11 +62,11 @@ public:
 
     void MarkFromRoots(const std::vector<Object*>& roots, bool markHierarchies)
     {
-        // The roots lie apart in memory, and so do a game object's component
-        // list and its components: the roots some on are fetched while this
-        // one is marked, then the lists of those fetched by then, then the
-        // components of those lists (marking destroys nothing, so every
-        // root read ahead is live).
+        // A game object's component list and its components lie apart from
+        // it (and roots of other kinds apart from the game objects): the
+        // roots some on are fetched while this one is marked, then the lists
+        // of those fetched by then, then the components of those lists
+        // (marking destroys nothing, so every root read ahead is live).
         auto gameObjectAhead = [&](size_t i) -> Zorva::GameObject*
         {
             if (!markHierarchies || i >= roots.size())
