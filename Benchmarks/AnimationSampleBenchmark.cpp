@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -71,18 +72,27 @@ struct Rig
     std::vector<float> output;
 };
 
-Rig& GetRig()
+void SetUpClassesOnce()
 {
-    static Rig rig;
-    if (!rig.components.empty())
-        return rig;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     if (FindClassRecord(ClassID_Transform) == nullptr)
         RegisterAllClasses();
     InitializeClassRegistry();
     BuildMessageIdentifiers();
     InitializeAllClasses();
     BuildMessageHandlers();
+}
 
+// The rigs with their clips, for one run of the benchmark: the caller's
+// MadeObjectsScope takes them away again (left live, their game objects and
+// Transforms would be walked and collected by every later benchmark that
+// switches a level).
+Rig MakeRig()
+{
+    Rig rig;
     for (int c = 0; c < kStates; ++c)
     {
         auto* clip = static_cast<AnimationClip*>(
@@ -142,7 +152,9 @@ Rig& GetRig()
 
 void BM_AnimationSample(benchmark::State& state)
 {
-    Rig& rig = GetRig();
+    SetUpClassesOnce();
+    MadeObjectsScope made;
+    Rig rig = MakeRig();
     double globalTime = 0.0;
     for (Animation* animation : rig.components)
         animation->UpdateAnimation(globalTime); // binds

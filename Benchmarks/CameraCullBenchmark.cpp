@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -55,10 +56,10 @@ Zorva::GameObject& NewGameObject()
     return *gameObject;
 }
 
-CullScene& GetScene(int count)
+// The classes and the render manager, once for the process.
+void SetUpOnce()
 {
     static bool initialised = false;
-    static CullScene scenes[2];
     if (!initialised)
     {
         initialised = true;
@@ -72,13 +73,17 @@ CullScene& GetScene(int count)
         SetGameManager(kRenderManager, CreateDefaultGameManager(ClassID_RenderManager));
         GetRenderManagerPtr()->SetWindowRect(Rectf(0, 0, 480, 320));
     }
-    CullScene& scene = scenes[count == 1000 ? 0 : 1];
-    if (scene.camera == nullptr)
-        scene.scene = CreateDefaultGameManager(ClassID_Scene);
-    // Each count has a scene registry of its own.
+}
+
+// A scene with a scene registry of its own, for one run of the benchmark: the
+// caller's MadeObjectsScope takes it away again (10,000 renderers with their
+// game objects and Transforms, left live, would be walked and collected by
+// every later benchmark that switches a level).
+CullScene MakeScene(int count)
+{
+    CullScene scene;
+    scene.scene = CreateDefaultGameManager(ClassID_Scene);
     SetGameManager(kScene, scene.scene);
-    if (scene.camera != nullptr)
-        return scene;
     const int layer = 8;
     Zorva::GameObject& cameraObject = NewGameObject();
     scene.camera = static_cast<Camera*>(ProduceComponent(cameraObject, ClassID_Camera, nullptr, nullptr));
@@ -107,7 +112,9 @@ CullScene& GetScene(int count)
 void BM_CameraCull(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    CullScene& scene = GetScene(count);
+    SetUpOnce();
+    MadeObjectsScope made;
+    CullScene scene = MakeScene(count);
     Plane planes[6];
     ExtractProjectionPlanes(scene.camera->GetWorldToClipMatrix(), planes);
     scene.camera->Cull(); // warm: slots made, lists grown

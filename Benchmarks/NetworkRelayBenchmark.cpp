@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -105,16 +106,9 @@ struct RelayFixture
     }
 };
 
-RelayFixture& RelayFixtureInstance()
+void Run(benchmark::State& state, RelayFixture& fixture, std::vector<std::vector<unsigned char>>& messages,
+         const RakNet::SystemAddress& from, int number)
 {
-    static RelayFixture fixture;
-    return fixture;
-}
-
-void Run(benchmark::State& state, std::vector<std::vector<unsigned char>>& messages, const RakNet::SystemAddress& from,
-         int number)
-{
-    RelayFixture& fixture = RelayFixtureInstance();
     RakNet::Packet packet;
     packet.systemAddress = from;
     for (auto _ : state)
@@ -130,15 +124,21 @@ void Run(benchmark::State& state, std::vector<std::vector<unsigned char>>& messa
 
 void BM_RelayedStateReceived(benchmark::State& state)
 {
-    RelayFixture& fixture = RelayFixtureInstance();
-    Run(state, fixture.relayed, fixture.proxy, kMsgProxyServerRelay);
+    // The views live for one run of the benchmark (left live, they would be
+    // walked and collected by every later benchmark that switches a level).
+    MadeObjectsScope made;
+    RelayFixture fixture;
+    Run(state, fixture, fixture.relayed, fixture.proxy, kMsgProxyServerRelay);
 }
 BENCHMARK(BM_RelayedStateReceived);
 
 void BM_PlainStateReceived(benchmark::State& state)
 {
-    RelayFixture& fixture = RelayFixtureInstance();
-    Run(state, fixture.plain, fixture.player, kMsgStateUpdate);
+    // The views live for one run of the benchmark (left live, they would be
+    // walked and collected by every later benchmark that switches a level).
+    MadeObjectsScope made;
+    RelayFixture fixture;
+    Run(state, fixture, fixture.plain, fixture.player, kMsgStateUpdate);
 }
 BENCHMARK(BM_PlainStateReceived);
 } // namespace

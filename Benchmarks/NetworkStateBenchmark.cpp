@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -88,15 +89,13 @@ struct StateFixture
     }
 };
 
-StateFixture& Fixture()
-{
-    static StateFixture fixture;
-    return fixture;
-}
 
 void BM_NetworkStateReceived(benchmark::State& state)
 {
-    StateFixture& fixture = Fixture();
+    // The views live for one run of the benchmark (left live, they would be
+    // walked and collected by every later benchmark that switches a level).
+    MadeObjectsScope made;
+    StateFixture fixture;
     RakNet::Packet packet;
     packet.systemAddress = fixture.server;
     for (auto _ : state)
@@ -113,7 +112,10 @@ BENCHMARK(BM_NetworkStateReceived);
 
 void BM_BareStateRead(benchmark::State& state)
 {
-    StateFixture& fixture = Fixture();
+    // The views live for one run of the benchmark (left live, they would be
+    // walked and collected by every later benchmark that switches a level).
+    MadeObjectsScope made;
+    StateFixture fixture;
     for (auto _ : state)
         for (int i = 0; i < kViewCount; ++i)
         {

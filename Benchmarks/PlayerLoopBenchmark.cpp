@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Benchmarks/BareLoadBaseline.h"
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -116,13 +117,8 @@ class EngineScope
 public:
     EngineScope()
     {
-        SetUpEngineOnce();
         for (int slot = 0; slot < kManagerCount; ++slot)
-        {
-            m_Previous[slot] = GetGameManager(slot);
-            m_PreviousIDs[slot] = m_Previous[slot] != nullptr ? m_Previous[slot]->GetInstanceID() : 0;
             SetGameManager(slot, nullptr);
-        }
         for (int slot : kLoadedManagerSlots)
             SetGameManager(slot, CreateDefaultGameManager(GetManagerTable().classIDs[slot]));
         InitScreenManager();
@@ -131,31 +127,20 @@ public:
     ~EngineScope()
     {
         DestroyPreloadManager();
-        // A level switch rebuilds the table from every live manager, so a slot
-        // may hold one that was there before this scope: that one is not this
-        // scope's to destroy. A previous manager that did not survive (a
-        // switch destroys level managers) is not put back: its slot would
-        // point at freed memory for the next benchmark.
-        for (int slot = 0; slot < kManagerCount; ++slot)
-            if (GameManager* manager = GetGameManager(slot))
-                if (!IsPrevious(manager))
-                    DestroyObject(manager);
-        for (int slot = 0; slot < kManagerCount; ++slot)
-        {
-            const bool live = m_Previous[slot] != nullptr && InstanceIDToObject(m_PreviousIDs[slot]) == m_Previous[slot];
-            SetGameManager(slot, live ? m_Previous[slot] : nullptr);
-        }
+        // A level switch rebuilds the table from every live manager, and makes
+        // defaults for the slots none fits: a slot may then hold a manager
+        // that lived before this scope (not this scope's to destroy), while
+        // one this scope made is in no slot any more. So everything made
+        // while the scope lived goes, wherever it is, and the slots get their
+        // earlier managers back (one that a switch destroyed leaves its slot
+        // empty).
+        m_Made.DestroyMade();
         ReleaseScreenManager();
     }
 
 private:
-    bool IsPrevious(const GameManager* manager) const
-    {
-        return std::find(std::begin(m_Previous), std::end(m_Previous), manager) != std::end(m_Previous);
-    }
-
-    GameManager* m_Previous[kManagerCount];
-    SInt32 m_PreviousIDs[kManagerCount];
+    bool m_EngineSetUp = (SetUpEngineOnce(), true);
+    MadeObjectsScope m_Made;
     UserDefaults m_Store{""};
     ScopedStandardUserDefaults m_StoreScope{m_Store};
 };

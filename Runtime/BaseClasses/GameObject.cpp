@@ -1,5 +1,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include <iterator>
+#include <new>
+
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
 #include "Runtime/BaseClasses/InstanceID.h"
@@ -7,10 +10,47 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/ObjectPoolAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace Zorva
 {
+namespace
+{
+// Blocks of 16, 32 and 64 bytes: one, two and four entries.
+constexpr size_t kPooledListSizes[] = {16, 32, 64};
+
+ObjectPoolAllocator* ComponentListPool(size_t bytes)
+{
+    static ObjectPoolAllocator* const pools[] = {ObjectPoolAllocator::CreateImmortal(kPooledListSizes[0]),
+                                                 ObjectPoolAllocator::CreateImmortal(kPooledListSizes[1]),
+                                                 ObjectPoolAllocator::CreateImmortal(kPooledListSizes[2])};
+    for (size_t i = 0; i < std::size(kPooledListSizes); ++i)
+        if (bytes <= kPooledListSizes[i])
+            return pools[i];
+    return nullptr;
+}
+} // namespace
+
+void* AllocateComponentList(size_t bytes)
+{
+    if (ObjectPoolAllocator* pool = ComponentListPool(bytes))
+    {
+        if (void* memory = pool->Allocate(bytes))
+            return memory;
+        throw std::bad_alloc();
+    }
+    return ::operator new(bytes);
+}
+
+void FreeComponentList(void* memory, size_t bytes)
+{
+    if (ObjectPoolAllocator* pool = ComponentListPool(bytes))
+        pool->Deallocate(memory);
+    else
+        ::operator delete(memory);
+}
+
 IMPLEMENT_CLASS(Component)
 IMPLEMENT_OBJECT_SERIALIZE(Component)
 IMPLEMENT_CLASS(GameObject)

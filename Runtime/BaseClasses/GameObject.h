@@ -98,6 +98,27 @@ private:
     mutable LazyPPtr<GameObject> m_GameObject;
 };
 
+// Memory of game objects' component lists. A level's game objects hold one or
+// a few entries each and come and go by the tens of thousands: lists of up to
+// four entries take their memory from pools of fixed blocks (shared by the
+// loading thread, which makes them, and the main thread, which frees them),
+// so that loading and unloading a level do not go through the heap once a
+// game object; longer lists use the heap.
+void* AllocateComponentList(size_t bytes);
+void FreeComponentList(void* memory, size_t bytes);
+
+template <class T> class ComponentListAllocator
+{
+public:
+    typedef T value_type;
+    ComponentListAllocator() = default;
+    template <class U> ComponentListAllocator(const ComponentListAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(AllocateComponentList(count * sizeof(T))); }
+    void deallocate(T* memory, size_t count) { FreeComponentList(memory, count * sizeof(T)); }
+    template <class U> bool operator==(const ComponentListAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const ComponentListAllocator<U>&) const { return false; }
+};
+
 class GameObject : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(GameObject, EditorExtension)
@@ -112,7 +133,7 @@ public:
         static const char* GetTypeString() { return "pair"; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer);
     };
-    typedef std::vector<ComponentPair> Container;
+    typedef std::vector<ComponentPair, ComponentListAllocator<ComponentPair>> Container;
 
     GameObject(BaseAllocator* allocator, ObjectCreationMode mode);
     ~GameObject() override;

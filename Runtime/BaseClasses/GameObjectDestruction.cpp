@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
 #include "Runtime/BaseClasses/InstanceID.h"
@@ -37,6 +38,18 @@ void DestroyHierarchyObjects(GameObject& gameObject)
 {
     for (GameObject* child : ChildrenOf(gameObject))
         DestroyHierarchyObjects(*child);
+    // Each destruction takes the registry lock around the destructor. When
+    // none of these objects comes from a file (whose destruction first takes
+    // the persistent manager's lock, which comes before the registry's), the
+    // lock is taken once for all of them: nothing runs between the
+    // destructors, and the inner takings of the held lock cost nothing.
+    bool fromFile = gameObject.IsPersistent();
+    for (int i = 0; i < gameObject.GetComponentCount() && !fromFile; ++i)
+        if (Component* component = gameObject.GetComponentAtIndex(i))
+            fromFile = component->IsPersistent();
+    std::optional<ObjectRegistryLock> lock;
+    if (!fromFile)
+        lock.emplace();
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         DestroyObject(gameObject.GetComponentAtIndex(i));
     DestroyObject(&gameObject);

@@ -114,8 +114,13 @@ struct LiveObjectRegistry
         if (erasedSinceRebuild <= map.size() || erasedSinceRebuild + map.size() + count <= map.bucket_count() / 2)
             return;
         // Rebuilt in place: the table keeps its memory and only the few live
-        // entries are copied out and back.
-        std::vector<InstanceIDMap::value_type> live(map.begin(), map.end());
+        // entries are copied out (in one pass over the buckets) and back.
+        std::vector<InstanceIDMap::value_type> live;
+        live.reserve(map.size());
+        const auto first = map.begin();
+        for (auto bucket = first.pos; bucket != first.end; ++bucket)
+            if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+                live.push_back(*bucket);
         map.clear_no_resize();
         for (const InstanceIDMap::value_type& entry : live)
             map.insert(entry);
@@ -322,31 +327,44 @@ void GetLiveGameManagers(std::vector<Object*>& managers)
     managers.assign(live.begin(), live.end());
 }
 
-// Three counting passes of 11 bits each over the biased key: a level holds
-// tens of thousands of objects, and a comparison sort of them cost more than
-// the walk that collected them.
-void SortByInstanceID(std::vector<std::pair<SInt32, Object*>>& items)
+// Counting passes of 11 bits over the address in 16-byte units (objects are
+// aligned to at least that), from the low digits up; a digit that is the same
+// for every object (the high ones, mostly) costs one counting pass and no move.
+void SortByAddress(std::vector<Object*>& objects)
 {
-    if (items.size() < 256)
+    if (objects.size() < 256)
     {
-        std::sort(items.begin(), items.end(),
-                  [](const std::pair<SInt32, Object*>& a, const std::pair<SInt32, Object*>& b)
-                  { return a.first < b.first; });
+        std::sort(objects.begin(), objects.end(), std::less<Object*>());
         return;
     }
-    std::vector<std::pair<SInt32, Object*>> scratch(items.size());
-    auto key = [](SInt32 id) { return static_cast<UInt32>(id) ^ 0x80000000u; };
-    for (int shift : {0, 11, 22})
+    auto key = [](const Object* object) { return static_cast<UInt64>(reinterpret_cast<uintptr_t>(object)) >> 4; };
+    std::vector<Object*> scratch(objects.size());
+    std::vector<size_t> start(2049);
+    for (int shift = 0; shift < 60; shift += 11)
     {
-        std::vector<size_t> start(2049, 0);
-        for (const auto& item : items)
-            ++start[((key(item.first) >> shift) & 2047u) + 1];
+        std::fill(start.begin(), start.end(), 0);
+        for (const Object* object : objects)
+            ++start[((key(object) >> shift) & 2047u) + 1];
+        if (std::find(start.begin(), start.end(), objects.size()) != start.end())
+            continue;
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        for (const auto& item : items)
-            scratch[start[(key(item.first) >> shift) & 2047u]++] = item;
-        items.swap(scratch);
+        for (Object* object : objects)
+            scratch[start[(key(object) >> shift) & 2047u]++] = object;
+        objects.swap(scratch);
     }
+}
+
+void CollectLiveObjectsByAddress(std::vector<Object*>& objects)
+{
+    const InstanceIDMap& map = Registry().map;
+    objects.clear();
+    objects.reserve(map.size());
+    const auto first = map.begin();
+    for (auto bucket = first.pos; bucket != first.end; ++bucket)
+        if (static_cast<UInt32>(bucket->first) + 2u > 1u)
+            objects.push_back(bucket->second);
+    SortByAddress(objects);
 }
 
 size_t GetLiveObjectCount()
@@ -360,11 +378,13 @@ void ForEachLiveObjectImpl(void (*visit)(Object*, void*), void* userData)
     // directly, from the first live one on, with one test of the key each
     // (empty buckets hold -1 and erased ones -2, IDs no object has).
     // The objects lie in the table's hash order, not in memory order: each
-    // visitor's first read of one would miss the cache, so the objects a few
-    // buckets ahead are fetched while the current one is visited.
+    // visitor's first read of one would miss the cache, so the objects some
+    // buckets ahead are fetched while the current one is visited. A level
+    // fills about a third of the buckets: 64 buckets are some 20 objects,
+    // enough for a fetch from memory to arrive in time.
     const InstanceIDMap& map = Registry().map;
     const auto first = map.begin();
-    constexpr std::ptrdiff_t kAhead = 16;
+    constexpr std::ptrdiff_t kAhead = 64;
     auto bucket = first.pos;
     for (; first.end - bucket > kAhead; ++bucket)
     {

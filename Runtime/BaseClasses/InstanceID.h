@@ -6,6 +6,7 @@
 // run time (-12, -14, ... given out here). The registry maps every live
 // object's ID to the object; its recursive lock guards the run-time counter
 // and every change of the map. Look-ups without the lock are for the main thread.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <utility>
@@ -74,9 +75,20 @@ void ClearLiveInstanceIDs(SInt32* instanceIDs, int count);
 // order they were registered; the caller holds the lock or is the main thread.
 void GetLiveGameManagers(std::vector<Object*>& managers);
 
-// Sorts (instance ID, object) pairs by ascending signed ID (the IDs distinct),
-// as the walks that collect them in the table's hash order need them.
-void SortByInstanceID(std::vector<std::pair<SInt32, Object*>>& items);
+// Sorts (instance ID, value) pairs by ascending signed ID (the IDs distinct),
+// as the walks that collect them in the table's or in address order need them.
+template<class T>
+void SortByInstanceID(std::vector<std::pair<SInt32, T>>& items);
+
+// Sorts objects by ascending address (the objects distinct).
+void SortByAddress(std::vector<Object*>& objects);
+// Every live object, by ascending address. The table lists objects in its
+// hash order, all over memory; in address order the objects of one pool (a
+// level's game objects, their Transforms) follow one another, so a loop that
+// reads each of them runs at the speed the memory streams them. Collecting
+// reads the table only, not the objects. The caller holds the lock or is the
+// main thread.
+void CollectLiveObjectsByAddress(std::vector<Object*>& objects);
 
 // Number of live objects, and a visit of each (in the table's order).
 size_t GetLiveObjectCount();
@@ -121,6 +133,33 @@ template<class Visitor>
 void ForEachLiveObject(Visitor&& visitor)
 {
     ForEachLiveObjectImpl([](Object* object, void* data) { (*static_cast<Visitor*>(data))(object); }, &visitor);
+}
+
+// Three counting passes of 11 bits each over the biased key: a level holds
+// tens of thousands of objects, and a comparison sort of them cost more than
+// the walk that collected them.
+template<class T>
+void SortByInstanceID(std::vector<std::pair<SInt32, T>>& items)
+{
+    auto byID = [](const std::pair<SInt32, T>& a, const std::pair<SInt32, T>& b) { return a.first < b.first; };
+    if (items.size() < 256)
+    {
+        std::sort(items.begin(), items.end(), byID);
+        return;
+    }
+    std::vector<std::pair<SInt32, T>> scratch(items.size());
+    auto key = [](SInt32 id) { return static_cast<UInt32>(id) ^ 0x80000000u; };
+    for (int shift : {0, 11, 22})
+    {
+        std::vector<size_t> start(2049, 0);
+        for (const auto& item : items)
+            ++start[((key(item.first) >> shift) & 2047u) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const auto& item : items)
+            scratch[start[(key(item.first) >> shift) & 2047u]++] = item;
+        items.swap(scratch);
+    }
 }
 
 // Puts the run-time counter back to its start (-10). Tests only.

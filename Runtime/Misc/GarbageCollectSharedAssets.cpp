@@ -21,7 +21,7 @@ enum
 };
 constexpr int kCollectorTransferOptions = 0x2002000;
 // How many objects ahead the loops over lists of objects fetch them.
-constexpr size_t kAhead = 8;
+constexpr size_t kAhead = 16;
 
 bool IsMarked(const Object& object, int mark)
 {
@@ -62,12 +62,28 @@ public:
 
     void MarkFromRoots(const std::vector<Object*>& roots, bool markHierarchies)
     {
+        // A game object's component list and its components lie apart from
+        // it (and roots of other kinds apart from the game objects): the
+        // roots some on are fetched while this one is marked, then the lists
+        // of those fetched by then, then the components of those lists
+        // (marking destroys nothing, so every root read ahead is live).
+        auto gameObjectAhead = [&](size_t i) -> Zorva::GameObject*
+        {
+            if (!markHierarchies || i >= roots.size())
+                return nullptr;
+            auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(roots[i]);
+            return gameObject != nullptr && !gameObject->IsPersistent() ? gameObject : nullptr;
+        };
         for (size_t i = 0; i < roots.size(); ++i)
         {
-            // The roots lie apart in memory: the one a few on is fetched
-            // while this one is marked (a hint only; nothing is read).
-            if (i + kAhead < roots.size())
-                __builtin_prefetch(roots[i + kAhead]);
+            if (i + 2 * kAhead < roots.size())
+                __builtin_prefetch(roots[i + 2 * kAhead]);
+            if (Zorva::GameObject* ahead = gameObjectAhead(i + kAhead))
+                __builtin_prefetch(ahead->GetComponentContainerInternal().data());
+            if (Zorva::GameObject* ahead = gameObjectAhead(i + kAhead / 2))
+                for (Zorva::GameObject::ComponentPair& entry : ahead->GetComponentContainerInternal())
+                    if (entry.component.IsResolved())
+                        __builtin_prefetch(entry.component.Resolve());
             Object* root = roots[i];
             auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(root);
             if (gameObject != nullptr && markHierarchies && !gameObject->IsPersistent())
@@ -124,8 +140,7 @@ private:
 std::vector<Object*> AllLiveObjects()
 {
     std::vector<Object*> objects;
-    objects.reserve(GetLiveObjectCount());
-    ForEachLiveObject([&objects](Object* object) { objects.push_back(object); });
+    CollectLiveObjectsByAddress(objects);
     return objects;
 }
 
@@ -147,27 +162,27 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     const size_t countBefore = GetLiveObjectCount();
 
     std::vector<Object*> wrapped, gameObjects, roots;
-    std::vector<Object*> live;
-    live.reserve(GetLiveObjectCount());
+    // In address order, so that this walk, the marking from the roots it
+    // lists and the sorting out after the marking read memory in order.
+    std::vector<Object*> live = AllLiveObjects();
     const UInt64 eraseCountAtWalk = GetInstanceIDEraseCount();
-    // One walk lists the live objects and sorts them out, while the walk's
-    // fetching ahead has each object at hand.
-    ForEachLiveObject(
-        [&](Object* object)
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        if (i + kAhead < live.size())
+            __builtin_prefetch(live[i + kAhead]);
+        Object* object = live[i];
+        object->SetCollectorMarks(0);
+        if (object->GetManagedWrapper() != nullptr)
+            wrapped.push_back(object);
+        if (object->GetClassID() == ClassID_GameObject)
         {
-            live.push_back(object);
-            object->SetCollectorMarks(0);
-            if (object->GetManagedWrapper() != nullptr)
-                wrapped.push_back(object);
-            if (object->GetClassID() == ClassID_GameObject)
-            {
-                gameObjects.push_back(object);
-                if (!object->IsPersistent() || object->IsProtectedFromUnloading())
-                    roots.push_back(object);
-            }
-            else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
+            gameObjects.push_back(object);
+            if (!object->IsPersistent() || object->IsProtectedFromUnloading())
                 roots.push_back(object);
-        });
+        }
+        else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
+            roots.push_back(object);
+    }
     for (int slot = 0; slot < kManagerCount; ++slot)
         if (GameManager* manager = GetGameManager(slot))
             roots.push_back(manager);

@@ -84,28 +84,80 @@ void DestroyLevelManagersInTable()
 
 // The level's game objects (neither loaded from a file nor kept), destroyed
 // in ascending instance-ID order. A destruction can take others with it (a
-// hierarchy's children), so each is looked up again before it is destroyed;
-// the look-ups of the next few are started ahead, as the IDs are in no order
-// the table's memory follows.
+// hierarchy's children), so each is looked up again before it is destroyed.
+// Each destruction reads the game object, its component list, its components
+// and the table's buckets of all of them, none of which lie where the one
+// before left off. While nothing is destroyed yet, the walk that finds the
+// game objects (in address order, so that it reads memory in order) notes
+// where those are; the destruction then fetches them some game objects
+// ahead (hints only: a prefetch never faults, whatever became of the object).
 void DestroyLevelGameObjects()
 {
-    std::vector<std::pair<SInt32, Object*>> level;
-    ForEachLiveObject(
-        [&](Object* object)
+    struct Ahead
+    {
+        Object* gameObject;
+        const void* componentList;
+        size_t firstComponent, componentCount;
+    };
+    std::vector<Object*> live;
+    CollectLiveObjectsByAddress(live);
+    std::vector<Ahead> ahead;
+    std::vector<std::pair<SInt32, Object*>> components;
+    std::vector<std::pair<SInt32, size_t>> level;
+    // The level's game objects, in address order; then what their
+    // destruction will read, noted while nothing is destroyed yet. A game
+    // object's list and its components lie apart from it: those of the game
+    // objects a few on are fetched while this one is read.
+    std::vector<Zorva::GameObject*> candidates;
+    constexpr size_t kReadAhead = 16;
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        if (i + kReadAhead < live.size())
+            __builtin_prefetch(live[i + kReadAhead]);
+        Object* object = live[i];
+        if (object->GetClassID() == ClassID_GameObject && !object->IsPersistent() &&
+            !object->IsProtectedFromUnloading())
+            candidates.push_back(static_cast<Zorva::GameObject*>(object));
+    }
+    ahead.reserve(candidates.size());
+    level.reserve(candidates.size());
+    components.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        if (i + kReadAhead < candidates.size())
+            __builtin_prefetch(candidates[i + kReadAhead]->GetComponentContainerInternal().data());
+        if (i + kReadAhead / 2 < candidates.size())
+            for (Zorva::GameObject::ComponentPair& entry : candidates[i + kReadAhead / 2]->GetComponentContainerInternal())
+                if (entry.component.IsResolved())
+                    __builtin_prefetch(entry.component.Resolve());
+        Zorva::GameObject* object = candidates[i];
+        Zorva::GameObject::Container& list = object->GetComponentContainerInternal();
+        const size_t firstComponent = components.size();
+        for (Zorva::GameObject::ComponentPair& entry : list)
         {
-            if (object->GetClassID() == ClassID_GameObject && !object->IsPersistent() &&
-                !object->IsProtectedFromUnloading())
-                level.emplace_back(object->GetInstanceID(), object);
-        });
+            if (!entry.component.IsResolved())
+                components.emplace_back(entry.component.GetInstanceIDNoResolve(), nullptr);
+            else if (Zorva::Component* component = entry.component.Resolve())
+                components.emplace_back(component->GetInstanceID(), component);
+        }
+        level.emplace_back(object->GetInstanceID(), ahead.size());
+        ahead.push_back({object, list.data(), firstComponent, components.size() - firstComponent});
+    }
     SortByInstanceID(level);
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 12;
     for (size_t i = 0; i < level.size(); ++i)
     {
         if (i + kAhead < level.size())
         {
+            const Ahead& next = ahead[level[i + kAhead].second];
             PrefetchInstanceID(level[i + kAhead].first);
-            // A hint only: the object may be gone by then, and a prefetch never faults.
-            __builtin_prefetch(level[i + kAhead].second);
+            __builtin_prefetch(next.gameObject);
+            __builtin_prefetch(next.componentList);
+            for (size_t k = next.firstComponent; k < next.firstComponent + next.componentCount; ++k)
+            {
+                PrefetchInstanceID(components[k].first);
+                __builtin_prefetch(components[k].second);
+            }
         }
         if (Object* object = InstanceIDToObject(level[i].first))
             DestroyObjectAndComponents(object, false);

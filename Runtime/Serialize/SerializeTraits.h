@@ -71,11 +71,11 @@ template <> struct SerializeTraits<std::string>
     static constexpr int kMinimumStreamSize = 4;
 };
 
-template <class T> struct SerializeTraits<std::vector<T>>
+template <class T, class Allocator> struct SerializeTraits<std::vector<T, Allocator>>
 {
     typedef T value_type;
     static const char* GetTypeString() { return "vector"; }
-    template <class TransferFunction> static void Transfer(std::vector<T>& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(std::vector<T, Allocator>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
     }

@@ -302,3 +302,39 @@ TEST_F(GameObjectTest, SerializedFormRoundTripsAndMatchesItsFixture)
     CollectPPtrs(gameObject, ids);
     EXPECT_TRUE(ids.count(recorder.GetInstanceID()));
 }
+
+// Lists of every pooled size and past it, grown one entry at a time (so each
+// moves through the smaller blocks), copied and shrunk, all alive at once: a
+// block too small for its list would overwrite a neighbour's entries.
+TEST(ComponentListMemoryTest, ListsOfEverySizeKeepTheirEntries)
+{
+    std::vector<Zorva::GameObject::Container> lists(300);
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (size_t k = 0; k < 1 + i % 9; ++k)
+        {
+            Zorva::GameObject::ComponentPair entry;
+            entry.classID = static_cast<SInt32>(1000 * i + k);
+            entry.component.SetInstanceID(static_cast<SInt32>(2 * (1000 * i + k) + 2));
+            lists[i].push_back(entry);
+        }
+    std::vector<Zorva::GameObject::Container> copies = lists;
+    for (size_t i = 0; i < lists.size(); i += 2)
+    {
+        lists[i].resize(lists[i].size() / 2);
+        lists[i].shrink_to_fit();
+    }
+    auto expectEntries = [](const Zorva::GameObject::Container& list, size_t i, size_t count)
+    {
+        ASSERT_EQ(list.size(), count) << "list " << i;
+        for (size_t k = 0; k < count; ++k)
+        {
+            EXPECT_EQ(list[k].classID, static_cast<SInt32>(1000 * i + k)) << "list " << i;
+            EXPECT_EQ(list[k].component.GetInstanceIDNoResolve(), static_cast<SInt32>(2 * (1000 * i + k) + 2));
+        }
+    };
+    for (size_t i = 0; i < lists.size(); ++i)
+    {
+        expectEntries(copies[i], i, 1 + i % 9);
+        expectEntries(lists[i], i, i % 2 == 0 ? (1 + i % 9) / 2 : 1 + i % 9);
+    }
+}

@@ -234,6 +234,59 @@ TEST_F(ObjectTest, VisitingLiveObjectsSeesEachLiveOneOnceAndNoDestroyedOne)
         DestroyObject(object);
 }
 
+TEST_F(ObjectTest, CollectingLiveObjectsByAddressGivesEachLiveOneOnceInAddressOrder)
+{
+    // Enough objects for the counting sort, every third one destroyed.
+    std::vector<Object*> made, live;
+    for (int i = 0; i < 600; ++i)
+        made.push_back(CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault));
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        if (i % 3 == 0)
+            DestroyObject(made[i]);
+        else
+            live.push_back(made[i]);
+    }
+    std::vector<Object*> collected;
+    CollectLiveObjectsByAddress(collected);
+    EXPECT_TRUE(std::is_sorted(collected.begin(), collected.end(), std::less<Object*>()));
+    EXPECT_EQ(collected.size(), GetLiveObjectCount());
+    std::vector<Object*> ours;
+    for (Object* object : collected)
+        if (object->GetClassID() == ClassID_TestBaseAsset)
+            ours.push_back(object);
+    std::sort(live.begin(), live.end(), std::less<Object*>());
+    EXPECT_EQ(ours, live);
+    for (Object* object : live)
+        DestroyObject(object);
+}
+
+// Sizes on both sides of the switch to the counting sort; addresses whose
+// high digits agree (one region) and differ (regions far apart, as the heap
+// and mapped memory are), shuffled and reversed.
+TEST(SortByAddressTest, GivesAscendingAddressOrderAtEverySize)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(5000)})
+        for (uintptr_t spread : {uintptr_t(48), uintptr_t(0x100000), uintptr_t(0x10000000000)})
+            for (bool reversed : {false, true})
+            {
+                std::vector<Object*> objects;
+                for (size_t i = 0; i < size; ++i)
+                    objects.push_back(reinterpret_cast<Object*>(uintptr_t(0x550000000000) + i * spread +
+                                                                 (i % 7) * 16));
+                std::sort(objects.begin(), objects.end(), std::less<Object*>());
+                objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+                const std::vector<Object*> expected = objects;
+                if (reversed)
+                    std::reverse(objects.begin(), objects.end());
+                else
+                    std::sort(objects.begin(), objects.end(), [](Object* a, Object* b)
+                              { return InstanceIDHash(UInt32(uintptr_t(a) >> 4)) < InstanceIDHash(UInt32(uintptr_t(b) >> 4)); });
+                SortByAddress(objects);
+                EXPECT_EQ(objects, expected) << size << " spread " << spread << (reversed ? " reversed" : " shuffled");
+            }
+}
+
 // Sizes on both sides of the switch to the counting sort, IDs of both signs
 // and at the ends of the range, in hash order and reversed.
 TEST(SortByInstanceIDTest, GivesAscendingSignedOrderAtEverySize)

@@ -233,14 +233,25 @@ void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
     auto registeredUsable = [&]
     { return m_RegisteredUsable && eraseCounter.load(std::memory_order_acquire) == m_EraseCount; };
     // A game object's components are mostly of its own batch: found among the
-    // sorted items (next to the previous game object's, so the search stays
-    // in memory just read) rather than in the registry's scattered buckets.
+    // sorted items rather than in the registry's scattered buckets. A file
+    // stores a game object's components right after it, so the few items
+    // after the game object's are tried before the whole list is searched.
+    size_t current = 0;
     auto resolve = [&](SInt32 instanceID) -> Object*
     {
         if (instanceID != 0 && registeredUsable())
         {
-            auto found =
-                std::lower_bound(items.begin(), items.end(), Item{instanceID, 0, nullptr}, byInstanceID);
+            constexpr size_t kNear = 8;
+            auto found = items.end();
+            for (size_t k = current; k < items.size() && k <= current + kNear; ++k)
+                if (items[k].instanceID >= instanceID)
+                {
+                    if (items[k].instanceID == instanceID)
+                        found = items.begin() + k;
+                    break;
+                }
+            if (found == items.end())
+                found = std::lower_bound(items.begin(), items.end(), Item{instanceID, 0, nullptr}, byInstanceID);
             if (found != items.end() && found->instanceID == instanceID && found->registered != nullptr)
                 return found->registered;
         }
@@ -269,6 +280,7 @@ void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
         Object* object = item.registered != nullptr && registeredUsable()
                              ? item.registered
                              : InstanceIDToObject(item.instanceID);
+        current = i;
         if (object != nullptr)
             AcceptLoadedObject(
                 *object, [&] { return fileOf ? fileOf(item.instanceID) : std::string(); }, resolve);

@@ -495,13 +495,20 @@ public:
             Forget();
     }
 
-    // Takes every entry out, visiting them in list order.
-    template<class Visitor>
-    void TakeAll(Visitor&& visit)
+    // Takes every entry out, visiting them in list order; lookAhead is shown
+    // each entry some entries before it is visited.
+    template<class Visitor, class LookAhead>
+    void TakeAll(Visitor&& visit, LookAhead&& lookAhead)
     {
-        for (ThreadLoadedEntry& entry : m_Entries)
-            if (!entry.removed)
-                visit(entry);
+        constexpr size_t kAhead = 8;
+        const size_t count = m_Entries.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kAhead < count && !m_Entries[i + kAhead].removed)
+                lookAhead(m_Entries[i + kAhead]);
+            if (!m_Entries[i].removed)
+                visit(m_Entries[i]);
+        }
         m_Entries.clear();
         Forget();
     }
@@ -1289,7 +1296,10 @@ void PersistentManager::IntegrateAllThreadedObjects()
                     queue.AddRegistered(*entry.object, entry.instanceID, entry.classID, eraseCount);
                 else
                     queue.Add(*entry.object);
-            });
+            },
+            // The buckets of the IDs lie all over the table: each is fetched
+            // while the entries before it are registered.
+            [](const ThreadLoadedEntry& entry) { PrefetchInstanceID(entry.instanceID); });
     }
     // A whole file's objects come in ascending ID order already.
     if (!std::is_sorted(gameObjectFiles.begin(), gameObjectFiles.end()))
