@@ -187,6 +187,13 @@ public partial class MenuController
             fromPanel = true;
         }
         Stats.DebugLog(GameNames.MapStageChosenLogText + Stats.Level);
+        DestroyWorldMap();
+        yield return new WaitForSeconds(1f / 30f);
+    }
+
+    // The world map's batches and region buttons, gone when a stage is chosen.
+    public void DestroyWorldMap()
+    {
         MapBackground.Destroy();
         MapBack.Destroy();
         foreach (ButtonAtlas168 button in RegionButtons)
@@ -194,6 +201,5 @@ public partial class MenuController
         MapIcons.Destroy();
         MapLocks.Destroy();
         MapCredits.Destroy();
-        yield return new WaitForSeconds(1f / 30f);
     }
 }

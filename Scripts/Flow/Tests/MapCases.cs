@@ -159,17 +159,6 @@ namespace GameSelfTest
             Drop(map);
         }
 
-        static void DestroyWorldMap(MenuController map)
-        {
-            map.MapBackground.Destroy();
-            map.MapBack.Destroy();
-            foreach (ButtonAtlas168 button in map.RegionButtons)
-                button.Destroy();
-            map.MapIcons.Destroy();
-            map.MapLocks.Destroy();
-            map.MapCredits.Destroy();
-        }
-
         [Case]
         static IEnumerator WorldMapUpToTheFrontier()
         {
@@ -195,7 +184,7 @@ namespace GameSelfTest
                 map.StopMarkers = true;
                 for (int f = 0; f < 3; ++f)
                     yield return null;
-                DestroyWorldMap(map);
+                map.DestroyWorldMap();
                 Drop(map);
             }
         }
@@ -243,7 +232,7 @@ namespace GameSelfTest
             map.StopMarkers = true;
             for (int f = 0; f < 3; ++f)
                 yield return null;
-            DestroyWorldMap(map);
+            map.DestroyWorldMap();
             Drop(map);
         }
 

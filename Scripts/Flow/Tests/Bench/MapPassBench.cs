@@ -108,13 +108,7 @@ namespace GameBenchmark
             for (int frame = 0; frame < 60 && !map.MarkersIdle; ++frame)
                 yield return null;
             level.Drop(map);
-            map.MapBackground.Destroy();
-            map.MapBack.Destroy();
-            foreach (ButtonAtlas168 button in map.RegionButtons)
-                button.Destroy();
-            map.MapIcons.Destroy();
-            map.MapLocks.Destroy();
-            map.MapCredits.Destroy();
+            map.DestroyWorldMap();
             Object.Destroy(map.NoticeHolder);
             yield return new WaitForSeconds(0.2f);
         }
