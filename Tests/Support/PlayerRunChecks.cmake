@@ -43,6 +43,31 @@ function(fail_on_log_text what log)
   endforeach()
 endfunction()
 
+# read_library_log_texts(<framework>)
+# The resource library's lines for a request it has no entry for and for one
+# the game does not declare, from the text of FrameworkNames.cs, as the
+# variables MissingLibraryEntryLogPrefix and UndeclaredLibraryRequestLogPrefix.
+function(read_library_log_texts framework)
+  foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+    if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
+      message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
+    endif()
+    set(${text} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# check_logged_counts(<what> <log>)
+# The player's closing counts (--log-counts) in <log> show no error and no
+# exception; the run fails, named <what>, otherwise.
+function(check_logged_counts what log)
+  if(NOT log MATCHES "\nlogged: ([0-9]+) errors, ([0-9]+) exceptions")
+    message(FATAL_ERROR "${what}: the player did not report what it logged (--log-counts):\n${log}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1} errors and ${CMAKE_MATCH_2} exceptions logged:\n${log}")
+  endif()
+endfunction()
+
 # check_benchmark_log(<what> <log> <level>)
 # A benchmark's player run did what it names before its figures count: the
 # player's line of level <level> (its index) loaded, and its closing counts
@@ -51,12 +76,7 @@ function(check_benchmark_log what log level)
   if(NOT log MATCHES "(^|\n)level ${level} \"[^\"]*\" loaded")
     message(FATAL_ERROR "the ${what} benchmark's level ${level} was not loaded:\n${log}")
   endif()
-  if(NOT log MATCHES "\nlogged: ([0-9]+) errors, ([0-9]+) exceptions")
-    message(FATAL_ERROR "the ${what} benchmark's player did not report what it logged (--log-counts):\n${log}")
-  endif()
-  if(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
-    message(FATAL_ERROR "the ${what} benchmark logged ${CMAKE_MATCH_1} errors and ${CMAKE_MATCH_2} exceptions:\n${log}")
-  endif()
+  check_logged_counts("the ${what} benchmark" "${log}")
   if(log MATCHES "[A-Za-z]Exception: [^\n]*")
     message(FATAL_ERROR "the ${what} benchmark's log holds \"${CMAKE_MATCH_0}\"")
   endif()

@@ -139,12 +139,7 @@ endforeach()
 string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
 # The resource library's lines for a request it has no entry for and for one
 # the game does not declare, whatever call or built name asked.
-foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
-  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
-    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
-  endif()
-  set(${text} "${CMAKE_MATCH_1}")
-endforeach()
+read_library_log_texts("${framework}")
 
 # Lines that no stage run may log: a missing scene object or library entry,
 # an effect prefab missing from the library, a library request without its

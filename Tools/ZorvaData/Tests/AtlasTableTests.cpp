@@ -37,6 +37,13 @@ AtlasFrame OnlyFrame(const json& table)
     return read.classes[0].frames[0];
 }
 
+// The ARGB pixel at (x, y) counted from the top-left; the image's rows run bottom-up.
+std::vector<UInt8> PixelFromTop(const ImageReference& image, int x, int y)
+{
+    const UInt8* p = image.GetRowPtr(image.GetHeight() - 1 - y) + x * 4;
+    return std::vector<UInt8>(p, p + 4);
+}
+
 void ExpectRectangle(const AtlasFrame& frame, float u0, float v0, float u1, float v1)
 {
     // Bit for bit: the values must be the floats given, not near them.
@@ -285,11 +292,7 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
     ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
     ASSERT_EQ(image.GetWidth(), 16);
     ASSERT_EQ(image.GetHeight(), 8);
-    // (x, y) from the top-left; the image's rows run bottom-up, ARGB.
-    const auto pixel = [&](int x, int y) {
-        const UInt8* p = image.GetRowPtr(7 - y) + x * 4;
-        return std::vector<UInt8>(p, p + 4);
-    };
+    const auto pixel = [&](int x, int y) { return PixelFromTop(image, x, y); };
     unsigned char colour0[4], colour1[4];
     AtlasPlaceholderColour(0, colour0);
     AtlasPlaceholderColour(1, colour1);
@@ -391,10 +394,7 @@ TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
     ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
     ImageReference image;
     ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
-    const auto pixel = [&](int x, int y) {
-        const UInt8* p = image.GetRowPtr(255 - y) + x * 4;
-        return std::vector<UInt8>(p, p + 4);
-    };
+    const auto pixel = [&](int x, int y) { return PixelFromTop(image, x, y); };
     const auto colours = [](int k) {
         unsigned char fill[4], ink[4];
         AtlasPlaceholderColour(k, fill);
@@ -477,10 +477,7 @@ TEST_F(AtlasSheetTest, LockAndMapLooks)
     ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
     ImageReference image;
     ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
-    const auto pixel = [&](int x, int y) {
-        const UInt8* p = image.GetRowPtr(127 - y) + x * 4;
-        return std::vector<UInt8>(p, p + 4);
-    };
+    const auto pixel = [&](int x, int y) { return PixelFromTop(image, x, y); };
     const auto colours = [](int k) {
         unsigned char fill[4];
         AtlasPlaceholderColour(k, fill);
@@ -553,10 +550,7 @@ TEST_F(AtlasSheetTest, PictureLook)
     ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
     ImageReference image;
     ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
-    const auto pixel = [&](int x, int y) {
-        const UInt8* p = image.GetRowPtr(127 - y) + x * 4;
-        return std::vector<UInt8>(p, p + 4);
-    };
+    const auto pixel = [&](int x, int y) { return PixelFromTop(image, x, y); };
     unsigned char frameFill[4];
     AtlasPlaceholderColour(0, frameFill);
     const std::vector<UInt8> clear = {0, 0, 0, 0}, frameColour(frameFill, frameFill + 4);
@@ -609,10 +603,7 @@ TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
     ASSERT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
     ImageReference image;
     ASSERT_TRUE(texture->GetImageReference(image, 0, 0));
-    const auto pixel = [&](int x, int y) {
-        const UInt8* p = image.GetRowPtr(159 - y) + x * 4;
-        return std::vector<UInt8>(p, p + 4);
-    };
+    const auto pixel = [&](int x, int y) { return PixelFromTop(image, x, y); };
     const auto luma = [](const std::vector<UInt8>& p) { return 299 * p[1] + 587 * p[2] + 114 * p[3]; };
     // The veil: dark and partly see-through at the corners; the lock solid.
     for (const auto& [x, y] : {std::pair{1, 1}, std::pair{58, 58}, std::pair{1, 58}})

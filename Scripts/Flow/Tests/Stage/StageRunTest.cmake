@@ -205,12 +205,7 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
   math(EXPR at "${at} + ${found}")
 endforeach()
 # The resource library's lines for a request without its entry or outside the game's declared requests.
-foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
-  if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
-    message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
-  endif()
-  set(${text} "${CMAKE_MATCH_1}")
-endforeach()
+read_library_log_texts("${framework}")
 fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
                  "${MissingLibraryEntryLogPrefix}" "${UndeclaredLibraryRequestLogPrefix}")
 
