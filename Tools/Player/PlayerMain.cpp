@@ -995,6 +995,12 @@ int main(int argc, char** argv)
         fputs(kUsage, stdout);
         return 0;
     }
+    // Before anything starts a thread (the script runtime's finalizer among
+    // the first): the choice changes the environment.
+    const float pixelsPerPoint = gOptions.screenScale > 0.0f ? gOptions.screenScale : 1.0f;
+    if (!ChooseSoftwareRasterThreads(int(gOptions.screenWidth * pixelsPerPoint),
+                                     int(gOptions.screenHeight * pixelsPerPoint)))
+        fprintf(stderr, "zorva-player: another thread runs already; the renderer keeps its own thread count\n");
     SetConsoleDetailShown(gOptions.verbose);
     InstallConsoleCrashFlush();
     gOptions.screenshot = FromWorkingFolder(gOptions.screenshot);
