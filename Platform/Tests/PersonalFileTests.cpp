@@ -18,6 +18,7 @@
 #include "Platform/DeviceIdentity.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/GameCenter.h"
+#include "Platform/RunLoop.h"
 #include "Platform/Store.h"
 #include "Platform/URLConnection.h"
 #include "Platform/UserDefaults.h"
@@ -229,7 +230,8 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
         const char* file;    // below the test's folder
         const char* before;  // null: no file
         const char* beside;  // a file the writer reads, made first (null: none)
-        std::function<void(const std::string& folder)> write;
+        std::function<std::string(const std::string& folder)> write;
+        const char* did;     // what the write answers: it was tried
     } writers[] = {
         {"the device identifier", "home/Library/DeviceIdentifier", nullptr, nullptr,
          [](const std::string& folder)
@@ -239,8 +241,9 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
              SetDeviceProfile(profile);
              unsetenv("ZORVA_DEVICE_ID");
              ResetDeviceUniqueIdentifierForTests();
-             GetDeviceUniqueIdentifier();
-         }},
+             return "made " + std::to_string(GetDeviceUniqueIdentifier().size());
+         },
+         "made 40"},
         {"the store's unfinished transactions", "store.pending", "1 1 p1 0 -\n", "store",
          [](const std::string& folder)
          {
@@ -251,7 +254,10 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
              bought.productIdentifier = "p2";
              FillTheDisk();
              StoreReportTransactions({bought});
-         }},
+             RunMainRunLoopOnce();
+             return "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
+         },
+         "unfinished 2"},
     };
     for (const auto& writer : writers)
     {
@@ -269,10 +275,10 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
             {
                 if (writer.before == nullptr)
                     FillTheDisk();
-                writer.write(folder.Path());
-                return std::string();
+                return writer.write(folder.Path());
             });
         EXPECT_TRUE(run.ended) << writer.name << ": " << run.output;
+        EXPECT_NE(run.output.find(writer.did), std::string::npos) << writer.name << ": " << run.output;
         EXPECT_EQ(ReadText(path), writer.before != nullptr ? writer.before : "<No such file or directory>")
             << writer.name;
         EXPECT_EQ(Listing(parent), listed) << writer.name << ": nothing is left beside it";

@@ -31,6 +31,7 @@ endif()
 # Lines that must appear in this order on standard output.
 set(previous -1)
 foreach(line
+        "-> renderer threads chosen before the first thread: "
         "-> registered mono modules 0x"
         "-> applicationDidFinishLaunching()\n"
         "Creating OpenGLES1.x graphics device\n"
