@@ -1,28 +1,37 @@
 #include "Platform/CredentialStore.h"
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {
-nlohmann::json ReadItems(const std::string& path)
+// False when a file is there that cannot be read (its reason on stderr): it
+// is then neither read as empty nor replaced, so a write never drops the
+// items it holds. A file that reads but is not such an object counts as empty.
+bool ReadItems(const std::string& path, nlohmann::json& items)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return nlohmann::json::object();
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    nlohmann::json items = nlohmann::json::parse(bytes.str(), nullptr, false);
-    if (!items.is_object())
-        return nlohmann::json::object();
-    return items;
+    items = nlohmann::json::object();
+    std::string bytes, problem;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, bytes, problem, read))
+    {
+        if (read.missing)
+            return true;
+        fprintf(stderr, "The credential store %s could not be read (%s).\n", path.c_str(), problem.c_str());
+        return false;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
+    if (parsed.is_object())
+        items = std::move(parsed);
+    return true;
 }
 
 bool MakePrivateFolder(const std::string& folder)
@@ -61,7 +70,8 @@ CredentialStore::CredentialStore(std::string folder) : m_Folder(std::move(folder
 
 bool CredentialStore::Get(const std::string& key, std::string& value) const
 {
-    const nlohmann::json items = ReadItems(m_FilePath);
+    nlohmann::json items;
+    ReadItems(m_FilePath, items);
     const auto found = items.find(key);
     if (found == items.end() || !found->is_string())
         return false;
@@ -71,14 +81,18 @@ bool CredentialStore::Get(const std::string& key, std::string& value) const
 
 bool CredentialStore::Set(const std::string& key, const std::string& value)
 {
-    nlohmann::json items = ReadItems(m_FilePath);
+    nlohmann::json items;
+    if (!ReadItems(m_FilePath, items))
+        return false;
     items[key] = value;
     return WriteItems(m_Folder, m_FilePath, items);
 }
 
 bool CredentialStore::Remove(const std::string& key)
 {
-    nlohmann::json items = ReadItems(m_FilePath);
+    nlohmann::json items;
+    if (!ReadItems(m_FilePath, items))
+        return false;
     if (items.erase(key) == 0)
         return true;
     return WriteItems(m_Folder, m_FilePath, items);

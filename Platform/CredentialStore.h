@@ -5,8 +5,10 @@
 // under the application's home folder. The folder is made with mode 0700 and
 // the file written with mode 0600, atomically (a complete temporary file
 // renamed over the old one), so a crash leaves the old or the new set. Values
-// are never logged. A file that cannot be read as such an object counts as
-// empty. Main thread.
+// are never logged. A file that reads but is not such an object counts as
+// empty; one that cannot be read at all (not a regular file, larger than
+// kPersonalFileMaxBytes, not permitted) is named on stderr, reads as empty
+// and refuses writes, so that its items are never dropped. Main thread.
 #include <string>
 
 class CredentialStore

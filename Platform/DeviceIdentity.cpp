@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sys/stat.h>
 
+#include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {
@@ -45,19 +46,27 @@ std::string GetDeviceUniqueIdentifier()
         return gIdentifier = MakeIdentifier();
     const std::string library = home + "/Library";
     const std::string path = library + "/DeviceIdentifier";
-    std::ifstream in(path);
-    std::string text;
-    if (in && std::getline(in, text) && IsIdentifier(text))
-        return gIdentifier = text;
+    std::string text, problem;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (ReadEntireFile(path, text, problem, read))
+    {
+        text = text.substr(0, text.find('\n'));
+        if (IsIdentifier(text))
+            return gIdentifier = text;
+    }
+    else if (!read.missing)
+        fprintf(stderr, "The device identifier %s could not be read (%s); a new one is made.\n", path.c_str(),
+                problem.c_str());
     gIdentifier = MakeIdentifier();
     mkdir(home.c_str(), 0700);
     mkdir(library.c_str(), 0700);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << gIdentifier << "\n";
-    }
-    std::rename(temporary.c_str(), path.c_str());
+    // A failed write leaves whatever was there (never an empty identifier);
+    // this run keeps the new one all the same.
+    const std::string line = gIdentifier + "\n";
+    if (!WriteFileAtomically(path, line.data(), line.size(), AtomicWriteOptions(), &problem))
+        fprintf(stderr, "The device identifier could not be written to %s (%s); it lasts for this run only.\n",
+                path.c_str(), problem.c_str());
     return gIdentifier;
 }
 

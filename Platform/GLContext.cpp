@@ -4,6 +4,7 @@
 #include <GLES/glext.h>
 #include <SDL.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +25,17 @@ PFNGLRENDERBUFFERSTORAGEOESPROC RenderbufferStorage()
     return function;
 }
 
-void ChooseSoftwareRasterThreads(int widthPixels, int heightPixels)
+// The threads of this process; 0 when the system cannot say.
+int CountProcessThreads()
 {
-    const int threads =
-        SoftwareRasterThreads(widthPixels, heightPixels, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
-    if (threads > 0)
-        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
 }
 
 void SetContextAttributes()
@@ -63,6 +69,21 @@ int SoftwareRasterThreads(int widthPixels, int heightPixels, int processors)
     return threads < processors ? static_cast<int>(threads) : 0;
 }
 
+bool ChooseSoftwareRasterThreads(int widthPixels, int heightPixels)
+{
+    // setenv may move the environment while another thread's getenv reads
+    // it: only a process of one thread changes it.
+    if (CountProcessThreads() != 1)
+        return false;
+    if (getenv("LP_NUM_THREADS") != nullptr)
+        return true;
+    const int threads =
+        SoftwareRasterThreads(widthPixels, heightPixels, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    if (threads > 0)
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+    return true;
+}
+
 WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth, int areaHeight)
 {
     WindowPlacement placement;
@@ -91,7 +112,9 @@ GLWindow* GLWindow::Create(int widthPoints, int heightPoints, float pixelsPerPoi
     const WindowPlacement placement = PlaceOnMainDisplay(static_cast<int>(widthPoints * scale),
                                                          static_cast<int>(heightPoints * scale));
     // The driver reads it when the window's GL library is loaded; the frame is
-    // drawn at the view's size whatever the window's.
+    // drawn at the view's size whatever the window's. The player has decided
+    // it before its first thread; a caller that has not, and runs one thread
+    // still, gets the same choice here.
     ChooseSoftwareRasterThreads(static_cast<int>(widthPoints * scale), static_cast<int>(heightPoints * scale));
     SDL_Window* window = SDL_CreateWindow("Dravenmoor", placement.x, placement.y, placement.width, placement.height,
                                           SDL_WINDOW_OPENGL);

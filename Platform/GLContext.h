@@ -27,9 +27,17 @@ WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int ar
 // every ten of its 64 x 64 tiles, at least two, or 0 (the driver's own
 // choice, a thread a processor) when that is as many as the processors. The
 // main thread wakes each rasterizer thread for every frame it hands over, so
-// threads that find no tile to draw cost it time and gain nothing. Read when
-// the first window is made, unless LP_NUM_THREADS is set already.
+// threads that find no tile to draw cost it time and gain nothing.
 int SoftwareRasterThreads(int widthPixels, int heightPixels, int processors);
+// Sets LP_NUM_THREADS to that count for this machine, which the driver reads
+// when its GL library is loaded; leaves the driver's own choice at 0 and a
+// value the user set. The environment may only change while no other thread
+// runs (setenv may move it under another thread's getenv), so a program
+// decides before it starts its first thread (the player: in main, with the
+// drawable it will make). False, changing nothing, when the process runs
+// more than one thread (or the system cannot count them). GLWindow::Create
+// asks too, for callers that have not.
+bool ChooseSoftwareRasterThreads(int widthPixels, int heightPixels);
 
 // The application's window; one per process.
 class GLWindow

@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 
 #include <thread>
 
@@ -47,9 +48,19 @@ GameCenterState& State()
     {
         state.loaded = true;
         const char* path = getenv("ZORVA_GAMECENTER");
-        std::ifstream file(path != nullptr && *path != 0 ? path : "");
-        if (!file)
+        if (path == nullptr || *path == 0)
             return state;
+        std::string text, problem;
+        WholeFileRead read;
+        read.maxBytes = kPersonalFileMaxBytes;
+        if (!ReadEntireFile(path, text, problem, read))
+        {
+            // The network is then unavailable, as without the variable.
+            if (!read.missing)
+                fprintf(stderr, "The game network's file %s could not be read (%s).\n", path, problem.c_str());
+            return state;
+        }
+        std::istringstream file(text);
         state.available = true;
         state.logPath = std::string(path) + ".reports";
         std::string line;

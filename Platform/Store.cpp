@@ -1,12 +1,14 @@
 #include "Platform/Store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "Platform/AtomicFile.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {
@@ -68,14 +70,35 @@ std::string PendingPath(const StoreState& state)
     return state.path + ".pending";
 }
 
+// Replaced whole, so that a full disk or a kill never loses the purchases
+// that were kept before.
 void WritePending(const StoreState& state)
 {
     if (!state.available)
         return;
-    std::ofstream file(PendingPath(state), std::ios::trunc);
+    std::ostringstream text;
     for (const StoreTransaction& t : state.unfinished)
-        file << t.transactionIdentifier << ' ' << t.state << ' ' << t.productIdentifier << ' ' << t.errorCode
+        text << t.transactionIdentifier << ' ' << t.state << ' ' << t.productIdentifier << ' ' << t.errorCode
              << ' ' << (t.receipt.empty() ? "-" : Hex(t.receipt)) << '\n';
+    const std::string path = PendingPath(state), bytes = text.str();
+    std::string problem;
+    if (!WriteFileAtomically(path, bytes.data(), bytes.size(), AtomicWriteOptions(), &problem))
+        fprintf(stderr, "The store's unfinished transactions could not be written to %s (%s).\n", path.c_str(),
+                problem.c_str());
+}
+
+// The text of one of the store's files; empty, with the reason on stderr,
+// when it cannot be read (missing is quiet).
+bool ReadStoreFile(const std::string& path, std::string& text)
+{
+    std::string problem;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (ReadEntireFile(path, text, problem, read))
+        return true;
+    if (!read.missing)
+        fprintf(stderr, "The store's file %s could not be read (%s).\n", path.c_str(), problem.c_str());
+    return false;
 }
 
 StoreState& State()
@@ -87,11 +110,12 @@ StoreState& State()
         return state;
     state.loaded = true;
     const char* path = getenv("ZORVA_STORE");
-    std::ifstream file(path != nullptr && *path != 0 ? path : "");
-    if (!file)
+    std::string text;
+    if (path == nullptr || *path == 0 || !ReadStoreFile(path, text))
         return state;
     state.available = true;
     state.path = path;
+    std::istringstream file(text);
     std::string line;
     while (std::getline(file, line))
     {
@@ -124,7 +148,9 @@ StoreState& State()
             }
         }
     }
-    std::ifstream pending(PendingPath(state));
+    std::string pendingText;
+    ReadStoreFile(PendingPath(state), pendingText);
+    std::istringstream pending(pendingText);
     while (std::getline(pending, line))
     {
         const std::vector<std::string> fields = Split(line, ' ');

@@ -1,13 +1,13 @@
 #include "Platform/URLConnection.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/WholeFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <string_view>
 #include <strings.h>
@@ -518,7 +518,18 @@ void SetURLCookieFile(const std::string& path)
     connections.cookieFile = path;
     if (path.empty())
         return;
-    std::ifstream file(path);
+    std::string text, problem;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, text, problem, read))
+    {
+        // The jar starts empty; its next save is refused where something
+        // else than a cookie file stands.
+        if (!read.missing)
+            fprintf(stderr, "The cookie file %s could not be read (%s).\n", path.c_str(), problem.c_str());
+        return;
+    }
+    std::istringstream file(text);
     std::string line;
     while (std::getline(file, line))
     {

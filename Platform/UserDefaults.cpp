@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
+#include "Platform/WholeFile.h"
 
 const char* const kStandardUserDefaultsName = "dravenmoor";
 
@@ -104,34 +104,6 @@ bool IsNumberEncoding(char encoding)
 bool IsRealEncoding(char encoding)
 {
     return encoding == 'f' || encoding == 'd';
-}
-
-bool ReadFileBytes(const std::string& path, std::string& bytes, int& error)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        error = errno;
-        return false;
-    }
-    char buffer[16384];
-    for (;;)
-    {
-        const ssize_t got = read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            error = errno;
-            close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    return true;
 }
 
 UserDefaults::BeforeCommitHook* gBeforeCommitHook = nullptr;
@@ -320,12 +292,13 @@ void UserDefaults::Load()
 {
     if (m_FilePath.empty())
         return;
-    std::string bytes;
-    int error = 0;
-    if (!ReadFileBytes(m_FilePath, bytes, error))
+    std::string bytes, problem;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(m_FilePath, bytes, problem, read))
     {
-        if (error != ENOENT)
-            m_LoadProblem = "The preferences file " + m_FilePath + " could not be read (" + strerror(error) +
+        if (!read.missing)
+            m_LoadProblem = "The preferences file " + m_FilePath + " could not be read (" + problem +
                             "); the preferences start empty.";
         return;
     }

@@ -14,7 +14,10 @@
 // temporary sibling file that is synced and then renamed over the old one, so
 // a crash at any point leaves either the old or the new store. A file that
 // cannot be read as a store is renamed to "<file>.corrupt" and the store
-// starts empty; TakeLoadProblem answers the description once.
+// starts empty; one that cannot be read at all (not a regular file, larger
+// than kPersonalFileMaxBytes, not permitted) is not moved and the store
+// starts empty (a later Synchronize replaces it only when it is a regular
+// file). TakeLoadProblem answers the description once.
 //
 // Observers of a key are called synchronously, on the writing thread and
 // after the value is stored, for every write or removal of that key. They are

@@ -1,5 +1,6 @@
 #include "Platform/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -9,7 +10,32 @@
 
 namespace
 {
-bool ReadToTheEnd(int fd, std::string& bytes, std::string& problem)
+constexpr size_t kLargestFile = size_t(INT_MAX);
+
+std::string TooLarge(size_t limit)
+{
+    if (limit >= kLargestFile)
+        return "is 2 GB or larger";
+    if (limit % (size_t(1) << 20) == 0)
+        return "is larger than " + std::to_string(limit >> 20) + " MB";
+    if (limit % 1024 == 0)
+        return "is larger than " + std::to_string(limit >> 10) + " KB";
+    return "is larger than " + std::to_string(limit) + " bytes";
+}
+
+// "" for a regular file, else why it is not read.
+std::string Refusal(const struct stat& status)
+{
+    // A device or a pipe has no end to read to (/dev/zero never ends), and a
+    // folder would read as an empty file.
+    if (S_ISDIR(status.st_mode))
+        return "is a folder";
+    if (!S_ISREG(status.st_mode))
+        return "is not a regular file";
+    return std::string();
+}
+
+bool ReadToTheEnd(int fd, size_t limit, std::string& bytes, std::string& problem)
 {
     char buffer[64 * 1024];
     for (;;)
@@ -24,9 +50,9 @@ bool ReadToTheEnd(int fd, std::string& bytes, std::string& problem)
         }
         if (count == 0)
             return true;
-        if (bytes.size() + size_t(count) > size_t(INT_MAX))
+        if (bytes.size() + size_t(count) > limit)
         {
-            problem = "is 2 GB or larger";
+            problem = TooLarge(limit);
             return false;
         }
         bytes.append(buffer, size_t(count));
@@ -34,44 +60,53 @@ bool ReadToTheEnd(int fd, std::string& bytes, std::string& problem)
 }
 } // namespace
 
-bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, bool* opened)
+bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, WholeFileRead& read)
 {
     bytes.clear();
     problem.clear();
-    if (opened != nullptr)
-        *opened = false;
-    // Without O_NONBLOCK a FIFO's open waits for a writer that may never come;
-    // it is refused below once it has opened.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    read.opened = false;
+    read.missing = false;
+    const size_t limit = std::min(read.maxBytes, kLargestFile);
+    // Looked at before it is opened: opening a device may do something of
+    // its own (a terminal would become the process's), and without
+    // O_NONBLOCK a FIFO's open waits for a writer that may never come.
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0)
     {
+        read.missing = errno == ENOENT;
         problem = strerror(errno);
         return false;
     }
-    struct stat status = {};
+    problem = Refusal(status);
+    if (!problem.empty())
+        return false;
+    // Whatever was swapped in since is looked at again once opened.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        read.missing = errno == ENOENT;
+        problem = strerror(errno);
+        return false;
+    }
     if (fstat(fd, &status) != 0)
         problem = strerror(errno);
-    // A device or a pipe has no end to read to (/dev/zero never ends), and a
-    // folder would read as an empty file.
-    else if (S_ISDIR(status.st_mode))
-        problem = "is a folder";
-    else if (!S_ISREG(status.st_mode))
-        problem = "is not a regular file";
+    else
+        problem = Refusal(status);
     if (!problem.empty())
     {
         close(fd);
         return false;
     }
-    if (opened != nullptr)
-        *opened = true;
-    if (status.st_size > INT_MAX)
-        problem = "is 2 GB or larger";
+    read.opened = true;
+    if (status.st_size < 0 || size_t(status.st_size) > limit)
+        problem = TooLarge(limit);
     else
     {
         // Read to the end rather than to the measured length: a file that
-        // grows meanwhile, or one the system sizes as 0 (/proc), is read whole.
+        // grows meanwhile, or one the system sizes as 0 (/proc), is read whole
+        // (up to the limit).
         bytes.reserve(size_t(status.st_size));
-        ReadToTheEnd(fd, bytes, problem);
+        ReadToTheEnd(fd, limit, bytes, problem);
     }
     close(fd);
     if (!problem.empty())
@@ -80,4 +115,13 @@ bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& pr
         return false;
     }
     return true;
+}
+
+bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, bool* opened)
+{
+    WholeFileRead read;
+    const bool done = ReadEntireFile(path, bytes, problem, read);
+    if (opened != nullptr)
+        *opened = read.opened;
+    return done;
 }

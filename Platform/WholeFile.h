@@ -1,14 +1,31 @@
 #pragma once
 // The one way a whole file is read, by the engine and by every tool: regular
 // files only (a folder would read as an empty file, a device or a pipe may
-// never end, and a FIFO without a writer is refused rather than waited on),
+// never end, and a FIFO without a writer is refused rather than waited on:
+// nothing that is not a regular file is even opened), no more than a limit,
 // and a failure comes with its reason instead of a report, for the caller to
 // word.
+#include <cstddef>
 #include <string>
 
+// The limit of a file of a person's data (preferences, archives, credentials,
+// cookies, the address book, the stand-ins' files): every one of them is
+// small, so a larger file is not one of ours to load into memory.
+constexpr size_t kPersonalFileMaxBytes = size_t(64) << 20;
+
+// What a read asks beyond the path, and what it tells beyond the reason.
+struct WholeFileRead
+{
+    size_t maxBytes = size_t(-1); // a larger file is refused; at most just under 2 GB whatever is asked
+    bool opened = false;          // out: the file opened (and then failed, or was read)
+    bool missing = false;         // out: nothing is at the path (ENOENT)
+};
+
 // False with the bytes emptied and the reason in problem: "is a folder", "is
-// not a regular file", "is 2 GB or larger", or the system's text ("No such
-// file or directory", ...).
-// opened, when given, tells a file that opened and then failed from one that
-// could not be opened at all. The path is used as given.
+// not a regular file", "is 2 GB or larger", "is larger than 64 MB" (the
+// limit asked), or the system's text ("No such file or directory", ...).
+// The path is used as given.
+bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, WholeFileRead& read);
+// The same with the 2 GB limit; opened, when given, tells a file that opened
+// and then failed from one that could not be opened at all.
 bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, bool* opened = nullptr);

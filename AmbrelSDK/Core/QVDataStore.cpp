@@ -141,6 +141,11 @@ void QVDataStore::ReadFromFile()
               problem.c_str());
         return;
     }
+    if (result == kQVUnarchiveUnreadable)
+    {
+        QVLog("Ambrel Error: the data store file could not be read (%s); starting empty", problem.c_str());
+        return;
+    }
     if (result == kQVUnarchiveRead && root.IsDictionary())
         m_Dictionary = root.DictionaryValue();
 }

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVJSON.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
+#include "Platform/WholeFile.h"
 
 // The archive is JSON in which plain JSON values stand for themselves (null,
 // booleans, integers, strings, arrays) and one-key objects carry the rest:
@@ -182,24 +184,6 @@ bool Untagged(const QVValue& tagged, QVValue& value, std::string& error)
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, bool& missing)
-{
-    missing = false;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        missing = errno == ENOENT;
-        return false;
-    }
-    char buffer[65536];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, count);
-    const bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
-
 void MakeFolders(const std::string& folder)
 {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
@@ -250,46 +234,30 @@ bool QVArchiveRootObjectToFile(const QVValue& root, const std::string& path)
 {
     if (path.empty())
         return false;
-    const std::string bytes = QVEncodeArchive(root);
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < bytes.size())
-    {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += size_t(n);
-    }
-    const bool complete = written == bytes.size() && fsync(fd) == 0;
-    close(fd);
-    if (!complete || rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Private and synced, through a temporary file no other writer shares.
+    return WriteFileAtomically(path, QVEncodeArchive(root));
 }
 
 QVUnarchiveResult QVUnarchiveRootObjectFromFile(const std::string& path, QVValue& root, std::string* problem)
 {
     root = QVValue();
-    std::string bytes;
-    bool missing = false;
-    std::string why;
-    if (!ReadWholeFile(path, bytes, missing))
+    std::string bytes, why;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, bytes, why, read))
     {
-        if (missing)
+        if (read.missing)
             return kQVUnarchiveMissing;
-        why = "unreadable";
+        if (problem != nullptr)
+            *problem = "unreadable: " + why;
+        // Only a file the archive could have written is moved aside; a
+        // folder, a device or a pipe is not the archive's to move.
+        if (!read.opened)
+            return kQVUnarchiveUnreadable;
     }
     else if (QVDecodeArchive(bytes, root, &why))
         return kQVUnarchiveRead;
-    if (problem != nullptr)
+    else if (problem != nullptr)
         *problem = why;
     rename(path.c_str(), (path + ".corrupt").c_str());
     return kQVUnarchiveDamaged;

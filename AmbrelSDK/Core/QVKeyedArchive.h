@@ -1,10 +1,9 @@
 #pragma once
 // Keyed archives: a value written as type-tagged JSON so that every kind of
 // SDK value (integers, doubles and booleans apart, dates, data, insertion
-// order) reads back exactly. Files are written atomically: a synced
-// temporary sibling renamed over the old file, so a crash leaves either the
-// old or the new archive. Any thread; writes of the same path must not overlap
-// (their owners serialise them).
+// order) reads back exactly. Files are written atomically (WriteFileAtomically:
+// a synced temporary sibling of its own renamed over the old file), so a crash
+// leaves either the old or the new archive. Any thread.
 #include <string>
 
 #include "AmbrelSDK/Core/QVValue.h"
@@ -20,10 +19,13 @@ enum QVUnarchiveResult
 {
     kQVUnarchiveRead,
     kQVUnarchiveMissing,
-    kQVUnarchiveDamaged, // the file was moved aside to "<path>.corrupt"
+    kQVUnarchiveDamaged,    // the file was moved aside to "<path>.corrupt"
+    kQVUnarchiveUnreadable, // left where it is: not a regular file, or not permitted
 };
-// A damaged file (unreadable or not an archive) is renamed to "<path>.corrupt"
-// (replacing an older one) so that the next write starts afresh.
+// A damaged file (one that opened but could not be read whole, larger than
+// kPersonalFileMaxBytes among them, or not an archive) is renamed to
+// "<path>.corrupt" (replacing an older one) so that the next write starts
+// afresh. The problem, when given, says why.
 QVUnarchiveResult QVUnarchiveRootObjectFromFile(const std::string& path, QVValue& root,
                                                 std::string* problem = nullptr);
 

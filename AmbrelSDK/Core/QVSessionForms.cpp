@@ -2,14 +2,14 @@
 // encoding, query parsing and the minute clock.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "AmbrelSDK/Core/QVDataStore.h"
 #include "AmbrelSDK/Core/QVJSON.h"
+#include "AmbrelSDK/Core/QVLog.h"
 #include "AmbrelSDK/Core/QVPrivateSession.h"
 #include "AmbrelSDK/Core/QVURL.h"
 #include "Platform/DeviceProfile.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {
@@ -59,13 +59,19 @@ std::vector<Contact> ReadPeople()
     const std::string home = GetDeviceProfile().GetHomeFolder();
     if (home.empty())
         return people;
-    std::ifstream in(home + "/Library/AddressBook.json", std::ios::binary);
-    if (!in)
+    const std::string path = home + "/Library/AddressBook.json";
+    std::string text, problem;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, text, problem, read))
+    {
+        if (!read.missing)
+            QVLog("Ambrel Error: the address book %s could not be read (%s); it counts as empty", path.c_str(),
+                  problem.c_str());
         return people;
-    std::ostringstream text;
-    text << in.rdbuf();
+    }
     QVValue root;
-    if (!QVJSONParse(text.str(), root) || !root.IsArray())
+    if (!QVJSONParse(text, root) || !root.IsArray())
         return people;
     for (const QVValue& record : root.ArrayValue()->Items())
     {

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "AmbrelSDK/Core/QVBase64.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
+#include "Platform/WholeFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -78,12 +77,17 @@ bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedS
 bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& objects)
 {
     objects.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string contents, problem;
+    WholeFileRead reading;
+    reading.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, contents, problem, reading))
+    {
+        if (!reading.missing)
+            ErrorString("Ambrel Error: the archive " + path + " could not be read (" + problem +
+                        "); starting without it");
         return false;
-    std::stringstream contents;
-    contents << file.rdbuf();
-    const nlohmann::json root = nlohmann::json::parse(contents.str(), nullptr, false);
+    }
+    const nlohmann::json root = nlohmann::json::parse(contents, nullptr, false);
     bool damaged = root.is_discarded() || !root.is_object() || !root.contains("objects") ||
                    !root["objects"].is_array();
     std::vector<ServerDataRef> read;

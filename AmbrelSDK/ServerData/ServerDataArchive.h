@@ -15,7 +15,8 @@
 // Snapshots are taken on the main thread; the write may run on any thread.
 std::vector<ArchivedServerData> SnapshotServerDataArray(const std::vector<ServerDataRef>& array);
 bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedServerData>& objects);
-// False when the file is missing (quietly) or damaged (one log line); the result is then empty.
+// False when the file is missing (quietly), or cannot be read or is damaged
+// (one log line naming why); the result is then empty.
 bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& objects);
 
 // The path of an archive in the Documents folder; empty without one.

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "Tests/Support/ChildRun.h"
+
 TEST(WindowPlacement, WindowsAreCentredAndScaledDownToFitTheUsableArea)
 {
     struct Case
@@ -53,4 +62,69 @@ TEST(WindowPlacement, SoftwareRasterThreadsFollowTheDrawableAndStayUnderTheProce
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoftwareRasterThreads(c.width, c.height, c.processors), c.expected) << c.what;
+}
+
+// The choice changes the environment, which no other thread may read
+// meanwhile: it is made only while the process runs one thread (a child of
+// its own here: the test binary may run others), and refused, changing
+// nothing, once a second thread runs.
+TEST(WindowPlacement, SoftwareRasterThreadsAreChosenOnlyWhileOneThreadRuns)
+{
+    const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    const int fitted = SoftwareRasterThreads(320, 480, processors);
+    const std::string chosen = fitted > 0 ? std::to_string(fitted) : "unset";
+    const struct
+    {
+        const char* what;
+        const char* userValue; // null: not set
+        bool secondThread;
+        std::string expected;
+    } cases[] = {
+        {"one thread", nullptr, false, "chosen " + chosen},
+        {"one thread, the user's value", "7", false, "chosen 7"},
+        {"a second thread running", nullptr, true, "refused unset"},
+        {"a second thread and the user's value", "7", true, "refused 7"},
+    };
+    for (const auto& c : cases)
+    {
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                if (c.userValue != nullptr)
+                    setenv("LP_NUM_THREADS", c.userValue, 1);
+                else
+                    unsetenv("LP_NUM_THREADS");
+                std::mutex mutex;
+                std::condition_variable wake;
+                bool started = false, done = false;
+                std::thread other;
+                if (c.secondThread)
+                {
+                    other = std::thread(
+                        [&]
+                        {
+                            std::unique_lock<std::mutex> lock(mutex);
+                            started = true;
+                            wake.notify_all();
+                            wake.wait(lock, [&] { return done; });
+                        });
+                    std::unique_lock<std::mutex> lock(mutex);
+                    wake.wait(lock, [&] { return started; });
+                }
+                const bool decided = ChooseSoftwareRasterThreads(320, 480);
+                if (other.joinable())
+                {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        done = true;
+                    }
+                    wake.notify_all();
+                    other.join();
+                }
+                const char* value = getenv("LP_NUM_THREADS");
+                return std::string(decided ? "chosen " : "refused ") + (value != nullptr ? value : "unset");
+            });
+        ASSERT_TRUE(run.ended) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output, c.expected) << c.what;
+    }
 }

@@ -89,12 +89,12 @@ public:
             if (gameObject != nullptr && markHierarchies && !gameObject->IsPersistent())
             {
                 MarkDone(*gameObject);
-                for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                for (int index = 0; index < gameObject->GetComponentCount(); ++index)
                 {
-                    Zorva::Component* component = gameObject->GetComponentAtIndex(i);
+                    Zorva::Component* component = gameObject->GetComponentAtIndex(index);
                     if (component == nullptr || IsMarked(*component, kSeen))
                         continue;
-                    if (gameObject->GetComponentClassIDAtIndex(i) == ClassID_Transform)
+                    if (gameObject->GetComponentClassIDAtIndex(index) == ClassID_Transform)
                         MarkDone(*component);
                     else
                         Mark(*component);

@@ -995,6 +995,13 @@ int main(int argc, char** argv)
         fputs(kUsage, stdout);
         return 0;
     }
+    // Before anything starts a thread (the script runtime's finalizer among
+    // the first): the choice changes the environment.
+    const float pixelsPerPoint = gOptions.screenScale > 0.0f ? gOptions.screenScale : 1.0f;
+    const bool rasterThreadsChosen = ChooseSoftwareRasterThreads(int(gOptions.screenWidth * pixelsPerPoint),
+                                                                 int(gOptions.screenHeight * pixelsPerPoint));
+    if (!rasterThreadsChosen)
+        fprintf(stderr, "zorva-player: another thread runs already; the renderer keeps its own thread count\n");
     SetConsoleDetailShown(gOptions.verbose);
     InstallConsoleCrashFlush();
     gOptions.screenshot = FromWorkingFolder(gOptions.screenshot);
@@ -1042,6 +1049,12 @@ int main(int argc, char** argv)
     if (!gOptions.audioOut.empty())
         AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, gOptions.audioRate != 0 ? gOptions.audioRate : 44100,
                                    gOptions.audioOut);
+    if (gOptions.verbose && rasterThreadsChosen)
+    {
+        const char* threads = getenv("LP_NUM_THREADS");
+        ShellLog("-> renderer threads chosen before the first thread: %s\n",
+                 threads != nullptr ? threads : "the driver's own");
+    }
     RegisterMonoModules();
     if (gOptions.verbose)
         ShellLog("-> registered mono modules %p\n", static_cast<void*>(&gOptions));

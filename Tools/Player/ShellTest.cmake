@@ -31,6 +31,7 @@ endif()
 # Lines that must appear in this order on standard output.
 set(previous -1)
 foreach(line
+        "-> renderer threads chosen before the first thread: "
         "-> registered mono modules 0x"
         "-> applicationDidFinishLaunching()\n"
         "Creating OpenGLES1.x graphics device\n"
@@ -53,6 +54,12 @@ foreach(line
   endif()
   set(previous ${at})
 endforeach()
+# The renderer's thread count changes the environment: the player decides it
+# before its first thread starts, or says it could not.
+string(FIND "${errors}" "another thread runs already" lateChoice)
+if(NOT lateChoice EQUAL -1)
+  message(FATAL_ERROR "the renderer's threads were not chosen before the first thread:\n${errors}")
+endif()
 string(FIND "${errors}" "Mono path[0] = '${WORK}/Data/Managed'" monoPath)
 if(monoPath EQUAL -1)
   message(FATAL_ERROR "the script runtime did not start on the data's Managed folder:\n${errors}")

@@ -413,8 +413,18 @@ int RunSoundLevelCommand(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: zorva-data sound-level <file> [<from-second> <to-second>]\n");
         return 2;
     }
+    // Read whole first: libsndfile's own open would wait on a FIFO.
+    std::vector<UInt8> bytes;
+    std::string problem;
+    if (!ReadFileBytes(args[0], bytes, problem))
+    {
+        std::fprintf(stderr, "zorva-data: %s: %s\n", args[0].c_str(), problem.c_str());
+        return 1;
+    }
+    MemoryFile memory{&bytes};
+    SF_VIRTUAL_IO io = MemoryIO();
     SF_INFO info{};
-    SNDFILE* file = sf_open(args[0].c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
     if (file == nullptr)
     {
         std::fprintf(stderr, "zorva-data: %s: %s\n", args[0].c_str(), sf_strerror(nullptr));

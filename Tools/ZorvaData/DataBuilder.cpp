@@ -1017,17 +1017,19 @@ private:
 
 bool DumpDataFile(const std::string& path, const std::string& name, json& out, std::string& error)
 {
+    // Read first: the serialized file's own reader would wait on a FIFO and
+    // read a device without end.
+    std::string data, problem;
+    if (!ReadWholeFile(data, path, problem))
+    {
+        error = "cannot read '" + path + "': " + problem;
+        return false;
+    }
     SerializedFile file;
     const int options = name == "library/zorva default resources" ? SerializedFile::kBuiltinResourcesOption : 0;
     if (!file.InitializeRead(path, 16384, 2, nullptr, options))
     {
         error = "'" + path + "' is not a readable serialized file";
-        return false;
-    }
-    std::string data;
-    if (!ReadWholeFile(data, path))
-    {
-        error = "cannot read '" + path + "'";
         return false;
     }
     out = json::object();

@@ -86,6 +86,45 @@ bool CheckMember(const Member& member, const std::string& bytes, std::string& er
     }
     return true;
 }
+
+// The package is put together in memory and written whole (WriteFileAtomically),
+// so a failed pack leaves nothing and two packs of one name never share a file.
+struct MemoryPackage
+{
+    std::string bytes;
+    size_t position = 0;
+};
+
+voidpf OpenPackage(voidpf opaque, const void*, int) { return opaque; }
+uLong ReadPackage(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    MemoryPackage& package = *static_cast<MemoryPackage*>(stream);
+    const size_t count = std::min(size_t(size), package.bytes.size() - std::min(package.position, package.bytes.size()));
+    memcpy(buffer, package.bytes.data() + package.position, count);
+    package.position += count;
+    return uLong(count);
+}
+uLong WritePackage(voidpf, voidpf stream, const void* buffer, uLong size)
+{
+    MemoryPackage& package = *static_cast<MemoryPackage*>(stream);
+    if (package.bytes.size() < package.position + size)
+        package.bytes.resize(package.position + size);
+    memcpy(&package.bytes[package.position], buffer, size);
+    package.position += size;
+    return size;
+}
+ZPOS64_T TellPackage(voidpf, voidpf stream) { return static_cast<MemoryPackage*>(stream)->position; }
+long SeekPackage(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    MemoryPackage& package = *static_cast<MemoryPackage*>(stream);
+    const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                          : origin == ZLIB_FILEFUNC_SEEK_CUR ? package.position
+                                                             : package.bytes.size();
+    package.position = size_t(base + offset);
+    return 0;
+}
+int ClosePackage(voidpf, voidpf) { return 0; }
+int PackageError(voidpf, voidpf) { return 0; }
 } // namespace
 
 bool PackThemeFolder(const std::string& folderText, const std::string& package, std::string& error)
@@ -107,8 +146,10 @@ bool PackThemeFolder(const std::string& folderText, const std::string& package, 
     if (!CollectMembers(folder, members, error))
         return false;
 
-    const std::string temporary = package + ".tmp";
-    zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
+    MemoryPackage memory;
+    zlib_filefunc64_def functions = {&OpenPackage, &ReadPackage,  &WritePackage, &TellPackage,
+                                     &SeekPackage, &ClosePackage, &PackageError, &memory};
+    zipFile zip = zipOpen2_64(package.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     if (zip == nullptr)
     {
         error = "cannot write " + package;
@@ -149,9 +190,10 @@ bool PackThemeFolder(const std::string& folderText, const std::string& package, 
         written = false;
     }
     std::string problem;
-    if (!written)
-        remove(temporary.c_str());
-    else if (!RenameIntoPlace(temporary, package, &problem))
+    AtomicWriteOptions options;
+    options.mode = 0644;
+    options.sync = false; // a build's output: a lost write is made again
+    if (written && !WriteFileAtomically(package, memory.bytes.data(), memory.bytes.size(), options, &problem))
     {
         error = "cannot write " + package + ": " + problem;
         written = false;

@@ -549,5 +549,18 @@ TEST_F(ThemingTest, ThePackerRefusesWhatTheLoaderWouldNotRead)
         EXPECT_FALSE(fs::exists(out)) << c.fault;
         EXPECT_FALSE(fs::exists(out + ".tmp")) << c.fault;
     }
+
+    // A temporary of a fixed name ("<package>.tmp") would be another pack's
+    // of the same package, or a link: the package is put together elsewhere
+    // and lands whole, as a file of its own.
+    reset();
+    const std::string package = m_Home + "/linked.ambreltheme";
+    std::ofstream(m_Home + "/elsewhere") << "mine";
+    fs::create_symlink(m_Home + "/elsewhere", package + ".tmp");
+    ASSERT_TRUE(PackThemeFolder(folder, package, error)) << error;
+    EXPECT_FALSE(fs::is_symlink(package));
+    EXPECT_EQ(PackageNames(package), (std::vector<std::string>{"Theme/images/a@2x.png", "Theme/master.ctd"}));
+    std::ifstream mine(m_Home + "/elsewhere");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
 }
 } // namespace

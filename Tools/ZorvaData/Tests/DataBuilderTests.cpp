@@ -262,7 +262,9 @@ TEST_F(DataBuilderTest, DumpFinishesTheFileAndFailsWhenAnObjectCannotBeDecoded)
 
     std::ostringstream none, missing;
     EXPECT_EQ(RunDumpCommand(PathOf("nothing.assets"), "x", none, missing), 1);
-    EXPECT_NE(missing.str().find("is not a readable serialized file"), std::string::npos) << missing.str();
+    EXPECT_NE(missing.str().find("cannot read '" + PathOf("nothing.assets") + "': No such file or directory"),
+              std::string::npos)
+        << missing.str();
 }
 
 namespace

@@ -19,7 +19,7 @@ namespace
 {
 // The built-in skin is a script object, which needs the script runtime: the
 // shapes and shaders checked here are built without it.
-nlohmann::json WithoutScriptObjects(nlohmann::json description)
+nlohmann::json ShaderDescriptionWithoutScripts(nlohmann::json description)
 {
     for (nlohmann::json& file : description["files"])
     {
@@ -48,7 +48,7 @@ protected:
         {
             std::ifstream input(std::string(ZorvaSourceDir()) + "/" + description);
             std::string error;
-            ASSERT_TRUE(BuildDataFiles(WithoutScriptObjects(json::parse(input)), m_Folder, error)) << description << ": " << error;
+            ASSERT_TRUE(BuildDataFiles(ShaderDescriptionWithoutScripts(json::parse(input)), m_Folder, error)) << description << ": " << error;
         }
     }
     void TearDown() override

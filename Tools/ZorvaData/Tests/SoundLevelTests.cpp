@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/AudioClipData.h"
 
 namespace
@@ -59,9 +60,9 @@ TEST(SoundLevel, SamplesThatAreNotNumbersFailTheLevel)
         {"one infinity", {0.5f, -inf, 0.0f, 0.125f}, 1, "1 of its samples from 0 s to 0.004 s are not finite"},
         {"NaN among loud samples", {0.9f, nan, -0.9f, inf}, 1, "2 of its samples"},
     };
-    char pattern[] = "/tmp/zorva-level-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/level.wav";
+    const TempFolder folder; // removed however the test ends
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.PathOf("level.wav");
     for (const auto& c : cases)
     {
         const std::string wav = FloatWav(c.samples);
@@ -77,5 +78,4 @@ TEST(SoundLevel, SamplesThatAreNotNumbersFailTheLevel)
             EXPECT_EQ(output.find("peak"), std::string::npos) << c.name << ": no level is printed: " << output;
         }
     }
-    DeleteFileOrDirectory(pattern);
 }

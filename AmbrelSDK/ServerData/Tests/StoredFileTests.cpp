@@ -1,0 +1,159 @@
+// The SDK's files in a person's home: the data store (and the outbox's keyed
+// archive), the fetch and post archives and the address book are read through
+// ReadEntireFile, so what is not such a file at their path is refused with
+// its reason and never waited on; keyed archives are written through
+// WriteFileAtomically.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "AmbrelSDK/Core/QVKeyedArchive.h"
+#include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
+#include "AmbrelSDK/ServerData/ServerDataArchive.h"
+#include "Platform/WholeFile.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/OddFiles.h"
+
+namespace
+{
+class StoredFileTest : public AmbrelTest
+{
+protected:
+    std::string Logged() const
+    {
+        std::string text;
+        for (const std::string& line : AmbrelLogLines())
+            text += line + "\n";
+        return text;
+    }
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::string bytes, problem;
+    return ReadEntireFile(path, bytes, problem) ? bytes : "<" + problem + ">";
+}
+} // namespace
+
+TEST_F(StoredFileTest, EveryReaderRefusesWhatIsNotItsFile)
+{
+    struct Reader
+    {
+        const char* name;
+        const char* file; // below the home folder
+        std::function<std::string()> read;
+    };
+    const Reader readers[] = {
+        {"the data store", "Documents/DataStore",
+         [this]
+         {
+             const bool empty = QVDataStore::SharedInstance()->Dictionary().Empty();
+             return Logged() + (empty ? "empty" : "not empty");
+         }},
+        {"the fetch archive", "Documents/FetchManager",
+         []
+         {
+             LogCapture log;
+             std::vector<ServerDataRef> objects;
+             const bool read = ReadServerDataArchive(ServerDataArchivePath("FetchManager"), objects);
+             std::string text = read ? "read" : "not read";
+             for (const CapturedMessage& message : log.Messages())
+                 text += "\n" + message.message;
+             return text;
+         }},
+        {"the address book", "Library/AddressBook.json",
+         [this]
+         {
+             const QVValue emails = QVPrivateSession::SharedInstance()->GetArrayOfAddressBookEmailAddresses();
+             return Logged() + emails.Description();
+         }},
+    };
+    for (const Reader& reader : readers)
+        for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
+        {
+            const std::string path = PathOf(reader.file);
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+            std::filesystem::remove_all(path + ".corrupt", ignored);
+            ASSERT_TRUE(odd.make(path)) << reader.name << ": " << odd.what;
+            AmbrelLogLines().clear();
+            const ChildRun run = RunInChild(reader.read);
+            EXPECT_TRUE(run.ended) << reader.name << ", " << odd.what << ": " << run.output;
+            EXPECT_NE(run.output.find(odd.reason), std::string::npos)
+                << reader.name << ", " << odd.what << ": " << run.output;
+            ForgetSingletons();
+        }
+}
+
+// Only a file the archive could have written is moved aside: a FIFO, a
+// device or a folder is left where it is; a file over the limit keeps its
+// bytes beside.
+TEST_F(StoredFileTest, AnUnreadableArchiveIsMovedAsideOnlyWhenItIsAFile)
+{
+    const std::vector<OddFile> odd = OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB");
+    ASSERT_EQ(odd.size(), 4u);
+    const struct
+    {
+        const OddFile& at;
+        QVUnarchiveResult result;
+        bool movedAside;
+    } cases[] = {
+        {odd[0], kQVUnarchiveUnreadable, false}, // a FIFO
+        {odd[1], kQVUnarchiveUnreadable, false}, // a device
+        {odd[2], kQVUnarchiveUnreadable, false}, // a folder
+        {odd[3], kQVUnarchiveDamaged, true},     // a file over the limit
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = PathOf("archive");
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        std::filesystem::remove_all(path + ".corrupt", ignored);
+        ASSERT_TRUE(c.at.make(path)) << c.at.what;
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                QVValue root;
+                std::string problem;
+                return std::to_string(QVUnarchiveRootObjectFromFile(path, root, &problem)) + " " + problem;
+            });
+        ASSERT_TRUE(run.ended) << c.at.what << ": " << run.output;
+        EXPECT_EQ(run.output, std::to_string(c.result) + " unreadable: " + c.at.reason) << c.at.what;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path + ".corrupt")), c.movedAside)
+            << c.at.what;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path)), !c.movedAside) << c.at.what;
+    }
+}
+
+// The archive's temporary file was "<path>.tmp<pid>", shared by every thread
+// of a process and followed where it was a link; a stale one is now neither
+// written nor followed, and the archive lands as a file of its own.
+TEST_F(StoredFileTest, AKeyedArchiveIsWrittenBesideNoOtherWritersTemporary)
+{
+    const std::string path = PathOf("Documents/archive");
+    std::filesystem::create_directories(PathOf("Documents"));
+    {
+        FILE* file = fopen(PathOf("elsewhere").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("mine", file);
+        fclose(file);
+    }
+    const ChildRun run = RunInChild(
+        [&]
+        {
+            const std::string stale = path + ".tmp" + std::to_string(getpid());
+            if (symlink(PathOf("elsewhere").c_str(), stale.c_str()) != 0)
+                return std::string("no link");
+            return std::string(QVArchiveRootObjectToFile(QVValue("value"), path) ? "written" : "not written");
+        });
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.output, "written");
+    EXPECT_EQ(ReadText(PathOf("elsewhere")), "mine");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    QVValue root;
+    ASSERT_EQ(QVUnarchiveRootObjectFromFile(path, root), kQVUnarchiveRead);
+    EXPECT_EQ(root, QVValue("value"));
+}

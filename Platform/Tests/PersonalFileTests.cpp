@@ -1,0 +1,308 @@
+// The platform's readers and writers of a person's files. Readers go through
+// ReadEntireFile: a FIFO, a device, a folder or a file over the limit at their
+// path is refused with its reason, never waited on or read without end.
+// Writers go through WriteFileAtomically: a failed write leaves the old file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Platform/CredentialStore.h"
+#include "Platform/DeviceIdentity.h"
+#include "Platform/DeviceProfile.h"
+#include "Platform/GameCenter.h"
+#include "Platform/RunLoop.h"
+#include "Platform/Store.h"
+#include "Platform/URLConnection.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WholeFile.h"
+#include "Tests/Support/OddFiles.h"
+#include "Tests/Support/TempFolder.h"
+
+namespace
+{
+std::string WriteText(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return "cannot write " + path;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+    return std::string();
+}
+
+off_t SizeOf(const std::string& path)
+{
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_size : -1;
+}
+} // namespace
+
+TEST(WholeFileReaders, ReadEntireFileTakesRegularFilesUpToItsLimitAndNothingElse)
+{
+    const TempFolder folder;
+    ASSERT_EQ(WriteText(folder.PathOf("five"), "12345"), "");
+    ASSERT_EQ(WriteText(folder.PathOf("six"), "123456"), "");
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+    const struct
+    {
+        std::string path;
+        size_t limit;
+        bool read, opened, missing;
+        std::string bytes, problem;
+    } cases[] = {
+        {folder.PathOf("five"), 5, true, true, false, "12345", ""},
+        {folder.PathOf("six"), 5, false, true, false, "", "is larger than 5 bytes"},
+        {folder.PathOf("six"), 4096, true, true, false, "123456", ""},
+        {folder.PathOf("fifo"), 4096, false, false, false, "", "is not a regular file"},
+        // Without the check the limit would stop it, with the other reason.
+        {"/dev/zero", 4096, false, false, false, "", "is not a regular file"},
+        {folder.Path(), 4096, false, false, false, "", "is a folder"},
+        {folder.PathOf("missing"), 4096, false, false, true, "", "No such file or directory"},
+        {folder.PathOf("five/below"), 4096, false, false, false, "", "Not a directory"},
+        // A file the system sizes as 0 is read to its end, within the limit.
+        {"/proc/self/status", 1 << 20, true, true, false, "*", ""},
+        {"/proc/self/status", 16, false, true, false, "", "is larger than 16 bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                std::string bytes = "stale", problem = "stale";
+                WholeFileRead read;
+                read.maxBytes = c.limit;
+                const bool done = ReadEntireFile(c.path, bytes, problem, read);
+                return std::string(done ? "read" : "refused") + (read.opened ? " opened" : "") +
+                       (read.missing ? " missing" : "") + "|" + (c.bytes == "*" && !bytes.empty() ? "*" : bytes) +
+                       "|" + problem;
+            });
+        ASSERT_TRUE(run.ended) << c.path << ": " << run.output;
+        const std::string expected = std::string(c.read ? "read" : "refused") + (c.opened ? " opened" : "") +
+                                     (c.missing ? " missing" : "") + "|" + c.bytes + "|" + c.problem;
+        EXPECT_EQ(run.output, expected) << c.path << " within " << c.limit;
+    }
+    // The names of limits as they are worded, and the callers of the form before the limit.
+    std::string bytes, problem;
+    WholeFileRead read;
+    read.maxBytes = 4;
+    EXPECT_FALSE(ReadEntireFile(folder.PathOf("five"), bytes, problem, read));
+    EXPECT_EQ(problem, "is larger than 4 bytes");
+    bool opened = false;
+    EXPECT_TRUE(ReadEntireFile(folder.PathOf("six"), bytes, problem, &opened));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(bytes, "123456");
+    EXPECT_FALSE(ReadEntireFile(folder.PathOf("fifo"), bytes, problem, &opened));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(problem, "is not a regular file");
+}
+
+// Each reader, what it is given at its path, and what it answers (its
+// stderr or its own words): the reason, and it ends.
+TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
+{
+    struct Reader
+    {
+        const char* name;
+        const char* file; // below the test's folder
+        std::function<std::string(const std::string& folder, const std::string& path)> read;
+        const char* also; // a further part of every answer ("" for none)
+    };
+    const Reader readers[] = {
+        {"the preferences", "Library/Preferences/game.defaults",
+         [](const std::string&, const std::string& path) { return UserDefaults(path).TakeLoadProblem(); }, ""},
+        {"the device identifier", "home/Library/DeviceIdentifier",
+         [](const std::string& folder, const std::string&)
+         {
+             DeviceProfile profile = GetDeviceProfile();
+             profile.SetHomeFolder(folder + "/home");
+             SetDeviceProfile(profile);
+             unsetenv("ZORVA_DEVICE_ID");
+             ResetDeviceUniqueIdentifierForTests();
+             return "made " + std::to_string(GetDeviceUniqueIdentifier().size());
+         },
+         "made 40"},
+        {"the store's products", "store",
+         [](const std::string&, const std::string& path)
+         {
+             setenv("ZORVA_STORE", path.c_str(), 1);
+             return std::string(StoreIsAvailable() ? "available" : "unavailable");
+         },
+         "unavailable"},
+        {"the store's unfinished transactions", "store.pending",
+         [](const std::string& folder, const std::string&)
+         {
+             const std::string products = folder + "/store";
+             setenv("ZORVA_STORE", products.c_str(), 1);
+             const std::string written = WriteText(products, "payments=NO\n");
+             return written + (StoreIsAvailable() ? "available" : "unavailable");
+         },
+         "available"},
+        {"the game network's file", "gamecenter",
+         [](const std::string&, const std::string& path)
+         {
+             setenv("ZORVA_GAMECENTER", path.c_str(), 1);
+             return std::string(GameCenterIsAvailable() ? "available" : "unavailable");
+         },
+         "unavailable"},
+        // What cannot be read is not replaced by a write either.
+        {"the credential store", "Credentials/items",
+         [](const std::string& folder, const std::string& path)
+         {
+             CredentialStore store(folder + "/Credentials");
+             std::string value;
+             const bool found = store.Get("token", value);
+             const off_t before = SizeOf(path);
+             const bool set = store.Set("token", "secret");
+             return std::string(found ? "found" : "none") + (set ? " replaced" : " kept") +
+                    (SizeOf(path) == before ? "" : " changed");
+         },
+         "none kept"},
+        {"the cookie file", "cookies",
+         [](const std::string&, const std::string& path)
+         {
+             SetURLCookieFile(path);
+             return "cookies " + std::to_string(GetURLCookieLines().size());
+         },
+         "cookies 0"},
+    };
+    for (const Reader& reader : readers)
+        for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
+        {
+            const TempFolder folder;
+            const std::string path = folder.PathOf(reader.file);
+            ASSERT_TRUE(odd.make(path)) << reader.name << ": " << odd.what;
+            const ChildRun run = RunInChild([&] { return reader.read(folder.Path(), path); });
+            EXPECT_TRUE(run.ended) << reader.name << ", " << odd.what << ": " << run.output;
+            EXPECT_NE(run.output.find(odd.reason), std::string::npos)
+                << reader.name << ", " << odd.what << ": " << run.output;
+            EXPECT_NE(run.output.find(reader.also), std::string::npos)
+                << reader.name << ", " << odd.what << ": " << run.output;
+        }
+}
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::string bytes, problem;
+    return ReadEntireFile(path, bytes, problem) ? bytes : "<" + problem + ">";
+}
+
+// The names in a folder, sorted.
+std::string Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
+}
+
+// In the child: every write of a file's bytes fails as on a full disk (EFBIG).
+void FillTheDisk()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none = {0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+} // namespace
+
+// A write that fails leaves the file as it was (or absent), never cut short,
+// and no temporary file; and no writer writes through a fixed temporary name
+// that another may hold.
+TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;    // below the test's folder
+        const char* before;  // null: no file
+        const char* beside;  // a file the writer reads, made first (null: none)
+        std::function<std::string(const std::string& folder)> write;
+        const char* did;     // what the write answers: it was tried
+    } writers[] = {
+        {"the device identifier", "home/Library/DeviceIdentifier", nullptr, nullptr,
+         [](const std::string& folder)
+         {
+             DeviceProfile profile = GetDeviceProfile();
+             profile.SetHomeFolder(folder + "/home");
+             SetDeviceProfile(profile);
+             unsetenv("ZORVA_DEVICE_ID");
+             ResetDeviceUniqueIdentifierForTests();
+             return "made " + std::to_string(GetDeviceUniqueIdentifier().size());
+         },
+         "made 40"},
+        {"the store's unfinished transactions", "store.pending", "1 1 p1 0 -\n", "store",
+         [](const std::string& folder)
+         {
+             setenv("ZORVA_STORE", (folder + "/store").c_str(), 1);
+             StoreTransaction bought;
+             bought.transactionIdentifier = "2";
+             bought.state = kStoreTransactionPurchased;
+             bought.productIdentifier = "p2";
+             FillTheDisk();
+             StoreReportTransactions({bought});
+             RunMainRunLoopOnce();
+             return "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
+         },
+         "unfinished 2"},
+    };
+    for (const auto& writer : writers)
+    {
+        const TempFolder folder;
+        const std::string path = folder.PathOf(writer.file);
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        std::filesystem::create_directories(parent);
+        if (writer.before != nullptr)
+            ASSERT_EQ(WriteText(path, writer.before), "");
+        if (writer.beside != nullptr)
+            ASSERT_EQ(WriteText(folder.PathOf(writer.beside), "payments=YES\n"), "");
+        const std::string listed = Listing(parent);
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                if (writer.before == nullptr)
+                    FillTheDisk();
+                return writer.write(folder.Path());
+            });
+        EXPECT_TRUE(run.ended) << writer.name << ": " << run.output;
+        EXPECT_NE(run.output.find(writer.did), std::string::npos) << writer.name << ": " << run.output;
+        EXPECT_EQ(ReadText(path), writer.before != nullptr ? writer.before : "<No such file or directory>")
+            << writer.name;
+        EXPECT_EQ(Listing(parent), listed) << writer.name << ": nothing is left beside it";
+    }
+}
+
+TEST(PersonalFileWriters, AStaleTemporaryOfTheOldNameIsNeitherWrittenNorFollowed)
+{
+    const TempFolder folder;
+    const std::string library = folder.PathOf("home/Library");
+    std::filesystem::create_directories(library);
+    ASSERT_EQ(WriteText(folder.PathOf("elsewhere"), "mine"), "");
+    ASSERT_EQ(symlink(folder.PathOf("elsewhere").c_str(), (library + "/DeviceIdentifier.tmp").c_str()), 0);
+    const ChildRun run = RunInChild(
+        [&]
+        {
+            DeviceProfile profile = GetDeviceProfile();
+            profile.SetHomeFolder(folder.PathOf("home"));
+            SetDeviceProfile(profile);
+            unsetenv("ZORVA_DEVICE_ID");
+            ResetDeviceUniqueIdentifierForTests();
+            return GetDeviceUniqueIdentifier();
+        });
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(ReadText(library + "/DeviceIdentifier"), run.output + "\n");
+    EXPECT_EQ(ReadText(folder.PathOf("elsewhere")), "mine");
+}
