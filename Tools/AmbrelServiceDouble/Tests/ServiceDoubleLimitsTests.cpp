@@ -224,7 +224,7 @@ TEST_F(ServiceDoubleLimitsTest, ARefusedPostLeavesTheStateAsItWas)
         "x-ambrel-udid: D1\r\nx-ambrel-secret: " + DoubleSignature(kLimitsSigning, "D1") + "\r\n";
     ASSERT_EQ(post("5.000000", DoubleSignature(kLimitsSigning, "5.000000"), rightIdentity), 200);
     const std::string before = support::ReadText(PathOf("state.json"));
-    ASSERT_NE(before.find("5.0"), std::string::npos) << before;
+    ASSERT_NE(before.find("\"lb\": 5\n"), std::string::npos) << before;
     const struct
     {
         const char* name;
