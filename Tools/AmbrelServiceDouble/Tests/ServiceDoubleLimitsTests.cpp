@@ -54,6 +54,7 @@ int DaysLeft(X509* certificate)
 using ServiceDoubleLimitsTest = TempFolderTest;
 } // namespace
 
+// Fifty thousand requests, sixteen at most served at once.
 TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
 {
     support::ServiceProcess service({"--plain", "--port-file", PathOf("port"), "--log", PathOf("requests.log"),
@@ -66,15 +67,16 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
     std::atomic<long> mostThreads{0};
     std::vector<std::thread> clients;
     // Asking to keep the connection, or not: the double closes after each answer either way.
-    for (int i = 0; i < 8; ++i)
+    const int kClients = 8, kEach = 6250;
+    for (int i = 0; i < kClients; ++i)
         clients.emplace_back([&, i] {
             const std::string request = std::string("POST /p HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
                                         (i % 2 ? "Connection: keep-alive\r\n" : "") +
                                         "Content-Length: 1000\r\n\r\n" + std::string(1000, 'x');
-            for (int n = 0; n < 400; ++n)
+            for (int n = 0; n < kEach; ++n)
             {
-                answered += support::SendPlain(port, request).Status() == 200;
-                if (n % 50 == 0)
+                answered += support::Exchange(port, request).Status() == 200;
+                if (n % 500 == 0)
                 {
                     const long threads = ProcessStatus(service.pid, "Threads:");
                     for (long seen = mostThreads; threads > seen && !mostThreads.compare_exchange_weak(seen, threads);)
@@ -85,7 +87,7 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
         });
     for (std::thread& client : clients)
         client.join();
-    EXPECT_EQ(answered, 3200);
+    EXPECT_EQ(answered, kClients * kEach);
     // A worker's stack stays mapped until it is joined: these count unjoined workers.
     EXPECT_LT(MemoryMaps(service.pid), mapsAtStart + 100);
     EXPECT_LT(ProcessStatus(service.pid, "VmRSS:"), 64 * 1024) << "kB";
@@ -95,7 +97,7 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
     std::ifstream log(PathOf("requests.log"));
     for (std::string line; std::getline(log, line);)
         ++lines;
-    EXPECT_EQ(lines, 3200u);
+    EXPECT_EQ(lines, size_t(kClients * kEach));
     kill(service.pid, SIGTERM);
     const int status = service.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -143,7 +145,9 @@ TEST_F(ServiceDoubleLimitsTest, AtTheCapTheNextConnectionsWaitTheirTurn)
 }
 
 // Clients that connect and never finish what they started: each costs a
-// worker only until its limit, and the double keeps answering.
+// worker only until its limit (300 ms here; dropped within a margin that
+// stays well below the 5 s a limit not applied would leave them), and the
+// double keeps answering.
 TEST_F(ServiceDoubleLimitsTest, SilentAndStalledClientsAreDroppedAtTheirLimits)
 {
     const struct
@@ -168,6 +172,7 @@ TEST_F(ServiceDoubleLimitsTest, SilentAndStalledClientsAreDroppedAtTheirLimits)
         limits.handshakeMs = 300;
         limits.requestMs = 300;
         service.SetLimits(limits);
+        const auto margin = std::chrono::milliseconds(2700);
         std::vector<int> clients;
         for (int i = 0; i < c.count; ++i)
         {
@@ -177,12 +182,13 @@ TEST_F(ServiceDoubleLimitsTest, SilentAndStalledClientsAreDroppedAtTheirLimits)
             clients.push_back(fd);
         }
         const auto start = std::chrono::steady_clock::now();
-        // Dropped: each client sees its connection end (closed or reset).
+        // Dropped: each client sees its connection end (closed or reset), all
+        // of them within the limit and the margin of their last connection.
         int dropped = 0;
         for (int fd : clients)
         {
             char byte;
-            const auto deadline = start + support::kPatience;
+            const auto deadline = start + std::chrono::milliseconds(limits.requestMs) + margin;
             while (support::WaitReadable(fd, deadline))
                 if (recv(fd, &byte, 1, 0) <= 0)
                 {
