@@ -23,8 +23,10 @@
 // or missing one is answered 403 and reaches no script, responder or fixture.
 // A session cookie is set on the first answer and expected back after that.
 // Each request can be logged as one JSON line, appended to the log file as it
-// is answered, with its body's length and first 4 KiB. Stops after its time limit or its request limit, or on Stop()
-// (or destruction), which returns once no thread of the double runs.
+// is answered, with its body's length and first 4 KiB (so the log grows by a
+// few kilobytes a request, however large the bodies). Stops after its time
+// limit or its request limit, or on Stop() (or destruction), which returns
+// once no thread of the double runs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>

@@ -283,6 +283,7 @@ inline bool HasSanitizerReport(const std::string& errors)
 {
     return errors.find("ERROR: AddressSanitizer") != std::string::npos ||
            errors.find("ERROR: LeakSanitizer") != std::string::npos ||
+           errors.find("WARNING: ThreadSanitizer") != std::string::npos ||
            errors.find("runtime error:") != std::string::npos;
 }
 } // namespace ServiceDoubleTestSupport

@@ -287,6 +287,46 @@ TEST_F(ServiceWorldTest, AWorldWithAnAwardWithoutATextIdIsRefused)
     }
 }
 
+// The world's own loaders read through the one whole-file reader and bound
+// the nesting themselves, whoever calls them: a FIFO or a folder is refused
+// without a wait, a text nested too deep without a parse, and neither is
+// moved or changed.
+TEST_F(ServiceWorldTest, TheLoadersRefuseWhatWouldBlockOrNestTooDeep)
+{
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(PathOf("folder"));
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::ofstream(PathOf("deep-world.json")) << R"({"player": {"id": "1"}, "news": )" << deep << "}";
+    const std::string deepState = R"({"scores": {}, "achievements": [], "x": )" + deep + "}";
+    std::ofstream(PathOf("deep-state.json")) << deepState;
+    const struct
+    {
+        bool world;
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {true, fifo, "cannot read the world file " + fifo + ": is not a regular file"},
+        {true, PathOf("folder"), "cannot read the world file " + PathOf("folder") + ": is a folder"},
+        {true, PathOf("deep-world.json"),
+         "the world file " + PathOf("deep-world.json") + " is not JSON it can read: is nested deeper than 256 levels"},
+        {false, fifo, "cannot read the state file " + fifo + ": is not a regular file"},
+        {false, PathOf("folder"), "cannot read the state file " + PathOf("folder") + ": is a folder"},
+        {false, PathOf("deep-state.json"),
+         "the state file " + PathOf("deep-state.json") + " is nested deeper than 256 levels; remove it"},
+    };
+    for (const auto& c : cases)
+    {
+        ServiceWorld world(kSecrets);
+        std::string problem;
+        EXPECT_FALSE(c.world ? world.LoadWorld(c.path, problem) : world.LoadState(c.path, problem)) << c.path;
+        EXPECT_EQ(problem.compare(0, c.said.size(), c.said), 0) << problem;
+    }
+    EXPECT_EQ(Read("deep-state.json"), deepState);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("deep-state.json.unreadable-1")));
+}
+
 // A world's figures are the world author's: shown whole however large,
 // rounded half away from zero.
 TEST_F(ServiceWorldTest, AWorldsFiguresAreShownWhole)
