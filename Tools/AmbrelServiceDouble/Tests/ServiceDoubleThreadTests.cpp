@@ -57,10 +57,10 @@ public:
     explicit Meanwhile(int port) : m_Port(port) {}
     void Send(const std::string& request)
     {
-        m_Replies.push_back(std::async(std::launch::async, [port = m_Port, request] {
-            return support::SendPlain(port, request).Status();
-        }));
-        m_Answered.push_back(m_Replies.back().wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+        m_Replies.push_back(std::async(std::launch::async, [port = m_Port, request]
+                                       { return support::SendPlain(port, request).Status(); }));
+        m_Answered.push_back(m_Replies.back().wait_for(std::chrono::seconds(20)) ==
+                             std::future_status::ready);
     }
     // After the gate is open: the statuses, -1 for each that was not answered while it was shut.
     std::vector<int> Statuses()
@@ -89,11 +89,14 @@ TEST_F(ServiceDoubleThreadTest, NoRequestIsTakenBeforeTheDoubleIsSetUp)
 {
     ServiceDouble service(false, 20.0, 0, DoubleStart::OnStart);
     ASSERT_TRUE(service.IsListening());
-    auto early = std::async(std::launch::async, [&] {
-        return support::SendPlain(service.Port(), "GET /ambrel/achievement_data?sig=0 HTTP/1.1\r\n\r\n");
-    });
+    auto early = std::async(std::launch::async,
+                            [&] {
+                                return support::SendPlain(
+                                    service.Port(), "GET /ambrel/achievement_data?sig=0 HTTP/1.1\r\n\r\n");
+                            });
     // It waits in the listen queue: nothing reads it (bounded: this can only time out).
-    EXPECT_FALSE(support::WaitUntil([&] { return service.RequestCount() > 0; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(
+        support::WaitUntil([&] { return service.RequestCount() > 0; }, std::chrono::milliseconds(200)));
     service.SetSigning(kThreadSigning);
     service.SetRequestLimit(2);
     service.Start();
@@ -109,16 +112,19 @@ TEST_F(ServiceDoubleThreadTest, ASlowResponderHoldsUpOnlyItsOwnRequest)
     ServiceDouble service(false);
     ASSERT_TRUE(service.IsListening());
     Gate gate;
-    service.Respond([&gate](const DoubleRequest& request, DoubleAnswer& answer) {
-        if (request.target == "/slow")
-            gate.Reach();
-        answer.body = "{\"answered\":1}";
-        return true;
-    });
+    service.Respond(
+        [&gate](const DoubleRequest& request, DoubleAnswer& answer)
+        {
+            if (request.target == "/slow")
+                gate.Reach();
+            answer.body = "{\"answered\":1}";
+            return true;
+        });
     DoubleAnswer scripted;
     scripted.status = 201;
     service.Script("/scripted", scripted);
-    auto slow = std::async(std::launch::async, [&] { return support::SendPlain(service.Port(), "GET /slow HTTP/1.1\r\n\r\n"); });
+    auto slow = std::async(std::launch::async,
+                           [&] { return support::SendPlain(service.Port(), "GET /slow HTTP/1.1\r\n\r\n"); });
     ASSERT_TRUE(gate.WaitReached());
     Meanwhile others(service.Port());
     others.Send("GET /other HTTP/1.1\r\n\r\n");
@@ -136,7 +142,8 @@ TEST_F(ServiceDoubleThreadTest, AWorldRequestThatWaitsHoldsUpNoOther)
 {
     std::ofstream(PathOf("world.json")) << R"({"player": {"id": "1", "alias": "Me"},
         "leaderboards": [{"id": "lb", "title": "Board", "scores": []}]})";
-    const auto score = [](const std::string& board, const std::string& value) {
+    const auto score = [](const std::string& board, const std::string& value)
+    {
         return "POST /leaderboard_score_obtained?leaderboardID=" + board + "&value=" + value +
                "&sig=" + DoubleSignature(kThreadSigning, value) + " HTTP/1.1\r\n\r\n";
     };
@@ -147,9 +154,14 @@ TEST_F(ServiceDoubleThreadTest, AWorldRequestThatWaitsHoldsUpNoOther)
         bool stateWritable;
         std::vector<std::string> others;
     } cases[] = {
-        {"a page refused", "GET /leaderboard.cuid HTTP/1.1\r\n\r\n", true,
-         {"GET /profile.cuid HTTP/1.1\r\n\r\n", score("lb", "5"), "GET /leaderboard.cuid HTTP/1.1\r\nHost: h\r\n\r\n"}},
-        {"a post not kept", score("lb", "7"), false,
+        {"a page refused",
+         "GET /leaderboard.cuid HTTP/1.1\r\n\r\n",
+         true,
+         {"GET /profile.cuid HTTP/1.1\r\n\r\n", score("lb", "5"),
+          "GET /leaderboard.cuid HTTP/1.1\r\nHost: h\r\n\r\n"}},
+        {"a post not kept",
+         score("lb", "7"),
+         false,
          {"GET /leaderboard.cuid HTTP/1.1\r\nHost: h\r\n\r\n", "GET /profile.cuid HTTP/1.1\r\n\r\n"}},
     };
     for (const auto& c : cases)
@@ -158,18 +170,22 @@ TEST_F(ServiceDoubleThreadTest, AWorldRequestThatWaitsHoldsUpNoOther)
         std::filesystem::remove_all(PathOf("state.json"));
         Gate gate;
         std::atomic<int> said{0};
-        ServiceWorld world(kThreadSigning, [&](const std::string&) {
-            if (said++ == 0)
-                gate.Reach();
-        });
+        ServiceWorld world(kThreadSigning,
+                           [&](const std::string&)
+                           {
+                               if (said++ == 0)
+                                   gate.Reach();
+                           });
         std::string problem;
         ASSERT_TRUE(world.LoadWorld(PathOf("world.json"), problem)) << problem;
         ASSERT_TRUE(world.LoadState(PathOf("state.json"), problem)) << problem;
         if (!c.stateWritable)
             std::filesystem::create_directory(PathOf("state.json")); // the write fails: "is a folder"
         ServiceDouble service(false);
-        service.Respond([&world](const DoubleRequest& request, DoubleAnswer& answer) { return world.Respond(request, answer); });
-        auto waiting = std::async(std::launch::async, [&] { return support::SendPlain(service.Port(), c.waiting); });
+        service.Respond([&world](const DoubleRequest& request, DoubleAnswer& answer)
+                        { return world.Respond(request, answer); });
+        auto waiting =
+            std::async(std::launch::async, [&] { return support::SendPlain(service.Port(), c.waiting); });
         ASSERT_TRUE(gate.WaitReached());
         Meanwhile others(service.Port());
         for (const std::string& other : c.others)
