@@ -46,16 +46,18 @@ std::string ScoreText(const nlohmann::json& score)
 
 enum class ScoreRead
 {
-    Whole,
-    NotWhole,
+    Number,
+    NotANumber,
     Beyond,
 };
 
-// A posted score: a whole decimal number, read in full and exactly, as the
-// SDK writes it ("%f": six decimals, here all zeros). Beyond 64 bits it was
-// never a score where the game keeps them, and once kept it would top the
-// board for good.
-ScoreRead ReadScore(const std::string& text, int64_t& score)
+// A posted score: a decimal number, read in full, as the SDK writes it ("%f":
+// digits, a point and six decimals). A whole number (its decimals all zeros)
+// is kept exactly as a 64-bit integer; a time-based board's fraction is kept
+// as the double the client printed, which its six decimals give back. Beyond
+// 64 bits it was never a score where the game keeps them, and once kept it
+// would top the board for good.
+ScoreRead ReadScore(const std::string& text, nlohmann::json& score)
 {
     size_t at = text.empty() || text[0] != '-' ? 0 : 1;
     const bool negative = at == 1;
@@ -72,22 +74,25 @@ ScoreRead ReadScore(const std::string& text, int64_t& score)
             value = value * 10 - digit;
     }
     if (at == digitsAt)
-        return ScoreRead::NotWhole;
+        return ScoreRead::NotANumber;
+    bool fraction = false;
     if (at < text.size() && text[at] == '.')
     {
         const size_t point = at++;
-        for (; at < text.size() && text[at] == '0'; ++at)
-        {
-        }
-        if (at == point + 1 || at < text.size())
-            return ScoreRead::NotWhole;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            fraction = fraction || text[at] != '0';
+        if (at == point + 1)
+            return ScoreRead::NotANumber;
     }
     if (at != text.size())
-        return ScoreRead::NotWhole;
+        return ScoreRead::NotANumber;
     if (beyond || (!negative && value == INT64_MIN))
         return ScoreRead::Beyond;
-    score = negative ? value : -value;
-    return ScoreRead::Whole;
+    if (fraction)
+        score = std::strtod(text.c_str(), nullptr); // the text is plain digits: no locale or hex reading
+    else
+        score = negative ? value : -value;
+    return ScoreRead::Number;
 }
 
 // A link's host as the client named it: a Host header that is not a host
@@ -406,10 +411,10 @@ void ServiceWorld::PostScore(const View&, const DoubleRequest& request, DoubleAn
     // Kept as a key of the state file, which is JSON: its text must be UTF-8.
     if (!IsUtf8Text(id))
         return RefuseRequest(request, "the leaderboard id is not UTF-8", m_Log, answer);
-    int64_t score = 0;
+    nlohmann::json score;
     const ScoreRead read = ReadScore(value, score);
-    if (read == ScoreRead::NotWhole)
-        return RefuseRequest(request, "the score " + value + " is not a whole number", m_Log, answer);
+    if (read == ScoreRead::NotANumber)
+        return RefuseRequest(request, "the score " + value + " is not a decimal number", m_Log, answer);
     if (read == ScoreRead::Beyond)
         return RefuseRequest(request, "the score " + value + " is beyond a 64-bit whole number", m_Log,
                              answer);
@@ -417,7 +422,7 @@ void ServiceWorld::PostScore(const View&, const DoubleRequest& request, DoubleAn
     const std::shared_ptr<const nlohmann::json> state = Snapshot().state;
     const nlohmann::json& scores = (*state)["scores"];
     const auto best = scores.find(id);
-    if (best != scores.end() && Order(*best) >= (long double)score)
+    if (best != scores.end() && Order(*best) >= Order(score))
     {
         answer.body = "{}"; // a resent or lower score changes nothing
         return;

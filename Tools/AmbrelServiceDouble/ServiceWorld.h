@@ -16,8 +16,8 @@
 //    "news": [{"title", "body"}], "goods": [{"id", "title", "price", "currency"}]}
 // Every achievement has a text "id"; the first board or player of an id is the one shown.
 // State file: {"scores": {leaderboard id: best score}, "achievements": [id]}; ids
-// are UTF-8 and a posted score is a whole decimal number within 64 bits, kept
-// exactly (the posts are refused otherwise).
+// are UTF-8 and a posted score is a decimal number: a whole one within 64 bits is kept
+// exactly, a fraction (a time) as the double the client printed; other posts are refused.
 //
 // The world file is read once and never changed after; the state is replaced
 // whole by each post. An answer is made from both as they were when it began,

@@ -176,20 +176,21 @@ TEST_F(ServiceWorldTest, ARequestThatCannotBeTakenIsRefusedAlone)
         {Request("POST", Score("9223372036854775808")), "beyond a 64-bit whole number"},
         {Request("POST", Score("-9223372036854775809")), "beyond a 64-bit whole number"},
         {Request("POST", Score("99999999999999999999999")), "beyond a 64-bit whole number"},
-        // A whole decimal number, all of the text: nothing read loosely into one.
-        {Request("POST", Score("12abc")), "the score 12abc is not a whole number"},
-        {Request("POST", Score("0x10")), "the score 0x10 is not a whole number"},
-        {Request("POST", Score("12.500000")), "the score 12.500000 is not a whole number"},
-        {Request("POST", Score("-1e19")), "not a whole number"},
-        {Request("POST", Score("1e300")), "not a whole number"},
-        {Request("POST", Score("many")), "not a whole number"},
-        {Request("POST", Score("")), "not a whole number"},
-        {Request("POST", Score("-")), "not a whole number"},
-        {Request("POST", Score("5.")), "not a whole number"},
-        {Request("POST", Score(".0")), "not a whole number"},
-        {Request("POST", Score("+5")), "not a whole number"},
-        {Request("POST", Score(" 5")), "not a whole number"},
-        {Request("POST", Score("5 ")), "not a whole number"},
+        // A decimal number, all of the text: nothing read loosely into one.
+        {Request("POST", Score("12abc")), "the score 12abc is not a decimal number"},
+        {Request("POST", Score("0x10")), "the score 0x10 is not a decimal number"},
+        {Request("POST", Score("12.5x")), "the score 12.5x is not a decimal number"},
+        {Request("POST", Score("1.2.3")), "not a decimal number"},
+        {Request("POST", Score("-1e19")), "not a decimal number"},
+        {Request("POST", Score("1e300")), "not a decimal number"},
+        {Request("POST", Score("many")), "not a decimal number"},
+        {Request("POST", Score("")), "not a decimal number"},
+        {Request("POST", Score("-")), "not a decimal number"},
+        {Request("POST", Score("5.")), "not a decimal number"},
+        {Request("POST", Score(".0")), "not a decimal number"},
+        {Request("POST", Score("+5")), "not a decimal number"},
+        {Request("POST", Score(" 5")), "not a decimal number"},
+        {Request("POST", Score("5 ")), "not a decimal number"},
         {Request("POST", "/leaderboard_score_obtained?value=5&sig=" + DoubleSignature(kSecrets, "5")),
          "needs a leaderboard id"},
         // Rows link through the host the client named.
@@ -267,6 +268,12 @@ TEST_F(ServiceWorldTest, APostedScoreIsKeptExactly)
     ASSERT_EQ(Ask(*world, "POST", Score("9007199254740992")).status, 200);
     ASSERT_EQ(Ask(*world, "POST", Score("9007199254740993")).status, 200);
     EXPECT_EQ(world->State()["scores"]["lb"].get<int64_t>(), 9007199254740993);
+    // A time-based board's fraction, as the SDK prints it, is kept as that number.
+    ASSERT_EQ(Ask(*world, "POST", Score("12.250000", "time")).status, 200);
+    ASSERT_EQ(Ask(*world, "POST", Score("12.240000", "time")).status, 200);
+    EXPECT_EQ(world->State()["scores"]["time"].get<double>(), 12.25);
+    ASSERT_EQ(Ask(*world, "POST", Score("12.500001", "time")).status, 200);
+    EXPECT_EQ(world->State()["scores"]["time"].get<double>(), 12.500001);
 }
 
 // A world whose award could never be won by its id is refused at the start,
