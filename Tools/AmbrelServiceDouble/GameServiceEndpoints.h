@@ -5,6 +5,9 @@
 // reports. Every signed request is checked: a wrong or missing "sig" gets 403
 // and is counted. A body that cannot be taken gets 400, a fault of ours 500,
 // for that request alone. Attach() makes it the double's responder.
+// Receipts are kept for Receipts(): the newest kKeptReceipts, each at most
+// kLargestReceipt bytes (a longer one is refused). Bodies are read before the
+// endpoints' lock is taken, so a large one holds up no other request.
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +19,10 @@
 class GameServiceEndpoints
 {
 public:
+    // A store's receipt is a few kilobytes of Base64; a game's session buys a handful.
+    static constexpr size_t kKeptReceipts = 100;
+    static constexpr size_t kLargestReceipt = 64 * 1024;
+
     explicit GameServiceEndpoints(DoubleSigning secrets, ServiceProblemLog log = WriteServiceProblem)
         : m_Secrets(std::move(secrets)), m_Log(std::move(log))
     {
@@ -118,10 +125,36 @@ private:
         return false;
     }
 
+    // The body of the posts that carry JSON, read before the lock; problem
+    // says why it cannot be taken (empty when it can, or when none is read).
+    static void ReadPostedBody(const DoubleRequest& request, const std::string& path, nlohmann::json& body,
+                               std::string& problem)
+    {
+        if (path == "/buy_virtual_currency.cuid")
+        {
+            // Refused before it is parsed: a receipt that could not be kept costs nothing more.
+            if (request.body.size() > kLargestReceipt + 1024)
+                problem = "the body is longer than a receipt of " + std::to_string(kLargestReceipt) + " bytes";
+            else if (!ReadJsonBody(request, body, problem) || !body.is_object() || !body.contains("receipt") ||
+                     !body["receipt"].is_string())
+                problem = problem.empty() ? "the body is not an object with a receipt text" : problem;
+            else if (body["receipt"].get_ref<const std::string&>().size() > kLargestReceipt)
+                problem = "the receipt is longer than " + std::to_string(kLargestReceipt) + " bytes";
+        }
+        else if (path == "/user_info" && request.method == "POST")
+        {
+            if (!ReadJsonBody(request, body, problem) || !body.is_object())
+                problem = problem.empty() ? "the body is not a JSON object" : problem;
+        }
+    }
+
     bool Answer(const DoubleRequest& request, DoubleAnswer& answer)
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
         const std::string path = RequestPath(request);
+        nlohmann::json body;
+        std::string bodyProblem;
+        ReadPostedBody(request, path, body, bodyProblem);
+        std::lock_guard<std::mutex> lock(m_Mutex);
         std::string ignored;
         answer = DoubleAnswer();
         answer.body = "{}";
@@ -150,12 +183,9 @@ private:
                 return true;
             if (request.method == "POST")
             {
-                nlohmann::json body;
-                std::string problem;
-                if (!ReadJsonBody(request, body, problem) || !body.is_object())
+                if (!bodyProblem.empty())
                 {
-                    RefuseRequest(request, problem.empty() ? "the body is not a JSON object" : problem, m_Log,
-                                  answer);
+                    RefuseRequest(request, bodyProblem, m_Log, answer);
                     return true;
                 }
                 for (const char* key : {"goods", "balances"})
@@ -175,17 +205,14 @@ private:
                 answer.status = m_ReceiptStatus;
                 return true;
             }
-            nlohmann::json body;
-            std::string problem;
-            if (!ReadJsonBody(request, body, problem) || !body.is_object() || !body.contains("receipt") ||
-                !body["receipt"].is_string())
+            if (!bodyProblem.empty())
             {
-                RefuseRequest(request,
-                              problem.empty() ? "the body is not an object with a receipt text" : problem,
-                              m_Log, answer);
+                RefuseRequest(request, bodyProblem, m_Log, answer);
                 return true;
             }
             m_Receipts.push_back(body["receipt"].get<std::string>());
+            if (m_Receipts.size() > kKeptReceipts)
+                m_Receipts.erase(m_Receipts.begin());
             answer.body = Envelope("uidesc", {{"title", "Thank you"}, {"uitype", 2}});
         }
         else if (path == "/achievement_obtained" || path == "/leaderboard_score_obtained")

@@ -1,6 +1,7 @@
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/WholeFile.h"
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,8 @@
 
 namespace
 {
+const size_t kLoggedBodyBytes = 4096;
+
 // Endpoint (the path's last part) -> the parameter whose value is signed ("" for none).
 const std::pair<const char*, const char*> kSignedEndpoints[] = {
     {"challenge_result", "result"},
@@ -117,56 +120,6 @@ std::string DoubleSignature(const DoubleSigning& signing, const std::string& val
     return hex;
 }
 
-bool DoubleReadInputFile(const std::string& path, std::string& bytes, std::string& problem, bool* exists)
-{
-    bytes.clear();
-    if (exists != nullptr)
-        *exists = true;
-    // Opening a FIFO for reading blocks until a writer comes, unless non-blocking.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-    {
-        if (exists != nullptr)
-            *exists = errno != ENOENT;
-        problem = strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        problem = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
-        close(fd);
-        return false;
-    }
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const ssize_t got = read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            problem = strerror(errno);
-            break;
-        }
-        if (got == 0)
-            break;
-        if (bytes.size() + size_t(got) > size_t(INT_MAX))
-        {
-            problem = "is 2 GB or larger";
-            break;
-        }
-        bytes.append(buffer, size_t(got));
-    }
-    close(fd);
-    if (!problem.empty())
-    {
-        bytes.clear();
-        return false;
-    }
-    return true;
-}
-
 void ServiceDouble::Script(const std::string& path, const DoubleAnswer& answer)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -175,8 +128,9 @@ void ServiceDouble::Script(const std::string& path, const DoubleAnswer& answer)
 
 void ServiceDouble::Respond(std::function<bool(const DoubleRequest&, DoubleAnswer&)> responder)
 {
+    auto made = responder ? std::make_shared<const Responder>(std::move(responder)) : nullptr;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Responder = std::move(responder);
+    m_Responder = std::move(made);
 }
 
 void ServiceDouble::Release()
@@ -189,7 +143,11 @@ void ServiceDouble::Release()
 std::vector<DoubleRequest> ServiceDouble::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return std::vector<DoubleRequest>(m_Requests.begin(), m_Requests.end());
+    std::vector<DoubleRequest> requests;
+    requests.reserve(m_Requests.size());
+    for (const auto& [request, bytes] : m_Requests)
+        requests.push_back(request);
+    return requests;
 }
 
 size_t ServiceDouble::RequestCount() const
@@ -202,8 +160,19 @@ void ServiceDouble::SetLimits(const DoubleLimits& limits)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Limits = limits;
-    while (m_Requests.size() > m_Limits.keptRequests)
+    // The largest body must fit in the room for all of them, or it would wait for ever.
+    m_Limits.bodiesInFlight = std::max(m_Limits.bodiesInFlight, m_Limits.bodyBytes);
+    while (!m_Requests.empty() && (m_Requests.size() > m_Limits.keptRequests || m_KeptBytes > m_Limits.keptBytes))
+    {
+        m_KeptBytes -= m_Requests.front().second;
         m_Requests.pop_front();
+    }
+}
+
+void ServiceDouble::SetRequestLimit(int requests)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_RequestLimit = requests;
 }
 
 const std::string& ServiceDouble::CAFile() const
@@ -325,7 +294,7 @@ void ServiceDouble::FixtureAnswer(const std::string& path, DoubleAnswer& answer)
         if (part.empty() || part[0] == '.')
             return;
     std::string body, problem;
-    if (!DoubleReadInputFile(folder + path, body, problem))
+    if (!ReadEntireFile(folder + path, body, problem))
         return;
     answer.body = body;
     answer.headers.emplace_back("Content-Type", "application/json");
@@ -346,7 +315,8 @@ void ServiceDouble::LogRequest(const DoubleRequest& request, int status, const s
         {"cookie", cookieBack},
         {"uiview", request.Header("x-ambrel-uiview")},
         {"bodyBytes", request.body.size()},
-        {"body", request.body},
+        // Enough to tell one post from another; a body of megabytes would make the log as large.
+        {"body", request.body.substr(0, kLoggedBodyBytes)},
     };
     // One write per line: the file holds whole lines, in the order answered.
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -7,18 +7,26 @@
 // (the next ones wait in the listen queue), and a worker that ends is joined
 // at once. A TLS handshake, a request and an answer each have a time limit,
 // so a silent or stalled client costs a worker for seconds, not for ever.
+// A request's head is at most 64 KiB (431 past it) and must be readable
+// (400); its body at most DoubleLimits::bodyBytes (413), and the bodies held
+// at once over all connections at most DoubleLimits::bodiesInFlight: a body
+// waits for room within its request's time limit, else it is answered 503.
 // Answers follow a per-path script (status, headers, body, redirect, delay or
-// hold, reset after the head), then the fixture folder's files, then 200 and
-// "{}". The newest requests are kept for Requests(); the most connections
-// open at once is kept.
+// hold, reset after the head), then the responder, then the fixture folder's
+// files, then 200 and "{}"; the responder runs outside the double's own lock,
+// so a slow answer holds up only its own request. The newest requests are
+// kept for Requests() (bounded by count and bytes); the most connections open
+// at once is kept.
 //
 // With signing settings, every "sig" of the signed endpoints and every
 // identity secret is checked before anything else sees the request: a wrong
 // or missing one is answered 403 and reaches no script, responder or fixture.
 // A session cookie is set on the first answer and expected back after that.
 // Each request can be logged as one JSON line, appended to the log file as it
-// is answered. Stops after its time limit or its request limit, or on Stop()
-// (or destruction), which returns once no thread of the double runs.
+// is answered, with its body's length and first 4 KiB (so the log grows by a
+// few kilobytes a request, however large the bodies). Stops after its time
+// limit or its request limit, or on Stop() (or destruction), which returns
+// once no thread of the double runs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -36,6 +44,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -75,6 +84,17 @@ struct DoubleLimits
     int requestMs = 5000; // the whole request (head and body), from the end of the handshake
     int answerMs = 5000; // the whole answer taken by the client, once it is ready
     size_t keptRequests = 1000; // the newest requests Requests() gives (0: none)
+    size_t keptBytes = 64u << 20; // and the most bytes of them (targets, headers and bodies)
+    size_t bodyBytes = kHttpTestBodyLimit; // the largest body taken
+    size_t bodiesInFlight = 32u << 20; // the bytes of all bodies held at once (at least bodyBytes)
+};
+
+// When the double starts accepting: at once, or once Start() is called, so
+// that whatever is set up before is in place for the first request.
+enum class DoubleStart
+{
+    Now,
+    OnStart,
 };
 
 // Where a text of a URL comes from: "+" is a space only in a form body
@@ -93,23 +113,20 @@ bool DoubleParameter(const DoubleRequest& request, const std::string& name, std:
 // lower(md5 hex(lower(values + app id + secret key + constant 1 + constant 2))).
 std::string DoubleSignature(const DoubleSigning& signing, const std::string& values);
 
-// A whole input file, read without ever blocking: a FIFO, a device or a
-// folder is refused ("is not a regular file", "is a folder"), as is a file
-// that cannot be opened (the system's reason). A missing file gives false
-// with exists set false when given.
-bool DoubleReadInputFile(const std::string& path, std::string& bytes, std::string& problem,
-                         bool* exists = nullptr);
-
 class ServiceDouble
 {
 public:
     // Listens on port when it can (0: any free port), else on a free one;
     // PortError() then gives why the port asked for could not be had.
-    explicit ServiceDouble(bool tls, double lifetimeSeconds = 20.0, int port = 0);
+    // Connections wait in the listen queue until it starts accepting.
+    explicit ServiceDouble(bool tls, double lifetimeSeconds = 20.0, int port = 0,
+                           DoubleStart start = DoubleStart::Now);
     ~ServiceDouble();
     ServiceDouble(const ServiceDouble&) = delete;
     ServiceDouble& operator=(const ServiceDouble&) = delete;
 
+    // Starts accepting (once; never after Stop()).
+    void Start();
     // Stops accepting, cuts the connections still open, and joins every
     // thread of the double: once it returns, no script, responder or log is
     // used again, so what they call may be destroyed. Idempotent.
@@ -142,7 +159,7 @@ public:
     // Worker threads not yet joined (at most DoubleLimits::connections).
     int Workers() const;
 
-    // Set up before the first request.
+    // Set up before the first request (with DoubleStart::OnStart, before Start()).
     void SetSigning(const DoubleSigning& signing);
     void SetSessionCookie(bool on) { m_SessionCookieOn = on; }
     void SetLimits(const DoubleLimits& limits);
@@ -151,7 +168,7 @@ public:
     // Opened (made when missing) for appending now; false with the reason
     // when it is not a regular file or cannot be opened.
     bool SetRequestLog(const std::string& path, std::string* problem = nullptr);
-    void SetRequestLimit(int requests) { m_RequestLimit = requests; }
+    void SetRequestLimit(int requests);
     // Files below the folder answer the request paths that name them.
     void ServeFixtures(const std::string& folder);
     // The path's endpoint signs this parameter's value ("" when it signs no value);
@@ -166,6 +183,7 @@ public:
 
 private:
     struct Stream;
+    typedef std::function<bool(const DoubleRequest&, DoubleAnswer&)> Responder;
 
     bool MakeCertificates(double lifetimeSeconds);
     bool Listen(int port);
@@ -174,8 +192,17 @@ private:
     void JoinEndedWorkers();
     void Serve(int client);
     void Finish(Stream& stream);
-    bool ReadRequest(Stream& stream, DoubleRequest& request);
+    // Whole, or why the request cannot be answered as asked; a body read holds
+    // its bytes of the budget (bodyHeld) until the worker gives them back.
+    HttpTestHead ReadRequest(Stream& stream, DoubleRequest& request, size_t& bodyHeld, bool& busy);
+    bool TakeBodyBytes(size_t bytes, std::chrono::steady_clock::time_point deadline);
+    void GiveBodyBytes(size_t bytes);
+    void Keep(const DoubleRequest& request);
     void Answer(Stream& stream, const DoubleRequest& request);
+    // A request refused before it was read whole: said, then what the client
+    // still sends is read away for a moment, so the answer is not lost to a reset.
+    void Refuse(Stream& stream, const DoubleRequest& request, int status);
+    void Send(Stream& stream, const DoubleAnswer& answer);
     // "unchecked" without signing settings, "none" when the request takes no
     // signature, else "ok", "bad" or "missing".
     std::string CheckSignatures(const DoubleRequest& request) const;
@@ -194,6 +221,7 @@ private:
     std::atomic<bool> m_Stop{false}; // no more accepting
     std::atomic<bool> m_Closing{false}; // Stop() called: delays end early
     std::mutex m_StopMutex;
+    bool m_Started = false;
     bool m_Stopped = false;
     std::thread m_Acceptor;
 
@@ -211,14 +239,20 @@ private:
     bool m_Released = false;
     DoubleLimits m_Limits;
     std::map<std::string, DoubleAnswer> m_Script;
-    std::function<bool(const DoubleRequest&, DoubleAnswer&)> m_Responder;
-    std::deque<DoubleRequest> m_Requests;
+    // Called outside m_Mutex: a responder replaced meanwhile lives until its last call ends.
+    std::shared_ptr<const Responder> m_Responder;
+    std::deque<std::pair<DoubleRequest, size_t>> m_Requests; // with the bytes each holds
+    size_t m_KeptBytes = 0;
     size_t m_RequestCount = 0;
+    // The bytes of the bodies being read or answered, over all connections.
+    std::mutex m_BodiesMutex;
+    std::condition_variable m_BodiesChanged;
+    size_t m_BodiesHeld = 0;
     std::atomic<int> m_Open{0};
     std::atomic<int> m_MaxOpen{0};
     bool m_Signing = false;
     DoubleSigning m_SigningTexts;
-    bool m_SessionCookieOn = true;
+    std::atomic<bool> m_SessionCookieOn{true};
     std::string m_SessionValue = MakeSessionValue();
     std::mutex m_LogMutex;
     int m_LogFile = -1;

@@ -122,14 +122,16 @@ struct ServiceDouble::Stream
                 return false;
         }
     }
-    bool Read(std::string& into)
+    // Appends what comes next, at most most bytes of it.
+    bool Read(std::string& into, size_t most = 16384)
     {
         char buffer[16384];
+        const size_t wanted = std::min(sizeof(buffer), std::max<size_t>(most, 1));
         for (;;)
         {
             if (ssl != nullptr)
             {
-                const int got = SSL_read(ssl, buffer, sizeof(buffer));
+                const int got = SSL_read(ssl, buffer, int(wanted));
                 if (got > 0)
                 {
                     into.append(buffer, size_t(got));
@@ -139,7 +141,7 @@ struct ServiceDouble::Stream
                     return false;
                 continue;
             }
-            const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+            const ssize_t got = recv(fd, buffer, wanted, 0);
             if (got > 0)
             {
                 into.append(buffer, size_t(got));
@@ -173,7 +175,7 @@ struct ServiceDouble::Stream
     }
 };
 
-ServiceDouble::ServiceDouble(bool tls, double lifetimeSeconds, int port) : m_Tls(tls)
+ServiceDouble::ServiceDouble(bool tls, double lifetimeSeconds, int port, DoubleStart start) : m_Tls(tls)
 {
     // Not a number counts as no time at all; a century is as good as for ever.
     const double lifetime = lifetimeSeconds > 0.0 ? std::min(lifetimeSeconds, 100.0 * 365 * 86400) : 0.0;
@@ -182,6 +184,17 @@ ServiceDouble::ServiceDouble(bool tls, double lifetimeSeconds, int port) : m_Tls
     if (!Listen(port))
         return;
     m_Deadline = Clock::now() + std::chrono::milliseconds(int64_t(lifetime * 1000));
+    if (start == DoubleStart::Now)
+        Start();
+}
+
+void ServiceDouble::Start()
+{
+    std::lock_guard<std::mutex> stopping(m_StopMutex);
+    if (m_Started || m_Stopped || m_Listener < 0)
+        return;
+    m_Started = true;
+    // Everything set before this line is seen by every worker: each starts after it.
     m_Acceptor = std::thread([this] { Accept(); });
 }
 
@@ -205,6 +218,10 @@ void ServiceDouble::Stop()
     m_Stop = true;
     m_Closing = true;
     Release(); // held answers and delays end
+    {
+        std::lock_guard<std::mutex> lock(m_BodiesMutex);
+        m_BodiesChanged.notify_all(); // and so do waits for room for a body
+    }
     if (m_Acceptor.joinable())
         m_Acceptor.join();
     // Closed now, so a client that connects from here on is refused at once
@@ -416,12 +433,23 @@ void ServiceDouble::Serve(int client)
     }
     // One request per connection keeps the open count equal to the requests in flight.
     stream.deadline = Clock::now() + std::chrono::milliseconds(limits.requestMs);
+    stream.answerMs = limits.answerMs;
     DoubleRequest request;
-    if (ReadRequest(stream, request))
-    {
-        stream.answerMs = limits.answerMs;
+    size_t bodyHeld = 0;
+    bool busy = false;
+    const HttpTestHead read = ReadRequest(stream, request, bodyHeld, busy);
+    if (busy)
+        Refuse(stream, request, 503);
+    else if (read == HttpTestHead::Whole)
         Answer(stream, request);
-    }
+    else if (read == HttpTestHead::TooLarge)
+        Refuse(stream, request, 431);
+    else if (read == HttpTestHead::Malformed)
+        Refuse(stream, request, 400);
+    else if (read == HttpTestHead::BodyTooLarge)
+        Refuse(stream, request, 413);
+    request = DoubleRequest(); // its body is given back with its bytes
+    GiveBodyBytes(bodyHeld);
     Finish(stream);
 }
 
@@ -445,21 +473,80 @@ void ServiceDouble::Finish(Stream& stream)
     --m_Open;
 }
 
-bool ServiceDouble::ReadRequest(Stream& stream, DoubleRequest& request)
+HttpTestHead ServiceDouble::ReadRequest(Stream& stream, DoubleRequest& request, size_t& bodyHeld, bool& busy)
 {
-    if (!ReadHttpTestRequest([&](std::string& into) { return stream.Read(into); }, request))
+    size_t bodyLimit;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        bodyLimit = m_Limits.bodyBytes;
+    }
+    size_t length = 0;
+    const HttpTestHead head = ReadHttpTestHead([&](std::string& into) { return stream.Read(into); }, request, length,
+                                               kHttpTestHeadLimit, bodyLimit);
+    if (head != HttpTestHead::Whole)
+        return head;
+    if (length > 0)
+    {
+        if (!TakeBodyBytes(length, stream.deadline))
+        {
+            busy = !m_Closing;
+            return HttpTestHead::Ended;
+        }
+        bodyHeld = length;
+        // Read to its length exactly: the string never grows past the bytes it holds of the budget.
+        request.body.reserve(length);
+        while (request.body.size() < length)
+            if (!stream.Read(request.body, length - request.body.size()))
+                return HttpTestHead::Ended;
+    }
+    Keep(request);
+    return HttpTestHead::Whole;
+}
+
+bool ServiceDouble::TakeBodyBytes(size_t bytes, Clock::time_point deadline)
+{
+    size_t room;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        room = m_Limits.bodiesInFlight;
+    }
+    std::unique_lock<std::mutex> lock(m_BodiesMutex);
+    if (!m_BodiesChanged.wait_until(lock, deadline,
+                                    [&] { return m_Closing.load() || m_BodiesHeld + bytes <= room; }) ||
+        m_Closing)
         return false;
+    m_BodiesHeld += bytes;
+    return true;
+}
+
+void ServiceDouble::GiveBodyBytes(size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_BodiesMutex);
+    m_BodiesHeld -= bytes;
+    m_BodiesChanged.notify_all();
+}
+
+void ServiceDouble::Keep(const DoubleRequest& request)
+{
     std::lock_guard<std::mutex> lock(m_Mutex);
     ++m_RequestCount;
-    if (m_Limits.keptRequests > 0)
+    size_t bytes = request.method.size() + request.target.size() + request.body.size();
+    for (const auto& [name, value] : request.headers)
+        bytes += name.size() + value.size();
+    if (m_Limits.keptRequests > 0 && bytes <= m_Limits.keptBytes)
     {
-        m_Requests.push_back(request);
-        while (m_Requests.size() > m_Limits.keptRequests)
+        m_Requests.emplace_back(request, bytes);
+        m_KeptBytes += bytes;
+        while (m_Requests.size() > m_Limits.keptRequests || m_KeptBytes > m_Limits.keptBytes)
+        {
+            m_KeptBytes -= m_Requests.front().second;
             m_Requests.pop_front();
+        }
     }
     if (m_RequestLimit > 0 && m_RequestCount >= size_t(m_RequestLimit))
         m_Stop = true; // this one is still answered
-    return true;
 }
 
 void ServiceDouble::Answer(Stream& stream, const DoubleRequest& request)
@@ -478,38 +565,44 @@ void ServiceDouble::Answer(Stream& stream, const DoubleRequest& request)
     else
     {
         bool scripted = false;
+        std::shared_ptr<const Responder> responder;
         {
-            std::unique_lock<std::mutex> lock(m_Mutex);
+            std::lock_guard<std::mutex> lock(m_Mutex);
             auto found = m_Script.find(path);
             scripted = found != m_Script.end();
             if (scripted)
                 answer = found->second;
-            else if (m_Responder)
+            else
+                responder = m_Responder;
+        }
+        if (responder != nullptr)
+        {
+            // A responder's fault costs its one request, never the service
+            // and every request after it.
+            bool answered = false;
+            try
             {
-                // A responder's fault costs its one request, never the service
-                // and every request after it.
-                bool answered = false;
-                try
-                {
-                    answered = m_Responder(request, answer);
-                }
-                catch (const std::exception& fault)
-                {
-                    fprintf(stderr, "ambrel-service-double: answering %s %s failed: %s\n", request.method.c_str(),
-                            path.c_str(), fault.what());
-                    answer = DoubleAnswer();
-                    answer.status = 500;
-                    answer.body = "{\"error\":\"fault\"}";
-                    answered = true;
-                }
-                if (!answered)
-                {
-                    answer = DoubleAnswer();
-                    answer.body = "{}";
-                }
+                answered = (*responder)(request, answer);
             }
-            if (answer.hold)
-                m_Changed.wait(lock, [this] { return m_Released || m_Stop; });
+            catch (const std::exception& fault)
+            {
+                fprintf(stderr, "ambrel-service-double: answering %s %s failed: %s\n", request.method.c_str(),
+                        path.c_str(), fault.what());
+                answer = DoubleAnswer();
+                answer.status = 500;
+                answer.body = "{\"error\":\"fault\"}";
+                answered = true;
+            }
+            if (!answered)
+            {
+                answer = DoubleAnswer();
+                answer.body = "{}";
+            }
+        }
+        if (answer.hold)
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_Released || m_Stop; });
         }
         if (!scripted)
             FixtureAnswer(path, answer);
@@ -526,6 +619,33 @@ void ServiceDouble::Answer(Stream& stream, const DoubleRequest& request)
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Changed.wait_for(lock, std::chrono::milliseconds(answer.delayMs), [this] { return m_Closing.load(); });
     }
+    Send(stream, answer);
+}
+
+void ServiceDouble::Refuse(Stream& stream, const DoubleRequest& request, int status)
+{
+    DoubleAnswer answer;
+    answer.status = status;
+    answer.headers.emplace_back("Content-Type", "application/json");
+    answer.body = status == 431   ? "{\"error\":\"the request head is too large\"}"
+                  : status == 413 ? "{\"error\":\"the request body is too large\"}"
+                  : status == 503 ? "{\"error\":\"busy\"}"
+                                  : "{\"error\":\"the request cannot be read\"}";
+    LogRequest(request, status, "unchecked", false);
+    Send(stream, answer);
+    // Read away (and drop) what the client still sends, for a moment: a
+    // close with unread bytes resets the connection, and the client could
+    // lose the answer with it.
+    if (stream.ssl == nullptr)
+        shutdown(stream.fd, SHUT_WR);
+    stream.deadline = Clock::now() + std::chrono::milliseconds(std::min(stream.answerMs, 1000));
+    std::string ignored;
+    for (size_t read = 0; read < (64u << 20) && stream.Read(ignored); read += ignored.size())
+        ignored.clear();
+}
+
+void ServiceDouble::Send(Stream& stream, const DoubleAnswer& answer)
+{
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Double\r\nConnection: close\r\n";
     head += "Content-Length: " +
             std::to_string(answer.resetAfterHead ? answer.body.size() + 100 : answer.body.size()) + "\r\n";

@@ -16,7 +16,14 @@
 //    "news": [{"title", "body"}], "goods": [{"id", "title", "price", "currency"}]}
 // Every achievement has a text "id"; the first board or player of an id is the one shown.
 // State file: {"scores": {leaderboard id: best score}, "achievements": [id]}; ids
-// are UTF-8 and scores are within 64-bit whole numbers (the posts are refused otherwise).
+// are UTF-8 and a posted score is a decimal number: a whole one within 64 bits is kept
+// exactly, a fraction (a time) as the double the client printed; other posts are refused.
+//
+// The world file is read once and never changed after; the state is replaced
+// whole by each post. An answer is made from both as they were when it began,
+// with no lock held while it is made: a large page never holds up a post, nor
+// a post (and its file write) a page. Posts are taken one at a time.
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,44 +60,67 @@ public:
     nlohmann::json State() const;
 
 private:
-    typedef void (ServiceWorld::*Handler)(const DoubleRequest&, DoubleAnswer&);
+    // The world as its file gave it, with its lookups: read without a lock.
+    struct Loaded
+    {
+        nlohmann::json world;
+        // Looked up once per row: a page of every board must not search the lists for each.
+        std::unordered_map<std::string, size_t> boardIndex; // id -> place in "leaderboards"
+        std::unordered_map<std::string, std::string> aliases; // player id -> alias
+    };
+    // What one answer is made from.
+    struct View
+    {
+        std::shared_ptr<const Loaded> loaded;
+        std::shared_ptr<const nlohmann::json> state;
+        const nlohmann::json& World() const { return loaded->world; }
+        const nlohmann::json& State() const { return *state; }
+        // The world's board of that id (the first when several share it), null when none.
+        const nlohmann::json* Board(const std::string& id) const;
+        std::string Alias(const std::string& player) const;
+    };
+    struct Score
+    {
+        long double order; // exact for every 64-bit whole number and every double
+        nlohmann::json value;
+        std::string player;
+    };
+    typedef void (ServiceWorld::*Handler)(const View&, const DoubleRequest&, DoubleAnswer&);
     static Handler RouteFor(const std::string& path, const std::string& method);
 
-    void PostScore(const DoubleRequest& request, DoubleAnswer& answer);
-    void PostAchievement(const DoubleRequest& request, DoubleAnswer& answer);
-    void LeaderboardData(const DoubleRequest& request, DoubleAnswer& answer);
-    void AchievementData(const DoubleRequest& request, DoubleAnswer& answer);
-    void UserInfo(const DoubleRequest& request, DoubleAnswer& answer);
-    void SplashPage(const DoubleRequest& request, DoubleAnswer& answer);
-    void GlobalNavigation(const DoubleRequest& request, DoubleAnswer& answer);
-    void ProfilePage(const DoubleRequest& request, DoubleAnswer& answer);
-    void LeaderboardsPage(const DoubleRequest& request, DoubleAnswer& answer);
-    void BoardPage(const DoubleRequest& request, DoubleAnswer& answer);
-    void AwardsPage(const DoubleRequest& request, DoubleAnswer& answer);
-    void ChallengesPage(const DoubleRequest& request, DoubleAnswer& answer);
-    void NewsPage(const DoubleRequest& request, DoubleAnswer& answer);
-    void MarketPage(const DoubleRequest& request, DoubleAnswer& answer);
+    View Snapshot() const;
+    void PostScore(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void PostAchievement(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void LeaderboardData(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void AchievementData(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void UserInfo(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void SplashPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void GlobalNavigation(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void ProfilePage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void LeaderboardsPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void BoardPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void AwardsPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void ChallengesPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void NewsPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
+    void MarketPage(const View& view, const DoubleRequest& request, DoubleAnswer& answer);
 
-    // Writes next as the state file; only then does it become the state.
+    // With m_PostMutex held: writes next as the state file; only then does it become the state.
     void Keep(nlohmann::json next, const DoubleRequest& request, DoubleAnswer& answer);
     bool Signed(const DoubleRequest& request, const std::string& values) const;
-    // The world's board of that id (the first when several share it), null when none.
-    const nlohmann::json* Board(const std::string& id) const;
-    std::string Alias(const std::string& player) const;
     // The board's scores and their players, best first, the player's posted score among them.
-    std::vector<std::pair<double, std::string>> Scores(const std::string& id) const;
+    static std::vector<Score> Scores(const View& view, const std::string& id);
     // The same as the service's entries.
-    nlohmann::json Ranking(const std::string& id) const;
-    std::string Page(const std::string& title, const nlohmann::json& rows) const;
+    static nlohmann::json Ranking(const View& view, const std::string& id);
+    static std::string Page(const std::string& title, const nlohmann::json& rows);
 
     DoubleSigning m_Secrets;
     ServiceProblemLog m_Log;
+    // Held only to read or replace the pointers below and the state's path.
     mutable std::mutex m_Mutex;
-    nlohmann::json m_World;
-    // Looked up once per row: a page of every board must not search the lists for each.
-    std::unordered_map<std::string, size_t> m_BoardIndex;   // id -> place in "leaderboards"
-    std::unordered_map<std::string, std::string> m_Aliases; // player id -> alias
-    nlohmann::json m_State = {{"scores", nlohmann::json::object()},
-                              {"achievements", nlohmann::json::array()}};
+    std::shared_ptr<const Loaded> m_Loaded;
+    std::shared_ptr<const nlohmann::json> m_State = std::make_shared<const nlohmann::json>(
+        nlohmann::json{{"scores", nlohmann::json::object()}, {"achievements", nlohmann::json::array()}});
     std::string m_StatePath;
+    // One post at a time: it reads the state, writes the file and replaces the state.
+    std::mutex m_PostMutex;
 };

@@ -2,10 +2,12 @@
 // tests that drive a whole player against it. Writes its port (and its CA)
 // to files once it listens, logs each request as a JSON line, and ends by
 // itself after its time or request limit, on SIGTERM, SIGINT or SIGHUP, or
-// once the process --parent-pid names is gone. An input file is read only
-// when it is a regular file (a FIFO is never waited on), and its JSON only
-// when nested at most 256 deep.
+// once the process --parent-pid names is gone. It listens at once but takes
+// its first connection only once everything is set up. An input file is read
+// only when it is a regular file (a FIFO is never waited on), and its JSON
+// only when nested at most 256 deep.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -25,6 +27,7 @@
 
 #include "AmbrelSDK/Core/QVSettings.h"
 #include "Platform/BoundedJson.h"
+#include "Platform/WholeFile.h"
 #include "Tools/AmbrelServiceDouble/GameServiceEndpoints.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
 #include "Tools/AmbrelServiceDouble/ServiceWorld.h"
@@ -64,7 +67,7 @@ int Usage()
 bool ReadInputJson(const char* what, const std::string& path, nlohmann::json& value, std::string& problem)
 {
     std::string text, reason;
-    if (!DoubleReadInputFile(path, text, reason))
+    if (!ReadEntireFile(path, text, reason))
     {
         problem = std::string("cannot read the ") + what + " " + path + ": " + reason;
         return false;
@@ -121,6 +124,17 @@ bool LoadScript(const std::string& path, std::vector<std::pair<std::string, Doub
             !ReadMember(target, entry, "resetAfterHead", Kind::boolean, problem) ||
             !ReadMember(target, entry, "headers", Kind::object, problem))
             return false;
+        // Read as int only once known to fit: a larger number would wrap.
+        const auto within = [&](const char* name, long long lowest, long long highest) {
+            const long long value = entry.value(name, lowest);
+            if (value >= lowest && value <= highest)
+                return true;
+            problem = "the script's entry for " + target + ": \"" + name + "\" is not from " +
+                      std::to_string(lowest) + " to " + std::to_string(highest);
+            return false;
+        };
+        if ((entry.contains("status") && !within("status", 100, 599)) || !within("delayMs", 0, 3600 * 1000))
+            return false;
         DoubleAnswer answer;
         answer.status = entry.value("status", 200);
         answer.body = entry.value("body", std::string("{}"));
@@ -139,7 +153,7 @@ bool LoadScript(const std::string& path, std::vector<std::pair<std::string, Doub
 bool LoadSettings(const std::string& path, DoubleSigning& signing, std::string& problem)
 {
     std::string text, reason;
-    if (!DoubleReadInputFile(path, text, reason))
+    if (!ReadEntireFile(path, text, reason))
     {
         problem = "cannot read the settings file " + path + ": " + reason;
         return false;
@@ -161,36 +175,6 @@ bool LoadSettings(const std::string& path, DoubleSigning& signing, std::string& 
     return true;
 }
 
-// The world and its state are read by the world itself; here they are only
-// looked at first, so that a FIFO or a text nested too deep is refused with
-// its name instead of blocking or ending the start.
-bool CheckWorldInputs(const std::string& worldFile, const std::string& stateFile, std::string& problem)
-{
-    nlohmann::json ignored;
-    if (!ReadInputJson("world file", worldFile, ignored, problem))
-        return false;
-    if (stateFile.empty())
-        return true;
-    std::string text, reason;
-    bool exists = true;
-    if (!DoubleReadInputFile(stateFile, text, reason, &exists))
-    {
-        if (!exists)
-            return true; // a first run: nothing posted yet
-        problem = "cannot read the state file " + stateFile + ": " + reason;
-        return false;
-    }
-    // Refused, not moved aside: a state nested this deep was not written by
-    // the service, and whoever put it there decides what becomes of it.
-    if (JsonNestingDepth(text) > kJsonDepthLimit)
-    {
-        problem = "the state file " + stateFile + " is nested deeper than " + std::to_string(kJsonDepthLimit) +
-                  " levels; remove it (or move it aside) to start with an empty state";
-        return false;
-    }
-    return true;
-}
-
 bool StartWorld(const DoubleSigning& signing, const std::string& worldFile, const std::string& stateFile,
                 std::unique_ptr<ServiceWorld>& world)
 {
@@ -207,13 +191,22 @@ bool StartWorld(const DoubleSigning& signing, const std::string& worldFile, cons
     return true;
 }
 
-// Whole numbers and seconds as the options give them, the whole text read.
+// Whole numbers and seconds as the options give them: decimal digits (and
+// for seconds a point and more digits), nothing before or after them.
 bool ParseCount(const char* text, int& value)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || parsed <= 0 || parsed > INT_MAX)
+    long long parsed = 0;
+    if (*text == '\0')
+        return false;
+    for (const char* at = text; *at != '\0'; ++at)
+    {
+        if (*at < '0' || *at > '9')
+            return false;
+        parsed = parsed * 10 + (*at - '0');
+        if (parsed > INT_MAX)
+            return false;
+    }
+    if (parsed <= 0)
         return false;
     value = int(parsed);
     return true;
@@ -221,10 +214,19 @@ bool ParseCount(const char* text, int& value)
 
 bool ParseSeconds(const char* text, double& value)
 {
-    char* end = nullptr;
-    const double parsed = strtod(text, &end);
-    // "nan" fails both comparisons.
-    if (end == text || *end != '\0' || !(parsed > 0.0 && parsed <= kLongestLifetimeSeconds))
+    const char* at = text;
+    while (*at >= '0' && *at <= '9')
+        ++at;
+    const size_t whole = size_t(at - text);
+    if (*at == '.')
+        for (++at; *at >= '0' && *at <= '9'; ++at)
+        {
+        }
+    // No sign, exponent, hexadecimal, "inf" or "nan"; the digits are read by strtod, which rounds them.
+    if (whole == 0 || *at != '\0' || (text[whole] == '.' && text[whole + 1] == '\0'))
+        return false;
+    const double parsed = strtod(text, nullptr);
+    if (!(parsed > 0.0 && parsed <= kLongestLifetimeSeconds))
         return false;
     value = parsed;
     return true;
@@ -418,8 +420,6 @@ int main(int argc, char** argv)
     DoubleSigning signing;
     if (!settingsFile.empty() && !LoadSettings(settingsFile, signing, problem))
         return refuse(problem);
-    if (!worldFile.empty() && !CheckWorldInputs(worldFile, stateFile, problem))
-        return refuse(problem);
     std::vector<std::pair<std::string, DoubleAnswer>> scripted;
     if (!scriptFile.empty() && !LoadScript(scriptFile, scripted, problem))
         return refuse(problem);
@@ -440,7 +440,11 @@ int main(int argc, char** argv)
     if (StopAsked())
         return 0;
 
-    ServiceDouble service(tls, lifetime, port);
+    // Bodies of megabytes go back to the system once answered, whichever thread
+    // held them: with its threshold left to adapt, the allocator would keep
+    // them in each thread's arena.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ServiceDouble service(tls, lifetime, port, DoubleStart::OnStart);
     if (!service.IsListening())
         return refuse("could not listen on 127.0.0.1");
     if (service.PortError() == EADDRINUSE)
@@ -471,6 +475,7 @@ int main(int argc, char** argv)
     // The CA first: a reader that sees the port may connect at once.
     if (!caFile.empty() && !service.WriteCAFile(caFile, &problem))
         return refuse("could not write the CA file " + caFile + ": " + problem);
+    service.Start();
     if (!service.WritePortFile(portFile, &problem))
         return refuse("could not write the port file " + portFile + ": " + problem);
     const timespec tick{0, 100 * 1000 * 1000};

@@ -78,6 +78,10 @@ TEST(GameServiceEndpoints, BodiesThatCannotBeTakenAreRefusedAlone)
         {"/buy_virtual_currency.cuid", "receipt=abc", 400, "refused: the body is not JSON"},
         {"/buy_virtual_currency.cuid", "", 400, "refused: the body is not JSON"},
         {"/buy_virtual_currency.cuid", deep, 400, "refused: the body is nested deeper than 256 levels"},
+        {"/buy_virtual_currency.cuid", R"({"receipt": ")" + std::string(65537, 'R') + "\"}", 400,
+         "refused: the receipt is longer than 65536 bytes"},
+        {"/buy_virtual_currency.cuid", R"({"receipt": ")" + std::string(4000000, 'R') + "\"}", 400,
+         "refused: the body is longer than a receipt of 65536 bytes"},
         {"/buy_virtual_currency.cuid", R"({"productID": "coins1", "receipt": "UkVD"})", 200, nullptr},
         {player, R"({"goods": )", 400, "POST /user_info refused: the body is not JSON"},
         {player, "[1]", 400, "POST /user_info refused: the body is not a JSON object"},
@@ -102,6 +106,26 @@ TEST(GameServiceEndpoints, BodiesThatCannotBeTakenAreRefusedAlone)
     // Only what was taken counts.
     EXPECT_EQ(endpoints.Receipts(), std::vector<std::string>{"UkVD"});
     EXPECT_EQ(endpoints.Player(), nlohmann::json({{"goods", {1}}}));
+}
+
+// The receipts kept are the newest hundred (each at most as long as the
+// longest allowed, above), so what they hold is bounded whatever is bought.
+TEST(GameServiceEndpoints, TheNewestReceiptsAreKept)
+{
+    GameServiceEndpoints endpoints(kEndpointSecrets, [](const std::string&) {});
+    for (int i = 0; i < 150; ++i)
+    {
+        DoubleAnswer answer;
+        const std::string receipt = "R" + std::to_string(i);
+        endpoints.Respond(EndpointRequest("POST", "/buy_virtual_currency.cuid",
+                                          nlohmann::json{{"receipt", receipt}}.dump()),
+                          answer);
+        ASSERT_EQ(answer.status, 200) << i;
+    }
+    const std::vector<std::string> kept = endpoints.Receipts();
+    ASSERT_EQ(kept.size(), GameServiceEndpoints::kKeptReceipts);
+    EXPECT_EQ(kept.front(), "R50");
+    EXPECT_EQ(kept.back(), "R149");
 }
 
 // Attached to the service, a body that cannot be taken ends that request, not

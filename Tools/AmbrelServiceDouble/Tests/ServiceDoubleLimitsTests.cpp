@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "Tests/Support/TempFolder.h"
@@ -53,6 +54,7 @@ int DaysLeft(X509* certificate)
 using ServiceDoubleLimitsTest = TempFolderTest;
 } // namespace
 
+// Fifty thousand requests, sixteen at most served at once.
 TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
 {
     support::ServiceProcess service({"--plain", "--port-file", PathOf("port"), "--log", PathOf("requests.log"),
@@ -65,15 +67,16 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
     std::atomic<long> mostThreads{0};
     std::vector<std::thread> clients;
     // Asking to keep the connection, or not: the double closes after each answer either way.
-    for (int i = 0; i < 8; ++i)
+    const int kClients = 8, kEach = 6250;
+    for (int i = 0; i < kClients; ++i)
         clients.emplace_back([&, i] {
             const std::string request = std::string("POST /p HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
                                         (i % 2 ? "Connection: keep-alive\r\n" : "") +
                                         "Content-Length: 1000\r\n\r\n" + std::string(1000, 'x');
-            for (int n = 0; n < 400; ++n)
+            for (int n = 0; n < kEach; ++n)
             {
-                answered += support::SendPlain(port, request).Status() == 200;
-                if (n % 50 == 0)
+                answered += support::Exchange(port, request).Status() == 200;
+                if (n % 500 == 0)
                 {
                     const long threads = ProcessStatus(service.pid, "Threads:");
                     for (long seen = mostThreads; threads > seen && !mostThreads.compare_exchange_weak(seen, threads);)
@@ -84,7 +87,7 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
         });
     for (std::thread& client : clients)
         client.join();
-    EXPECT_EQ(answered, 3200);
+    EXPECT_EQ(answered, kClients * kEach);
     // A worker's stack stays mapped until it is joined: these count unjoined workers.
     EXPECT_LT(MemoryMaps(service.pid), mapsAtStart + 100);
     EXPECT_LT(ProcessStatus(service.pid, "VmRSS:"), 64 * 1024) << "kB";
@@ -94,7 +97,7 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
     std::ifstream log(PathOf("requests.log"));
     for (std::string line; std::getline(log, line);)
         ++lines;
-    EXPECT_EQ(lines, 3200u);
+    EXPECT_EQ(lines, size_t(kClients * kEach));
     kill(service.pid, SIGTERM);
     const int status = service.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -142,7 +145,9 @@ TEST_F(ServiceDoubleLimitsTest, AtTheCapTheNextConnectionsWaitTheirTurn)
 }
 
 // Clients that connect and never finish what they started: each costs a
-// worker only until its limit, and the double keeps answering.
+// worker only until its limit (300 ms here; dropped within a margin that
+// stays well below the 5 s a limit not applied would leave them), and the
+// double keeps answering.
 TEST_F(ServiceDoubleLimitsTest, SilentAndStalledClientsAreDroppedAtTheirLimits)
 {
     const struct
@@ -167,6 +172,7 @@ TEST_F(ServiceDoubleLimitsTest, SilentAndStalledClientsAreDroppedAtTheirLimits)
         limits.handshakeMs = 300;
         limits.requestMs = 300;
         service.SetLimits(limits);
+        const auto margin = std::chrono::milliseconds(2700);
         std::vector<int> clients;
         for (int i = 0; i < c.count; ++i)
         {
@@ -176,12 +182,13 @@ TEST_F(ServiceDoubleLimitsTest, SilentAndStalledClientsAreDroppedAtTheirLimits)
             clients.push_back(fd);
         }
         const auto start = std::chrono::steady_clock::now();
-        // Dropped: each client sees its connection end (closed or reset).
+        // Dropped: each client sees its connection end (closed or reset), all
+        // of them within the limit and the margin of their last connection.
         int dropped = 0;
         for (int fd : clients)
         {
             char byte;
-            const auto deadline = start + support::kPatience;
+            const auto deadline = start + std::chrono::milliseconds(limits.requestMs) + margin;
             while (support::WaitReadable(fd, deadline))
                 if (recv(fd, &byte, 1, 0) <= 0)
                 {
@@ -224,7 +231,7 @@ TEST_F(ServiceDoubleLimitsTest, ARefusedPostLeavesTheStateAsItWas)
         "x-ambrel-udid: D1\r\nx-ambrel-secret: " + DoubleSignature(kLimitsSigning, "D1") + "\r\n";
     ASSERT_EQ(post("5.000000", DoubleSignature(kLimitsSigning, "5.000000"), rightIdentity), 200);
     const std::string before = support::ReadText(PathOf("state.json"));
-    ASSERT_NE(before.find("5.0"), std::string::npos) << before;
+    ASSERT_NE(before.find("\"lb\": 5\n"), std::string::npos) << before;
     const struct
     {
         const char* name;
@@ -393,4 +400,148 @@ TEST(ServiceDoubleUrlDecode, EscapesAndPlusSignsAreReadByWhereTheyStand)
         EXPECT_EQ(decoded, c.decoded) << c.text;
         EXPECT_EQ(decoded.find('\0'), std::string::npos) << c.text;
     }
+}
+
+// A head is counted byte for byte (431 past 64 KiB), read strictly (400), and
+// a body is taken only up to its limit (413) and only to its announced length.
+TEST_F(ServiceDoubleLimitsTest, HeadsAndLengthsAreReadStrictlyAndToTheirLimits)
+{
+    ServiceDouble service(false);
+    ASSERT_TRUE(service.IsListening());
+    // "GET /aaa... HTTP/1.1": a head of exactly this many bytes.
+    const auto headOf = [](size_t bytes) {
+        return "GET /" + std::string(bytes - 14, 'a') + " HTTP/1.1\r\n\r\n";
+    };
+    const std::string post = "POST /p HTTP/1.1\r\nHost: h\r\n";
+    const struct
+    {
+        const char* name;
+        std::string sent;
+        int status;
+    } cases[] = {
+        {"a head of 64 KiB", headOf(65536), 200},
+        {"a head a byte longer", headOf(65537), 431},
+        {"a head of 70,000 bytes", headOf(70000), 431},
+        {"a long header", "GET / HTTP/1.1\r\nX: " + std::string(70000, 'x') + "\r\n\r\n", 431},
+        {"a head that never ends", "GET / HTTP/1.1\r\n" + std::string(200000, 'x'), 431},
+        {"no request line", "\r\n\r\n", 400},
+        {"a method alone", "GET\r\n\r\n", 400},
+        {"no version", "GET /\r\n\r\n", 400},
+        {"another version", "GET / HTTP/2.0\r\n\r\n", 400},
+        {"a target that is no path", "GET nothing HTTP/1.1\r\n\r\n", 400},
+        {"two spaces", "GET  / HTTP/1.1\r\n\r\n", 400},
+        {"a header without a colon", "GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400},
+        {"a header without a name", "GET / HTTP/1.1\r\n: x\r\n\r\n", 400},
+        {"a length with text after it", post + "Content-Length: 12abc\r\n\r\n" + std::string(12, 'b'), 400},
+        {"a negative length", post + "Content-Length: -1\r\n\r\n", 400},
+        {"a length with a sign", post + "Content-Length: +3\r\n\r\nabc", 400},
+        {"a hexadecimal length", post + "Content-Length: 0x3\r\n\r\nabc", 400},
+        {"two lengths that differ", post + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+        {"two lengths that agree", post + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 200},
+        {"a length past 16 MiB", post + "Content-Length: 16777217\r\n\r\nabc", 413},
+        {"a length past 64 bits", post + "Content-Length: 99999999999999999999\r\n\r\nabc", 413},
+        {"bytes after the body", post + "Content-Length: 3\r\n\r\nabcdef", 200},
+    };
+    for (const auto& c : cases)
+    {
+        const support::Reply reply = support::SendPlain(service.Port(), c.sent);
+        EXPECT_EQ(reply.Status(), c.status) << c.name << ": " << reply.bytes.substr(0, 80);
+        EXPECT_TRUE(reply.ended) << c.name;
+    }
+    const std::vector<DoubleRequest> kept = service.Requests();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().body, "abc") << "what follows the body is not the body";
+}
+
+// The bodies held at once are bounded over all connections: with one body
+// held by an answer that waits, a second body finds no room and is answered
+// 503 at its time limit, while a request without a body is answered at once.
+TEST_F(ServiceDoubleLimitsTest, BodiesHeldAtOnceAreBoundedOverAllConnections)
+{
+    ServiceDouble service(false);
+    ASSERT_TRUE(service.IsListening());
+    DoubleLimits limits;
+    limits.bodyBytes = 1 << 20;
+    limits.bodiesInFlight = 1 << 20;
+    limits.requestMs = 300;
+    service.SetLimits(limits);
+    DoubleAnswer held;
+    held.hold = true;
+    service.Script("/held", held);
+    const auto postOf = [](const std::string& path, size_t bytes) {
+        return "POST " + path + " HTTP/1.1\r\nContent-Length: " + std::to_string(bytes) + "\r\n\r\n" +
+               std::string(bytes, 'b');
+    };
+    auto first = std::async(std::launch::async, [&] { return support::SendPlain(service.Port(), postOf("/held", 600000)); });
+    ASSERT_TRUE(support::WaitUntil([&] { return service.RequestCount() == 1; }));
+    EXPECT_EQ(support::SendPlain(service.Port(), postOf("/other", 600000)).Status(), 503);
+    EXPECT_EQ(support::SendPlain(service.Port(), "GET /other HTTP/1.1\r\n\r\n").Status(), 200);
+    EXPECT_EQ(support::SendPlain(service.Port(), postOf("/small", 400000)).Status(), 200) << "what room is left is used";
+    service.Release();
+    EXPECT_EQ(first.get().Status(), 200);
+    EXPECT_EQ(support::SendPlain(service.Port(), postOf("/other", 1 << 20)).Status(), 200) << "the room is given back";
+}
+
+// Whatever is posted, and however many at once, the service's memory and its
+// log stay small: 200 receipts of 4 MB (refused: no receipt is that long) and
+// 64 bodies of 16 MB at once to a path it does not know.
+TEST_F(ServiceDoubleLimitsTest, LargePostsLeaveMemoryAndTheLogSmall)
+{
+    std::ofstream(PathOf("settings.json")) << nlohmann::json{{"appId", kLimitsSigning.appId},
+                                                             {"secretKey", kLimitsSigning.secretKey},
+                                                             {"signingConstant1", kLimitsSigning.constant1},
+                                                             {"signingConstant2", kLimitsSigning.constant2},
+                                                             {"baseURL", "https://127.0.0.1/ambrel/"}}
+                                                  .dump();
+    // A long time limit: the bodies wait their turn for room, never long enough to be refused.
+    support::ServiceProcess service({"--plain", "--port-file", PathOf("port"), "--log", PathOf("requests.log"),
+                                     "--settings", PathOf("settings.json"), "--game-endpoints", "--max-requests",
+                                     "2000000000", "--request-timeout", "120"},
+                                    PathOf("errors"));
+    const int port = support::WaitForPortFile(PathOf("port"), service);
+    ASSERT_GT(port, 0) << service.Errors();
+    const long residentAtStart = ProcessStatus(service.pid, "VmRSS:");
+    const auto postOf = [](const std::string& path, const std::string& body) {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string receipt =
+        postOf("/buy_virtual_currency.cuid", R"({"productID": "gems", "receipt": ")" + std::string(4000000, 'R') + "\"}");
+    const std::string large = postOf("/nowhere", std::string(16000000, 'x'));
+    std::atomic<int> refused{0}, answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i)
+        clients.emplace_back([&] {
+            for (int n = 0; n < 25; ++n)
+                refused += support::SendPlain(port, receipt).Status() == 400;
+        });
+    for (std::thread& client : clients)
+        client.join();
+    clients.clear();
+    for (int i = 0; i < 64; ++i)
+        clients.emplace_back([&] { answered += support::SendPlain(port, large).Status() == 200; });
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(refused, 200);
+    EXPECT_EQ(answered, 64);
+    const long peak = ProcessStatus(service.pid, "VmHWM:"), resident = ProcessStatus(service.pid, "VmRSS:");
+    RecordProperty("resident kB at start", int(residentAtStart));
+    RecordProperty("peak resident kB", int(peak));
+    EXPECT_LT(peak, 64 * 1024) << "kB at the peak (" << residentAtStart << " kB at the start)";
+    EXPECT_LT(resident, 64 * 1024) << "kB at the end";
+    EXPECT_LT(std::filesystem::file_size(PathOf("requests.log")), 10u << 20);
+    // Each line says how long the body was and shows its start.
+    size_t lines = 0;
+    std::ifstream log(PathOf("requests.log"));
+    for (std::string line; std::getline(log, line); ++lines)
+    {
+        const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        const bool isReceipt = entry.value("path", "") == "/buy_virtual_currency.cuid";
+        EXPECT_EQ(entry.value("bodyBytes", size_t(0)), isReceipt ? receipt.size() - receipt.find("\r\n\r\n") - 4 : 16000000u);
+        EXPECT_EQ(entry.value("body", std::string()).size(), 4096u);
+    }
+    EXPECT_EQ(lines, 264u);
+    kill(service.pid, SIGTERM);
+    const int status = service.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -38,6 +38,7 @@ protected:
             "leaderboards": [{"id": "lb", "title": "Board", "scores": [{"player": "2", "score": 500}]}],
             "achievements": [{"id": "a1", "title": "First"}]})";
     }
+    void StopMidFlood(int time);
     std::vector<std::string> PlayedArguments() const
     {
         return {"--plain", "--port-file", PathOf("port"), "--settings", PathOf("settings.json"), "--game-endpoints",
@@ -93,7 +94,20 @@ TEST_F(ServiceDoubleStopTest, StopReturnsOnceNoThreadCanCallTheResponder)
 
 // The flood keeps the world's responder busy on every thread when SIGTERM
 // comes: every answer in flight must end before the world is destroyed.
+// Twenty times, each stop coming at another moment of the flood.
 TEST_F(ServiceDoubleStopTest, TheExecutableStoppedMidFloodExitsCleanly)
+{
+    for (int time = 0; time < 20; ++time)
+    {
+        SCOPED_TRACE("stop " + std::to_string(time + 1));
+        std::remove(PathOf("port").c_str());
+        StopMidFlood(time);
+        if (HasFatalFailure() || HasNonfatalFailure())
+            break;
+    }
+}
+
+void ServiceDoubleStopTest::StopMidFlood(int time)
 {
     support::ServiceProcess service(PlayedArguments(), PathOf("errors"));
     const int port = support::WaitForPortFile(PathOf("port"), service);
@@ -108,10 +122,11 @@ TEST_F(ServiceDoubleStopTest, TheExecutableStoppedMidFloodExitsCleanly)
                                             "GET /achievement_data?sig=" + DoubleSignature(kStopSigning, "") +
                                                 " HTTP/1.1\r\n\r\n"};
             for (int n = 0; flooding; ++n)
-                if (support::SendPlain(port, requests[size_t(n) % std::size(requests)]).Status() == 200)
+                if (support::Exchange(port, requests[size_t(n) % std::size(requests)]).Status() == 200)
                     ++answered;
         });
-    const bool busy = support::WaitUntil([&] { return answered >= 320; });
+    // Each time a little later into the flood.
+    const bool busy = support::WaitUntil([&] { return answered >= 100 + 20 * time; });
     kill(service.pid, SIGTERM);
     const int status = service.Wait();
     flooding = false;

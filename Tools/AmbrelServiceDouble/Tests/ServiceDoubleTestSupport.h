@@ -115,6 +115,39 @@ inline Reply SendPlain(int port, const std::string& bytes)
     return reply;
 }
 
+// Sends a whole request over plain TCP and reads to the end without closing
+// the sending side first: the double closes first, as after every answer, so
+// the waiting state of closed connections stays on its side and a flood of
+// tens of thousands of requests does not use up this side's local ports.
+inline Reply Exchange(int port, const std::string& bytes)
+{
+    Reply reply;
+    const int fd = Connect(port);
+    if (fd < 0)
+        return reply;
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const ssize_t sent = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (sent <= 0)
+            break;
+        at += size_t(sent);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    char buffer[16384];
+    while (WaitReadable(fd, deadline))
+    {
+        const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+        {
+            reply.ended = true;
+            break;
+        }
+        reply.bytes.append(buffer, size_t(got));
+    }
+    close(fd);
+    return reply;
+}
+
 // The same over TLS (the double's certificate is not checked: these tests
 // are about what the double does with what it is sent).
 inline Reply SendTls(int port, const std::string& bytes)
@@ -250,6 +283,7 @@ inline bool HasSanitizerReport(const std::string& errors)
 {
     return errors.find("ERROR: AddressSanitizer") != std::string::npos ||
            errors.find("ERROR: LeakSanitizer") != std::string::npos ||
+           errors.find("WARNING: ThreadSanitizer") != std::string::npos ||
            errors.find("runtime error:") != std::string::npos;
 }
 } // namespace ServiceDoubleTestSupport

@@ -337,6 +337,10 @@ TEST_F(ServiceDoubleTest, ExecutableRefusesBadInputsWithTheirReasons)
     const std::string wrongStatus = m_Folder + "/status.json", wrongHeaders = m_Folder + "/headers.json";
     std::ofstream(wrongStatus) << R"({"/x": {"status": "200"}})";
     std::ofstream(wrongHeaders) << R"({"/x": {"headers": ["a"]}})";
+    const std::string wideStatus = m_Folder + "/wide-status.json", negativeDelay = m_Folder + "/delay.json";
+    // Whole numbers, but none an int or an HTTP status holds.
+    std::ofstream(wideStatus) << R"({"/x": {"status": 4294967496}})";
+    std::ofstream(negativeDelay) << R"({"/x": {"delayMs": -5}})";
     struct Case
     {
         std::vector<std::string> arguments;
@@ -353,6 +357,17 @@ TEST_F(ServiceDoubleTest, ExecutableRefusesBadInputsWithTheirReasons)
         {{"--lifetime", "1e300"}, 2, "--lifetime '1e300': expects seconds above 0"},
         {{"--lifetime", "5s"}, 2, "--lifetime '5s': expects seconds above 0"},
         {{"--max-requests", "99999999999"}, 2, "--max-requests '99999999999': expects a whole number"},
+        // Numbers are read whole and in decimal: no sign, space, exponent or hexadecimal.
+        {{"--max-requests", "+5"}, 2, "--max-requests '+5': expects a whole number"},
+        {{"--max-requests", " 5"}, 2, "--max-requests ' 5': expects a whole number"},
+        {{"--port", "0x50"}, 2, "--port '0x50': expects a port"},
+        {{"--lifetime", "0x10"}, 2, "--lifetime '0x10': expects seconds above 0"},
+        {{"--lifetime", "1e3"}, 2, "--lifetime '1e3': expects seconds above 0"},
+        {{"--lifetime", " 5"}, 2, "--lifetime ' 5': expects seconds above 0"},
+        {{"--lifetime", "5."}, 2, "--lifetime '5.': expects seconds above 0"},
+        {{"--request-timeout", "-1"}, 2, "--request-timeout '-1': expects seconds above 0"},
+        {{"--script", wideStatus}, 1, "the script's entry for /x: \"status\" is not from 100 to 599"},
+        {{"--script", negativeDelay}, 1, "the script's entry for /x: \"delayMs\" is not from 0 to 3600000"},
         {{"--port-file", folder}, 1, "could not write the port file " + folder + ": is a folder"},
         {{"--port-file", pipe}, 1, "could not write the port file " + pipe + ": is not a regular file"},
     };

@@ -172,10 +172,27 @@ TEST_F(ServiceWorldTest, ARequestThatCannotBeTakenIsRefusedAlone)
         {Request("POST", Award("a%C3")),
          "POST /achievement_obtained refused: the achievement id is not UTF-8"},
         // 2^63 and beyond: no 64-bit score, and shown once as the lowest number there is.
-        {Request("POST", Score("9223372036854775808.000000")), "beyond a 64-bit whole number"},
-        {Request("POST", Score("-1e19")), "beyond a 64-bit whole number"},
-        {Request("POST", Score("1e300")), "beyond a 64-bit whole number"},
-        {Request("POST", Score("many")), "needs a leaderboard id and a number"},
+        {Request("POST", Score("9223372036854775808.000000")), "the score 9223372036854775808.000000 is beyond"},
+        {Request("POST", Score("9223372036854775808")), "beyond a 64-bit whole number"},
+        {Request("POST", Score("-9223372036854775809")), "beyond a 64-bit whole number"},
+        {Request("POST", Score("99999999999999999999999")), "beyond a 64-bit whole number"},
+        // A decimal number, all of the text: nothing read loosely into one.
+        {Request("POST", Score("12abc")), "the score 12abc is not a decimal number"},
+        {Request("POST", Score("0x10")), "the score 0x10 is not a decimal number"},
+        {Request("POST", Score("12.5x")), "the score 12.5x is not a decimal number"},
+        {Request("POST", Score("1.2.3")), "not a decimal number"},
+        {Request("POST", Score("-1e19")), "not a decimal number"},
+        {Request("POST", Score("1e300")), "not a decimal number"},
+        {Request("POST", Score("many")), "not a decimal number"},
+        {Request("POST", Score("")), "not a decimal number"},
+        {Request("POST", Score("-")), "not a decimal number"},
+        {Request("POST", Score("5.")), "not a decimal number"},
+        {Request("POST", Score(".0")), "not a decimal number"},
+        {Request("POST", Score("+5")), "not a decimal number"},
+        {Request("POST", Score(" 5")), "not a decimal number"},
+        {Request("POST", Score("5 ")), "not a decimal number"},
+        {Request("POST", "/leaderboard_score_obtained?value=5&sig=" + DoubleSignature(kSecrets, "5")),
+         "needs a leaderboard id"},
         // Rows link through the host the client named.
         {[]
          {
@@ -205,11 +222,58 @@ TEST_F(ServiceWorldTest, ARequestThatCannotBeTakenIsRefusedAlone)
     EXPECT_TRUE(world->State()["scores"].empty()) << world->State().dump();
     EXPECT_TRUE(world->State()["achievements"].empty()) << world->State().dump();
     EXPECT_FALSE(std::filesystem::exists(PathOf("state.json")));
-    // The highest score below 2^63 is one; it is shown digit for digit.
-    EXPECT_EQ(Ask(*world, "POST", Score("9223372036854774784.000000")).status, 200);
-    EXPECT_NE(Ask(*world, "GET", "/profile.cuid").body.find("Best in Board: 9,223,372,036,854,774,784"),
-              std::string::npos);
-    EXPECT_EQ(Ask(*world, "POST", Score("-9223372036854775808.000000", "low")).status, 200);
+}
+
+// A posted score is kept exactly as the whole number it was sent as, to the
+// ends of 64 bits: kept in the state, shown in the pages and the board's data.
+TEST_F(ServiceWorldTest, APostedScoreIsKeptExactly)
+{
+    const struct
+    {
+        const char* sent;
+        int64_t kept;
+        const char* shown;
+    } cases[] = {
+        {"9223372036854775807", INT64_MAX, "9,223,372,036,854,775,807"},
+        {"9007199254740993", 9007199254740993, "9,007,199,254,740,993"}, // 2^53 + 1: no double holds it
+        {"9223372036854775807.000000", INT64_MAX, "9,223,372,036,854,775,807"},
+        {"-9223372036854775808.000000", INT64_MIN, "-9,223,372,036,854,775,808"},
+        {"-0.000000", 0, "0"},
+        {"0042", 42, "42"},
+        {"700.000000", 700, "700"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sent);
+        std::unique_ptr<ServiceWorld> world = Start();
+        const std::string board = "b" + std::to_string(++n);
+        ASSERT_EQ(Ask(*world, "POST", Score(c.sent, board)).status, 200);
+        const nlohmann::json kept = world->State()["scores"][board];
+        EXPECT_TRUE(kept.is_number_integer()) << kept.dump();
+        EXPECT_EQ(kept.get<int64_t>(), c.kept);
+        EXPECT_EQ(nlohmann::json::parse(Read("state.json"))["scores"][board].get<int64_t>(), c.kept);
+        EXPECT_EQ(Start()->State()["scores"][board].get<int64_t>(), c.kept);
+        EXPECT_NE(Ask(*world, "GET", "/profile.cuid").body.find("Best in " + board + ": " + c.shown + "\""),
+                  std::string::npos);
+        const std::string data = Ask(*world, "GET",
+                                     "/leaderboard_data?gameConfigID=" + board + "&sig=" +
+                                         DoubleSignature(kSecrets, board) + "&curUser=1")
+                                     .body;
+        EXPECT_EQ(nlohmann::json::parse(data)["data"]["user"]["score"].get<int64_t>(), c.kept) << data;
+        std::filesystem::remove(PathOf("state.json"));
+    }
+    // One above the best by the last unit counts as better; the same score changes nothing.
+    std::unique_ptr<ServiceWorld> world = Start();
+    ASSERT_EQ(Ask(*world, "POST", Score("9007199254740992")).status, 200);
+    ASSERT_EQ(Ask(*world, "POST", Score("9007199254740993")).status, 200);
+    EXPECT_EQ(world->State()["scores"]["lb"].get<int64_t>(), 9007199254740993);
+    // A time-based board's fraction, as the SDK prints it, is kept as that number.
+    ASSERT_EQ(Ask(*world, "POST", Score("12.250000", "time")).status, 200);
+    ASSERT_EQ(Ask(*world, "POST", Score("12.240000", "time")).status, 200);
+    EXPECT_EQ(world->State()["scores"]["time"].get<double>(), 12.25);
+    ASSERT_EQ(Ask(*world, "POST", Score("12.500001", "time")).status, 200);
+    EXPECT_EQ(world->State()["scores"]["time"].get<double>(), 12.500001);
 }
 
 // A world whose award could never be won by its id is refused at the start,
@@ -228,6 +292,46 @@ TEST_F(ServiceWorldTest, AWorldWithAnAwardWithoutATextIdIsRefused)
                                ": achievements[1] is not an object with a text \"id\"")
             << list;
     }
+}
+
+// The world's own loaders read through the one whole-file reader and bound
+// the nesting themselves, whoever calls them: a FIFO or a folder is refused
+// without a wait, a text nested too deep without a parse, and neither is
+// moved or changed.
+TEST_F(ServiceWorldTest, TheLoadersRefuseWhatWouldBlockOrNestTooDeep)
+{
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(PathOf("folder"));
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::ofstream(PathOf("deep-world.json")) << R"({"player": {"id": "1"}, "news": )" << deep << "}";
+    const std::string deepState = R"({"scores": {}, "achievements": [], "x": )" + deep + "}";
+    std::ofstream(PathOf("deep-state.json")) << deepState;
+    const struct
+    {
+        bool world;
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {true, fifo, "cannot read the world file " + fifo + ": is not a regular file"},
+        {true, PathOf("folder"), "cannot read the world file " + PathOf("folder") + ": is a folder"},
+        {true, PathOf("deep-world.json"),
+         "the world file " + PathOf("deep-world.json") + " is not JSON it can read: is nested deeper than 256 levels"},
+        {false, fifo, "cannot read the state file " + fifo + ": is not a regular file"},
+        {false, PathOf("folder"), "cannot read the state file " + PathOf("folder") + ": is a folder"},
+        {false, PathOf("deep-state.json"),
+         "the state file " + PathOf("deep-state.json") + " is nested deeper than 256 levels; remove it"},
+    };
+    for (const auto& c : cases)
+    {
+        ServiceWorld world(kSecrets);
+        std::string problem;
+        EXPECT_FALSE(c.world ? world.LoadWorld(c.path, problem) : world.LoadState(c.path, problem)) << c.path;
+        EXPECT_EQ(problem.compare(0, c.said.size(), c.said), 0) << problem;
+    }
+    EXPECT_EQ(Read("deep-state.json"), deepState);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("deep-state.json.unreadable-1")));
 }
 
 // A world's figures are the world author's: shown whole however large,
@@ -304,7 +408,7 @@ TEST_F(ServiceWorldTest, AnUnreadableStateIsMovedAsideWhole)
         EXPECT_TRUE(world->State()["scores"].empty()) << c.text;
         // The next post writes a fresh state beside the one set aside.
         Ask(*world, "POST", Score("5.000000"));
-        EXPECT_NE(Read("state.json").find("\"lb\": 5.0"), std::string::npos) << Read("state.json");
+        EXPECT_NE(Read("state.json").find("\"lb\": 5\n"), std::string::npos) << Read("state.json");
         EXPECT_EQ(Read(aside), c.text);
         remove(PathOf("state.json").c_str());
     }
