@@ -73,12 +73,21 @@ echo "an earlier run's data" >"$here/Data/$marker"
 echo "an earlier frame" >"$here/last-frame.png"
 echo "an earlier preference" >"$here/player/Library/Preferences"
 echo "my notes" >"$here/notes.txt"
-python3 -c 'import socket, sys, time
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen()
-print(s.getsockname()[1], flush=True)
-time.sleep(600)' >"$work/held-port" &
+# (Below the system's range, as the run's own ports are, so that no outgoing connection takes it
+# once it is let go.)
+python3 -c 'import random, socket, sys, time
+low = int(sys.argv[1])
+for port in random.sample(range(max(1024, low - 12000), low), 200):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        s.close()
+        continue
+    s.listen()
+    print(port, flush=True)
+    time.sleep(600)
+    break' "$low" >"$work/held-port" &
 held_pid=$!
 for _ in $(seq 1 600); do
     [ -s "$work/held-port" ] && break
