@@ -185,8 +185,8 @@ own "$cases/hard-link" player player/Documents service
 ln "$outside/datastore" "$cases/hard-link/player/Documents/DataStore"
 refused hard-link "player/Documents/DataStore has another name"
 # A folder at a name the run keeps a file at.
-for name in service/requests.log service/port service/service.out service/settings.json player/Store last-frame.png \
-    AmbrelTheme.ambreltheme; do
+for name in service/requests.log service/port service/listening-port service/service.out service/settings.json \
+    player/Store last-frame.png AmbrelTheme.ambreltheme; do
     folder="$cases/folder-at-${name//\//-}"
     own "$folder" player service
     mkdir -p "$folder/$name"
@@ -247,7 +247,7 @@ def wait_until(condition, seconds):
     return True
 # The files of a run that a second run on its folder could remove, replace or change.
 def run_files(out):
-    names = ["Data", "Data/mainData", "Data/.made-by-scripts-run", "service/ca.pem", "service/port",
+    names = ["Data", "Data/mainData", "Data/.made-by-scripts-run", "service/ca.pem", "service/port", "service/listening-port",
              "service/identity", "service/settings.json", "player/Store",
              "AmbrelTheme.ambreltheme", "run-tap.replay", ".scripts-run-files"]
     seen = {}
