@@ -42,7 +42,6 @@ mkdir -p "$checkout" "$here" "$outside" "$cases" "$work/home"
 cp -R "$root/scripts" "$root/Data" "$checkout/"
 ln -s "$root/Scripts" "$checkout/Scripts"
 run="$checkout/scripts/run"
-tmp_before=$(ls -A /tmp | sort)
 
 fail() {
     echo "FAILED: $1"
@@ -355,12 +354,19 @@ done
 (cd "$here" && RUN_OUT=kill "${run_env[@]}" timeout -k 5 120 "$run" --frames 5 >"$work/after-kill.out" \
     2>"$work/after-kill.err") || fail "the run after the one killed outright exited with $?"
 
-# Nothing in the home (the sound library's runtime folders in /tmp are linked from there), nothing
-# of the runs' in /tmp (which other programs share), the checkout as it was.
+# The CAs of the RUN_OUT=. runs and of the one after the SIGKILL, like those of the signalled runs:
+# in the output folder, and nowhere in /tmp (two levels down).
+for ca in "$here/service/ca.pem" "$here/kill/service/ca.pem"; do
+    [ -f "$ca" ] || fail "no CA in $ca"
+    copies=$(find /tmp -maxdepth 2 -type f -size "$(stat -c %s "$ca")c" -readable 2>/dev/null |
+        while read -r file; do cmp -s "$ca" "$file" && echo "$file"; done)
+    [ -z "$copies" ] || fail "a run left its CA in $copies"
+done
+# Nothing in the home: the sound library's runtime folders in /tmp are linked from there, so
+# none there is the runs' (other programs share /tmp, so a new entry is not by itself the runs';
+# their CAs were looked for in it above). The checkout as it was.
 written=$(cd "$work/home" && find . -mindepth 1 | head -5)
 [ -z "$written" ] || fail "the runs wrote in their home folder: $written"
-left=$(comm -13 <(echo "$tmp_before") <(ls -A /tmp | sort) | grep -E '^(service-double-|\.?scripts-run)')
-[ -z "$left" ] || fail "the runs left in /tmp: $left"
 [ "$(snapshot "$checkout")" = "$checkout_before" ] ||
     fail "the checkout changed: $(diff <(echo "$checkout_before") <(snapshot "$checkout") | head -10)"
 echo "run script cases passed"
