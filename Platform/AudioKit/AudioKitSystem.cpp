@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "Platform/AudioKit/AudioKitLocal.h"
 
@@ -27,8 +28,26 @@ DefaultOutput& GetDefaultOutput()
     return output;
 }
 
+// Where the environment names no sound session (no XDG_RUNTIME_DIR, as under
+// ssh, cron or in a container), the sound servers' client libraries, reached
+// through SDL or ALSA, make a runtime folder in /tmp, link it from the home and
+// may start a server of their own: nobody listens there, so no device is used,
+// unless the user names a server (PULSE_SERVER) or a driver (SDL_AUDIODRIVER).
+bool SoundSessionNamed()
+{
+    for (const char* name : {"XDG_RUNTIME_DIR", "PULSE_SERVER", "SDL_AUDIODRIVER"})
+    {
+        const char* value = getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
 bool SdlAudioAvailable()
 {
+    if (!SoundSessionNamed())
+        return false;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     return SDL_GetNumAudioDevices(0) > 0;

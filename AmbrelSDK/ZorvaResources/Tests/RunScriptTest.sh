@@ -1,33 +1,44 @@
 #!/usr/bin/env bash
 # scripts/run as a person starts it from a folder of their own, with what is
-# built (RUN_NO_BUILD=1), headless. It runs from a copy of the checkout's
+# built (RUN_NO_BUILD=1), headless, in the environment a person's shell has
+# (no XDG_RUNTIME_DIR, no TMPDIR). It runs from a copy of the checkout's
 # scripts and Data (the rest linked), so a run that reached the checkout would
 # change the copy, never the real one:
-#   1. RUN_OUT=. makes the data, the player's home and the service's folder in
-#      the working folder; links it finds at settings.json and service.out
-#      are replaced, the files they lead to left as they were; the folder's
-#      remembered port being taken, the service listens on another and the
-#      log says so; the checkout is untouched;
-#   2. RUN_OUT=<a folder holding a Data folder of its own> is refused with a
-#      message, and nothing in that folder changes;
-#   3. a damaged identity file fails the run at once, naming the file and how
-#      to mend it; a state file that is a FIFO does not hang the start: the
-#      run ends within its bound, saying what failed, and no service is left;
+#   1. RUN_OUT=. in a folder an earlier run used before the run kept a lock
+#      (its Data marked, its player and service folders not): the run takes
+#      them on and plays; the folder's remembered port being taken, the
+#      service listens on another, the log says so and the folder keeps its
+#      port, on which the next run, finding it free, listens again; a file of
+#      the person's beside the run's stays as it was;
+#   2. a table of output folders the run refuses, each with a message naming
+#      what it found, leaving the folder and what its links lead to as they
+#      were, byte for byte: someone's own Data, player or service folder (the
+#      foreign service and player files of a person), links in the player's
+#      and the service's folders (symbolic, or a second name of a file), a
+#      folder at each name the run writes a file at, files beside the run's
+#      folders that it did not write or that changed since, someone's file at
+#      the lock's name, a damaged identity;
+#   3. a state file that is a FIFO does not hang the start: the run ends
+#      within its bound, saying what failed, and no service is left;
 #   4. SIGTERM and SIGHUP to the script, Ctrl-C (SIGINT to its process group)
 #      and SIGKILL while it plays, and SIGTERM while it makes the data (the
 #      service already started), each with a relative RUN_OUT (made under the
 #      working folder): within 5 s no player, data tool or service of the run
-#      is left, the script ended by that signal, and nothing of the run is in
-#      /tmp.
-# The runs see a home of their own, which must stay empty.
+#      is left, the script ended by that signal, the service's CA is in the
+#      output folder and nowhere in /tmp, and the port the folder was given is
+#      below the range the system hands to outgoing connections; while the
+#      SIGTERM run plays, a second run on its folder is refused, naming the
+#      first's process, and changes none of its files; the SIGKILL run's lock
+#      does not hold the next run on its folder.
+# The runs see a home of their own, which must stay empty: the sound library,
+# with no runtime folder named, once kept one there (linked to /tmp).
 #   RunScriptTest.sh <build folder> <work folder>
 set -u
 build=$1 work=$2
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 rm -rf "$work"
-checkout="$work/checkout" here="$work/here" outside="$work/outside"
-mkdir -p "$checkout" "$here" "$outside" "$work/home" "$work/runtime" "$work/tmp"
-chmod 700 "$work/runtime"
+checkout="$work/checkout" here="$work/here" outside="$work/outside" cases="$work/cases"
+mkdir -p "$checkout" "$here" "$outside" "$cases" "$work/home"
 cp -R "$root/scripts" "$root/Data" "$checkout/"
 ln -s "$root/Scripts" "$checkout/Scripts"
 run="$checkout/scripts/run"
@@ -42,30 +53,40 @@ fail() {
     exit 1
 }
 
-# The runs' environment: no display, a home and a runtime folder of their own
-# (a login session has one; the sound library keeps its sockets there), and
-# their own temporary folder.
+# The runs' environment: no display, and what a person's shell over ssh or
+# cron has: a home (the test's), no runtime folder, no temporary folder named.
 run_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u ZORVA_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME
-    -u ZORVA_AMBREL_SETTINGS -u ZORVA_CA_FILE HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-    TMPDIR="$work/tmp" RUN_NO_BUILD=1 BUILD_DIR="$build")
-# Every file of a folder, with its kind and digest.
+    -u XDG_RUNTIME_DIR -u TMPDIR -u PULSE_SERVER -u PULSE_RUNTIME_PATH -u SDL_AUDIODRIVER
+    -u ZORVA_AMBREL_SETTINGS -u ZORVA_CA_FILE -u ZORVA_STORE HOME="$work/home" RUN_NO_BUILD=1 BUILD_DIR="$build")
+# Every entry of a folder, with its kind, mode, link target and digest.
 snapshot() {
-    (cd "$1" && find . -printf '%p %y\n' | sort && find . -type f -exec md5sum {} + | sort)
+    (cd "$1" && find . -printf '%p %y %m %n %l\n' | sort && find . -type f -exec md5sum {} + | sort)
 }
 checkout_before=$(snapshot "$checkout")
+low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range)
+marker=.made-by-scripts-run
 
-# 1. RUN_OUT=. with links at two of the names the run writes, and the port it remembers held by another.
-mkdir -p "$here/service"
-echo "not the run's" >"$outside/settings"
-echo "not the run's either" >"$outside/output"
-ln -s "$outside/settings" "$here/service/settings.json"
-ln -s "$outside/output" "$here/service/service.out"
-python3 -c 'import socket, sys, time
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen()
-print(s.getsockname()[1], flush=True)
-time.sleep(600)' >"$work/held-port" &
+# 1. RUN_OUT=. in an earlier run's folder, the port it remembers held by another program.
+mkdir -p "$here/Data" "$here/service" "$here/player/Library"
+echo "an earlier run's data" >"$here/Data/$marker"
+echo "an earlier frame" >"$here/last-frame.png"
+echo "an earlier preference" >"$here/player/Library/Preferences"
+echo "my notes" >"$here/notes.txt"
+# (Below the system's range, as the run's own ports are, so that no outgoing connection takes it
+# once it is let go.)
+python3 -c 'import random, socket, sys, time
+low = int(sys.argv[1])
+for port in random.sample(range(max(1024, low - 12000), low), 200):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        s.close()
+        continue
+    s.listen()
+    print(port, flush=True)
+    time.sleep(600)
+    break' "$low" >"$work/held-port" &
 held_pid=$!
 for _ in $(seq 1 600); do
     [ -s "$work/held-port" ] && break
@@ -79,38 +100,121 @@ echo "$held" >"$here/service/port"
 kill "$held_pid"
 wait "$held_pid" 2>/dev/null
 held_pid=""
-[ -f "$here/Data/.made-by-scripts-run" ] && [ -f "$here/Data/mainData" ] || fail "RUN_OUT=. made no data in the working folder"
-[ -d "$here/player/Library" ] || fail "the player's home is not in the output folder"
-[ "$(cat "$outside/settings")" = "not the run's" ] && [ "$(cat "$outside/output")" = "not the run's either" ] ||
-    fail "the run wrote through a link: $(cat "$outside/settings" "$outside/output")"
-[ ! -L "$here/service/settings.json" ] && [ ! -L "$here/service/service.out" ] || fail "the links were kept"
+[ -f "$here/Data/$marker" ] && [ -f "$here/Data/mainData" ] || fail "RUN_OUT=. made no data in the working folder"
+[ -f "$here/player/$marker" ] && [ -f "$here/service/$marker" ] || fail "the earlier run's folders were not taken on"
+[ "$(cat "$here/notes.txt")" = "my notes" ] || fail "the person's file beside the run's changed"
+[ "$(head -c 8 "$here/last-frame.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "the earlier run's last frame was not replaced by this run's"
 [ "$(stat -c %a "$here/service/settings.json")" = 600 ] || fail "the settings are not private"
-port=$(cat "$here/service/port")
+port=$(sed -n 's#.*"baseURL": "https://127.0.0.1:\([0-9]*\)/".*#\1#p' "$here/service/settings.json")
 [ -n "$port" ] && [ "$port" != "$held" ] || fail "the service's port: '$port' (held: $held)"
-grep -q "scripts/run: port $held is taken; the local service listens on $port now" "$work/dot.err" ||
+grep -q "scripts/run: port $held is taken; the local service listens on $port for this run" "$work/dot.err" ||
     fail "the log does not say that port $held is taken"
-grep -q "\"baseURL\": \"https://127.0.0.1:$port/\"" "$here/service/settings.json" || fail "the settings lack port $port"
+grep -q "127.0.0.1:$port; its files are in" "$work/dot.err" || fail "the log does not name port $port"
+[ "$(cat "$here/service/port")" = "$held" ] || fail "the folder gave up its port $held for $(cat "$here/service/port")"
+# The port free again: the next run listens there.
+(cd "$here" && RUN_OUT=. "${run_env[@]}" timeout -k 5 120 "$run" --frames 5 >"$work/dot-again.out" \
+    2>"$work/dot-again.err") || fail "the second RUN_OUT=. run exited with $?"
+grep -q "listens on 127.0.0.1:$held; its files are in" "$work/dot-again.err" && ! grep -q "is taken" "$work/dot-again.err" ||
+    fail "the second run did not listen on the folder's port $held again"
+[ "$(cat "$here/notes.txt")" = "my notes" ] || fail "the person's file beside the run's changed"
 
-# 2. A folder with a Data folder of its own.
-mkdir -p "$work/foreign/Data"
-echo "my data" >"$work/foreign/Data/mine.txt"
-echo "my notes" >"$work/foreign/notes.txt"
-foreign_before=$(snapshot "$work/foreign")
-(cd "$here" && RUN_OUT="$work/foreign" "${run_env[@]}" timeout -k 5 60 "$run" >"$work/foreign.out" 2>"$work/foreign.err")
-status=$?
-[ "$status" = 1 ] || fail "RUN_OUT with a Data folder of its own exited with $status"
-grep -q "^scripts/run: $work/foreign/Data was not made by scripts/run" "$work/foreign.err" ||
-    fail "no message for the Data folder of its own"
-[ "$(snapshot "$work/foreign")" = "$foreign_before" ] || fail "the folder with its own Data changed"
+# 2. Output folders the run refuses. own <folder> <names...>: folders the run made (their marker).
+own() {
+    local folder=$1 name
+    shift
+    for name in "$@"; do
+        mkdir -p "$folder/$name"
+        echo "made by scripts/run" >"$folder/$name/$marker"
+    done
+}
+# refused <case> <what the message says after "scripts/run: <the case's folder>/">: the run on
+# that folder (prepared by the caller) ends with status 1 and that message, the folder and
+# what lies outside it as they were. Each case's faults are collected in table_faults.
+table_faults=""
+refused() {
+    local folder="$cases/$1" before outside_before status faults=""
+    before=$(snapshot "$folder")
+    outside_before=$(snapshot "$outside")
+    (cd "$here" && RUN_OUT="$folder" "${run_env[@]}" timeout -k 5 60 "$run" --frames 5 >"$work/$1.out" \
+        2>"$work/$1.err")
+    status=$?
+    [ "$status" = 1 ] || faults+=" exited with $status;"
+    grep -qF "scripts/run: $folder/$2" "$work/$1.err" || faults+=" did not say '$2' ($(head -c 300 "$work/$1.err"));"
+    [ "$(snapshot "$folder")" = "$before" ] ||
+        faults+=" the folder changed: $(diff <(echo "$before") <(snapshot "$folder") | head -6 | tr '\n' ' ');"
+    [ "$(snapshot "$outside")" = "$outside_before" ] || faults+=" what lies outside it changed;"
+    if [ -n "$faults" ]; then
+        table_faults+="
+  $1:$faults"
+    else
+        echo "refused: $1"
+    fi
+}
+mkdir -p "$outside/documents" "$outside/library"
+echo "someone's document" >"$outside/documents/mine"
+echo "not the run's" >"$outside/settings"
+echo "someone's store" >"$outside/datastore"
 
-# 3. A damaged identity; a state file that is a FIFO.
-mkdir -p "$here/damaged/service" "$here/fifo/service"
-echo "half a key" >"$here/damaged/service/identity"
-(cd "$here" && RUN_OUT=damaged "${run_env[@]}" timeout -k 5 60 "$run" >"$work/damaged.out" 2>"$work/damaged.err")
-status=$?
-[ "$status" = 1 ] && grep -q "^scripts/run: $here/damaged/service/identity is damaged.* Remove it to make a new one" \
-    "$work/damaged.err" || fail "the damaged identity (status $status): $(cat "$work/damaged.err")"
-[ ! -e "$here/damaged/Data" ] || fail "the run with the damaged identity went on"
+# A person's own service and player folders (their mode kept too), and someone's data.
+mkdir -p "$cases/foreign/service" "$cases/foreign/player"
+for file in service/requests.log service/port service/service.out player/Store; do
+    echo mine >"$cases/foreign/$file"
+done
+chmod 755 "$cases/foreign/service"
+refused foreign "player was not made by scripts/run"
+own "$cases/foreign-service" player
+mkdir -p "$cases/foreign-service/service"
+echo 4000 >"$cases/foreign-service/service/port"
+refused foreign-service "service was not made by scripts/run"
+mkdir -p "$cases/foreign-data/Data"
+echo "my data" >"$cases/foreign-data/Data/mine.txt"
+refused foreign-data "Data was not made by scripts/run"
+# Links in the run's own folders, which would lead the player's or the service's writes outside.
+own "$cases/documents-link" player service
+ln -s "$outside/documents" "$cases/documents-link/player/Documents"
+refused documents-link "player/Documents is a symbolic link"
+own "$cases/library-link" player service
+ln -s "$outside/library" "$cases/library-link/player/Library"
+refused library-link "player/Library is a symbolic link"
+own "$cases/settings-link" player service
+ln -s "$outside/settings" "$cases/settings-link/service/settings.json"
+refused settings-link "service/settings.json is a symbolic link"
+own "$cases/hard-link" player player/Documents service
+ln "$outside/datastore" "$cases/hard-link/player/Documents/DataStore"
+refused hard-link "player/Documents/DataStore has another name"
+# A folder at a name the run keeps a file at.
+for name in service/requests.log service/port service/listening-port service/service.out service/settings.json \
+    player/Store last-frame.png AmbrelTheme.ambreltheme; do
+    folder="$cases/folder-at-${name//\//-}"
+    own "$folder" player service
+    mkdir -p "$folder/$name"
+    echo mine >"$folder/$name/inside"
+    refused "folder-at-${name//\//-}" "$name is a folder, where the run keeps a file of that name"
+done
+# Files beside the run's folders that it did not write, or that changed since it did; a lock file of someone's.
+for name in last-frame.png AmbrelTheme.ambreltheme run-tap.replay; do
+    mkdir -p "$cases/foreign-$name"
+    echo mine >"$cases/foreign-$name/$name"
+    refused "foreign-$name" "$name is not the file scripts/run wrote there"
+done
+own "$cases/changed-replay" player service
+echo "changed" >"$cases/changed-replay/run-tap.replay"
+echo "$(printf '300 began 0 240 160\n306 ended 0 240 160\n' | md5sum | cut -d' ' -f1) run-tap.replay" \
+    >"$cases/changed-replay/.scripts-run-files"
+refused changed-replay "run-tap.replay is not the file scripts/run wrote there"
+mkdir -p "$cases/foreign-lock"
+echo mine >"$cases/foreign-lock/.scripts-run.lock"
+refused foreign-lock ".scripts-run.lock is not the lock file scripts/run keeps"
+own "$cases/damaged" player service
+echo "half a key" >"$cases/damaged/service/identity"
+refused damaged "service/identity is damaged"
+grep -qF "Remove it to make a new one" "$work/damaged.err" || table_faults+="
+  damaged: the message does not say how to mend it"
+[ -z "$table_faults" ] || fail "output folders the run should have refused:$table_faults"
+
+# 3. A state file that is a FIFO.
+own "$here/fifo" player service
 mkfifo "$here/fifo/service/state.json"
 (cd "$here" && RUN_OUT=fifo RUN_SERVICE_TIMEOUT=2 "${run_env[@]}" timeout -k 5 60 "$run" >"$work/fifo.out" \
     2>"$work/fifo.err")
@@ -118,10 +222,10 @@ status=$?
 [ "$status" = 1 ] && grep -q "^scripts/run: the local service \(did not start\|ended at its start\)" "$work/fifo.err" ||
     fail "the state file that is a FIFO (status $status)"
 
-# 4. The signals, and what is left of the runs of 3. ps lists the processes whose arguments name the output folder.
-python3 - "$run" "$here" "$checkout/Data/Game/Game.json" "${run_env[@]}" <<'PY' || fail "see above"
+# 4. The signals, and what is left of the run of 3. ps lists the processes whose arguments name the output folder.
+python3 - "$run" "$here" "$low" "${run_env[@]}" <<'PY' || fail "see above"
 import glob, os, signal, subprocess, sys, time
-run, here, description, env_args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+run, here, low, env_args = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 def processes(folder):
     found = []
     for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
@@ -140,9 +244,34 @@ def wait_until(condition, seconds):
             return False
         time.sleep(0.02)
     return True
-for folder in ("damaged", "fifo"):
-    if processes(here + "/" + folder):
-        sys.exit("processes of the %s run are left: %s" % (folder, processes(here + "/" + folder)))
+# The files of a run that a second run on its folder could remove, replace or change.
+def run_files(out):
+    names = ["Data", "Data/mainData", "Data/.made-by-scripts-run", "service/ca.pem", "service/port", "service/listening-port",
+             "service/identity", "service/settings.json", "player/Store",
+             "AmbrelTheme.ambreltheme", "run-tap.replay", ".scripts-run-files"]
+    seen = {}
+    for name in names:
+        info = os.lstat(os.path.join(out, name))
+        seen[name] = (info.st_ino, info.st_mtime_ns, info.st_size)
+    for name in ("service/requests.log", "service/service.out"):  # the service appends to them
+        seen[name] = os.lstat(os.path.join(out, name)).st_ino
+    return seen
+# Every file in /tmp (two levels down) of the CA's size that holds it.
+def copies_in_tmp(ca):
+    found = []
+    for top, folders, files in os.walk("/tmp"):
+        if top.count("/") >= 3:
+            folders[:] = []
+        for name in files:
+            path = os.path.join(top, name)
+            try:
+                if os.path.getsize(path) == len(ca) and open(path, "rb").read() == ca:
+                    found.append(path)
+            except OSError:
+                pass
+    return found
+if processes(here + "/fifo"):
+    sys.exit("processes of the fifo run are left: %s" % processes(here + "/fifo"))
 # (signal, what runs when it comes, the output folder)
 for name, stage, folder in (("TERM", "play", "term"), ("HUP", "play", "hup"), ("INT", "play", "int"),
                             ("KILL", "play", "kill"), ("TERM", "data", "term-data")):
@@ -178,6 +307,18 @@ for name, stage, folder in (("TERM", "play", "term"), ("HUP", "play", "hup"), ("
         script.kill()
         sys.exit("the %s run did not start its %s and service (%s):\n%s" %
                  (folder, wanted, script.poll(), open(out + ".err").read()))
+    if folder == "term":
+        # A second run on the folder while this one plays.
+        before = run_files(out)
+        second = subprocess.run(env_args + ["RUN_OUT=" + folder, run, "--frames", "5"], cwd=here,
+                                capture_output=True, text=True, timeout=60)
+        said = "scripts/run: %s is in use by another scripts/run (process %d)" % (out, script.pid)
+        if second.returncode != 1 or said not in second.stderr:
+            script.kill()
+            sys.exit("the second run on the playing folder: status %d, said:\n%s" % (second.returncode, second.stderr))
+        if run_files(out) != before or script.poll() is not None:
+            script.kill()
+            sys.exit("the second run changed the playing run's files: %s -> %s" % (before, run_files(out)))
     if name == "INT":
         os.killpg(script.pid, number)
     else:
@@ -191,20 +332,39 @@ for name, stage, folder in (("TERM", "play", "term"), ("HUP", "play", "hup"), ("
         sys.exit("5 s after SIG%s (%s): the script %s, left: %s" % (name, folder, script.poll(), left))
     if script.returncode != -number:
         sys.exit("the %s run did not end by SIG%s: %s\n%s" % (folder, name, script.returncode, open(out + ".err").read()))
-    # The service's CA, which it copies to /tmp; a service stopped early may have written none.
-    ca = open(out + "/service/ca.pem").read() if os.path.exists(out + "/service/ca.pem") else None
-    for copy in glob.glob("/tmp/service-double-ca-*") if ca else []:
-        try:
-            if open(copy).read() == ca:
-                sys.exit("the %s run left its CA in %s" % (folder, copy))
-        except OSError:
-            pass
+    # The service's CA is written to its folder (it listened before the player started), and nowhere else.
+    ca_file = out + "/service/ca.pem"
+    if stage == "play" and not os.path.isfile(ca_file):
+        sys.exit("the %s run's service wrote no CA to %s" % (folder, ca_file))
+    if os.path.isfile(ca_file):
+        copies = copies_in_tmp(open(ca_file, "rb").read())
+        if copies:
+            sys.exit("the %s run left its CA in %s" % (folder, copies))
+    # The folder's first port, below the range the system hands to outgoing connections.
+    if stage == "play":
+        port = int(open(out + "/service/port").read())
+        if not max(1024, low - 12000) <= port < low:
+            sys.exit("the %s run's folder was given port %d, not one below %d" % (folder, port, low))
     print("SIG%s (%s): all ended within %.2f s" % (name, folder, time.monotonic() - signalled))
 PY
 for name in term hup int kill; do
     [ -d "$here/$name/Data" ] || fail "RUN_OUT=$name was not made under the working folder"
 done
-[ -z "$(ls -A "$work/tmp")" ] || fail "the runs left files in their temporary folder: $(ls -A "$work/tmp")"
+# The lock of the run killed outright holds no one back.
+(cd "$here" && RUN_OUT=kill "${run_env[@]}" timeout -k 5 120 "$run" --frames 5 >"$work/after-kill.out" \
+    2>"$work/after-kill.err") || fail "the run after the one killed outright exited with $?"
+
+# The CAs of the RUN_OUT=. runs and of the one after the SIGKILL, like those of the signalled runs:
+# in the output folder, and nowhere in /tmp (two levels down).
+for ca in "$here/service/ca.pem" "$here/kill/service/ca.pem"; do
+    [ -f "$ca" ] || fail "no CA in $ca"
+    copies=$(find /tmp -maxdepth 2 -type f -size "$(stat -c %s "$ca")c" -readable 2>/dev/null |
+        while read -r file; do cmp -s "$ca" "$file" && echo "$file"; done)
+    [ -z "$copies" ] || fail "a run left its CA in $copies"
+done
+# Nothing in the home: the sound library's runtime folders in /tmp are linked from there, so
+# none there is the runs' (other programs share /tmp, so a new entry is not by itself the runs';
+# their CAs were looked for in it above). The checkout as it was.
 written=$(cd "$work/home" && find . -mindepth 1 | head -5)
 [ -z "$written" ] || fail "the runs wrote in their home folder: $written"
 [ "$(snapshot "$checkout")" = "$checkout_before" ] ||

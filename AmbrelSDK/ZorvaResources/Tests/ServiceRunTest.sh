@@ -20,8 +20,9 @@
 #   5. a state file that is not JSON is reported and moved aside, not emptied.
 # The runs with the service log no SDK error (a skin missing from the theme,
 # say). Taps on the SDK's bars go to the centres of the theme's items. The
-# runs see a home folder of the test's, with no settings pointing elsewhere:
-# all they keep is in the output folder, and the home stays empty.
+# runs see a home folder of the test's, with no settings pointing elsewhere
+# and, as in a shell over ssh or cron, no runtime folder: all they keep is in
+# the output folder, and the home stays empty.
 #   ServiceRunTest.sh <build folder> <work folder>
 set -u
 build=$1 work=$2
@@ -29,11 +30,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
 source "$root/Tools/AmbrelServiceDouble/PlayerRunSupport.sh"
 prepare_work
-# scripts/run chooses where the player's files go; a login session's runtime
-# folder keeps the sound library's sockets out of the home.
-unset ZORVA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME ZORVA_AMBREL_SETTINGS ZORVA_CA_FILE
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
+# scripts/run chooses where the player's files go.
+unset ZORVA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_RUNTIME_DIR TMPDIR PULSE_SERVER SDL_AUDIODRIVER \
+    ZORVA_AMBREL_SETTINGS ZORVA_CA_FILE ZORVA_STORE
 out="$work/out"
 service="$out/service"
 
@@ -44,7 +43,9 @@ fail() {
 
 # The output folder's port, outside the range the system hands out, so that
 # no other program takes it between the runs: the post the SDK keeps names it.
+# The service folder as a run leaves it (its marker), with that port.
 mkdir -p "$service"
+echo "made by scripts/run" >"$service/.made-by-scripts-run"
 python3 - "$service/port" <<'PY' || fail "no free port below the system's range"
 import random, socket, sys
 low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <csignal>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/Tests/AudioTestData.h"
@@ -373,6 +377,49 @@ TEST(AudioKitOutput, AnOutputFileThatCannotBeWrittenIsReported)
     }
     unlink((folder + "/limited.wav").c_str());
     rmdir(folder.c_str());
+}
+
+// Auto-detection where the environment names no sound session (ssh, cron, a
+// container) opens no device, and the sound servers' client libraries leave
+// nothing in the home; a driver the user names is still used.
+TEST(AudioKitOutput, NoSoundSessionOpensNoDeviceAndLeavesTheHomeAlone)
+{
+    const char* const names[] = {"XDG_RUNTIME_DIR", "PULSE_SERVER", "SDL_AUDIODRIVER"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = getenv(name))
+            saved.emplace_back(name, value);
+    for (const char* name : names)
+        unsetenv(name);
+    // As a fresh process finds it (an earlier case may have started SDL's audio).
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    struct Case
+    {
+        const char* driver; // SDL_AUDIODRIVER, or nullptr
+        int output;
+    };
+    for (const Case& c : {Case{nullptr, kOutputNoSound}, Case{"dummy", kOutputDevice}})
+    {
+        if (c.driver != nullptr)
+            setenv("SDL_AUDIODRIVER", c.driver, 1);
+        System* system = nullptr;
+        ASSERT_EQ(CreateSystem(&system), kOk);
+        ASSERT_EQ(system->init(8, 0, nullptr), kOk);
+        int output = -1;
+        system->getOutput(&output);
+        EXPECT_EQ(output, c.output) << (c.driver != nullptr ? c.driver : "no driver named");
+        system->release();
+        if (c.driver == nullptr)
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no sound session, yet SDL's audio was started";
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
+    for (const char* home : {getenv("HOME"), getenv("XDG_CONFIG_HOME")})
+        if (home != nullptr)
+            for (const char* under : {"/pulse", "/.config/pulse"})
+                EXPECT_NE(access((std::string(home) + under).c_str(), F_OK), 0) << home << under;
 }
 
 // A frame that lasted no time renders nothing, into no buffer.
