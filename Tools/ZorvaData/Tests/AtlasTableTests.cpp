@@ -650,3 +650,48 @@ TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
     EXPECT_FALSE(ReadAtlasTable(bad, "t.json", read, error));
     EXPECT_NE(error.find("a caption must be"), std::string::npos) << error;
 }
+
+// A machine without one of the label fonts builds no sheet that needs it:
+// the label is refused naming the missing file; a sheet that needs only the
+// other face still builds.
+TEST_F(AtlasSheetTest, ALabelNeedingAMissingFontIsRefusedNamingTheFile)
+{
+    const AtlasLabelFonts installed = AtlasLabelFontFiles();
+    const std::string missing = "/nonexistent/font.ttf";
+    const json small = SpriteRows({{{"k", 0}, {"rect", {0, 0, 59, 60}}, {"label", "Credits"}}});
+    const json large = SpriteRows({{{"k", 0}, {"rect", {0, 0, 250, 100}}, {"label", "Credits"}}});
+    struct Case
+    {
+        const char* what;
+        bool regularMissing, narrowMissing;
+        const json& table;
+        const char* refusal; // null: drawn
+    } cases[] = {
+        {"small words, both faces", false, false, small, nullptr},
+        {"small words, no narrow face", false, true, small, "the label \"Credits\" needs the narrow label font "},
+        {"large words, no narrow face", false, true, large, nullptr},
+        {"large words, no regular face", true, false, large, "cannot load the label font "},
+    };
+    for (const Case& c : cases)
+    {
+        AtlasLabelFontFiles() = installed;
+        if (c.regularMissing)
+            AtlasLabelFontFiles().regular = missing;
+        if (c.narrowMissing)
+            AtlasLabelFontFiles().narrow = missing;
+        json table = c.table;
+        table["sheet"] = {{"width", 256}, {"height", 128}};
+        AtlasTable read;
+        std::string error;
+        ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+        const bool drawn = FillAtlasPlaceholder(read, *NewTexture(), error);
+        EXPECT_EQ(drawn, c.refusal == nullptr) << c.what << ": " << error;
+        if (c.refusal != nullptr)
+        {
+            EXPECT_NE(error.find(std::string("t.json: sprite frame 0: ") + c.refusal + missing),
+                      std::string::npos)
+                << c.what << ": " << error;
+        }
+    }
+    AtlasLabelFontFiles() = installed;
+}
