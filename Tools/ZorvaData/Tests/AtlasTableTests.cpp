@@ -159,6 +159,13 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/holders/0/argument", "System..Object"), "t.json: holder row 0: \"argument\" must be a C# name"},
         {with("/holders/0/method", "2nd"), "t.json: holder row 0: \"method\" must be a C# name"},
         {with("/names/field", "Frame;\n    public int Other"), "t.json: \"names\": \"field\" must be a C# name"},
+        // Keywords, which pass as names yet make C# that does not compile.
+        {with("/names/field", "class"), "t.json: \"names\": \"field\" must be a C# name, not the keyword \"class\""},
+        {with("/names/array", "int"), "t.json: \"names\": \"array\" must be a C# name, not the keyword \"int\""},
+        {with("/holders/0/method", "this"), "t.json: holder row 0: \"method\" must be a C# name, not the keyword"},
+        {with("/holders/0/argument", "System.object"), "t.json: holder row 0: \"argument\" must be a C# name, not "
+                                                       "the keyword \"object\""},
+        {with("/holders/0/argument", "class"), "t.json: holder row 0: \"argument\" must be a C# name, not the keyword"},
         {with("/holders/0/number", -10), "t.json: holder row 0: \"number\" must not be negative, not -10"},
         {with("/sprite/number", -11), "t.json: \"sprite\": \"number\" must not be negative, not -11"},
         // Numbers past a float, which the C# would get as infinities, and past an int.
@@ -196,7 +203,7 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         << error;
     json named = with("/holders/0/argument", "System.Object");
     named["holders"][0]["method"] = "_Receive2";
-    named["names"] = {{"field", "frame_"}, {"array", "Frames2"}};
+    named["names"] = {{"field", "frame_"}, {"array", "value"}}; // a contextual word stays a name
     named["sprite"]["frames"][1]["label"] = std::string(kLongestAtlasLabel, 'a');
     EXPECT_TRUE(ReadAtlasTable(named, "t.json", read, error)) << error;
     EXPECT_NE(WriteAtlasClasses(read).find("public void _Receive2(System.Object value)"), std::string::npos);
