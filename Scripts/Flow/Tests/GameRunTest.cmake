@@ -138,8 +138,9 @@ foreach(text AnglesSet CamerasSet MissingCamera GivesWay)
 endforeach()
 string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
 # The resource library's lines for a request it has no entry for and for one
-# the game does not declare, whatever call or built name asked.
-read_library_log_texts("${framework}")
+# the game does not declare, whatever call or built name asked (reported in
+# these runs only).
+report_library_gaps("${framework}")
 
 # Lines that no stage run may log: a missing scene object or library entry,
 # an effect prefab missing from the library, a library request without its

@@ -69,6 +69,11 @@ foreach(pair "Gun unit=UpgradePrice1" "Slow unit=UpgradePrice2" "Mortar=UpgradeP
   endforeach()
 endforeach()
 
+# The resource library's lines for a request without its entry or outside the
+# game's declared requests, which it logs in this run only.
+file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
+report_library_gaps("${framework}")
+
 # The timeline and its marks.
 set(replay ${CMAKE_CURRENT_LIST_DIR}/ThreeStages.replay)
 file(STRINGS ${replay} timeline)
@@ -124,7 +129,8 @@ file(STRINGS ${whole_log} money_lines REGEX "^${MoneyLogPrefix}-?[0-9]+ after ")
 file(STRINGS ${whole_log} gun_lines REGEX "^${probe}[0-9]+ (aim|shot) ")
 
 fail_on_log_text("three stages' run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}"
-                 "${BadEntryLogPrefix}" "couldn't be found")
+                 "${BadEntryLogPrefix}" "couldn't be found" "${MissingLibraryEntryLogPrefix}"
+                 "${UndeclaredLibraryRequestLogPrefix}")
 
 # The stages in turn: each chosen, then left for the results on the map. A
 # stage's part of the log runs to its results (to the log's end when they
