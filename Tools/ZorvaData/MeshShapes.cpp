@@ -410,8 +410,9 @@ bool CheckMeshGeometryValues(const json& fields, std::string& error)
         {
             if (!list[entry].is_array())
                 continue;
+            // A number past a float's range is refused where the arrays are read, as no float.
             for (const json& value : list[entry])
-                if (value.is_number() && !rule.holds(value.get<double>()))
+                if (value.is_number() && std::fabs(value.get<double>()) <= FLT_MAX && !rule.holds(value.get<double>()))
                 {
                     error = std::string("\"geometry\": every \"") + rule.list + "\" value must " + rule.rule +
                             ", not " + list[entry].dump() + " (entry " + std::to_string(entry) + ")";
