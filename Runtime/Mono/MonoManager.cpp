@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/AssemblyFileChecks.h"
 #include "Runtime/Mono/BoundaryChecks.h"
 #include "Runtime/Mono/ScriptBehaviourHost.h"
 #include "Runtime/Mono/ScriptRuntime.h"
@@ -168,6 +169,14 @@ void MonoManager::OpenAssemblyImages(const AssemblyMask& mask)
         if (!FileExists(absolutePath) || !ReadWholeFile(bytes, absolutePath))
             continue;
 
+        // The runtime reads a section's data only when a method needs it: a
+        // file cut short must be refused here, not crash a static constructor.
+        std::string fault;
+        if (!AssemblyLiesInsideItsFile(bytes.data(), bytes.size(), fault))
+        {
+            ConsolePrintf("Failed loading assembly %s: %s\n", path.c_str(), fault.c_str());
+            continue;
+        }
         MonoImageOpenStatus status = MONO_IMAGE_OK;
         MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()),
                                                           true, &status, false);

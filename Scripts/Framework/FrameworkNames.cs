@@ -40,7 +40,10 @@ public static class FrameworkNames
     public const string LibraryComponentName = "ResourceLibrary";
     public const string FirstTextureSuffix = "_hd";
     public const string SecondTextureSuffix = "_x";
-    // What the library logs, once a name, of a request it has no entry for:
+    // The environment variable that, set to "1", has the library report its
+    // gaps (ResourceLibrary.ReportGaps); otherwise it logs nothing of them.
+    public const string LibraryGapsVariable = "ZORVA_LIBRARY_GAPS";
+    // What the library logs then, once a name, of a request it has no entry for:
     // the prefix, then the list and the name ("TextureList \"name\"").
     public const string MissingLibraryEntryLogPrefix = "Resource library: no entry for ";
     // What it logs, once a name, of a request outside the names the game declares it asks for.

@@ -3,14 +3,18 @@ using ZorvaEngine;
 
 // The textures, prefabs and sounds the scripts ask for by name, listed on one
 // scene object and indexed by their names when it awakes. A request it has
-// no entry for is logged once a name, and so is one outside the names the
-// game declares it asks for (DeclaredRequests): whatever name the scripts
-// build or pass on, a run that asks for it shows the gap in its log (the
-// whole-game runs refuse such lines), where the request itself would only
-// leave a null behind, and the declared names are what the data is checked
-// against.
+// no entry for yields null, and the game logs nothing of it. A run that
+// checks the names the game asks for turns ReportGaps on (the environment
+// variable FrameworkNames.LibraryGapsVariable set to "1", as the whole-game
+// test runs do): then a request without an entry is logged once a name, and
+// so is one outside the names the game declares it asks for
+// (DeclaredRequests), whatever name the scripts build or pass on; those runs
+// refuse such lines, and the declared names are what the data is checked against.
 public class ResourceLibrary : MonoBehaviour
 {
+    public static bool ReportGaps =
+        System.Environment.GetEnvironmentVariable(FrameworkNames.LibraryGapsVariable) == "1";
+
     // The names the game asks for, by list ("TextureList", "PrefabList",
     // "ClipList"); null where nothing is declared (a scene of its own).
     public static Dictionary<string, HashSet<string>> DeclaredRequests;
@@ -77,7 +81,7 @@ public class ResourceLibrary : MonoBehaviour
     static void CheckDeclared(string list, string name)
     {
         HashSet<string> declared;
-        if (DeclaredRequests == null || !DeclaredRequests.TryGetValue(list, out declared) || declared.Contains(name))
+        if (!ReportGaps || DeclaredRequests == null || !DeclaredRequests.TryGetValue(list, out declared) || declared.Contains(name))
             return;
         string request = list + " \"" + name + "\"";
         if (reportedUndeclared.Add(request))
@@ -86,6 +90,8 @@ public class ResourceLibrary : MonoBehaviour
 
     T Missing<T>(string list, string name) where T : class
     {
+        if (!ReportGaps)
+            return null;
         string request = list + " \"" + name + "\"";
         if (reportedMissing.Add(request))
             Debug.Log(FrameworkNames.MissingLibraryEntryLogPrefix + request);

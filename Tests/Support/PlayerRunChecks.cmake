@@ -43,17 +43,22 @@ function(fail_on_log_text what log)
   endforeach()
 endfunction()
 
-# read_library_log_texts(<framework>)
-# The resource library's lines for a request it has no entry for and for one
-# the game does not declare, from the text of FrameworkNames.cs, as the
-# variables MissingLibraryEntryLogPrefix and UndeclaredLibraryRequestLogPrefix.
-function(read_library_log_texts framework)
-  foreach(text MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
+# report_library_gaps(<framework>)
+# Has the resource library of the player runs that follow report its gaps
+# (the game itself logs nothing of them): sets the environment variable that
+# FrameworkNames.cs names LibraryGapsVariable to 1. Its lines for a request it
+# has no entry for and for one the game does not declare, from the same text,
+# become the variables MissingLibraryEntryLogPrefix and
+# UndeclaredLibraryRequestLogPrefix.
+function(report_library_gaps framework)
+  foreach(text LibraryGapsVariable MissingLibraryEntryLogPrefix UndeclaredLibraryRequestLogPrefix)
     if(NOT framework MATCHES "${text} = \"([^\"]+)\"")
       message(FATAL_ERROR "FrameworkNames.cs has no text ${text}")
     endif()
     set(${text} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${text} "${CMAKE_MATCH_1}")
   endforeach()
+  set(ENV{${LibraryGapsVariable}} 1)
 endfunction()
 
 # check_logged_counts(<what> <log>)

@@ -51,7 +51,8 @@
 //                       pacing thread drives the frames instead of the display link)
 //   --pixels x,y;...    at the quit prints "pixel x,y: r g b" for each point of the
 //                       last presented frame (frame N - 1; screen pixels, origin
-//                       bottom left); needs --frames 2 or more
+//                       bottom left; "pixel x,y: unreadable" for a point outside
+//                       the frame); needs --frames 2 or more
 //   --pixels-at K       reads the points of the --pixels options before it (and
 //                       after an earlier --pixels-at; none between two: the same
 //                       points again) at frame K instead, printed at the quit all
@@ -61,7 +62,8 @@
 //                       so one run reads several frames
 //   --time-frames F-L   prints "timing frames F-L" once frame F is done, and
 //                       "frames F-L: <n> us" once frame L is done: the wall time
-//                       from the end of frame F to the end of frame L; then
+//                       from the end of frame F to the end of frame L (L at most
+//                       --frames); then
 //                       "frames F-L on the main thread: <n> us CPU, <k> allocations":
 //                       the main thread's own processor time (its other threads'
 //                       not counted) and the heap allocations it made meanwhile,
@@ -574,6 +576,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
         problem = "--pixels-at goes with --pixels and a frame before the last (--frames)";
     else if (!options.timedFrames.empty() && options.timedFrames.front().first >= options.timedFrames.front().second)
         problem = "--time-frames needs a last frame after the first";
+    // A range that ends after the run would print its start and never its time.
+    else if (!options.timedFrames.empty() && options.frames > 0 && options.timedFrames.front().second > options.frames)
+        problem = "--time-frames needs a last frame within the run (--frames)";
     else if (options.settleTimeout > 0.0 && !options.settleNetwork)
         problem = "--settle-timeout goes with --settle-network";
     else if (options.audioRate != 0 && options.audioOut.empty())

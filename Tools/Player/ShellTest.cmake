@@ -74,6 +74,18 @@ if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "000001e000000
   message(FATAL_ERROR "the screenshot is not an 8-bit RGB PNG of 480 x 320: ${header}")
 endif()
 
+# Points on the frame's edges are read; one beyond them, however far, is
+# refused as unreadable rather than read as black.
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frames 4 --frame-time 0.02
+                        --pixels "0,0;479,319;480,0;0,320;2147483647,5;5,2147483647"
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+foreach(line "pixel 0,0: [0-9]+ [0-9]+ [0-9]+" "pixel 479,319: [0-9]+ [0-9]+ [0-9]+" "pixel 480,0: unreadable"
+             "pixel 0,320: unreadable" "pixel 2147483647,5: unreadable" "pixel 5,2147483647: unreadable")
+  if(NOT status EQUAL 0 OR NOT out MATCHES "(^|\n)${line}\n")
+    message(FATAL_ERROR "--pixels: expected \"${line}\"; got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
+
 # Without a display link (system 3.0) a pacing thread drives the frames; in a
 # window (under a virtual X server, when scripts/setup installed one) frames
 # are shown through SDL's X11 driver.
@@ -181,6 +193,7 @@ foreach(case "0|usage: zorva-player|--help"
              "2|--pixels-at goes with --pixels and a frame before the last|--data;${WORK}/Data;--frames;5;--pixels;1,1;--pixels-at;2;--pixels-at;5"
              "2|--time-frames needs a last frame after the first|--data;${WORK}/Data;--frames;5;--time-frames;4-4"
              "2|--time-frames '6-3': expects|--data;${WORK}/Data;--frames;9;--time-frames;6-3"
+             "2|--time-frames needs a last frame within the run (--frames)|--data;${WORK}/Data;--frames;5;--time-frames;3-6"
              "2|zorva-player: replay ${WORK}/Data: cannot read ${WORK}/Data: is a folder|--data;${WORK}/Data;--replay;${WORK}/Data"
              "2|zorva-player: cannot read the push payload ${WORK}/Data: is a folder|--data;${WORK}/Data;--launch-push;${WORK}/Data"
              "2|--data <folder> is required|--headless")

@@ -15,8 +15,6 @@
 
 namespace
 {
-const char* kLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* kNarrowLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 constexpr int kSmallestLabel = 8;
 // No sheet is larger than this a side, so no larger words could be seen whole.
 constexpr long long kLargestLabel = 4096;
@@ -132,6 +130,12 @@ void AtlasLabelColour(const unsigned char fill[4], unsigned char argb[4])
     argb[1] = argb[2] = argb[3] = value;
 }
 
+AtlasLabelFonts& AtlasLabelFontFiles()
+{
+    static AtlasLabelFonts fonts;
+    return fonts;
+}
+
 bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const unsigned char fill[4],
                     ImageReference& image, std::string& error)
 {
@@ -144,11 +148,12 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
     }
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kLabelFontPath, 0, &face) != 0)
+    const AtlasLabelFonts& fonts = AtlasLabelFontFiles();
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fonts.regular.c_str(), 0, &face) != 0)
     {
         if (library)
             FT_Done_FreeType(library);
-        error = where + ": cannot load the label font " + kLabelFontPath;
+        error = where + ": cannot load the label font " + fonts.regular;
         return false;
     }
     const auto fail = [&](const std::string& what) {
@@ -192,11 +197,13 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
     {
         // Words that come out small in a small frame (most sheets are shown
         // at half their size) take the narrow bold face and a thin margin,
-        // where that draws them larger.
+        // where that draws them larger. Without that face the words would
+        // come out in another size than on every other machine: refused.
         FT_Face narrow = nullptr;
+        if (FT_New_Face(library, fonts.narrow.c_str(), 0, &narrow) != 0)
+            return fail("needs the narrow label font " + fonts.narrow + ", which cannot be loaded");
         InkBox narrowBox;
-        const long long narrowSize =
-            FT_New_Face(library, kNarrowLabelFontPath, 0, &narrow) == 0 ? fit(narrow, 2, narrowBox) : 0;
+        const long long narrowSize = fit(narrow, 2, narrowBox);
         if (narrowSize > size)
         {
             FT_Done_Face(face);
@@ -204,7 +211,7 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
             size = narrowSize;
             box = narrowBox;
         }
-        else if (narrow != nullptr)
+        else
             FT_Done_Face(narrow);
     }
     if (size < kSmallestLabel)

@@ -73,6 +73,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/CSharpNames.h"
 
 using nlohmann::json;
 
@@ -176,6 +177,18 @@ struct Reader
             return Fail(where, std::string("\"") + key + "\" must be a C# name (letters, digits and _, " +
                                    (dotted ? "parts joined by dots, " : "") + "not starting with a digit), not " +
                                    json(out).dump());
+        // A type (dotted) may be a built-in one, written as its keyword.
+        if (dotted && IsCSharpBuiltInType(out))
+            return true;
+        for (size_t from = 0; from <= out.size();)
+        {
+            const size_t dot = std::min(out.find('.', from), out.size());
+            const std::string part = out.substr(from, dot - from);
+            if (IsCSharpKeyword(part))
+                return Fail(where, std::string("\"") + key + "\" must be a C# name, not the keyword " +
+                                       json(part).dump() + ", which the compiler keeps for itself");
+            from = dot + 1;
+        }
         return true;
     }
 

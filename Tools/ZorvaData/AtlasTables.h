@@ -114,6 +114,17 @@ void AtlasLabelColour(const unsigned char fill[4], unsigned char argb[4]);
 class ImageReference;
 bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const unsigned char fill[4],
                     ImageReference& image, std::string& error);
+// The font files the labels are drawn from (fonts-dejavu-core and
+// fonts-dejavu-extra): the regular face, and the narrow bold one for words
+// that come out small. A label that needs a missing face is refused, naming
+// the file, so a machine without a font package never builds other sheets
+// than the one the game was made with. Tests point them elsewhere.
+struct AtlasLabelFonts
+{
+    std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string narrow = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+};
+AtlasLabelFonts& AtlasLabelFontFiles();
 
 // zorva-data atlases <out-folder> <table.json>...: one C# file per table;
 // class numbers must not repeat across the tables. Answers the exit status.

@@ -898,8 +898,8 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
     ScriptBehaviourSupport scripts;
     if (!assemblies.empty() && !scripts.Start(assemblies, outFolder, description, error))
         return false;
-    // Shapes are checked and expanded before any file is written, so a bad
-    // one leaves the output folder as it was.
+    // Shapes are checked and expanded, and every mesh's values checked,
+    // before any file is written, so a bad one leaves the output folder as it was.
     for (FileDescription& file : files)
     {
         std::set<std::string> transforms;
@@ -909,7 +909,8 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
         for (ObjectDescription& object : file.objects)
         {
             std::string shapeError;
-            if (object.classID == ClassID_Mesh && !ExpandMeshShape(object.fields, transforms, shapeError))
+            if (object.classID == ClassID_Mesh && (!ExpandMeshShape(object.fields, transforms, shapeError) ||
+                                                   !CheckMeshGeometryValues(object.fields, shapeError)))
             {
                 error = "'" + file.name + "', object '" + object.name + "' (" + object.className + "): " + shapeError;
                 return false;

@@ -36,7 +36,7 @@ endif()
 # A number that does not fit its field names the object, the field and the value.
 file(WRITE ${WORK}/big.json
      [[{"files": [{"name": "a", "objects": [{"name": "clock", "class": "TimeManager", "fields": {"m_TimeScale": 1e39}}]}]}]])
-run(1 "zorva-data: 'a', object 'clock' (TimeManager): field 'm_TimeScale' value 1e+39 does not fit its type float"
+run(1 "zorva-data: big.json: 'a', object 'clock' (TimeManager): field 'm_TimeScale' value 1e+39 does not fit its type float"
     build big.json out/Big)
 # A build killed while writing (here by the file size limit, after 512 bytes)
 # leaves the earlier complete file in place; a rerun completes it.
@@ -78,15 +78,18 @@ set(deep "nested deeper than 256 levels")
 run(1 "zorva-data: deep.json is not valid JSON: is ${deep}" build deep.json out/Deep)
 file(WRITE ${WORK}/list.json "[{\"files\": []}]")
 run(1 "zorva-data: list.json: a description must be a JSON object" build list.json out/List)
-# Members of the wrong type where the build first looks for script objects.
-foreach(case [[{"files": [5]}|file name '' must be]]
-             [[{"files": [{"name": "a", "objects": [{"class": 5}]}]}|class '5' is not a concrete class]]
-             [[{"files": [{"name": "a", "objects": [{"name": "s", "class": "MonoScript", "fields": 3}]}]}|"fields" an object]])
+# Members of the wrong type where the build first looks for script objects,
+# and descriptions of another shape: each refused naming the description.
+foreach(case [[{}|the description needs a "files" array]]
+             [[{"files": {"name": "a"}}|the description needs a "files" array]]
+             [[{"files": [5]}|file name '' must be]]
+             [[{"files": [{"name": "a", "objects": [{"class": 5}]}]}|'a': class '5' is not a concrete class]]
+             [[{"files": [{"name": "a", "objects": [{"name": "s", "class": "MonoScript", "fields": 3}]}]}|'a', object 1: "name" must be a string and "fields" an object]])
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 text)
   list(GET case 1 expected)
   file(WRITE ${WORK}/typed.json "${text}")
-  run(1 "${expected}" build typed.json out/Typed)
+  run(1 "zorva-data: typed.json: ${expected}" build typed.json out/Typed)
 endforeach()
 run(1 "zorva-data: deep.json: not valid JSON (is ${deep})" atlases generated deep.json)
 run(1 "zorva-data: deep.json: not valid JSON (is ${deep})" paths generated deep.json deep.json)

@@ -60,6 +60,25 @@ std::string CharName(int code)
     return text;
 }
 
+// Every number of a table is a pixel count or a character's number. The
+// checks and the placement add and subtract a few of them (an edge is an
+// offset plus a width, a row's end the sum of its images): within this bound
+// no such sum leaves an int, and no sheet is near it.
+constexpr long long kLargestTableNumber = 1 << 20;
+
+int BoundedInt(const json& value, const std::string& what)
+{
+    if (!value.is_number_integer())
+        throw std::runtime_error(what + " must be a whole number");
+    const long long number =
+        value.is_number_unsigned() && value.get<unsigned long long>() > kLargestTableNumber ? kLargestTableNumber + 1
+                                                                                           : value.get<long long>();
+    if (number < -kLargestTableNumber || number > kLargestTableNumber)
+        throw std::runtime_error(what + " must lie between " + std::to_string(-kLargestTableNumber) + " and " +
+                                 std::to_string(kLargestTableNumber) + ", not " + value.dump());
+    return static_cast<int>(number);
+}
+
 bool IntPair(const json& row, const char* key, int& a, int& b)
 {
     if (!row.contains(key))
@@ -67,8 +86,8 @@ bool IntPair(const json& row, const char* key, int& a, int& b)
     const json& v = row[key];
     if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer())
         throw std::runtime_error(std::string("\"") + key + "\" must be two whole numbers");
-    a = v[0].get<int>();
-    b = v[1].get<int>();
+    a = BoundedInt(v[0], std::string("\"") + key + "\"");
+    b = BoundedInt(v[1], std::string("\"") + key + "\"");
     return true;
 }
 
@@ -76,7 +95,7 @@ int RequireInt(const json& object, const char* key)
 {
     if (!object.is_object() || !object.contains(key) || !object[key].is_number_integer())
         throw std::runtime_error(std::string("\"") + key + "\" must be a whole number");
-    return object[key].get<int>();
+    return BoundedInt(object[key], std::string("\"") + key + "\"");
 }
 
 void Place(FontTable& table)

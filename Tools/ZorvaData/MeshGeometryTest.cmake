@@ -37,22 +37,28 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "\"m_MeshCompression\": 2")
   message(FATAL_ERROR "zorva-data dump (${status}) does not show the compression level:\n${out}\n${errors}")
 endif()
 
-# Bad shapes (a bone that names no transform, a size past a float's range):
-# refused with the file and the object named, a failing exit, and no file
-# written (not even the good one described before it).
-foreach(case "\"bones\": [\"hips\"], \"parts\": [{\"primitive\": \"box\", \"size\": [1, 1, 1], \"bone\": \"hips\"}]|the bone \"hips\" names no Transform"
-             "\"parts\": [{\"primitive\": \"sphere\", \"size\": [1e39]}]|every size of the sphere must be above zero and a float")
+# Bad shapes (a bone that names no transform, a size past a float's range)
+# and bad geometry (vertices whose bounds overflow a float, colours the
+# mesh's bytes would clamp): refused with the file and the object named, a
+# failing exit, and no file written (not even the good one described before it).
+set(square "\"vertices\": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], \"subMeshes\": [{\"triangles\": [0, 1, 2]}]")
+foreach(case "shape|\"bones\": [\"hips\"], \"parts\": [{\"primitive\": \"box\", \"size\": [1, 1, 1], \"bone\": \"hips\"}]|the bone \"hips\" names no Transform"
+             "shape|\"parts\": [{\"primitive\": \"sphere\", \"size\": [1e39]}]|every size of the sphere must be above zero and a float"
+             "geometry|\"vertices\": [[3.4e38, 0, 0], [-3.4e38, 0, 0], [0, 1, 0]], \"subMeshes\": [{\"triangles\": [0, 1, 2]}]|every \"vertices\" value must lie within 1.70141e\\+38 of the origin.*not \\[3.4e\\+?38,0,0\\] \\(entry 0\\)"
+             "geometry|${square}, \"colors\": [[1, 1, 1, 1], [0, 1.5, 0, 1], [0, 0, 0, 1]]|every \"colors\" value must lie between 0 and 1, not \\[0,1.5,0,1\\] \\(entry 1\\)"
+             "geometry|${square}, \"colors\": [[1, 1, 1, 1], [1, 1, 1, 1], [0, 0, -0.25, 1]]|every \"colors\" value must lie between 0 and 1")
   string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 shape)
-  list(GET case 1 expected)
+  list(GET case 0 member)
+  list(GET case 1 shape)
+  list(GET case 2 expected)
   file(WRITE ${WORK}/badShape.json "{\"files\": [{\"name\": \"good.assets\", \"objects\": [{\"class\": \"Transform\"}]},
              {\"name\": \"shapes.assets\", \"objects\": [
-    {\"name\": \"figure\", \"class\": \"Mesh\", \"fields\": {\"shape\": {${shape}}}}]}]}")
+    {\"name\": \"figure\", \"class\": \"Mesh\", \"fields\": {\"${member}\": {${shape}}}}]}]}")
   file(REMOVE_RECURSE ${WORK}/BadShape)
   execute_process(COMMAND ${DATA_TOOL} build ${WORK}/badShape.json ${WORK}/BadShape
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)
   if(status EQUAL 0 OR NOT errors MATCHES "'shapes.assets', object 'figure' \\(Mesh\\): .*${expected}")
-    message(FATAL_ERROR "zorva-data (${status}) did not refuse the bad shape:\n${out}\n${errors}")
+    message(FATAL_ERROR "zorva-data (${status}) did not refuse the bad ${member}:\n${out}\n${errors}")
   endif()
   if(EXISTS ${WORK}/BadShape/good.assets OR EXISTS ${WORK}/BadShape/shapes.assets)
     message(FATAL_ERROR "zorva-data wrote files of a description it refused")

@@ -197,10 +197,7 @@ bool ReadNumbers(const json& value, size_t count, std::vector<double>& out)
     return true;
 }
 
-// The mesh's bounds are the centre and half-extent of its vertices in
-// floats: with every coordinate within half a float's range, neither the
-// sum nor the difference of two of them overflows.
-constexpr double kFarthest = FLT_MAX / 2;
+constexpr double kFarthest = kFarthestMeshCoordinate;
 
 std::string FloatText(double value)
 {
@@ -385,5 +382,43 @@ bool ExpandMeshShape(json& fields, const std::set<std::string>& transforms, std:
     }
     fields.erase("shape");
     fields["geometry"] = std::move(geometry);
+    return true;
+}
+
+bool CheckMeshGeometryValues(const json& fields, std::string& error)
+{
+    const json* geometry = fields.is_object() && fields.contains("geometry") ? &fields["geometry"] : nullptr;
+    if (geometry == nullptr || !geometry->is_object())
+        return true;
+    struct Rule
+    {
+        const char* list;
+        bool (*holds)(double);
+        std::string rule;
+    };
+    const Rule rules[] = {
+        {"vertices", [](double value) { return std::fabs(value) <= kFarthest; },
+         "lie within " + FloatText(kFarthest) + " of the origin (where the mesh's bounds can be held in floats)"},
+        {"colors", [](double value) { return value >= 0 && value <= 1; }, "lie between 0 and 1"},
+    };
+    for (const Rule& rule : rules)
+    {
+        const json list = geometry->value(rule.list, json());
+        if (!list.is_array())
+            continue;
+        for (size_t entry = 0; entry < list.size(); ++entry)
+        {
+            if (!list[entry].is_array())
+                continue;
+            // A number past a float's range is refused where the arrays are read, as no float.
+            for (const json& value : list[entry])
+                if (value.is_number() && std::fabs(value.get<double>()) <= FLT_MAX && !rule.holds(value.get<double>()))
+                {
+                    error = std::string("\"geometry\": every \"") + rule.list + "\" value must " + rule.rule +
+                            ", not " + list[entry].dump() + " (entry " + std::to_string(entry) + ")";
+                    return false;
+                }
+        }
+    }
     return true;
 }

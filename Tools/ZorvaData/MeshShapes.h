@@ -20,11 +20,26 @@
 // as tall as it is wide, every colour value within 0 to 1, and the whole
 // shape within half a float's range of the origin (its bounds are worked in
 // floats).
+#include <cfloat>
 #include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+// The mesh's bounds are the centre and half-extent of its vertices in
+// floats: with every coordinate within half a float's range, neither the
+// sum nor the difference of two of them overflows. Shapes and "geometry"
+// alike keep within it.
+constexpr double kFarthestMeshCoordinate = FLT_MAX / 2;
+
 // Replaces fields["shape"] by fields["geometry"]; false with the reason when
 // the shape is malformed. transforms: names of the file's Transform objects.
 bool ExpandMeshShape(nlohmann::json& fields, const std::set<std::string>& transforms, std::string& error);
+
+// A Mesh's "geometry" (described, or expanded from its shape) holds its
+// shape's rules: every vertex coordinate within kFarthestMeshCoordinate of
+// the origin, every colour value within 0 to 1 (the mesh keeps a byte a
+// channel: a value past the ends would be clamped, a colour other than the one
+// described). False with the entry named; the arrays' form is checked where
+// they are written.
+bool CheckMeshGeometryValues(const nlohmann::json& fields, std::string& error);

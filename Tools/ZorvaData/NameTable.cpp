@@ -7,14 +7,16 @@
 
 #include "Platform/BoundedJson.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/ZorvaData/CSharpNames.h"
 
 using nlohmann::json;
 
 namespace
 {
+// A name the C# compiler takes as one of its own (not a keyword).
 bool IsIdentifier(const std::string& name)
 {
-    if (name.empty() || !(isalpha((unsigned char)name[0]) || name[0] == '_'))
+    if (name.empty() || !(isalpha((unsigned char)name[0]) || name[0] == '_') || IsCSharpKeyword(name))
         return false;
     for (char c : name)
         if (!(isalnum((unsigned char)c) || c == '_'))
@@ -96,7 +98,8 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
     {
         if (!IsIdentifier(it.key()))
         {
-            error = path + ": \"" + it.key() + "\" is not a constant name";
+            error = path + ": \"" + it.key() + "\" is not a constant name" +
+                    (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "");
             return false;
         }
         if (it.value().is_string())

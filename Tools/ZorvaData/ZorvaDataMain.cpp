@@ -280,7 +280,7 @@ int main(int argc, char** argv)
         if (!CheckManagerPlacement(description, error) ||
             !BuildDataFiles(description, FromWorkingDirectory(argv[3]), assemblies, skipped, error))
         {
-            fprintf(stderr, "zorva-data: %s\n", error.c_str());
+            fprintf(stderr, "zorva-data: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
         return 0;

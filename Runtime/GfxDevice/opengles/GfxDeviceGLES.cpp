@@ -130,6 +130,15 @@ void GfxDeviceGLES::Finish()
 
 bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, void* destination)
 {
+    // Outside the bound framebuffer GL leaves the bytes undefined (zeros here,
+    // which look like a black pixel), and a far-off corner overflows the
+    // driver's own clipping: only a rectangle wholly inside it is read.
+    const RenderSurfaceGLES* bound = m_ActiveColorSurface ? m_ActiveColorSurface : m_ActiveDepthSurface;
+    const int boundWidth = bound ? bound->width : m_Surface ? m_Surface->GetWidth() : 0;
+    const int boundHeight = bound ? bound->height : m_Surface ? m_Surface->GetHeight() : 0;
+    if (destination == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || width > boundWidth ||
+        height > boundHeight || x > boundWidth - width || y > boundHeight - height)
+        return false;
     gGL->glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -83,6 +86,32 @@ TEST_F(MonoManagerTest, MissingAssemblyIsSkippedUnopenableOneIsReported)
         EXPECT_NE(manager.GetEngineImage(), nullptr);
         DestroyObject(&manager);
     }
+}
+
+// A copy cut short inside its data (past its code) opens in the runtime and
+// fails later, in a static constructor reading its array data: it is refused
+// at the load, named, as an unopenable one is.
+TEST_F(MonoManagerTest, AnAssemblyCutShortInsideItsDataIsRefusedByName)
+{
+    std::ifstream in(GetBuiltTestAssemblyPath(), std::ios::binary);
+    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4096u);
+    // The second section (after the code): its raw data's offset and size in the section table.
+    uint32_t pe, from, size;
+    std::memcpy(&pe, &bytes[0x3c], 4);
+    const size_t table = pe + 24 + (bytes[pe + 20] | bytes[pe + 21] << 8);
+    std::memcpy(&size, &bytes[table + 40 + 16], 4);
+    std::memcpy(&from, &bytes[table + 40 + 20], 4);
+    bytes.resize(from + size / 2);
+    WriteManagedFile("Cut.dll", bytes);
+    MonoManager& manager = CreateIdleManager({"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Cut.dll"});
+    LogCapture log;
+    EXPECT_EQ(manager.LoadScriptAssemblies(manager.ComputeAssemblyMask()), MonoManager::kSomeAssemblyFailed);
+    EXPECT_TRUE(log.Contains("Loading script assembly \"Managed/Cut.dll\" failed!"));
+    EXPECT_NE(log.ConsoleText().find("Failed loading assembly Managed/Cut.dll: section 1 "), std::string::npos)
+        << log.ConsoleText();
+    EXPECT_EQ(manager.GetScriptImage(2), nullptr);
+    EXPECT_NE(manager.GetEngineImage(), nullptr);
 }
 
 TEST_F(MonoManagerTest, WithoutTheEngineAssemblyNothingManagedIsAvailable)

@@ -10,15 +10,15 @@
 # Without PART, on the data folder DATA: a few frames on other models: the
 # detail each stores and the name of the menu level it loads; the map level
 # and stage 0's scene on their own (until its first info card shows); and the
-# whole game played through stage 0 back to the map. No stage run may log a
+# whole game played through stage 0 back to the map (read from the run of
+# the first three stages in STAGES). No stage run may log a
 # missing object, prefab or library entry, or a refused wave entry.
 #   cmake -DBUILD_DIR=<build folder> -DDATA_TOOL=<zorva-data> -DPLAYER=<zorva-player>
 #         -DENGINE_ASSEMBLY=<dll> -DPLUGIN_ASSEMBLY=<dll> -DSCRIPT_ASSEMBLY=<Assembly-CSharp.dll>
-#         -DWORK=<folder> [-DPART=run | -DDATA=<folder>] -P GameRunTest.cmake
+#         -DWORK=<folder> [-DPART=run | -DDATA=<folder> -DSTAGES=<folder>] -P GameRunTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/PlayerRunChecks.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/WholeGameReplay.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 set(data ${WORK}/Data)
 if(NOT PART STREQUAL "run")
@@ -138,8 +138,9 @@ foreach(text AnglesSet CamerasSet MissingCamera GivesWay)
 endforeach()
 string(JSON NoOrientationLogText GET "${names}" names NoOrientationLogText)
 # The resource library's lines for a request it has no entry for and for one
-# the game does not declare, whatever call or built name asked.
-read_library_log_texts("${framework}")
+# the game does not declare, whatever call or built name asked (reported in
+# these runs only).
+report_library_gaps("${framework}")
 
 # Lines that no stage run may log: a missing scene object or library entry,
 # an effect prefab missing from the library, a library request without its
@@ -222,38 +223,26 @@ foreach(expected "pixel 240,17: ${full_bar}\n" "pixel 10,297: ${pause_face}\n" "
 endforeach()
 check_clean_log("stage scene" "${log}")
 
-# The whole game in one run from the boot level, on the default model, with
-# the taps of WholeGame.replay: the intro's tap, the menu's play, the credits
+# The whole game in one run from the boot level, on the default model: the
+# run of the meadow's first three stages (ThreeStages.replay, played once by
+# zorva-player.ThreeStagesPlay into the folder STAGES, whose log, sound and
+# preferences are read here): the intro's tap, the menu's play, the credits
 # skipped, region 0, the panel's play (stage 0), the briefing's start; in
-# stage 0 touches held for a second at a time, straight ahead, where both of
-# its routes cross the gun's line, until its last wave has ended; the map
-# then shows the results, read at frame 2980: the medal at (396, 125) from the top left in the colour of the
-# medal sheet's frame 4 (no life lost). A tap on the results' next button
-# leaves the level at 1, which the panel's play then reports; the preferences
-# hold stage 0's results and stage 1's start state.
+# stage 0 touches held for a second at a time until its last wave has ended;
+# the map then shows the results, read at frame 2980: the medal at (396, 125)
+# from the top left in the colour of the medal sheet's frame 4 (no life lost).
+# A tap on the results' next button leaves the level at 1, which the panel's
+# play then reports; the preferences hold stage 0's results and stage 1's
+# start state.
 foreach(name LevelEndLogTexts StageStatPrefix StageLivesSuffix StageEnemiesDownSuffix StageEscapesSuffix
              StartLivesSuffix StartScoreSuffix)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 string(JSON level_back GET "${LevelEndLogTexts}" 1)
-file(REMOVE_RECURSE $ENV{ZORVA_HOME})
-file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-whole_game_replay(${WORK}/whole.replay)
-# With the screen probe's preference set up to frame 1400: zorva-player.StageArt
-# reads where the probe shows things from this run's log (player-whole.log)
-# instead of playing the same frames again; the probe's lines of the stage's
-# later frames, which nothing reads, would cost the run a third of its time.
-string(JSON probe_key GET "${names}" names ScreenProbeKey)
-execute_process(COMMAND ${PLAYER} --data ${data} --headless --frames 3120 --frame-time 0.0333333333 --random-seed 1
-                        --device-orientation 3 --replay ${WORK}/whole.replay --pixels 396,195 --pixels-at 2980
-                        --audio-out ${WORK}/whole.wav --audio-rate 22050 --set-pref 5:${probe_key}=1
-                        --set-pref 1401:${probe_key}=
-                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
-set(log "${out}\n${errors}")
-file(WRITE ${WORK}/player-whole.log "${log}")
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "zorva-player (the whole game) exited with ${status}:\n${log}")
+if(NOT EXISTS ${STAGES}/whole.log OR NOT EXISTS ${STAGES}/whole.wav OR NOT EXISTS ${STAGES}/dravenmoor.defaults)
+  message(FATAL_ERROR "no run of the whole game in \"${STAGES}\": zorva-player.ThreeStagesPlay plays it")
 endif()
+file(READ ${STAGES}/whole.log log)
 placeholder_colour(4 medal)
 # The map's log in order: stage 0 chosen, its scene requested, the stage's own
 # orientation manager giving way to the map's, the stage's end back to the
@@ -271,8 +260,8 @@ foreach(expected "${MapStageChosenLogText}0\n" "${StageRequestLogText}${StageZer
   math(EXPR from "${from} + ${at} + 1")
 endforeach()
 check_clean_log("whole game" "${log}")
-if(NOT log MATCHES "pixel 396,195: ${medal}\n")
-  string(REGEX MATCH "pixel 396,195: [0-9 ]+" seen "${log}")
+if(NOT log MATCHES "pixel 396,195 of frame 2980: ${medal}\n")
+  string(REGEX MATCH "pixel 396,195 of frame 2980: [0-9 ]+" seen "${log}")
   message(FATAL_ERROR "the results' medal is not the one of no life lost: expected ${medal}, ${seen}")
 endif()
 # The sound of stage 0 (from the briefing's start at frame 740 to the last held
@@ -281,7 +270,7 @@ endif()
 # quarter of full scale (the music alone stays far under that) and louder than
 # the music alone just after it (frames 905 to 920).
 function(sound_peak from to out)
-  execute_process(COMMAND ${DATA_TOOL} sound-level ${WORK}/whole.wav ${from} ${to}
+  execute_process(COMMAND ${DATA_TOOL} sound-level ${STAGES}/whole.wav ${from} ${to}
                   OUTPUT_VARIABLE level ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT level MATCHES "^peak ([0-9.]+) ")
     message(FATAL_ERROR "zorva-data sound-level ${from} ${to} failed (${status}): ${level}${errors}")
@@ -299,7 +288,7 @@ if(firing_peak LESS 0.25 OR NOT firing_peak GREATER music_peak)
 endif()
 # Named values are stored as texts: the key's length and bytes, then the value's
 # (a key alone: only that it is there).
-file(READ $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults store HEX)
+file(READ ${STAGES}/dravenmoor.defaults store HEX)
 foreach(pair "${StageStatPrefix}0${StageLivesSuffix}=0" "${StageStatPrefix}0${StageEscapesSuffix}=0"
              "${StageStatPrefix}0${StageEnemiesDownSuffix}=6" "${StageStatPrefix}1${StartLivesSuffix}=5"
              "${StageStatPrefix}1${StartScoreSuffix}")

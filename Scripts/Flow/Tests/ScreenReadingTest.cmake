@@ -27,20 +27,40 @@ endfunction()
 
 # play(<name> <level> <frames> <pixels-at> <replay text> <check>...): plays
 # <level> (loaded before frame 2), reads the checks' points at frame <pixels-at>
-# and holds each point to its check "x,y|how|colour|what" (points from the
-# bottom-left, as the player reads them): how "near" is the colour within 40
+# and holds each point to its check "x,y|how|colour|what[|frame]" (points from
+# the bottom-left, as the player reads them; a check with a frame of its own
+# is read at that frame of the same run): how "near" is the colour within 40
 # in every channel, "dark" a luma below 80, "not" anything but the colour.
 function(play name level frames at replay)
   file(REMOVE_RECURSE $ENV{ZORVA_HOME})
   file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
   file(WRITE ${WORK}/${name}.replay "${replay}")
-  set(points "")
+  # The points by the frame that reads them, each frame's a group of --pixels
+  # closed by its --pixels-at.
+  set(read_frames "")
   foreach(check ${ARGN})
     string(REPLACE "|" ";" parts "${check}")
     list(GET parts 0 point)
-    list(APPEND points "${point}")
+    set(frame ${at})
+    list(LENGTH parts fields)
+    if(fields GREATER 4)
+      list(GET parts 4 frame)
+    endif()
+    list(FIND read_frames ${frame} known)
+    if(known EQUAL -1)
+      list(APPEND read_frames ${frame})
+      set(points_${frame} "")
+    endif()
+    list(APPEND points_${frame} "${point}")
   endforeach()
-  list(JOIN points ";" points)
+  set(pixel_options "")
+  foreach(frame ${read_frames})
+    foreach(point ${points_${frame}})
+      list(APPEND pixel_options --pixels ${point})
+    endforeach()
+    list(APPEND pixel_options --pixels-at ${frame})
+  endforeach()
+  list(LENGTH read_frames groups)
   # The tablet model when "screen" is set: its machine and its screen.
   set(model "")
   if(DEFINED screen)
@@ -49,8 +69,7 @@ function(play name level frames at replay)
   endif()
   execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${frames} --frame-time 0.0333333333
                           --random-seed 1 --device-orientation 3 --load-level ${level} --at-frame 2
-                          --replay ${WORK}/${name}.replay --screenshot ${WORK}/${name}.png --pixels "${points}"
-                          --pixels-at ${at} ${model}
+                          --replay ${WORK}/${name}.replay --screenshot ${WORK}/${name}.png ${pixel_options} ${model}
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   unset(ENV{ZORVA_MACHINE})
   set(log "${out}\n${errors}")
@@ -64,8 +83,17 @@ function(play name level frames at replay)
     list(GET parts 1 how)
     list(GET parts 2 expected)
     list(GET parts 3 what)
-    if(NOT log MATCHES "pixel ${point}: ([0-9]+) ([0-9]+) ([0-9]+)\n")
-      message(FATAL_ERROR "the ${name} run printed no pixel at ${point}:\n${log}")
+    set(of "")
+    if(groups GREATER 1)
+      set(frame ${at})
+      list(LENGTH parts fields)
+      if(fields GREATER 4)
+        list(GET parts 4 frame)
+      endif()
+      set(of " of frame ${frame}")
+    endif()
+    if(NOT log MATCHES "pixel ${point}${of}: ([0-9]+) ([0-9]+) ([0-9]+)\n")
+      message(FATAL_ERROR "the ${name} run printed no pixel at ${point}${of}:\n${log}")
     endif()
     set(seen "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
     set(ok TRUE)
@@ -123,18 +151,16 @@ play(guide ${ExtraLevelName} 130 129 "100 began 0 434 145\n104 ended 0 434 145\n
      "110,219|near|${panel}|the second page's picture" "110,219|not|${frame0}|the picture against the backdrop"
      "96,169|near|${rim}|the picture's rim")
 
-# The map after the credits are skipped (frame 200), read at frame 230: the
-# M of "Meadows" and the C of "Canyon" on their boxes.
-play(map ${ResultsLevelName} 232 230 "200 began 0 240 160\n203 ended 0 240 160\n"
-     "58,203|dark|-|the name Meadows" "50,207|near|${panel}|Meadows's box"
-     "212,188|dark|-|the name Canyon" "204,191|near|${panel}|Canyon's box")
-
-# Region 0's stage panel (opened at frame 240), read at frame 279: the l of
+# In one run: the map after the credits are skipped (frame 200), read at
+# frame 230: the M of "Meadows" and the C of "Canyon" on their boxes; then
+# region 0's stage panel (opened at frame 240), read at frame 279: the l of
 # "Lives lost", white inside its outline, on the panel's backdrop; stage 2,
 # not reached, dimmed under its lock mark (button frame 3 of the panel sheet)
 # with the mark's padlock body (Tools/ZorvaData/AtlasTables.cpp) on it.
 set(lock_body "214 178 49")
 play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160\n240 began 0 89 230\n243 ended 0 89 230\n"
+     "58,203|dark|-|the name Meadows|230" "50,207|near|${panel}|Meadows's box|230"
+     "212,188|dark|-|the name Canyon|230" "204,191|near|${panel}|Canyon's box|230"
      "50,208|near|255 255 255|the outlined text's fill" "48,208|dark|-|the outlined text's outline"
      "52,208|dark|-|the outline on the other side" "45,208|near|${frame0}|the panel behind the text"
      "312,241|not|${frame3}|stage 2's button under its lock mark" "339,199|near|${lock_body}|the lock mark's padlock")

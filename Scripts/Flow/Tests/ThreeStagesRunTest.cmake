@@ -24,14 +24,16 @@
 #     a unit is picked (read at the frames the timeline marks);
 #   - no missing object, prefab or library entry, and no refused wave entry.
 # The timeline marks its frames on lines "#@ <what> <frame>...".
-#   cmake -DPLAYER=<zorva-player> -DDATA=<folder> -DWORK=<folder> -P ThreeStagesRunTest.cmake
-file(REMOVE_RECURSE ${WORK})
-include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
+# The frames are played once, with PART=play (the fixture
+# zorva-player.ThreeStagesPlay): its outputs in WORK (the log whole.log, the
+# sound whole.wav, the preferences dravenmoor.defaults) serve these checks,
+# run without PART on that folder (PLAYED), and the whole game's checks of
+# zorva-player.GameRun and zorva-player.StageArt, which read stage 0 and the
+# way back to the map in them rather than playing those frames again.
+#   cmake -DPLAYER=<zorva-player> -DDATA=<folder> -DWORK=<folder> -DPART=play -P ThreeStagesRunTest.cmake
+#   cmake -DPLAYED=<that folder> -P ThreeStagesRunTest.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/PlayerRunChecks.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
-if(NOT IS_DIRECTORY "${DATA}")
-  message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
-endif()
 file(READ ${root}/Scripts/Flow/GameNames.json names)
 foreach(name ScreenProbeKey ScreenProbeLogPrefix MapStageChosenLogText ResultsLevelName StageStatPrefix
              StageLivesSuffix StageEscapesSuffix StageEnemiesDownSuffix MoneyLogPrefix
@@ -45,6 +47,75 @@ string(JSON after_pickup GET "${names}" names MoneyLogTexts 6)
 string(JSON after_building GET "${names}" names MoneyLogTexts 7)
 string(JSON heavy_prefix GET "${names}" names KindNamePrefixes 2)
 set(probe "${ScreenProbeLogPrefix}")
+
+# The timeline and its marks.
+set(replay ${CMAKE_CURRENT_LIST_DIR}/ThreeStages.replay)
+file(STRINGS ${replay} timeline)
+foreach(line ${timeline})
+  if(line MATCHES "^#@ ([a-z-]+) (.*)$")
+    string(REPLACE "-" "_" mark "${CMAKE_MATCH_1}")
+    string(REPLACE " " ";" mark_${mark} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad)
+  if(NOT DEFINED mark_${mark})
+    message(FATAL_ERROR "ThreeStages.replay has no mark \"#@ ${mark}\"")
+  endif()
+endforeach()
+list(GET mark_heat_gauge 0 gauge_point)
+list(GET mark_fallen 0 fallen_frame)
+list(GET mark_fallen 1 fallen_point)
+list(GET mark_spot_pad 0 pad_frame)
+list(GET mark_spot_pad 1 pad_point)
+
+# The run, with the probe on, reading the heat gauge's point and the fallen
+# walker's point at the frames the timeline marks, and for zorva-player.GameRun
+# the results' medal at frame 2980 and the sound; sets log and, for each frame
+# k, pixels_<k> (the gauge's colour, then the other's).
+set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame})
+if(PART STREQUAL "play")
+  file(REMOVE_RECURSE ${WORK})
+  include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
+  if(NOT IS_DIRECTORY "${DATA}")
+    message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
+  endif()
+  # The resource library's lines for a request without its entry or outside
+  # the game's declared requests, which it logs in this run only.
+  file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
+  report_library_gaps("${framework}")
+  file(REMOVE_RECURSE $ENV{ZORVA_HOME})
+  file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
+  list(TRANSFORM read_frames PREPEND "--pixels-at;" OUTPUT_VARIABLE read_options)
+  execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
+                          --random-seed 1 --device-orientation 3 --replay ${replay}
+                          --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point}"
+                          ${read_options} --pixels 396,195 --pixels-at 2980
+                          --audio-out ${WORK}/whole.wav --audio-rate 22050
+                  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+  file(WRITE ${WORK}/whole.log "${out}\n${errors}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "zorva-player exited with ${status}: see ${WORK}/whole.log")
+  endif()
+  file(COPY_FILE $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults ${WORK}/dravenmoor.defaults)
+  remove_temporary_home()
+  return()
+endif()
+set(whole_log ${PLAYED}/whole.log)
+if(NOT EXISTS ${whole_log} OR NOT EXISTS ${PLAYED}/dravenmoor.defaults)
+  message(FATAL_ERROR "no run of the three stages in \"${PLAYED}\": zorva-player.ThreeStagesPlay plays it")
+endif()
+file(READ ${whole_log} log)
+file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
+report_library_gaps("${framework}")
+foreach(frame ${read_frames})
+  set(pixels_${frame} "")
+  foreach(point ${gauge_point} ${fallen_point} ${pad_point})
+    if(NOT log MATCHES "pixel ${point} of frame ${frame}: ([0-9]+ [0-9]+ [0-9]+)\n")
+      message(FATAL_ERROR "the run read no pixel at ${point} of frame ${frame}")
+    endif()
+    list(APPEND pixels_${frame} "${CMAKE_MATCH_1}")
+  endforeach()
+endforeach()
 
 # The prices written on the buttons are the ones the game charges.
 file(READ ${root}/Scripts/Generated/Atlases/Group145.json hud_sheet)
@@ -69,54 +140,6 @@ foreach(pair "Gun unit=UpgradePrice1" "Slow unit=UpgradePrice2" "Mortar=UpgradeP
   endforeach()
 endforeach()
 
-# The timeline and its marks.
-set(replay ${CMAKE_CURRENT_LIST_DIR}/ThreeStages.replay)
-file(STRINGS ${replay} timeline)
-foreach(line ${timeline})
-  if(line MATCHES "^#@ ([a-z-]+) (.*)$")
-    string(REPLACE "-" "_" mark "${CMAKE_MATCH_1}")
-    string(REPLACE " " ";" mark_${mark} "${CMAKE_MATCH_2}")
-  endif()
-endforeach()
-foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad)
-  if(NOT DEFINED mark_${mark})
-    message(FATAL_ERROR "ThreeStages.replay has no mark \"#@ ${mark}\"")
-  endif()
-endforeach()
-list(GET mark_heat_gauge 0 gauge_point)
-list(GET mark_fallen 0 fallen_frame)
-list(GET mark_fallen 1 fallen_point)
-list(GET mark_spot_pad 0 pad_frame)
-list(GET mark_spot_pad 1 pad_point)
-
-# The run, with the probe on, reading the heat gauge's point and the fallen
-# walker's point at the frames the timeline marks; sets log and, for each
-# frame k, pixels_<k> (the gauge's colour, then the other's).
-file(REMOVE_RECURSE $ENV{ZORVA_HOME})
-file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame})
-list(TRANSFORM read_frames PREPEND "--pixels-at;" OUTPUT_VARIABLE read_options)
-execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
-                        --random-seed 1 --device-orientation 3 --replay ${replay}
-                        --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point}"
-                        ${read_options}
-                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
-set(log "${out}\n${errors}")
-set(whole_log ${WORK}/whole.log)
-file(WRITE ${whole_log} "${log}")
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "zorva-player exited with ${status}: see ${whole_log}")
-endif()
-foreach(frame ${read_frames})
-  set(pixels_${frame} "")
-  foreach(point ${gauge_point} ${fallen_point} ${pad_point})
-    if(NOT out MATCHES "pixel ${point} of frame ${frame}: ([0-9]+ [0-9]+ [0-9]+)\n")
-      message(FATAL_ERROR "the run read no pixel at ${point} of frame ${frame}")
-    endif()
-    list(APPEND pixels_${frame} "${CMAKE_MATCH_1}")
-  endforeach()
-endforeach()
-
 # The lines that the checks below read, picked out of the run's log (the probe
 # writes some twenty lines a frame).
 file(STRINGS ${whole_log} dying REGEX "^${probe}[0-9]+ state 13 ")
@@ -124,7 +147,8 @@ file(STRINGS ${whole_log} money_lines REGEX "^${MoneyLogPrefix}-?[0-9]+ after ")
 file(STRINGS ${whole_log} gun_lines REGEX "^${probe}[0-9]+ (aim|shot) ")
 
 fail_on_log_text("three stages' run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}"
-                 "${BadEntryLogPrefix}" "couldn't be found")
+                 "${BadEntryLogPrefix}" "couldn't be found" "${MissingLibraryEntryLogPrefix}"
+                 "${UndeclaredLibraryRequestLogPrefix}")
 
 # The stages in turn: each chosen, then left for the results on the map. A
 # stage's part of the log runs to its results (to the log's end when they
@@ -162,7 +186,7 @@ endwhile()
 if(NOT paid EQUAL 6)
   message(FATAL_ERROR "stage 0 paid ${paid} of its six downs")
 endif()
-file(READ $ENV{ZORVA_HOME}/Library/Preferences/dravenmoor.defaults store HEX)
+file(READ ${PLAYED}/dravenmoor.defaults store HEX)
 foreach(pair "${StageLivesSuffix}=0" "${StageEscapesSuffix}=0" "${StageEnemiesDownSuffix}=6")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 suffix)
@@ -372,5 +396,3 @@ foreach(c 0 1 2)
                         "not its colour (${inner})")
   endif()
 endforeach()
-
-remove_temporary_home()

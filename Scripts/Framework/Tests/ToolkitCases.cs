@@ -287,8 +287,46 @@ namespace FrameworkSelfTest
             ZorvaEngine.Object.Destroy(prefab);
         }
 
+        // In the game a gap yields null and nothing is logged, missing or undeclared.
         [Case]
-        static void ARequestWithoutAnEntryIsLoggedOnceAName()
+        static void ARequestWithoutAnEntryLogsNothingInTheGame()
+        {
+            GameObject holder = new GameObject("quiet library");
+            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
+            Texture red = Fixture.RedTexture();
+            library.TextureList = new Texture[] { red };
+            library.PrefabList = new GameObject[0];
+            library.ClipList = new AudioClip[0];
+            library.BuildTables();
+            bool reporting = ResourceLibrary.ReportGaps;
+            Dictionary<string, HashSet<string>> before = ResourceLibrary.DeclaredRequests;
+            ResourceLibrary.ReportGaps = false;
+            ResourceLibrary.DeclaredRequests = new Dictionary<string, HashSet<string>>();
+            ResourceLibrary.DeclaredRequests["TextureList"] = new HashSet<string> { "declared sheet" };
+            try
+            {
+                using (LogLines log = new LogLines())
+                {
+                    Check.True(library.GetTexture("quiet ruins") == null, "a missing texture is null");
+                    Check.True(library.GetPrefab("quiet ruins") == null, "a missing prefab is null");
+                    Check.True(library.GetAudioClip("quiet") == null, "a missing clip is null");
+                    Check.True(library.GetTexture(red.name) == red, "an undeclared name is still answered");
+                    Check.Equal(0, log.Count(FrameworkNames.MissingLibraryEntryLogPrefix), "nothing of a missing name");
+                    Check.Equal(0, log.Count(FrameworkNames.UndeclaredLibraryRequestLogPrefix),
+                                "nothing of an undeclared one");
+                }
+            }
+            finally
+            {
+                ResourceLibrary.ReportGaps = reporting;
+                ResourceLibrary.DeclaredRequests = before;
+            }
+            ZorvaEngine.Object.Destroy(holder);
+        }
+
+        // With the report turned on (the test runs' switch) each gap is logged once a name.
+        [Case]
+        static void ARequestWithoutAnEntryIsLoggedOnceANameWhenReported()
         {
             GameObject holder = new GameObject("library gaps");
             ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
@@ -297,6 +335,8 @@ namespace FrameworkSelfTest
             library.ClipList = new AudioClip[0];
             library.BuildTables();
             string prefix = FrameworkNames.MissingLibraryEntryLogPrefix;
+            bool reporting = ResourceLibrary.ReportGaps;
+            ResourceLibrary.ReportGaps = true;
             using (LogLines log = new LogLines())
             {
                 string built = "ru" + "ins";
@@ -310,11 +350,12 @@ namespace FrameworkSelfTest
                 Check.Equal(1, log.Count(prefix + "ClipList \"quiet\""), "a clip missing");
                 Check.Equal(3, log.Count(prefix), "nothing of a name the library holds");
             }
+            ResourceLibrary.ReportGaps = reporting;
             ZorvaEngine.Object.Destroy(holder);
         }
 
         [Case]
-        static void ARequestOutsideTheDeclaredNamesIsLoggedOnce()
+        static void ARequestOutsideTheDeclaredNamesIsLoggedOnceWhenReported()
         {
             GameObject holder = new GameObject("library declared");
             ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
@@ -325,6 +366,8 @@ namespace FrameworkSelfTest
             library.BuildTables();
             string prefix = FrameworkNames.UndeclaredLibraryRequestLogPrefix;
             Dictionary<string, HashSet<string>> before = ResourceLibrary.DeclaredRequests;
+            bool reporting = ResourceLibrary.ReportGaps;
+            ResourceLibrary.ReportGaps = true;
             ResourceLibrary.DeclaredRequests = new Dictionary<string, HashSet<string>>();
             ResourceLibrary.DeclaredRequests["TextureList"] = new HashSet<string> { "declared sheet" };
             try
@@ -343,6 +386,7 @@ namespace FrameworkSelfTest
             }
             finally
             {
+                ResourceLibrary.ReportGaps = reporting;
                 ResourceLibrary.DeclaredRequests = before;
             }
             ZorvaEngine.Object.Destroy(holder);

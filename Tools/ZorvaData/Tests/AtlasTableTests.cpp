@@ -159,6 +159,13 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/holders/0/argument", "System..Object"), "t.json: holder row 0: \"argument\" must be a C# name"},
         {with("/holders/0/method", "2nd"), "t.json: holder row 0: \"method\" must be a C# name"},
         {with("/names/field", "Frame;\n    public int Other"), "t.json: \"names\": \"field\" must be a C# name"},
+        // Keywords, which pass as names yet make C# that does not compile.
+        {with("/names/field", "class"), "t.json: \"names\": \"field\" must be a C# name, not the keyword \"class\""},
+        {with("/names/array", "int"), "t.json: \"names\": \"array\" must be a C# name, not the keyword \"int\""},
+        {with("/holders/0/method", "this"), "t.json: holder row 0: \"method\" must be a C# name, not the keyword"},
+        {with("/holders/0/argument", "System.object"), "t.json: holder row 0: \"argument\" must be a C# name, not "
+                                                       "the keyword \"object\""},
+        {with("/holders/0/argument", "class"), "t.json: holder row 0: \"argument\" must be a C# name, not the keyword"},
         {with("/holders/0/number", -10), "t.json: holder row 0: \"number\" must not be negative, not -10"},
         {with("/sprite/number", -11), "t.json: \"sprite\": \"number\" must not be negative, not -11"},
         // Numbers past a float, which the C# would get as infinities, and past an int.
@@ -196,7 +203,7 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         << error;
     json named = with("/holders/0/argument", "System.Object");
     named["holders"][0]["method"] = "_Receive2";
-    named["names"] = {{"field", "frame_"}, {"array", "Frames2"}};
+    named["names"] = {{"field", "frame_"}, {"array", "value"}}; // a contextual word stays a name
     named["sprite"]["frames"][1]["label"] = std::string(kLongestAtlasLabel, 'a');
     EXPECT_TRUE(ReadAtlasTable(named, "t.json", read, error)) << error;
     EXPECT_NE(WriteAtlasClasses(read).find("public void _Receive2(System.Object value)"), std::string::npos);
@@ -649,4 +656,49 @@ TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
     bad["sprite"]["frames"][2]["captions"][0].erase("text");
     EXPECT_FALSE(ReadAtlasTable(bad, "t.json", read, error));
     EXPECT_NE(error.find("a caption must be"), std::string::npos) << error;
+}
+
+// A machine without one of the label fonts builds no sheet that needs it:
+// the label is refused naming the missing file; a sheet that needs only the
+// other face still builds.
+TEST_F(AtlasSheetTest, ALabelNeedingAMissingFontIsRefusedNamingTheFile)
+{
+    const AtlasLabelFonts installed = AtlasLabelFontFiles();
+    const std::string missing = "/nonexistent/font.ttf";
+    const json small = SpriteRows({{{"k", 0}, {"rect", {0, 0, 59, 60}}, {"label", "Credits"}}});
+    const json large = SpriteRows({{{"k", 0}, {"rect", {0, 0, 250, 100}}, {"label", "Credits"}}});
+    struct Case
+    {
+        const char* what;
+        bool regularMissing, narrowMissing;
+        const json& table;
+        const char* refusal; // null: drawn
+    } cases[] = {
+        {"small words, both faces", false, false, small, nullptr},
+        {"small words, no narrow face", false, true, small, "the label \"Credits\" needs the narrow label font "},
+        {"large words, no narrow face", false, true, large, nullptr},
+        {"large words, no regular face", true, false, large, "cannot load the label font "},
+    };
+    for (const Case& c : cases)
+    {
+        AtlasLabelFontFiles() = installed;
+        if (c.regularMissing)
+            AtlasLabelFontFiles().regular = missing;
+        if (c.narrowMissing)
+            AtlasLabelFontFiles().narrow = missing;
+        json table = c.table;
+        table["sheet"] = {{"width", 256}, {"height", 128}};
+        AtlasTable read;
+        std::string error;
+        ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+        const bool drawn = FillAtlasPlaceholder(read, *NewTexture(), error);
+        EXPECT_EQ(drawn, c.refusal == nullptr) << c.what << ": " << error;
+        if (c.refusal != nullptr)
+        {
+            EXPECT_NE(error.find(std::string("t.json: sprite frame 0: ") + c.refusal + missing),
+                      std::string::npos)
+                << c.what << ": " << error;
+        }
+    }
+    AtlasLabelFontFiles() = installed;
 }

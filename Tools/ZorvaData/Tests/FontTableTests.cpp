@@ -69,6 +69,7 @@ TEST(FontTables, CheckRefusesBrokenTablesNamingFontCharacterAndRule)
         // Images outside the sheet, and rows that break elsewhere.
         {291, [](json& t) { t["sheet"]["height"] = 70; }, {"font 291", "outside the sheet"}},
         {294, [](json& t) { t["placement"]["wrap"] = 1000; }, {"font 294"}},
+        {291, [](json& t) { t["sheet"]["width"] = 4294967296ll; }, {"\"width\" must lie between"}},
     };
     for (const Case& c : cases)
     {
@@ -215,6 +216,13 @@ TEST(FontTables, OutlinedFontsCheckRefusesMovedImagesAndBrokenRules)
         {297, [](json& t) { t["placement"]["rowStep"] = 82; }, {"font 297", "pitch of 83"}},
         {295, [](json& t) { Row(t, '5')["advance"] = 31; }, {"font 295", "'5'", "advance"}},
         {297, [](json& t) { Row(t, 'C').erase("backing"); Row(t, 'C').erase("shift"); }, {"font 297", "'C'"}},
+        // Numbers whose sums in the checks would leave an int (these fonts
+        // count x offsets rather than fix them), or that an int cannot hold.
+        {296, [](json& t) { Row(t, 'B')["x"] = -2147483648ll; }, {"font 296", "'B'", "\"x\" must lie between", "-2147483648"}},
+        {297, [](json& t) { Row(t, 'C')["x"] = 2147483647; }, {"font 297", "'C'", "\"x\" must lie between"}},
+        {296, [](json& t) { Row(t, 'B')["shift"][0] = -2147483648ll; }, {"font 296", "'B'", "\"shift\" must lie"}},
+        {295, [](json& t) { Row(t, '5')["advance"] = 4294967328ull; }, {"font 295", "'5'", "4294967328"}},
+        {297, [](json& t) { Row(t, 'B')["y"] = 18446744073709551615ull; }, {"font 297", "'B'", "\"y\" must lie"}},
     };
     for (const Case& c : cases)
     {

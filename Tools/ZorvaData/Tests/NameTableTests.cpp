@@ -88,6 +88,9 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
 
     const char* bad[] = {"[]", "{\"names\": {}}", "{\"class\": \"1x\", \"names\": {}}",
                          "{\"class\": \"N\", \"names\": {\"a b\": \"x\"}}",
+                         // C# keywords as the class or a constant: code that does not compile.
+                         "{\"class\": \"class\", \"names\": {}}", "{\"class\": \"N\", \"names\": {\"int\": \"x\"}}",
+                         "{\"class\": \"N\", \"names\": {\"static\": [\"x\"]}}",
                          "{\"class\": \"N\", \"names\": {\"A\": 3}}", "{\"class\": \"N\", \"names\": {\"A\": [\"x\", 3]}}",
                          "{\"class\": \"N\""};
     for (const char* text : bad)
@@ -103,9 +106,10 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
     EXPECT_FALSE(ReadNameTableFile(twice, table, error));
     EXPECT_NE(std::string::npos, error.find("\"A\" is given twice")) << error;
     remove(twice.c_str());
-    const std::string nested = WriteTemporary(R"({"names": {"class": "x"}, "class": "N"})");
+    const std::string nested = WriteTemporary(R"({"names": {"names": "x", "var": "y"}, "class": "N"})");
     EXPECT_TRUE(ReadNameTableFile(nested, table, error)) << error;
-    EXPECT_EQ("x", table.texts["class"]);
+    EXPECT_EQ("x", table.texts["names"]);
+    EXPECT_EQ("y", table.texts["var"]) << "a contextual word stays a name";
     remove(nested.c_str());
 }
 

@@ -1,6 +1,6 @@
 # The game's frame cost against the engine alone on two stages (not a test):
 #   - stage 0, reached by the whole game's replay from the boot level
-#     (Scripts/Flow/Tests/WholeGame.replay, the taps zorva-player.GameRun
+#     (Scripts/Flow/Tests/WholeGame.replay, the taps zorva-player.ServiceRun
 #     plays), timed from its scene's load to past its last wave's end;
 #   - the heaviest stage: the last stage of the last region (20 routes, every
 #     kind), entered from the boot level at frame 6 with the statistics set

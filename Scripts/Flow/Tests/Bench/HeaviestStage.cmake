@@ -22,8 +22,8 @@ set(ZORVA_HEAVIEST_STAGE_LAST 1150)
 # The tree's texts the runs look for, as <prefix>_<name>: appeared, placed
 # (an enemy appearing, a unit built), level_over (a level's end starting),
 # removed_live (before the live count of a removal), library_lines (what the
-# resource library logs of a missing or undeclared request; empty for a tree
-# whose library logs neither), scene_0 and scene_heaviest (the first and the
+# resource library logs of a missing or undeclared request, which it is told
+# to report; empty for a tree whose library logs neither), scene_0 and scene_heaviest (the first and the
 # last stage scene) and heaviest_level (the last stage's level).
 function(game_log_names root prefix)
   file(READ ${root}/Scripts/Flow/GameNames.json names)
@@ -48,6 +48,11 @@ function(game_log_names root prefix)
       list(APPEND library_lines "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  # A tree whose library logs its gaps only when asked is asked, for every run
+  # that follows (a tree that always logs them ignores the variable).
+  if(framework MATCHES "LibraryGapsVariable = \"([^\"]+)\"")
+    set(ENV{${CMAKE_MATCH_1}} 1)
+  endif()
   foreach(name appeared placed level_over removed_live library_lines scene_0 scene_heaviest heaviest_level)
     set(${prefix}_${name} "${${name}}" PARENT_SCOPE)
   endforeach()

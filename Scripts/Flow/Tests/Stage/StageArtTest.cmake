@@ -1,8 +1,9 @@
 # What a player sees of stage 0 in the whole game's replay, up to the first
-# kill. zorva-player.GameRun plays it with the screen probe's preference set
-# and keeps its log (WHOLE_LOG): where the main camera showed the live
-# characters, the unit spots, the muzzle and the player's shots. One run of
-# the same replay then reads the frame's pixels there at the frames chosen:
+# kill. zorva-player.ThreeStagesPlay plays its timeline (TIMELINE) with the
+# screen probe's preference set and keeps its log (WHOLE_LOG): where the main
+# camera showed the live characters, the unit spots, the muzzle and the
+# player's shots. One run of the same timeline, up to the last frame chosen,
+# then reads the frame's pixels there at the frames chosen:
 #   - every unit spot of the stage lies inside the frame;
 #   - a frame of the first wave: a live walker's chest in the walkers' body
 #     colour, the lower part of the frame in the ground's colour, and at least
@@ -14,16 +15,16 @@
 #     the impact puff on the ground).
 # The colours are read from the game's description (Data/Game/Game.json), as
 # the screen shows them (5-6-5 bits): within 8 of the described ones.
-#   cmake -DPLAYER=<zorva-player> -DWORK=<folder> -DDATA=<folder> -DWHOLE_LOG=<file> -P StageArtTest.cmake
+#   cmake -DPLAYER=<zorva-player> -DWORK=<folder> -DDATA=<folder> -DWHOLE_LOG=<file> -DTIMELINE=<replay>
+#         -P StageArtTest.cmake
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/TemporaryHome.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../../../../Tests/Support/WholeGameReplay.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../../.. ABSOLUTE)
 if(NOT IS_DIRECTORY "${DATA}")
   message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
 endif()
 if(NOT EXISTS "${WHOLE_LOG}")
-  message(FATAL_ERROR "no log of the whole game in \"${WHOLE_LOG}\": zorva-player.GameRun writes it")
+  message(FATAL_ERROR "no log of the whole game in \"${WHOLE_LOG}\": zorva-player.ThreeStagesPlay writes it")
 endif()
 file(READ ${root}/Scripts/Flow/GameNames.json names)
 string(JSON probe_key GET "${names}" names ScreenProbeKey)
@@ -93,7 +94,6 @@ shape_colour(art_bulletMesh shot_colour)
 animator_colour(art_flashEffectAnimator flash_colour)
 
 # The probe's lines of the whole game's run up to the first kills.
-whole_game_replay(${WORK}/whole.replay)
 set(frames 1400)
 file(READ "${WHOLE_LOG}" whole_log)
 string(FIND "${whole_log}" "\n${probe_prefix}${frames} " end)
@@ -238,7 +238,7 @@ math(EXPR last "${last} + 2")
 file(REMOVE_RECURSE $ENV{ZORVA_HOME})
 file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
 execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${last} --frame-time 0.0333333333
-                        --random-seed 1 --device-orientation 3 --replay ${WORK}/whole.replay
+                        --random-seed 1 --device-orientation 3 --replay ${TIMELINE}
                         --set-pref 5:${probe_key}=1 --screenshot ${WORK}/stage.png ${options}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")

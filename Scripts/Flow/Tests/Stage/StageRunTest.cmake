@@ -28,6 +28,9 @@ string(JSON walker GET "${names}" names WaveTypeNames 0)
 string(JSON level_over GET "${names}" names LevelEndLogTexts 1)
 # Stage scene 1: the second of the framework's map names.
 file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
+# The resource library's lines for a request without its entry or outside the
+# game's declared requests, which it logs in this run only.
+report_library_gaps("${framework}")
 string(REGEX MATCH "MapNames = { \"[^\"]+\", \"([^\"]+)\"" match "${framework}")
 set(stage_scene "${CMAKE_MATCH_1}")
 
@@ -204,8 +207,6 @@ foreach(expected "${TouchedLogPrefix}${SpotNamePrefix}3\n" "${PlacedLogPrefix}${
   endif()
   math(EXPR at "${at} + ${found}")
 endforeach()
-# The resource library's lines for a request without its entry or outside the game's declared requests.
-read_library_log_texts("${framework}")
 fail_on_log_text("stage run" "${log}" "${MissingSceneObjectLogPrefix}" "${MissingPrefabLogText}" "${BadEntryLogPrefix}"
                  "${MissingLibraryEntryLogPrefix}" "${UndeclaredLibraryRequestLogPrefix}")
 

@@ -1,0 +1,12 @@
+#pragma once
+// Names the data tool writes into generated C#: the compiler reserves its
+// keywords ("class", "int", "this", ...), so a table that names a class,
+// constant, field or method so would write C# that does not compile.
+#include <string>
+
+// True for a word the C# compiler reserves in every position (not the
+// contextual words such as "var" or "value", which stay usable as names).
+bool IsCSharpKeyword(const std::string& word);
+// True for a keyword that names a built-in type ("int", "object", "string",
+// ...), which a type may be written as.
+bool IsCSharpBuiltInType(const std::string& word);
