@@ -137,13 +137,36 @@ struct ReusedConfiguration
     std::unique_ptr<btDefaultCollisionConfiguration> own;
 };
 
+// Static actors tell the broadphase of every change themselves (a move once
+// before the next world read, with room to move on; a new shape or size at
+// once), so a step recomputes the boxes of the other objects only: a scene
+// of many static colliders that stay where they are costs a step nothing for
+// them, and a moved one keeps the box with room it was given.
+class StepWorld : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void updateAabbs() override
+    {
+        for (int i = 0; i < m_collisionObjects.size(); ++i)
+        {
+            btCollisionObject* object = m_collisionObjects[i];
+            if (object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && object->isStaticObject())
+                continue;
+            if (m_forceUpdateAllAabbs || object->isActive())
+                updateSingleAabb(object);
+        }
+    }
+};
+
 struct Scene::Impl
 {
     ReusedConfiguration configuration;
     btCollisionDispatcher dispatcher{configuration.own.get()};
     internal::Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, configuration.own.get()};
+    StepWorld world{&dispatcher, &broadphase, &solver, configuration.own.get()};
     internal::OverlapFilter filter;
     btGhostPairCallback ghostPairs;
     // Each trigger shape's overlapping shapes after the last step.
