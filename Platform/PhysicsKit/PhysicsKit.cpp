@@ -1337,6 +1337,11 @@ void Scene::ApplyContinuousCollision(Actor& actor)
     body.setCcdSweptSphereRadius(on ? radius : 0.0f);
 }
 
+uint64_t Scene::getStepBoxUpdates() const
+{
+    return m_Impl->world.boxUpdates;
+}
+
 void Scene::simulate(float elapsed)
 {
     btDiscreteDynamicsWorld& world = m_Impl->world;

@@ -155,9 +155,14 @@ public:
             if (object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && object->isStaticObject())
                 continue;
             if (m_forceUpdateAllAabbs || object->isActive())
+            {
                 updateSingleAabb(object);
+                ++boxUpdates;
+            }
         }
     }
+
+    uint64_t boxUpdates = 0;
 };
 
 struct Scene::Impl
