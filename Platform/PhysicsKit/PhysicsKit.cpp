@@ -291,9 +291,15 @@ Shape::Shape(Actor& actor, const ShapeDesc& desc)
     else
         m_Impl->shape = m_Type == kShapeBox ? MakeBox(desc.dimensions) : MakeCapsule(desc.radius, desc.height);
     m_Impl->shape->setUserPointer(this);
+    if (isTrigger())
+        ++actor.getScene().impl()->triggerShapes;
 }
 
-Shape::~Shape() = default;
+Shape::~Shape()
+{
+    if (isTrigger())
+        --m_Actor->getScene().impl()->triggerShapes;
+}
 
 void Shape::setGroup(uint16_t group)
 {
@@ -303,7 +309,10 @@ void Shape::setGroup(uint16_t group)
 
 void Shape::setFlag(uint32_t flag, bool value)
 {
+    const bool wasTrigger = isTrigger();
     m_Flags = value ? (m_Flags | flag) : (m_Flags & ~flag);
+    if (isTrigger() != wasTrigger)
+        m_Actor->getScene().impl()->triggerShapes += isTrigger() ? 1 : -1;
     if (!m_Actor->isDynamic())
     {
         btCollisionObject& object = *m_Actor->impl()->object;

@@ -181,6 +181,8 @@ struct Scene::Impl
     // Static actors moved since the last step or world query: their broadphase
     // entries are brought up to date once, before the world is next read.
     std::vector<Actor*> staleActors;
+    // Shapes with the trigger flag: a step without any looks for none.
+    size_t triggerShapes = 0;
     void (*beforeWorldRead)(void*) = nullptr;
     void* beforeWorldReadContext = nullptr;
     explicit Impl(std::unique_ptr<btDefaultCollisionConfiguration>& spareConfiguration)

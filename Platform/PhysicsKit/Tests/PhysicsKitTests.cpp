@@ -565,6 +565,35 @@ TEST_F(PhysicsKitTest, FreeFallMatchesGravityAndZeroStepsMoveNothing)
     EXPECT_NEAR(body->getLinearVelocity().y, -9.81f, 0.01f);
 }
 
+// Steps look for trigger overlaps only while a shape is a trigger: one made
+// a trigger after it was created reports what it holds, and one released
+// leaves nothing for the steps to look for.
+TEST_F(PhysicsKitTest, TriggersMadeAndReleasedAfterCreationAreTheOnesReported)
+{
+    struct Recorder : UserTriggerReport
+    {
+        std::vector<uint32_t> statuses;
+        void onTrigger(Shape&, Shape*, uint32_t status) override { statuses.push_back(status); }
+    } recorder;
+    m_Scene->setUserTriggerReport(&recorder);
+    Actor* zone = Static(Box(2, 2, 2), At(0, 0, 0));
+    BodyDesc floating;
+    floating.flags = kBodyDisableGravity;
+    Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 0, 0), floating);
+    Step(2);
+    EXPECT_TRUE(recorder.statuses.empty());
+    zone->getShapes()[0]->setFlag(kShapeTrigger, true);
+    Step(1);
+    EXPECT_EQ(recorder.statuses, std::vector<uint32_t>{kTriggerOnEnter});
+    recorder.statuses.clear();
+    ShapeDesc other = Box(1, 1, 1);
+    other.flags = kShapeTrigger;
+    m_Scene->releaseActor(*Static(other, At(50, 0, 0)));
+    Step(1);
+    EXPECT_EQ(recorder.statuses, std::vector<uint32_t>{kTriggerOnStay});
+    m_Scene->setUserTriggerReport(nullptr);
+}
+
 TEST_F(PhysicsKitTest, MassFromShapesMovesTheCentreButNotThePose)
 {
     ShapeDesc offset = Box(0.5f, 0.5f, 0.5f);
