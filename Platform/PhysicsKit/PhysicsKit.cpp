@@ -1274,6 +1274,8 @@ Actor* Scene::createActor(const ActorDesc& desc)
         return nullptr;
     Actor* actor = new Actor(*this, desc);
     m_Actors.push_back(actor);
+    if (actor->isDynamic())
+        m_Impl->world.dynamicActors.push_back(actor);
     ApplyContinuousCollision(*actor);
     return actor;
 }
@@ -1284,6 +1286,11 @@ void Scene::releaseActor(Actor& actor)
     if (it == m_Actors.end())
         return;
     m_Actors.erase(it);
+    if (actor.isDynamic())
+    {
+        std::vector<Actor*>& bodies = m_Impl->world.dynamicActors;
+        bodies.erase(std::find(bodies.begin(), bodies.end(), &actor));
+    }
     if (actor.impl()->broadphaseStale)
     {
         std::vector<Actor*>& stale = m_Impl->staleActors;
@@ -1370,15 +1377,14 @@ void Scene::simulate(float elapsed)
     ReportContacts(elapsed);
     const float limit = m_SDK->getParameter(kParamMaxAngularVelocity);
     if (limit > 0.0f)
-        for (Actor* actor : m_Actors)
-            if (actor->isDynamic())
-            {
-                btRigidBody& body = *actor->impl()->body;
-                const btVector3 w = body.getAngularVelocity();
-                const float length = w.length();
-                if (length > limit)
-                    body.setAngularVelocity(w * (limit / length));
-            }
+        for (Actor* actor : m_Impl->world.dynamicActors)
+        {
+            btRigidBody& body = *actor->impl()->body;
+            const btVector3 w = body.getAngularVelocity();
+            const float length = w.length();
+            if (length > limit)
+                body.setAngularVelocity(w * (limit / length));
+        }
 }
 
 // Rays end inside the world's bounds: the largest float as a length would overflow.

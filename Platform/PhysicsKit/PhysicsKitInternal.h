@@ -162,7 +162,21 @@ public:
         }
     }
 
+    // Only bodies can be kinematic: the world's loop over every object, the
+    // static ones included, asks the bodies alone.
+    void saveKinematicState(btScalar timeStep) override
+    {
+        for (Actor* actor : dynamicActors)
+        {
+            btRigidBody* body = actor->impl()->body;
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+
     uint64_t boxUpdates = 0;
+    // The scene's actors with bodies, in the order they were made.
+    std::vector<Actor*> dynamicActors;
 };
 
 struct Scene::Impl
