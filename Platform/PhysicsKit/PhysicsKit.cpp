@@ -291,9 +291,15 @@ Shape::Shape(Actor& actor, const ShapeDesc& desc)
     else
         m_Impl->shape = m_Type == kShapeBox ? MakeBox(desc.dimensions) : MakeCapsule(desc.radius, desc.height);
     m_Impl->shape->setUserPointer(this);
+    if (isTrigger())
+        ++actor.getScene().impl()->triggerShapes;
 }
 
-Shape::~Shape() = default;
+Shape::~Shape()
+{
+    if (isTrigger())
+        --m_Actor->getScene().impl()->triggerShapes;
+}
 
 void Shape::setGroup(uint16_t group)
 {
@@ -303,7 +309,10 @@ void Shape::setGroup(uint16_t group)
 
 void Shape::setFlag(uint32_t flag, bool value)
 {
+    const bool wasTrigger = isTrigger();
     m_Flags = value ? (m_Flags | flag) : (m_Flags & ~flag);
+    if (isTrigger() != wasTrigger)
+        m_Actor->getScene().impl()->triggerShapes += isTrigger() ? 1 : -1;
     if (!m_Actor->isDynamic())
     {
         btCollisionObject& object = *m_Actor->impl()->object;
@@ -1265,6 +1274,8 @@ Actor* Scene::createActor(const ActorDesc& desc)
         return nullptr;
     Actor* actor = new Actor(*this, desc);
     m_Actors.push_back(actor);
+    if (actor->isDynamic())
+        m_Impl->world.dynamicActors.push_back(actor);
     ApplyContinuousCollision(*actor);
     return actor;
 }
@@ -1275,6 +1286,11 @@ void Scene::releaseActor(Actor& actor)
     if (it == m_Actors.end())
         return;
     m_Actors.erase(it);
+    if (actor.isDynamic())
+    {
+        std::vector<Actor*>& bodies = m_Impl->world.dynamicActors;
+        bodies.erase(std::find(bodies.begin(), bodies.end(), &actor));
+    }
     if (actor.impl()->broadphaseStale)
     {
         std::vector<Actor*>& stale = m_Impl->staleActors;
@@ -1337,6 +1353,11 @@ void Scene::ApplyContinuousCollision(Actor& actor)
     body.setCcdSweptSphereRadius(on ? radius : 0.0f);
 }
 
+uint64_t Scene::getStepBoxUpdates() const
+{
+    return m_Impl->world.boxUpdates;
+}
+
 void Scene::simulate(float elapsed)
 {
     btDiscreteDynamicsWorld& world = m_Impl->world;
@@ -1356,15 +1377,14 @@ void Scene::simulate(float elapsed)
     ReportContacts(elapsed);
     const float limit = m_SDK->getParameter(kParamMaxAngularVelocity);
     if (limit > 0.0f)
-        for (Actor* actor : m_Actors)
-            if (actor->isDynamic())
-            {
-                btRigidBody& body = *actor->impl()->body;
-                const btVector3 w = body.getAngularVelocity();
-                const float length = w.length();
-                if (length > limit)
-                    body.setAngularVelocity(w * (limit / length));
-            }
+        for (Actor* actor : m_Impl->world.dynamicActors)
+        {
+            btRigidBody& body = *actor->impl()->body;
+            const btVector3 w = body.getAngularVelocity();
+            const float length = w.length();
+            if (length > limit)
+                body.setAngularVelocity(w * (limit / length));
+        }
 }
 
 // Rays end inside the world's bounds: the largest float as a length would overflow.

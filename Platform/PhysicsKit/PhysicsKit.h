@@ -745,6 +745,9 @@ public:
     bool fetchResults() { return true; }
     void flushCaches() {}
     int getStepCount() const { return m_Steps; }
+    // Collision boxes that the steps have recomputed since the scene was made:
+    // what a step costs for the objects it holds, counted.
+    uint64_t getStepBoxUpdates() const;
 
     // Shapes whose group is in the mask and that take ray casts.
     Shape* raycastClosestShape(const Ray& ray, RaycastHit& hit, uint32_t groups, float maxDistance);

@@ -137,13 +137,55 @@ struct ReusedConfiguration
     std::unique_ptr<btDefaultCollisionConfiguration> own;
 };
 
+// Static actors tell the broadphase of every change themselves (a move once
+// before the next world read, with room to move on; a new shape or size at
+// once), so a step recomputes the boxes of the other objects only: a scene
+// of many static colliders that stay where they are costs a step nothing for
+// them, and a moved one keeps the box with room it was given.
+class StepWorld : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void updateAabbs() override
+    {
+        for (int i = 0; i < m_collisionObjects.size(); ++i)
+        {
+            btCollisionObject* object = m_collisionObjects[i];
+            if (object->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && object->isStaticObject())
+                continue;
+            if (m_forceUpdateAllAabbs || object->isActive())
+            {
+                updateSingleAabb(object);
+                ++boxUpdates;
+            }
+        }
+    }
+
+    // Only bodies can be kinematic: the world's loop over every object, the
+    // static ones included, asks the bodies alone.
+    void saveKinematicState(btScalar timeStep) override
+    {
+        for (Actor* actor : dynamicActors)
+        {
+            btRigidBody* body = actor->impl()->body;
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+
+    uint64_t boxUpdates = 0;
+    // The scene's actors with bodies, in the order they were made.
+    std::vector<Actor*> dynamicActors;
+};
+
 struct Scene::Impl
 {
     ReusedConfiguration configuration;
     btCollisionDispatcher dispatcher{configuration.own.get()};
     internal::Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, configuration.own.get()};
+    StepWorld world{&dispatcher, &broadphase, &solver, configuration.own.get()};
     internal::OverlapFilter filter;
     btGhostPairCallback ghostPairs;
     // Each trigger shape's overlapping shapes after the last step.
@@ -153,6 +195,8 @@ struct Scene::Impl
     // Static actors moved since the last step or world query: their broadphase
     // entries are brought up to date once, before the world is next read.
     std::vector<Actor*> staleActors;
+    // Shapes with the trigger flag: a step without any looks for none.
+    size_t triggerShapes = 0;
     void (*beforeWorldRead)(void*) = nullptr;
     void* beforeWorldReadContext = nullptr;
     explicit Impl(std::unique_ptr<btDefaultCollisionConfiguration>& spareConfiguration)

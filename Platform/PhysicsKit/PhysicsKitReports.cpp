@@ -69,6 +69,8 @@ struct TriggerOverlaps : btCollisionWorld::ContactResultCallback
 void Scene::ReportTriggers()
 {
     auto& previous = m_Impl->triggerOverlaps;
+    if (m_Impl->triggerShapes == 0 && previous.empty())
+        return;
     std::vector<const Shape*> triggers;
     for (Actor* actor : m_Actors)
         for (Shape* shape : actor->getShapes())

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <new>
+#include <unordered_map>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
@@ -12,6 +13,34 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/ObjectPoolAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+
+namespace
+{
+struct NameLists
+{
+    List<Zorva::GameObject> tagged;
+    List<Zorva::GameObject> untagged;
+};
+typedef std::unordered_map<std::string, NameLists> NameIndex;
+typedef std::unordered_map<UInt16, List<Zorva::GameObject>> TagIndex;
+
+// Both live from first use to exit, as the active lists do.
+NameIndex& ActiveNameLists()
+{
+    static NameIndex index;
+    return index;
+}
+
+TagIndex& ActiveTagLists()
+{
+    static TagIndex index;
+    return index;
+}
+
+UInt64 gActiveOrder = 0;
+UInt64 gActiveSearchVisits = 0;
+} // namespace
 
 namespace Zorva
 {
@@ -97,12 +126,27 @@ void Component::SendMessage(const MessageIdentifier& message, const MessageData&
 
 GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     : EditorExtension(allocator, mode), m_Layer(0), m_Tag(0), m_IsActive(false), m_IsDestroying(false),
-      m_SupportedMessages(0), m_ActiveGONode(this)
+      m_SupportedMessages(0), m_ActiveGONode(this), m_TagNode(this), m_NameNode(this), m_ActiveOrder(0)
 {
 }
 
-// The node leaves its active list with it.
-GameObject::~GameObject() = default;
+// The nodes leave their lists with it.
+GameObject::~GameObject()
+{
+    UnlinkIndexes();
+}
+
+void GameObject::SetName(const char* name)
+{
+    if (!m_NameNode.IsInList())
+    {
+        m_Name = name;
+        return;
+    }
+    UnlinkName();
+    m_Name = name;
+    LinkName();
+}
 
 void GameObject::AwakeAfterLoad(int mode)
 {
@@ -214,6 +258,7 @@ void GameObject::Deactivate(int mode)
         if (Component* component = m_Component[i].component.Resolve())
             component->Deactivate(mode);
     m_ActiveGONode.RemoveFromList();
+    UnlinkIndexes();
 }
 
 void GameObject::PrepareForDestruction()
@@ -317,12 +362,52 @@ void GameObject::RefreshSupportedMessages()
 void GameObject::RelinkActiveList()
 {
     m_ActiveGONode.RemoveFromList();
+    UnlinkIndexes();
     if (!m_IsActive)
         return;
+    m_ActiveOrder = ++gActiveOrder;
     if (m_Tag != 0)
         GetActiveTaggedGameObjects().PushBack(m_ActiveGONode);
     else
         GetActiveUntaggedGameObjects().PushBack(m_ActiveGONode);
+    LinkIndexes();
+}
+
+void GameObject::LinkIndexes()
+{
+    if (m_Tag != 0)
+        ActiveTagLists()[m_Tag].PushBack(m_TagNode);
+    LinkName();
+}
+
+void GameObject::UnlinkIndexes()
+{
+    m_TagNode.RemoveFromList();
+    UnlinkName();
+}
+
+// In the place its active order gives it: a renamed game object keeps its
+// place in the active lists, so its name's list must agree.
+void GameObject::LinkName()
+{
+    NameLists& lists = ActiveNameLists()[m_Name];
+    List<GameObject>& list = m_Tag != 0 ? lists.tagged : lists.untagged;
+    ListNode<GameObject>* before = list.end();
+    while (before->GetPrev() != list.end() && before->GetPrev()->GetData()->m_ActiveOrder > m_ActiveOrder)
+        before = before->GetPrev();
+    m_NameNode.InsertBefore(*before);
+}
+
+// A name's lists go once they are empty: names come and go with the objects.
+void GameObject::UnlinkName()
+{
+    if (!m_NameNode.IsInList())
+        return;
+    m_NameNode.RemoveFromList();
+    NameIndex& index = ActiveNameLists();
+    NameIndex::iterator entry = index.find(m_Name);
+    if (entry != index.end() && entry->second.tagged.empty() && entry->second.untagged.empty())
+        index.erase(entry);
 }
 
 void GameObject::SendMessageToComponents(const MessageIdentifier& message, const MessageData& data)
@@ -391,6 +476,25 @@ Component* ProduceComponent(GameObject& gameObject, int classID, MonoScript* scr
     return component;
 }
 
+const List<GameObject>* ActiveGameObjectsNamed(const std::string& name, bool tagged)
+{
+    NameIndex& index = ActiveNameLists();
+    NameIndex::const_iterator entry = index.find(name);
+    if (entry == index.end())
+        return nullptr;
+    return tagged ? &entry->second.tagged : &entry->second.untagged;
+}
+
+UInt64 ActiveSearchVisits()
+{
+    return gActiveSearchVisits;
+}
+
+void CountActiveSearchVisit()
+{
+    ++gActiveSearchVisits;
+}
+
 List<GameObject>& GetActiveTaggedGameObjects()
 {
     static List<GameObject> list;
@@ -403,21 +507,34 @@ List<GameObject>& GetActiveUntaggedGameObjects()
     return list;
 }
 
+// A tag's list holds the tagged list's game objects of that tag in the
+// tagged list's order, so a search walks only what it finds.
 GameObject* FindActiveGameObjectWithTag(UInt16 tag)
 {
-    List<GameObject>& tagged = GetActiveTaggedGameObjects();
-    for (ListNode<GameObject>* node = tagged.front(); node != tagged.end(); node = node->GetNext())
-        if (node->GetData()->GetTag() == tag)
-            return node->GetData();
-    return nullptr;
+    if (tag == 0)
+        return nullptr;
+    TagIndex& index = ActiveTagLists();
+    TagIndex::iterator entry = index.find(tag);
+    if (entry == index.end() || entry->second.empty())
+        return nullptr;
+    ++gActiveSearchVisits;
+    return entry->second.front()->GetData();
 }
 
 void FindActiveGameObjectsWithTag(UInt16 tag, std::vector<GameObject*>& result)
 {
-    List<GameObject>& tagged = GetActiveTaggedGameObjects();
-    for (ListNode<GameObject>* node = tagged.front(); node != tagged.end(); node = node->GetNext())
-        if (node->GetData()->GetTag() == tag)
-            result.push_back(node->GetData());
+    if (tag == 0)
+        return;
+    TagIndex& index = ActiveTagLists();
+    TagIndex::iterator entry = index.find(tag);
+    if (entry == index.end())
+        return;
+    List<GameObject>& list = entry->second;
+    for (ListNode<GameObject>* node = list.front(); node != list.end(); node = node->GetNext())
+    {
+        ++gActiveSearchVisits;
+        result.push_back(node->GetData());
+    }
 }
 
 Behaviour* FindMainCamera()

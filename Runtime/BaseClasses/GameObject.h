@@ -144,7 +144,8 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
-    void SetName(const char* name) override { m_Name = name; }
+    // An active game object moves to the look-up of its new name.
+    void SetName(const char* name) override;
     // Clears the flag field and forgets the component list (the components are untouched).
     void ResetAfterCopy() override;
     // Also sets every component's flag field.
@@ -199,6 +200,8 @@ public:
 
     Container& GetComponentContainerInternal() { return m_Component; }
     ListNode<GameObject>& GetActiveListNodeInternal() { return m_ActiveGONode; }
+    // Rises each time a game object joins an active list: the order of the two lists.
+    UInt64 GetActiveOrder() const { return m_ActiveOrder; }
 
 private:
     Container m_Component;
@@ -209,6 +212,16 @@ private:
     UInt32 m_SupportedMessages;
     std::string m_Name;
     ListNode<GameObject> m_ActiveGONode;
+    // While active: the list of the active game objects of its tag (when not 0)
+    // and that of its name, each in the order of the active lists.
+    ListNode<GameObject> m_TagNode;
+    ListNode<GameObject> m_NameNode;
+    UInt64 m_ActiveOrder;
+
+    void LinkIndexes();
+    void UnlinkIndexes();
+    void LinkName();
+    void UnlinkName();
 };
 } // namespace Zorva
 
@@ -222,6 +235,13 @@ Zorva::Component* ProduceComponent(Zorva::GameObject& gameObject, int classID, M
 // The active game objects with a non-zero tag, and those without, in linking order.
 List<Zorva::GameObject>& GetActiveTaggedGameObjects();
 List<Zorva::GameObject>& GetActiveUntaggedGameObjects();
+// The active game objects named exactly so, tagged or untagged ones, in the
+// order of their active list; null when there are none.
+const List<Zorva::GameObject>* ActiveGameObjectsNamed(const std::string& name, bool tagged);
+// Game objects that the searches over active game objects have looked at
+// since start-up: what a search costs, counted.
+UInt64 ActiveSearchVisits();
+void CountActiveSearchVisit();
 // The first active game object with the tag; tag 0 finds nothing.
 Zorva::GameObject* FindActiveGameObjectWithTag(UInt16 tag);
 void FindActiveGameObjectsWithTag(UInt16 tag, std::vector<Zorva::GameObject*>& result);

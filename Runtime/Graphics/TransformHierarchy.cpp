@@ -1,6 +1,9 @@
 // The Transform tree: parenting, paths, broadcasts and the load repairs.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Transform.h"
@@ -64,11 +67,46 @@ Transform* MatchPath(GameObject& gameObject, const char* path, bool rootOnly)
     return transform->Find(path + length + 1);
 }
 
-Transform* FindInList(List<GameObject>& list, const char* path, bool rootOnly)
+// Only a game object whose name is the path, or the part of the path before
+// one of its slashes (a name may hold slashes itself), can match: the search
+// asks the lists of those names, in the order of the active list.
+Transform* FindAmongNamed(const char* path, bool rootOnly, bool tagged)
 {
-    for (ListNode<GameObject>* node = list.front(); node != list.end(); node = node->GetNext())
-        if (Transform* found = MatchPath(*node->GetData(), path, rootOnly))
+    std::vector<const List<GameObject>*> lists;
+    std::string name;
+    for (const char* end = path;; ++end)
+    {
+        if (*end != '/' && *end != '\0')
+            continue;
+        name.assign(path, end);
+        if (const List<GameObject>* list = ActiveGameObjectsNamed(name, tagged))
+            lists.push_back(list);
+        if (*end == '\0')
+            break;
+    }
+    if (lists.size() == 1)
+    {
+        const List<GameObject>& list = *lists[0];
+        for (const ListNode<GameObject>* node = list.front(); node != list.end(); node = node->GetNext())
+        {
+            CountActiveSearchVisit();
+            if (Transform* found = MatchPath(*node->GetData(), path, rootOnly))
+                return found;
+        }
+        return nullptr;
+    }
+    std::vector<GameObject*> candidates;
+    for (const List<GameObject>* list : lists)
+        for (const ListNode<GameObject>* node = list->front(); node != list->end(); node = node->GetNext())
+            candidates.push_back(node->GetData());
+    std::sort(candidates.begin(), candidates.end(),
+              [](const GameObject* a, const GameObject* b) { return a->GetActiveOrder() < b->GetActiveOrder(); });
+    for (GameObject* candidate : candidates)
+    {
+        CountActiveSearchVisit();
+        if (Transform* found = MatchPath(*candidate, path, rootOnly))
             return found;
+    }
     return nullptr;
 }
 
@@ -83,9 +121,9 @@ Transform* Zorva::GameObject::Find(const char* path)
     const bool rootOnly = path[0] == '/';
     if (rootOnly && *++path == '\0')
         return nullptr;
-    if (Transform* found = FindInList(GetActiveTaggedGameObjects(), path, rootOnly))
+    if (Transform* found = FindAmongNamed(path, rootOnly, true))
         return found;
-    return FindInList(GetActiveUntaggedGameObjects(), path, rootOnly);
+    return FindAmongNamed(path, rootOnly, false);
 }
 
 bool Transform::SetParent(Transform* newParent, int options)

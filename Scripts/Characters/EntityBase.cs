@@ -116,6 +116,12 @@ public class EntityBase
     Renderer skinRenderer, labelRenderer;
     bool labelShown = true;
 
+    // An entity that waits unseen starts its looped walk when it appears: a
+    // long wave's hidden figures are then neither sampled nor move their
+    // bodies' colliders every frame, and nothing of a hidden pose is seen.
+    Animation waitingLoop;
+    string waitingClip;
+
     public EntityBase(string name)
     {
         paths = new List<PointSet>();
@@ -284,7 +290,8 @@ public class EntityBase
             if (animation != null)
             {
                 animation.wrapMode = WrapMode.Loop;
-                animation.Play(look.WalkClip, PlayMode.StopAll);
+                waitingLoop = animation;
+                waitingClip = look.WalkClip;
             }
             SetCapsule(0f, 0f);
         }
@@ -386,10 +393,19 @@ public class EntityBase
             ShowRenderer(marker, true);
             appeared = true;
             SetCapsule(colliderRadius, 200f);
+            WakeLoopAnimation();
             SetAnimationSpeed(speedFactor);
             timerRamp = controller.rampUpdater.CreateRamp(0f, 1f, 0.03f);
         }
         return true;
+    }
+
+    protected void WakeLoopAnimation()
+    {
+        Animation animation = waitingLoop;
+        waitingLoop = null;
+        if (animation != null)
+            animation.Play(waitingClip, PlayMode.StopAll);
     }
 
     protected void FadeLabel()
@@ -609,6 +625,8 @@ public class EntityBase
 
     protected void StartDying(string deathClip)
     {
+        // The death clip would stop a walk that had not started.
+        waitingLoop = null;
         if (labelBatch != null)
             labelBatch.HideAllQuads();
         Animation animation = body != null ? body.animation : null;

@@ -1230,6 +1230,7 @@ public class Phantom : EntityBase
             controller.rampUpdater.Remove(spawnRamp);
             stats.OnFieldCount += 1;
             appeared = true;
+            WakeLoopAnimation();
             timerRamp = controller.rampUpdater.CreateRamp(0f, Random.Range(1f, 2f), 1f);
             SwitchPath(Random.Range(0, 5));
             state = 15;

@@ -404,6 +404,54 @@ struct TriangleLog : btTriangleRaycastCallback
 // walk one path: the broadphase never proposes a pair of two of them (work
 // that grows with the square of their number), while a body still meets
 // them, and rays and box queries still find them where they are.
+// The same walk with a step after every move, as in a game frame: a step
+// leaves a static actor's broadphase box as its moves made it, so the ray
+// after the next move finds the actor where it is, and a body resting on a
+// static floor keeps resting on it through steps that do not move it.
+TEST_F(PhysicsKitTest, AStaticActorWalkedBetweenStepsIsFoundWhereItIs)
+{
+    Actor* walker = Static(Box(0.1f, 1, 0.1f), At(0, 0, 0));
+    for (int i = 1; i <= 12; ++i)
+    {
+        const Vec3 p{0.5f * float(i), 0, 0.25f * float(i % 3)};
+        walker->setGlobalPosition(p);
+        RaycastHit hit;
+        EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{p.x, 10, p.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100),
+                  walker->getShapes()[0])
+            << p.x << "," << p.z;
+        Step(1);
+    }
+    Actor* floor = Static(Box(2, 0.5f, 2), At(0, -100.5f, 0));
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, -99, 0));
+    (void)floor;
+    Step(30);
+    EXPECT_NEAR(body->getGlobalPosition().y, -99.5f, 0.05f);
+}
+
+// Static colliders that stay where they are, as a long wave's hidden figures
+// do, cost a step nothing: a step among 5,000 of them recomputes no more
+// collision boxes than among 50.
+TEST_F(PhysicsKitTest, AStepAmongStaticActorsThatStayPutRecomputesNoneOfTheirBoxes)
+{
+    Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 50, 0));
+    auto boxUpdatesOfAStepAmong = [&](int count)
+    {
+        std::vector<Actor*> crowd;
+        for (int i = 0; i < count; ++i)
+            crowd.push_back(Static(Box(0.1f, 0.1f, 0.1f), At(float(i % 100), -20, float(i / 100))));
+        Step(1);
+        const uint64_t before = m_Scene->getStepBoxUpdates();
+        Step(1);
+        const uint64_t updates = m_Scene->getStepBoxUpdates() - before;
+        for (Actor* actor : crowd)
+            m_Scene->releaseActor(*actor);
+        return updates;
+    };
+    const uint64_t few = boxUpdatesOfAStepAmong(50);
+    EXPECT_EQ(boxUpdatesOfAStepAmong(5000), few);
+    EXPECT_EQ(few, 1u); // the falling body's
+}
+
 TEST_F(PhysicsKitTest, StaticActorsMovedTogetherAreNeverPairedWithEachOther)
 {
     Static(Box(20, 0.5f, 20), At(0, -0.5f, 0));
@@ -515,6 +563,35 @@ TEST_F(PhysicsKitTest, FreeFallMatchesGravityAndZeroStepsMoveNothing)
     // Semi-implicit Euler: y = -g dt^2 n(n+1)/2.
     EXPECT_NEAR(body->getGlobalPosition().y, -9.81f * 0.02f * 0.02f * 50 * 51 / 2, 0.01f);
     EXPECT_NEAR(body->getLinearVelocity().y, -9.81f, 0.01f);
+}
+
+// Steps look for trigger overlaps only while a shape is a trigger: one made
+// a trigger after it was created reports what it holds, and one released
+// leaves nothing for the steps to look for.
+TEST_F(PhysicsKitTest, TriggersMadeAndReleasedAfterCreationAreTheOnesReported)
+{
+    struct Recorder : UserTriggerReport
+    {
+        std::vector<uint32_t> statuses;
+        void onTrigger(Shape&, Shape*, uint32_t status) override { statuses.push_back(status); }
+    } recorder;
+    m_Scene->setUserTriggerReport(&recorder);
+    Actor* zone = Static(Box(2, 2, 2), At(0, 0, 0));
+    BodyDesc floating;
+    floating.flags = kBodyDisableGravity;
+    Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 0, 0), floating);
+    Step(2);
+    EXPECT_TRUE(recorder.statuses.empty());
+    zone->getShapes()[0]->setFlag(kShapeTrigger, true);
+    Step(1);
+    EXPECT_EQ(recorder.statuses, std::vector<uint32_t>{kTriggerOnEnter});
+    recorder.statuses.clear();
+    ShapeDesc other = Box(1, 1, 1);
+    other.flags = kShapeTrigger;
+    m_Scene->releaseActor(*Static(other, At(50, 0, 0)));
+    Step(1);
+    EXPECT_EQ(recorder.statuses, std::vector<uint32_t>{kTriggerOnStay});
+    m_Scene->setUserTriggerReport(nullptr);
 }
 
 TEST_F(PhysicsKitTest, MassFromShapesMovesTheCentreButNotThePose)

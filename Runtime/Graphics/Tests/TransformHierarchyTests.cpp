@@ -212,6 +212,87 @@ TEST_F(TransformTest, GameObjectFindSearchesActiveGameObjectsByName)
     EXPECT_EQ(GameObject::Find("Root"), &nestedRoot);
 }
 
+// The look-up by name keeps the order of the active lists: tagged objects
+// first, each list in the order the objects joined it, whatever their
+// renames; a name that holds a slash competes with the shorter name.
+TEST_F(TransformTest, GameObjectFindKeepsTheActiveListsOrderAcrossNames)
+{
+    Transform& untaggedTwin = NewTransform("Twin");
+    Transform& taggedTwin = NewTransform("Twin");
+    taggedTwin.GetGameObject()->SetTag(7);
+    Transform& early = NewTransform("Early");
+    Transform& same = NewTransform("Same");
+    early.GetGameObject()->SetName("Same"); // renamed later, earlier in the list
+    Transform& slashed = NewTransform("a/b");
+    Transform& slashedChild = NewTransform("c", &slashed);
+    Transform& plain = NewTransform("a");
+    NewTransform("c", &NewTransform("b", &plain));
+    Transform& moved = NewTransform("Moved");
+    moved.GetGameObject()->SetName("Elsewhere");
+
+    struct Case
+    {
+        const char* path;
+        Transform* expected;
+    } cases[] = {
+        {"Twin", &taggedTwin},
+        {"Same", &early},
+        {"Early", nullptr},
+        {"a/b/c", &slashedChild}, // "a/b" joined the list before "a"
+        {"Moved", nullptr},
+        {"Elsewhere", &moved},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameObject::Find(c.path), c.expected) << c.path;
+
+    // Leaving and joining again puts an object at the back of its list.
+    early.GetGameObject()->Deactivate(kDeactivateFromScript);
+    EXPECT_EQ(GameObject::Find("Same"), &same);
+    early.GetGameObject()->Activate();
+    EXPECT_EQ(GameObject::Find("Same"), &same);
+    taggedTwin.GetGameObject()->SetTag(0);
+    EXPECT_EQ(GameObject::Find("Twin"), &untaggedTwin);
+    untaggedTwin.GetGameObject()->SetTag(7);
+    EXPECT_EQ(GameObject::Find("Twin"), &untaggedTwin);
+}
+
+// A search by name or tag looks at the objects it can find, not at every
+// active one: the same searches among 5,000 other active objects (tagged
+// and untagged, as a long wave's hidden figures are) visit no more objects
+// than among 50.
+TEST_F(TransformTest, SearchesByNameAndTagVisitOnlyWhatTheyCanFind)
+{
+    const UInt16 kCrowdTag = 9, kWantedTag = 8;
+    auto visitsAmong = [&](int crowd)
+    {
+        for (int i = 0; i < crowd; ++i)
+        {
+            const std::string name = "Crowd" + std::to_string(crowd) + "_" + std::to_string(i);
+            Transform& member = NewTransform(name.c_str());
+            if (i % 2 == 0)
+                member.GetGameObject()->SetTag(kCrowdTag);
+            NewTransform("Body", &member);
+        }
+        const std::string wantedName = "Wanted" + std::to_string(crowd);
+        Transform& wanted = NewTransform(wantedName.c_str());
+        wanted.GetGameObject()->SetTag(kWantedTag);
+        const UInt64 before = ActiveSearchVisits();
+        EXPECT_EQ(GameObject::Find(wantedName.c_str()), &wanted);
+        EXPECT_EQ(GameObject::Find("Missing"), nullptr);
+        EXPECT_EQ(FindActiveGameObjectWithTag(kWantedTag), wanted.GetGameObject());
+        std::vector<GameObject*> found;
+        FindActiveGameObjectsWithTag(kWantedTag, found);
+        EXPECT_EQ(found, std::vector<GameObject*>{wanted.GetGameObject()});
+        const UInt64 visits = ActiveSearchVisits() - before;
+        wanted.GetGameObject()->SetTag(0);
+        return visits;
+    };
+    const UInt64 few = visitsAmong(50);
+    const UInt64 many = visitsAmong(5000);
+    EXPECT_EQ(many, few);
+    EXPECT_LE(many, 3u);
+}
+
 TEST_F(TransformTest, CheckConsistencyRepairsLoadedTransforms)
 {
     Transform& parent = NewTransform("Parent");

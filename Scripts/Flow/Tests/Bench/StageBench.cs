@@ -3,8 +3,9 @@
 // buttons and texts constructed, the same weapon controller set up and the
 // same configuration read, without the flow's look-ups, tables and counters.
 // Then one turn of the running flow against the Update calls of its enemies
-// and units alone. Runs on the stage scene through its own target
-// (zorva-stage-benchmark); elsewhere it notes that.
+// and units alone, and a frame of a long wave against one of a short wave
+// with the same walkers on the field. Runs on the stage scene through its own
+// target (zorva-stage-benchmark); elsewhere it notes that.
 using System.Collections;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -286,6 +287,133 @@ namespace GameBenchmark
                                                  (turnUs / bareUs).ToString("F2") + "\n");
             Check.Equal(30, live, "the enemies stay on their paths");
             c.liveEntities.Clear();
+            c.StopAllCoroutines();
+            flow.Dispose();
+            DropNew(before, c);
+        }
+
+        const int OnField = 50;
+        const int WaveRuns = 3;
+        const int TimedWaveFrames = 30;
+
+        // A walker wave: every (entries / OnField)-th entry comes on the field
+        // at once, the others wait far longer than the run.
+        static string WalkerWave(int entries)
+        {
+            List<string> wave = new List<string>();
+            int every = entries / OnField;
+            for (int i = 0; i < entries; ++i)
+                wave.Add((i % every == 0 ? "0" : "100000") + "," + GameNames.WaveTypeNames[0] + "," + (i % 3) +
+                         ",0.05,100000,10");
+            return string.Join("|", wave.ToArray());
+        }
+
+        // The field holds OnField walkers that appeared and walk, the rest of
+        // the wave hidden and waiting; a run on any other field times
+        // something else, so it fails.
+        static void CheckField(GameController c, int entries, string when)
+        {
+            int walking = 0, waiting = 0;
+            foreach (EntityBase e in c.liveEntities)
+            {
+                if (e.appeared && !e.finished && e.state == 1 && e.pathPosition > 0f)
+                    ++walking;
+                else if (!e.appeared && !e.finished && e.spawnRamp != null && e.spawnRamp.IsRunning())
+                    ++waiting;
+            }
+            Check.Equal(entries, c.liveEntities.Count, "the wave's entries " + when);
+            Check.Equal(OnField, walking, "walkers on the field " + when);
+            Check.Equal(entries - OnField, waiting, "entries waiting unseen " + when);
+            Check.Equal(OnField, c.stats.OnFieldCount, "the statistics' count on the field " + when);
+        }
+
+        static void DropWave(GameController c)
+        {
+            foreach (EntityBase e in c.liveEntities)
+            {
+                Object.Destroy(e.model);
+                Object.Destroy(e.marker);
+                e.labelBatch.Destroy();
+            }
+            c.liveEntities.Clear();
+            c.rampUpdater.Ramps.Clear();
+            c.stats.OnFieldCount = 0;
+            c.stats.LiveCount = 0;
+        }
+
+        // The median time of one whole frame (the flow's pass and all the
+        // player does until the next) with a wave of the given length.
+        static IEnumerator WaveFrames(GameController c, RunLevelIterator flow, int entries, long[] median)
+        {
+            c.rampUpdater.Ramps.Clear();
+            c.stats.OnFieldCount = 0;
+            new WaveSpawner().LoadWave(WalkerWave(entries), c.resources.GetPrefab(GameNames.WavePrefabNameA),
+                                       c.resources.GetPrefab(GameNames.WavePrefabNameB),
+                                       GameObject.Find(GameNames.SpawnRootName), c.liveEntities);
+            c.stats.WaveSize = 1000000;
+            c.nextWavePending = false;
+            // Let the first walkers appear.
+            for (int i = 0; i < 5; ++i)
+            {
+                flow.MoveNext();
+                yield return null;
+            }
+            CheckField(c, entries, "before the timed frames");
+            long[] frames = new long[TimedWaveFrames];
+            Stopwatch watch = new Stopwatch();
+            for (int i = 0; i < TimedWaveFrames; ++i)
+            {
+                watch.Reset();
+                watch.Start();
+                flow.MoveNext();
+                yield return null;
+                watch.Stop();
+                frames[i] = watch.ElapsedTicks;
+            }
+            CheckField(c, entries, "after the timed frames");
+            System.Array.Sort(frames);
+            median[0] = frames[TimedWaveFrames / 2];
+            DropWave(c);
+            // Their objects go at the frame's end.
+            yield return null;
+        }
+
+        // A wave's entries that have not appeared cost a frame nothing: a
+        // frame of a wave of 5,000 entries against one of 50, each with 50
+        // walkers on the field, in interleaved runs, the best median of each.
+        [Case]
+        static IEnumerator LongWaveFrameAgainstAShortOne()
+        {
+            GameController c = StageController("wave frame");
+            if (c == null)
+                yield break;
+            HashSet<int> before = Snapshot();
+            c.stats.Level = 7;
+            c.stats.FlowText = "";
+            c.holdFlag = false;
+            c.liveEntities.Clear();
+            RunLevelIterator flow = (RunLevelIterator)c.RunLevel();
+            flow.MoveNext();
+            c.liveEntities.Clear();
+            c.spawnQueue.Clear();
+            long bestShort = long.MaxValue, bestLong = long.MaxValue;
+            long[] median = new long[1];
+            for (int run = 0; run < WaveRuns; ++run)
+            {
+                IEnumerator shortSide = WaveFrames(c, flow, OnField, median);
+                while (shortSide.MoveNext())
+                    yield return shortSide.Current;
+                bestShort = System.Math.Min(bestShort, median[0]);
+                IEnumerator longSide = WaveFrames(c, flow, 5000, median);
+                while (longSide.MoveNext())
+                    yield return longSide.Current;
+                bestLong = System.Math.Min(bestLong, median[0]);
+            }
+            double shortMs = bestShort * 1e3 / Stopwatch.Frequency, longMs = bestLong * 1e3 / Stopwatch.Frequency;
+            ZorvaLogWriter.WriteStringToZorvaLog("selftest: note wave frame (" + OnField + " on the field) of 5000 entries " +
+                                                 longMs.ToString("F2") + " ms, of 50 entries " +
+                                                 shortMs.ToString("F2") + " ms, ratio " +
+                                                 (longMs / shortMs).ToString("F2") + "\n");
             c.StopAllCoroutines();
             flow.Dispose();
             DropNew(before, c);

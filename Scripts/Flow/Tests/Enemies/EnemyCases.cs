@@ -91,6 +91,55 @@ namespace EnemySelfTest
             }
         }
 
+        // A wave's entries that wait unseen cost a frame nothing of the
+        // animation: their bodies are not sampled (a pose set on one stays)
+        // until they appear, then they walk; one killed while it waits plays
+        // its death and blinks out once its delay is over.
+        [Case]
+        public static IEnumerator WaitingEntriesAreNotAnimatedUntilTheyAppear()
+        {
+            yield return null;
+            GameController c = EnemyField.Prepare();
+            try
+            {
+                EnemyFactory factory = new EnemyFactory();
+                EntityBase waiting = Walker(c, factory.SpawnEntityBase(0, PrefabA(c)), 1000f);
+                EntityBase killed = Walker(c, factory.SpawnEntityBase(1, PrefabA(c)), 1000f);
+                Vector3 set = new Vector3(0f, 3f, 0f);
+                waiting.body.transform.localPosition = set;
+                for (int frame = 0; frame < 3; ++frame)
+                {
+                    waiting.Update();
+                    yield return null;
+                }
+                Check.True(!waiting.appeared, "still waiting");
+                Check.Equal(set, waiting.body.transform.localPosition, "a waiting entry's body is not sampled");
+
+                waiting.spawnRamp.Value = waiting.spawnRamp.Target;
+                waiting.Update();
+                waiting.Update();
+                Check.True(waiting.appeared, "it appears once its delay is over");
+                yield return null;
+                Check.True(waiting.body.animation.IsPlaying(GameNames.EntityLook[3]), "and walks");
+                Check.Equal(Vector3.zero, waiting.body.transform.localPosition, "its walk poses the body");
+
+                killed.TakeDamage(100f);
+                Check.Equal(13, killed.state, "killed while it waits");
+                // It goes on once its delay is over, hidden, as a dying entity.
+                killed.spawnRamp.Value = killed.spawnRamp.Target;
+                for (int frame = 0; frame < 200 && !killed.finished; ++frame)
+                {
+                    killed.Update();
+                    yield return null;
+                }
+                Check.True(killed.finished, "it dies and blinks out");
+            }
+            finally
+            {
+                EnemyField.Clear(c);
+            }
+        }
+
         [Case]
         public static IEnumerator HitsKillOnceAndShowTheHealthLabel()
         {
