@@ -51,6 +51,14 @@ int DaysLeft(X509* certificate)
     return days;
 }
 
+// The thread sanitizer keeps shadow memory and mappings of its own beside every
+// allocation: what the service holds is measured in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsTheServices = false;
+#else
+constexpr bool kMemoryIsTheServices = true;
+#endif
+
 using ServiceDoubleLimitsTest = TempFolderTest;
 } // namespace
 
@@ -89,8 +97,11 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
         client.join();
     EXPECT_EQ(answered, kClients * kEach);
     // A worker's stack stays mapped until it is joined: these count unjoined workers.
-    EXPECT_LT(MemoryMaps(service.pid), mapsAtStart + 100);
-    EXPECT_LT(ProcessStatus(service.pid, "VmRSS:"), 64 * 1024) << "kB";
+    if (kMemoryIsTheServices)
+    {
+        EXPECT_LT(MemoryMaps(service.pid), mapsAtStart + 100);
+        EXPECT_LT(ProcessStatus(service.pid, "VmRSS:"), 64 * 1024) << "kB";
+    }
     EXPECT_LE(mostThreads, 16 + 2); // the workers, the acceptor and the main thread
     // The log holds every request; memory held none of them.
     size_t lines = 0;
@@ -487,6 +498,8 @@ TEST_F(ServiceDoubleLimitsTest, BodiesHeldAtOnceAreBoundedOverAllConnections)
 // 64 bodies of 16 MB at once to a path it does not know.
 TEST_F(ServiceDoubleLimitsTest, LargePostsLeaveMemoryAndTheLogSmall)
 {
+    if (!kMemoryIsTheServices)
+        GTEST_SKIP() << "the thread sanitizer's own memory would be counted";
     std::ofstream(PathOf("settings.json")) << nlohmann::json{{"appId", kLimitsSigning.appId},
                                                              {"secretKey", kLimitsSigning.secretKey},
                                                              {"signingConstant1", kLimitsSigning.constant1},
