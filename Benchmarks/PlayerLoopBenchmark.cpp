@@ -308,20 +308,11 @@ void BM_LevelSwitch(benchmark::State& state)
     ResetLevelStateForFirstLevel();
 
     BareLoadBaseline<Zorva::GameObject, Transform> bareLoad(level.path);
-    // Every repetition starts from the same state: both sides have run once
-    // (their memory is mapped and the file is in the page cache) and no level
-    // object is live, so the first switch of each repetition loads into an
-    // empty scene and the later ones replace the level.
-    SwitchToLevel(level.path);
-    DestroyGameObjects(LiveGameObjectIDs());
-    bareLoad.Run();
-
-    // What earlier benchmarks of the process left live: every walk of a switch visits it too.
-    const size_t otherLiveObjects = GetLiveObjectCount();
     double load = 0, raw = 0, bare = 0;
     long loadFaults = 0, bareFaults = 0;
     bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
-    for (auto _ : state)
+    // One switch, the raw read and the bare load, as the loop times them.
+    const auto switchOnce = [&]
     {
         const long faults0 = ThreadPageFaults();
         const double t0 = ThreadSeconds();
@@ -340,7 +331,26 @@ void BM_LevelSwitch(benchmark::State& state)
         // Outside the timed spans: the switch must have left exactly the new level's objects.
         if (LiveGameObjectIDs().size() != size_t(kLevelObjects))
             loadedTheLevel = false;
-    }
+    };
+    // Every repetition starts from the same state: the loop's body has run
+    // twice, untimed, so that the heap already holds what its steady state
+    // needs (a level live beside the next one, the raw read's buffer beside
+    // the bare load's: with only a switch and a bare load into an empty
+    // scene before it, the first repetition grew the heap by some 7 MB inside
+    // its timed bare loads, about 500 page faults each, and read 2.2 where
+    // the later ones read 2.9), the file is in the page cache, and no level
+    // object is live: the first switch of each repetition loads into an
+    // empty scene and the later ones replace the level.
+    switchOnce();
+    switchOnce();
+    DestroyGameObjects(LiveGameObjectIDs());
+    load = raw = bare = 0;
+    loadFaults = bareFaults = 0;
+
+    // What earlier benchmarks of the process left live: every walk of a switch visits it too.
+    const size_t otherLiveObjects = GetLiveObjectCount();
+    for (auto _ : state)
+        switchOnce();
     if (!loadedTheLevel)
         state.SkipWithError("a switch did not leave the level's 20,000 game objects live");
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
