@@ -28,6 +28,7 @@
 
 #include "Benchmarks/BareLoadBaseline.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -199,8 +200,12 @@ void BM_PlayerLoop(benchmark::State& state)
         loop += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
-    if (allocations != 0)
-        state.SkipWithError("a steady-state frame allocated");
+    // Every frame, the three warm-up ones too, updated every behaviour once.
+    const bool updatedEach = std::all_of(behaviours.begin(), behaviours.end(), [&](Behaviour* behaviour)
+                                         { return static_cast<LoopBenchBehaviour*>(behaviour)->m_Updates ==
+                                                  2 * int(state.iterations()) + 3; });
+    if (CheckRan(state, updatedEach, "a frame did not update every behaviour once", state.range(0)))
+        CheckRan(state, allocations == 0, "a steady-state frame allocated", state.range(0));
     state.counters["ratio"] = raw > 0 ? loop / raw : 0;
     state.counters["frame_us"] = state.iterations() > 0 ? loop * 1e6 / state.iterations() : 0;
     state.counters["allocations_per_frame"] =
@@ -351,8 +356,7 @@ void BM_LevelSwitch(benchmark::State& state)
     const size_t otherLiveObjects = GetLiveObjectCount();
     for (auto _ : state)
         switchOnce();
-    if (!loadedTheLevel)
-        state.SkipWithError("a switch did not leave the level's 20,000 game objects live");
+    CheckRan(state, loadedTheLevel, "a switch did not leave the level's 20,000 game objects live");
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
     state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
