@@ -20,6 +20,8 @@
 #include "Platform/DeviceProfile.h"
 #include "Platform/UserDefaults.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 double Now()
@@ -77,6 +79,15 @@ void BM_AmbrelSignature(benchmark::State& state)
         sdk += t1 - t0;
         raw += t2 - t1;
     }
+    // The signature is the bare digest's lower-case hex (the bytes are lower-case already).
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i)
+        hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
+    if (!CheckRan(state, session.SignatureForValues(value) == hex, "the signature is not the MD5 of its bytes"))
+        return;
     state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
     state.SetItemsProcessed(state.iterations() * kRepeats);
 }
@@ -97,6 +108,7 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
     AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
     constexpr int kRepeats = 50;
     double sdk = 0, raw = 0;
+    bool tookEach = true;
     for (auto _ : state)
     {
         const double t0 = Now();
@@ -106,6 +118,8 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
             bridge.ProcessCommandChannels();
         }
         const double t1 = Now();
+        UserDefaultsValue left;
+        tookEach = tookEach && !defaults.Get("QVCommands", left);
         for (int i = 0; i < kRepeats; ++i)
         {
             size_t start = 0;
@@ -133,6 +147,9 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
         sdk += t1 - t0;
         raw += t2 - t1;
     }
+    // The bridge takes the channel's value before it runs its commands.
+    if (!CheckRan(state, tookEach, "the command timer did not take the commands"))
+        return;
     state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
     state.SetItemsProcessed(state.iterations() * kRepeats * 50);
 }
