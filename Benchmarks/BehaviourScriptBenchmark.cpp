@@ -30,6 +30,8 @@
 #include "Benchmarks/MadeObjectsScope.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kBehaviours = 1000;
@@ -137,11 +139,11 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     // Both sides call the same Update, which counts.
     mono_field_static_get_value(benchUpdateStatics, callCount, &calls);
     if (times.timedPairs != kPassPairs)
-        state.SkipWithError("the managed heap was collected in too many batches");
+        CheckRan(state, false, "the managed heap was collected in too many batches");
     else if (calls != 2 * kBehaviours * times.allRuns)
-        state.SkipWithError("a pass did not call every behaviour's Update once");
+        CheckRan(state, false, "a pass did not call every behaviour's Update once");
     else if (log.Count() != 0 || bareThrew)
-        state.SkipWithError("a pass or a bare call reported an error");
+        CheckRan(state, false, "a pass or a bare call reported an error");
     state.counters["engine_updates_per_s"] = kBehaviours / times.engineSeconds;
     state.counters["bare_invokes_per_s"] = kBehaviours / times.bareSeconds;
     state.counters["ratio"] = times.ratio;

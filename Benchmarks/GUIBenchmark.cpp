@@ -45,6 +45,8 @@
 #include "Benchmarks/MadeObjectsScope.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kGUIBehaviours = 10;
@@ -150,17 +152,17 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     const long long beyondEvents = allocated - eventsPerFrame * eventBytes * times.allRuns;
     mono_field_static_get_value(benchGUIStatics, callCount, &calls);
     if (times.timedPairs != kGUIPairs)
-        state.SkipWithError("the managed heap was collected in too many batches");
+        CheckRan(state, false, "the managed heap was collected in too many batches");
     else if (calls != onGUICalls * times.allRuns ||
              GetGUIManager().GetSortedBehaviours().size() != static_cast<size_t>(kGUIBehaviours))
-        state.SkipWithError("the frames did not call the 10 behaviours' OnGUI once in each pass");
+        CheckRan(state, false, "the frames did not call the 10 behaviours' OnGUI once in each pass");
     else if (log.Count() != 0 || bareThrew)
-        state.SkipWithError("a frame or a bare call reported an error");
+        CheckRan(state, false, "a frame or a bare call reported an error");
     // Under a byte a frame on average: any object made every frame (16 bytes at least) exceeds it, while the
     // counter's block-wise reading and what the finalizer thread makes after a collection stay far below
     // (a few KB over the repetition's 80,000 frames).
     else if (beyondEvents > times.allRuns)
-        state.SkipWithError("a steady-state frame allocated managed memory beyond its passes' events");
+        CheckRan(state, false, "a steady-state frame allocated managed memory beyond its passes' events");
     state.counters["frame_us"] = times.engineSeconds * 1e6;
     state.counters["bare_us"] = times.bareSeconds * 1e6;
     state.counters["ratio"] = times.ratio;
@@ -284,7 +286,7 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         static HeadlessSurfaceGLES* surface = HeadlessSurfaceGLES::Create(size, size);
         if (surface == nullptr)
         {
-            state.SkipWithError("no headless surface");
+            CheckRan(state, false, "no headless surface");
             return;
         }
         gGfxDevice = CreateGfxDeviceGLES(surface);

@@ -17,6 +17,8 @@
 #include "Platform/DeviceProfile.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -115,8 +117,8 @@ void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
             cairo_destroy(context);
         }
     }
-    if (table.CellsHandedIn() != madeBefore || int(table.VisibleCells().size()) != kRows)
-        state.SkipWithError("the reloads made new cells or left rows out");
+    CheckRan(state, table.CellsHandedIn() == madeBefore && int(table.VisibleCells().size()) == kRows,
+             "the reloads made new cells or left rows out");
     state.counters["page_us"] = bestPage * 1e6;
     state.counters["direct_us"] = bestDirect * 1e6;
     state.counters["ratio"] = bestPage / bestDirect;

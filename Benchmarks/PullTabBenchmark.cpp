@@ -20,6 +20,8 @@
 #include "Platform/RunLoop.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -97,7 +99,7 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
 {
     if (!MakeTheme())
     {
-        state.SkipWithError("no theme");
+        CheckRan(state, false, "no theme");
         return;
     }
     FakeTimeSource clock;
@@ -117,7 +119,7 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     pullTab.setTwoStageMode(true);
     if (pullTab.portraitPanel() == nullptr)
     {
-        state.SkipWithError("no panels");
+        CheckRan(state, false, "no panels");
         return;
     }
     QVSetPullTabPageFactory([](const QVPullTabPageRequest& page, QVPullTabViewController&)
@@ -127,7 +129,7 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     RunMainRunLoopOnce();
     if (pullTab.primaryPage() == nullptr)
     {
-        state.SkipWithError("no page");
+        CheckRan(state, false, "no page");
         return;
     }
 

@@ -30,6 +30,8 @@
 #include "Platform/RunLoop.h"
 #include "Platform/URLConnection.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -84,7 +86,7 @@ void BM_ServerDataExchange(benchmark::State& state)
         const double seconds = SecondsSince(sdkStart);
         bestSdk = std::min(bestSdk, seconds);
         if (done.status != 0 || object->_receivedData.size() != page.body.size() || received != page.body.size())
-            state.SkipWithError("the page did not arrive whole");
+            CheckRan(state, false, "the page did not arrive whole");
         state.SetIterationTime(seconds);
     }
     state.counters["bare_ms"] = bestBare * 1e3;
@@ -182,7 +184,7 @@ void BM_ThemeUnpack(benchmark::State& state)
         const bool unpacked = QVTheming::sharedInstance().unzipThemeToLocalStore("bench", error);
         const double seconds = SecondsSince(sdkStart);
         if (!unpacked)
-            state.SkipWithError("the package did not unpack");
+            CheckRan(state, false, "the package did not unpack");
         bestSdk = std::min(bestSdk, seconds);
         state.SetIterationTime(seconds);
     }

@@ -18,6 +18,8 @@
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/DeviceProfile.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -135,8 +137,7 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
     cairo_destroy(check);
     cairo_surface_flush(surface);
     const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[48 * 320 + 300];
-    if (drawn == 0)
-        state.SkipWithError("the kit drew no picture");
+    CheckRan(state, drawn != 0, "the kit drew no picture");
     state.counters["kit_us"] = bestKit * 1e6;
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["ratio"] = bestKit / bestBare;
