@@ -174,11 +174,22 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
     Coroutine::FindEnumeratorMethods(mono_object_get_class(enumerators[0]), moveNext, current);
     DelayedCallManager& calls = *GetDelayedCallManager();
 
+    // Every frame steps each coroutine once on each side.
+    MonoClassField* stepsField = mono_class_get_field_from_name(coroutines, "steps");
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), coroutines);
+    const auto steps = [&]
+    {
+        int value = 0;
+        mono_field_static_get_value(vtable, stepsField, &value);
+        return value;
+    };
+    bool steppedEach = stepsField != nullptr;
     double engine = 1e9, bare = 1e9;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
+        for (int i = 0; i < kRepetitions && steppedEach; ++i)
         {
+            const int before = steps();
             scene.NextFrame();
             engine = std::min(engine,
                               Seconds([&] { calls.RunDueCalls(DelayedCallManager::kRunDynamicFrameRate); }));
@@ -192,10 +203,13 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
                                               mono_runtime_invoke(current, enumerator, nullptr, &exception);
                                           }
                                       }));
+            steppedEach = steps() - before == 2 * kBehaviours;
         }
         state.SetIterationTime(engine);
     }
-    state.counters["pending_continuations"] = double(calls.GetPendingCount());
+    if (CheckRan(state, steppedEach && calls.GetPendingCount() == size_t(kBehaviours),
+                 "a frame did not step every coroutine once"))
+        state.counters["pending_continuations"] = double(calls.GetPendingCount());
     state.counters["engine_steps_per_s"] = kBehaviours / engine;
     state.counters["bare_steps_per_s"] = kBehaviours / bare;
     state.counters["ratio"] = engine / bare;

@@ -105,18 +105,24 @@ void BM_ServerDataEnvelope(benchmark::State& state)
         nlohmann::ordered_json{{"meta", {{"type", "leaderboard"}, {"timestamp", 1234567}}}, {"data", data}}.dump();
     double bestBare = 1e9, bestSdk = 1e9;
     size_t sink = 0;
+    bool sameEach = true;
     for (auto _ : state)
     {
         const auto bareStart = Clock::now();
-        sink += nlohmann::ordered_json::parse(text).dump().size();
+        const size_t bareSize = nlohmann::ordered_json::parse(text).dump().size();
         bestBare = std::min(bestBare, SecondsSince(bareStart));
         const auto sdkStart = Clock::now();
-        sink += QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size();
+        const size_t sdkSize = QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size();
         const double seconds = SecondsSince(sdkStart);
+        // The envelope written again is the text read, as the bare round trip gives it.
+        sameEach = sameEach && sdkSize == bareSize && bareSize == text.size();
+        sink += bareSize + sdkSize;
         bestSdk = std::min(bestSdk, seconds);
         state.SetIterationTime(seconds);
     }
     benchmark::DoNotOptimize(sink);
+    if (!CheckRan(state, sameEach, "the envelope did not come back as long as it went in"))
+        return;
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["sdk_us"] = bestSdk * 1e6;
     state.counters["ratio"] = bestSdk / bestBare;
