@@ -228,9 +228,24 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
         }
         state.SetIterationTime(scrollArea);
     }
-    state.counters["scroll_area_us"] = scrollArea * 1e6;
-    state.counters["clip_group_us"] = clipGroup * 1e6;
-    state.counters["ratio"] = scrollArea / clipGroup;
+    // Both sides drew as many frames to their ends.
+    const auto completed = [&](const char* name)
+    {
+        MonoClass* klass = manager.FindClassInScriptImages("", name);
+        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "completed") : nullptr;
+        int value = -1;
+        if (field != nullptr)
+            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+        return value;
+    };
+    const int scrolledFrames = completed("BenchScrollArea"), clippedFrames = completed("BenchClipGroup");
+    if (CheckRan(state, scrolledFrames > 0 && scrolledFrames == clippedFrames,
+                 "the scroll areas and the clip groups did not draw as many frames"))
+    {
+        state.counters["scroll_area_us"] = scrollArea * 1e6;
+        state.counters["clip_group_us"] = clipGroup * 1e6;
+        state.counters["ratio"] = scrollArea / clipGroup;
+    }
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
 }
@@ -412,12 +427,15 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         }
         state.SetIterationTime(engine);
     }
-    state.counters["frame_us"] = engine * 1e6;
-    state.counters["bare_us"] = bare * 1e6;
-    state.counters["ratio"] = engine / bare;
-    state.counters["submit_ratio"] = engineSubmit / bareSubmit;
-    state.counters["draw_calls"] = drawCalls;
-    state.counters["bare_draw_calls"] = bareDrawCalls;
+    if (CheckRan(state, drawCalls > 0 && bareDrawCalls > 0, "a frame of the controls drew nothing"))
+    {
+        state.counters["frame_us"] = engine * 1e6;
+        state.counters["bare_us"] = bare * 1e6;
+        state.counters["ratio"] = engine / bare;
+        state.counters["submit_ratio"] = engineSubmit / bareSubmit;
+        state.counters["draw_calls"] = drawCalls;
+        state.counters["bare_draw_calls"] = bareDrawCalls;
+    }
     for (MonoBehaviour* behaviour : behaviours)
         behaviour->SetEnabled(false);
     // Its styles and the wrappers of the texture and font it was handed.
