@@ -158,10 +158,16 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
             cairo_destroy(context);
         }
     }
+    // The window at rest was drawn: its background (not 0) fills the top left.
+    cairo_surface_flush(surface);
+    const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[10 * 320 + 10];
     cairo_surface_destroy(surface);
-    state.counters["frame_us"] = bestFrame * 1e6;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["ratio"] = bestFrame / bestBare;
+    if (CheckRan(state, drawn != 0, "the window was not drawn"))
+    {
+        state.counters["frame_us"] = bestFrame * 1e6;
+        state.counters["bare_us"] = bestBare * 1e6;
+        state.counters["ratio"] = bestFrame / bestBare;
+    }
     pullTab.deactivateWithAnimation(false);
     QVSetPullTabPageFactory(nullptr);
     QVTheming::releaseSharedInstance();
