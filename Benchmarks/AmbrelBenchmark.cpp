@@ -21,6 +21,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
@@ -35,10 +36,7 @@ double Now()
 QVPrivateSession& BenchmarkSession()
 {
     static QVPrivateSession* session = [] {
-        char pattern[] = "/tmp/zorva-ambrel-bench-XXXXXX";
-        DeviceProfile profile = GetDeviceProfile();
-        profile.SetHomeFolder(mkdtemp(pattern));
-        SetDeviceProfile(profile);
+        static ThrowAwayHome home("zorva-ambrel-bench", false, ThrowAwayHome::kForTheProcess);
         QVSettings settings;
         std::string problem;
         QVSettings::LoadFromJSON(R"({"appId":"1234567890","secretKey":"abcdefghijklmnopqrstuvwxyz0123",)"

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "Platform/DeviceProfile.h"
 
 #include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
@@ -29,12 +29,7 @@ double WallNow()
 
 void BM_ScoreReport(benchmark::State& state)
 {
-    char pattern[] = "/tmp/zorva-services-bench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    const DeviceProfile before = GetDeviceProfile();
-    DeviceProfile profile = before;
-    profile.SetHomeFolder(home);
-    SetDeviceProfile(profile);
+    ThrowAwayHome home("zorva-services-bench", false);
     // Read again from the new home: a store of an earlier run keeps its scores.
     QVDataStore::ReleaseSharedInstance();
     QVSettings settings;
@@ -84,8 +79,6 @@ void BM_ScoreReport(benchmark::State& state)
     outbox.reset();
     QVPrivateSession::ReleaseSharedInstance();
     QVDataStore::ReleaseSharedInstance();
-    SetDeviceProfile(before);
-    std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_ScoreReport)->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace

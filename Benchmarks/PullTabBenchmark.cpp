@@ -21,22 +21,17 @@
 #include "Tests/Support/ZipPackage.h"
 
 #include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 
-bool MakeTheme()
+// The theme in the home's bundle folder.
+bool MakeTheme(const std::string& home)
 {
     // A theme loaded by an earlier benchmark of this process would keep its paths.
     QVTheming::releaseSharedInstance();
-    char pattern[] = "/tmp/zorva-pulltabbench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    DeviceProfile profile = GetDeviceProfile();
-    profile.SetHomeFolder(home);
-    profile.SetBundlePath(home + "/Bundle");
-    SetDeviceProfile(profile);
-    std::filesystem::create_directories(home + "/Bundle");
     const std::string picture = home + "/panel.png";
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 380);
     cairo_t* context = cairo_create(surface);
@@ -97,7 +92,9 @@ struct NoDelegate : QVPullTabViewControllerDelegate
 
 void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
 {
-    if (!MakeTheme())
+    // A home of each run's own, gone again at its end.
+    ThrowAwayHome home("zorva-pulltabbench", true);
+    if (!MakeTheme(home.Path()))
     {
         CheckRan(state, false, "no theme");
         return;

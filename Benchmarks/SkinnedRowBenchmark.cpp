@@ -19,6 +19,7 @@
 #include "Platform/DeviceProfile.h"
 
 #include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
@@ -29,16 +30,10 @@ std::string ThemeFolder()
     static std::string folder;
     if (!folder.empty())
         return folder;
-    char pattern[] = "/tmp/zorva-skinbench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    DeviceProfile profile = GetDeviceProfile();
-    profile.SetHomeFolder(home);
-    SetDeviceProfile(profile);
+    static ThrowAwayHome made("zorva-skinbench", true, ThrowAwayHome::kForTheProcess);
+    const std::string& home = made.Path();
     folder = home + "/Source";
     std::filesystem::create_directories(folder + "/images");
-    std::filesystem::create_directories(home + "/Bundle");
-    profile.SetBundlePath(home + "/Bundle");
-    SetDeviceProfile(profile);
     std::ofstream(folder + "/master.ctd") << R"({"text":"F0E8D8"})";
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
     cairo_t* context = cairo_create(picture);
