@@ -20,6 +20,9 @@
 #include "Platform/DeviceProfile.h"
 #include "Platform/UserDefaults.h"
 
+#include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
+
 namespace
 {
 double Now()
@@ -33,10 +36,7 @@ double Now()
 QVPrivateSession& BenchmarkSession()
 {
     static QVPrivateSession* session = [] {
-        char pattern[] = "/tmp/zorva-ambrel-bench-XXXXXX";
-        DeviceProfile profile = GetDeviceProfile();
-        profile.SetHomeFolder(mkdtemp(pattern));
-        SetDeviceProfile(profile);
+        static ThrowAwayHome home("zorva-ambrel-bench", false, ThrowAwayHome::kForTheProcess);
         QVSettings settings;
         std::string problem;
         QVSettings::LoadFromJSON(R"({"appId":"1234567890","secretKey":"abcdefghijklmnopqrstuvwxyz0123",)"
@@ -77,6 +77,15 @@ void BM_AmbrelSignature(benchmark::State& state)
         sdk += t1 - t0;
         raw += t2 - t1;
     }
+    // The signature is the bare digest's lower-case hex (the bytes are lower-case already).
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i)
+        hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
+    if (!CheckRan(state, session.SignatureForValues(value) == hex, "the signature is not the MD5 of its bytes"))
+        return;
     state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
     state.SetItemsProcessed(state.iterations() * kRepeats);
 }
@@ -97,6 +106,7 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
     AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
     constexpr int kRepeats = 50;
     double sdk = 0, raw = 0;
+    bool tookEach = true;
     for (auto _ : state)
     {
         const double t0 = Now();
@@ -106,6 +116,8 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
             bridge.ProcessCommandChannels();
         }
         const double t1 = Now();
+        UserDefaultsValue left;
+        tookEach = tookEach && !defaults.Get("QVCommands", left);
         for (int i = 0; i < kRepeats; ++i)
         {
             size_t start = 0;
@@ -133,6 +145,9 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
         sdk += t1 - t0;
         raw += t2 - t1;
     }
+    // The bridge takes the channel's value before it runs its commands.
+    if (!CheckRan(state, tookEach, "the command timer did not take the commands"))
+        return;
     state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
     state.SetItemsProcessed(state.iterations() * kRepeats * 50);
 }

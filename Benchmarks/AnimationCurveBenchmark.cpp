@@ -12,6 +12,8 @@
 
 #include "Runtime/Animation/AnimationCurve.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 // Thread CPU time: the machine is shared, and both sides of a ratio run for microseconds.
@@ -25,6 +27,16 @@ double Now()
 template <class T> T Cubic(const T* c, float u)
 {
     return ((c[0] * u + c[1]) * u + c[2]) * u + c[3];
+}
+
+// The engine's sample and the bare cubic agree: both sides computed the curve.
+bool Near(float a, float b)
+{
+    return std::fabs(a - b) <= 1e-4f * (1.0f + std::fabs(b));
+}
+bool Near(const Vector3f& a, const Vector3f& b)
+{
+    return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
 }
 
 template <class T> T Value(int i);
@@ -73,6 +85,11 @@ template <class T> void BM_SampleClampedCachedSegment(benchmark::State& state)
         engine += t1 - t0;
         raw += t2 - t1;
     }
+    bool agree = true;
+    for (float time : times)
+        agree = agree && Near(curve.SampleClamped(time), Cubic(cache.coefficients, time - cache.startTime));
+    if (!CheckRan(state, agree, "the cached samples are not the segment's cubic"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.SetItemsProcessed(state.iterations() * kSamples * kRepeats);
 }
@@ -128,6 +145,16 @@ void BM_SampleClampedForward300Keys(benchmark::State& state)
         engine += t1 - t0;
         raw += t2 - t1;
     }
+    bool agree = true;
+    size_t segment = 0;
+    for (float time : times)
+    {
+        while (segment + 1 < segments.size() && time >= segments[segment].end)
+            ++segment;
+        agree = agree && Near(curve.SampleClamped(time), Cubic(segments[segment].c, time - segments[segment].start));
+    }
+    if (!CheckRan(state, agree, "the forward samples are not the segments' cubics"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.SetItemsProcessed(state.iterations() * kRepeats * static_cast<int64_t>(times.size()));
 }

@@ -1,13 +1,18 @@
 // Firing one animation event into a script method that takes a string (the
 // method looked up by name, a managed string made from the event's data, the
 // call), against a bare mono_runtime_invoke of the same method on the same
-// instance with a string made once beforehand. Best of the repetitions;
-// "ratio" is engine time over bare time.
+// instance with a string made once beforehand. Best of the rounds; "ratio"
+// is engine time over bare time. Each call logs a line in the test scripts'
+// call log: the log is emptied before every round, and each repetition
+// starts after a full collection, so that no round appends to a longer list
+// or collects more garbage than the first (kept over a repetition's 40,000
+// calls, the log made later repetitions read up to a quarter higher).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -22,6 +27,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -69,11 +75,25 @@ void BM_AnimationEventIntoStringMethod(benchmark::State& state)
     MonoString* prepared = mono_string_new_wrapper("payload");
     const UInt32 handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(prepared), true);
 
+    // One untimed round of each side first: the process's first repetition
+    // otherwise timed the managed heap's first use of its memory.
+    for (int call = 0; call < kCalls; ++call)
+        FireAnimationEvent(event, *animationState, &animation);
+    for (int call = 0; call < kCalls; ++call)
+    {
+        void* arguments[1] = {prepared};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, instance, arguments, &exception);
+    }
+    ClearScriptCallLog(manager);
+    mono_gc_collect(mono_gc_max_generation());
     double engine = 1e9, bare = 1e9;
+    bool calledEach = true;
     for (auto _ : state)
     {
         for (int i = 0; i < kRepetitions; ++i)
         {
+            ClearScriptCallLog(manager);
             engine = std::min(engine, Seconds([&] {
                                   for (int call = 0; call < kCalls; ++call)
                                       FireAnimationEvent(event, *animationState, &animation);
@@ -86,8 +106,15 @@ void BM_AnimationEventIntoStringMethod(benchmark::State& state)
                                     mono_runtime_invoke(method, instance, arguments, &exception);
                                 }
                             }));
+            calledEach = calledEach && ScriptCallLogCount(manager) == 2 * kCalls;
         }
         state.SetIterationTime(engine);
+    }
+    if (!CheckRan(state, calledEach, "a round did not reach the script method once a call"))
+    {
+        mono_gchandle_free(handle);
+        ClearScriptCallLog(manager);
+        return;
     }
     state.counters["engine_events_per_s"] = kCalls / engine;
     state.counters["bare_invokes_per_s"] = kCalls / bare;

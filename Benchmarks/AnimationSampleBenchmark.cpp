@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -193,6 +194,17 @@ void BM_AnimationSample(benchmark::State& state)
         engine += t1 - t0;
         raw += t2 - t1;
     }
+    // The last update wrote what the bare side computed: every rig's first child's position.
+    bool wroteEach = state.iterations() > 0;
+    for (int i = 0; i < kComponents && wroteEach; ++i)
+    {
+        Transform* child = rig.components[i]->GetGameObject()->QueryComponent<Transform>()->GetChild(0);
+        const float* bare = rig.output.data() + (i * kTransforms + 1) * 7 + 4;
+        for (int k = 0; k < 3; ++k)
+            wroteEach = wroteEach && std::fabs(child->GetLocalPosition()[k] - bare[k]) <= 1e-3f;
+    }
+    if (!CheckRan(state, wroteEach, "an update did not write its blended positions"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["allocations"] = double(allocations);
     state.SetItemsProcessed(state.iterations() * kComponents);

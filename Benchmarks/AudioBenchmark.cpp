@@ -17,6 +17,8 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -94,6 +96,7 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
     std::vector<uint8_t> ogg = Encode(Tone(441000, 440), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     AudioKit::System* system = OfflineSystem();
     double bestKit = 1e9, bestBare = 1e9;
+    bool decodedAll = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -103,8 +106,9 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
         SF_INFO info{};
         SNDFILE* handle = sf_open_virtual(&io, SFM_READ, &info, &file);
         std::vector<float> samples(size_t(info.frames));
-        benchmark::DoNotOptimize(sf_readf_float(handle, samples.data(), info.frames));
+        const sf_count_t read = sf_readf_float(handle, samples.data(), info.frames);
         sf_close(handle);
+        decodedAll = decodedAll && read == 441000;
         bestBare = std::min(bestBare, SecondsSince(start));
 
         start = Clock::now();
@@ -112,9 +116,19 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
         create.size = sizeof(create);
         create.length = uint32_t(ogg.size());
         AudioKit::Sound* sound = nullptr;
-        system->createSound(reinterpret_cast<const char*>(ogg.data()), AudioKit::kOpenMemory, &create, &sound);
+        const AudioKit::Result created =
+            system->createSound(reinterpret_cast<const char*>(ogg.data()), AudioKit::kOpenMemory, &create, &sound);
         bestKit = std::min(bestKit, SecondsSince(start));
-        sound->release();
+        uint32_t length = 0;
+        decodedAll = decodedAll && created == AudioKit::kOk && sound != nullptr &&
+                     sound->getLength(&length, AudioKit::kTimeUnitPcm) == AudioKit::kOk && length == 441000;
+        if (sound != nullptr)
+            sound->release();
+    }
+    if (!CheckRan(state, decodedAll, "a decode did not give the clip's 441,000 frames"))
+    {
+        system->release();
+        return;
     }
     state.counters["ratio"] = bestKit / bestBare;
     state.counters["kit_ms"] = bestKit * 1000;
@@ -159,6 +173,7 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
     std::vector<float> out(size_t(block) * 2);
     std::vector<float> bare(size_t(frames) * 2);
     double bestKit = 1e9, bestBare = 1e9;
+    bool mixedSound = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -169,6 +184,7 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
         bestKit = std::min(bestKit, SecondsSince(start));
+        mixedSound = mixedSound && std::any_of(out.begin(), out.end(), [](float sample) { return sample != 0.0f; });
 
         start = Clock::now();
         std::fill(bare.begin(), bare.end(), 0.0f);
@@ -184,6 +200,11 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bare.data());
         bestBare = std::min(bestBare, SecondsSince(start));
+    }
+    if (!CheckRan(state, mixedSound && channels.size() == size_t(voices), "a second of the 32 voices mixed to silence"))
+    {
+        system->release();
+        return;
     }
     state.counters["ratio"] = bestKit / bestBare;
     state.counters["realtime"] = 1.0 / bestKit;

@@ -21,6 +21,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
 
+#include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -77,6 +80,9 @@ void BM_SourceUpdateAgainstBareKitCalls(benchmark::State& state)
         InitializeAllClasses();
         BuildMessageHandlers();
     }
+    // The manager, the clip and the 65 game objects go again at the end: left
+    // live, every repetition would add its own to what later ones walk.
+    MadeObjectsScope made;
     AudioKit::SetDefaultOutput(AudioKit::kOutputOffline, 44100, "");
     auto* manager =
         static_cast<AudioManager*>(CreateObjectFromClassID(ClassID_AudioManager, 0, nullptr, kCreateObjectDefault));
@@ -129,6 +135,15 @@ void BM_SourceUpdateAgainstBareKitCalls(benchmark::State& state)
         }
         bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
     }
+    int playing = 0;
+    for (AudioKit::Channel& channel : channels)
+    {
+        bool isPlaying = false;
+        channel.isPlaying(&isPlaying);
+        playing += isPlaying ? 1 : 0;
+    }
+    if (!CheckRan(state, playing == kSources, "the 64 sources were not playing through the updates"))
+        return;
     state.counters["ratio"] = bestManager / bestBare;
     state.counters["update_us"] = bestManager * 1e6 / 100;
     state.counters["bare_us"] = bestBare * 1e6 / 100;

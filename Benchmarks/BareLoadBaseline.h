@@ -4,8 +4,10 @@
 // allocate and construct it (as the one of the listed classes its entry
 // names), register it in a hash map of the live table's kind (dense, the same
 // hash and keys, the same room) and copy its stored bytes into memory it
-// owns. The objects are freed afterwards, untimed; a file with an entry of
-// none of the classes gives no objects (GetObjectCount 0).
+// owns. The objects are freed afterwards, untimed. A file that does not read,
+// or has an entry of none of the classes, gives no objects (GetObjectCount 0,
+// GetProblem says which): a benchmark compares GetObjectCount with what its
+// file holds and fails otherwise, or it would time both sides loading nothing.
 //
 // The loading benchmarks time with ThreadSeconds: the calling thread's CPU
 // time, so that other work on a shared machine does not count (every load
@@ -52,15 +54,21 @@ public:
         SerializedFile file;
         if (file.InitializeRead(path, 16384, 2, nullptr, 0))
             m_Table = file.GetObjects();
+        else
+            m_Problem = "the file " + path + " did not read";
         const auto ofNoListedClass = [](const SerializedFile::ObjectInfo& info)
         { return ((info.classID != T::kClassID) && ...); };
         if (std::any_of(m_Table.begin(), m_Table.end(), ofNoListedClass))
+        {
             m_Table.clear();
+            m_Problem = "the file " + path + " holds an object of a class the bare load does not make";
+        }
         m_Objects.reserve(m_Table.size());
         m_Store.resize(GetFileLength(path));
     }
 
     size_t GetObjectCount() const { return m_Table.size(); }
+    const std::string& GetProblem() const { return m_Problem; }
 
     // Seconds taken by one bare load.
     double Run()
@@ -100,6 +108,7 @@ private:
     };
 
     std::string m_Path;
+    std::string m_Problem;
     std::vector<SerializedFile::ObjectInfo> m_Table;
     google::dense_hash_map<SInt32, Object*, Hasher> m_Map;
     std::vector<Object*> m_Objects;

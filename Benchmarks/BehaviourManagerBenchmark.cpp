@@ -6,6 +6,7 @@
 // fails the benchmark.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -158,11 +160,19 @@ void BM_BehaviourManagerPass(benchmark::State& state)
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
-    if (allocations != 0)
-        state.SkipWithError("the behaviour manager's pass allocated after warm-up");
+    // The warm-up pass, then each timed pass and each raw loop: one Update apiece.
+    const bool updatedEach = std::all_of(scene.behaviours.begin(), scene.behaviours.end(), [&](Behaviour* behaviour)
+                                         { return static_cast<BenchBehaviour*>(behaviour)->m_Updates ==
+                                                  2 * int(state.iterations()) + 1; });
+    if (!CheckRan(state, updatedEach, "a pass did not update every behaviour once") ||
+        !CheckRan(state, allocations == 0, "the behaviour manager's pass allocated after warm-up"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["allocations"] = static_cast<double>(allocations);
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
-BENCHMARK(BM_BehaviourManagerPass);
+// A fixed count of passes: with the count found by trial runs, the first
+// repetition alone followed runs of other counts, each over a scene of its
+// own, and read 11-13% higher than the later ones on a shared machine.
+BENCHMARK(BM_BehaviourManagerPass)->Iterations(4000);
 } // namespace

@@ -30,6 +30,8 @@
 #include "Benchmarks/MadeObjectsScope.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kBehaviours = 1000;
@@ -137,11 +139,11 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     // Both sides call the same Update, which counts.
     mono_field_static_get_value(benchUpdateStatics, callCount, &calls);
     if (times.timedPairs != kPassPairs)
-        state.SkipWithError("the managed heap was collected in too many batches");
+        CheckRan(state, false, "the managed heap was collected in too many batches");
     else if (calls != 2 * kBehaviours * times.allRuns)
-        state.SkipWithError("a pass did not call every behaviour's Update once");
+        CheckRan(state, false, "a pass did not call every behaviour's Update once");
     else if (log.Count() != 0 || bareThrew)
-        state.SkipWithError("a pass or a bare call reported an error");
+        CheckRan(state, false, "a pass or a bare call reported an error");
     state.counters["engine_updates_per_s"] = kBehaviours / times.engineSeconds;
     state.counters["bare_invokes_per_s"] = kBehaviours / times.bareSeconds;
     state.counters["ratio"] = times.ratio;
@@ -172,11 +174,22 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
     Coroutine::FindEnumeratorMethods(mono_object_get_class(enumerators[0]), moveNext, current);
     DelayedCallManager& calls = *GetDelayedCallManager();
 
+    // Every frame steps each coroutine once on each side.
+    MonoClassField* stepsField = mono_class_get_field_from_name(coroutines, "steps");
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), coroutines);
+    const auto steps = [&]
+    {
+        int value = 0;
+        mono_field_static_get_value(vtable, stepsField, &value);
+        return value;
+    };
+    bool steppedEach = stepsField != nullptr;
     double engine = 1e9, bare = 1e9;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
+        for (int i = 0; i < kRepetitions && steppedEach; ++i)
         {
+            const int before = steps();
             scene.NextFrame();
             engine = std::min(engine,
                               Seconds([&] { calls.RunDueCalls(DelayedCallManager::kRunDynamicFrameRate); }));
@@ -190,10 +203,13 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
                                               mono_runtime_invoke(current, enumerator, nullptr, &exception);
                                           }
                                       }));
+            steppedEach = steps() - before == 2 * kBehaviours;
         }
         state.SetIterationTime(engine);
     }
-    state.counters["pending_continuations"] = double(calls.GetPendingCount());
+    if (CheckRan(state, steppedEach && calls.GetPendingCount() == size_t(kBehaviours),
+                 "a frame did not step every coroutine once"))
+        state.counters["pending_continuations"] = double(calls.GetPendingCount());
     state.counters["engine_steps_per_s"] = kBehaviours / engine;
     state.counters["bare_steps_per_s"] = kBehaviours / bare;
     state.counters["ratio"] = engine / bare;

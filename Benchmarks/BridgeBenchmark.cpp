@@ -24,6 +24,8 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/CheckoutPaths.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kCallsPerLoop = 200000;
@@ -87,7 +89,7 @@ struct BridgeScene
         return text;
     }
 
-    // Seconds per call; the channel holds exactly the command afterwards, or the loop fails.
+    // Seconds per call; the channel must hold exactly the command afterwards (else `sentEach` is cleared).
     template <typename Call>
     double TimeLoop(Call call)
     {
@@ -101,8 +103,7 @@ struct BridgeScene
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         UserDefaultsValue value;
-        if (exception != nullptr || !store.Get(kCommandsKey, value) || value.text != kCommand)
-            abort();
+        sentEach = sentEach && exception == nullptr && store.Get(kCommandsKey, value) && value.text == kCommand;
         store.Remove(kCommandsKey);
         return elapsed.count() / kCallsPerLoop;
     }
@@ -114,6 +115,7 @@ struct BridgeScene
     MonoString* key = nullptr;
     MonoString* command = nullptr;
     std::vector<UInt32> pinned;
+    bool sentEach = true;
 };
 
 void BM_BridgeSendCommand(benchmark::State& state)
@@ -130,6 +132,8 @@ void BM_BridgeSendCommand(benchmark::State& state)
         }
         state.SetIterationTime(bridge * kCallsPerLoop);
     }
+    if (!CheckRan(state, scene.sentEach, "a loop did not leave its command in the channel"))
+        return;
     state.counters["send_per_s"] = 1.0 / bridge;
     state.counters["bare_set_per_s"] = 1.0 / bare;
     state.counters["ratio"] = bridge / bare;

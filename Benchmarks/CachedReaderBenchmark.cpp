@@ -14,6 +14,8 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -116,10 +118,10 @@ void BM_CachedReaderSmallFields(benchmark::State& state)
         const double seconds = SecondsSince(start);
         bestEngine = std::min(bestEngine, seconds);
         state.SetIterationTime(seconds);
-        check |= baselineSum ^ engineSum;
+        // The records are not all zero: a sum of 0 means nothing was read.
+        check |= (baselineSum ^ engineSum) | (baselineSum == 0 ? 1u : 0u);
     }
-    if (check != 0)
-        state.SkipWithError("the cached reader read other values than the baseline");
+    CheckRan(state, check == 0, "the cached reader read other values than the baseline", state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["ratio"] = bestEngine / bestBaseline;
     state.counters["baseline_us"] = bestBaseline * 1e6;

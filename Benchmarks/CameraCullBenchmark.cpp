@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -121,6 +122,7 @@ void BM_CameraCull(benchmark::State& state)
     double engine = 0, raw = 0;
     long allocations = 0;
     size_t visible = 0;
+    int passed = 0;
     for (auto _ : state)
     {
         const long before = ZorvaCountedHeapAllocations();
@@ -128,7 +130,7 @@ void BM_CameraCull(benchmark::State& state)
         scene.camera->Cull();
         auto t1 = std::chrono::steady_clock::now();
         allocations += ZorvaCountedHeapAllocations() - before;
-        int passed = 0;
+        passed = 0;
         for (const AABB& box : scene.boxes)
             passed += IntersectAABBFrustum(box, planes) ? 1 : 0;
         benchmark::DoNotOptimize(passed);
@@ -137,6 +139,10 @@ void BM_CameraCull(benchmark::State& state)
         raw += std::chrono::duration<double>(t2 - t1).count();
         visible = scene.camera->GetVisibleList().size();
     }
+    // Half the grid lies in front of the camera: both sides must find the same renderers there.
+    if (!CheckRan(state, visible > 0 && visible == size_t(passed), "the cull did not find the boxes the frustum test passes",
+                  count))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["visible"] = double(visible);
     state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0;

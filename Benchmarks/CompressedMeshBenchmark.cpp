@@ -15,6 +15,8 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -64,6 +66,7 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
     std::vector<UInt8> copiedIndices(indexBuffer.size());
     std::string reason;
     double bestExpand = 1e30, bestCopy = 1e30;
+    bool expandedEach = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -75,10 +78,17 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
         bestCopy = std::min(bestCopy, SecondsSince(start));
 
         start = Clock::now();
-        benchmark::DoNotOptimize(compressed.Decompress(*mesh, reason));
+        const bool expanded = compressed.Decompress(*mesh, reason);
         const double elapsed = SecondsSince(start);
+        expandedEach = expandedEach && expanded;
         bestExpand = std::min(bestExpand, elapsed);
         state.SetIterationTime(elapsed);
+    }
+    if (!CheckRan(state, expandedEach && mesh->GetVertexCount() == kGridSide * kGridSide,
+                  ("the mesh did not expand to its 10,000 vertices: " + reason).c_str()))
+    {
+        DestroyObject(mesh);
+        return;
     }
     state.counters["ratio"] = bestExpand / bestCopy;
     state.counters["expand_us"] = bestExpand * 1e6;

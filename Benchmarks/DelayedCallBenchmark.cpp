@@ -14,6 +14,8 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kCalls = 1000;
@@ -95,17 +97,22 @@ void BM_DelayedCallsScheduleAndRunRatio(benchmark::State& state)
 {
     Scene& scene = GetScene();
     double engine = 0, raw = 0;
+    bool calledEach = true;
     for (auto _ : state)
     {
+        const long before = scene.counter;
         auto t0 = std::chrono::steady_clock::now();
         RunEngine(scene);
         auto t1 = std::chrono::steady_clock::now();
+        const long byEngine = scene.counter - before;
         RunRaw(scene);
         auto t2 = std::chrono::steady_clock::now();
+        calledEach = calledEach && byEngine == kCalls && scene.counter - before == 2 * kCalls;
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
-    benchmark::DoNotOptimize(scene.counter);
+    if (!CheckRan(state, calledEach, "a run did not make each of its 1,000 due calls once"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.SetItemsProcessed(state.iterations() * kCalls);
 }

@@ -45,6 +45,8 @@
 #include "Benchmarks/MadeObjectsScope.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kGUIBehaviours = 10;
@@ -150,17 +152,17 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     const long long beyondEvents = allocated - eventsPerFrame * eventBytes * times.allRuns;
     mono_field_static_get_value(benchGUIStatics, callCount, &calls);
     if (times.timedPairs != kGUIPairs)
-        state.SkipWithError("the managed heap was collected in too many batches");
+        CheckRan(state, false, "the managed heap was collected in too many batches");
     else if (calls != onGUICalls * times.allRuns ||
              GetGUIManager().GetSortedBehaviours().size() != static_cast<size_t>(kGUIBehaviours))
-        state.SkipWithError("the frames did not call the 10 behaviours' OnGUI once in each pass");
+        CheckRan(state, false, "the frames did not call the 10 behaviours' OnGUI once in each pass");
     else if (log.Count() != 0 || bareThrew)
-        state.SkipWithError("a frame or a bare call reported an error");
+        CheckRan(state, false, "a frame or a bare call reported an error");
     // Under a byte a frame on average: any object made every frame (16 bytes at least) exceeds it, while the
     // counter's block-wise reading and what the finalizer thread makes after a collection stay far below
     // (a few KB over the repetition's 80,000 frames).
     else if (beyondEvents > times.allRuns)
-        state.SkipWithError("a steady-state frame allocated managed memory beyond its passes' events");
+        CheckRan(state, false, "a steady-state frame allocated managed memory beyond its passes' events");
     state.counters["frame_us"] = times.engineSeconds * 1e6;
     state.counters["bare_us"] = times.bareSeconds * 1e6;
     state.counters["ratio"] = times.ratio;
@@ -226,9 +228,24 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
         }
         state.SetIterationTime(scrollArea);
     }
-    state.counters["scroll_area_us"] = scrollArea * 1e6;
-    state.counters["clip_group_us"] = clipGroup * 1e6;
-    state.counters["ratio"] = scrollArea / clipGroup;
+    // Both sides drew as many frames to their ends.
+    const auto completed = [&](const char* name)
+    {
+        MonoClass* klass = manager.FindClassInScriptImages("", name);
+        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "completed") : nullptr;
+        int value = -1;
+        if (field != nullptr)
+            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+        return value;
+    };
+    const int scrolledFrames = completed("BenchScrollArea"), clippedFrames = completed("BenchClipGroup");
+    if (CheckRan(state, scrolledFrames > 0 && scrolledFrames == clippedFrames,
+                 "the scroll areas and the clip groups did not draw as many frames"))
+    {
+        state.counters["scroll_area_us"] = scrollArea * 1e6;
+        state.counters["clip_group_us"] = clipGroup * 1e6;
+        state.counters["ratio"] = scrollArea / clipGroup;
+    }
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
 }
@@ -284,7 +301,7 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         static HeadlessSurfaceGLES* surface = HeadlessSurfaceGLES::Create(size, size);
         if (surface == nullptr)
         {
-            state.SkipWithError("no headless surface");
+            CheckRan(state, false, "no headless surface");
             return;
         }
         gGfxDevice = CreateGfxDeviceGLES(surface);
@@ -410,12 +427,15 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         }
         state.SetIterationTime(engine);
     }
-    state.counters["frame_us"] = engine * 1e6;
-    state.counters["bare_us"] = bare * 1e6;
-    state.counters["ratio"] = engine / bare;
-    state.counters["submit_ratio"] = engineSubmit / bareSubmit;
-    state.counters["draw_calls"] = drawCalls;
-    state.counters["bare_draw_calls"] = bareDrawCalls;
+    if (CheckRan(state, drawCalls > 0 && bareDrawCalls > 0, "a frame of the controls drew nothing"))
+    {
+        state.counters["frame_us"] = engine * 1e6;
+        state.counters["bare_us"] = bare * 1e6;
+        state.counters["ratio"] = engine / bare;
+        state.counters["submit_ratio"] = engineSubmit / bareSubmit;
+        state.counters["draw_calls"] = drawCalls;
+        state.counters["bare_draw_calls"] = bareDrawCalls;
+    }
     for (MonoBehaviour* behaviour : behaviours)
         behaviour->SetEnabled(false);
     // Its styles and the wrappers of the texture and font it was handed.

@@ -26,6 +26,8 @@
 #include "Runtime/MathTypes/Matrix4x4.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -127,14 +129,18 @@ void BM_GUITextureNineSlice(benchmark::State& state)
     const UInt32 channels = (1u << kGfxChannelVertex) | (1u << kGfxChannelColor) | (1u << kGfxChannelTexCoord0);
 
     double best = 1e9, bestBare = 1e9, submit = 1e9, bareSubmit = 1e9;
+    bool drewEach = true;
     for (auto _ : state)
     {
+        device.ResetFrameStats();
         Clock::time_point start = Clock::now();
         for (int i = 0; i < kDraws; ++i)
             DrawGUITexture(rectOf(i), texture, Rectf(0, 0, 1, 1), 4, 4, 4, 4, color, nullptr);
         submit = std::min(submit, SecondsSince(start));
         device.Finish();
         best = std::min(best, SecondsSince(start));
+        drewEach = drewEach && device.GetFrameStats().drawCalls == kDraws;
+        device.ResetFrameStats();
 
         start = Clock::now();
         DynamicVBO& vbo = device.GetDynamicVBO();
@@ -155,6 +161,15 @@ void BM_GUITextureNineSlice(benchmark::State& state)
         bareSubmit = std::min(bareSubmit, SecondsSince(start));
         device.Finish();
         bestBare = std::min(bestBare, SecondsSince(start));
+        drewEach = drewEach && device.GetFrameStats().drawCalls == kDraws;
+    }
+    if (!CheckRan(state, drewEach, "a side did not draw its 100 nine-sliced textures"))
+    {
+        SetGUITextureShaderLookup(nullptr);
+        DestroyObject(texture);
+        DestroyObject(gShader);
+        gShader = nullptr;
+        return;
     }
     state.counters["engine_us"] = best * 1e6;
     state.counters["bare_us"] = bestBare * 1e6;

@@ -17,6 +17,9 @@
 #include "AmbrelSDK/ServerData/PostManager.h"
 #include "Platform/DeviceProfile.h"
 
+#include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
+
 namespace
 {
 double WallNow()
@@ -26,10 +29,9 @@ double WallNow()
 
 void BM_ScoreReport(benchmark::State& state)
 {
-    char pattern[] = "/tmp/zorva-services-bench-XXXXXX";
-    DeviceProfile profile = GetDeviceProfile();
-    profile.SetHomeFolder(mkdtemp(pattern));
-    SetDeviceProfile(profile);
+    ThrowAwayHome home("zorva-services-bench", false);
+    // Read again from the new home: a store of an earlier run keeps its scores.
+    QVDataStore::ReleaseSharedInstance();
     QVSettings settings;
     std::string problem;
     QVSettings::LoadFromJSON(R"({"appId":"1234567890","secretKey":"abcdefghijklmnopqrstuvwxyz0123",)"
@@ -50,23 +52,33 @@ void BM_ScoreReport(benchmark::State& state)
     constexpr int kRepeats = 200;
     double score = 0;
     double sdk = 0, raw = 0;
+    bool queuedEach = true;
     for (auto _ : state)
     {
         const double t0 = WallNow();
         for (int i = 0; i < kRepeats; ++i)
             QVPostLeaderboardResult(++score, "lb1", false, "", false);
         const double t1 = WallNow();
+        // Each report replaces the one queued before it for the same board.
+        const std::string last = "&value=" + std::to_string(score);
+        queuedEach = queuedEach && outbox->outbox().size() == 1 &&
+                     outbox->outbox().front()->_url.find(last) != std::string::npos;
         for (int i = 0; i < kRepeats; ++i)
             benchmark::DoNotOptimize(store->WriteToFile());
         const double t2 = WallNow();
         sdk += t1 - t0;
         raw += t2 - t1;
     }
-    state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
-    state.counters["queued"] = double(outbox->outbox().size());
+    if (CheckRan(state, queuedEach, "a batch of reports did not queue its last score"))
+    {
+        state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
+        state.counters["queued"] = double(outbox->outbox().size());
+    }
     GetQVGameServicesHooks() = QVGameServicesHooks();
     ReleaseAmbrelGameServicesForTests();
     outbox.reset();
+    QVPrivateSession::ReleaseSharedInstance();
+    QVDataStore::ReleaseSharedInstance();
 }
 BENCHMARK(BM_ScoreReport)->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace

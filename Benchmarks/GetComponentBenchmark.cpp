@@ -21,6 +21,8 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Benchmarks/MadeObjectsScope.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kSearchesPerLoop = 200000;
@@ -117,11 +119,9 @@ void BM_GetComponentByType(benchmark::State& state)
         {
             const double times[] = {scene.TimeLoop("EngineLoop", type), scene.TimeLoop("BareLoop", type),
                                     scene.TimeNative(type)};
-            if (*std::min_element(std::begin(times), std::end(times)) < 0.0)
-            {
-                state.SkipWithError("a search did not find the component");
+            if (!CheckRan(state, *std::min_element(std::begin(times), std::end(times)) >= 0.0,
+                          "a search did not find the component", state.range(0)))
                 return;
-            }
             engine = std::min(engine, times[0]);
             bare = std::min(bare, times[1]);
             native = std::min(native, times[2]);

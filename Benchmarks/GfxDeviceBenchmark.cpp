@@ -23,6 +23,8 @@
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -89,12 +91,14 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
         FillQuadIndices(quadIndices.data() + q * 6, q * 4);
     double bestDevice = 1e30, bestRaw = 1e30;
     int frame = 0;
+    bool drewEach = true;
 
     for (auto _ : state)
     {
         ++frame;
         // Raw GL changes the arrays behind the device's back: start both from all arrays off.
         device.DisableAllClientArrays();
+        device.ResetFrameStats();
         Clock::time_point start = Clock::now();
         WriteSprites(raw.data(), frame);
         gGL->glEnableClientState(GL_VERTEX_ARRAY);
@@ -112,7 +116,7 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
         void* memory = nullptr;
         if (!buffer.GetChunk(channels, kQuadCount * 4, 0, kDrawQuads, &memory, nullptr))
         {
-            state.SkipWithError("no dynamic buffer memory");
+            CheckRan(state, false, "no dynamic buffer memory");
             return;
         }
         WriteSprites(static_cast<SpriteVertex*>(memory), frame);
@@ -122,8 +126,12 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
         const double elapsed = SecondsSince(start);
         bestDevice = std::min(bestDevice, elapsed);
         state.SetIterationTime(elapsed);
+        // The device drew the chunk's quads in one call.
+        drewEach = drewEach && device.GetFrameStats().drawCalls == 1 && device.GetFrameStats().triangles == 2 * kQuadCount;
     }
     device.DisableAllClientArrays();
+    if (!CheckRan(state, drewEach, "the dynamic buffer did not draw its quads"))
+        return;
     state.SetItemsProcessed(state.iterations() * kQuadCount);
     state.counters["ratio"] = bestDevice / bestRaw;
     state.counters["quads_per_ms"] = kQuadCount / (bestDevice * 1000.0);
@@ -269,6 +277,8 @@ void BM_GLCallsPerRepeatedPass(benchmark::State& state)
     device.SetTextureCombinerPairCache(false);
     device.DeleteTextureCombiners(pass.combiners);
     // The first device pass after invalidation sends its state once; the rest send nothing.
+    if (!CheckRan(state, deviceCalls > 0 && rawCalls >= kPasses, "a side sent no GL calls"))
+        return;
     state.counters["device_calls_per_pass"] = static_cast<double>(deviceCalls) / kPasses;
     state.counters["raw_calls_per_pass"] = static_cast<double>(rawCalls) / kPasses;
     state.counters["ratio"] = static_cast<double>(deviceCalls) / rawCalls;

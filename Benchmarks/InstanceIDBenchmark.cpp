@@ -13,6 +13,7 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -54,6 +55,18 @@ struct Scene
         for (int i = 0; i < kLookups; ++i)
             keys.push_back(objects[random() % objects.size()]->GetInstanceID());
     }
+    // Both look-ups find each key's object (untimed, after the loop).
+    bool FindsEach() const
+    {
+        for (SInt32 key : keys)
+        {
+            Object* object = InstanceIDToObject(key);
+            const auto found = raw.find(key);
+            if (object == nullptr || object->GetInstanceID() != key || found == raw.end() || found->second != object)
+                return false;
+        }
+        return true;
+    }
     MadeObjectsScope made;
     std::vector<Object*> objects;
     std::vector<SInt32> keys;
@@ -67,6 +80,8 @@ void BM_InstanceIDToObject(benchmark::State& state)
     for (auto _ : state)
         for (SInt32 key : scene.keys)
             benchmark::DoNotOptimize(InstanceIDToObject(key));
+    if (!CheckRan(state, scene.FindsEach(), "a look-up did not find its live object"))
+        return;
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_InstanceIDToObject);
@@ -78,6 +93,8 @@ void BM_RawDenseHashMapFind(benchmark::State& state)
     for (auto _ : state)
         for (SInt32 key : scene.keys)
             benchmark::DoNotOptimize(scene.raw.find(key)->second);
+    if (!CheckRan(state, scene.FindsEach(), "a look-up did not find its live object"))
+        return;
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_RawDenseHashMapFind);
@@ -100,6 +117,8 @@ void BM_InstanceIDToObjectRatio(benchmark::State& state)
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
+    if (!CheckRan(state, scene.FindsEach(), "a look-up did not find its live object"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
 }
 BENCHMARK(BM_InstanceIDToObjectRatio);

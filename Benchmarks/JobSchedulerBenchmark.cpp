@@ -13,6 +13,8 @@
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Threads/JobScheduler.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -40,6 +42,7 @@ void BM_JobGroupRoundTrip(benchmark::State& state)
     std::vector<void*> results(jobs);
     double bestScheduler = 1e30;
     double bestInline = 1e30;
+    bool ranEach = true;
 
     for (auto _ : state)
     {
@@ -49,6 +52,8 @@ void BM_JobGroupRoundTrip(benchmark::State& state)
         benchmark::DoNotOptimize(results.data());
         benchmark::ClobberMemory();
         bestInline = std::min(bestInline, SecondsSince(start));
+        const std::vector<void*> inlineResults = results;
+        std::fill(results.begin(), results.end(), nullptr);
 
         start = Clock::now();
         JobScheduler::JobGroupID group = scheduler.BeginGroup();
@@ -60,7 +65,10 @@ void BM_JobGroupRoundTrip(benchmark::State& state)
         const double roundTrip = SecondsSince(start);
         bestScheduler = std::min(bestScheduler, roundTrip);
         state.SetIterationTime(roundTrip);
+        ranEach = ranEach && results == inlineResults;
     }
+    if (!CheckRan(state, ranEach, "a job of the group did not give its result", 1000 * jobs + state.range(1)))
+        return;
     state.counters["workers"] = workers;
     state.counters["ratio"] = bestScheduler / bestInline;
     state.counters["baseline_us"] = bestInline * 1e6;

@@ -22,6 +22,8 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 const int kObjects = 1000;
@@ -147,6 +149,21 @@ void BM_GetLightsForObject(benchmark::State& state)
         setBytes = buffer.size();
         reached = passed;
     }
+    // Untimed: each object's light set holds the lights the bare tests find
+    // reaching it, up to the light limit.
+    bool selectedEach = reached > 0;
+    buffer.clear();
+    for (BenchObject* object = scene.objects.get(); object != scene.objects.get() + kObjects && selectedEach; ++object)
+    {
+        const size_t offset = scene.list->GetLightsForObject(object->GetSceneNode(), false, buffer, scratch);
+        int reaching = 0;
+        for (int i = 0; i < kLights; ++i)
+            reaching += Reaches(object->GetSceneNode().worldAABB, object->slot, positions[i], ranges[i]) ? 1 : 0;
+        Light* lights[kMaxVertexLights];
+        selectedEach = ReadLightSet(buffer, offset, lights) == std::min(reaching, GetVertexLightLimit());
+    }
+    if (!CheckRan(state, selectedEach, "a light set does not hold the lights that reach its object"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["lightsPerObject"] = double(reached) / kObjects;
     state.counters["setBytes"] = double(setBytes);

@@ -14,6 +14,8 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Network/MasterServerInterface.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 const int kReplyRows = 100;
@@ -81,7 +83,9 @@ void BM_HostListReplyHandled(benchmark::State& state)
     packet.length = static_cast<uint32_t>(fixture.reply.size());
     for (auto _ : state)
         fixture.master->HandlePacket(&packet);
-    benchmark::DoNotOptimize(fixture.master->GetHostList().size());
+    if (!CheckRan(state, fixture.master->GetHostList().size() == size_t(kReplyRows),
+                  "the reply did not leave its 100 hosts in the host list"))
+        return;
     state.SetItemsProcessed(state.iterations() * kReplyRows);
 }
 BENCHMARK(BM_HostListReplyHandled);
@@ -90,12 +94,16 @@ void BM_HostListTableDecoded(benchmark::State& state)
 {
     ReplyFixture& fixture = ReplyFixtureInstance();
     RakNet::DatabaseTable table;
+    bool decodedEach = true;
     for (auto _ : state)
     {
         RakNet::TableSerializer::DeserializeTable(fixture.reply.data() + 1,
                                                   static_cast<uint32_t>(fixture.reply.size() - 1), table);
         benchmark::DoNotOptimize(table.rows.size());
+        decodedEach = decodedEach && table.rows.size() == size_t(kReplyRows) && table.columns.size() == 13;
     }
+    if (!CheckRan(state, decodedEach, "a decode did not give the table's 100 rows of 13 columns"))
+        return;
     state.SetItemsProcessed(state.iterations() * kReplyRows);
 }
 BENCHMARK(BM_HostListTableDecoded);

@@ -12,6 +12,8 @@
 
 #include "Runtime/MathTypes/Matrix4x4.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -34,6 +36,19 @@ std::vector<Matrix4x4f> MakeMatrices(unsigned seed)
                  Vector3f(1.5f + value(rng) * 0.5f, 1.5f + value(rng) * 0.5f, 1.5f + value(rng) * 0.5f));
     }
     return matrices;
+}
+
+// The engine's matrices are the textbook loops' to within rounding: both sides did the arithmetic.
+bool Agree(const std::vector<Matrix4x4f>& engine, const std::vector<Matrix4x4f>& baseline)
+{
+    for (size_t i = 0; i < engine.size(); ++i)
+        for (int k = 0; k < 16; ++k)
+        {
+            const float a = engine[i].GetPtr()[k], b = baseline[i].GetPtr()[k];
+            if (!(std::fabs(a - b) <= 1e-4f * (1.0f + std::fabs(b))))
+                return false;
+        }
+    return true;
 }
 
 void NaiveMultiply(const float* a, const float* b, float* out)
@@ -90,7 +105,7 @@ void BM_Multiply4x4(benchmark::State& state)
     const std::vector<Matrix4x4f> a = MakeMatrices(1), b = MakeMatrices(2);
     std::vector<Matrix4x4f> out(kMatrixCount);
     double bestEngine = 1e30, bestBaseline = 1e30;
-
+    bool agree = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -99,6 +114,8 @@ void BM_Multiply4x4(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         bestBaseline = std::min(bestBaseline, SecondsSince(start));
+        const std::vector<Matrix4x4f> baseline = out;
+
 
         start = Clock::now();
         for (int i = 0; i < kMatrixCount; ++i)
@@ -108,7 +125,10 @@ void BM_Multiply4x4(benchmark::State& state)
         const double engine = SecondsSince(start);
         bestEngine = std::min(bestEngine, engine);
         state.SetIterationTime(engine);
+        agree = agree && Agree(out, baseline);
     }
+    if (!CheckRan(state, agree, "the engine's products are not the textbook loop's"))
+        return;
     state.SetItemsProcessed(state.iterations() * kMatrixCount);
     state.counters["ratio"] = bestEngine / bestBaseline;
     state.counters["baseline_us"] = bestBaseline * 1e6;
@@ -120,7 +140,7 @@ void BM_Invert4x4(benchmark::State& state)
     const std::vector<Matrix4x4f> source = MakeMatrices(3);
     std::vector<Matrix4x4f> out(kMatrixCount);
     double bestEngine = 1e30, bestBaseline = 1e30;
-
+    bool agree = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -131,6 +151,8 @@ void BM_Invert4x4(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         bestBaseline = std::min(bestBaseline, SecondsSince(start));
+        const std::vector<Matrix4x4f> baseline = out;
+        const int baselineInverted = inverted;
 
         start = Clock::now();
         inverted = 0;
@@ -142,7 +164,10 @@ void BM_Invert4x4(benchmark::State& state)
         const double engine = SecondsSince(start);
         bestEngine = std::min(bestEngine, engine);
         state.SetIterationTime(engine);
+        agree = agree && inverted == kMatrixCount && baselineInverted == kMatrixCount && Agree(out, baseline);
     }
+    if (!CheckRan(state, agree, "the engine's inverses are not the textbook loop's"))
+        return;
     state.SetItemsProcessed(state.iterations() * kMatrixCount);
     state.counters["ratio"] = bestEngine / bestBaseline;
     state.counters["baseline_us"] = bestBaseline * 1e6;

@@ -18,6 +18,8 @@
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -84,6 +86,7 @@ void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
     gGL->glGenBuffers(1, &buffer);
 
     double bestMesh = 1e30, bestBaseline = 1e30;
+    bool refilledEach = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -103,10 +106,18 @@ void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
         vertices[0].z += 1.0f;
         mesh->SetVertices(vertices.data(), int(vertices.size()));
         start = Clock::now();
-        benchmark::DoNotOptimize(mesh->GetSharedVBO(channels, missing));
+        missing = 0;
+        const auto* vbo = mesh->GetSharedVBO(channels, missing);
         const double elapsed = SecondsSince(start);
+        refilledEach = refilledEach && vbo != nullptr && missing == 0;
         bestMesh = std::min(bestMesh, elapsed);
         state.SetIterationTime(elapsed);
+    }
+    if (!CheckRan(state, refilledEach, "the mesh gave no buffer with its three channels"))
+    {
+        gGL->glDeleteBuffers(1, &buffer);
+        DestroyObject(mesh);
+        return;
     }
     state.counters["ratio"] = bestMesh / bestBaseline;
     state.counters["refill_us"] = bestMesh * 1e6;

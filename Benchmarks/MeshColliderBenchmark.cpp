@@ -16,6 +16,8 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -62,10 +64,15 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
     mesh->Reset();
     mesh->SetVertices(vertices.data(), int(vertices.size()));
     mesh->SetTriangles(triangles.data(), int(triangles.size()), 0, false);
-    if (mesh->GetCollisionTriangles().size() != 30000)
-        state.SkipWithError("the grid must hold 10,000 triangles");
+    if (!CheckRan(state, mesh->GetCollisionTriangles().size() == 30000, "the grid must hold 10,000 triangles"))
+    {
+        DestroyObject(mesh);
+        Mesh::SetPhysicsSDKProvider(nullptr);
+        return;
+    }
 
     double bestMesh = 1e30, bestBaseline = 1e30;
+    bool cookedEach = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -86,11 +93,17 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
 
         start = Clock::now();
         CookedKitMesh kit = mesh->CreateNxMesh(false, Matrix4x4f(), Transform::kNoScaleTransform);
-        benchmark::DoNotOptimize(kit.triangles);
+        cookedEach = cookedEach && kit.triangles != nullptr;
         Mesh::ReleaseNxMesh(kit);
         const double elapsed = SecondsSince(start);
         bestMesh = std::min(bestMesh, elapsed);
         state.SetIterationTime(elapsed);
+    }
+    if (!CheckRan(state, cookedEach, "a cook made no triangle mesh"))
+    {
+        DestroyObject(mesh);
+        Mesh::SetPhysicsSDKProvider(nullptr);
+        return;
     }
     state.counters["ratio"] = bestMesh / bestBaseline;
     state.counters["cook_create_us"] = bestMesh * 1e6;

@@ -11,11 +11,15 @@
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 const int kMessages = 10000;
 const size_t kMessageSize = 100;
+// A run whose messages have not all arrived by then gives up (Run answers -1).
+const double kGiveUpSeconds = 10;
 
 double SecondsSince(Clock::time_point start)
 {
@@ -66,12 +70,16 @@ struct BareHosts
             while (enet_host_service(client, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE)
                     enet_packet_destroy(event.packet);
+            bool any = false;
             while (enet_host_service(server, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE)
                 {
-                    ++received;
+                    received += event.packet->dataLength == kMessageSize ? 1 : 0;
+                    any = true;
                     enet_packet_destroy(event.packet);
                 }
+            if (!any && SecondsSince(start) > kGiveUpSeconds)
+                return -1;
         }
         return SecondsSince(start);
     }
@@ -132,10 +140,13 @@ struct KitPeers
             RakNet::Packet* packet = server->Receive();
             if (packet == nullptr)
             {
+                if (SecondsSince(start) > kGiveUpSeconds)
+                    return -1;
                 std::this_thread::yield();
                 continue;
             }
-            ++received;
+            // The messages only: the peer's own notices do not count.
+            received += packet->length == kMessageSize && packet->data[0] == message[0] ? 1 : 0;
             server->DeallocatePacket(packet);
         }
         return SecondsSince(start);
@@ -155,19 +166,21 @@ void BM_KitReliableMessages(benchmark::State& state)
         message[i] = static_cast<unsigned char>(200 + i % 50);
     BareHosts bare;
     KitPeers kit;
-    if (!bare.Open() || !kit.Open())
-    {
-        state.SkipWithError("loopback hosts could not connect");
+    if (!CheckRan(state, bare.Open() && kit.Open(), "loopback hosts could not connect"))
         return;
-    }
     double bestKit = 1e30, bestBare = 1e30;
+    bool deliveredEach = true;
     for (auto _ : state)
     {
-        bestBare = std::min(bestBare, bare.Run(message));
+        const double bareTime = bare.Run(message);
+        bestBare = std::min(bestBare, bareTime);
         const double kitTime = kit.Run(message);
         bestKit = std::min(bestKit, kitTime);
-        state.SetIterationTime(kitTime);
+        deliveredEach = deliveredEach && bareTime > 0 && kitTime > 0;
+        state.SetIterationTime(std::max(kitTime, 0.0));
     }
+    if (!CheckRan(state, deliveredEach, "a run's 10,000 messages did not all arrive"))
+        return;
     state.SetItemsProcessed(state.iterations() * kMessages);
     state.counters["ratio"] = bestKit / bestBare;
     state.counters["baseline_ms"] = bestBare * 1e3;

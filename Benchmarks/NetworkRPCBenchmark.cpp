@@ -16,6 +16,8 @@
 #include "Runtime/Network/StatePacker.h"
 #include "Benchmarks/MadeObjectsScope.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kCalls = 1000;
@@ -86,8 +88,7 @@ void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
         }
         state.SetIterationTime(engine);
     }
-    if (!allRan)
-        state.SkipWithError("the RPC was refused");
+    CheckRan(state, allRan, "the RPC was refused");
     state.counters["engine_calls_per_s"] = kCalls / engine;
     state.counters["bare_invokes_per_s"] = kCalls / bare;
     state.counters["ratio"] = engine / bare;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -111,6 +112,9 @@ void Run(benchmark::State& state, RelayFixture& fixture, std::vector<std::vector
 {
     RakNet::Packet packet;
     packet.systemAddress = from;
+    // Moved away first: the updates must bring every view's Transform back to its sent position.
+    for (Transform* transform : fixture.transforms)
+        transform->SetLocalPosition(Vector3f(-1, -1, -1));
     for (auto _ : state)
         for (std::vector<unsigned char>& bytes : messages)
         {
@@ -118,7 +122,11 @@ void Run(benchmark::State& state, RelayFixture& fixture, std::vector<std::vector
             packet.length = static_cast<uint32_t>(bytes.size());
             fixture.manager->HandlePacket(&packet, number);
         }
-    benchmark::DoNotOptimize(fixture.transforms[kRelayViewCount - 1]->GetLocalPosition());
+    bool movedEach = true;
+    for (int i = 0; i < kRelayViewCount; ++i)
+        movedEach = movedEach && fixture.transforms[i]->GetLocalPosition() == Vector3f(float(i), 2, 3);
+    if (!CheckRan(state, movedEach, "an update did not reach its view's Transform", number))
+        return;
     state.SetItemsProcessed(state.iterations() * kRelayViewCount);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -87,6 +88,19 @@ struct StateFixture
             number = bytes[RakNet::kTimestampHeaderSize];
         manager->HandlePacket(&packet, number);
     }
+    // Moved away before a run: its updates must bring every Transform back to its sent position.
+    void MoveAway()
+    {
+        for (Transform* transform : transforms)
+            transform->SetLocalPosition(Vector3f(-1, -1, -1));
+    }
+    bool EachMoved() const
+    {
+        for (int i = 0; i < kViewCount; ++i)
+            if (!(transforms[i]->GetLocalPosition() == Vector3f(float(i), 2, 3)))
+                return false;
+        return true;
+    }
 };
 
 
@@ -98,6 +112,7 @@ void BM_NetworkStateReceived(benchmark::State& state)
     StateFixture fixture;
     RakNet::Packet packet;
     packet.systemAddress = fixture.server;
+    fixture.MoveAway();
     for (auto _ : state)
         for (std::vector<unsigned char>& bytes : fixture.messages)
         {
@@ -105,7 +120,8 @@ void BM_NetworkStateReceived(benchmark::State& state)
             packet.length = static_cast<uint32_t>(bytes.size());
             fixture.manager->HandlePacket(&packet, kMsgStateUpdate);
         }
-    benchmark::DoNotOptimize(fixture.transforms[kViewCount - 1]->GetLocalPosition());
+    if (!CheckRan(state, fixture.EachMoved(), "an update did not reach its view's Transform"))
+        return;
     state.SetItemsProcessed(state.iterations() * kViewCount);
 }
 BENCHMARK(BM_NetworkStateReceived);
@@ -116,6 +132,7 @@ void BM_BareStateRead(benchmark::State& state)
     // walked and collected by every later benchmark that switches a level).
     MadeObjectsScope made;
     StateFixture fixture;
+    fixture.MoveAway();
     for (auto _ : state)
         for (int i = 0; i < kViewCount; ++i)
         {
@@ -129,7 +146,8 @@ void BM_BareStateRead(benchmark::State& state)
             in.Read(scale.x), in.Read(scale.y), in.Read(scale.z);
             fixture.transforms[i]->SetLocalTRS(position, rotation, scale);
         }
-    benchmark::DoNotOptimize(fixture.transforms[kViewCount - 1]->GetLocalPosition());
+    if (!CheckRan(state, fixture.EachMoved(), "an update did not reach its view's Transform"))
+        return;
     state.SetItemsProcessed(state.iterations() * kViewCount);
 }
 BENCHMARK(BM_BareStateRead);

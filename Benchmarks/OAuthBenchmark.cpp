@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include "AmbrelSDK/Social/OAuth.h"
+
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -51,11 +54,24 @@ void BM_OAuthSigningAgainstBareHmac(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sink);
+    // The header's signature is the bare HMAC of the same base, in Base64 and percent-encoded.
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(base.data()), base.size(),
+         mac, &length);
+    unsigned char encoded[4 * EVP_MAX_MD_SIZE];
+    EVP_EncodeBlock(encoded, mac, int(length));
+    const std::string signature =
+        "oauth_signature=\"" + OAuth::PercentEncode(reinterpret_cast<const char*>(encoded)) + "\"";
+    const bool signedIt =
+        oauth.oAuthHeaderForMethod("POST", url, {{"status", status}}).find(signature) != std::string::npos;
+    OAuth::SetClockForTests(nullptr);
+    OAuth::SetRandomForTests(nullptr);
+    if (!CheckRan(state, signedIt, "the header's signature is not the HMAC of its base string"))
+        return;
     state.counters["sign_us"] = bestSign * 1e6 / 100;
     state.counters["bare_us"] = bestBare * 1e6 / 100;
     state.counters["ratio"] = bestSign / bestBare;
-    OAuth::SetClockForTests(nullptr);
-    OAuth::SetRandomForTests(nullptr);
 }
 BENCHMARK(BM_OAuthSigningAgainstBareHmac)->Iterations(5);
 } // namespace

@@ -21,6 +21,8 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -46,7 +48,7 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
 {
     if (!InitPlatformVideo(true))
     {
-        state.SkipWithError("no headless video");
+        CheckRan(state, false, "no headless video");
         return;
     }
     ResetShellState();
@@ -55,7 +57,7 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
     int width = 0, height = 0, api = 0;
     if (!CreateWindowAndGLView(width, height, api) || width != kWidth || height != kHeight)
     {
-        state.SkipWithError("no 320 x 480 surface");
+        CheckRan(state, false, "no 320 x 480 surface");
         return;
     }
     const GLuint framebuffer = GetGLSurface().framebuffer;
@@ -97,9 +99,9 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
     banner.SetNeedsDisplay();
     CompositeOverlay(framebuffer, kWidth, kHeight, 1);
     if (IsViewDisplayDirty())
-        state.SkipWithError("the composite left the window undrawn");
+        CheckRan(state, false, "the composite left the window undrawn");
     if (gGL->glGetError() != GL_NO_ERROR)
-        state.SkipWithError("GL error");
+        CheckRan(state, false, "GL error");
     state.counters["composite_us"] = bestComposite * 1e6;
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["ratio"] = bestComposite / bestBare;

@@ -4,12 +4,16 @@
 // object-table entries), in the same run. "ratio" is engine time over bare time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <random>
 #include <vector>
 
 #include "Runtime/Camera/PVSData.h"
 #include "Runtime/Camera/Tests/PVSTestEncoder.h"
+
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -36,11 +40,8 @@ void BM_PVSVisibleObjects(benchmark::State& state)
     stream.cellTree = {PVSTestNode::Leaf(0)};
     const std::vector<UInt8> bytes = stream.Encode();
     PVSData::Owner data = PVSData::Create(bytes.data(), bytes.size(), nullptr);
-    if (!data)
-    {
-        state.SkipWithError("the set did not decode");
+    if (!CheckRan(state, bool(data), "the set did not decode"))
         return;
-    }
     std::vector<UInt8> unpacked;
     for (const auto& row : stream.matrix)
         for (int bit : row)
@@ -77,9 +78,13 @@ void BM_PVSVisibleObjects(benchmark::State& state)
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
+    // Both sides counted the same objects, and the last cell's lists agree.
+    const int lastCount = data->CountVisible(kCells - 1);
+    if (!CheckRan(state, found == 0 && lastCount > 0 &&
+                             std::equal(out.begin(), out.begin() + lastCount, bareOut.begin()),
+                  "the set's visible objects are not the matrix's"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    // Both sides count the same objects: anything else shows here.
-    state.counters["mismatch"] = double(found);
     state.SetItemsProcessed(state.iterations() * kCells * kObjects);
 }
 BENCHMARK(BM_PVSVisibleObjects);

@@ -17,6 +17,9 @@
 #include "Platform/DeviceProfile.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -28,17 +31,11 @@ const char* const kRowSkin = R"({"items":[
     {"id":"title","type":"onelinetext","x":10,"y":4,"w":280,"h":20,"size":16,"color":"text"},
     {"id":"body","type":"onelinetext","x":10,"y":26,"w":280,"h":20,"size":12,"color":"text"}]})";
 
-void MakeTheme()
+// The theme in the home's bundle folder.
+void MakeTheme(const std::string& home)
 {
     // A theme loaded by an earlier benchmark of this process would keep its paths.
     QVTheming::releaseSharedInstance();
-    char pattern[] = "/tmp/zorva-pagebench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    DeviceProfile profile = GetDeviceProfile();
-    profile.SetHomeFolder(home);
-    profile.SetBundlePath(home + "/Bundle");
-    SetDeviceProfile(profile);
-    std::filesystem::create_directories(home + "/Bundle");
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
     cairo_t* context = cairo_create(picture);
     cairo_set_source_rgb(context, 0.2, 0.3, 0.6);
@@ -72,7 +69,9 @@ std::shared_ptr<QVUIDescription> MakePage()
 
 void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
 {
-    MakeTheme();
+    // A home of each run's own, gone again at its end.
+    ThrowAwayHome home("zorva-pagebench", true);
+    MakeTheme(home.Path());
     std::shared_ptr<QVUIDescription> page = MakePage();
     QVGenericTableViewController renderer(page, nullptr, nullptr, std::nullopt, std::nullopt, false);
     PlatformTableView& table = renderer.tableView();
@@ -115,8 +114,8 @@ void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
             cairo_destroy(context);
         }
     }
-    if (table.CellsHandedIn() != madeBefore || int(table.VisibleCells().size()) != kRows)
-        state.SkipWithError("the reloads made new cells or left rows out");
+    CheckRan(state, table.CellsHandedIn() == madeBefore && int(table.VisibleCells().size()) == kRows,
+             "the reloads made new cells or left rows out");
     state.counters["page_us"] = bestPage * 1e6;
     state.counters["direct_us"] = bestDirect * 1e6;
     state.counters["ratio"] = bestPage / bestDirect;

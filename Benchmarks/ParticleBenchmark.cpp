@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
+
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -48,6 +51,7 @@ void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
     context.sizeLimitSlope = -0.1f;
     std::vector<ParticleVertex> vertices(particles.size() * 4);
     double bestSorted = 1e30, bestPlain = 1e30;
+    bool sameQuads = true;
     for (auto _ : state)
     {
         renderer->m_StretchParticles = kParticleBillboard;
@@ -55,6 +59,8 @@ void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
         renderer->BuildVertices(particles, true, context, vertices.data());
         benchmark::DoNotOptimize(vertices.data());
         bestPlain = std::min(bestPlain, SecondsSince(start));
+        const std::vector<ParticleVertex> plain = vertices;
+        std::fill(vertices.begin(), vertices.end(), ParticleVertex());
 
         renderer->m_StretchParticles = kParticleSortedBillboard;
         start = Clock::now();
@@ -63,6 +69,13 @@ void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
         const double elapsed = SecondsSince(start);
         bestSorted = std::min(bestSorted, elapsed);
         state.SetIterationTime(elapsed);
+        // Already in order, the sorted quads are the plain ones.
+        sameQuads = sameQuads && std::memcmp(vertices.data(), plain.data(), plain.size() * sizeof(ParticleVertex)) == 0;
+    }
+    if (!CheckRan(state, sameQuads, "the sorted mode did not build the particles' quads"))
+    {
+        DestroyObject(renderer);
+        return;
     }
     state.counters["ratio"] = bestSorted / bestPlain;
     DestroyObject(renderer);

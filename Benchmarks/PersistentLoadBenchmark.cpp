@@ -3,7 +3,8 @@
 // baselines in the same run: reading the same file's bytes raw ("ratio"), and
 // the bare load of BareLoadBaseline.h ("bare_ratio"), in the calling thread's
 // CPU time. The page faults of each load are counted too. The heap's
-// thresholds are fixed as the player fixes them at its start.
+// thresholds are fixed as the player fixes them at its start. Both sides must
+// have made the file's 20,000 objects, or the benchmark fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "Benchmarks/BareLoadBaseline.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Classes/InstallSubsystems.h"
@@ -96,7 +98,8 @@ BenchmarkFile& GetFile()
     return file;
 }
 
-double LoadThroughEngine(const std::string& path, long& faults)
+// Adds the engine's loaded assets to `loaded`.
+double LoadThroughEngine(const std::string& path, long& faults, long& loaded)
 {
     // The loaded objects go again while their manager lives, and only they:
     // what other benchmarks of the process keep stays.
@@ -107,10 +110,11 @@ double LoadThroughEngine(const std::string& path, long& faults)
         PathNamePersistentManager manager(2);
         manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
         manager.IntegrateAllThreadedObjects();
-        const double loaded = ThreadSeconds();
+        const double end = ThreadSeconds();
         faults += ThreadPageFaults() - faultsBefore;
+        ForEachLiveObject([&](Object* object) { loaded += object->GetClassID() == ClassID_BenchmarkAsset; });
         made.DestroyMade();
-        return loaded - start;
+        return end - start;
     }
 }
 
@@ -128,15 +132,20 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
     const std::string& path = GetFile().path;
     BareLoadBaseline<BenchmarkAsset> bareLoad(path);
     double engine = 0, raw = 0, bare = 0;
-    long engineFaults = 0, bareFaults = 0;
+    long engineFaults = 0, bareFaults = 0, engineLoaded = 0;
     for (auto _ : state)
     {
-        engine += LoadThroughEngine(path, engineFaults);
+        engine += LoadThroughEngine(path, engineFaults, engineLoaded);
         raw += ReadRaw(path);
         const long faultsBefore = ThreadPageFaults();
         bare += bareLoad.Run();
         bareFaults += ThreadPageFaults() - faultsBefore;
     }
+    if (!CheckRan(state, bareLoad.GetObjectCount() == size_t(kObjects),
+                  ("the bare load did not make the file's objects: " + bareLoad.GetProblem()).c_str()) ||
+        !CheckRan(state, engineLoaded == long(kObjects) * state.iterations(),
+                  "a load through the engine did not leave the file's 20,000 assets live"))
+        return;
     state.counters["objects_per_second"] = engine > 0 ? kObjects * state.iterations() / engine : 0;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["bare_objects_per_second"] = bare > 0 ? kObjects * state.iterations() / bare : 0;

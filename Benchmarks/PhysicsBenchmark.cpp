@@ -24,6 +24,8 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Scripting/ScriptingValueTypes.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 Zorva::GameObject& NewGameObject(const Vector3f& position)
@@ -37,6 +39,25 @@ Zorva::GameObject& NewGameObject(const Vector3f& position)
     gameObject->QueryComponent<Transform>()->SetPosition(position);
     return *gameObject;
 }
+
+// Counts the world's simulation ticks while it lives, so that a benchmark sees that each step stepped.
+class TickCounter
+{
+public:
+    explicit TickCounter(btDiscreteDynamicsWorld& world) : m_World(world)
+    {
+        m_World.setInternalTickCallback(&Count, this);
+    }
+    ~TickCounter() { m_World.setInternalTickCallback(nullptr); }
+    long ticks = 0;
+
+private:
+    static void Count(btDynamicsWorld* world, btScalar)
+    {
+        ++static_cast<TickCounter*>(world->getWorldUserInfo())->ticks;
+    }
+    btDiscreteDynamicsWorld& m_World;
+};
 
 PhysicsManager& Manager()
 {
@@ -100,6 +121,8 @@ void BM_Raycast(benchmark::State& state)
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
+    if (!CheckRan(state, engineHits > 0 && engineHits == rawHits, "the bridge's ray casts did not hit what Bullet's hit"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.counters["hits"] = state.iterations() > 0 ? double(engineHits) / double(state.iterations()) : 0;
     state.counters["rawHits"] = state.iterations() > 0 ? double(rawHits) / double(state.iterations()) : 0;
@@ -131,16 +154,23 @@ void BM_FixedStep(benchmark::State& state)
     }
     btDiscreteDynamicsWorld& world = PhysicsKit::BulletWorldOf(*GetPhysicsScene());
     double engine = 0, raw = 0;
+    bool steppedEach = true;
+    TickCounter counter(world);
     for (auto _ : state)
     {
+        const long before = counter.ticks;
         auto t0 = std::chrono::steady_clock::now();
         manager.FixedStep();
         auto t1 = std::chrono::steady_clock::now();
+        const long byEngine = counter.ticks - before;
         world.stepSimulation(0.02f, 0, 0.02f);
         auto t2 = std::chrono::steady_clock::now();
+        steppedEach = steppedEach && byEngine == 1 && counter.ticks - before == 2;
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
+    if (!CheckRan(state, steppedEach, "a step did not advance the world by one tick"))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.SetItemsProcessed(state.iterations() * 100);
 }
@@ -180,6 +210,7 @@ void BM_FixedStepContactReports(benchmark::State& state)
             actor->setGroup(group);
     };
     double reported = 0, quiet = 0;
+    TickCounter counter(PhysicsKit::BulletWorldOf(*GetPhysicsScene()));
     for (auto _ : state)
     {
         setGroups(2);
@@ -193,6 +224,8 @@ void BM_FixedStepContactReports(benchmark::State& state)
         reported += std::chrono::duration<double>(t1 - t0).count();
         quiet += std::chrono::duration<double>(t3 - t2).count();
     }
+    if (!CheckRan(state, counter.ticks == 2 * state.iterations(), "a step did not advance the world by one tick"))
+        return;
     state.counters["ratio"] = quiet > 0 ? reported / quiet : 0;
     state.SetItemsProcessed(state.iterations() * 50);
 }

@@ -28,6 +28,7 @@
 
 #include "Benchmarks/BareLoadBaseline.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -199,8 +200,12 @@ void BM_PlayerLoop(benchmark::State& state)
         loop += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
-    if (allocations != 0)
-        state.SkipWithError("a steady-state frame allocated");
+    // Every frame, the three warm-up ones too, updated every behaviour once.
+    const bool updatedEach = std::all_of(behaviours.begin(), behaviours.end(), [&](Behaviour* behaviour)
+                                         { return static_cast<LoopBenchBehaviour*>(behaviour)->m_Updates ==
+                                                  2 * int(state.iterations()) + 3; });
+    if (CheckRan(state, updatedEach, "a frame did not update every behaviour once", state.range(0)))
+        CheckRan(state, allocations == 0, "a steady-state frame allocated", state.range(0));
     state.counters["ratio"] = raw > 0 ? loop / raw : 0;
     state.counters["frame_us"] = state.iterations() > 0 ? loop * 1e6 / state.iterations() : 0;
     state.counters["allocations_per_frame"] =
@@ -308,20 +313,11 @@ void BM_LevelSwitch(benchmark::State& state)
     ResetLevelStateForFirstLevel();
 
     BareLoadBaseline<Zorva::GameObject, Transform> bareLoad(level.path);
-    // Every repetition starts from the same state: both sides have run once
-    // (their memory is mapped and the file is in the page cache) and no level
-    // object is live, so the first switch of each repetition loads into an
-    // empty scene and the later ones replace the level.
-    SwitchToLevel(level.path);
-    DestroyGameObjects(LiveGameObjectIDs());
-    bareLoad.Run();
-
-    // What earlier benchmarks of the process left live: every walk of a switch visits it too.
-    const size_t otherLiveObjects = GetLiveObjectCount();
     double load = 0, raw = 0, bare = 0;
     long loadFaults = 0, bareFaults = 0;
     bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
-    for (auto _ : state)
+    // One switch, the raw read and the bare load, as the loop times them.
+    const auto switchOnce = [&]
     {
         const long faults0 = ThreadPageFaults();
         const double t0 = ThreadSeconds();
@@ -340,9 +336,27 @@ void BM_LevelSwitch(benchmark::State& state)
         // Outside the timed spans: the switch must have left exactly the new level's objects.
         if (LiveGameObjectIDs().size() != size_t(kLevelObjects))
             loadedTheLevel = false;
-    }
-    if (!loadedTheLevel)
-        state.SkipWithError("a switch did not leave the level's 20,000 game objects live");
+    };
+    // Every repetition starts from the same state: the loop's body has run
+    // twice, untimed, so that the heap already holds what its steady state
+    // needs (a level live beside the next one, the raw read's buffer beside
+    // the bare load's: with only a switch and a bare load into an empty
+    // scene before it, the first repetition grew the heap by some 7 MB inside
+    // its timed bare loads, about 500 page faults each, and read 2.2 where
+    // the later ones read 2.9), the file is in the page cache, and no level
+    // object is live: the first switch of each repetition loads into an
+    // empty scene and the later ones replace the level.
+    switchOnce();
+    switchOnce();
+    DestroyGameObjects(LiveGameObjectIDs());
+    load = raw = bare = 0;
+    loadFaults = bareFaults = 0;
+
+    // What earlier benchmarks of the process left live: every walk of a switch visits it too.
+    const size_t otherLiveObjects = GetLiveObjectCount();
+    for (auto _ : state)
+        switchOnce();
+    CheckRan(state, loadedTheLevel, "a switch did not leave the level's 20,000 game objects live");
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
     state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;

@@ -20,21 +20,18 @@
 #include "Platform/RunLoop.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 
-bool MakeTheme()
+// The theme in the home's bundle folder.
+bool MakeTheme(const std::string& home)
 {
     // A theme loaded by an earlier benchmark of this process would keep its paths.
     QVTheming::releaseSharedInstance();
-    char pattern[] = "/tmp/zorva-pulltabbench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    DeviceProfile profile = GetDeviceProfile();
-    profile.SetHomeFolder(home);
-    profile.SetBundlePath(home + "/Bundle");
-    SetDeviceProfile(profile);
-    std::filesystem::create_directories(home + "/Bundle");
     const std::string picture = home + "/panel.png";
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 380);
     cairo_t* context = cairo_create(surface);
@@ -95,9 +92,11 @@ struct NoDelegate : QVPullTabViewControllerDelegate
 
 void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
 {
-    if (!MakeTheme())
+    // A home of each run's own, gone again at its end.
+    ThrowAwayHome home("zorva-pulltabbench", true);
+    if (!MakeTheme(home.Path()))
     {
-        state.SkipWithError("no theme");
+        CheckRan(state, false, "no theme");
         return;
     }
     FakeTimeSource clock;
@@ -117,7 +116,7 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     pullTab.setTwoStageMode(true);
     if (pullTab.portraitPanel() == nullptr)
     {
-        state.SkipWithError("no panels");
+        CheckRan(state, false, "no panels");
         return;
     }
     QVSetPullTabPageFactory([](const QVPullTabPageRequest& page, QVPullTabViewController&)
@@ -127,7 +126,7 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     RunMainRunLoopOnce();
     if (pullTab.primaryPage() == nullptr)
     {
-        state.SkipWithError("no page");
+        CheckRan(state, false, "no page");
         return;
     }
 
@@ -156,10 +155,16 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
             cairo_destroy(context);
         }
     }
+    // The window at rest was drawn: its background (not 0) fills the top left.
+    cairo_surface_flush(surface);
+    const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[10 * 320 + 10];
     cairo_surface_destroy(surface);
-    state.counters["frame_us"] = bestFrame * 1e6;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["ratio"] = bestFrame / bestBare;
+    if (CheckRan(state, drawn != 0, "the window was not drawn"))
+    {
+        state.counters["frame_us"] = bestFrame * 1e6;
+        state.counters["bare_us"] = bestBare * 1e6;
+        state.counters["ratio"] = bestFrame / bestBare;
+    }
     pullTab.deactivateWithAnimation(false);
     QVSetPullTabPageFactory(nullptr);
     QVTheming::releaseSharedInstance();

@@ -35,6 +35,8 @@
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -145,8 +147,8 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
                            {quad[v].x, quad[v].y, quad[v].z, normals[v].x, normals[v].y, normals[v].z, uv[v].x, uv[v].y});
     gGL->glBufferData(GL_ARRAY_BUFFER, interleaved.size() * 4, interleaved.data(), GL_STATIC_DRAW);
     const UInt16 indices[] = {0, 1, 2, 2, 1, 3};
-
     double best = 1e30, bestBaseline = 1e30;
+    bool batchedEach = true;
     for (auto _ : state)
     {
         material->SetPassWithShader(0, shader, 0);
@@ -168,8 +170,8 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
         gGL->glFinish();
         bestBaseline = std::min(bestBaseline, SecondsSince(start));
         device.InvalidateState();
-
         material->SetPassWithShader(0, shader, 0);
+        device.ResetFrameStats();
         start = Clock::now();
         for (int i = 0; i < kRenderers; ++i)
             batcher.Add(renderers[i], 0, pass, matrices[i], 0);
@@ -178,6 +180,19 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
         const double elapsed = SecondsSince(start);
         best = std::min(best, elapsed);
         state.SetIterationTime(elapsed);
+        // Every renderer's two triangles drawn, in batches.
+        batchedEach = batchedEach && device.GetFrameStats().batchedObjects == kRenderers &&
+                      device.GetFrameStats().triangles == 2 * kRenderers;
+    }
+    if (!CheckRan(state, batchedEach, "the batches did not draw the 500 renderers' triangles"))
+    {
+        gGL->glDeleteBuffers(1, &buffer);
+        for (Zorva::GameObject* gameObject : objects)
+            DeleteGameObjectAndComponents(*gameObject);
+        DestroyObject(material);
+        DestroyObject(shader);
+        DestroyObject(mesh);
+        return;
     }
     state.counters["ratio"] = best / bestBaseline;
     state.counters["frame_us"] = best * 1e6;
@@ -209,6 +224,7 @@ void BM_StridedTransformAgainstPerVertexLoop(benchmark::State& state)
     matrix.SetTRS(Vector3f(1, 2, 3), Quaternionf::identity(), Vector3f(2, 2, 2));
     std::vector<UInt8> out(count * stride), outBaseline(count * stride);
     double best = 1e30, bestBaseline = 1e30;
+    bool sameVertices = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -233,7 +249,10 @@ void BM_StridedTransformAgainstPerVertexLoop(benchmark::State& state)
         const double elapsed = SecondsSince(start);
         best = std::min(best, elapsed);
         state.SetIterationTime(elapsed);
+        sameVertices = sameVertices && out == outBaseline;
     }
+    if (!CheckRan(state, sameVertices, "the strided transform did not write the loop's vertices"))
+        return;
     state.counters["ratio"] = best / bestBaseline;
     state.counters["transform_ns"] = best * 1e9;
 }

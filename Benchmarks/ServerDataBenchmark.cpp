@@ -30,6 +30,8 @@
 #include "Platform/RunLoop.h"
 #include "Platform/URLConnection.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -84,7 +86,7 @@ void BM_ServerDataExchange(benchmark::State& state)
         const double seconds = SecondsSince(sdkStart);
         bestSdk = std::min(bestSdk, seconds);
         if (done.status != 0 || object->_receivedData.size() != page.body.size() || received != page.body.size())
-            state.SkipWithError("the page did not arrive whole");
+            CheckRan(state, false, "the page did not arrive whole");
         state.SetIterationTime(seconds);
     }
     state.counters["bare_ms"] = bestBare * 1e3;
@@ -103,18 +105,24 @@ void BM_ServerDataEnvelope(benchmark::State& state)
         nlohmann::ordered_json{{"meta", {{"type", "leaderboard"}, {"timestamp", 1234567}}}, {"data", data}}.dump();
     double bestBare = 1e9, bestSdk = 1e9;
     size_t sink = 0;
+    bool sameEach = true;
     for (auto _ : state)
     {
         const auto bareStart = Clock::now();
-        sink += nlohmann::ordered_json::parse(text).dump().size();
+        const size_t bareSize = nlohmann::ordered_json::parse(text).dump().size();
         bestBare = std::min(bestBare, SecondsSince(bareStart));
         const auto sdkStart = Clock::now();
-        sink += QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size();
+        const size_t sdkSize = QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size();
         const double seconds = SecondsSince(sdkStart);
+        // The envelope written again is the text read, as the bare round trip gives it.
+        sameEach = sameEach && sdkSize == bareSize && bareSize == text.size();
+        sink += bareSize + sdkSize;
         bestSdk = std::min(bestSdk, seconds);
         state.SetIterationTime(seconds);
     }
     benchmark::DoNotOptimize(sink);
+    if (!CheckRan(state, sameEach, "the envelope did not come back as long as it went in"))
+        return;
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["sdk_us"] = bestSdk * 1e6;
     state.counters["ratio"] = bestSdk / bestBare;
@@ -182,7 +190,7 @@ void BM_ThemeUnpack(benchmark::State& state)
         const bool unpacked = QVTheming::sharedInstance().unzipThemeToLocalStore("bench", error);
         const double seconds = SecondsSince(sdkStart);
         if (!unpacked)
-            state.SkipWithError("the package did not unpack");
+            CheckRan(state, false, "the package did not unpack");
         bestSdk = std::min(bestSdk, seconds);
         state.SetIterationTime(seconds);
     }

@@ -25,6 +25,8 @@
 #include "Runtime/Shaders/TexEnvTexture.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -156,11 +158,8 @@ void BM_RepeatedShaderPass(benchmark::State& state)
     ShaderErrors errors;
     std::unique_ptr<Tintlore::IntShader> shader =
         Tintlore::ParseShader(kShaderText, sizeof(kShaderText) - 1, records, errors);
-    if (!shader)
-    {
-        state.SkipWithError("the benchmark shader does not build");
+    if (!CheckRan(state, shader != nullptr, "the benchmark shader does not build"))
         return;
-    }
     Tintlore::Pass& pass = *shader->GetSubShader(0).GetPass(0);
     BenchTexture mainTex(device.CreateTextureID()), detail(device.CreateTextureID());
     const int textures[2] = {mainTex.textureID, detail.textureID};
@@ -202,6 +201,9 @@ void BM_RepeatedShaderPass(benchmark::State& state)
     material.reset();
     shader.reset();
 
+    // After the raw calls the first application must send state; raw GL sent its own.
+    if (!CheckRan(state, firstPassCalls > 0 && rawCalls >= kPasses, "a side sent no GL calls"))
+        return;
     state.counters["first_pass_calls"] = firstPassCalls;
     state.counters["calls_per_pass"] = static_cast<double>(shaderCalls) / kPasses;
     state.counters["raw_calls_per_pass"] = static_cast<double>(rawCalls) / kPasses;

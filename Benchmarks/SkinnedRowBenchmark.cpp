@@ -18,6 +18,9 @@
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/DeviceProfile.h"
 
+#include "Benchmarks/RunCheck.h"
+#include "Benchmarks/ThrowAwayHome.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -27,16 +30,10 @@ std::string ThemeFolder()
     static std::string folder;
     if (!folder.empty())
         return folder;
-    char pattern[] = "/tmp/zorva-skinbench-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    DeviceProfile profile = GetDeviceProfile();
-    profile.SetHomeFolder(home);
-    SetDeviceProfile(profile);
+    static ThrowAwayHome made("zorva-skinbench", true, ThrowAwayHome::kForTheProcess);
+    const std::string& home = made.Path();
     folder = home + "/Source";
     std::filesystem::create_directories(folder + "/images");
-    std::filesystem::create_directories(home + "/Bundle");
-    profile.SetBundlePath(home + "/Bundle");
-    SetDeviceProfile(profile);
     std::ofstream(folder + "/master.ctd") << R"({"text":"F0E8D8"})";
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
     cairo_t* context = cairo_create(picture);
@@ -135,8 +132,7 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
     cairo_destroy(check);
     cairo_surface_flush(surface);
     const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[48 * 320 + 300];
-    if (drawn == 0)
-        state.SkipWithError("the kit drew no picture");
+    CheckRan(state, drawn != 0, "the kit drew no picture");
     state.counters["kit_us"] = bestKit * 1e6;
     state.counters["bare_us"] = bestBare * 1e6;
     state.counters["ratio"] = bestKit / bestBare;

@@ -27,6 +27,8 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/DeviceInfo.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -88,6 +90,7 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
     const Matrix4x4f matrix = mesh.bones[0];
     double best[3] = {1e30, 1e30, 1e30};
     double bestBare = 1e30;
+    bool sameAsBare = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -106,6 +109,7 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(mesh.destination.data());
         bestBare = std::min(bestBare, SecondsSince(start));
+        const std::vector<UInt8> bareOut = mesh.destination;
 
         const int bones[3] = {1, 2, 4};
         for (int k = 0; k < 3; ++k)
@@ -117,9 +121,15 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
             const double elapsed = SecondsSince(start);
             best[k] = std::min(best[k], elapsed);
             if (k == 0)
+            {
                 state.SetIterationTime(elapsed);
+                // One bone and no bind pose: the same vertices as the bare loop's.
+                sameAsBare = sameAsBare && mesh.destination == bareOut;
+            }
         }
     }
+    if (!CheckRan(state, sameAsBare, "the one-bone skinning did not write the bare loop's vertices"))
+        return;
     state.counters["ratio"] = best[0] / bestBare;
     state.counters["ratio_2_bones"] = best[1] / bestBare;
     state.counters["ratio_4_bones"] = best[2] / bestBare;
@@ -138,6 +148,7 @@ void BM_EightSkinningJobsOnTwoCores(benchmark::State& state)
     std::vector<SkinMesh> meshes(8);
     JobScheduler scheduler(1);
     double bestInline = 1e30, bestGroup = 1e30;
+    bool groupWroteAll = true;
     for (auto _ : state)
     {
         std::vector<SkinningJob> jobs;
@@ -147,6 +158,10 @@ void BM_EightSkinningJobsOnTwoCores(benchmark::State& state)
         for (SkinningJob& job : jobs)
             DeformSkinnedMesh(job);
         bestInline = std::min(bestInline, SecondsSince(start));
+        // Every mesh is alike: the group must write each as the inline run wrote the first.
+        const std::vector<UInt8> inlineOut = meshes[0].destination;
+        for (SkinMesh& mesh : meshes)
+            std::fill(mesh.destination.begin(), mesh.destination.end(), UInt8(0));
 
         start = Clock::now();
         const JobScheduler::JobGroupID group = scheduler.BeginGroup();
@@ -156,7 +171,11 @@ void BM_EightSkinningJobsOnTwoCores(benchmark::State& state)
         const double elapsed = SecondsSince(start);
         bestGroup = std::min(bestGroup, elapsed);
         state.SetIterationTime(elapsed);
+        for (const SkinMesh& mesh : meshes)
+            groupWroteAll = groupWroteAll && mesh.destination == inlineOut;
     }
+    if (!CheckRan(state, groupWroteAll, "a job of the group did not skin its mesh"))
+        return;
     state.counters["speedup"] = bestInline / bestGroup;
 }
 BENCHMARK(BM_EightSkinningJobsOnTwoCores)->UseManualTime()->Iterations(100);
@@ -196,8 +215,8 @@ void BM_FrameSkinningBatch(benchmark::State& state)
         bestEach = std::min(bestEach, SecondsSince(start));
     }
     // The last routine picked must be a skinning routine: the jobs ran.
-    if (GetLastSkinningRoutine() < -1)
-        state.SkipWithError("no skinning routine ran");
+    if (!CheckRan(state, GetLastSkinningRoutine() >= -1, "no skinning routine ran", 10000 * figures + vertices))
+        return;
     state.counters["ratio"] = bestBatch / bestInline;
     state.counters["each_ratio"] = bestEach / bestInline;
     state.counters["inline_us"] = bestInline * 1e6;

@@ -20,6 +20,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -91,7 +93,7 @@ void BM_StartupToFirstPresentedFrame(benchmark::State& state)
     SetConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
     if (!InitPlatformVideo(true))
     {
-        state.SkipWithError("no SDL video");
+        CheckRan(state, false, "no SDL video");
         return;
     }
     double bestShell = 1e30, bestBare = 1e30;
@@ -100,7 +102,7 @@ void BM_StartupToFirstPresentedFrame(benchmark::State& state)
         Clock::time_point start = Clock::now();
         if (!BareStartToFirstFrame())
         {
-            state.SkipWithError("the bare context could not start");
+            CheckRan(state, false, "the bare context could not start");
             return;
         }
         bestBare = std::min(bestBare, SecondsSince(start));
@@ -108,7 +110,7 @@ void BM_StartupToFirstPresentedFrame(benchmark::State& state)
         start = Clock::now();
         if (!ShellStartToFirstFrame())
         {
-            state.SkipWithError("the shell could not start");
+            CheckRan(state, false, "the shell could not start");
             return;
         }
         const double elapsed = SecondsSince(start);

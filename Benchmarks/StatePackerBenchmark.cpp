@@ -11,6 +11,8 @@
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/Network/StatePacker.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -38,6 +40,7 @@ void BM_TransformStateComparing(benchmark::State& state)
     RakNet::BitStream stream;
     std::vector<UInt8> previous, next;
     double bestPacker = 1e30, bestBaseline = 1e30;
+    bool comparedEach = true;
 
     for (auto _ : state)
     {
@@ -56,6 +59,7 @@ void BM_TransformStateComparing(benchmark::State& state)
 
         start = Clock::now();
         previous.clear();
+        int changed = 0;
         for (TransformState& t : transforms)
         {
             stream.Reset();
@@ -64,13 +68,18 @@ void BM_TransformStateComparing(benchmark::State& state)
             packer.Serialize(t.rotation, 0.001f);
             packer.Serialize(t.scale, 0.001f);
             benchmark::DoNotOptimize(stream.GetData());
+            changed += packer.HasChanged() ? 1 : 0;
             previous.swap(next);
         }
         benchmark::ClobberMemory();
         const double packer = SecondsSince(start);
         bestPacker = std::min(bestPacker, packer);
         state.SetIterationTime(packer);
+        // Each message with a new position, and only those, wrote a change.
+        comparedEach = comparedEach && changed == kMessageCount / 2;
     }
+    if (!CheckRan(state, comparedEach, "the packer did not find the 512 changed messages"))
+        return;
     state.SetItemsProcessed(state.iterations() * kMessageCount);
     state.counters["ratio"] = bestPacker / bestBaseline;
     state.counters["baseline_us"] = bestBaseline * 1e6;

@@ -35,6 +35,8 @@
 #include "Platform/RunLoop.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -111,7 +113,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     std::string home;
     if (!MakeTheme(home))
     {
-        state.SkipWithError("no theme");
+        CheckRan(state, false, "no theme");
         return;
     }
     // At the end (after the controller has gone): the loaders that point into the home, then the home.
@@ -141,7 +143,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     const char* const hrefs[] = {"profile.cuid", "games.cuid"};
     if (!pages[0] || !pages[1])
     {
-        state.SkipWithError("pages not cached");
+        CheckRan(state, false, "pages not cached");
         return;
     }
 
@@ -152,7 +154,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     QVSkinnedView* bar = controller._portraitNavBarView();
     if (bar == nullptr || controller._primaryViewController() == nullptr)
     {
-        state.SkipWithError("no bar or no launch page");
+        CheckRan(state, false, "no bar or no launch page");
         return;
     }
 
@@ -177,7 +179,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             QVNavPage* incoming = controller._incomingViewController();
             if (incoming == nullptr || incoming->currentUIDescription() != pages[next])
             {
-                state.SkipWithError("the tab's cached page was not pushed");
+                CheckRan(state, false, "the tab's cached page was not pushed");
                 break;
             }
             cairo_t* context = cairo_create(surface);

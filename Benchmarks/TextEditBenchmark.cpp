@@ -9,6 +9,8 @@
 
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 constexpr int kKeysPerLoop = 200000;
@@ -40,11 +42,8 @@ void BM_TextEditProcessKey(benchmark::State& state)
         {
             const double key = SecondsPerKey(processKey);
             const double plain = SecondsPerKey(lookup);
-            if (key < 0 || plain < 0)
-            {
-                state.SkipWithError("a loop threw or a key was not bound");
+            if (!CheckRan(state, key >= 0 && plain >= 0, "a loop threw or a key was not bound"))
                 return;
-            }
             engine = std::min(engine, key);
             bare = std::min(bare, plain);
         }

@@ -25,6 +25,8 @@
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -44,27 +46,36 @@ std::vector<UInt8> RandomBytes(size_t count, unsigned seed)
 }
 
 // The decode of a block-compressed 512 x 512 image against copying the same
-// number of decoded bytes; "MB/s" counts decoded bytes.
-void DecodeAgainstCopy(benchmark::State& state, const std::vector<UInt8>& data,
+// number of decoded bytes; "MB/s" counts decoded bytes. Every decode must
+// write the image that a first, untimed one wrote (the buffer is cleared
+// before each), and that image must not be blank. `format` tells the check
+// of one format from another's.
+void DecodeAgainstCopy(benchmark::State& state, const std::vector<UInt8>& data, int format,
                        void (*decode)(const std::vector<UInt8>&, int, UInt8*))
 {
     const int size = 512;
     std::vector<UInt8> decoded(size * size * 4), copy(size * size * 4);
     double bestDecode = 1e30, bestCopy = 1e30;
+    decode(data, size, decoded.data());
+    const std::vector<UInt8> first = decoded;
+    bool wroteEach = std::any_of(first.begin(), first.end(), [](UInt8 byte) { return byte != 0; });
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
         std::memcpy(copy.data(), decoded.data(), copy.size());
         benchmark::DoNotOptimize(copy.data());
         bestCopy = std::min(bestCopy, SecondsSince(start));
-
+        std::fill(decoded.begin(), decoded.end(), UInt8(0));
         start = Clock::now();
         decode(data, size, decoded.data());
         benchmark::DoNotOptimize(decoded.data());
         const double elapsed = SecondsSince(start);
         bestDecode = std::min(bestDecode, elapsed);
         state.SetIterationTime(elapsed);
+        wroteEach = wroteEach && decoded == first;
     }
+    if (!CheckRan(state, wroteEach, "a decode did not write every pixel", format))
+        return;
     state.counters["ratio"] = bestDecode / bestCopy;
     state.counters["MB/s"] = decoded.size() / bestDecode / 1e6;
 }
@@ -74,7 +85,7 @@ void BM_ETC1DecodeAgainstCopy(benchmark::State& state)
     std::vector<UInt8> etc = RandomBytes(ComputeCompressedImageSize(512, 512, kTexFormatETC_RGB4), 3);
     for (size_t b = 0; b < etc.size(); b += 8)
         etc[b + 3] &= ~2; // individual blocks: always defined colours
-    DecodeAgainstCopy(state, etc,
+    DecodeAgainstCopy(state, etc, kTexFormatETC_RGB4,
                       [](const std::vector<UInt8>& data, int size, UInt8* out)
                       { DecompressETC1(data.data(), size, size, out, size); });
 }
@@ -85,11 +96,11 @@ void BM_PVRTCDecodeAgainstCopy(benchmark::State& state)
     const int format = state.range(0) == 2 ? kTexFormatPVRTC_RGB2 : kTexFormatPVRTC_RGB4;
     const std::vector<UInt8> pvrtc = RandomBytes(ComputeCompressedImageSize(512, 512, format), 4);
     if (format == kTexFormatPVRTC_RGB2)
-        DecodeAgainstCopy(state, pvrtc,
+        DecodeAgainstCopy(state, pvrtc, format,
                           [](const std::vector<UInt8>& data, int size, UInt8* out)
                           { DecompressPVRTC(data.data(), size, size, true, out); });
     else
-        DecodeAgainstCopy(state, pvrtc,
+        DecodeAgainstCopy(state, pvrtc, format,
                           [](const std::vector<UInt8>& data, int size, UInt8* out)
                           { DecompressPVRTC(data.data(), size, size, false, out); });
 }
@@ -185,7 +196,7 @@ void BM_PNGDecodeAgainstLibpng(benchmark::State& state)
         start = Clock::now();
         if (!DecodePNGIntoTexture(*texture, file.data(), file.size()))
         {
-            state.SkipWithError("the PNG did not decode");
+            CheckRan(state, false, "the PNG did not decode");
             break;
         }
         const double elapsed = SecondsSince(start);

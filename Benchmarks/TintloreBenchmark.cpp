@@ -10,6 +10,8 @@
 #include "External/tintlore/Library/ShaderParser.h"
 #include "External/tintlore/Library/Tests/SampleShaders.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 const int kGLES11Renderer = 7;
@@ -50,6 +52,23 @@ void ScanBytesAll()
     }
 }
 
+// Untimed, after a benchmark's loop: every sample parses, scans to tokens and has lines.
+bool CorpusRuns()
+{
+    for (const std::string& text : Corpus())
+    {
+        ShaderErrors errors;
+        if (Tintlore::ParseShaderSource(text.data(), text.size(), kGLES11Renderer, errors) == nullptr ||
+            errors.HasErrors())
+            return false;
+        ShaderErrors scanErrors;
+        if (Tintlore::ScanShaderText(text.data(), text.size(), scanErrors, nullptr) < 2 ||
+            std::count(text.begin(), text.end(), '\n') == 0)
+            return false;
+    }
+    return !Corpus().empty();
+}
+
 // Best of several timed batches, in seconds per pass over the corpus.
 template <class Function> double BestSecondsPerPass(Function function)
 {
@@ -71,6 +90,8 @@ void BM_TintloreParseShaders(benchmark::State& state)
 {
     for (auto _ : state)
         ParseAll();
+    if (!CheckRan(state, CorpusRuns(), "a sample shader did not parse or scan"))
+        return;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 
     const double parse = BestSecondsPerPass(ParseAll);
@@ -86,6 +107,8 @@ void BM_TintloreTokenizeOnly(benchmark::State& state)
 {
     for (auto _ : state)
         TokenizeAll();
+    if (!CheckRan(state, CorpusRuns(), "a sample shader did not parse or scan"))
+        return;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 BENCHMARK(BM_TintloreTokenizeOnly);
@@ -94,6 +117,8 @@ void BM_TintloreScanBytesOnly(benchmark::State& state)
 {
     for (auto _ : state)
         ScanBytesAll();
+    if (!CheckRan(state, CorpusRuns(), "a sample shader did not parse or scan"))
+        return;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 }
 BENCHMARK(BM_TintloreScanBytesOnly);

@@ -15,6 +15,8 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 struct LocalTRS
@@ -138,6 +140,13 @@ void BM_TransformWorldPosition(benchmark::State& state)
         engine += std::chrono::duration<double>(t1 - t0).count();
         raw += std::chrono::duration<double>(t2 - t1).count();
     }
+    // Both sides found the same world position.
+    const Vector3f found = EngineQuery(chain, query);
+    const Vector3f expected = query == kWalk ? RawWalk(chain.raw) : RawMatrixProduct(chain.raw);
+    const float tolerance = 1e-4f * (1.0f + Magnitude(expected));
+    if (!CheckRan(state, Magnitude(found - expected) <= tolerance, "the engine's world position is not the raw one",
+                  10 * state.range(0) + state.range(1)))
+        return;
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
     state.SetItemsProcessed(state.iterations() * kRepeats);
     state.SetLabel(query == kWalk ? "walk" : query == kCached ? "cached" : "stale");

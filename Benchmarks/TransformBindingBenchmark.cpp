@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -63,9 +64,14 @@ struct TransformScene
         loops = manager->FindClassInScriptImages("ZorvaTests", "TransformBenchmarkLoops");
     }
 
+    // Each loop writes x = its index: from -1 before it, the last pair leaves count - 1.
+    void Prepare() { transform->SetPosition(Vector3f(-1, 0, 0)); }
+    void Wrote() { ranEach = ranEach && transform->GetPosition().x == float(kPairsPerLoop - 1); }
+
     // The loop's seconds per get-set pair.
     double TimeLoop(const char* method)
     {
+        Prepare();
         MonoMethod* loop = mono_class_get_method_from_name(loops, method, 3);
         void* native = transform;
         int count = kPairsPerLoop;
@@ -76,11 +82,13 @@ struct TransformScene
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         if (exception != nullptr)
             std::abort();
+        Wrote();
         return elapsed.count() / kPairsPerLoop;
     }
 
     double TimeNative()
     {
+        Prepare();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kPairsPerLoop; ++i)
         {
@@ -90,6 +98,7 @@ struct TransformScene
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(transform->GetPosition());
+        Wrote();
         return elapsed.count() / kPairsPerLoop;
     }
 
@@ -98,6 +107,7 @@ struct TransformScene
     Transform* transform = nullptr;
     MonoObject* wrapper = nullptr;
     MonoClass* loops = nullptr;
+    bool ranEach = true;
 };
 
 void BM_TransformPositionThroughBinding(benchmark::State& state)
@@ -114,6 +124,8 @@ void BM_TransformPositionThroughBinding(benchmark::State& state)
         }
         state.SetIterationTime(engine * kPairsPerLoop);
     }
+    if (!CheckRan(state, scene.ranEach, "a loop did not write the Transform's position"))
+        return;
     state.counters["engine_pairs_per_s"] = 1.0 / engine;
     state.counters["bare_call_pairs_per_s"] = 1.0 / bare;
     state.counters["native_pairs_per_s"] = 1.0 / native;

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Runtime/Utilities/BlockAllocator.h"
 #include "Runtime/Utilities/UTF8.h"
+
+#include "Benchmarks/RunCheck.h"
 
 namespace
 {
@@ -49,7 +52,7 @@ void BM_Utf8ToUtf16(benchmark::State& state)
     units.reserve(text.size());
     double bestEngine = 1e30;
     double bestBaseline = 1e30;
-
+    bool convertedEach = true;
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
@@ -60,13 +63,19 @@ void BM_Utf8ToUtf16(benchmark::State& state)
 
         start = Clock::now();
         const bool ok = Utf8ToUtf16(text, units);
-        benchmark::DoNotOptimize(ok);
+        convertedEach = convertedEach && ok;
         benchmark::DoNotOptimize(units.data());
         benchmark::ClobberMemory();
         const double engine = SecondsSince(start);
         bestEngine = std::min(bestEngine, engine);
         state.SetIterationTime(engine);
     }
+    // ASCII converts to its widened bytes; the mixed text to fewer units than bytes.
+    std::vector<UInt16> widened;
+    WidenBytes(text, widened);
+    const bool asExpected = state.range(0) == 0 ? units == widened : !units.empty() && units.size() < text.size();
+    if (!CheckRan(state, convertedEach && asExpected, "the text did not convert to its UTF-16 units", state.range(0)))
+        return;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["ratio"] = bestEngine / bestBaseline;
     state.counters["baseline_us"] = bestBaseline * 1e6;
@@ -104,6 +113,17 @@ void BM_BlockAllocatorFrame(benchmark::State& state)
         bestEngine = std::min(bestEngine, engine);
         state.SetIterationTime(engine);
     }
+    // The last frame's blocks: each there, aligned, and none overlapping another.
+    std::vector<std::pair<char*, size_t>> taken;
+    for (int i = 0; i < count; ++i)
+        taken.emplace_back(static_cast<char*>(pointers[i]), sizes[i]);
+    std::sort(taken.begin(), taken.end());
+    bool apart = true;
+    for (size_t i = 0; i < taken.size(); ++i)
+        apart = apart && taken[i].first != nullptr && reinterpret_cast<uintptr_t>(taken[i].first) % 4 == 0 &&
+                (i + 1 == taken.size() || taken[i].first + taken[i].second <= taken[i + 1].first);
+    if (!CheckRan(state, apart, "the block allocator did not hand out 1,000 separate aligned blocks"))
+        return;
     state.counters["ratio"] = bestEngine / bestBaseline;
     state.counters["baseline_us"] = bestBaseline * 1e6;
 }

@@ -17,6 +17,8 @@
 #include "Runtime/Misc/WebStream.h"
 #include "Runtime/Threads/Thread.h"
 
+#include "Benchmarks/RunCheck.h"
+
 namespace
 {
 typedef std::chrono::steady_clock Clock;
@@ -164,8 +166,7 @@ void BM_WebStreamDecode(benchmark::State& state)
         bestContainer = std::min(bestContainer, seconds);
         state.SetIterationTime(seconds);
     }
-    if (failed)
-        state.SkipWithError("a decode failed");
+    CheckRan(state, !failed, "a decode failed");
     const double megabytes = container.uncompressedSize / 1048576.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * container.uncompressedSize));
     state.counters["raw_MBps"] = megabytes / bestRaw;

@@ -29,6 +29,11 @@ public static class CallLog
         return text;
     }
 
+    public static int Count()
+    {
+        return entries.Count;
+    }
+
     // Forgets the entries and the room they took, as at the start.
     public static void Reset()
     {

@@ -43,9 +43,15 @@ public class BenchUpdate : ZorvaEngine.MonoBehaviour
 
 public static class BenchCoroutines
 {
+    // Steps taken by all the loops, for the benchmark's check that each was stepped.
+    public static int steps;
+
     public static System.Collections.IEnumerator Loop()
     {
         while (true)
+        {
+            steps++;
             yield return null;
+        }
     }
 }

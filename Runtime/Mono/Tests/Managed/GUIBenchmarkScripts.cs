@@ -19,8 +19,9 @@ public class BenchGUI : ZorvaEngine.MonoBehaviour
 // buttons in a clip group, for the container benchmark.
 public class BenchScrollArea : ZorvaEngine.MonoBehaviour
 {
+    // OnGUI calls that reached their end, for the benchmark's check.
+    public static int completed;
     ZorvaEngine.Vector2 scroll;
-
     void OnGUI()
     {
         // The bare skin of this host fills its style slots on its first lookup.
@@ -30,11 +31,14 @@ public class BenchScrollArea : ZorvaEngine.MonoBehaviour
         for (int i = 0; i < 10; ++i)
             ZorvaEngine.GUI.Button(new ZorvaEngine.Rect(10, 10 + 40 * i, 120, 30), "");
         ZorvaEngine.GUI.EndScrollArea();
+        completed++;
     }
 }
 
 public class BenchClipGroup : ZorvaEngine.MonoBehaviour
 {
+    public static int completed;
+
     void OnGUI()
     {
         ZorvaEngine.GUI.skin.FindStyle("Button");
@@ -42,6 +46,7 @@ public class BenchClipGroup : ZorvaEngine.MonoBehaviour
         for (int i = 0; i < 10; ++i)
             ZorvaEngine.GUI.Button(new ZorvaEngine.Rect(10, 10 + 40 * i, 120, 30), "");
         ZorvaEngine.GUI.EndClipGroup();
+        completed++;
     }
 }
 

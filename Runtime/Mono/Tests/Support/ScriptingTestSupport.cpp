@@ -160,6 +160,17 @@ void ClearScriptCallLog(MonoManager& manager)
         abort();
 }
 
+int ScriptCallLogCount(MonoManager& manager)
+{
+    MonoClass* log = manager.FindClassInScriptImages("", "CallLog");
+    MonoMethod* count = log != nullptr ? mono_class_get_method_from_name(log, "Count", 0) : nullptr;
+    MonoObject* exception = nullptr;
+    MonoObject* boxed = count != nullptr ? mono_runtime_invoke(count, nullptr, nullptr, &exception) : nullptr;
+    if (boxed == nullptr || exception != nullptr)
+        abort();
+    return *static_cast<int*>(mono_object_unbox(boxed));
+}
+
 void ClearStaticReferences(MonoClass* klass)
 {
     MonoVTable* vtable = mono_class_vtable(mono_domain_get(), klass);

@@ -34,6 +34,8 @@ MonoManager& GetBenchmarkScriptManager();
 // call log is emptied (its entries and their room), and a class's static
 // fields that hold references are set to null.
 void ClearScriptCallLog(MonoManager& manager);
+// The entries in the test scripts' call log now, for a benchmark's check of the calls it made.
+int ScriptCallLogCount(MonoManager& manager);
 void ClearStaticReferences(MonoClass* klass);
 
 // Bytes the managed heap has handed out in this process so far, every thread's, collected or not. The

@@ -9,7 +9,10 @@
 # which reads the main thread's processor clock at the presents that end
 # frames 150 and 1150 of the replay. The two players run alternately, ROUNDS
 # times (5 unless given), so a change in the machine's load falls on both; the
-# best run of each counts, and the ratio is this build's over the other's.
+# median run of each counts, with the best beside it, and each ratio is this
+# build's over the other's. Pin both to the same processors (taskset) for a
+# figure of the frame's own work: unpinned, each player's software renderer
+# starts as many threads as it sees processors, and its wake-ups weigh in.
 #
 # A figure is printed only when every run played what it names: the player
 # exited cleanly; the clock saw as many presents as the player reports
@@ -216,6 +219,7 @@ endfunction()
 
 foreach(build ${builds})
   set(best_${build} "")
+  set(runs_${build} "")
 endforeach()
 foreach(round RANGE 0 ${ROUNDS})
   string(TIMESTAMP started "%s")
@@ -228,6 +232,7 @@ foreach(round RANGE 0 ${ROUNDS})
     if(best_${build} STREQUAL "" OR cpu LESS best_${build})
       set(best_${build} ${cpu})
     endif()
+    list(APPEND runs_${build} ${cpu})
     math(EXPR per_frame "${cpu} / ${timed_frames}")
     string(APPEND shown " ${build} ${per_frame} us a frame (${cpu} us${cpu_agreement});")
   endforeach()
@@ -240,12 +245,27 @@ foreach(round RANGE 0 ${ROUNDS})
   endif()
 endforeach()
 
+# The middle run, or the mean of the two middle ones.
+foreach(build ${builds})
+  list(SORT runs_${build} COMPARE NATURAL)
+  list(LENGTH runs_${build} count)
+  math(EXPR upper "${count} / 2")
+  math(EXPR odd "${count} % 2")
+  list(GET runs_${build} ${upper} median_${build})
+  if(odd EQUAL 0)
+    math(EXPR lower "${upper} - 1")
+    list(GET runs_${build} ${lower} below)
+    math(EXPR median_${build} "(${median_${build}} + ${below}) / 2")
+  endif()
+endforeach()
+
 message(STATUS "the heaviest stage (\"${scene}\", level ${this_heaviest_level}), main-thread CPU of frames ${first} to "
-               "${last} read by the frame clock, best of ${ROUNDS}:")
-math(EXPR this_per_frame "${best_this} / ${timed_frames}")
-math(EXPR other_per_frame "${best_other} / ${timed_frames}")
-message(STATUS "  this build  (${root}): ${this_per_frame} us a frame")
-message(STATUS "  other build (${OTHER_ROOT}): ${other_per_frame} us a frame")
-ratio(${best_this} ${best_other} cpu_ratio)
-message(STATUS "  this build's frame is ${cpu_ratio} x the other's")
+               "${last} read by the frame clock, median and best of ${ROUNDS}:")
+foreach(pick median best)
+  math(EXPR this_per_frame "${${pick}_this} / ${timed_frames}")
+  math(EXPR other_per_frame "${${pick}_other} / ${timed_frames}")
+  ratio(${${pick}_this} ${${pick}_other} cpu_ratio)
+  message(STATUS "  ${pick}: this build (${root}) ${this_per_frame} us a frame, other build (${OTHER_ROOT}) "
+                 "${other_per_frame} us a frame; this build's frame is ${cpu_ratio} x the other's")
+endforeach()
 remove_temporary_home()
