@@ -290,7 +290,7 @@ public class EntityBase
         }
         ShowRenderer(skin, false);
         ShowLabel(false);
-        ShowRenderer(marker, false);
+        ShowMarker(false);
     }
 
     // The animation that plays the looped walk clip: the body's, unless a kind
@@ -340,6 +340,16 @@ public class EntityBase
             target.renderer.enabled = shown;
     }
 
+    // The marker answers rays only while it shows: hidden (before the figure
+    // appears, once it is down) it moves to the layer that rays pass by, so
+    // neither a touch nor a shot stops at a figure that is not there.
+    protected void ShowMarker(bool shown)
+    {
+        ShowRenderer(marker, shown);
+        if (marker != null)
+            marker.layer = shown ? CharacterLinks.ShotLayer : CharacterLinks.RayPassLayer;
+    }
+
     protected static bool RendererShown(GameObject target)
     {
         return target != null && target.renderer != null && target.renderer.enabled;
@@ -383,7 +393,7 @@ public class EntityBase
                 stats.DebugLog(GameNames.AppearanceLogPrefix + pathIndex.ToString(CultureInfo.InvariantCulture));
             ShowRenderer(skin, true);
             ShowLabel(true);
-            ShowRenderer(marker, true);
+            ShowMarker(true);
             appeared = true;
             SetCapsule(colliderRadius, 200f);
             SetAnimationSpeed(speedFactor);
@@ -618,7 +628,7 @@ public class EntityBase
             animation.Play(deathClip);
             animation.Rewind(deathClip);
         }
-        ShowRenderer(marker, false);
+        ShowMarker(false);
         SetCapsule(0f, 0f);
         state = 13;
         ShowLabel(false);

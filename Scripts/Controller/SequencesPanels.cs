@@ -35,6 +35,7 @@ public static class InfoCardLayouts
         /* 25 */ { 0.85f, 0f, 52f, -59f,    0f,  134f, 60f,   28f },
         /* 26 */ { 0.85f, 0f, 52f, -59f,    26f, 134f, 60f,   29f },
         /* 27 */ { 0f,    1f, 24f, -83f,    0f,  159f, 41f,   30f },
+        /* 28 */ { 0f,    0f, 52f, -59f,    28f, 134f, 40f,   5f },
     };
 
     // Texts by card number (index 0 unused); null where a card has none.
@@ -42,13 +43,13 @@ public static class InfoCardLayouts
         null, null, "FIELD GUIDE", "RIFLEMEN", "RUNNERS", "HEAVY WALKERS", "YOUR GUN", "THE LAUNCHER", "FLAMES",
         "THE BOMB", "GUN UNITS", "SLOW TRAPS", "MORTARS", "RAIDERS", "GRENADIERS", "BOMB ROLLERS", "CARRIERS",
         "SIGNALLERS", "SPLITTERS", "GUNNERS", "PHANTOMS", "SENTRIES", "VILLAGERS", "MEDICINE", "UPGRADES",
-        "HEAT", "OVERHEATING", "WELL DONE",
+        "HEAT", "OVERHEATING", "WELL DONE", "BONUS DROPS",
     };
 
     public static readonly string[] Subtitles = {
         null, null, "Hold the gate", null, null, null, "Tap to shoot", "Tap to launch", "Drag to spray",
         "Tap to throw", null, null, null, null, null, null, null, null, null, null, null, null, null, null, null,
-        null, null, "The valley is safe",
+        null, null, "The valley is safe", null,
     };
 
     public static readonly string[] Bodies = {
@@ -63,6 +64,7 @@ public static class InfoCardLayouts
         "They vanish and come|back closer.", "They hold a post and|fire volleys.", "Do not hit the|villagers.",
         "Buy health when|you run low.", "Posts grow stronger|with every upgrade.", "Your gun heats up|as it fires.",
         "Let it cool before|it jams.", null,
+        "A crate fell in. Shoot|or tap it to collect it:|the wave waits for it.",
     };
 
     public static readonly string[] Notes = {
@@ -71,10 +73,12 @@ public static class InfoCardLayouts
         "Tip: mortars need room.", "Tip: keep posts near the gate.", "Tip: the flame reaches behind walls.",
         "Tip: hit them from afar.", "Tip: watch the road's end.", "Tip: act quickly.", null,
         null, null, null, "Tip: a stray shot costs points.", null, "Tip: upgrade before big waves.", null,
-        "Tip: the gauge shows the heat.", null,
+        "Tip: the gauge shows the heat.", null, "Tip: a shot over it counts.",
     };
 
-    public const int Count = 27;
+    public const int Count = 28;
+    // The card shown the first time a bonus drop lands.
+    public const int DropCard = 28;
 }
 
 // The modal card that interrupts play: it pops in over the paused game with

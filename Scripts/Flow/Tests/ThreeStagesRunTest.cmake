@@ -22,6 +22,8 @@
 #   - the heat gauge's bar shows while the gun fires hot and is gone before
 #     it fires and once it has cooled, and a spot's pad shows its colour once
 #     a unit is picked (read at the frames the timeline marks);
+#   - stage 2's bonus drop, never tapped, brings its card when it lands and
+#     is collected by a shot that passes over it;
 #   - no missing object, prefab or library entry, and no refused wave entry.
 # The timeline marks its frames on lines "#@ <what> <frame>...".
 #   cmake -DPLAYER=<zorva-player> -DDATA=<folder> -DWORK=<folder> -P ThreeStagesRunTest.cmake
@@ -33,7 +35,7 @@ if(NOT IS_DIRECTORY "${DATA}")
   message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
 endif()
 file(READ ${root}/Scripts/Flow/GameNames.json names)
-foreach(name ScreenProbeKey ScreenProbeLogPrefix MapStageChosenLogText ResultsLevelName StageStatPrefix
+foreach(name ScreenProbeKey ScreenProbeLogPrefix MapStageChosenLogText ResultsLevelName StageStatPrefix InfoCardLogText
              StageLivesSuffix StageEscapesSuffix StageEnemiesDownSuffix MoneyLogPrefix
              MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix)
   string(JSON ${name} GET "${names}" names ${name})
@@ -192,6 +194,28 @@ string(FIND "${stage2}" "${after_upgrade}" upgraded_at)
 if(upgraded_at EQUAL -1)
   message(FATAL_ERROR "no unit is upgraded in stage 2")
 endif()
+
+# Stage 2's bonus drop, which its wave waits for: the replay never taps the
+# crate. When it lands its card is logged (the first drop of this fresh
+# player), and a shot that passes over it collects it before the results.
+string(JSON landed GET "${names}" names DropLandedLogPrefix)
+string(JSON by_shot GET "${names}" names DropCollectedLogTexts 1)
+file(READ ${root}/Scripts/Controller/SequencesPanels.cs panels_source)
+if(NOT panels_source MATCHES "DropCard = ([0-9]+);")
+  message(FATAL_ERROR "SequencesPanels.cs has no DropCard")
+endif()
+set(drop_card "${InfoCardLogText}${CMAKE_MATCH_1}\n")
+math(EXPR stage2_length "${stage_end_2} - ${stage_end_1}")
+string(SUBSTRING "${log}" ${stage_end_1} ${stage2_length} drop_part)
+set(from_drop "")
+foreach(expected "${landed}" "${drop_card}" "${by_shot}")
+  string(FIND "${drop_part}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "stage 2's log lacks \"${expected}\" before its results (after \"${from_drop}\")")
+  endif()
+  string(SUBSTRING "${drop_part}" ${at} -1 drop_part)
+  set(from_drop "${expected}")
+endforeach()
 
 # The money adds up, line after line, over the three stages.
 string(REGEX MATCH "public int UpgradePrice1 = ([0-9]+);" price "${stats_source}")
