@@ -177,6 +177,12 @@ public partial class MenuController
             CreditsColors[i] = new Color(1f, 1f, 1f, 0f);
             CreditsLines[i].SetColor(CreditsColors[i]);
         }
+        // The roll runs some sixteen seconds: the foot of the screen says how to end it.
+        BitmapText skipLine = new BitmapFontText294(GameNames.CreditsSkipLineName,
+                                                    Sheet(GameNames.BodyFontTextureName), 0f, -148f, 380f, 14);
+        skipLine.HorizontalAlignment = 1;
+        skipLine.SetText(GameNames.CreditsSkipText);
+        skipLine.SetColor(new Color(1f, 1f, 1f, 1f));
         ValueRamp clock = Ramps.CreateRamp(0f, 10000f, 1f);
         float previous = 0f;
         bool done = false;
@@ -221,6 +227,7 @@ public partial class MenuController
         }
         Ramps.Remove(clock);
         background.Destroy();
+        skipLine.Destroy();
         foreach (BitmapText line in CreditsLines)
             line.Destroy();
         Pointer.buttonDown = false;

@@ -1,7 +1,8 @@
 # What a person must read on the screens, read in frames of the game (not on
 # the sheets): on the guide, the back, next and previous buttons drawn with
 # their words and the page's picture a panel of its own on the backdrop; on
-# the world map, the region names in their boxes; on the stage panel, the
+# the world map, the region names in their boxes; the credits' skip line; the
+# title screen's picture with its words; on the stage panel, the
 # outlined text's white fill inside its dark outline, the stages not reached
 # dimmed under a padlock. Each point is read by
 # its colour: a label's ink on a stroke near its middle, its backing near its
@@ -101,7 +102,7 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/../GameNames.json names)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../../Framework/FrameworkNames.cs framework)
 string(REGEX MATCH "MapNames = { \"([^\"]+)\"" match "${framework}")
 set(StageZeroScene "${CMAKE_MATCH_1}")
-foreach(name ExtraLevelName ResultsLevelName)
+foreach(name ExtraLevelName ResultsLevelName TitleTextureName)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 # The guide's buttons are frames 2 (previous), 3 (next) and 4 (back) of its
@@ -128,6 +129,19 @@ play(guide ${ExtraLevelName} 130 129 "100 began 0 434 145\n104 ended 0 434 145\n
 play(map ${ResultsLevelName} 232 230 "200 began 0 240 160\n203 ended 0 240 160\n"
      "58,203|dark|-|the name Meadows" "50,207|near|${panel}|Meadows's box"
      "212,188|dark|-|the name Canyon" "204,191|near|${panel}|Canyon's box")
+
+# The credits that roll before the first map (read at frame 170): the line at
+# the foot of the screen that says a click skips them, white (its C) on the
+# dark backdrop.
+play(credits ${ResultsLevelName} 172 170 ""
+     "119,19|near|255 255 255|the skip line's first letter" "126,19|dark|-|the backdrop inside the C")
+
+# The title screen (main menu, Title), read at frame 149: its one picture, the
+# game's name (its D) and the words to start (the C of "Click"), dark on their
+# pale boxes.
+play(title ${TitleTextureName} 150 149 ""
+     "110,188|dark|-|the name's first letter" "104,188|near|${panel}|the name's box"
+     "153,91|dark|-|the start words' first letter" "150,91|near|${panel}|their box")
 
 # Region 0's stage panel (opened at frame 240), read at frame 279: the l of
 # "Lives lost", white inside its outline, on the panel's backdrop; stage 2,
