@@ -16,16 +16,6 @@ if(NOT IS_DIRECTORY "${DATA}")
   message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
 endif()
 
-# luma(<"r g b"> <out>): 0.299 r + 0.587 g + 0.114 b, in thousandths.
-function(luma colour out)
-  string(REPLACE " " ";" colour "${colour}")
-  list(GET colour 0 r)
-  list(GET colour 1 g)
-  list(GET colour 2 b)
-  math(EXPR value "299 * ${r} + 587 * ${g} + 114 * ${b}")
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
-
 # play(<name> <level> <frames> <pixels-at> <replay text> <check>...): plays
 # <level> (loaded before frame 2), reads the checks' points at frame <pixels-at>
 # and holds each point to its check "x,y|how|colour|what" (points from the
@@ -161,7 +151,7 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
 # as they are; the tablet's 4:3 frame (1024 x 768) the same 480 units across
 # at 2.13 pixels a unit, centred, so the corners lie as far inside its edges.
 foreach(k 26 17 24 0 6 21)
-  placeholder_colour(${k} hud${k})
+  atlas_frame_colour(${CMAKE_CURRENT_LIST_DIR}/../../Generated/Atlases/Group145.json ${k} hud${k})
 endforeach()
 # The heat gauge's frame is a border alone (its bar shows inside): read on the
 # border, in the outline's colour, half the frame's own in 5-6-5 steps.

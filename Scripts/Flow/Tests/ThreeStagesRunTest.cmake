@@ -80,7 +80,7 @@ foreach(line ${timeline})
     string(REPLACE " " ";" mark_${mark} "${CMAKE_MATCH_2}")
   endif()
 endforeach()
-foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad)
+foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad tabs sell_price)
   if(NOT DEFINED mark_${mark})
     message(FATAL_ERROR "ThreeStages.replay has no mark \"#@ ${mark}\"")
   endif()
@@ -90,17 +90,26 @@ list(GET mark_fallen 0 fallen_frame)
 list(GET mark_fallen 1 fallen_point)
 list(GET mark_spot_pad 0 pad_frame)
 list(GET mark_spot_pad 1 pad_point)
+list(GET mark_tabs 0 tabs_frame)
+list(GET mark_tabs 1 units_tab_point)
+list(GET mark_tabs 2 weapons_tab_point)
+list(GET mark_sell_price 0 sell_shown_frame)
+list(GET mark_sell_price 1 sell_gone_frame)
+list(GET mark_sell_price 2 sell_point)
+set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks; sets log and, for each
 # frame k, pixels_<k> (the gauge's colour, then the other's).
 file(REMOVE_RECURSE $ENV{ZORVA_HOME})
 file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
-set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame})
+set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame} ${tabs_frame}
+                ${sell_shown_frame} ${sell_gone_frame})
+list(JOIN extra_points ";" extra_pixels)
 list(TRANSFORM read_frames PREPEND "--pixels-at;" OUTPUT_VARIABLE read_options)
 execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
                         --random-seed 1 --device-orientation 3 --replay ${replay}
-                        --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point}"
+                        --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point};${extra_pixels}"
                         ${read_options}
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
 set(log "${out}\n${errors}")
@@ -111,7 +120,7 @@ if(NOT status EQUAL 0)
 endif()
 foreach(frame ${read_frames})
   set(pixels_${frame} "")
-  foreach(point ${gauge_point} ${fallen_point} ${pad_point})
+  foreach(point ${gauge_point} ${fallen_point} ${pad_point} ${extra_points})
     if(NOT out MATCHES "pixel ${point} of frame ${frame}: ([0-9]+ [0-9]+ [0-9]+)\n")
       message(FATAL_ERROR "the run read no pixel at ${point} of frame ${frame}")
     endif()
@@ -396,5 +405,47 @@ foreach(c 0 1 2)
                         "not its colour (${inner})")
   endif()
 endforeach()
+
+# The side panel's tabs with Units chosen: Units in the chosen tab's colour
+# (frame 5 of the HUD sheet), Weapons in the other's (frame 1). The chosen
+# unit's sell price, shown with its pop-up, is gone once Weapons closes the
+# panel (the field there again, as it was before the pop-up).
+set(hud_table ${root}/Scripts/Generated/Atlases/Group145.json)
+atlas_frame_colour(${hud_table} 5 chosen_tab)
+atlas_frame_colour(${hud_table} 1 other_tab)
+list(GET pixels_${tabs_frame} 3 units_tab)
+list(GET pixels_${tabs_frame} 4 weapons_tab)
+foreach(check "units_tab=chosen_tab=the Units tab" "weapons_tab=other_tab=the Weapons tab")
+  string(REPLACE "=" ";" check "${check}")
+  list(GET check 0 seen)
+  list(GET check 1 expected)
+  list(GET check 2 what)
+  if(NOT ${seen} STREQUAL ${expected})
+    message(FATAL_ERROR "with Units chosen (frame ${tabs_frame}) ${what} is ${${seen}}, not ${${expected}}")
+  endif()
+endforeach()
+# The chosen tab is lit (a strong colour), the other pale (near grey).
+function(colour_strength colour out)
+  string(REPLACE " " ";" colour "${colour}")
+  list(SORT colour COMPARE NATURAL)
+  list(GET colour 0 low)
+  list(GET colour 2 high)
+  math(EXPR strength "${high} - ${low}")
+  set(${out} ${strength} PARENT_SCOPE)
+endfunction()
+colour_strength("${units_tab}" chosen_strength)
+colour_strength("${weapons_tab}" other_strength)
+if(chosen_strength LESS 100 OR other_strength GREATER 60)
+  message(FATAL_ERROR "with Units chosen the Units tab (${units_tab}) is not lit and the Weapons tab "
+                      "(${weapons_tab}) not pale")
+endif()
+list(GET pixels_${sell_shown_frame} 5 price_ink)
+list(GET pixels_${sell_gone_frame} 5 after_close)
+luma("${price_ink}" ink_luma)
+luma("${after_close}" field_luma)
+if(ink_luma GREATER_EQUAL 80000 OR field_luma LESS 80000)
+  message(FATAL_ERROR "the sell price at ${sell_point}: ${price_ink} with its pop-up (frame ${sell_shown_frame}), "
+                      "${after_close} once the panel closed (frame ${sell_gone_frame}): it should be gone")
+endif()
 
 remove_temporary_home()
