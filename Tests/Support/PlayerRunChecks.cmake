@@ -24,6 +24,32 @@ function(luma colour out)
   set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
+# contrast_at_least(<"r g b"> <"r g b"> <tenths> <out>): whether the two
+# colours' contrast ratio (L1 + 0.05) / (L2 + 0.05) of their relative
+# luminances, the channels linearised as (c / 255) squared, is at least
+# <tenths> / 10; TRUE or FALSE.
+function(contrast_at_least one two tenths out)
+  foreach(which one two)
+    string(REPLACE " " ";" colour "${${which}}")
+    list(GET colour 0 r)
+    list(GET colour 1 g)
+    list(GET colour 2 b)
+    math(EXPR lum_${which} "2126 * ${r} * ${r} + 7152 * ${g} * ${g} + 722 * ${b} * ${b} + 32512500")
+  endforeach()
+  if(lum_one LESS lum_two)
+    set(swap ${lum_one})
+    set(lum_one ${lum_two})
+    set(lum_two ${swap})
+  endif()
+  math(EXPR lhs "${lum_one} * 10")
+  math(EXPR rhs "${lum_two} * ${tenths}")
+  if(lhs LESS rhs)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # atlas_frame_colour(<atlas table file> <frame> <out>)
 # The placeholder sheet's colour of frame <frame> of the table: its "fill"
 # (snapped to 5-6-5 steps, as the sheet draws it) where the row has one,

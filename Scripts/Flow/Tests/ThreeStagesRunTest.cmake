@@ -80,7 +80,7 @@ foreach(line ${timeline})
     string(REPLACE " " ";" mark_${mark} "${CMAKE_MATCH_2}")
   endif()
 endforeach()
-foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad tabs sell_price)
+foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad tabs sell_price wave_caption)
   if(NOT DEFINED mark_${mark})
     message(FATAL_ERROR "ThreeStages.replay has no mark \"#@ ${mark}\"")
   endif()
@@ -96,7 +96,10 @@ list(GET mark_tabs 2 weapons_tab_point)
 list(GET mark_sell_price 0 sell_shown_frame)
 list(GET mark_sell_price 1 sell_gone_frame)
 list(GET mark_sell_price 2 sell_point)
-set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point})
+list(GET mark_wave_caption 0 caption_frame)
+list(GET mark_wave_caption 1 caption_ink_point)
+list(GET mark_wave_caption 2 caption_backing_point)
+set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks; sets log and, for each
@@ -104,7 +107,7 @@ set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point})
 file(REMOVE_RECURSE $ENV{ZORVA_HOME})
 file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
 set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame} ${tabs_frame}
-                ${sell_shown_frame} ${sell_gone_frame})
+                ${sell_shown_frame} ${sell_gone_frame} ${caption_frame})
 list(JOIN extra_points ";" extra_pixels)
 list(TRANSFORM read_frames PREPEND "--pixels-at;" OUTPUT_VARIABLE read_options)
 execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
@@ -446,6 +449,16 @@ luma("${after_close}" field_luma)
 if(ink_luma GREATER_EQUAL 80000 OR field_luma LESS 80000)
   message(FATAL_ERROR "the sell price at ${sell_point}: ${price_ink} with its pop-up (frame ${sell_shown_frame}), "
                       "${after_close} once the panel closed (frame ${sell_gone_frame}): it should be gone")
+endif()
+
+# The wave caption at the top: its words (the W of "Wave") against their
+# banner at least 4.5:1.
+list(GET pixels_${caption_frame} 6 caption_ink)
+list(GET pixels_${caption_frame} 7 caption_backing)
+contrast_at_least("${caption_ink}" "${caption_backing}" 45 readable)
+if(NOT readable)
+  message(FATAL_ERROR "the wave caption's words (${caption_ink}) on their banner (${caption_backing}) at frame "
+                      "${caption_frame} contrast less than 4.5:1")
 endif()
 
 remove_temporary_home()
