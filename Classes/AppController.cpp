@@ -225,6 +225,7 @@ void AppController::DidBecomeActive()
 void AppController::WillTerminate()
 {
     ShellLog("-> applicationWillTerminate()\n");
+    NotifyPlayerEnd();
     PlayerCleanup(true, true);
 }
 

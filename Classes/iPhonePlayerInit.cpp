@@ -30,6 +30,7 @@ bool gEngineInitialised = false;
 int gStepCount = 0;
 int gTickCount = 0;
 PausedTickObserver* gPausedTick = nullptr;
+PlayerEndObserver* gPlayerEnd = nullptr;
 PlayerLoopStepObserver* gBeforeStep = nullptr;
 PlayerLoopStepObserver* gAfterStep = nullptr;
 
@@ -146,6 +147,7 @@ void PlayerLoopStep()
     InputManager* input = GetInputManager();
     if (input != nullptr && input->ShouldQuit())
     {
+        NotifyPlayerEnd();
         PlayerCleanup(true, true);
         std::exit(0);
     }
@@ -170,6 +172,19 @@ int GetFrameTickCount()
 void SetPausedTickObserver(PausedTickObserver* observer)
 {
     gPausedTick = observer;
+}
+
+void SetPlayerEndObserver(PlayerEndObserver* observer)
+{
+    gPlayerEnd = observer;
+}
+
+void NotifyPlayerEnd()
+{
+    PlayerEndObserver* observer = gPlayerEnd;
+    gPlayerEnd = nullptr;
+    if (observer != nullptr)
+        observer();
 }
 
 void SetPlayerLoopStepObservers(PlayerLoopStepObserver* before, PlayerLoopStepObserver* after)

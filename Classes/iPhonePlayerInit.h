@@ -27,6 +27,11 @@ int GetFrameTickCount();
 // Called at each tick while the player is paused, with the tick count.
 typedef void PausedTickObserver(int tick);
 void SetPausedTickObserver(PausedTickObserver* observer);
+// Called once as the run ends by a script's quit or a closed window, before
+// the clean-up: the player executable's closing lines hang here.
+typedef void PlayerEndObserver();
+void SetPlayerEndObserver(PlayerEndObserver* observer);
+void NotifyPlayerEnd();
 // Around each PlayerLoop call of PlayerLoopStep, with its frame number: the
 // player executable's frame trace and scripted actions hang here.
 typedef void PlayerLoopStepObserver(int frame);

@@ -146,6 +146,15 @@ PlatformWebView* FindWebView(PlatformView& view)
     return nullptr;
 }
 
+// The window closed (by a person or a replay): the application terminates.
+void CloseWindow()
+{
+    if (gDelegate == nullptr)
+        return;
+    gDelegate->WillTerminate();
+    std::exit(0);
+}
+
 bool DeliverDueReplayEvents()
 {
     const int framesDrawn = gDelegate != nullptr ? gDelegate->GetFramesDrawn() : 0;
@@ -195,6 +204,9 @@ bool DeliverDueReplayEvents()
             if (gTextInputActive && gTextHandler != nullptr)
                 gTextHandler->PressDone();
             break;
+        case InputReplayEvent::kClose:
+            CloseWindow();
+            break;
         }
     }
     return handled;
@@ -205,11 +217,7 @@ void HandleSDLEvent(const SDL_Event& event)
     switch (event.type)
     {
     case SDL_QUIT:
-        if (gDelegate != nullptr)
-        {
-            gDelegate->WillTerminate();
-            std::exit(0);
-        }
+        CloseWindow();
         break;
     case SDL_WINDOWEVENT:
         if (gDelegate != nullptr && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)

@@ -109,6 +109,17 @@ bool ParseLine(const std::string& text, InputReplayEvent& event, std::string& re
         }
         return true;
     }
+    if (kind == "close")
+    {
+        event.kind = InputReplayEvent::kClose;
+        std::string extra;
+        if (line >> extra)
+        {
+            reason = "expected: <frame> close";
+            return false;
+        }
+        return true;
+    }
     if (kind == "keydown" || kind == "keyup")
     {
         event.kind = InputReplayEvent::kKey;

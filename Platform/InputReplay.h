@@ -23,6 +23,8 @@
 //                                      the web view last added to the application
 //                                      window (a web view draws no page to tap);
 //                                      nothing when there is no such link
+//   <frame> close                      the window's close button (the application
+//                                      terminates as when a person closes the window)
 //
 // Fingers are any non-negative integers; a finger that begins again after it
 // ended is a new touch.
@@ -40,6 +42,7 @@ struct InputReplayEvent
         kKeyboardDone,
         kKey,
         kLink,
+        kClose,
     };
     int frame = 0;
     Kind kind = kTouch;

@@ -94,6 +94,7 @@ TEST(InputReplayTest, RejectsMalformedLinesWithTheirNumber)
         {"1 keydown 97 1\n", "line 1: expected: <frame> keydown"},
         {"1 link -1\n", "line 1: expected: <frame> link <n of 0 or more>"},
         {"1 link\n", "line 1: expected: <frame> link"},
+        {"1 close 0\n", "line 1: expected: <frame> close"},
     };
     for (const auto& c : cases)
     {
@@ -109,8 +110,8 @@ TEST(InputReplayTest, KeyLinesCarryTheirCodeAndDirection)
 {
     std::vector<InputReplayEvent> events;
     std::string error;
-    ASSERT_TRUE(ParseInputReplay("3 keydown 97\n4 keyup 97\n5 link 2\n", events, error)) << error;
-    ASSERT_EQ(3u, events.size());
+    ASSERT_TRUE(ParseInputReplay("3 keydown 97\n4 keyup 97\n5 link 2\n6 close\n", events, error)) << error;
+    ASSERT_EQ(4u, events.size());
     EXPECT_EQ(InputReplayEvent::kKey, events[0].kind);
     EXPECT_EQ(97, events[0].keyCode);
     EXPECT_TRUE(events[0].keyDown);
@@ -118,6 +119,8 @@ TEST(InputReplayTest, KeyLinesCarryTheirCodeAndDirection)
     EXPECT_FALSE(events[1].keyDown);
     EXPECT_EQ(InputReplayEvent::kLink, events[2].kind);
     EXPECT_EQ(2, events[2].keyCode);
+    EXPECT_EQ(InputReplayEvent::kClose, events[3].kind);
+    EXPECT_EQ(6, events[3].frame);
 }
 
 TEST(InputReplayTest, AFileThatCannotBeReadIsAnErrorWithItsReason)

@@ -17,18 +17,35 @@ public class EnemyFactory
     {
         public float Model;
         public Vector3 MarkerAfter;
-        public float MarkerAtOnce;
+        public Vector3 MarkerAtOnce;
     }
 
-    static Scales After(float model, float marker)
+    // The marker's scale is the box, in world units, that its collider (a
+    // unit box standing on the marker) fills: as wide and deep as the figure
+    // drawn with its arms, and as tall as it is with its head, so that a
+    // touch or a shot anywhere on the figure as drawn finds it on layer 8.
+    static Vector3 Box(float width, float height)
+    {
+        return new Vector3(width, width, height);
+    }
+
+    public static readonly Vector3 WalkerBox = Box(26f, 50f), HeavyBox = Box(36f, 72f), PhantomBox = Box(16f, 34f),
+        VillagerBox = Box(18f, 36f), SignallerBox = Box(19f, 38f), SentryBox = Box(18f, 36f), GunnerBox = Box(22f, 44f),
+        BurstBox = Box(15f, 30f), CarrierBox = Box(31f, 62f), BombBox = Box(12f, 12f), SplitterBox = Box(24f, 24f),
+        // A drop's column rises over the crate, so that a shot passing over it collects it.
+        DropBox = Box(14f, 50f),
+        // An event marker never shows; its marker stays a speck.
+        SpeckBox = Box(1f, 1f);
+
+    static Scales After(float model, Vector3 marker)
     {
         Scales s = new Scales();
         s.Model = model;
-        s.MarkerAfter = new Vector3(marker, marker, marker);
+        s.MarkerAfter = marker;
         return s;
     }
 
-    static Scales AtOnce(float marker)
+    static Scales AtOnce(Vector3 marker)
     {
         Scales s = new Scales();
         s.MarkerAtOnce = marker;
@@ -65,8 +82,10 @@ public class EnemyFactory
                                                            Vector3.zero, Quaternion.GetIdentityRotation());
         marker.layer = 8;
         marker.tag = GameNames.CharacterTag;
-        if (scales.MarkerAtOnce != 0f)
-            marker.transform.localScale = new Vector3(scales.MarkerAtOnce, scales.MarkerAtOnce, scales.MarkerAtOnce);
+        // Upright from the start: a kind that never walks (the drop) keeps it.
+        marker.transform.eulerAngles = new Vector3(-90f, 0f, 0f);
+        if (scales.MarkerAtOnce != Vector3.zero)
+            marker.transform.localScale = scales.MarkerAtOnce;
         return marker;
     }
 
@@ -109,22 +128,22 @@ public class EnemyFactory
 
     public EntityBase SpawnEntityBase(int n, GameObject basePrefab)
     {
-        return Spawn(x => new EntityBase(x), NameOf(0, n), basePrefab, After(1f, 200f));
+        return Spawn(x => new EntityBase(x), NameOf(0, n), basePrefab, After(1f, WalkerBox));
     }
 
     public EventMarker SpawnKind76(int n)
     {
-        return Spawn(x => new EventMarker(x), NameOf(1, n), SharedPrefab(), After(100f, 200f));
+        return Spawn(x => new EventMarker(x), NameOf(1, n), SharedPrefab(), After(100f, SpeckBox));
     }
 
     public HeavyWalker SpawnKind79(int n)
     {
-        return Spawn(x => new HeavyWalker(x), NameOf(2, n), Prefab(2), After(1f, 250f));
+        return Spawn(x => new HeavyWalker(x), NameOf(2, n), Prefab(2), After(1f, HeavyBox));
     }
 
     public Phantom SpawnKind89(int n)
     {
-        return Spawn(x => new Phantom(x), NameOf(3, n), Prefab(3), After(1f, 250f));
+        return Spawn(x => new Phantom(x), NameOf(3, n), Prefab(3), After(1f, PhantomBox));
     }
 
     // Either look with equal chance, drawn first. Only the second look has
@@ -133,7 +152,7 @@ public class EnemyFactory
     {
         bool first = ZorvaEngine.Random.Range(0, 10) > 4;
         int look = first ? 4 : 17;
-        Civilian civilian = Spawn(x => new Civilian(x), NameOf(look, n), Prefab(look), After(1f, 250f));
+        Civilian civilian = Spawn(x => new Civilian(x), NameOf(look, n), Prefab(look), After(1f, VillagerBox));
         if (!first)
         {
             civilian.variant = true;
@@ -144,7 +163,7 @@ public class EnemyFactory
 
     public BonusDrop SpawnKind77(int n)
     {
-        return Spawn(x => new BonusDrop(x), NameOf(5, n), SharedPrefab(), After(0f, 250f));
+        return Spawn(x => new BonusDrop(x), NameOf(5, n), SharedPrefab(), After(0f, DropBox));
     }
 
     // No marker, and its label stays in the scene unattached (tagged, so the
@@ -159,53 +178,51 @@ public class EnemyFactory
 
     public Signaller SpawnKind85(int n)
     {
-        Scales s = new Scales();
-        s.MarkerAfter = new Vector3(100f, 600f, 100f);
-        return Spawn(x => new Signaller(x), NameOf(7, n), Prefab(7), s);
+        return Spawn(x => new Signaller(x), NameOf(7, n), Prefab(7), After(0f, SignallerBox));
     }
 
     public Sentry SpawnKind90(int n)
     {
-        return Spawn(x => new Sentry(x), NameOf(8, n), Prefab(8), AtOnce(300f));
+        return Spawn(x => new Sentry(x), NameOf(8, n), Prefab(8), AtOnce(SentryBox));
     }
 
     public Gunner SpawnKind87(int n, GameObject kind87Prefab)
     {
-        return Spawn(x => new Gunner(x), NameOf(9, n), kind87Prefab, AtOnce(300f));
+        return Spawn(x => new Gunner(x), NameOf(9, n), kind87Prefab, AtOnce(GunnerBox));
     }
 
     public BurstGunner SpawnKind88(int n)
     {
-        return Spawn(x => new BurstGunner(x), NameOf(10, n), Prefab(10), AtOnce(300f));
+        return Spawn(x => new BurstGunner(x), NameOf(10, n), Prefab(10), AtOnce(BurstBox));
     }
 
     public Raider SpawnKind81(int n)
     {
-        return Spawn(x => new Raider(x), NameOf(11, n), Prefab(11), AtOnce(450f));
+        return Spawn(x => new Raider(x), NameOf(11, n), Prefab(11), AtOnce(WalkerBox));
     }
 
     public Grenadier SpawnKind82(int n)
     {
-        return Spawn(x => new Grenadier(x), NameOf(12, n), Prefab(12), AtOnce(450f));
+        return Spawn(x => new Grenadier(x), NameOf(12, n), Prefab(12), AtOnce(WalkerBox));
     }
 
     public BombCarrier SpawnKind83(int n)
     {
-        return Spawn(x => new BombCarrier(x), NameOf(13, n), Prefab(13), AtOnce(450f));
+        return Spawn(x => new BombCarrier(x), NameOf(13, n), Prefab(13), AtOnce(CarrierBox));
     }
 
     public RollingBomb SpawnKind84(int n)
     {
-        return Spawn(x => new RollingBomb(x), NameOf(14, n), Prefab(14), AtOnce(10f));
+        return Spawn(x => new RollingBomb(x), NameOf(14, n), Prefab(14), AtOnce(BombBox));
     }
 
     public TurningSentry SpawnKind91(int n)
     {
-        return Spawn(x => new TurningSentry(x), NameOf(15, n), Prefab(15), AtOnce(300f));
+        return Spawn(x => new TurningSentry(x), NameOf(15, n), Prefab(15), AtOnce(SentryBox));
     }
 
     public Splitter SpawnKind86(int n)
     {
-        return Spawn(x => new Splitter(x), NameOf(16, n), Prefab(16), After(0f, 1f));
+        return Spawn(x => new Splitter(x), NameOf(16, n), Prefab(16), After(0f, SplitterBox));
     }
 }

@@ -297,7 +297,7 @@ public class EntityBase
         }
         ShowRenderer(skin, false);
         ShowLabel(false);
-        ShowRenderer(marker, false);
+        ShowMarker(false);
     }
 
     // The animation that plays the looped walk clip: the body's, unless a kind
@@ -347,6 +347,16 @@ public class EntityBase
             target.renderer.enabled = shown;
     }
 
+    // The marker answers rays only while it shows: hidden (before the figure
+    // appears, once it is down) it moves to the layer that rays pass by, so
+    // neither a touch nor a shot stops at a figure that is not there.
+    protected void ShowMarker(bool shown)
+    {
+        ShowRenderer(marker, shown);
+        if (marker != null)
+            marker.layer = shown ? CharacterLinks.ShotLayer : CharacterLinks.RayPassLayer;
+    }
+
     protected static bool RendererShown(GameObject target)
     {
         return target != null && target.renderer != null && target.renderer.enabled;
@@ -390,7 +400,7 @@ public class EntityBase
                 stats.DebugLog(GameNames.AppearanceLogPrefix + pathIndex.ToString(CultureInfo.InvariantCulture));
             ShowRenderer(skin, true);
             ShowLabel(true);
-            ShowRenderer(marker, true);
+            ShowMarker(true);
             appeared = true;
             SetCapsule(colliderRadius, 200f);
             WakeLoopAnimation();
@@ -636,7 +646,7 @@ public class EntityBase
             animation.Play(deathClip);
             animation.Rewind(deathClip);
         }
-        ShowRenderer(marker, false);
+        ShowMarker(false);
         SetCapsule(0f, 0f);
         state = 13;
         ShowLabel(false);

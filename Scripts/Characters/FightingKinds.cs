@@ -107,13 +107,14 @@ public static class FightingSupport
         return label;
     }
 
-    public static GameObject NewMarker(EntityBase e, float scale)
+    public static GameObject NewMarker(EntityBase e, Vector3 scale)
     {
         GameObject marker = (GameObject)Object.Instantiate(e.library.GetPrefab(GameNames.MarkerPrefabName),
                                                            Vector3.zero, Quaternion.GetIdentityRotation());
         marker.layer = 8;
         marker.tag = GameNames.CharacterTag;
-        marker.transform.localScale = new Vector3(scale, scale, scale);
+        marker.transform.eulerAngles = new Vector3(-90f, 0f, 0f);
+        marker.transform.localScale = scale;
         return marker;
     }
 
@@ -503,7 +504,7 @@ public class BombCarrier : EntityBase
     void ReleaseBomb(int walked)
     {
         SpriteAtlas146 label = FightingSupport.NewLabel(this);
-        GameObject bombMarker = FightingSupport.NewMarker(this, 1f);
+        GameObject bombMarker = FightingSupport.NewMarker(this, EnemyFactory.BombBox);
         releasedCount += 1;
         // The carrier's name keeps the bombs of two carriers apart.
         RollingBomb bomb = new RollingBomb(name + GameNames.CarriedBombInfix +
@@ -818,7 +819,7 @@ public class Splitter : EntityBase
     void MakeCopy()
     {
         SpriteAtlas146 label = FightingSupport.NewLabel(this);
-        GameObject copyMarker = FightingSupport.NewMarker(this, 1f);
+        GameObject copyMarker = FightingSupport.NewMarker(this, EnemyFactory.SplitterBox * 0.5f);
         stats.SplitNameCounter += 1;
         Splitter copy = new Splitter(GameNames.SplitterCopyPrefix +
                                      stats.SplitNameCounter.ToString(CultureInfo.InvariantCulture));
@@ -1050,7 +1051,7 @@ public class BurstGunner : EntityBase
             a.Rewind(clip);
         }
         FightingSupport.PlaySound(this, GameNames.BurstSounds[1]);
-        ShowRenderer(marker, false);
+        ShowMarker(false);
         SetCapsule(0f, 0f);
         state = 17;
         ShowLabel(false);
@@ -1245,7 +1246,7 @@ public class Phantom : EntityBase
             ShowRenderer(skin, true);
             ShowLabel(true);
             SetCapsule(colliderRadius, 200f);
-            ShowRenderer(marker, true);
+            ShowMarker(true);
             state = 16;
             FightingSupport.Restart(timerRamp, 0f, 2f);
             pathPosition = 0f;
@@ -1282,7 +1283,7 @@ public class Phantom : EntityBase
                 return;
             ShowLabel(false);
             SetCapsule(0f, 0f);
-            ShowRenderer(marker, false);
+            ShowMarker(false);
             StartFade();
             break;
         case 8:
@@ -1306,7 +1307,7 @@ public class Phantom : EntityBase
             phaseRamp.Value = 0f;
             ShowLabel(false);
             SetCapsule(0f, 0f);
-            ShowRenderer(marker, false);
+            ShowMarker(false);
             StartFade();
             Play(Look.WalkClip, WrapMode.Loop);
             if (body != null && body.animation != null)

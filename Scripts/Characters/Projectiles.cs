@@ -15,6 +15,8 @@ public static class CharacterLinks
     // Layer 8 holds the shots and the markers they are meant to hit.
     public const int ShotLayer = 8;
     public const int ShotLayerMask = 1 << ShotLayer;
+    // The layer that ray casts pass by: a marker waits there while hidden.
+    public const int RayPassLayer = 2;
     // Every layer but the one that ignores ray casts (2).
     public const int DefaultLayers = ~(1 << 2);
 

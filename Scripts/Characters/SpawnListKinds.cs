@@ -77,6 +77,8 @@ public class BonusDrop : EntityBase
     public Vector3 dropPosition;
     public float fallAcceleration;
     public float fallSpeed;
+    // Set at the first bounce, when the controller is told that it landed.
+    public bool landed;
 
     public BonusDrop(string name) : base(name)
     {
@@ -100,7 +102,7 @@ public class BonusDrop : EntityBase
         }
         ShowRenderer(skin, false);
         ShowLabel(false);
-        ShowRenderer(marker, false);
+        ShowMarker(false);
         spawnRamp = controller.rampUpdater.CreateRamp(0f, spawnDelay, 1f);
         stats.DebugLog(GameNames.BonusDropDelayLogPrefix + spawnDelay.ToString(CultureInfo.InvariantCulture));
     }
@@ -119,7 +121,7 @@ public class BonusDrop : EntityBase
         if (hidden)
         {
             ShowRenderer(skin, true);
-            ShowRenderer(marker, true);
+            ShowMarker(true);
             if (marker != null)
                 marker.transform.localPosition = groundSpot + new Vector3(0f, 4f, 0f);
         }
@@ -131,6 +133,11 @@ public class BonusDrop : EntityBase
         {
             fallSpeed = -fallSpeed / 8f;
             dropPosition.y = groundSpot.y;
+            if (!landed)
+            {
+                landed = true;
+                controller.OnDropLanded(this);
+            }
         }
         if (model != null)
         {

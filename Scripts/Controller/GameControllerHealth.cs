@@ -26,6 +26,12 @@ public partial class GameController
         }
         foreach (EntityBase entity in liveEntities)
         {
+            // A player's shot that passes over a landed drop collects it, as a touch does.
+            if (kind == 0 && IsCollectable(entity) && HitsEntity(hit, name, entity))
+            {
+                CollectDrop(entity, 1);
+                return true;
+            }
             if (!entity.appeared || !HitsEntity(hit, name, entity))
                 continue;
             if (!entity.armoured || kind == 0)
@@ -62,12 +68,56 @@ public partial class GameController
         return name;
     }
 
+    // The entity's model, a part of it, or its marker (which covers the figure drawn).
     static bool HitsEntity(RaycastHit hit, string name, EntityBase entity)
     {
         if (entity.name == name)
             return true;
+        if (entity.marker != null && hit.transform.gameObject == entity.marker)
+            return true;
         Transform parent = hit.transform.parent;
         return parent != null && parent.gameObject.name == entity.name;
+    }
+
+    // A drop that has landed (or is falling) and is not yet taken.
+    public static bool IsCollectable(EntityBase entity)
+    {
+        return entity is BonusDrop && entity.activated && !entity.finished;
+    }
+
+    // The first drop that lands in a player's game brings its card (hints
+    // on): the wave waits until the drop is taken, which nothing else says.
+    public void OnDropLanded(EntityBase drop)
+    {
+        Debug.Log(GameNames.DropLandedLogPrefix + drop.name);
+        if (thirdSetting <= 0 || PlayerPrefs.GetInt(GameNames.DropCardSeenKey, 0) != 0)
+            return;
+        PlayerPrefs.SetInt(GameNames.DropCardSeenKey, 1);
+        StartCoroutine(ShowInfoCard(InfoCardLayouts.DropCard));
+    }
+
+    // how: 0 a touch on the crate, 1 a shot that passed over it.
+    public void CollectDrop(EntityBase drop, int how)
+    {
+        Debug.Log(GameNames.DropCollectedLogTexts[how] + drop.name);
+        drop.TakeDamage(0f);
+    }
+
+    // The live figure (or landed drop) whose marker or body a ray hit on
+    // layer 8 found; null for anything else there (a spot, a unit, the player).
+    public EntityBase EntityAt(RaycastHit hit)
+    {
+        if (hit.transform == null)
+            return null;
+        string name = HitName(hit);
+        foreach (EntityBase entity in liveEntities)
+        {
+            if (entity.finished || !(entity.appeared || IsCollectable(entity)))
+                continue;
+            if (HitsEntity(hit, name, entity))
+                return entity;
+        }
+        return null;
     }
 
     public void DamagePlayer(float damage)

@@ -249,11 +249,15 @@ public partial class RunLevelIterator
         button = null;
     }
 
+    // The chosen unit's pop-up goes with its buttons: its two prices too, or
+    // they would stay on the field.
     void DestroyActionButtons()
     {
         DestroyButton(ref owner.spotActionButton1);
         DestroyButton(ref owner.spotActionButton2);
         DestroyButton(ref owner.spotActionButton3);
+        GameController.HideText(owner.sellPriceText);
+        GameController.HideText(owner.upgradePriceText);
     }
 
     public void ShowWeaponPanel()

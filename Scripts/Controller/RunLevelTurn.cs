@@ -64,6 +64,7 @@ public partial class RunLevelIterator
         }
         pointerRay = camera.ScreenPointToRay(Input.mousePosition);
         CastRays();
+        AimAtFigure();
         if (groundFound && owner.upgradePanelShown && !owner.TouchHandled)
             BuildTap(groundHit.transform.name);
         Aim(aimFound);
@@ -154,7 +155,7 @@ public partial class RunLevelIterator
                 continue;
             if (entity is BonusDrop)
             {
-                entity.TakeDamage(0f);
+                owner.CollectDrop(entity, 0);
                 continue;
             }
             entity.finished = true;
@@ -251,6 +252,18 @@ public partial class RunLevelIterator
             owner.weaponController.SetPointXZ(aimPoint);
         if (aimPivot != null && !owner.upgradePanelShown)
             TurnPivot();
+    }
+
+    // A touch on a figure (its marker, which covers it as drawn, or its body)
+    // aims at the figure, not at the aim surface behind it: seen from above
+    // and behind, that point lies off the figure's line from the gun
+    // everywhere but straight ahead. The same for a landed drop.
+    void AimAtFigure()
+    {
+        if (!groundFound || owner.upgradePanelShown || owner.EntityAt(groundHit) == null)
+            return;
+        aimHit = groundHit;
+        aimFound = true;
     }
 
     // The old hit data stays when a ray finds nothing; only the flags renew.

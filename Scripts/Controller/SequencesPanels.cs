@@ -21,7 +21,7 @@ public static class InfoCardLayouts
         /* 11 */ { 0f,    0f, 52f, -43f,    11f, 117f, 42f,   19f },
         /* 12 */ { 0f,    0f, 52f, -67f,    12f, 146f, 48f,   20f },
         /* 13 */ { 0f,    0f, 52f, -45f,    13f, 115f, 52f,   13f },
-        /* 14 */ { 0f,    0f, 52f, -45f,    14f, 130f, 49f,   6f },
+        /* 14 */ { 0f,    0f, 52f, -45f,    3f,  130f, 49f,   6f },
         /* 15 */ { 0f,    0f, 52f, -60f,    15f, 135f, 39f,   24f },
         /* 16 */ { 0f,    0f, 52f, -48f,    16f, 139f, 47f,   14f },
         /* 17 */ { 0f,    0f, 52f, -59f,    17f, 138f, 44f,   23f },
@@ -35,20 +35,21 @@ public static class InfoCardLayouts
         /* 25 */ { 0.85f, 0f, 52f, -59f,    0f,  134f, 60f,   28f },
         /* 26 */ { 0.85f, 0f, 52f, -59f,    26f, 134f, 60f,   29f },
         /* 27 */ { 0f,    1f, 24f, -83f,    0f,  159f, 41f,   30f },
+        /* 28 */ { 0f,    0f, 52f, -59f,    28f, 134f, 40f,   5f },
     };
 
     // Texts by card number (index 0 unused); null where a card has none.
     public static readonly string[] Titles = {
         null, null, "FIELD GUIDE", "RIFLEMEN", "RUNNERS", "HEAVY WALKERS", "YOUR GUN", "THE LAUNCHER", "FLAMES",
         "THE BOMB", "GUN UNITS", "SLOW TRAPS", "MORTARS", "RAIDERS", "GRENADIERS", "BOMB ROLLERS", "CARRIERS",
-        "SIGNALLERS", "SPLITTERS", "GUNNERS", "PHANTOMS", "SENTRIES", "VILLAGERS", "MEDICINE", "UPGRADES",
-        "HEAT", "OVERHEATING", "WELL DONE",
+        "SIGNALLERS", "SPLITTERS", "GUNNERS", "PHANTOMS", "SENTRIES", "VILLAGERS", "BONUS CRATES", "UPGRADES",
+        "HEAT", "OVERHEATING", "WELL DONE", "BONUS DROPS",
     };
 
     public static readonly string[] Subtitles = {
         null, null, "Hold the gate", null, null, null, "Tap to shoot", "Tap to launch", "Drag to spray",
         "Tap to throw", null, null, null, null, null, null, null, null, null, null, null, null, null, null, null,
-        null, null, "The valley is safe",
+        null, null, "The valley is safe", null,
     };
 
     public static readonly string[] Bodies = {
@@ -61,20 +62,23 @@ public static class InfoCardLayouts
         "They throw charges|from cover.", "Rolling bombs head|straight for you.", "They drop bombs at|the end of the road.",
         "They call for help|when they see you.", "Hit them and they|split in two.", "They fire bursts|when in sight.",
         "They vanish and come|back closer.", "They hold a post and|fire volleys.", "Do not hit the|villagers.",
-        "Buy health when|you run low.", "Posts grow stronger|with every upgrade.", "Your gun heats up|as it fires.",
+        "Crates fall in now|and then, each with|a bonus in it.", "Posts grow stronger|with every upgrade.", "Your gun heats up|as it fires.",
         "Let it cool before|it jams.", null,
+        "A crate fell in. Shoot|or tap it to collect it:|the wave waits for it.",
     };
 
     public static readonly string[] Notes = {
-        null, null, null, "Tip: strike first.", "Tip: a trap slows them.", "Tip: mortars crack them.",
+        null, null, null, "Tip: strike first.", "Tip: a trap slows them.", "Tip: hold the gun on them.",
         "Tip: short taps aim better.", null, null, "Tip: wait for a crowd.", null, "Tip: pair traps with posts.",
         "Tip: mortars need room.", "Tip: keep posts near the gate.", "Tip: the flame reaches behind walls.",
         "Tip: hit them from afar.", "Tip: watch the road's end.", "Tip: act quickly.", null,
         null, null, null, "Tip: a stray shot costs points.", null, "Tip: upgrade before big waves.", null,
-        "Tip: the gauge shows the heat.", null,
+        "Tip: the gauge shows the heat.", null, "Tip: a shot over it counts.",
     };
 
-    public const int Count = 27;
+    public const int Count = 28;
+    // The card shown the first time a bonus drop lands.
+    public const int DropCard = 28;
 }
 
 // The modal card that interrupts play: it pops in over the paused game with

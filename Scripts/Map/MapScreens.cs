@@ -177,6 +177,12 @@ public partial class MenuController
             CreditsColors[i] = new Color(1f, 1f, 1f, 0f);
             CreditsLines[i].SetColor(CreditsColors[i]);
         }
+        // The roll runs some sixteen seconds: the foot of the screen says how to end it.
+        BitmapText skipLine = new BitmapFontText294(GameNames.CreditsSkipLineName,
+                                                    Sheet(GameNames.BodyFontTextureName), 0f, -148f, 380f, 14);
+        skipLine.HorizontalAlignment = 1;
+        skipLine.SetText(GameNames.CreditsSkipText);
+        skipLine.SetColor(new Color(1f, 1f, 1f, 1f));
         ValueRamp clock = Ramps.CreateRamp(0f, 10000f, 1f);
         float previous = 0f;
         bool done = false;
@@ -221,6 +227,7 @@ public partial class MenuController
         }
         Ramps.Remove(clock);
         background.Destroy();
+        skipLine.Destroy();
         foreach (BitmapText line in CreditsLines)
             line.Destroy();
         Pointer.buttonDown = false;
@@ -229,16 +236,30 @@ public partial class MenuController
     }
 
     // The loading screen's tip for the draw r (1 to 49): a general tip above
-    // 25, otherwise a hint whose minimum stage is not above the selected
-    // stage, picked up to 101 times (the last pick stands).
+    // 25, otherwise a hint. Each names its first stage ("n@text"); only those
+    // not above the selected stage are drawn from, so that a tip names only
+    // what the player has met or meets there.
     public static string ChooseTip(int r, int stage)
     {
         if (r > 25)
-            return GameNames.TipTexts[Random.Range(0, 25)];
-        string[] parts = GameNames.StageHints[Random.Range(0, 15)].Split('@');
-        for (int pick = 0; pick < 100 && ParseOrZero(parts[0]) > stage; ++pick)
-            parts = GameNames.StageHints[Random.Range(0, 15)].Split('@');
-        return GameNames.HintPrefix + parts[1];
+            return Fitting(GameNames.TipTexts, stage, "");
+        return Fitting(GameNames.StageHints, stage, GameNames.HintPrefix);
+    }
+
+    static readonly System.Collections.Generic.List<string> fitting = new System.Collections.Generic.List<string>();
+
+    static string Fitting(string[] entries, int stage, string prefix)
+    {
+        fitting.Clear();
+        foreach (string entry in entries)
+        {
+            string[] parts = entry.Split('@');
+            if (parts.Length == 2 && ParseOrZero(parts[0]) <= stage)
+                fitting.Add(parts[1]);
+        }
+        if (fitting.Count == 0)
+            return "";
+        return prefix + fitting[Random.Range(0, fitting.Count)];
     }
 
     public IEnumerator LoadingTips()

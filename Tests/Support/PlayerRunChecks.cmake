@@ -14,6 +14,70 @@ function(placeholder_colour k out)
   set(${out} "${r} ${g} ${b}" PARENT_SCOPE)
 endfunction()
 
+# luma(<"r g b"> <out>): 0.299 r + 0.587 g + 0.114 b, in thousandths.
+function(luma colour out)
+  string(REPLACE " " ";" colour "${colour}")
+  list(GET colour 0 r)
+  list(GET colour 1 g)
+  list(GET colour 2 b)
+  math(EXPR value "299 * ${r} + 587 * ${g} + 114 * ${b}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+# contrast_at_least(<"r g b"> <"r g b"> <tenths> <out>): whether the two
+# colours' contrast ratio (L1 + 0.05) / (L2 + 0.05) of their relative
+# luminances, the channels linearised as (c / 255) squared, is at least
+# <tenths> / 10; TRUE or FALSE.
+function(contrast_at_least one two tenths out)
+  foreach(which one two)
+    string(REPLACE " " ";" colour "${${which}}")
+    list(GET colour 0 r)
+    list(GET colour 1 g)
+    list(GET colour 2 b)
+    math(EXPR lum_${which} "2126 * ${r} * ${r} + 7152 * ${g} * ${g} + 722 * ${b} * ${b} + 32512500")
+  endforeach()
+  if(lum_one LESS lum_two)
+    set(swap ${lum_one})
+    set(lum_one ${lum_two})
+    set(lum_two ${swap})
+  endif()
+  math(EXPR lhs "${lum_one} * 10")
+  math(EXPR rhs "${lum_two} * ${tenths}")
+  if(lhs LESS rhs)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# atlas_frame_colour(<atlas table file> <frame> <out>)
+# The placeholder sheet's colour of frame <frame> of the table: its "fill"
+# (snapped to 5-6-5 steps, as the sheet draws it) where the row has one,
+# else placeholder_colour; "r g b".
+function(atlas_frame_colour table k out)
+  file(READ ${table} rows)
+  string(JSON count LENGTH "${rows}" sprite frames)
+  math(EXPR last "${count} - 1")
+  placeholder_colour(${k} colour)
+  foreach(i RANGE ${last})
+    string(JSON row_k GET "${rows}" sprite frames ${i} k)
+    string(JSON fill ERROR_VARIABLE no_fill GET "${rows}" sprite frames ${i} fill)
+    if(row_k EQUAL k AND no_fill STREQUAL "NOTFOUND")
+      set(colour "")
+      set(channels 0 1 2)
+      set(channel_bits 5 6 5)
+      foreach(channel bits IN ZIP_LISTS channels channel_bits)
+        string(JSON c GET "${fill}" ${channel})
+        math(EXPR step "${c} >> (8 - ${bits})")
+        math(EXPR widened "(${step} << (8 - ${bits})) | (${step} >> (2 * ${bits} - 8))")
+        list(APPEND colour ${widened})
+      endforeach()
+      string(REPLACE ";" " " colour "${colour}")
+    endif()
+  endforeach()
+  set(${out} "${colour}" PARENT_SCOPE)
+endfunction()
+
 # placeholder_label_colour(<frame> <out>)
 # The colour of a label's words on frame <frame>: black on a light frame
 # (luma 0.299 r + 0.587 g + 0.114 b of at least 128), white on a dark one; "r g b".

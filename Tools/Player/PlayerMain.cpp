@@ -98,7 +98,8 @@
 // The publisher SDK's bridge takes over the launch when the SDK settings file
 // exists (ZORVA_AMBREL_SETTINGS, or Library/AmbrelSettings.json under the home folder).
 //
-// At the quit the player prints "quit after N frames" and how many frames it presented.
+// At the end of a run (--frames, a script's quit or the closed window) the player prints
+// "quit after N frames", how many frames it presented and the --log-counts line.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
 // or an --audio-out file that could not be written; bad options (and --replay or
 // --launch-push files that cannot be read) exit with 2. Relative output paths
@@ -831,6 +832,30 @@ void PrintLogCounts()
            GetLoggedMessageCount(kLogTypeWarning));
 }
 
+// What a run prints as it ends, once, whatever ends it: --frames, a script's
+// quit or the closed window.
+bool gClosingPrinted = false;
+void PrintClosingLines(int frames)
+{
+    if (gClosingPrinted)
+        return;
+    gClosingPrinted = true;
+    printf("quit after %d frames\n", frames);
+    const GLContext* context = GetShellGLContext();
+    printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
+    PrintWindowPlacement();
+    PrintPixelLines();
+    PrintLogCounts();
+    fflush(stdout);
+}
+
+// A script's quit or the closed window: the frames the driver ticked so far.
+void PlayerEnded()
+{
+    SetPlayerLoopTrace(nullptr);
+    PrintClosingLines(GetFrameTickCount());
+}
+
 // --settle-network: the answers of the frame's requests (and of the requests
 // those answers start) are in before the next frame. A service that accepts
 // and never answers would hold every frame for as long as the connection's
@@ -915,13 +940,7 @@ void AfterFrame(int frame)
         if (InputManager* input = GetInputManager())
         {
             SetPlayerLoopTrace(nullptr);
-            printf("quit after %d frames\n", frame);
-            const GLContext* context = GetShellGLContext();
-            printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
-            PrintWindowPlacement();
-            PrintPixelLines();
-            PrintLogCounts();
-            fflush(stdout);
+            PrintClosingLines(frame);
             if (!OutputsWritten(true))
             {
                 // The clean-up of a quit, with the status that says the run did not do what was asked.
@@ -953,13 +972,7 @@ void PausedTick(int tick)
     ReadPixelsOfFrame(tick);
     if (gOptions.frames <= 0 || tick < gOptions.frames)
         return;
-    printf("quit after %d frames\n", tick);
-    const GLContext* context = GetShellGLContext();
-    printf("frames presented: %d\n", context != nullptr ? context->GetPresentCount() : 0);
-    PrintWindowPlacement();
-    PrintPixelLines();
-    PrintLogCounts();
-    fflush(stdout);
+    PrintClosingLines(tick);
     const bool written = OutputsWritten(true);
     PlayerCleanup(true, true);
     std::exit(written ? 0 : 1);
@@ -1069,6 +1082,7 @@ int main(int argc, char** argv)
     AppController controller(DeleteLastPathNameComponent(dataFolder), dataFolder, gOptions.systemVersion);
     SetPlayerLoopStepObservers(&BeforeFrame, &AfterFrame);
     SetPausedTickObserver(&PausedTick);
+    SetPlayerEndObserver(&PlayerEnded);
     // The publisher SDK starts when its settings file is there.
     if (FileExists(QVSettings::DefaultPath()))
         InstallAmbrelBridge();

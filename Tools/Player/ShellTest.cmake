@@ -255,4 +255,16 @@ foreach(case "NoData|zorva-player: the data folder|NoData/Data\" does not exist"
                         "got ${status}:\n${out}\n${errors}")
   endif()
 endforeach()
+
+# The window closed by a person (a replayed close, with no --frames): the run
+# ends with status 0 and the closing lines that a --frames run prints.
+file(WRITE ${WORK}/close.txt "12 close\n")
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frame-time 0.02 --replay ${WORK}/close.txt
+                        --log-counts
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out MATCHES "quit after 11 frames\nframes presented: [0-9]+\n"
+   OR NOT out MATCHES "logged: [0-9]+ errors, [0-9]+ exceptions, [0-9]+ asserts, [0-9]+ warnings\n")
+  message(FATAL_ERROR "a closed window: expected status 0, \"quit after 11 frames\" and the counts; "
+                      "got ${status}:\n${out}\n${errors}")
+endif()
 remove_temporary_home()

@@ -30,7 +30,9 @@
 //       v1 = 1 - R((y + h) / H), R rounding to thousandths as "rounding" says.
 //     { "k": 0, "size": [w, h], "uv": [u0, v0, u1, v1] }: literal fractions.
 //   Optional "offset": [ox, oy], "scale": [sx, sy], "colour": [r, g, b, a]
-//   (defaults (0, 0), (1, 1), white), "label": the words the placeholder
+//   (defaults (0, 0), (1, 1), white), "fill": [r, g, b] (0 to 255, snapped to
+//   5-6-5 steps; the placeholder sheet's colour for the frame in place of the
+//   one its number picks), "label": the words the placeholder
 //   sheet draws centred in the frame (the button's or caption's text), and
 //   "look": "lock" (a padlock drawn over a button, see-through but for its
 //   shackle and rim), "locked" (the padlock on a dark veil over the whole
@@ -267,6 +269,22 @@ bool ReadSpriteRow(Reader& reader, const json& row, const std::string& where, co
             return reader.Fail(where, "\"label\" has " + std::to_string(characters) + " characters, more than the " +
                                           std::to_string(kLongestAtlasLabel) + " a frame's words may have");
     }
+    if (row.contains("fill"))
+    {
+        const json& fill = row["fill"];
+        if (!fill.is_array() || fill.size() != 3)
+            return reader.Fail(where, "\"fill\" must be three numbers from 0 to 255");
+        // Snapped to the steps of a 5-6-5 colour buffer, as the frames' own colours are.
+        const int bits[3] = {5, 6, 5};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            if (!fill[i].is_number_integer() || fill[i].get<long long>() < 0 || fill[i].get<long long>() > 255)
+                return reader.Fail(where, "\"fill\" must be three numbers from 0 to 255, not " + fill.dump());
+            const int step = static_cast<int>(fill[i].get<long long>()) >> (8 - bits[i]);
+            frame.fill[i] = static_cast<unsigned char>((step << (8 - bits[i])) | (step >> (2 * bits[i] - 8)));
+        }
+        frame.hasFill = true;
+    }
     if (row.contains("look"))
     {
         const json& look = row["look"];
@@ -438,7 +456,7 @@ bool ReadClass(Reader& reader, const json& entry, AtlasClass::Kind kind, const A
         const bool known = kind == AtlasClass::kButton
                                ? reader.KnownKeys(frameJson, {"k", "sprite"}, where)
                                : reader.KnownKeys(frameJson,
-                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "label",
+                                                  {"k", "rect", "size", "uv", "offset", "scale", "colour", "fill", "label",
                                                    "look", "captions"},
                                                   where);
         if (!known)
@@ -819,6 +837,8 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
         {
             unsigned char fill[4];
             AtlasPlaceholderColour(frame.k, fill);
+            if (frame.hasFill)
+                std::memcpy(fill + 1, frame.fill, 3);
             const unsigned char outline[4] = {255, static_cast<unsigned char>(fill[1] / 2),
                                               static_cast<unsigned char>(fill[2] / 2),
                                               static_cast<unsigned char>(fill[3] / 2)};

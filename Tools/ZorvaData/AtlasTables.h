@@ -22,6 +22,10 @@ struct AtlasFrame
     int x = 0, y = 0, w = 0, h = 0;
     // The words the placeholder sheet draws in the frame (none when empty).
     std::string label;
+    // The placeholder sheet's colour for the frame (r, g, b in 5-6-5 steps)
+    // where the table chooses one; otherwise the frame's number picks it.
+    bool hasFill = false;
+    unsigned char fill[3] = {0, 0, 0};
     // How the placeholder sheet draws the frame: kPlain a filled, outlined
     // rectangle; kLock a padlock (the words of a button under it stay
     // readable through its see-through body); kMap land with a grid; kPicture

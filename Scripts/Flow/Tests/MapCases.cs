@@ -277,24 +277,39 @@ namespace GameSelfTest
         [Case]
         static void TipsAndHints()
         {
-            for (int draw = 0; draw < 40; ++draw)
-            {
-                string hint = MenuController.ChooseTip(25, 0);
-                Check.True(hint.StartsWith(GameNames.HintPrefix), "r = 25 gives a hint: " + hint);
-                bool minimumZero = false;
-                foreach (string entry in GameNames.StageHints)
-                    if (entry.StartsWith("0@") && GameNames.HintPrefix + entry.Substring(2) == hint)
-                        minimumZero = true;
-                Check.True(minimumZero, "at stage 0 only hints of minimum 0: " + hint);
-                string tip = MenuController.ChooseTip(26, 0);
-                Check.True(System.Array.IndexOf(GameNames.TipTexts, tip) >= 0, "r = 26 gives a general tip: " + tip);
-            }
-            foreach (string entry in GameNames.StageHints)
+            // Stage 0 offers the gun alone, stage 1 the first units; a tip of a
+            // later first stage never shows before it.
+            foreach (int stage in new[] { 0, 1, 5 })
+                for (int draw = 0; draw < 60; ++draw)
+                {
+                    string hint = MenuController.ChooseTip(25, stage);
+                    Check.True(hint.StartsWith(GameNames.HintPrefix), "r = 25 gives a hint: " + hint);
+                    Check.True(FirstStageOf(GameNames.StageHints, hint.Substring(GameNames.HintPrefix.Length)) <= stage,
+                               "at stage " + stage + " only hints met by then: " + hint);
+                    string tip = MenuController.ChooseTip(26, stage);
+                    Check.True(FirstStageOf(GameNames.TipTexts, tip) <= stage,
+                               "r = 26 gives a general tip met by stage " + stage + ": " + tip);
+                }
+            Check.True(FirstStageOf(GameNames.StageHints, "units fire on their own") == 1, "units come at stage 1");
+            foreach (string[] entries in new[] { GameNames.StageHints, GameNames.TipTexts })
+                foreach (string entry in entries)
+                {
+                    int at = entry.IndexOf('@');
+                    int minimum;
+                    Check.True(at > 0 && int.TryParse(entry.Substring(0, at), out minimum), "a number and @: " + entry);
+                }
+        }
+
+        // The first stage of a tip's text among the entries; 1000 when none has it.
+        static int FirstStageOf(string[] entries, string text)
+        {
+            foreach (string entry in entries)
             {
                 int at = entry.IndexOf('@');
-                int minimum;
-                Check.True(at > 0 && int.TryParse(entry.Substring(0, at), out minimum), "a number and @: " + entry);
+                if (at > 0 && entry.Substring(at + 1) == text)
+                    return int.Parse(entry.Substring(0, at));
             }
+            return 1000;
         }
 
         static void SetStage2Play(PlayerStats stats)

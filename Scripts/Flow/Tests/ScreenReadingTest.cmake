@@ -1,7 +1,8 @@
 # What a person must read on the screens, read in frames of the game (not on
 # the sheets): on the guide, the back, next and previous buttons drawn with
 # their words and the page's picture a panel of its own on the backdrop; on
-# the world map, the region names in their boxes; on the stage panel, the
+# the world map, the region names in their boxes; the credits' skip line; the
+# title screen's picture with its words; on the stage panel, the
 # outlined text's white fill inside its dark outline, the stages not reached
 # dimmed under a padlock. Each point is read by
 # its colour: a label's ink on a stroke near its middle, its backing near its
@@ -14,16 +15,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/PlayerRunChecks.cmake)
 if(NOT IS_DIRECTORY "${DATA}")
   message(FATAL_ERROR "no game data in \"${DATA}\": zorva-player.ScriptsRun makes it")
 endif()
-
-# luma(<"r g b"> <out>): 0.299 r + 0.587 g + 0.114 b, in thousandths.
-function(luma colour out)
-  string(REPLACE " " ";" colour "${colour}")
-  list(GET colour 0 r)
-  list(GET colour 1 g)
-  list(GET colour 2 b)
-  math(EXPR value "299 * ${r} + 587 * ${g} + 114 * ${b}")
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
 
 # play(<name> <level> <frames> <pixels-at> <replay text> <check>...): plays
 # <level> (loaded before frame 2), reads the checks' points at frame <pixels-at>
@@ -129,7 +120,7 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/../GameNames.json names)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../../Framework/FrameworkNames.cs framework)
 string(REGEX MATCH "MapNames = { \"([^\"]+)\"" match "${framework}")
 set(StageZeroScene "${CMAKE_MATCH_1}")
-foreach(name ExtraLevelName ResultsLevelName)
+foreach(name ExtraLevelName ResultsLevelName TitleTextureName)
   string(JSON ${name} GET "${names}" names ${name})
 endforeach()
 # The guide's buttons are frames 2 (previous), 3 (next) and 4 (back) of its
@@ -151,14 +142,25 @@ play(guide ${ExtraLevelName} 130 129 "100 began 0 434 145\n104 ended 0 434 145\n
      "110,219|near|${panel}|the second page's picture" "110,219|not|${frame0}|the picture against the backdrop"
      "96,169|near|${rim}|the picture's rim")
 
-# In one run: the map after the credits are skipped (frame 200), read at
-# frame 230: the M of "Meadows" and the C of "Canyon" on their boxes; then
+# The title screen (main menu, Title), read at frame 149: its one picture, the
+# game's name (its D) and the words to start (the C of "Click"), dark on their
+# pale boxes.
+play(title ${TitleTextureName} 150 149 ""
+     "110,188|dark|-|the name's first letter" "104,188|near|${panel}|the name's box"
+     "153,91|dark|-|the start words' first letter" "150,91|near|${panel}|their box")
+
+# In one run: the credits that roll before the first map, read at frame 170:
+# the line at the foot of the screen that says a click skips them, white (its
+# C) on the dark backdrop; the map after the credits are skipped (frame 200),
+# read at frame 230: the M of "Meadows" and the C of "Canyon" on their boxes; then
 # region 0's stage panel (opened at frame 240), read at frame 279: the l of
 # "Lives lost", white inside its outline, on the panel's backdrop; stage 2,
 # not reached, dimmed under its lock mark (button frame 3 of the panel sheet)
 # with the mark's padlock body (Tools/ZorvaData/AtlasTables.cpp) on it.
 set(lock_body "214 178 49")
 play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160\n240 began 0 89 230\n243 ended 0 89 230\n"
+     "119,19|near|255 255 255|the credits' skip line's first letter|170"
+     "126,19|dark|-|the credits' backdrop inside the C|170"
      "58,203|dark|-|the name Meadows|230" "50,207|near|${panel}|Meadows's box|230"
      "212,188|dark|-|the name Canyon|230" "204,191|near|${panel}|Canyon's box|230"
      "50,208|near|255 255 255|the outlined text's fill" "48,208|dark|-|the outlined text's outline"
@@ -173,7 +175,7 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
 # as they are; the tablet's 4:3 frame (1024 x 768) the same 480 units across
 # at 2.13 pixels a unit, centred, so the corners lie as far inside its edges.
 foreach(k 26 17 24 0 6 21)
-  placeholder_colour(${k} hud${k})
+  atlas_frame_colour(${CMAKE_CURRENT_LIST_DIR}/../../Generated/Atlases/Group145.json ${k} hud${k})
 endforeach()
 # The heat gauge's frame is a border alone (its bar shows inside): read on the
 # border, in the outline's colour, half the frame's own in 5-6-5 steps.

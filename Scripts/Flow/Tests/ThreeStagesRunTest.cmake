@@ -22,6 +22,8 @@
 #   - the heat gauge's bar shows while the gun fires hot and is gone before
 #     it fires and once it has cooled, and a spot's pad shows its colour once
 #     a unit is picked (read at the frames the timeline marks);
+#   - stage 2's bonus drop, never tapped, brings its card when it lands and
+#     is collected by a shot that passes over it;
 #   - no missing object, prefab or library entry, and no refused wave entry.
 # The timeline marks its frames on lines "#@ <what> <frame>...".
 # The frames are played once, with PART=play (the fixture
@@ -35,7 +37,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/PlayerRunChecks.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
 file(READ ${root}/Scripts/Flow/GameNames.json names)
-foreach(name ScreenProbeKey ScreenProbeLogPrefix MapStageChosenLogText ResultsLevelName StageStatPrefix
+foreach(name ScreenProbeKey ScreenProbeLogPrefix MapStageChosenLogText ResultsLevelName StageStatPrefix InfoCardLogText
              StageLivesSuffix StageEscapesSuffix StageEnemiesDownSuffix MoneyLogPrefix
              MissingSceneObjectLogPrefix MissingPrefabLogText BadEntryLogPrefix)
   string(JSON ${name} GET "${names}" names ${name})
@@ -57,7 +59,7 @@ foreach(line ${timeline})
     string(REPLACE " " ";" mark_${mark} "${CMAKE_MATCH_2}")
   endif()
 endforeach()
-foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad)
+foreach(mark frames heat_gauge heat_cold heat_hot heat_cooled corners fallen spot_pad tabs sell_price wave_caption)
   if(NOT DEFINED mark_${mark})
     message(FATAL_ERROR "ThreeStages.replay has no mark \"#@ ${mark}\"")
   endif()
@@ -67,12 +69,23 @@ list(GET mark_fallen 0 fallen_frame)
 list(GET mark_fallen 1 fallen_point)
 list(GET mark_spot_pad 0 pad_frame)
 list(GET mark_spot_pad 1 pad_point)
+list(GET mark_tabs 0 tabs_frame)
+list(GET mark_tabs 1 units_tab_point)
+list(GET mark_tabs 2 weapons_tab_point)
+list(GET mark_sell_price 0 sell_shown_frame)
+list(GET mark_sell_price 1 sell_gone_frame)
+list(GET mark_sell_price 2 sell_point)
+list(GET mark_wave_caption 0 caption_frame)
+list(GET mark_wave_caption 1 caption_ink_point)
+list(GET mark_wave_caption 2 caption_backing_point)
+set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks, and for zorva-player.GameRun
 # the results' medal at frame 2980 and the sound; sets log and, for each frame
 # k, pixels_<k> (the gauge's colour, then the other's).
-set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame})
+set(read_frames ${mark_heat_cold} ${mark_heat_hot} ${mark_heat_cooled} ${fallen_frame} ${pad_frame} ${tabs_frame}
+                ${sell_shown_frame} ${sell_gone_frame} ${caption_frame})
 if(PART STREQUAL "play")
   file(REMOVE_RECURSE ${WORK})
   include(${CMAKE_CURRENT_LIST_DIR}/../../../Tests/Support/TemporaryHome.cmake)
@@ -86,9 +99,10 @@ if(PART STREQUAL "play")
   file(REMOVE_RECURSE $ENV{ZORVA_HOME})
   file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
   list(TRANSFORM read_frames PREPEND "--pixels-at;" OUTPUT_VARIABLE read_options)
+  list(JOIN extra_points ";" extra_pixels)
   execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
                           --random-seed 1 --device-orientation 3 --replay ${replay}
-                          --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point}"
+                          --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point};${extra_pixels}"
                           ${read_options} --pixels 396,195 --pixels-at 2980
                           --audio-out ${WORK}/whole.wav --audio-rate 22050
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -109,7 +123,7 @@ file(READ ${root}/Scripts/Framework/FrameworkNames.cs framework)
 report_library_gaps("${framework}")
 foreach(frame ${read_frames})
   set(pixels_${frame} "")
-  foreach(point ${gauge_point} ${fallen_point} ${pad_point})
+  foreach(point ${gauge_point} ${fallen_point} ${pad_point} ${extra_points})
     if(NOT log MATCHES "pixel ${point} of frame ${frame}: ([0-9]+ [0-9]+ [0-9]+)\n")
       message(FATAL_ERROR "the run read no pixel at ${point} of frame ${frame}")
     endif()
@@ -216,6 +230,28 @@ string(FIND "${stage2}" "${after_upgrade}" upgraded_at)
 if(upgraded_at EQUAL -1)
   message(FATAL_ERROR "no unit is upgraded in stage 2")
 endif()
+
+# Stage 2's bonus drop, which its wave waits for: the replay never taps the
+# crate. When it lands its card is logged (the first drop of this fresh
+# player), and a shot that passes over it collects it before the results.
+string(JSON landed GET "${names}" names DropLandedLogPrefix)
+string(JSON by_shot GET "${names}" names DropCollectedLogTexts 1)
+file(READ ${root}/Scripts/Controller/SequencesPanels.cs panels_source)
+if(NOT panels_source MATCHES "DropCard = ([0-9]+);")
+  message(FATAL_ERROR "SequencesPanels.cs has no DropCard")
+endif()
+set(drop_card "${InfoCardLogText}${CMAKE_MATCH_1}\n")
+math(EXPR stage2_length "${stage_end_2} - ${stage_end_1}")
+string(SUBSTRING "${log}" ${stage_end_1} ${stage2_length} drop_part)
+set(from_drop "")
+foreach(expected "${landed}" "${drop_card}" "${by_shot}")
+  string(FIND "${drop_part}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "stage 2's log lacks \"${expected}\" before its results (after \"${from_drop}\")")
+  endif()
+  string(SUBSTRING "${drop_part}" ${at} -1 drop_part)
+  set(from_drop "${expected}")
+endforeach()
 
 # The money adds up, line after line, over the three stages.
 string(REGEX MATCH "public int UpgradePrice1 = ([0-9]+);" price "${stats_source}")
@@ -396,3 +432,55 @@ foreach(c 0 1 2)
                         "not its colour (${inner})")
   endif()
 endforeach()
+
+# The side panel's tabs with Units chosen: Units in the chosen tab's colour
+# (frame 5 of the HUD sheet), Weapons in the other's (frame 1). The chosen
+# unit's sell price, shown with its pop-up, is gone once Weapons closes the
+# panel (the field there again, as it was before the pop-up).
+set(hud_table ${root}/Scripts/Generated/Atlases/Group145.json)
+atlas_frame_colour(${hud_table} 5 chosen_tab)
+atlas_frame_colour(${hud_table} 1 other_tab)
+list(GET pixels_${tabs_frame} 3 units_tab)
+list(GET pixels_${tabs_frame} 4 weapons_tab)
+foreach(check "units_tab=chosen_tab=the Units tab" "weapons_tab=other_tab=the Weapons tab")
+  string(REPLACE "=" ";" check "${check}")
+  list(GET check 0 seen)
+  list(GET check 1 expected)
+  list(GET check 2 what)
+  if(NOT ${seen} STREQUAL ${expected})
+    message(FATAL_ERROR "with Units chosen (frame ${tabs_frame}) ${what} is ${${seen}}, not ${${expected}}")
+  endif()
+endforeach()
+# The chosen tab is lit (a strong colour), the other pale (near grey).
+function(colour_strength colour out)
+  string(REPLACE " " ";" colour "${colour}")
+  list(SORT colour COMPARE NATURAL)
+  list(GET colour 0 low)
+  list(GET colour 2 high)
+  math(EXPR strength "${high} - ${low}")
+  set(${out} ${strength} PARENT_SCOPE)
+endfunction()
+colour_strength("${units_tab}" chosen_strength)
+colour_strength("${weapons_tab}" other_strength)
+if(chosen_strength LESS 100 OR other_strength GREATER 60)
+  message(FATAL_ERROR "with Units chosen the Units tab (${units_tab}) is not lit and the Weapons tab "
+                      "(${weapons_tab}) not pale")
+endif()
+list(GET pixels_${sell_shown_frame} 5 price_ink)
+list(GET pixels_${sell_gone_frame} 5 after_close)
+luma("${price_ink}" ink_luma)
+luma("${after_close}" field_luma)
+if(ink_luma GREATER_EQUAL 80000 OR field_luma LESS 80000)
+  message(FATAL_ERROR "the sell price at ${sell_point}: ${price_ink} with its pop-up (frame ${sell_shown_frame}), "
+                      "${after_close} once the panel closed (frame ${sell_gone_frame}): it should be gone")
+endif()
+
+# The wave caption at the top: its words (the W of "Wave") against their
+# banner at least 4.5:1.
+list(GET pixels_${caption_frame} 6 caption_ink)
+list(GET pixels_${caption_frame} 7 caption_backing)
+contrast_at_least("${caption_ink}" "${caption_backing}" 45 readable)
+if(NOT readable)
+  message(FATAL_ERROR "the wave caption's words (${caption_ink}) on their banner (${caption_backing}) at frame "
+                      "${caption_frame} contrast less than 4.5:1")
+endif()

@@ -140,6 +140,8 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/0/ofset", json::array({0, 0})), "t.json: SpriteAtlas11 row 0: unknown key \"ofset\""},
         {with("/sprite/frames/1/label", 3), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
         {with("/sprite/frames/1/label", ""), "t.json: SpriteAtlas11 row 1: \"label\" must be a text"},
+        {with("/sprite/frames/1/fill", json::array({1, 2})), "t.json: SpriteAtlas11 row 1: \"fill\" must be three numbers"},
+        {with("/sprite/frames/1/fill", json::array({1, 2, 256})), "t.json: SpriteAtlas11 row 1: \"fill\" must be three numbers from 0 to 255, not"},
         {with("/sprite/frames/1/look", "padlock"), "t.json: SpriteAtlas11 row 1: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\", \"ring\" or \"frame\""},
         {with("/sprite/frames/0/look", 1), "t.json: SpriteAtlas11 row 0: \"look\" must be \"lock\", \"locked\", \"map\", \"picture\", \"ring\" or \"frame\""},
         // Members of the wrong type, named with their file.
@@ -319,6 +321,19 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
     EXPECT_EQ(pixel(15, 7), fill1);
     EXPECT_EQ(pixel(9, 5), fill1);
     EXPECT_EQ(pixel(7, 5), clear);
+
+    // A row's own fill takes the place of the colour its number picks, snapped to 5-6-5 steps.
+    json filled = table;
+    filled["sprite"]["frames"][0]["fill"] = {250, 201, 60};
+    AtlasTable filledRead;
+    ASSERT_TRUE(ReadAtlasTable(filled, "t.json", filledRead, error)) << error;
+    Texture2D* filledTexture = NewTexture();
+    ASSERT_TRUE(FillAtlasPlaceholder(filledRead, *filledTexture, error)) << error;
+    ImageReference filledImage;
+    ASSERT_TRUE(filledTexture->GetImageReference(filledImage, 0, 0));
+    EXPECT_EQ(PixelFromTop(filledImage, 2, 2), std::vector<UInt8>({255, 255, 203, 57}));
+    EXPECT_EQ(PixelFromTop(filledImage, 1, 1), std::vector<UInt8>({255, 127, 101, 28})) << "its outline half of it";
+    EXPECT_EQ(PixelFromTop(filledImage, 9, 5), fill1) << "a row without one keeps its own";
 
     // The same sheet through a described texture.
     char pattern[] = "/tmp/zorva-sheet-XXXXXX";

@@ -61,10 +61,12 @@ namespace EnemySelfTest
             {
                 EntityBase e = Walker(c);
                 Check.True(!e.skin.renderer.enabled && !e.marker.renderer.enabled, "hidden when started");
+                Check.Equal(CharacterLinks.RayPassLayer, e.marker.layer, "a hidden marker stops no ray");
                 e.Update();
                 Check.True(!e.appeared && !e.skin.renderer.enabled, "still hidden after the first update");
                 e.Update();
                 Check.True(e.appeared && e.skin.renderer.enabled && e.marker.renderer.enabled, "shown after the second");
+                Check.Equal(8, e.marker.layer, "the shown marker on layer 8, where touches and shots find it");
                 Check.Equal(1, c.stats.OnFieldCount, "on the field");
                 Check.True(e.pathPosition > 0f, "it walked in the update it appeared");
 
@@ -166,6 +168,7 @@ namespace EnemySelfTest
                 Check.Equal(13, e.state, "a hit to exactly 0 kills");
                 Check.Equal(1, c.stats.WaveDeaths, "the kill is counted");
                 Check.True(!e.marker.renderer.enabled, "the marker goes with the death");
+                Check.Equal(CharacterLinks.RayPassLayer, e.marker.layer, "a fallen figure's marker stops no ray");
                 e.labelTimer = 0.5f;
                 e.stateStep = 1;
                 e.TakeDamage(2f);
@@ -573,8 +576,8 @@ namespace EnemySelfTest
                 Check.Equal(19, label.gameObject.layer, "on layer 19");
                 Check.Near(new Vector3(0.5f, 0.5f, 0.5f), label.gameObject.transform.localScale, 0f, "at half scale");
                 Check.Equal(GameNames.CharacterTag, label.gameObject.tag, "tagged");
-                Check.Equal(8, first.marker.layer, "the marker on layer 8");
-                Check.Near(new Vector3(200f, 200f, 200f), first.marker.transform.localScale, 0f, "marker scale");
+                Check.Equal(CharacterLinks.RayPassLayer, first.marker.layer, "the marker waits hidden off layer 8");
+                Check.Near(EnemyFactory.WalkerBox, first.marker.transform.localScale, 0f, "marker scale: the walker's box");
 
                 PlayerPrefs.SetInt(GameNames.HighDetailKey, 1);
                 EnemyField.Clear(c);
