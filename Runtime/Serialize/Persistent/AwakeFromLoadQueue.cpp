@@ -303,9 +303,9 @@ void AwakeObject(Object& object, int awakeMode)
     object.AwakeAfterLoad(awakeMode);
 }
 
-bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file)
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::function<std::string()>& fileName)
 {
-    if (!AcceptLoadedObject(object, [&] { return file; }))
+    if (!AcceptLoadedObject(object, fileName))
         return false;
     object.AwakeAfterLoad(awakeMode);
     return true;

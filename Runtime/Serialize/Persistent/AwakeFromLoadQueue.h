@@ -83,6 +83,9 @@ private:
 
 // The single-object path: the object's AwakeAfterLoad with the mode.
 void AwakeObject(Object& object, int awakeMode);
-// The same for an object just read from the file: a game object is checked as
+// The same for an object just read from a file: a game object is checked as
 // AwakeSorted checks it; false when it was refused (it no longer exists).
-bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file);
+// fileName() names the file for the log, asked only when something is logged:
+// the name is the persistent manager's, behind the lock the loading thread
+// holds for a whole batch.
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::function<std::string()>& fileName);

@@ -902,7 +902,7 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
         ActiveFileScope active(m_ActiveFiles, fileIndex);
         file->ReadObject(pathID, instanceID, SerializedFile::kReadOnMainThread, true, object, changed);
     }
-    if (object != nullptr && !AwakeLoadedObject(*object, 1, FileIndexToPathName(fileIndex)))
+    if (object != nullptr && !AwakeLoadedObject(*object, 1, [this, fileIndex] { return FileIndexToPathName(fileIndex); }))
         return nullptr;
     return object;
 }
@@ -1234,7 +1234,9 @@ Object* PersistentManager::IntegrateEntry(const ThreadLoadedEntry& entry)
     }
     RegisterInstanceID(entry.object);
     m_IntegrationLock.Unlock();
-    return AwakeLoadedObject(*entry.object, 3, LockedPathName(entry.fileIndex)) ? entry.object : nullptr;
+    const int fileIndex = entry.fileIndex;
+    return AwakeLoadedObject(*entry.object, 3, [this, fileIndex] { return LockedPathName(fileIndex); }) ? entry.object
+                                                                                                         : nullptr;
 }
 
 void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
