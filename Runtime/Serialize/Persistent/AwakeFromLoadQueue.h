@@ -39,11 +39,10 @@ public:
     }
     // The file a game object was read from, for the log.
     typedef std::function<std::string(SInt32 instanceID)> FileOfObject;
-    // The persistent manager's: objects just read from files. First each game
-    // object's component list loses the entries whose object is not of the
-    // class they name, and game objects without a Transform of their own are
-    // refused (logged with their file, destroyed with their own components);
-    // then each group, sorted by ascending instance ID.
+    // The persistent manager's: objects just read from files. First the game
+    // objects and components are checked (LoadedObjectCheck.h: entries that
+    // are not their own dropped, what cannot be used refused); then each
+    // group, sorted by ascending instance ID.
     void AwakeSorted(int awakeMode, const FileOfObject& fileOf = {});
     // Each group in the order of adding.
     void AwakeInOrder(int awakeMode);

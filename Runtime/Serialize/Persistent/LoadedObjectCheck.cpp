@@ -1,0 +1,620 @@
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+using Zorva::Component;
+using Zorva::GameObject;
+
+namespace
+{
+LoadedTransformLinks gLinks = {};
+
+// Loads nest (an awakening or a check resolves what is not loaded yet); the
+// refused objects wait here, out of sight, until the outermost one ends.
+thread_local int tLoadDepth = 0;
+thread_local std::vector<Object*> tRefused;
+
+std::string ClassText(int classID)
+{
+    const std::string& name = ClassIDToName(classID);
+    return name.empty() ? FormatString("class ID %d", classID) : name;
+}
+
+SInt32 OwnerID(Component& component)
+{
+    return component.GetGameObjectPtrInternal().GetInstanceIDNoResolve();
+}
+
+bool HasLinks()
+{
+    return gLinks.fatherID != nullptr;
+}
+
+// The object of an ID outside what is being checked: live, else loaded on
+// demand (and checked as it loads); null for none.
+Object* ObjectOutside(SInt32 instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* live = InstanceIDToObject(instanceID))
+        return live;
+    return LoadPersistentObject(instanceID);
+}
+
+// Out of sight at once: no look-up finds it, and its file entry counts as
+// destroyed, so no load makes it again. Freed when the outermost load ends.
+void Hide(Object& object)
+{
+    const SInt32 instanceID = object.GetInstanceID();
+    if (object.IsPersistent())
+        if (PersistentObjectSource* source = GetPersistentObjectSource())
+            source->UnregisterPersistentObject(instanceID, 1);
+    {
+        ObjectRegistryLock lock;
+        UnregisterInstanceIDNoLock(instanceID);
+    }
+    tRefused.push_back(&object);
+}
+
+// A refused game object and the components that are its own (listed by it
+// and naming it). Components awakened already (loaded on demand by a check)
+// are deactivated and told first.
+void RefuseGameObject(GameObject& gameObject, const std::vector<Component*>& own)
+{
+    const bool wasActive = gameObject.IsActive();
+    gameObject.SetIsActiveFlag(false);
+    for (Component* component : own)
+    {
+        if (wasActive)
+            component->Deactivate(kDeactivateForDestruction);
+        component->WillBeDestroyed();
+    }
+    gameObject.GetComponentContainerInternal().clear();
+    for (Component* component : own)
+        Hide(*component);
+    Hide(gameObject);
+}
+
+// What a component is called in the log: its class and the game object it names.
+std::string ComponentText(Component& component, Object* owner)
+{
+    auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
+    return gameObject != nullptr ? FormatString("The %s of '%s'", component.GetClassName(), gameObject->GetName())
+                                 : FormatString("A %s", component.GetClassName());
+}
+
+// Whether a Transform's children list names the child.
+bool ListsChild(Component& father, SInt32 childID)
+{
+    const size_t count = gLinks.childCount(father);
+    for (size_t i = 0; i < count; ++i)
+        if (gLinks.childID(father, i) == childID)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// A batch: its objects found by their ID without hashing (by position when
+// the IDs lie close together, as a whole file's do; else by a search near
+// where the last one was found), one pass over the game objects, one over the
+// components, two over the Transforms.
+
+class BatchCheck
+{
+public:
+    BatchCheck(const std::vector<LoadedObject>& objects, const std::function<std::string(SInt32)>& fileOf)
+        : m_FileOf(fileOf)
+    {
+        m_Members.reserve(objects.size());
+        for (const LoadedObject& object : objects)
+            m_Members.push_back({object.instanceID, object.classID, object.object});
+        BuildIndex();
+    }
+
+    bool Run()
+    {
+        for (size_t i = 0; i < m_Members.size(); ++i)
+            if (m_Members[i].classID == ClassID_GameObject)
+                CheckList(i);
+        for (size_t i = 0; i < m_Members.size(); ++i)
+            if (m_Members[i].classID != ClassID_GameObject)
+                CheckListed(i);
+        if (HasLinks())
+        {
+            for (size_t i = 0; i < m_Members.size(); ++i)
+                if (IsTransform(i))
+                    CheckChildren(i);
+            for (size_t i = 0; i < m_Members.size(); ++i)
+                if (IsTransform(i))
+                    CheckFather(i);
+            for (size_t i = 0; i < m_Members.size(); ++i)
+                if (IsTransform(i))
+                    RefuseCycleFrom(i);
+        }
+        return Refuse();
+    }
+
+private:
+    static constexpr int kNone = -1;
+    static constexpr int kOutside = -2; // an object of no batch: live, or loaded on demand
+
+    struct Member
+    {
+        SInt32 instanceID;
+        int classID;
+        Object* object;
+        SInt32 listedBy = 0;   // components: the game object whose list names it
+        int transform = kNone; // game objects: their own Transform
+        int father = kNone;    // Transforms: the father's member, when it is of the batch
+        bool refused = false;
+        bool childListed = false; // Transforms: the father's children list names it
+        UInt8 walk = 0;           // the ancestor walk: 1 on the walk under way, 2 done
+    };
+
+    void BuildIndex()
+    {
+        if (m_Members.empty())
+            return;
+        const SInt64 first = m_Members.front().instanceID, last = m_Members.back().instanceID;
+        const SInt64 span = (last - first) / 2 + 1;
+        bool even = true;
+        for (const Member& member : m_Members)
+            even = even && (SInt64(member.instanceID) - first) % 2 == 0;
+        if (!even || span > SInt64(4 * m_Members.size() + 64))
+            return;
+        m_First = SInt32(first);
+        m_Slots.assign(size_t(span), kNone);
+        for (size_t i = 0; i < m_Members.size(); ++i)
+            m_Slots[size_t((SInt64(m_Members[i].instanceID) - first) / 2)] = int(i);
+    }
+
+    // The member of an ID; near: where to look first. kNone when the ID is of no member.
+    int Find(SInt32 instanceID, size_t near) const
+    {
+        if (instanceID == 0 || m_Members.empty())
+            return kNone;
+        if (!m_Slots.empty())
+        {
+            const SInt64 offset = SInt64(instanceID) - m_First;
+            if (offset < 0 || offset % 2 != 0 || size_t(offset / 2) >= m_Slots.size())
+                return kNone;
+            return m_Slots[size_t(offset / 2)];
+        }
+        constexpr size_t kNear = 8;
+        for (size_t k = near; k < m_Members.size() && k <= near + kNear; ++k)
+            if (m_Members[k].instanceID >= instanceID)
+            {
+                if (m_Members[k].instanceID == instanceID)
+                    return int(k);
+                break;
+            }
+        auto found = std::lower_bound(m_Members.begin(), m_Members.end(), instanceID,
+                                      [](const Member& member, SInt32 id) { return member.instanceID < id; });
+        return found != m_Members.end() && found->instanceID == instanceID ? int(found - m_Members.begin()) : kNone;
+    }
+
+    bool IsTransform(size_t i) const { return m_Members[i].classID == ClassID_Transform && !m_Members[i].refused; }
+    Component& ComponentOf(size_t i) const { return *static_cast<Component*>(m_Members[i].object); }
+    std::string FileOf(SInt32 instanceID) const { return m_FileOf ? m_FileOf(instanceID) : std::string(); }
+
+    // A game object's list: entries that do not name its own components once are dropped.
+    void CheckList(size_t i)
+    {
+        Member& member = m_Members[i];
+        auto& gameObject = *static_cast<GameObject*>(member.object);
+        GameObject::Container& list = gameObject.GetComponentContainerInternal();
+        auto drop = [&](size_t k, const std::string& why)
+        {
+            ErrorStringObject(FormatString("The game object '%s' in '%s': its component list %s; the entry is dropped",
+                                           gameObject.GetName(), FileOf(member.instanceID).c_str(), why.c_str()),
+                              member.instanceID);
+            list.erase(list.begin() + ptrdiff_t(k));
+        };
+        for (size_t k = 0; k < list.size();)
+        {
+            const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
+            const int found = Find(componentID, i);
+            Object* object = found != kNone ? m_Members[size_t(found)].object : ObjectOutside(componentID);
+            // A component that failed to load leaves an entry that resolves to nothing, which users expect.
+            if (object == nullptr)
+            {
+                ++k;
+                continue;
+            }
+            auto* component = dynamic_zorva_cast<Component>(object);
+            const int classID = list[k].classID;
+            // An unregistered class ID would be read past its row of the derivation table.
+            if (component == nullptr || ClassIDToName(classID).empty() ||
+                !IsDerivedFromClassID(object->GetClassID(), classID))
+            {
+                drop(k, FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
+                                     ClassText(object->GetClassID()).c_str()));
+                continue;
+            }
+            if (OwnerID(*component) != member.instanceID)
+            {
+                drop(k, FormatString("names a %s that is not its own", component->GetClassName()));
+                continue;
+            }
+            bool twice;
+            if (found != kNone)
+            {
+                twice = m_Members[size_t(found)].listedBy == member.instanceID;
+                m_Members[size_t(found)].listedBy = member.instanceID;
+            }
+            else
+            {
+                twice = false;
+                for (size_t before = 0; before < k; ++before)
+                    twice = twice || list[before].component.GetInstanceIDNoResolve() == componentID;
+                if (!twice)
+                    m_OutsideOwn.emplace_back(i, component);
+            }
+            if (twice)
+            {
+                drop(k, FormatString("names its %s twice", component->GetClassName()));
+                continue;
+            }
+            // As their first use would store them.
+            list[k].component.SetObject(component);
+            component->GetGameObjectPtrInternal().SetObject(&gameObject);
+            if (classID == ClassID_Transform && member.transform == kNone)
+                member.transform = found != kNone ? found : kOutside;
+            ++k;
+        }
+        if (member.transform == kNone)
+            RefuseMember(i, "it has no Transform of its own");
+    }
+
+    // A component is listed by the game object it names.
+    void CheckListed(size_t i)
+    {
+        Member& member = m_Members[i];
+        auto* component = dynamic_zorva_cast<Component>(member.object);
+        if (component == nullptr || member.listedBy != 0)
+            return;
+        const SInt32 ownerID = OwnerID(*component);
+        const int found = Find(ownerID, i);
+        Object* owner = found != kNone ? m_Members[size_t(found)].object : ObjectOutside(ownerID);
+        if (found == kNone)
+            if (auto* gameObject = dynamic_zorva_cast<GameObject>(owner))
+                for (GameObject::ComponentPair& entry : gameObject->GetComponentContainerInternal())
+                    if (entry.component.GetInstanceIDNoResolve() == member.instanceID)
+                    {
+                        member.listedBy = ownerID;
+                        return;
+                    }
+        LogRefusal(i, owner, owner != nullptr ? "the game object it names does not list it"
+                                              : "it names no game object that loads");
+        member.refused = true;
+    }
+
+    // A Transform's children list: entries that do not name a child of its own once are dropped.
+    void CheckChildren(size_t i)
+    {
+        Component& transform = ComponentOf(i);
+        const SInt32 transformID = m_Members[i].instanceID;
+        for (size_t k = 0; k < gLinks.childCount(transform);)
+        {
+            const SInt32 childID = gLinks.childID(transform, k);
+            const int found = Find(childID, i);
+            Object* child = found != kNone ? m_Members[size_t(found)].object : InstanceIDToObject(childID);
+            // An entry of no Transform resolves to nothing, as one that failed to load does.
+            if (child == nullptr || child->GetClassID() != ClassID_Transform)
+            {
+                ++k;
+                continue;
+            }
+            const char* why = nullptr;
+            if (gLinks.fatherID(*static_cast<Component*>(child)) != transformID)
+                why = "names a Transform whose father is another";
+            else if (found != kNone && m_Members[size_t(found)].childListed)
+                why = "names a child twice";
+            else if (found == kNone)
+                for (size_t before = 0; before < k && why == nullptr; ++before)
+                    if (gLinks.childID(transform, before) == childID)
+                        why = "names a child twice";
+            if (why != nullptr)
+            {
+                ErrorStringObject(FormatString("%s in '%s': its children list %s; the entry is dropped",
+                                               ComponentText(transform, OwnerOf(i)).c_str(),
+                                               FileOf(transformID).c_str(), why),
+                                  transformID);
+                gLinks.eraseChild(transform, k);
+                continue;
+            }
+            if (found != kNone)
+                m_Members[size_t(found)].childListed = true;
+            ++k;
+        }
+    }
+
+    // A Transform's father lists it.
+    void CheckFather(size_t i)
+    {
+        Member& member = m_Members[i];
+        const SInt32 fatherID = gLinks.fatherID(ComponentOf(i));
+        const int found = Find(fatherID, i);
+        if (found != kNone)
+        {
+            // A father of another class resolves to nothing: a root.
+            if (m_Members[size_t(found)].classID != ClassID_Transform)
+                return;
+            member.father = found;
+            if (!member.childListed)
+                RefuseMember(i, "its father does not list it as a child");
+            return;
+        }
+        Object* father = ObjectOutside(fatherID);
+        if (father != nullptr && father->GetClassID() == ClassID_Transform &&
+            !ListsChild(*static_cast<Component*>(father), member.instanceID))
+            RefuseMember(i, "its father does not list it as a child");
+    }
+
+    // Walks up from a Transform through the batch's fathers; a walk that comes
+    // back to a Transform on it found a cycle, all of whose Transforms are refused.
+    void RefuseCycleFrom(size_t start)
+    {
+        m_Walk.clear();
+        int at = int(start);
+        while (at != kNone && m_Members[size_t(at)].walk == 0 && !m_Members[size_t(at)].refused)
+        {
+            m_Members[size_t(at)].walk = 1;
+            m_Walk.push_back(at);
+            at = m_Members[size_t(at)].father;
+        }
+        if (at != kNone && m_Members[size_t(at)].walk == 1)
+        {
+            const auto cycle = std::find(m_Walk.begin(), m_Walk.end(), at);
+            for (auto it = cycle; it != m_Walk.end(); ++it)
+                RefuseMember(size_t(*it), "it is its own ancestor");
+        }
+        for (int walked : m_Walk)
+            m_Members[size_t(walked)].walk = 2;
+    }
+
+    Object* OwnerOf(size_t i) const
+    {
+        auto* component = dynamic_zorva_cast<Component>(m_Members[i].object);
+        if (component == nullptr)
+            return nullptr;
+        const int found = Find(OwnerID(*component), i);
+        return found != kNone ? m_Members[size_t(found)].object : InstanceIDToObject(OwnerID(*component));
+    }
+
+    void LogRefusal(size_t i, Object* owner, const char* why)
+    {
+        Member& member = m_Members[i];
+        const std::string what =
+            member.classID == ClassID_GameObject
+                ? FormatString("The game object '%s'", static_cast<GameObject*>(member.object)->GetName())
+                : ComponentText(*static_cast<Component*>(member.object), owner);
+        ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", what.c_str(),
+                                       FileOf(member.instanceID).c_str(), why),
+                          member.instanceID);
+    }
+
+    void RefuseMember(size_t i, const char* why)
+    {
+        if (m_Members[i].refused)
+            return;
+        LogRefusal(i, OwnerOf(i), why);
+        m_Members[i].refused = true;
+    }
+
+    // Game objects whose Transform went follow it; each refused game object
+    // takes its own components. Then every refused object goes out of sight,
+    // and refused children leave their fathers' lists.
+    bool Refuse()
+    {
+        bool any = false;
+        for (size_t i = 0; i < m_Members.size(); ++i)
+        {
+            Member& member = m_Members[i];
+            if (member.classID == ClassID_GameObject && member.transform >= 0 &&
+                m_Members[size_t(member.transform)].refused)
+                RefuseMember(i, "its Transform is not loaded");
+            any = any || member.refused;
+        }
+        if (!any)
+            return false;
+        // Own components: the members each game object listed, and those from outside.
+        std::vector<std::vector<Component*>> own(m_Members.size());
+        for (size_t i = 0; i < m_Members.size(); ++i)
+            if (m_Members[i].listedBy != 0)
+            {
+                const int owner = Find(m_Members[i].listedBy, i);
+                if (owner != kNone && m_Members[size_t(owner)].refused)
+                {
+                    own[size_t(owner)].push_back(&ComponentOf(i));
+                    m_Members[i].refused = true;
+                }
+            }
+        for (const auto& [owner, component] : m_OutsideOwn)
+            if (m_Members[owner].refused)
+                own[owner].push_back(component);
+        if (HasLinks())
+            for (size_t i = 0; i < m_Members.size(); ++i)
+            {
+                const Member& member = m_Members[i];
+                if (member.classID != ClassID_Transform || !member.refused)
+                    continue;
+                const int father = member.father;
+                if (father == kNone || m_Members[size_t(father)].refused)
+                    continue;
+                Component& fatherTransform = ComponentOf(size_t(father));
+                for (size_t k = gLinks.childCount(fatherTransform); k-- > 0;)
+                    if (gLinks.childID(fatherTransform, k) == member.instanceID)
+                        gLinks.eraseChild(fatherTransform, k);
+            }
+        for (size_t i = 0; i < m_Members.size(); ++i)
+            if (m_Members[i].classID == ClassID_GameObject && m_Members[i].refused)
+                RefuseGameObject(*static_cast<GameObject*>(m_Members[i].object), own[i]);
+        for (size_t i = 0; i < m_Members.size(); ++i)
+            if (m_Members[i].classID != ClassID_GameObject && m_Members[i].refused &&
+                InstanceIDToObject(m_Members[i].instanceID) == m_Members[i].object)
+                Hide(*m_Members[i].object);
+        return true;
+    }
+
+    const std::function<std::string(SInt32)>& m_FileOf;
+    std::vector<Member> m_Members;
+    std::vector<int> m_Slots; // by (ID - first ID) / 2, when the IDs lie close together
+    SInt32 m_First = 0;
+    std::vector<int> m_Walk;
+    std::vector<std::pair<size_t, Component*>> m_OutsideOwn; // (game object member, component)
+};
+
+// ---------------------------------------------------------------------------
+// One object alone: what it names is live or loaded on demand (and checked as it loads).
+
+bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
+{
+    GameObject::Container& list = gameObject.GetComponentContainerInternal();
+    const SInt32 gameObjectID = gameObject.GetInstanceID();
+    std::vector<Component*> own;
+    bool ownTransform = false;
+    for (size_t k = 0; k < list.size();)
+    {
+        const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
+        Object* object = ObjectOutside(componentID);
+        if (object == nullptr)
+        {
+            ++k;
+            continue;
+        }
+        auto* component = dynamic_zorva_cast<Component>(object);
+        const int classID = list[k].classID;
+        std::string why;
+        if (component == nullptr || ClassIDToName(classID).empty() ||
+            !IsDerivedFromClassID(object->GetClassID(), classID))
+            why = FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
+                               ClassText(object->GetClassID()).c_str());
+        else if (OwnerID(*component) != gameObjectID)
+            why = FormatString("names a %s that is not its own", component->GetClassName());
+        else if (std::find(own.begin(), own.end(), component) != own.end())
+            why = FormatString("names its %s twice", component->GetClassName());
+        if (!why.empty())
+        {
+            ErrorStringObject(FormatString("The game object '%s' in '%s': its component list %s; the entry is dropped",
+                                           gameObject.GetName(), fileName().c_str(), why.c_str()),
+                              gameObjectID);
+            list.erase(list.begin() + ptrdiff_t(k));
+            continue;
+        }
+        own.push_back(component);
+        ownTransform = ownTransform || classID == ClassID_Transform;
+        ++k;
+    }
+    if (ownTransform)
+        return true;
+    ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: it has no Transform of its own",
+                                   gameObject.GetName(), fileName().c_str()),
+                      gameObjectID);
+    RefuseGameObject(gameObject, own);
+    return false;
+}
+
+// Whether the father chain from a Transform runs into a cycle (Floyd's walk:
+// no memory, and it ends on a cycle that does not pass the Transform itself).
+bool RunsIntoACycle(Component& transform)
+{
+    auto fatherOf = [](Component* of) -> Component*
+    {
+        auto* father = dynamic_zorva_cast<Component>(InstanceIDToObject(gLinks.fatherID(*of)));
+        return father != nullptr && father->GetClassID() == ClassID_Transform ? father : nullptr;
+    };
+    Component* slow = &transform;
+    Component* fast = &transform;
+    while (fast != nullptr)
+    {
+        fast = fatherOf(fast);
+        if (fast == nullptr)
+            return false;
+        fast = fatherOf(fast);
+        slow = fatherOf(slow);
+        if (fast != nullptr && fast == slow)
+            return true;
+    }
+    return false;
+}
+
+bool CheckComponentAlone(Component& component, const std::function<std::string()>& fileName)
+{
+    const SInt32 componentID = component.GetInstanceID();
+    Object* owner = ObjectOutside(OwnerID(component));
+    const char* why = nullptr;
+    auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
+    if (gameObject == nullptr)
+        why = "it names no game object that loads";
+    else
+    {
+        bool listed = false;
+        for (GameObject::ComponentPair& entry : gameObject->GetComponentContainerInternal())
+            listed = listed || entry.component.GetInstanceIDNoResolve() == componentID;
+        if (!listed)
+            why = "the game object it names does not list it";
+    }
+    if (why == nullptr && component.GetClassID() == ClassID_Transform && HasLinks())
+    {
+        Object* father = ObjectOutside(gLinks.fatherID(component));
+        if (father != nullptr && father->GetClassID() == ClassID_Transform &&
+            !ListsChild(*static_cast<Component*>(father), componentID))
+            why = "its father does not list it as a child";
+        else if (RunsIntoACycle(component))
+            why = "it is its own ancestor";
+    }
+    if (why == nullptr)
+        return true;
+    ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", ComponentText(component, owner).c_str(),
+                                   fileName().c_str(), why),
+                      componentID);
+    component.WillBeDestroyed();
+    Hide(component);
+    return false;
+}
+} // namespace
+
+void SetLoadedTransformLinks(const LoadedTransformLinks& links)
+{
+    gLinks = links;
+}
+
+LoadUnderWay::LoadUnderWay()
+{
+    ++tLoadDepth;
+}
+
+LoadUnderWay::~LoadUnderWay()
+{
+    if (--tLoadDepth != 0)
+        return;
+    // Freeing runs no load: nothing joins the list meanwhile.
+    std::vector<Object*> refused;
+    refused.swap(tRefused);
+    for (Object* object : refused)
+        DestroyObject(object);
+}
+
+bool CheckLoadedBatch(const std::vector<LoadedObject>& objects,
+                      const std::function<std::string(SInt32 instanceID)>& fileOf)
+{
+    if (objects.empty())
+        return false;
+    LoadUnderWay load;
+    return BatchCheck(objects, fileOf).Run();
+}
+
+bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileName)
+{
+    LoadUnderWay load;
+    if (auto* gameObject = dynamic_zorva_cast<GameObject>(&object))
+        return CheckGameObjectAlone(*gameObject, fileName);
+    if (auto* component = dynamic_zorva_cast<Component>(&object))
+        return CheckComponentAlone(*component, fileName);
+    return true;
+}
