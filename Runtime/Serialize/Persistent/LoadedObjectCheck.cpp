@@ -341,8 +341,8 @@ private:
         const int found = Find(fatherID, i);
         if (found != kNone)
         {
-            // A father of another class resolves to nothing: a root.
-            if (m_Members[size_t(found)].classID != ClassID_Transform)
+            // A father of another class resolves to nothing, and so does a refused one: a root.
+            if (m_Members[size_t(found)].classID != ClassID_Transform || m_Members[size_t(found)].refused)
                 return;
             member.father = found;
             if (!member.childListed)
