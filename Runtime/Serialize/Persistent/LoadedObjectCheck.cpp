@@ -45,10 +45,19 @@ Object* ObjectOutside(SInt32 instanceID)
     return LoadPersistentObject(instanceID);
 }
 
+// Checks nest (a check loads what an object names, and that is checked in
+// turn): an object may be refused by an inner one while an outer one holds it.
+bool IsHidden(const Object& object)
+{
+    return std::find(tRefused.begin(), tRefused.end(), &object) != tRefused.end();
+}
+
 // Out of sight at once: no look-up finds it, and its file entry counts as
 // destroyed, so no load makes it again. Freed when the outermost load ends.
 void Hide(Object& object)
 {
+    if (IsHidden(object))
+        return;
     const SInt32 instanceID = object.GetInstanceID();
     if (object.IsPersistent())
         if (PersistentObjectSource* source = GetPersistentObjectSource())
@@ -65,10 +74,14 @@ void Hide(Object& object)
 // are deactivated and told first.
 void RefuseGameObject(GameObject& gameObject, const std::vector<Component*>& own)
 {
+    if (IsHidden(gameObject))
+        return;
     const bool wasActive = gameObject.IsActive();
     gameObject.SetIsActiveFlag(false);
     for (Component* component : own)
     {
+        if (IsHidden(*component))
+            continue;
         if (wasActive)
             component->Deactivate(kDeactivateForDestruction);
         component->WillBeDestroyed();
@@ -77,6 +90,21 @@ void RefuseGameObject(GameObject& gameObject, const std::vector<Component*>& own
     for (Component* component : own)
         Hide(*component);
     Hide(gameObject);
+}
+
+// The live components that a game object lists and that name it, each once
+// (nothing is loaded).
+std::vector<Component*> LiveOwnComponents(GameObject& gameObject)
+{
+    std::vector<Component*> own;
+    for (GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+    {
+        auto* component = dynamic_zorva_cast<Component>(InstanceIDToObject(entry.component.GetInstanceIDNoResolve()));
+        if (component != nullptr && OwnerID(*component) == gameObject.GetInstanceID() &&
+            std::find(own.begin(), own.end(), component) == own.end())
+            own.push_back(component);
+    }
+    return own;
 }
 
 // What a component is called in the log: its class and the game object it names.
@@ -219,6 +247,9 @@ private:
             const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
             const int found = Find(componentID, i);
             Object* object = found != kNone ? m_Members[size_t(found)].object : ObjectOutside(componentID);
+            // A component loaded on demand is checked as it loads: that may have dropped its entry.
+            if (found == kNone && (k >= list.size() || list[k].component.GetInstanceIDNoResolve() != componentID))
+                continue;
             // A component that failed to load leaves an entry that resolves to nothing, which users expect.
             if (object == nullptr)
             {
@@ -411,6 +442,10 @@ private:
     // and refused children leave their fathers' lists.
     bool Refuse()
     {
+        // Refused by the check of an object loaded on demand: what follows it goes too.
+        if (!tRefused.empty())
+            for (Member& member : m_Members)
+                member.refused = member.refused || IsHidden(*member.object);
         bool any = false;
         for (size_t i = 0; i < m_Members.size(); ++i)
         {
@@ -482,6 +517,12 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
     {
         const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
         Object* object = ObjectOutside(componentID);
+        // The component's own check, loading it, may have refused it (and
+        // dropped its entry) or, with its Transform, this game object.
+        if (IsHidden(gameObject))
+            return false;
+        if (k >= list.size() || list[k].component.GetInstanceIDNoResolve() != componentID)
+            continue;
         if (object == nullptr)
         {
             ++k;
@@ -519,9 +560,10 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
     return false;
 }
 
-// Whether the father chain from a Transform runs into a cycle (Floyd's walk:
-// no memory, and it ends on a cycle that does not pass the Transform itself).
-bool RunsIntoACycle(Component& transform)
+// Whether a Transform's chain of fathers comes back to it (Floyd's walk: no
+// memory, and it ends on a cycle further up that does not pass the Transform,
+// which that cycle's own checks refuse).
+bool IsItsOwnAncestor(Component& transform)
 {
     auto fatherOf = [](Component* of) -> Component*
     {
@@ -530,23 +572,29 @@ bool RunsIntoACycle(Component& transform)
     };
     Component* slow = &transform;
     Component* fast = &transform;
-    while (fast != nullptr)
+    while (true)
     {
-        fast = fatherOf(fast);
-        if (fast == nullptr)
-            return false;
-        fast = fatherOf(fast);
+        for (int step = 0; step < 2; ++step)
+        {
+            fast = fatherOf(fast);
+            if (fast == nullptr)
+                return false;
+            if (fast == &transform)
+                return true;
+        }
         slow = fatherOf(slow);
-        if (fast != nullptr && fast == slow)
-            return true;
+        if (slow == fast)
+            return false;
     }
-    return false;
 }
 
 bool CheckComponentAlone(Component& component, const std::function<std::string()>& fileName)
 {
     const SInt32 componentID = component.GetInstanceID();
     Object* owner = ObjectOutside(OwnerID(component));
+    // Its game object's check, loading it, may have refused it with the game object.
+    if (IsHidden(component))
+        return false;
     const char* why = nullptr;
     auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
     if (gameObject == nullptr)
@@ -562,10 +610,12 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
     if (why == nullptr && component.GetClassID() == ClassID_Transform && HasLinks())
     {
         Object* father = ObjectOutside(gLinks.fatherID(component));
+        if (IsHidden(component))
+            return false;
         if (father != nullptr && father->GetClassID() == ClassID_Transform &&
             !ListsChild(*static_cast<Component*>(father), componentID))
             why = "its father does not list it as a child";
-        else if (RunsIntoACycle(component))
+        else if (IsItsOwnAncestor(component))
             why = "it is its own ancestor";
     }
     if (why == nullptr)
@@ -575,6 +625,27 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
                       componentID);
     component.WillBeDestroyed();
     Hide(component);
+    // The game object that lists it may be live (loaded on demand by this
+    // check, or checked already): its entry would hand out freed memory, and
+    // without its Transform the game object goes too.
+    if (gameObject != nullptr && !IsHidden(*gameObject))
+    {
+        GameObject::Container& list = gameObject->GetComponentContainerInternal();
+        bool wasTransform = false;
+        for (size_t k = list.size(); k-- > 0;)
+            if (list[k].component.GetInstanceIDNoResolve() == componentID)
+            {
+                wasTransform = wasTransform || component.GetClassID() == ClassID_Transform;
+                list.erase(list.begin() + ptrdiff_t(k));
+            }
+        if (wasTransform)
+        {
+            ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: its Transform is not loaded",
+                                           gameObject->GetName(), fileName().c_str()),
+                              gameObject->GetInstanceID());
+            RefuseGameObject(*gameObject, LiveOwnComponents(*gameObject));
+        }
+    }
     return false;
 }
 } // namespace
