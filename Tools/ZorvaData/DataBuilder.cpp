@@ -909,7 +909,7 @@ bool CheckTransformAncestry(std::vector<FileDescription>& files, const std::map<
             }
             if (at != nullptr && walked[at] == 1)
             {
-                error = "'" + file.name + "', object '" + at->name +
+                error = "'" + atFile->name + "', object '" + at->name +
                         "' (Transform): it is its own ancestor (its chain of m_Father comes back to it)";
                 return false;
             }

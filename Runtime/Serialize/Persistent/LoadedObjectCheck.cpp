@@ -153,8 +153,13 @@ public:
                 CheckListed(i);
         if (HasLinks())
         {
+            // The links of Transforms no game object of the batch listed (read
+            // with the list's check for the others, while the Transform is at hand).
             for (size_t i = 0; i < m_Members.size(); ++i)
-                if (IsTransform(i))
+                if (m_Members[i].classID == ClassID_Transform && !m_Members[i].linksRead)
+                    ReadLinks(i);
+            for (size_t i = 0; i < m_Members.size(); ++i)
+                if (IsTransform(i) && m_Members[i].hasChildren)
                     CheckChildren(i);
             for (size_t i = 0; i < m_Members.size(); ++i)
                 if (IsTransform(i))
@@ -178,7 +183,10 @@ private:
         SInt32 listedBy = 0;   // components: the game object whose list names it
         int transform = kNone; // game objects: their own Transform
         int father = kNone;    // Transforms: the father's member, when it is of the batch
+        SInt32 fatherID = 0;   // Transforms: the word as read
         bool refused = false;
+        bool linksRead = false;   // Transforms: fatherID and hasChildren are set
+        bool hasChildren = false; // Transforms
         bool childListed = false; // Transforms: the father's children list names it
         UInt8 walk = 0;           // the ancestor walk: 1 on the walk under way, 2 done
     };
@@ -223,6 +231,16 @@ private:
         auto found = std::lower_bound(m_Members.begin(), m_Members.end(), instanceID,
                                       [](const Member& member, SInt32 id) { return member.instanceID < id; });
         return found != m_Members.end() && found->instanceID == instanceID ? int(found - m_Members.begin()) : kNone;
+    }
+
+    // A Transform's links as read, so that the later passes do not go back to the object.
+    void ReadLinks(size_t i)
+    {
+        Member& member = m_Members[i];
+        Component& transform = ComponentOf(i);
+        member.fatherID = gLinks.fatherID(transform);
+        member.hasChildren = gLinks.childCount(transform) != 0;
+        member.linksRead = true;
     }
 
     bool IsTransform(size_t i) const { return m_Members[i].classID == ClassID_Transform && !m_Members[i].refused; }
@@ -295,6 +313,8 @@ private:
             component->GetGameObjectPtrInternal().SetObject(&gameObject);
             if (classID == ClassID_Transform && member.transform == kNone)
                 member.transform = found != kNone ? found : kOutside;
+            if (found != kNone && m_Members[size_t(found)].classID == ClassID_Transform && HasLinks())
+                ReadLinks(size_t(found));
             ++k;
         }
         if (member.transform == kNone)
@@ -305,8 +325,10 @@ private:
     void CheckListed(size_t i)
     {
         Member& member = m_Members[i];
+        if (member.listedBy != 0)
+            return;
         auto* component = dynamic_zorva_cast<Component>(member.object);
-        if (component == nullptr || member.listedBy != 0)
+        if (component == nullptr)
             return;
         const SInt32 ownerID = OwnerID(*component);
         const int found = Find(ownerID, i);
@@ -334,14 +356,19 @@ private:
             const SInt32 childID = gLinks.childID(transform, k);
             const int found = Find(childID, i);
             Object* child = found != kNone ? m_Members[size_t(found)].object : InstanceIDToObject(childID);
+            const int childClassID = found != kNone ? m_Members[size_t(found)].classID
+                                     : child != nullptr ? child->GetClassID()
+                                                        : 0;
             // An entry of no Transform resolves to nothing, as one that failed to load does.
-            if (child == nullptr || child->GetClassID() != ClassID_Transform)
+            if (child == nullptr || childClassID != ClassID_Transform)
             {
                 ++k;
                 continue;
             }
+            const SInt32 childFatherID = found != kNone ? m_Members[size_t(found)].fatherID
+                                                        : gLinks.fatherID(*static_cast<Component*>(child));
             const char* why = nullptr;
-            if (gLinks.fatherID(*static_cast<Component*>(child)) != transformID)
+            if (childFatherID != transformID)
                 why = "names a Transform whose father is another";
             else if (found != kNone && m_Members[size_t(found)].childListed)
                 why = "names a child twice";
@@ -368,7 +395,7 @@ private:
     void CheckFather(size_t i)
     {
         Member& member = m_Members[i];
-        const SInt32 fatherID = gLinks.fatherID(ComponentOf(i));
+        const SInt32 fatherID = member.fatherID;
         const int found = Find(fatherID, i);
         if (found != kNone)
         {
