@@ -669,6 +669,7 @@ struct DamagedLevel
     const char* said;              // a message of the load, or null for none
     // Loaded one by one, a cycle is refused where the check first closes it.
     std::optional<std::vector<std::string>> leftOneByOne = std::nullopt;
+    int scriptDataObjects = 0; // left live besides the game objects, loaded one by one (a switch collects them unused)
 };
 
 json& FieldsOf(json& level, const char* name)
@@ -683,6 +684,9 @@ const std::vector<DamagedLevel>& DamagedLevels()
 {
     static const std::vector<DamagedLevel> cases = {
         {"intact", [](json&) {}, {"Kid", "Root"}, nullptr},
+        {"a script's data object beside them belongs to no game object",
+         [](json& l) { l.push_back({{"name", "Data"}, {"class", "MonoBehaviour"}, {"pathID", 7}, {"fields", json::object()}}); },
+         {"Kid", "Root"}, nullptr, std::nullopt, 1},
         {"the skinned renderer's game object lies in a file that does not exist",
          [](json& l) { FieldsOf(l, "KidR")["m_GameObject"] = {{"ref", "#4"}, {"file", "nowhere"}}; },
          {"Kid", "Root"}, "A SkinnedMeshRenderer in 'level2' is not loaded: it names no game object that loads"},
@@ -751,16 +755,19 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
             memcpy(&bytes[at + 4], &to, 4);
     ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
 
+    const int scriptsBefore = Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr);
     LogCapture log;
     if (whole)
         LoadLevel("Broken", false);
     else
     {
-        for (SInt32 pathID = 1; pathID <= 6; ++pathID)
+        for (SInt32 pathID = 1; pathID <= 7; ++pathID)
             PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("level2", pathID)).Resolve();
         m_Persistent->UnloadStream("level2");
     }
     EXPECT_EQ(LiveGameObjectNames(), !whole && c.leftOneByOne ? *c.leftOneByOne : c.left);
+    if (!whole)
+        EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr) - scriptsBefore, c.scriptDataObjects);
     if (c.said != nullptr)
         EXPECT_TRUE(log.Contains(c.said)) << log.ConsoleText();
     else

@@ -29,6 +29,13 @@ SInt32 OwnerID(Component& component)
     return component.GetGameObjectPtrInternal().GetInstanceIDNoResolve();
 }
 
+// A script's data object is a MonoBehaviour that belongs to no game object:
+// its word names none at all (not one that fails to load).
+bool IsScriptDataObject(Component& component, int classID)
+{
+    return OwnerID(component) == 0 && IsDerivedFromClassID(classID, ClassID_MonoBehaviour);
+}
+
 bool HasLinks()
 {
     return gLinks.fatherID != nullptr;
@@ -328,7 +335,7 @@ private:
         if (member.listedBy != 0)
             return;
         auto* component = dynamic_zorva_cast<Component>(member.object);
-        if (component == nullptr)
+        if (component == nullptr || IsScriptDataObject(*component, member.classID))
             return;
         const SInt32 ownerID = OwnerID(*component);
         const int found = Find(ownerID, i);
@@ -618,6 +625,8 @@ bool IsItsOwnAncestor(Component& transform)
 bool CheckComponentAlone(Component& component, const std::function<std::string()>& fileName)
 {
     const SInt32 componentID = component.GetInstanceID();
+    if (IsScriptDataObject(component, component.GetClassID()))
+        return true;
     Object* owner = ObjectOutside(OwnerID(component));
     // Its game object's check, loading it, may have refused it with the game object.
     if (IsHidden(component))

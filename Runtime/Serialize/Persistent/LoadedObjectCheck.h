@@ -3,8 +3,10 @@
 // any of them wakes. They refer to each other through words resolved on first
 // use, and everything that meets them (their own awakening, renderers,
 // cameras, scripts, destruction) takes for granted that the words agree:
-// every component is listed once, by the game object it names; a Transform's
-// father lists it among its children, and no Transform is its own ancestor.
+// every component is listed once, by the game object it names (a script's
+// data object, a MonoBehaviour that names no game object at all, belongs to
+// none); a Transform's father lists it among its children, and no Transform
+// is its own ancestor.
 //
 // What does not agree is mended where dropping an entry is enough (an entry
 // of a component list or of a children list that names what is not its own,
