@@ -767,7 +767,9 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
     }
     EXPECT_EQ(LiveGameObjectNames(), !whole && c.leftOneByOne ? *c.leftOneByOne : c.left);
     if (!whole)
+    {
         EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr) - scriptsBefore, c.scriptDataObjects);
+    }
     if (c.said != nullptr)
         EXPECT_TRUE(log.Contains(c.said)) << log.ConsoleText();
     else

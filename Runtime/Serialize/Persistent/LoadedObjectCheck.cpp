@@ -141,37 +141,60 @@ bool ListsChild(Component& father, SInt32 childID)
 class BatchCheck
 {
 public:
+    // objects: not empty, by ascending ID.
     BatchCheck(const std::vector<LoadedObject>& objects, const std::function<std::string(SInt32)>& fileOf)
         : m_FileOf(fileOf)
     {
+        // By position when the IDs (a whole file's come two apart) leave few gaps.
+        const SInt64 first = objects.front().instanceID;
+        const SInt64 span = (SInt64(objects.back().instanceID) - first) / 2 + 1;
+        bool bySlot = span <= SInt64(4 * objects.size() + 64);
+        if (bySlot)
+            m_Slots.assign(size_t(span), kNone);
         m_Members.reserve(objects.size());
         for (const LoadedObject& object : objects)
+        {
+            const SInt64 offset = SInt64(object.instanceID) - first;
+            if (bySlot && offset % 2 != 0)
+                bySlot = false;
+            if (bySlot)
+                m_Slots[size_t(offset / 2)] = int(m_Members.size());
             m_Members.push_back({object.instanceID, object.classID, object.object});
-        BuildIndex();
+        }
+        if (bySlot)
+            m_First = SInt32(first);
+        else
+            m_Slots.clear();
     }
 
+    // Each pass but the first goes over the few members it concerns: the
+    // members are many, and each pass over them all would read them from far
+    // caches again.
     bool Run()
     {
         for (size_t i = 0; i < m_Members.size(); ++i)
             if (m_Members[i].classID == ClassID_GameObject)
                 CheckList(i);
-        for (size_t i = 0; i < m_Members.size(); ++i)
-            if (m_Members[i].classID != ClassID_GameObject)
+            else if (m_Members[i].listedBy == 0)
+                m_Unlisted.push_back(i); // a game object further on may list it yet
+        for (size_t i : m_Unlisted)
+            if (m_Members[i].listedBy == 0)
                 CheckListed(i);
         if (HasLinks())
         {
             // The links of Transforms no game object of the batch listed (read
             // with the list's check for the others, while the Transform is at hand).
-            for (size_t i = 0; i < m_Members.size(); ++i)
+            for (size_t i : m_Unlisted)
                 if (m_Members[i].classID == ClassID_Transform && !m_Members[i].linksRead)
                     ReadLinks(i);
-            for (size_t i = 0; i < m_Members.size(); ++i)
-                if (IsTransform(i) && m_Members[i].hasChildren)
+            for (size_t i : m_WithChildren)
+                if (IsTransform(i))
                     CheckChildren(i);
-            for (size_t i = 0; i < m_Members.size(); ++i)
+            // Roots need neither: their fathers list nothing, and no cycle passes them.
+            for (size_t i : m_WithFather)
                 if (IsTransform(i))
                     CheckFather(i);
-            for (size_t i = 0; i < m_Members.size(); ++i)
+            for (size_t i : m_WithFather)
                 if (IsTransform(i))
                     RefuseCycleFrom(i);
         }
@@ -197,23 +220,6 @@ private:
         bool childListed = false; // Transforms: the father's children list names it
         UInt8 walk = 0;           // the ancestor walk: 1 on the walk under way, 2 done
     };
-
-    void BuildIndex()
-    {
-        if (m_Members.empty())
-            return;
-        const SInt64 first = m_Members.front().instanceID, last = m_Members.back().instanceID;
-        const SInt64 span = (last - first) / 2 + 1;
-        bool even = true;
-        for (const Member& member : m_Members)
-            even = even && (SInt64(member.instanceID) - first) % 2 == 0;
-        if (!even || span > SInt64(4 * m_Members.size() + 64))
-            return;
-        m_First = SInt32(first);
-        m_Slots.assign(size_t(span), kNone);
-        for (size_t i = 0; i < m_Members.size(); ++i)
-            m_Slots[size_t((SInt64(m_Members[i].instanceID) - first) / 2)] = int(i);
-    }
 
     // The member of an ID; near: where to look first. kNone when the ID is of no member.
     int Find(SInt32 instanceID, size_t near) const
@@ -248,6 +254,10 @@ private:
         member.fatherID = gLinks.fatherID(transform);
         member.hasChildren = gLinks.childCount(transform) != 0;
         member.linksRead = true;
+        if (member.fatherID != 0)
+            m_WithFather.push_back(i);
+        if (member.hasChildren)
+            m_WithChildren.push_back(i);
     }
 
     bool IsTransform(size_t i) const { return m_Members[i].classID == ClassID_Transform && !m_Members[i].refused; }
@@ -320,7 +330,8 @@ private:
             component->GetGameObjectPtrInternal().SetObject(&gameObject);
             if (classID == ClassID_Transform && member.transform == kNone)
                 member.transform = found != kNone ? found : kOutside;
-            if (found != kNone && m_Members[size_t(found)].classID == ClassID_Transform && HasLinks())
+            if (found != kNone && m_Members[size_t(found)].classID == ClassID_Transform && HasLinks() &&
+                !m_Members[size_t(found)].linksRead)
                 ReadLinks(size_t(found));
             ++k;
         }
@@ -351,6 +362,7 @@ private:
         LogRefusal(i, owner, owner != nullptr ? "the game object it names does not list it"
                                               : "it names no game object that loads");
         member.refused = true;
+        m_AnyRefused = true;
     }
 
     // A Transform's children list: entries that do not name a child of its own once are dropped.
@@ -469,6 +481,7 @@ private:
             return;
         LogRefusal(i, OwnerOf(i), why);
         m_Members[i].refused = true;
+        m_AnyRefused = true;
     }
 
     // Game objects whose Transform went follow it; each refused game object
@@ -476,6 +489,8 @@ private:
     // and refused children leave their fathers' lists.
     bool Refuse()
     {
+        if (!m_AnyRefused && tRefused.empty())
+            return false;
         // Refused by the check of an object loaded on demand: what follows it goes too.
         if (!tRefused.empty())
             for (Member& member : m_Members)
@@ -535,6 +550,9 @@ private:
     std::vector<int> m_Slots; // by (ID - first ID) / 2, when the IDs lie close together
     SInt32 m_First = 0;
     std::vector<int> m_Walk;
+    std::vector<size_t> m_Unlisted;                  // components no game object listed in the first pass
+    std::vector<size_t> m_WithFather, m_WithChildren; // Transforms
+    bool m_AnyRefused = false;
     std::vector<std::pair<size_t, Component*>> m_OutsideOwn; // (game object member, component)
 };
 
