@@ -101,30 +101,42 @@ void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
     // objects and every kind of component, in one list by ascending ID.
     auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
     const bool registeredUsable = m_RegisteredUsable && GetInstanceIDEraseCount() == m_EraseCount;
-    std::vector<LoadedObject> objects;
-    size_t count = 0;
-    for (int group : {kComponentGroup, kRigidbodyGroup, kReservedGroup, kScriptGroup})
-        count += m_Groups[group].size();
-    objects.reserve(count);
-    for (int group : {kComponentGroup, kRigidbodyGroup, kReservedGroup, kScriptGroup})
+    static const int kChecked[] = {kComponentGroup, kRigidbodyGroup, kReservedGroup, kScriptGroup};
+    std::vector<Item>* only = nullptr;
+    int nonEmpty = 0;
+    for (int group : kChecked)
     {
         std::vector<Item>& items = m_Groups[group];
         if (items.empty())
             continue;
         if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
             std::sort(items.begin(), items.end(), byInstanceID);
+        only = &items;
+        ++nonEmpty;
+    }
+    if (nonEmpty == 0)
+        return;
+    // Mostly one group (game objects and their components) with every object
+    // registered as listed: checked where it stands.
+    if (nonEmpty == 1 && registeredUsable)
+    {
+        CheckLoadedBatch(only->data(), only->size(), fileOf);
+        return;
+    }
+    std::vector<Item> objects;
+    size_t count = 0;
+    for (int group : kChecked)
+        count += m_Groups[group].size();
+    objects.reserve(count);
+    for (int group : kChecked)
+    {
+        const std::vector<Item>& items = m_Groups[group];
         const size_t before = objects.size();
         for (const Item& item : items)
-        {
-            Object* object = item.registered != nullptr && registeredUsable ? item.registered
-                                                                            : InstanceIDToObject(item.instanceID);
-            if (object != nullptr)
-                objects.push_back({item.instanceID, item.classID, object});
-        }
-        std::inplace_merge(objects.begin(), objects.begin() + ptrdiff_t(before), objects.end(),
-                           [](const LoadedObject& a, const LoadedObject& b) { return a.instanceID < b.instanceID; });
+            objects.push_back({item.instanceID, item.classID, registeredUsable ? item.registered : nullptr});
+        std::inplace_merge(objects.begin(), objects.begin() + ptrdiff_t(before), objects.end(), byInstanceID);
     }
-    CheckLoadedBatch(objects, fileOf);
+    CheckLoadedBatch(objects.data(), objects.size(), fileOf);
 }
 
 void AwakeFromLoadQueue::AwakeSorted(int awakeMode, const FileOfObject& fileOf)

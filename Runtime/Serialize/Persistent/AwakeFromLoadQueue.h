@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Utilities/BaseTypes.h"
 
 class Object;
@@ -48,12 +49,8 @@ public:
     void AwakeInOrder(int awakeMode);
 
 private:
-    struct Item
-    {
-        SInt32 instanceID;
-        SInt32 classID;
-        Object* registered; // null: looked up by ID
-    };
+    // What the load check reads as it stands (no copy of a large batch).
+    typedef LoadedObject Item;
     enum
     {
         kAssetGroup,

@@ -142,24 +142,27 @@ class BatchCheck
 {
 public:
     // objects: not empty, by ascending ID.
-    BatchCheck(const std::vector<LoadedObject>& objects, const std::function<std::string(SInt32)>& fileOf)
+    BatchCheck(const LoadedObject* objects, size_t count, const std::function<std::string(SInt32)>& fileOf)
         : m_FileOf(fileOf)
     {
         // By position when the IDs (a whole file's come two apart) leave few gaps.
-        const SInt64 first = objects.front().instanceID;
-        const SInt64 span = (SInt64(objects.back().instanceID) - first) / 2 + 1;
-        bool bySlot = span <= SInt64(4 * objects.size() + 64);
+        const SInt64 first = objects[0].instanceID;
+        const SInt64 span = (SInt64(objects[count - 1].instanceID) - first) / 2 + 1;
+        bool bySlot = span <= SInt64(4 * count + 64);
         if (bySlot)
             m_Slots.assign(size_t(span), kNone);
-        m_Members.reserve(objects.size());
-        for (const LoadedObject& object : objects)
+        m_Members.reserve(count);
+        for (const LoadedObject* object = objects; object != objects + count; ++object)
         {
-            const SInt64 offset = SInt64(object.instanceID) - first;
+            Object* live = object->registered != nullptr ? object->registered : InstanceIDToObject(object->instanceID);
+            if (live == nullptr)
+                continue;
+            const SInt64 offset = SInt64(object->instanceID) - first;
             if (bySlot && offset % 2 != 0)
                 bySlot = false;
             if (bySlot)
                 m_Slots[size_t(offset / 2)] = int(m_Members.size());
-            m_Members.push_back({object.instanceID, object.classID, object.object});
+            m_Members.push_back({object->instanceID, object->classID, live});
         }
         if (bySlot)
             m_First = SInt32(first);
@@ -293,8 +296,9 @@ private:
             }
             auto* component = dynamic_zorva_cast<Component>(object);
             const int classID = list[k].classID;
-            // An unregistered class ID would be read past its row of the derivation table.
-            if (component == nullptr || ClassIDToName(classID).empty() ||
+            // A class ID past the derivation table's rows would be read in the next
+            // row; one within them that is not registered is derived from by none.
+            if (component == nullptr || UInt32(classID) >= gClassDerivation.stride ||
                 !IsDerivedFromClassID(object->GetClassID(), classID))
             {
                 drop(k, FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
@@ -725,13 +729,13 @@ LoadUnderWay::~LoadUnderWay()
         DestroyObject(object);
 }
 
-bool CheckLoadedBatch(const std::vector<LoadedObject>& objects,
+bool CheckLoadedBatch(const LoadedObject* objects, size_t count,
                       const std::function<std::string(SInt32 instanceID)>& fileOf)
 {
-    if (objects.empty())
+    if (count == 0)
         return false;
     LoadUnderWay load;
-    return BatchCheck(objects, fileOf).Run();
+    return BatchCheck(objects, count, fileOf).Run();
 }
 
 bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileName)

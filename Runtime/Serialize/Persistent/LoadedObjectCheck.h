@@ -55,16 +55,16 @@ public:
 struct LoadedObject
 {
     SInt32 instanceID;
-    int classID;
-    Object* object; // registered under its ID
+    SInt32 classID;
+    Object* registered; // registered under the ID; null: looked up by it
 };
 
 // The game objects and components of one batch, by ascending instance ID,
-// all registered and none awakened. fileOf(instanceID) names an object's
+// none awakened (those that are not live are passed over). fileOf(instanceID) names an object's
 // file for the log; it is asked only when something is logged. Kept entries
 // whose objects are of the batch are left resolved (as their first use would
 // leave them). True when something was refused (its registry entry erased).
-bool CheckLoadedBatch(const std::vector<LoadedObject>& objects,
+bool CheckLoadedBatch(const LoadedObject* objects, size_t count,
                       const std::function<std::string(SInt32 instanceID)>& fileOf);
 
 // One object loaded alone (it and whatever its check loads on demand are
