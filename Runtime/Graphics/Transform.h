@@ -127,6 +127,11 @@ public:
     // To this transform's game object, then depth first to every descendant's.
     void BroadcastMessageAny(const MessageIdentifier& message, const MessageData& data);
 
+    // The words as read, nothing resolved (the load check's view).
+    SInt32 GetFatherIDNoResolve() const { return m_Father.GetInstanceIDNoResolve(); }
+    SInt32 GetChildIDNoResolve(size_t index) const { return m_Children[index].GetInstanceIDNoResolve(); }
+    void EraseChildAt(size_t index) { m_Children.erase(m_Children.begin() + ptrdiff_t(index)); }
+
     void InvalidateMatrixCacheRecursive();
     void SendTransformChanged(int mask);
     int GetScaleClass() const { return m_InternalTransformType; }

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 using Zorva::GameObject;
@@ -44,7 +45,18 @@ void DetachFromParent(GameObject& gameObject)
 // this file is linked in, which is whenever Transforms can exist.
 struct InstallHierarchy
 {
-    InstallHierarchy() { SetGameObjectHierarchy(GameObjectHierarchy{&ChildGameObjects, &DetachFromParent}); }
+    InstallHierarchy()
+    {
+        SetGameObjectHierarchy(GameObjectHierarchy{&ChildGameObjects, &DetachFromParent});
+        // The load check reads and mends the links of the Transforms it is given.
+        SetLoadedTransformLinks(LoadedTransformLinks{
+            [](Zorva::Component& transform) { return static_cast<Transform&>(transform).GetFatherIDNoResolve(); },
+            [](Zorva::Component& transform) { return size_t(static_cast<Transform&>(transform).GetChildCount()); },
+            [](Zorva::Component& transform, size_t index)
+            { return static_cast<Transform&>(transform).GetChildIDNoResolve(index); },
+            [](Zorva::Component& transform, size_t index) { static_cast<Transform&>(transform).EraseChildAt(index); },
+        });
+    }
 } gInstallHierarchy;
 
 // The Transform that the path asks of this game object, or null when its name does not match.

@@ -882,6 +882,44 @@ bool BuildDataFiles(const json& description, const std::string& outFolder, std::
 
 namespace
 {
+// A Transform that is its own ancestor sends every walk up its parents round
+// for ever (the player's culling, the probe): refused before anything is written.
+bool CheckTransformAncestry(std::vector<FileDescription>& files, const std::map<std::string, FileDescription*>& byName,
+                            std::string& error)
+{
+    BuildMapping unused;
+    std::map<const ObjectDescription*, int> walked; // 1 on the walk under way, 2 done
+    for (FileDescription& file : files)
+    {
+        for (const ObjectDescription& start : file.objects)
+        {
+            std::vector<const ObjectDescription*> walk;
+            const ObjectDescription* at = &start;
+            const FileDescription* atFile = &file;
+            while (at != nullptr && at->classID == ClassID_Transform && walked[at] == 0)
+            {
+                walked[at] = 1;
+                walk.push_back(at);
+                const json* father = at->fields.is_object() && at->fields.contains("m_Father") ? &at->fields["m_Father"]
+                                                                                               : nullptr;
+                DescribedReferences fromHere(unused, byName, atFile->name);
+                at = father != nullptr ? fromHere.Find(*father) : nullptr;
+                if (at != nullptr && father->contains("file"))
+                    atFile = byName.at((*father)["file"].get<std::string>());
+            }
+            if (at != nullptr && walked[at] == 1)
+            {
+                error = "'" + atFile->name + "', object '" + at->name +
+                        "' (Transform): it is its own ancestor (its chain of m_Father comes back to it)";
+                return false;
+            }
+            for (const ObjectDescription* done : walk)
+                walked[done] = 2;
+        }
+    }
+    return true;
+}
+
 bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder,
                            const std::vector<std::string>& assemblies, const std::vector<std::string>& skipped,
                            std::string& error)
@@ -920,6 +958,8 @@ bool BuildDataFilesOrThrow(const json& description, const std::string& outFolder
     std::map<std::string, FileDescription*> byName;
     for (FileDescription& file : files)
         byName[file.name] = &file;
+    if (!CheckTransformAncestry(files, byName, error))
+        return false;
 
     BuildMapping mapping;
     for (FileDescription& file : files)

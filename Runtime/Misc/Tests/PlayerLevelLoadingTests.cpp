@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDevice.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GfxDeviceHooks.h"
 #include "Runtime/Misc/KeptObjectList.h"
@@ -601,4 +603,227 @@ TEST_F(PlayerLevelTest, VerticalSyncSetsTheFrameRate)
 {
     SetTargetFrameRate(2000);
     EXPECT_EQ(ComputeTargetFrameRate(), 30); // a 60 Hz screen, every second refresh
+}
+
+namespace
+{
+// A level of two game objects: "Root" (path IDs 1-3: game object, Transform,
+// renderer) and its child "Kid" (4-6), as the table below damages it.
+json FamilyLevel()
+{
+    auto gameObject = [](const char* name, int pathID, const char* transform, const char* renderer, int rendererClass)
+    {
+        return json{{"name", name}, {"class", "GameObject"}, {"pathID", pathID},
+                    {"fields",
+                     {{"m_Name", name},
+                      {"m_IsActive", 1},
+                      {"m_Component",
+                       {{{"first", 4}, {"second", {{"ref", transform}}}},
+                        {{"first", rendererClass}, {"second", {{"ref", renderer}}}}}}}}};
+    };
+    return json::array({
+        gameObject("Root", 1, "RootT", "RootR", 23),
+        {{"name", "RootT"}, {"class", "Transform"}, {"pathID", 2},
+         {"fields", {{"m_GameObject", {{"ref", "Root"}}}, {"m_Children", {{{"ref", "KidT"}}}}}}},
+        {{"name", "RootR"}, {"class", "MeshRenderer"}, {"pathID", 3},
+         {"fields", {{"m_GameObject", {{"ref", "Root"}}}, {"m_Enabled", 1}}}},
+        gameObject("Kid", 4, "KidT", "KidR", 137),
+        {{"name", "KidT"}, {"class", "Transform"}, {"pathID", 5},
+         {"fields", {{"m_GameObject", {{"ref", "Kid"}}}, {"m_Father", {{"ref", "RootT"}}}}}},
+        {{"name", "KidR"}, {"class", "SkinnedMeshRenderer"}, {"pathID", 6},
+         {"fields", {{"m_GameObject", {{"ref", "Kid"}}}, {"m_Enabled", 1}}}},
+    });
+}
+
+// The live game objects of FamilyLevel, by name.
+std::vector<Zorva::GameObject*> LiveFamily()
+{
+    std::vector<Zorva::GameObject*> family;
+    ForEachLiveObject(
+        [&](Object* object)
+        {
+            const std::string name = object->GetName();
+            if (object->GetClassID() == ClassID_GameObject && (name == "Root" || name == "Kid"))
+                family.push_back(static_cast<Zorva::GameObject*>(object));
+        });
+    return family;
+}
+
+std::vector<std::string> LiveGameObjectNames()
+{
+    std::vector<std::string> names;
+    for (Zorva::GameObject* gameObject : LiveFamily())
+        names.push_back(gameObject->GetName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+namespace
+{
+struct DamagedLevel
+{
+    const char* name;
+    std::function<void(json&)> damage;
+    std::vector<std::string> left; // game objects, by name
+    const char* said;              // a message of the load, or null for none
+    // Loaded one by one, a cycle is refused where the check first closes it.
+    std::optional<std::vector<std::string>> leftOneByOne = std::nullopt;
+    int scriptDataObjects = 0; // left live besides the game objects, loaded one by one (a switch collects them unused)
+};
+
+json& FieldsOf(json& level, const char* name)
+{
+    for (json& object : level)
+        if (object["name"] == name)
+            return object["fields"];
+    throw std::runtime_error(name);
+}
+
+const std::vector<DamagedLevel>& DamagedLevels()
+{
+    static const std::vector<DamagedLevel> cases = {
+        {"intact", [](json&) {}, {"Kid", "Root"}, nullptr},
+        {"a script's data object beside them belongs to no game object",
+         [](json& l) { l.push_back({{"name", "Data"}, {"class", "MonoBehaviour"}, {"pathID", 7}, {"fields", json::object()}}); },
+         {"Kid", "Root"}, nullptr, std::nullopt, 1},
+        {"the skinned renderer's game object lies in a file that does not exist",
+         [](json& l) { FieldsOf(l, "KidR")["m_GameObject"] = {{"ref", "#4"}, {"file", "nowhere"}}; },
+         {"Kid", "Root"}, "A SkinnedMeshRenderer in 'level2' is not loaded: it names no game object that loads"},
+        {"a game object lists its renderer twice",
+         [](json& l) { FieldsOf(l, "Root")["m_Component"].push_back({{"first", 23}, {"second", {{"ref", "RootR"}}}}); },
+         {"Kid", "Root"}, "The game object 'Root' in 'level2': its component list names its MeshRenderer twice"},
+        {"a game object lists another's Transform as well",
+         [](json& l) { FieldsOf(l, "Root")["m_Component"].push_back({{"first", 4}, {"second", {{"ref", "KidT"}}}}); },
+         {"Kid", "Root"}, "The game object 'Root' in 'level2': its component list names a Transform that is not its own"},
+        {"a game object lists another's Transform instead of its own",
+         [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["second"] = {{"ref", "KidT"}}; },
+         {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},
+        {"a Transform's father does not list it", [](json& l) { FieldsOf(l, "RootT")["m_Children"] = json::array(); },
+         {"Root"}, "The Transform of 'Kid' in 'level2' is not loaded: its father does not list it as a child"},
+        {"a renderer names another game object",
+         [](json& l) { FieldsOf(l, "KidR")["m_GameObject"] = {{"ref", "Root"}}; },
+         {"Kid", "Root"}, "The SkinnedMeshRenderer of 'Root' in 'level2' is not loaded: the game object it names does not list it"},
+        {"a Transform is its own father",
+         [](json& l)
+         {
+             // The data tool refuses a cycle: path IDs 77 and 78 become RootT's own below.
+             FieldsOf(l, "RootT")["m_Father"] = {{"ref", "#77"}};
+             FieldsOf(l, "RootT")["m_Children"].push_back({{"ref", "#78"}});
+         },
+         {"Kid"}, "The Transform of 'Root' in 'level2' is not loaded: it is its own ancestor"},
+        {"two Transforms are each other's father",
+         [](json& l)
+         {
+             FieldsOf(l, "RootT")["m_Father"] = {{"ref", "#79"}}; // KidT's, below
+             FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT"}}};
+         },
+         {}, "in 'level2' is not loaded: it is its own ancestor", std::vector<std::string>{"Root"}},
+    };
+    return cases;
+}
+
+// A damaged level (by its index in DamagedLevels), loaded whole or object by object.
+class DamagedLevelTest : public PlayerLevelTest, public ::testing::WithParamInterface<std::tuple<size_t, bool>>
+{
+};
+} // namespace
+
+// Game objects, components and Transforms that do not name each other as
+// their lists say. Each level loads (whole, as a level switch reads it, or
+// object by object, as a reference or the data tool's probe asks for them)
+// with what cannot be used refused and named before anything meets it: the
+// game objects left are the ones listed, every live renderer's game object
+// lists it, every Transform's parents end at a root. Each case has a fresh
+// player: a file that is rewritten under an open one would be read as the
+// old one's table says.
+TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefused)
+{
+    const DamagedLevel& c = DamagedLevels()[std::get<0>(GetParam())];
+    const bool whole = std::get<1>(GetParam());
+    SCOPED_TRACE(c.name);
+    json description = GameDescription();
+    json level = FamilyLevel();
+    c.damage(level);
+    description["files"][3]["objects"] = level;
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder + "/built", error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(bytes, m_Folder + "/built/level2"));
+    for (const auto& [from, to] : {std::pair<SInt32, SInt32>{77, 2}, {78, 2}, {79, 5}})
+        for (size_t at : FindWords(bytes, {0, from}))
+            memcpy(&bytes[at + 4], &to, 4);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
+
+    const int scriptsBefore = Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr);
+    LogCapture log;
+    if (whole)
+        LoadLevel("Broken", false);
+    else
+    {
+        for (SInt32 pathID = 1; pathID <= 7; ++pathID)
+            PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("level2", pathID)).Resolve();
+        m_Persistent->UnloadStream("level2");
+    }
+    EXPECT_EQ(LiveGameObjectNames(), !whole && c.leftOneByOne ? *c.leftOneByOne : c.left);
+    if (!whole)
+    {
+        EXPECT_EQ(Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr) - scriptsBefore, c.scriptDataObjects);
+    }
+    if (c.said != nullptr)
+        EXPECT_TRUE(log.Contains(c.said)) << log.ConsoleText();
+    else
+        EXPECT_EQ(log.Contains("in 'level2'"), false) << log.ConsoleText();
+    std::vector<Object*> renderers, transforms;
+    Object::FindAllDerivedObjects(ClassID_Renderer, &renderers);
+    for (Object* renderer : renderers)
+    {
+        Zorva::GameObject* owner = static_cast<Zorva::Component*>(renderer)->GetGameObject();
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->CountComponentsOfClass(ClassID_Renderer), 1);
+        EXPECT_EQ(&static_cast<Renderer*>(renderer)->GetTransform(), owner->QueryComponent<Transform>());
+    }
+    Object::FindAllDerivedObjects(ClassID_Transform, &transforms);
+    for (Object* transform : transforms)
+        EXPECT_LT(static_cast<Transform*>(transform)->GetDepth(), 3);
+    // Gone with the next level (loaded one by one, they are the file's, and kept).
+    LoadLevel("Arena", false);
+    for (Zorva::GameObject* left : LiveFamily())
+        DestroyObjectAndComponents(left, false);
+    EXPECT_TRUE(LiveFamily().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DamagedLevelTest,
+                         ::testing::Combine(::testing::Range(size_t(0), DamagedLevels().size()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info)
+                         {
+                             return "Case" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Whole" : "ObjectByObject");
+                         });
+
+// A component integrated alone before its game object (a level manager's
+// awakening asks for a renderer while the level waits for integration): the
+// game object without its Transform (the file's table gives it class ID 0) is
+// refused, and so is the renderer, before the renderer wakes.
+TEST_F(PlayerLevelTest, AComponentAskedForBeforeItsGameObjectIsRefusedWithIt)
+{
+    json description = GameDescription();
+    description["files"][3]["objects"] = FamilyLevel();
+    std::string error;
+    ASSERT_TRUE(BuildDataFiles(description, m_Folder + "/built", error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(bytes, m_Folder + "/built/level2"));
+    ASSERT_TRUE(SetTableClassID(bytes, 5, 4, 0));
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
+    LogCapture log;
+    ASSERT_EQ(m_Persistent->LoadFileCompletelyThreaded("level2", nullptr, nullptr, -1, false), 0);
+    EXPECT_EQ(PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("level2", 6)).Resolve(),
+              nullptr);
+    m_Persistent->IntegrateAllThreadedObjects();
+    EXPECT_EQ(LiveGameObjectNames(), std::vector<std::string>{"Root"});
+    EXPECT_TRUE(log.Contains("The game object 'Kid' in 'level2' is not loaded: it has no Transform of its own"))
+        << log.ConsoleText();
+    std::vector<Object*> renderers;
+    Object::FindAllDerivedObjects(ClassID_Renderer, &renderers);
+    EXPECT_EQ(renderers.size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -14,133 +15,6 @@ namespace
 constexpr int kReservedClassID = 156;
 // How many items ahead the awakening fetches objects.
 constexpr size_t kPrefetchDistance = 4;
-// How many items ahead the load check fetches component lists (and twice as far, objects).
-constexpr size_t kCheckAhead = 8;
-
-std::string ClassText(int classID)
-{
-    const std::string& name = ClassIDToName(classID);
-    return name.empty() ? FormatString("class ID %d", classID) : name;
-}
-
-// A game object just read from a file, made fit for its users or refused.
-// The list hands each component out as the class its entry names, unchecked:
-// an entry whose object is not a component of that class is dropped (logged).
-// Everything that meets a game object (its own awakening first, then
-// renderers, cameras, scripts) takes its own Transform for granted: without
-// one the game object is refused, logged with its file and destroyed with the
-// components that are its own (what its list names that belongs elsewhere is
-// left alone). A component that failed to load leaves an entry that resolves
-// to nothing, which users expect. False when refused.
-//
-// Almost every game object passes: that is decided first, with nothing
-// logged, changed or allocated; the entries found fit keep the address found
-// (as their first use would store it), so the awakening does not look the
-// components up again. Anything else goes through the full check below.
-// resolve(instanceID) answers what PPtr<Object>::Resolve would.
-template <class Resolver> bool IsLoadedGameObjectFit(Zorva::GameObject& gameObject, const Resolver& resolve)
-{
-    bool ownTransform = false;
-    for (Zorva::GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
-    {
-        Object* object = resolve(entry.component.GetInstanceIDNoResolve());
-        if (object == nullptr)
-            continue;
-        auto* component = dynamic_zorva_cast<Zorva::Component>(object);
-        if (component == nullptr || ClassIDToName(entry.classID).empty() ||
-            !IsDerivedFromClassID(object->GetClassID(), entry.classID))
-            return false;
-        entry.component.SetObject(component);
-        if (entry.classID != ClassID_Transform)
-            continue;
-        // The Transform's reference to its game object, resolved through the
-        // same resolver (the batch's own objects first), and its address
-        // stored as resolving it would.
-        LazyPPtr<Zorva::GameObject>& owner = component->GetGameObjectPtrInternal();
-        const SInt32 ownerID = owner.GetInstanceIDNoResolve();
-        if (!owner.IsResolved() && ownerID == gameObject.GetInstanceID() && resolve(ownerID) == &gameObject)
-            owner.SetObject(&gameObject);
-        if (component->GetGameObject() == &gameObject)
-            ownTransform = true;
-    }
-    return ownTransform;
-}
-
-Object* ResolveObject(SInt32 instanceID)
-{
-    return PPtr<Object>::FromInstanceID(instanceID).Resolve();
-}
-
-// fileName() names the file for the log; it is asked only when something is logged.
-template <class FileName, class Resolver>
-bool AcceptLoadedGameObject(Zorva::GameObject& gameObject, const FileName& fileName, const Resolver& resolve)
-{
-    if (IsLoadedGameObjectFit(gameObject, resolve))
-        return true;
-    const std::string file = fileName();
-    Zorva::GameObject::Container& list = gameObject.GetComponentContainerInternal();
-    std::vector<SInt32> listed;
-    bool ownTransform = false;
-    for (size_t i = 0; i < list.size();)
-    {
-        const SInt32 instanceID = list[i].component.GetInstanceIDNoResolve();
-        listed.push_back(instanceID);
-        Object* object = PPtr<Object>::FromInstanceID(instanceID).Resolve();
-        auto* component = dynamic_zorva_cast<Zorva::Component>(object);
-        const int classID = list[i].classID;
-        // An unregistered class ID would be read past its row of the derivation table.
-        if (object != nullptr && (component == nullptr || ClassIDToName(classID).empty() ||
-                                  !IsDerivedFromClassID(object->GetClassID(), classID)))
-        {
-            ErrorStringObject(FormatString("The game object '%s' in '%s': its component list names %s for an "
-                                           "object of class %s; the entry is dropped",
-                                           gameObject.GetName(), file.c_str(), ClassText(classID).c_str(),
-                                           ClassText(object->GetClassID()).c_str()),
-                              gameObject.GetInstanceID());
-            list.erase(list.begin() + i);
-            continue;
-        }
-        if (classID == ClassID_Transform && component != nullptr && component->GetGameObject() == &gameObject)
-            ownTransform = true;
-        ++i;
-    }
-    if (ownTransform)
-        return true;
-
-    ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: it has no Transform of its own",
-                                   gameObject.GetName(), file.c_str()),
-                      gameObject.GetInstanceID());
-    std::vector<Zorva::Component*> own;
-    for (SInt32 instanceID : listed)
-    {
-        auto* component = dynamic_zorva_cast<Zorva::Component>(InstanceIDToObject(instanceID));
-        if (component != nullptr && component->GetGameObject() == &gameObject &&
-            std::find(own.begin(), own.end(), component) == own.end())
-            own.push_back(component);
-    }
-    // Components loaded on demand by the check were awakened already.
-    const bool wasActive = gameObject.IsActive();
-    gameObject.SetIsActiveFlag(false);
-    for (Zorva::Component* component : own)
-    {
-        if (wasActive)
-            component->Deactivate(kDeactivateForDestruction);
-        component->WillBeDestroyed();
-    }
-    list.clear();
-    for (Zorva::Component* component : own)
-        DestroyObject(component);
-    DestroyObject(&gameObject);
-    return false;
-}
-
-// False when the object is a game object that was refused (and destroyed).
-template <class FileName, class Resolver = decltype(&ResolveObject)>
-bool AcceptLoadedObject(Object& object, const FileName& fileName, const Resolver& resolve = &ResolveObject)
-{
-    auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(&object);
-    return gameObject == nullptr || AcceptLoadedGameObject(*gameObject, fileName, resolve);
-}
 } // namespace
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -223,72 +97,52 @@ void AwakeFromLoadQueue::Awake(int awakeMode, bool sorted)
 void AwakeFromLoadQueue::RefuseUnusableGameObjects(const FileOfObject& fileOf)
 {
     // Before anything wakes: a rigid body or an asset awakened first must not
-    // meet a game object that is then refused. Refusals erase from the
-    // registry: once one did, every object is looked up by its ID.
-    std::vector<Item>& items = m_Groups[kComponentGroup];
+    // meet a game object that is then refused. The check meets the game
+    // objects and every kind of component, in one list by ascending ID.
     auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
-    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
-        std::sort(items.begin(), items.end(), byInstanceID);
-    const std::atomic<UInt64>& eraseCounter = GetInstanceIDEraseCounter();
-    auto registeredUsable = [&]
-    { return m_RegisteredUsable && eraseCounter.load(std::memory_order_acquire) == m_EraseCount; };
-    // A game object's components are mostly of its own batch: found among the
-    // sorted items rather than in the registry's scattered buckets. A file
-    // stores a game object's components right after it, so the few items
-    // after the game object's are tried before the whole list is searched.
-    size_t current = 0;
-    auto resolve = [&](SInt32 instanceID) -> Object*
+    const bool registeredUsable = m_RegisteredUsable && GetInstanceIDEraseCount() == m_EraseCount;
+    static const int kChecked[] = {kComponentGroup, kRigidbodyGroup, kReservedGroup, kScriptGroup};
+    std::vector<Item>* only = nullptr;
+    int nonEmpty = 0;
+    for (int group : kChecked)
     {
-        if (instanceID != 0 && registeredUsable())
-        {
-            constexpr size_t kNear = 8;
-            auto found = items.end();
-            for (size_t k = current; k < items.size() && k <= current + kNear; ++k)
-                if (items[k].instanceID >= instanceID)
-                {
-                    if (items[k].instanceID == instanceID)
-                        found = items.begin() + k;
-                    break;
-                }
-            if (found == items.end())
-                found = std::lower_bound(items.begin(), items.end(), Item{instanceID, 0, nullptr}, byInstanceID);
-            if (found != items.end() && found->instanceID == instanceID && found->registered != nullptr)
-                return found->registered;
-        }
-        return ResolveObject(instanceID);
-    };
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        // Each game object's check reads the object, its component list and
-        // its components, all apart in memory: the objects some items on are
-        // fetched, and the lists of the game objects half as far on, whose
-        // objects were fetched by then (hints only; a game object's list is
-        // read only while no object was destroyed, so it is alive).
-        if (i + 2 * kCheckAhead < items.size())
-            __builtin_prefetch(items[i + 2 * kCheckAhead].registered);
-        if (i + kCheckAhead < items.size())
-        {
-            const Item& ahead = items[i + kCheckAhead];
-            if (ahead.classID == ClassID_GameObject && ahead.registered != nullptr && registeredUsable())
-                __builtin_prefetch(static_cast<Zorva::GameObject*>(ahead.registered)
-                                       ->GetComponentContainerInternal()
-                                       .data());
-        }
-        const Item& item = items[i];
-        if (item.classID != ClassID_GameObject)
+        std::vector<Item>& items = m_Groups[group];
+        if (items.empty())
             continue;
-        Object* object = item.registered != nullptr && registeredUsable()
-                             ? item.registered
-                             : InstanceIDToObject(item.instanceID);
-        current = i;
-        if (object != nullptr)
-            AcceptLoadedObject(
-                *object, [&] { return fileOf ? fileOf(item.instanceID) : std::string(); }, resolve);
+        if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+            std::sort(items.begin(), items.end(), byInstanceID);
+        only = &items;
+        ++nonEmpty;
     }
+    if (nonEmpty == 0)
+        return;
+    // Mostly one group (game objects and their components) with every object
+    // registered as listed: checked where it stands.
+    if (nonEmpty == 1 && registeredUsable)
+    {
+        CheckLoadedBatch(only->data(), only->size(), fileOf);
+        return;
+    }
+    std::vector<Item> objects;
+    size_t count = 0;
+    for (int group : kChecked)
+        count += m_Groups[group].size();
+    objects.reserve(count);
+    for (int group : kChecked)
+    {
+        const std::vector<Item>& items = m_Groups[group];
+        const size_t before = objects.size();
+        for (const Item& item : items)
+            objects.push_back({item.instanceID, item.classID, registeredUsable ? item.registered : nullptr});
+        std::inplace_merge(objects.begin(), objects.begin() + ptrdiff_t(before), objects.end(), byInstanceID);
+    }
+    CheckLoadedBatch(objects.data(), objects.size(), fileOf);
 }
 
 void AwakeFromLoadQueue::AwakeSorted(int awakeMode, const FileOfObject& fileOf)
 {
+    // What is refused stays allocated until the awakening, which may resolve words, is over.
+    LoadUnderWay load;
     RefuseUnusableGameObjects(fileOf);
     Awake(awakeMode, true);
 }
@@ -303,9 +157,10 @@ void AwakeObject(Object& object, int awakeMode)
     object.AwakeAfterLoad(awakeMode);
 }
 
-bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file)
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::function<std::string()>& fileName)
 {
-    if (!AcceptLoadedObject(object, [&] { return file; }))
+    LoadUnderWay load;
+    if (!CheckLoadedObject(object, fileName))
         return false;
     object.AwakeAfterLoad(awakeMode);
     return true;

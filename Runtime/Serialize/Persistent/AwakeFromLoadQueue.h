@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Utilities/BaseTypes.h"
 
 class Object;
@@ -39,22 +40,17 @@ public:
     }
     // The file a game object was read from, for the log.
     typedef std::function<std::string(SInt32 instanceID)> FileOfObject;
-    // The persistent manager's: objects just read from files. First each game
-    // object's component list loses the entries whose object is not of the
-    // class they name, and game objects without a Transform of their own are
-    // refused (logged with their file, destroyed with their own components);
-    // then each group, sorted by ascending instance ID.
+    // The persistent manager's: objects just read from files. First the game
+    // objects and components are checked (LoadedObjectCheck.h: entries that
+    // are not their own dropped, what cannot be used refused); then each
+    // group, sorted by ascending instance ID.
     void AwakeSorted(int awakeMode, const FileOfObject& fileOf = {});
     // Each group in the order of adding.
     void AwakeInOrder(int awakeMode);
 
 private:
-    struct Item
-    {
-        SInt32 instanceID;
-        SInt32 classID;
-        Object* registered; // null: looked up by ID
-    };
+    // What the load check reads as it stands (no copy of a large batch).
+    typedef LoadedObject Item;
     enum
     {
         kAssetGroup,
@@ -83,6 +79,9 @@ private:
 
 // The single-object path: the object's AwakeAfterLoad with the mode.
 void AwakeObject(Object& object, int awakeMode);
-// The same for an object just read from the file: a game object is checked as
+// The same for an object just read from a file: a game object is checked as
 // AwakeSorted checks it; false when it was refused (it no longer exists).
-bool AwakeLoadedObject(Object& object, int awakeMode, const std::string& file);
+// fileName() names the file for the log, asked only when something is logged:
+// the name is the persistent manager's, behind the lock the loading thread
+// holds for a whole batch.
+bool AwakeLoadedObject(Object& object, int awakeMode, const std::function<std::string()>& fileName);

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -875,6 +876,8 @@ int PersistentManager::GetClassIDFromPathAndFileID(const std::string& pathName, 
 
 Object* PersistentManager::LoadObject(SInt32 instanceID)
 {
+    // Refused objects are freed after the lock is given up, when no load is under way.
+    LoadUnderWay load;
     Mutex::AutoLock lock(m_MainLock);
     m_IntegrationLock.Lock();
     if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID))
@@ -902,7 +905,7 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
         ActiveFileScope active(m_ActiveFiles, fileIndex);
         file->ReadObject(pathID, instanceID, SerializedFile::kReadOnMainThread, true, object, changed);
     }
-    if (object != nullptr && !AwakeLoadedObject(*object, 1, FileIndexToPathName(fileIndex)))
+    if (object != nullptr && !AwakeLoadedObject(*object, 1, [this, fileIndex] { return FileIndexToPathName(fileIndex); }))
         return nullptr;
     return object;
 }
@@ -1234,7 +1237,9 @@ Object* PersistentManager::IntegrateEntry(const ThreadLoadedEntry& entry)
     }
     RegisterInstanceID(entry.object);
     m_IntegrationLock.Unlock();
-    return AwakeLoadedObject(*entry.object, 3, LockedPathName(entry.fileIndex)) ? entry.object : nullptr;
+    const int fileIndex = entry.fileIndex;
+    return AwakeLoadedObject(*entry.object, 3, [this, fileIndex] { return LockedPathName(fileIndex); }) ? entry.object
+                                                                                                         : nullptr;
 }
 
 void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
@@ -1247,6 +1252,7 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
         return;
     }
     const double start = GetTimeSinceStartup();
+    LoadUnderWay load;
     while (true)
     {
         ThreadLoadedEntry& first = *m_ThreadLoaded->Front();
@@ -1272,10 +1278,12 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
 
 void PersistentManager::IntegrateAllThreadedObjects()
 {
+    LoadUnderWay load;
     Mutex::AutoLock integration(m_IntegrationLock);
     AwakeFromLoadQueue queue;
-    // The game objects' files, for the refusal of one that cannot be used.
-    std::vector<std::pair<SInt32, int>> gameObjectFiles;
+    // The objects' files, for the log of the load check.
+    std::vector<std::pair<SInt32, int>> objectFiles;
+    bool filesSorted = false;
     {
         ObjectRegistryLock registry;
         const size_t count = m_ThreadLoaded->Size();
@@ -1285,13 +1293,13 @@ void PersistentManager::IntegrateAllThreadedObjects()
         // carries the ID it is listed under and its class, so neither
         // registering nor queueing reads the object itself.
         const UInt64 eraseCount = GetInstanceIDEraseCount();
+        objectFiles.reserve(count);
         m_ThreadLoaded->TakeAll(
-            [&queue, &gameObjectFiles, eraseCount](const ThreadLoadedEntry& entry)
+            [&queue, &objectFiles, eraseCount](const ThreadLoadedEntry& entry)
             {
                 if (entry.object == nullptr)
                     return;
-                if (entry.classID == ClassID_GameObject)
-                    gameObjectFiles.emplace_back(entry.instanceID, entry.fileIndex);
+                objectFiles.emplace_back(entry.instanceID, entry.fileIndex);
                 if (RegisterInstanceIDNoLock(entry.instanceID, entry.object, entry.classID) == entry.object)
                     queue.AddRegistered(*entry.object, entry.instanceID, entry.classID, eraseCount);
                 else
@@ -1301,15 +1309,16 @@ void PersistentManager::IntegrateAllThreadedObjects()
             // while the entries before it are registered.
             [](const ThreadLoadedEntry& entry) { PrefetchInstanceID(entry.instanceID); });
     }
-    // A whole file's objects come in ascending ID order already.
-    if (!std::is_sorted(gameObjectFiles.begin(), gameObjectFiles.end()))
-        std::sort(gameObjectFiles.begin(), gameObjectFiles.end());
     queue.AwakeSorted(3,
                       [&](SInt32 instanceID)
                       {
-                          auto found = std::lower_bound(gameObjectFiles.begin(), gameObjectFiles.end(),
+                          // Sorted when first asked: a whole file's objects come in ascending ID order already.
+                          if (!filesSorted && !std::is_sorted(objectFiles.begin(), objectFiles.end()))
+                              std::sort(objectFiles.begin(), objectFiles.end());
+                          filesSorted = true;
+                          auto found = std::lower_bound(objectFiles.begin(), objectFiles.end(),
                                                         std::make_pair(instanceID, INT_MIN));
-                          return found != gameObjectFiles.end() && found->first == instanceID
+                          return found != objectFiles.end() && found->first == instanceID
                                      ? LockedPathName(found->second)
                                      : std::string();
                       });

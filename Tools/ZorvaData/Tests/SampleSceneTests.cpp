@@ -69,3 +69,29 @@ TEST_F(SampleSceneTest, BuildsLoadsAndDumpsBackToTheSameBytes)
     ASSERT_TRUE(ReadWholeFile(second, m_Folder + "/again/SmallScene"));
     EXPECT_EQ(first, second);
 }
+
+// A Transform that is its own ancestor would send every walk up its parents
+// round for ever: the build refuses it, naming it, and writes nothing.
+TEST_F(SampleSceneTest, ATransformThatIsItsOwnAncestorIsNotBuilt)
+{
+    const struct
+    {
+        const char* name;
+        const char* playersFather; // the player's Transform is a root in the sample
+        const char* named;
+    } cases[] = {
+        {"its own father", "playerTransform", "playerTransform"},
+        {"each other's father", "weaponTransform", "playerTransform"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        json description = m_Description;
+        description["files"][0]["objects"][2]["fields"]["m_Father"] = {{"ref", c.playersFather}};
+        std::string error;
+        EXPECT_FALSE(BuildDataFiles(description, m_Folder, error));
+        EXPECT_EQ(error, std::string("'SmallScene', object '") + c.named +
+                             "' (Transform): it is its own ancestor (its chain of m_Father comes back to it)");
+        EXPECT_FALSE(FileExists(m_Folder + "/SmallScene"));
+    }
+}

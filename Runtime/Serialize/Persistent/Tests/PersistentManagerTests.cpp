@@ -4,6 +4,10 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <atomic>
+#include <chrono>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
@@ -288,6 +292,80 @@ TEST_F(PersistentManagerTest, ThreadLoadedObjectsIntegrateOnlyWhenAllowedAndComp
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->m_Int, 5);
     EXPECT_EQ(other->m_AwakeMode, 3);
+}
+
+namespace
+{
+// Counts how often a file is named: naming takes the main lock, which the
+// loading thread holds for the whole of a batch.
+class NameCountingManager : public PathNamePersistentManager
+{
+public:
+    using PathNamePersistentManager::PathNamePersistentManager;
+    std::string FileIndexToPathName(int fileIndex) override
+    {
+        ++names;
+        return PathNamePersistentManager::FileIndexToPathName(fileIndex);
+    }
+    std::atomic<int> names{0};
+};
+} // namespace
+
+// An object that is loaded or integrated without a word to the log needs no
+// file name. The budgeted integration goes on while another thread (the
+// loader, in the middle of a batch) holds the main lock: were it to wait for
+// the lock, the holder would give it up only when its long wait ran out.
+TEST_F(PersistentManagerTest, LoadsAndIntegrationsThatLogNothingNameNoFileNorWaitForTheLoader)
+{
+    m_Manager.reset();
+    auto* manager = new NameCountingManager(2);
+    m_Manager.reset(manager);
+    auto scratch = Scratch<TestFieldsObject>();
+    const std::string path = WriteAssets("named.assets", {{1, scratch.get()}, {2, scratch.get()}, {3, scratch.get()}});
+    scratch.reset();
+    const SInt32 opening = manager->GetInstanceIDFromPathAndFileID(path, 1);
+    const SInt32 onDemand = manager->GetInstanceIDFromPathAndFileID(path, 2);
+    const SInt32 threaded = manager->GetInstanceIDFromPathAndFileID(path, 3);
+    ASSERT_NE(manager->LoadObject(opening), nullptr); // opening the file names it
+    manager->names = 0;
+
+    ASSERT_NE(manager->LoadObject(onDemand), nullptr);
+    EXPECT_EQ(manager->names, 0) << "on-demand load";
+
+    manager->LoadObjectsThreaded(&threaded, 1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, integrated = false, waitRanOut = false;
+    std::thread holder(
+        [&]
+        {
+            manager->Lock();
+            std::unique_lock<std::mutex> lock(mutex);
+            held = true;
+            changed.notify_all();
+            waitRanOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return integrated; });
+            lock.unlock();
+            manager->Unlock();
+        });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    std::thread loader([manager] { manager->AllowIntegrationAndWait(); });
+    while (manager->HasThreadedObjectsToIntegrate())
+        manager->IntegrateThreadedObjects(0.002f);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        integrated = true;
+    }
+    changed.notify_all();
+    holder.join();
+    loader.join();
+    EXPECT_FALSE(waitRanOut) << "the integration waited for the lock the loader held";
+    EXPECT_EQ(manager->names, 0) << "budgeted integration";
+    auto* object = dynamic_zorva_cast<TestFieldsObject>(InstanceIDToObject(threaded));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->m_AwakeMode, 3);
 }
 
 TEST_F(PersistentManagerTest, DestroyingAPersistentObjectMarksItsEntryAndKeepsTheFileOpen)
