@@ -15,13 +15,18 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 
+namespace Zorva
+{
+struct NamedActiveLists
+{
+    List<GameObject> tagged;
+    List<GameObject> untagged;
+};
+} // namespace Zorva
+
 namespace
 {
-struct NameLists
-{
-    List<Zorva::GameObject> tagged;
-    List<Zorva::GameObject> untagged;
-};
+typedef Zorva::NamedActiveLists NameLists;
 typedef std::unordered_map<std::string, NameLists> NameIndex;
 typedef std::unordered_map<UInt16, List<Zorva::GameObject>> TagIndex;
 
@@ -38,6 +43,7 @@ TagIndex& ActiveTagLists()
     return index;
 }
 
+bool gNameIndexMade = false;
 UInt64 gActiveOrder = 0;
 UInt64 gActiveSearchVisits = 0;
 } // namespace
@@ -126,7 +132,8 @@ void Component::SendMessage(const MessageIdentifier& message, const MessageData&
 
 GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     : EditorExtension(allocator, mode), m_Layer(0), m_Tag(0), m_IsActive(false), m_IsDestroying(false),
-      m_SupportedMessages(0), m_ActiveGONode(this), m_TagNode(this), m_NameNode(this), m_ActiveOrder(0)
+      m_SupportedMessages(0), m_ActiveGONode(this), m_TagNode(this), m_NameNode(this), m_ActiveOrder(0),
+      m_NameLists(nullptr)
 {
 }
 
@@ -390,7 +397,10 @@ void GameObject::UnlinkIndexes()
 // place in the active lists, so its name's list must agree.
 void GameObject::LinkName()
 {
+    if (!gNameIndexMade)
+        return;
     NameLists& lists = ActiveNameLists()[m_Name];
+    m_NameLists = &lists;
     List<GameObject>& list = m_Tag != 0 ? lists.tagged : lists.untagged;
     ListNode<GameObject>* before = list.end();
     while (before->GetPrev() != list.end() && before->GetPrev()->GetData()->m_ActiveOrder > m_ActiveOrder)
@@ -404,10 +414,27 @@ void GameObject::UnlinkName()
     if (!m_NameNode.IsInList())
         return;
     m_NameNode.RemoveFromList();
+    NameLists* lists = m_NameLists;
+    m_NameLists = nullptr;
+    if (lists->tagged.empty() && lists->untagged.empty())
+        ActiveNameLists().erase(m_Name);
+}
+
+// In the order of the active lists, as LinkName keeps it after.
+void GameObject::MakeNameIndex()
+{
+    if (gNameIndexMade)
+        return;
+    gNameIndexMade = true;
     NameIndex& index = ActiveNameLists();
-    NameIndex::iterator entry = index.find(m_Name);
-    if (entry != index.end() && entry->second.tagged.empty() && entry->second.untagged.empty())
-        index.erase(entry);
+    for (List<GameObject>* active : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()})
+        for (ListNode<GameObject>* node = active->front(); node != active->end(); node = node->GetNext())
+        {
+            GameObject& gameObject = *node->GetData();
+            NameLists& lists = index[gameObject.m_Name];
+            gameObject.m_NameLists = &lists;
+            (gameObject.m_Tag != 0 ? lists.tagged : lists.untagged).PushBack(gameObject.m_NameNode);
+        }
 }
 
 void GameObject::SendMessageToComponents(const MessageIdentifier& message, const MessageData& data)
@@ -478,11 +505,17 @@ Component* ProduceComponent(GameObject& gameObject, int classID, MonoScript* scr
 
 const List<GameObject>* ActiveGameObjectsNamed(const std::string& name, bool tagged)
 {
+    GameObject::MakeNameIndex();
     NameIndex& index = ActiveNameLists();
     NameIndex::const_iterator entry = index.find(name);
     if (entry == index.end())
         return nullptr;
     return tagged ? &entry->second.tagged : &entry->second.untagged;
+}
+
+bool IsActiveNameIndexMade()
+{
+    return gNameIndexMade;
 }
 
 UInt64 ActiveSearchVisits()

@@ -218,10 +218,18 @@ private:
     ListNode<GameObject> m_NameNode;
     UInt64 m_ActiveOrder;
 
+    // Where its name's lists are while it is in one of them.
+    struct NamedActiveLists* m_NameLists;
+
     void LinkIndexes();
     void UnlinkIndexes();
     void LinkName();
     void UnlinkName();
+
+public:
+    // The look-up by name is made at the first search by name and kept from
+    // then on: a level switch that never searches by name pays nothing for it.
+    static void MakeNameIndex();
 };
 } // namespace Zorva
 
@@ -241,6 +249,8 @@ const List<Zorva::GameObject>* ActiveGameObjectsNamed(const std::string& name, b
 // Game objects that the searches over active game objects have looked at
 // since start-up: what a search costs, counted.
 UInt64 ActiveSearchVisits();
+// Whether a search by name has made the look-up by name yet.
+bool IsActiveNameIndexMade();
 void CountActiveSearchVisit();
 // The first active game object with the tag; tag 0 finds nothing.
 Zorva::GameObject* FindActiveGameObjectWithTag(UInt16 tag);

@@ -293,6 +293,32 @@ TEST_F(TransformTest, SearchesByNameAndTagVisitOnlyWhatTheyCanFind)
     EXPECT_LE(many, 3u);
 }
 
+// A level switch activates and deactivates every object of two levels: until
+// something searches by name, none of them is filed by its name. The first
+// search files every active object in the active lists' order, and from then
+// on activations and renames are filed as they happen.
+using ActiveNameIndexTest = TransformTest;
+TEST_F(ActiveNameIndexTest, MadeAtTheFirstSearchByNameInTheActiveListsOrder)
+{
+    if (IsActiveNameIndexMade())
+        GTEST_SKIP() << "an earlier test of this process searched by name";
+    std::vector<Transform*> twins;
+    for (int i = 0; i < 200; ++i)
+        twins.push_back(&NewTransform(("Level" + std::to_string(i % 7)).c_str()));
+    twins[5]->GetGameObject()->SetTag(3); // tagged ones come first
+    EXPECT_EQ(FindActiveGameObjectWithTag(3), twins[5]->GetGameObject());
+    EXPECT_FALSE(IsActiveNameIndexMade());
+
+    EXPECT_EQ(GameObject::Find("Level5"), twins[5]);
+    EXPECT_TRUE(IsActiveNameIndexMade());
+    EXPECT_EQ(GameObject::Find("Level1"), twins[1]);
+    twins[1]->GetGameObject()->SetName("Renamed");
+    EXPECT_EQ(GameObject::Find("Level1"), twins[8]);
+    EXPECT_EQ(GameObject::Find("Renamed"), twins[1]);
+    Transform& late = NewTransform("Late");
+    EXPECT_EQ(GameObject::Find("Late"), &late);
+}
+
 TEST_F(TransformTest, CheckConsistencyRepairsLoadedTransforms)
 {
     Transform& parent = NewTransform("Parent");
