@@ -452,6 +452,65 @@ TEST_F(PhysicsKitTest, AStepAmongStaticActorsThatStayPutRecomputesNoneOfTheirBox
     EXPECT_EQ(few, 1u); // the falling body's
 }
 
+// A static collider placed once and left there, as a long wave's waiting
+// figures are, leaves the list of moved ones that every step and every ray
+// walk, and is found where it stands; a few (one by one) and many (in one
+// batch, many of them on one spot) alike.
+TEST_F(PhysicsKitTest, MovedStaticActorsThatStayPutLeaveTheListThatEveryStepWalks)
+{
+    using internal::Broadphase;
+    struct Case
+    {
+        int count;
+        bool oneSpot;
+    };
+    for (const Case& c : {Case{10, false}, Case{500, false}, Case{3000, true}})
+    {
+        SCOPED_TRACE(c.count);
+        const Broadphase& broadphase = m_Scene->impl()->broadphase;
+        auto spot = [&](int i) { return c.oneSpot ? Vec3{5, 2, 5} : Vec3{float(i % 100), 2, float(i / 100)}; };
+        std::vector<Actor*> crowd;
+        for (int i = 0; i < c.count; ++i)
+        {
+            crowd.push_back(Static(Box(0.2f, 0.2f, 0.2f), At(0, -30, 0)));
+            crowd.back()->setGlobalPosition(spot(i));
+        }
+        Step(1);
+        EXPECT_EQ(broadphase.MovedStaticCount(), size_t(c.count));
+        Step(int(Broadphase::kStepsToSettle));
+        EXPECT_EQ(broadphase.MovedStaticCount(), 0u);
+        EXPECT_LE(broadphase.StaticTreeDepth(), 2 * 12 + 2) << "a tree, not a chain";
+        for (int i : {0, c.count / 2, c.count - 1})
+        {
+            RaycastHit hit;
+            const Vec3 at = spot(i);
+            EXPECT_NE(m_Scene->raycastClosestShape(Ray{{at.x, 10, at.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+            EXPECT_NEAR(hit.worldImpact.y, 2.2f, 1e-4f);
+        }
+
+        // One of them moves on: it alone is walked again, and found only where it went.
+        Actor* walker = crowd[c.count - 1];
+        walker->setGlobalPosition(Vec3{-20, 2, -20});
+        Step(1);
+        EXPECT_EQ(broadphase.MovedStaticCount(), 1u);
+        RaycastHit hit;
+        EXPECT_NE(m_Scene->raycastClosestShape(Ray{{-20, 10, -20}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+        if (!c.oneSpot)
+        {
+            const Vec3 left = spot(c.count - 1);
+            EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{left.x, 10, left.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100),
+                      nullptr);
+        }
+
+        for (Actor* actor : crowd)
+            m_Scene->releaseActor(*actor);
+        Step(1);
+        EXPECT_EQ(broadphase.MovedStaticCount(), 0u);
+        EXPECT_EQ(broadphase.StaticTreeDepth(), 0);
+        EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{5, 10, 5}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+    }
+}
+
 TEST_F(PhysicsKitTest, StaticActorsMovedTogetherAreNeverPairedWithEachOther)
 {
     Static(Box(20, 0.5f, 20), At(0, -0.5f, 0));
