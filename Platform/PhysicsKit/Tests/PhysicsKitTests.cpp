@@ -1,7 +1,10 @@
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -508,6 +511,51 @@ TEST_F(PhysicsKitTest, MovedStaticActorsThatStayPutLeaveTheListThatEveryStepWalk
         EXPECT_EQ(broadphase.MovedStaticCount(), 0u);
         EXPECT_EQ(broadphase.StaticTreeDepth(), 0);
         EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{5, 10, 5}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+    }
+}
+
+// Releasing a long wave's colliders one by one, from the front, from the back
+// or every other one first, moves each slot of the scene's list a bounded
+// number of times; the others stay in the order they were made.
+TEST_F(PhysicsKitTest, ReleasingManyActorsOneByOnePassesOverEachSlotABoundedNumberOfTimes)
+{
+    constexpr int kCount = 4000;
+    for (int order = 0; order < 3; ++order)
+    {
+        SCOPED_TRACE(order);
+        std::vector<Actor*> crowd;
+        std::map<const Actor*, int> made;
+        for (int i = 0; i < kCount; ++i)
+        {
+            crowd.push_back(Static(Box(0.1f, 0.1f, 0.1f), At(float(i % 100), 0, float(i / 100))));
+            made[crowd.back()] = i;
+        }
+        std::vector<Actor*> releases;
+        if (order == 0)
+            releases = crowd;
+        else if (order == 1)
+            releases.assign(crowd.rbegin(), crowd.rend());
+        else
+        {
+            for (int i = 0; i < kCount; i += 2)
+                releases.push_back(crowd[i]);
+            for (int i = 1; i < kCount; i += 2)
+                releases.push_back(crowd[i]);
+        }
+        const uint64_t before = m_Scene->getActorSlotsMoved();
+        for (size_t i = 0; i < releases.size(); ++i)
+        {
+            if (i == releases.size() / 2)
+            {
+                std::vector<Actor*> left(releases.begin() + long(i), releases.end());
+                std::sort(left.begin(), left.end(), [&](Actor* a, Actor* b) { return made[a] < made[b]; });
+                EXPECT_EQ(m_Scene->getActors(), left) << "the others in the order they were made";
+                EXPECT_EQ(m_Scene->getNbActors(), int(left.size()));
+            }
+            m_Scene->releaseActor(*releases[i]);
+        }
+        EXPECT_EQ(m_Scene->getNbActors(), 0);
+        EXPECT_LE(m_Scene->getActorSlotsMoved() - before, uint64_t(4 * kCount));
     }
 }
 
