@@ -1201,7 +1201,15 @@ Scene::~Scene()
     while (!m_Joints.empty())
         releaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
-        releaseActor(*m_Actors.back());
+    {
+        if (m_Actors.back() == nullptr)
+        {
+            m_Actors.pop_back();
+            --m_ReleasedActorSlots;
+        }
+        else
+            releaseActor(*m_Actors.back());
+    }
 }
 
 void Scene::setGravity(const Vec3& gravity)
@@ -1273,6 +1281,7 @@ Actor* Scene::createActor(const ActorDesc& desc)
     if (desc.body == nullptr && desc.shapes.size() != 1)
         return nullptr;
     Actor* actor = new Actor(*this, desc);
+    m_ActorSlots[actor] = m_Actors.size();
     m_Actors.push_back(actor);
     if (actor->isDynamic())
         m_Impl->world.dynamicActors.push_back(actor);
@@ -1282,10 +1291,26 @@ Actor* Scene::createActor(const ActorDesc& desc)
 
 void Scene::releaseActor(Actor& actor)
 {
-    auto it = std::find(m_Actors.begin(), m_Actors.end(), &actor);
-    if (it == m_Actors.end())
+    auto slot = m_ActorSlots.find(&actor);
+    if (slot == m_ActorSlots.end())
         return;
-    m_Actors.erase(it);
+    m_Actors[slot->second] = nullptr;
+    m_ActorSlots.erase(slot);
+    ++m_ReleasedActorSlots;
+    if (m_ReleasedActorSlots > 16 && m_ReleasedActorSlots * 2 > m_Actors.size())
+    {
+        size_t kept = 0;
+        for (Actor* live : m_Actors)
+        {
+            ++m_ActorSlotsMoved;
+            if (live == nullptr)
+                continue;
+            m_ActorSlots[live] = kept;
+            m_Actors[kept++] = live;
+        }
+        m_Actors.resize(kept);
+        m_ReleasedActorSlots = 0;
+    }
     if (actor.isDynamic())
     {
         std::vector<Actor*>& bodies = m_Impl->world.dynamicActors;
@@ -1311,11 +1336,21 @@ void Scene::releaseActor(Actor& actor)
     delete &actor;
 }
 
+std::vector<Actor*> Scene::getActors() const
+{
+    std::vector<Actor*> actors;
+    actors.reserve(m_Actors.size() - m_ReleasedActorSlots);
+    for (Actor* actor : m_Actors)
+        if (actor != nullptr)
+            actors.push_back(actor);
+    return actors;
+}
+
 int Scene::getNbStaticShapes() const
 {
     int count = 0;
     for (const Actor* actor : m_Actors)
-        if (!actor->isDynamic())
+        if (actor != nullptr && !actor->isDynamic())
             count += int(actor->getShapes().size());
     return count;
 }
@@ -1325,7 +1360,7 @@ void Scene::ApplySleepThresholds()
     const float linear = std::sqrt(std::max(0.0f, m_SDK->getParameter(kParamSleepLinearVelocitySquared)));
     const float angular = std::sqrt(std::max(0.0f, m_SDK->getParameter(kParamSleepAngularVelocitySquared)));
     for (Actor* actor : m_Actors)
-        if (actor->isDynamic())
+        if (actor != nullptr && actor->isDynamic())
             actor->impl()->body->setSleepingThresholds(linear, angular);
 }
 
@@ -1333,7 +1368,8 @@ void Scene::ApplySleepThresholds()
 void Scene::ApplyContinuousCollision()
 {
     for (Actor* actor : m_Actors)
-        ApplyContinuousCollision(*actor);
+        if (actor != nullptr)
+            ApplyContinuousCollision(*actor);
 }
 
 // An actor's own settings depend on nothing else: a new or reshaped actor
@@ -1395,7 +1431,7 @@ bool Scene::ClipRay(const Ray& ray, float& maxDistance)
         m_SDK->reportError("Raycast: the maximum distance must be above zero and the ray finite.", __LINE__);
         return false;
     }
-    if (m_Actors.empty())
+    if (getNbActors() == 0)
         return false;
     btVector3 lo, hi;
     m_Impl->broadphase.getBroadphaseAabb(lo, hi);

@@ -16,6 +16,7 @@
 //   flagged as trigger takes part in no collision response and no mass.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class btDefaultCollisionConfiguration;
@@ -724,7 +725,7 @@ public:
 
     Actor* createActor(const ActorDesc& desc);
     void releaseActor(Actor& actor);
-    int getNbActors() const { return int(m_Actors.size()); }
+    int getNbActors() const { return int(m_Actors.size() - m_ReleasedActorSlots); }
     int getNbStaticShapes() const;
     // Null when the descriptor is not valid or its actors are not this scene's.
     Joint* createJoint(const RevoluteJointDesc& desc);
@@ -737,7 +738,11 @@ public:
     UserTriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
     UserContactReport* getUserContactReport() const { return m_ContactReport; }
     UserNotify* getUserNotify() const { return m_Notify; }
-    const std::vector<Actor*>& getActors() const { return m_Actors; }
+    // In the order they were made.
+    std::vector<Actor*> getActors() const;
+    // Slots of released actors passed over since the scene was made: a
+    // release costs a look-up, not a walk of the list.
+    uint64_t getActorSlotsMoved() const { return m_ActorSlotsMoved; }
 
     // One step of exactly elapsed seconds (0: collision detection only).
     void simulate(float elapsed);
@@ -779,7 +784,14 @@ private:
     void ReportContacts(float elapsed);
     void ForgetShape(const Shape& shape);
     SDK* m_SDK;
+    bool HasActor(const Actor* actor) const { return m_ActorSlots.count(actor) != 0; }
+    // In the order they were made; a released actor leaves a null slot until
+    // the list is compacted (when half of it is empty), so that releasing a
+    // long wave's thousands one by one moves each slot a bounded number of times.
     std::vector<Actor*> m_Actors;
+    std::unordered_map<const Actor*, size_t> m_ActorSlots;
+    size_t m_ReleasedActorSlots = 0;
+    uint64_t m_ActorSlotsMoved = 0;
     std::vector<Joint*> m_Joints;
     UserTriggerReport* m_TriggerReport = nullptr;
     UserContactReport* m_ContactReport = nullptr;

@@ -1,5 +1,7 @@
 // The kit's broadphase: Bullet's tree broadphase with static actors' proxies
 // kept apart (PhysicsKitInternal.h says why).
+#include <algorithm>
+
 #include <LinearMath/btAabbUtil2.h>
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
@@ -42,6 +44,41 @@ LeafVisitor<Visit> Visitor(Visit visit)
 bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 {
     return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
+}
+
+btDbvtNode* NewNode()
+{
+    auto* node = static_cast<btDbvtNode*>(btAlignedAlloc(sizeof(btDbvtNode), 16));
+    *node = btDbvtNode();
+    return node;
+}
+
+// A balanced tree over the leaves, split at the median along the longest axis
+// of their centres (halves where they all share one centre). Its nodes are
+// made as the tree makes its own, so that the tree frees them alike.
+btDbvtNode* BuildBalanced(btDbvtNode** first, btDbvtNode** last, btDbvtNode* parent)
+{
+    if (last - first == 1)
+    {
+        (*first)->parent = parent;
+        return *first;
+    }
+    btVector3 lo = (*first)->volume.Center(), hi = lo;
+    for (btDbvtNode** leaf = first; leaf != last; ++leaf)
+    {
+        lo.setMin((*leaf)->volume.Center());
+        hi.setMax((*leaf)->volume.Center());
+    }
+    const int axis = (hi - lo).maxAxis();
+    btDbvtNode** middle = first + (last - first) / 2;
+    std::nth_element(first, middle, last, [axis](const btDbvtNode* a, const btDbvtNode* b)
+                     { return a->volume.Center()[axis] < b->volume.Center()[axis]; });
+    btDbvtNode* node = NewNode();
+    node->parent = parent;
+    node->childs[0] = BuildBalanced(first, middle, node);
+    node->childs[1] = BuildBalanced(middle, last, node);
+    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    return node;
 }
 } // namespace
 
@@ -91,23 +128,22 @@ void Broadphase::ToMovedList(btDbvtProxy* proxy)
 {
     const btDbvtVolume volume = proxy->leaf->volume;
     m_statics.remove(proxy->leaf);
-    auto* node = static_cast<btDbvtNode*>(btAlignedAlloc(sizeof(btDbvtNode), 16));
-    *node = btDbvtNode();
+    btDbvtNode* node = NewNode();
     node->volume = volume;
     node->data = proxy;
     proxy->leaf = node;
     proxy->stage = kMovedStaticStage;
-    m_movedIndex[proxy] = m_moved.size();
+    m_movedIndex[proxy] = MovedEntry{m_moved.size(), m_steps};
     m_moved.push_back(proxy);
     GrowMovedBounds(volume);
 }
 
 void Broadphase::RemoveFromMovedList(btDbvtProxy* proxy)
 {
-    const std::size_t index = m_movedIndex[proxy];
+    const std::size_t index = m_movedIndex[proxy].index;
     btDbvtProxy* last = m_moved.back();
     m_moved[index] = last;
-    m_movedIndex[last] = index;
+    m_movedIndex[last].index = index;
     m_moved.pop_back();
     m_movedIndex.erase(proxy);
     btAlignedFree(proxy->leaf);
@@ -180,6 +216,8 @@ void Broadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, 
         return;
     if (proxy->stage == kStaticStage)
         ToMovedList(proxy);
+    else
+        m_movedIndex[proxy].lastChange = m_steps;
     btDbvtVolume& moved = proxy->leaf->volume;
     if (Intersect(moved, box))
     {
@@ -226,6 +264,52 @@ void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, bt
             callback.process(proxy);
 }
 
+// Proxies whose volumes stayed put go back into the tree with the volume they
+// have: their pairs stand as they are, since nothing of their box changed.
+void Broadphase::SettleMovedStatics()
+{
+    std::vector<btDbvtNode*> settled;
+    for (btDbvtProxy* proxy : m_moved)
+        if (m_steps - m_movedIndex[proxy].lastChange >= kStepsToSettle)
+            settled.push_back(proxy->leaf);
+    if (settled.empty())
+        return;
+    for (btDbvtNode*& node : settled)
+    {
+        auto* proxy = static_cast<btDbvtProxy*>(node->data);
+        const btDbvtVolume volume = node->volume;
+        RemoveFromMovedList(proxy);
+        proxy->stage = kStaticStage;
+        if (settled.size() < kSettledRebuild)
+        {
+            proxy->leaf = m_statics.insert(volume, proxy);
+            continue;
+        }
+        // Kept as a leaf of the subtree built below.
+        btDbvtNode* leaf = NewNode();
+        leaf->volume = volume;
+        leaf->data = proxy;
+        proxy->leaf = leaf;
+        node = leaf;
+    }
+    if (settled.size() < kSettledRebuild)
+        return;
+    btDbvtNode* subtree = BuildBalanced(settled.data(), settled.data() + settled.size(), nullptr);
+    if (m_statics.m_root == nullptr)
+        m_statics.m_root = subtree;
+    else
+    {
+        btDbvtNode* root = NewNode();
+        root->childs[0] = m_statics.m_root;
+        root->childs[1] = subtree;
+        Merge(root->childs[0]->volume, subtree->volume, root->volume);
+        m_statics.m_root->parent = root;
+        subtree->parent = root;
+        m_statics.m_root = root;
+    }
+    m_statics.m_leaves += int(settled.size());
+}
+
 // The moved list's part is a box that holds every volume it had since the
 // last step: rays clipped to it are never too short.
 void Broadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
@@ -253,6 +337,8 @@ void Broadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    ++m_steps;
+    SettleMovedStatics();
     m_statics.optimizeIncremental(1 + (m_statics.m_leaves * m_dupdates) / 100);
     // The moved list's bounds shrink back to what its volumes hold now.
     m_movedBoundsValid = false;

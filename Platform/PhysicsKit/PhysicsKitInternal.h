@@ -1,6 +1,7 @@
 #pragma once
 // The Bullet side of the kit's objects, shared by the kit's sources only.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -50,7 +51,9 @@ struct OverlapFilter : btOverlapFilterCallback
 // did in a plain list, which nothing walks for pairs among themselves. A
 // static proxy is paired only with the base's moving and resting sets, and a
 // proxy of those sets with the static tree and list too. Ray and box queries
-// see all of them.
+// see all of them. Every step and every ray walks the list, so a proxy whose
+// volume stayed as it was for a few steps (a collider placed once, as a long
+// wave's waiting figures are) goes back into the tree.
 struct Broadphase : btDbvtBroadphase
 {
     ~Broadphase() override;
@@ -69,6 +72,17 @@ struct Broadphase : btDbvtBroadphase
     // The stages of static actors' proxies: none of the base's stage lists.
     static constexpr int kStaticStage = STAGECOUNT + 1;
     static constexpr int kMovedStaticStage = STAGECOUNT + 2;
+    // Steps a moved static proxy's volume stays put before it is filed in the tree again.
+    static constexpr uint64_t kStepsToSettle = 4;
+    // Returned together, this many rebuild the tree rather than join it one by
+    // one: many boxes at one spot would chain a tree grown one leaf at a time.
+    static constexpr std::size_t kSettledRebuild = 64;
+
+    // Static proxies in the moved list: what a step and every ray walk.
+    std::size_t MovedStaticCount() const { return m_moved.size(); }
+    // The longest path from the static tree's root to a leaf: what a query
+    // that reaches one leaf walks.
+    int StaticTreeDepth() const { return m_statics.m_root != nullptr ? btDbvt::maxdepth(m_statics.m_root) : 0; }
 
 private:
     void PairWithSets(btDbvtProxy* proxy);
@@ -77,11 +91,18 @@ private:
     void ToMovedList(btDbvtProxy* proxy);
     void RemoveFromMovedList(btDbvtProxy* proxy);
     void GrowMovedBounds(const btDbvtVolume& volume);
+    void SettleMovedStatics();
     btDbvt m_statics;
     // Moved static proxies; each keeps a node of its own, in no tree, whose
     // volume (its box, fattened along its move) the base's pair clean-up reads.
     std::vector<btDbvtProxy*> m_moved;
-    std::unordered_map<const btDbvtProxy*, std::size_t> m_movedIndex;
+    struct MovedEntry
+    {
+        std::size_t index;
+        uint64_t lastChange; // the step count when its volume last changed
+    };
+    std::unordered_map<const btDbvtProxy*, MovedEntry> m_movedIndex;
+    uint64_t m_steps = 0;
     btDbvtVolume m_movedBounds = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
     bool m_movedBoundsValid = false;
     btAlignedObjectArray<const btDbvtNode*> m_staticRayStack;

@@ -196,8 +196,7 @@ void Actor::UpdateJointFrames()
 
 Joint* Scene::createJoint(const RevoluteJointDesc& desc)
 {
-    if (!desc.isValid() || std::find(m_Actors.begin(), m_Actors.end(), desc.actor[0]) == m_Actors.end() ||
-        (desc.actor[1] != nullptr && std::find(m_Actors.begin(), m_Actors.end(), desc.actor[1]) == m_Actors.end()))
+    if (!desc.isValid() || !HasActor(desc.actor[0]) || (desc.actor[1] != nullptr && !HasActor(desc.actor[1])))
     {
         m_SDK->reportError("Joint: the descriptor is not valid.", __LINE__);
         return nullptr;

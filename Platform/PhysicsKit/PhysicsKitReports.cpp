@@ -73,9 +73,10 @@ void Scene::ReportTriggers()
         return;
     std::vector<const Shape*> triggers;
     for (Actor* actor : m_Actors)
-        for (Shape* shape : actor->getShapes())
-            if (shape->isTrigger())
-                triggers.push_back(shape);
+        if (actor != nullptr)
+            for (Shape* shape : actor->getShapes())
+                if (shape->isTrigger())
+                    triggers.push_back(shape);
     if (triggers.empty() && previous.empty())
         return;
 

@@ -27,7 +27,7 @@ NotificationManager::NotificationManager(BaseAllocator* allocator, ObjectCreatio
     }
 }
 
-NotificationManager::ObserverSet* NotificationManager::FindSet(const MessageIdentifier& message)
+NotificationManager::Observers* NotificationManager::FindSet(const MessageIdentifier& message)
 {
     const int number = message.notificationID;
     return number >= 0 && static_cast<size_t>(number) < m_Observers.size() ? &m_Observers[number] : nullptr;
@@ -36,15 +36,17 @@ NotificationManager::ObserverSet* NotificationManager::FindSet(const MessageIden
 void NotificationManager::AddObserver(const MessageIdentifier& message, NotificationCallback* callback,
                                       void* userData, Object* observed)
 {
-    if (ObserverSet* set = FindSet(message))
-        set->emplace(observed ? observed->GetInstanceID() : 0, Observer{userData, callback});
+    if (Observers* observers = FindSet(message))
+        observers->byUserData[userData].push_back(
+            observers->set.emplace(observed ? observed->GetInstanceID() : 0, Observer{userData, callback}));
 }
 
 void NotificationManager::PostNotification(const MessageIdentifier& message, Object* observed)
 {
-    ObserverSet* set = FindSet(message);
-    if (set == nullptr)
+    Observers* observers = FindSet(message);
+    if (observers == nullptr)
         return;
+    ObserverSet* set = &observers->set;
     const SInt32 instanceID = observed ? observed->GetInstanceID() : 0;
     auto found = set->lower_bound(instanceID); // the first registered for that object
     if (found != set->end() && found->first == instanceID && found->second.callback != nullptr)
@@ -53,21 +55,17 @@ void NotificationManager::PostNotification(const MessageIdentifier& message, Obj
 
 bool NotificationManager::RemoveObserver(const MessageIdentifier& message, void* userData)
 {
-    ObserverSet* set = FindSet(message);
-    if (set == nullptr)
+    Observers* observers = FindSet(message);
+    if (observers == nullptr)
         return false;
-    bool removed = false;
-    for (auto it = set->begin(); it != set->end();)
-    {
-        if (it->second.userData == userData)
-        {
-            it = set->erase(it);
-            removed = true;
-        }
-        else
-            ++it;
-    }
-    return removed;
+    auto records = observers->byUserData.find(userData);
+    if (records == observers->byUserData.end())
+        return false;
+    for (ObserverSet::iterator record : records->second)
+        observers->set.erase(record);
+    m_RecordsVisitedByRemovals += records->second.size();
+    observers->byUserData.erase(records);
+    return true;
 }
 
 NotificationManager* GetNotificationManager()

@@ -1,7 +1,10 @@
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -450,6 +453,110 @@ TEST_F(PhysicsKitTest, AStepAmongStaticActorsThatStayPutRecomputesNoneOfTheirBox
     const uint64_t few = boxUpdatesOfAStepAmong(50);
     EXPECT_EQ(boxUpdatesOfAStepAmong(5000), few);
     EXPECT_EQ(few, 1u); // the falling body's
+}
+
+// A static collider placed once and left there, as a long wave's waiting
+// figures are, leaves the list of moved ones that every step and every ray
+// walk, and is found where it stands; a few (one by one) and many (in one
+// batch, many of them on one spot) alike.
+TEST_F(PhysicsKitTest, MovedStaticActorsThatStayPutLeaveTheListThatEveryStepWalks)
+{
+    using internal::Broadphase;
+    struct Case
+    {
+        int count;
+        bool oneSpot;
+    };
+    for (const Case& c : {Case{10, false}, Case{500, false}, Case{3000, true}})
+    {
+        SCOPED_TRACE(c.count);
+        const Broadphase& broadphase = m_Scene->impl()->broadphase;
+        auto spot = [&](int i) { return c.oneSpot ? Vec3{5, 2, 5} : Vec3{float(i % 100), 2, float(i / 100)}; };
+        std::vector<Actor*> crowd;
+        for (int i = 0; i < c.count; ++i)
+        {
+            crowd.push_back(Static(Box(0.2f, 0.2f, 0.2f), At(0, -30, 0)));
+            crowd.back()->setGlobalPosition(spot(i));
+        }
+        Step(1);
+        EXPECT_EQ(broadphase.MovedStaticCount(), size_t(c.count));
+        Step(int(Broadphase::kStepsToSettle));
+        EXPECT_EQ(broadphase.MovedStaticCount(), 0u);
+        EXPECT_LE(broadphase.StaticTreeDepth(), 2 * 12 + 2) << "a tree, not a chain";
+        for (int i : {0, c.count / 2, c.count - 1})
+        {
+            RaycastHit hit;
+            const Vec3 at = spot(i);
+            EXPECT_NE(m_Scene->raycastClosestShape(Ray{{at.x, 10, at.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+            EXPECT_NEAR(hit.worldImpact.y, 2.2f, 1e-4f);
+        }
+
+        // One of them moves on: it alone is walked again, and found only where it went.
+        Actor* walker = crowd[c.count - 1];
+        walker->setGlobalPosition(Vec3{-20, 2, -20});
+        Step(1);
+        EXPECT_EQ(broadphase.MovedStaticCount(), 1u);
+        RaycastHit hit;
+        EXPECT_NE(m_Scene->raycastClosestShape(Ray{{-20, 10, -20}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+        if (!c.oneSpot)
+        {
+            const Vec3 left = spot(c.count - 1);
+            EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{left.x, 10, left.z}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100),
+                      nullptr);
+        }
+
+        for (Actor* actor : crowd)
+            m_Scene->releaseActor(*actor);
+        Step(1);
+        EXPECT_EQ(broadphase.MovedStaticCount(), 0u);
+        EXPECT_EQ(broadphase.StaticTreeDepth(), 0);
+        EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{5, 10, 5}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+    }
+}
+
+// Releasing a long wave's colliders one by one, from the front, from the back
+// or every other one first, moves each slot of the scene's list a bounded
+// number of times; the others stay in the order they were made.
+TEST_F(PhysicsKitTest, ReleasingManyActorsOneByOnePassesOverEachSlotABoundedNumberOfTimes)
+{
+    constexpr int kCount = 4000;
+    for (int order = 0; order < 3; ++order)
+    {
+        SCOPED_TRACE(order);
+        std::vector<Actor*> crowd;
+        std::map<const Actor*, int> made;
+        for (int i = 0; i < kCount; ++i)
+        {
+            crowd.push_back(Static(Box(0.1f, 0.1f, 0.1f), At(float(i % 100), 0, float(i / 100))));
+            made[crowd.back()] = i;
+        }
+        std::vector<Actor*> releases;
+        if (order == 0)
+            releases = crowd;
+        else if (order == 1)
+            releases.assign(crowd.rbegin(), crowd.rend());
+        else
+        {
+            for (int i = 0; i < kCount; i += 2)
+                releases.push_back(crowd[i]);
+            for (int i = 1; i < kCount; i += 2)
+                releases.push_back(crowd[i]);
+        }
+        const uint64_t before = m_Scene->getActorSlotsMoved();
+        for (size_t i = 0; i < releases.size(); ++i)
+        {
+            if (i == releases.size() / 2)
+            {
+                std::vector<Actor*> left(releases.begin() + long(i), releases.end());
+                std::sort(left.begin(), left.end(), [&](Actor* a, Actor* b) { return made[a] < made[b]; });
+                EXPECT_EQ(m_Scene->getActors(), left) << "the others in the order they were made";
+                EXPECT_EQ(m_Scene->getNbActors(), int(left.size()));
+            }
+            m_Scene->releaseActor(*releases[i]);
+        }
+        EXPECT_EQ(m_Scene->getNbActors(), 0);
+        EXPECT_LE(m_Scene->getActorSlotsMoved() - before, uint64_t(4 * kCount));
+    }
 }
 
 TEST_F(PhysicsKitTest, StaticActorsMovedTogetherAreNeverPairedWithEachOther)

@@ -141,3 +141,35 @@ TEST_F(NotificationManagerTest, APostReachesTheFirstObserverOfThatObjectOnly)
     EXPECT_EQ(second, std::vector<SInt32>{watchedID});
     EXPECT_EQ(first.size(), 1u);
 }
+
+// Taking a long wave's observers out one by one looks at each one's own
+// records alone, and the others stay in their order.
+TEST_F(NotificationManagerTest, RemovingObserversOneByOneLooksAtTheirOwnRecordsOnly)
+{
+    constexpr int kCount = 3000;
+    std::vector<std::vector<SInt32>> heard(kCount);
+    Zorva::GameObject& gameObject = NewGameObject("Observed");
+    TestRecorder& watched = Attach<TestRecorder>(gameObject);
+    for (int i = 0; i < kCount; ++i)
+        m_Manager->AddObserver(kDestroyedComponent, &Heard, &heard[i], nullptr);
+    // The last one watches an object too: both of its records go together.
+    m_Manager->AddObserver(kDestroyedComponent, &Heard, &heard[kCount - 1], &watched);
+
+    const uint64_t before = m_Manager->GetRecordsVisitedByRemovals();
+    for (int i = 0; i + 1 < kCount; ++i)
+    {
+        if (i == kCount / 2)
+        {
+            m_Manager->PostNotification(kDestroyedComponent, nullptr);
+            EXPECT_EQ(heard[i].size(), 1u) << "the first registered of those left";
+        }
+        ASSERT_TRUE(m_Manager->RemoveObserver(kDestroyedComponent, &heard[i]));
+    }
+    EXPECT_EQ(m_Manager->GetRecordsVisitedByRemovals() - before, uint64_t(kCount - 1));
+    EXPECT_TRUE(m_Manager->RemoveObserver(kDestroyedComponent, &heard[kCount - 1]));
+    EXPECT_EQ(m_Manager->GetRecordsVisitedByRemovals() - before, uint64_t(kCount + 1));
+    EXPECT_FALSE(m_Manager->RemoveObserver(kDestroyedComponent, &heard[kCount - 1]));
+    m_Manager->PostNotification(kDestroyedComponent, nullptr);
+    m_Manager->PostNotification(kDestroyedComponent, &watched);
+    EXPECT_TRUE(heard[kCount - 1].empty());
+}
