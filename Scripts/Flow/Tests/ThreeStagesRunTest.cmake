@@ -81,7 +81,13 @@ list(GET mark_wave_caption 2 caption_backing_point)
 # On stage 1's results (frame 2980), the first row's label "Cleared": the C's
 # stem, the open inside of the C, the l's top and foot (a cap's height apart).
 set(results_points "46,242;50,242;55,246;55,239")
-set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point})
+# The gun unit's button in the bottom-left corner, with Units chosen: the G
+# of its label, at the top and the foot of the letter (10 rows, as tall as
+# the game's body text: a capital of the body font at the guide's and the
+# credits' scale spans 9), and the button's fill beside it.
+set(unit_label_points 18,53 18,44 10,48)
+set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point}
+                 ${unit_label_points})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks, and for zorva-player.GameRun
@@ -508,5 +514,19 @@ foreach(i 0 2 3)
   if(lift LESS 40000)
     message(FATAL_ERROR "the results' \"Cleared\" at frame 2980: ${seen} where its ink lies "
                         "(${results_words}; the backing inside the C ${results_backing})")
+  endif()
+endforeach()
+
+# The unit's price label a person reads: the G's top and foot both ink, each
+# at least 4.5:1 against the button's fill.
+list(GET pixels_${tabs_frame} 10 unit_fill)
+foreach(i 8 9)
+  list(GET pixels_${tabs_frame} ${i} seen)
+  contrast_at_least("${seen}" "${unit_fill}" 45 readable)
+  if(NOT readable)
+    list(GET unit_label_points 0 top)
+    list(GET unit_label_points 1 foot)
+    message(FATAL_ERROR "the gun unit's label at frame ${tabs_frame}: ${seen} on its button's ${unit_fill}; "
+                        "its G should be ink from ${top} to ${foot}, as tall as the body text, at least 4.5:1")
   endif()
 endforeach()
