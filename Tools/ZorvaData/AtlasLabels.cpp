@@ -1,7 +1,9 @@
 // Frame labels on the placeholder sheets: the words a button or caption shows,
 // drawn with the built-in font centred in the frame over its colour. A label
 // too wide or too tall for its frame is drawn smaller, down to kSmallestLabel
-// pixels; below that it would not be read, and the table is refused.
+// pixels; below that it would not be read, and the table is refused. Words
+// that would come out small on one line are broken at their spaces onto two
+// or three lines where that draws them larger.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -162,54 +164,102 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         error = where + ": the label \"" + frame.label + "\" " + what;
         return false;
     };
-    // The largest size at which the words fit the frame within the margin
-    // (the box measured at it), 0 when not even the smallest does, -1 when
-    // the face cannot render them. The search starts below the size whose
-    // unhinted ink already exceeds the room, so a label that cannot fit is
-    // never tried at every size. In 64 bits: a frame's edges may lie anywhere
-    // an int reaches.
-    const auto fit = [&](FT_Face with, long long margin, InkBox& box) -> long long {
+    // The label on one line, and where it has spaces, broken onto two or
+    // three lines at them.
+    std::vector<std::vector<std::vector<UInt16>>> layouts{{units}};
+    std::vector<size_t> spaces;
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i] == ' ' && i > 0 && i + 1 < units.size())
+            spaces.push_back(i);
+    const auto part = [&](size_t from, size_t to) {
+        return std::vector<UInt16>(units.begin() + from, units.begin() + to);
+    };
+    for (size_t a = 0; a < spaces.size(); ++a)
+    {
+        layouts.push_back({part(0, spaces[a]), part(spaces[a] + 1, units.size())});
+        for (size_t b = a + 1; b < spaces.size(); ++b)
+            layouts.push_back({part(0, spaces[a]), part(spaces[a] + 1, spaces[b]), part(spaces[b] + 1, units.size())});
+    }
+    // The largest size at which the lines fit the frame within the margin
+    // (each line's box measured at it, and the step between lines), 0 when
+    // not even the smallest does, -1 when the face cannot render them. The
+    // search starts below the size whose unhinted ink already exceeds the
+    // room, so a label that cannot fit is never tried at every size. In 64
+    // bits: a frame's edges may lie anywhere an int reaches.
+    struct Fitted
+    {
+        long long size = 0;
+        std::vector<InkBox> boxes;
+        int step = 0; // baseline to baseline, pixels
+    };
+    const auto fit = [&](FT_Face with, long long margin, const std::vector<std::vector<UInt16>>& lines,
+                         Fitted& fitted) -> long long {
         const long long w = frame.w, h = frame.h;
         const long long roomW = w - 2 * margin, roomH = h - 2 * margin;
-        UnhintedInk unhinted;
-        if (!MeasureUnhinted(with, units, unhinted))
-            return -1;
-        const long long slackW = 2 * static_cast<long long>(units.size()) + 8, slackH = 8;
-        const long long unitsPerEm = with->units_per_EM;
-        for (long long size = std::min({std::max<long long>(kSmallestLabel, h * 3 / 5), kLargestLabel,
-                                        LargestPossibleSize(unhinted.width, roomW, slackW, unitsPerEm),
-                                        LargestPossibleSize(unhinted.height, roomH, slackH, unitsPerEm)});
-             size >= kSmallestLabel; --size)
+        const long long count = static_cast<long long>(lines.size());
+        long long start = std::min({std::max<long long>(kSmallestLabel, h * 3 / 5), kLargestLabel});
+        for (const std::vector<UInt16>& line : lines)
         {
-            if (FT_Set_Pixel_Sizes(with, 0, static_cast<FT_UInt>(size)) != 0 || !Measure(with, units, box))
+            UnhintedInk unhinted;
+            if (!MeasureUnhinted(with, line, unhinted))
                 return -1;
-            if (box.right - box.left <= roomW && box.bottom - box.top <= roomH)
-                return size;
+            const long long slackW = 2 * static_cast<long long>(line.size()) + 8, slackH = 8;
+            const long long unitsPerEm = with->units_per_EM;
+            start = std::min({start, LargestPossibleSize(unhinted.width, roomW, slackW, unitsPerEm),
+                              LargestPossibleSize(unhinted.height * count, roomH, slackH * count, unitsPerEm)});
+        }
+        for (long long size = start; size >= kSmallestLabel; --size)
+        {
+            if (FT_Set_Pixel_Sizes(with, 0, static_cast<FT_UInt>(size)) != 0)
+                return -1;
+            fitted.boxes.assign(lines.size(), InkBox());
+            fitted.step = static_cast<int>((with->size->metrics.height + 32) >> 6);
+            long long widest = 0;
+            for (size_t i = 0; i < lines.size(); ++i)
+            {
+                if (!Measure(with, lines[i], fitted.boxes[i]))
+                    return -1;
+                widest = std::max<long long>(widest, fitted.boxes[i].right - fitted.boxes[i].left);
+            }
+            const long long tall = fitted.boxes.back().bottom + (count - 1) * fitted.step - fitted.boxes.front().top;
+            if (widest <= roomW && tall <= roomH)
+                return fitted.size = size;
         }
         return 0;
     };
     // A margin on every side keeps the frame's own colour around the words.
-    InkBox box;
-    long long size = fit(face, std::max(2LL, std::min<long long>(frame.w, frame.h) / 8), box);
+    Fitted best;
+    std::vector<std::vector<UInt16>> lines = layouts[0];
+    long long size = fit(face, std::max(2LL, std::min<long long>(frame.w, frame.h) / 8), lines, best);
     if (size < 0)
         return fail("cannot be rendered in the label font");
     if (size < kReadableLabel)
     {
         // Words that come out small in a small frame (most sheets are shown
         // at half their size) take the narrow bold face and a thin margin,
-        // where that draws them larger. Without that face the words would
-        // come out in another size than on every other machine: refused.
+        // on one line or broken at their spaces, where that draws them
+        // larger. Without that face the words would come out in another size
+        // than on every other machine: refused.
         FT_Face narrow = nullptr;
         if (FT_New_Face(library, fonts.narrow.c_str(), 0, &narrow) != 0)
             return fail("needs the narrow label font " + fonts.narrow + ", which cannot be loaded");
-        InkBox narrowBox;
-        const long long narrowSize = fit(narrow, 2, narrowBox);
-        if (narrowSize > size)
+        bool narrowChosen = false;
+        for (const std::vector<std::vector<UInt16>>& layout : layouts)
+        {
+            Fitted fitted;
+            const long long narrowSize = fit(narrow, 2, layout, fitted);
+            if (narrowSize > size)
+            {
+                size = narrowSize;
+                best = fitted;
+                lines = layout;
+                narrowChosen = true;
+            }
+        }
+        if (narrowChosen)
         {
             FT_Done_Face(face);
             face = narrow;
-            size = narrowSize;
-            box = narrowBox;
         }
         else
             FT_Done_Face(narrow);
@@ -218,34 +268,45 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         return fail("does not fit the frame's " + std::to_string(frame.w) + " x " + std::to_string(frame.h) +
                     " pixels even at " + std::to_string(kSmallestLabel) + " pixels high");
     // The face stands at the size chosen for the drawing below.
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0 || !Measure(face, units, box))
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0)
         return fail("cannot be rendered at " + std::to_string(size) + " pixels high");
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!Measure(face, lines[i], best.boxes[i]))
+            return fail("cannot be rendered at " + std::to_string(size) + " pixels high");
     unsigned char ink[4];
     AtlasLabelColour(fill, ink);
     const int width = image.GetWidth(), height = image.GetHeight();
-    // The ink's box centred in the frame; y down from the sheet's top edge.
-    const int originX = frame.x + (frame.w - (box.right - box.left)) / 2 - box.left;
-    const int originY = frame.y + (frame.h - (box.bottom - box.top)) / 2 - box.top;
-    LayOut(face, units, [&](const FT_Bitmap& bitmap, int x, int y) {
-        for (int row = 0; row < static_cast<int>(bitmap.rows); ++row)
-        {
-            const int sheetY = originY + y + row;
-            if (sheetY < 0 || sheetY >= height)
-                continue;
-            // The image's rows run from the bottom edge up.
-            UInt8* pixels = image.GetRowPtr(height - 1 - sheetY);
-            for (int column = 0; column < static_cast<int>(bitmap.width); ++column)
+    // The lines' ink centred in the frame, each line centred across it; y
+    // down from the sheet's top edge.
+    const int count = static_cast<int>(lines.size());
+    const int top = best.boxes.front().top;
+    const int tall = best.boxes.back().bottom + (count - 1) * best.step - top;
+    for (int i = 0; i < count; ++i)
+    {
+        const InkBox& box = best.boxes[static_cast<size_t>(i)];
+        const int originX = frame.x + (frame.w - (box.right - box.left)) / 2 - box.left;
+        const int originY = frame.y + (frame.h - tall) / 2 - top + i * best.step;
+        LayOut(face, lines[static_cast<size_t>(i)], [&](const FT_Bitmap& bitmap, int x, int y) {
+            for (int row = 0; row < static_cast<int>(bitmap.rows); ++row)
             {
-                const int sheetX = originX + x + column;
-                const int a = bitmap.buffer[row * bitmap.pitch + column];
-                if (sheetX < 0 || sheetX >= width || a == 0)
+                const int sheetY = originY + y + row;
+                if (sheetY < 0 || sheetY >= height)
                     continue;
-                UInt8* p = pixels + sheetX * 4;
-                for (int c = 1; c < 4; ++c)
-                    p[c] = static_cast<UInt8>((p[c] * (255 - a) + ink[c] * a + 127) / 255);
+                // The image's rows run from the bottom edge up.
+                UInt8* pixels = image.GetRowPtr(height - 1 - sheetY);
+                for (int column = 0; column < static_cast<int>(bitmap.width); ++column)
+                {
+                    const int sheetX = originX + x + column;
+                    const int a = bitmap.buffer[row * bitmap.pitch + column];
+                    if (sheetX < 0 || sheetX >= width || a == 0)
+                        continue;
+                    UInt8* p = pixels + sheetX * 4;
+                    for (int c = 1; c < 4; ++c)
+                        p[c] = static_cast<UInt8>((p[c] * (255 - a) + ink[c] * a + 127) / 255);
+                }
             }
-        }
-    });
+        });
+    }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return true;

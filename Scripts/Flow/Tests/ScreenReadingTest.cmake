@@ -154,7 +154,9 @@ play(title ${TitleTextureName} 150 149 ""
 # C) on the dark backdrop; the map after the credits are skipped (frame 200),
 # read at frame 230: the M of "Meadows" and the C of "Canyon" on their boxes; then
 # region 0's stage panel (opened at frame 240), read at frame 279: the l of
-# "Lives lost", white inside its outline, on the panel's backdrop; stage 2,
+# "Lives lost", white inside its outline, on the panel's backdrop; the P of
+# "Paid downs" (what the panel counts, not the results' "Cleared"), white at
+# its stem's top and foot with the backdrop where a D's bowl would close; stage 2,
 # not reached, dimmed under its lock mark (button frame 3 of the panel sheet)
 # with the mark's padlock body (Tools/ZorvaData/AtlasTables.cpp) on it.
 set(lock_body "214 178 49")
@@ -165,6 +167,8 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
      "212,188|dark|-|the name Canyon|230" "204,191|near|${panel}|Canyon's box|230"
      "50,208|near|255 255 255|the outlined text's fill" "48,208|dark|-|the outlined text's outline"
      "52,208|dark|-|the outline on the other side" "45,208|near|${frame0}|the panel behind the text"
+     "40,195|near|255 255 255|the top of the P of Paid downs" "40,188|near|255 255 255|the foot of its stem"
+     "46,189|near|${frame0}|the panel below the P's bowl"
      "312,241|not|${frame3}|stage 2's button under its lock mark" "339,199|near|${lock_body}|the lock mark's padlock")
 
 # Stage 0's HUD on both models, read after its controller has built the

@@ -78,7 +78,16 @@ list(GET mark_sell_price 2 sell_point)
 list(GET mark_wave_caption 0 caption_frame)
 list(GET mark_wave_caption 1 caption_ink_point)
 list(GET mark_wave_caption 2 caption_backing_point)
-set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point})
+# On stage 1's results (frame 2980), the first row's label "Cleared": the C's
+# stem, the open inside of the C, the l's top and foot (a cap's height apart).
+set(results_points "46,242;50,242;55,246;55,239")
+# The gun unit's button in the bottom-left corner, with Units chosen: the G
+# of its label, at the top and the foot of the letter (10 rows, as tall as
+# the game's body text: a capital of the body font at the guide's and the
+# credits' scale spans 9), and the button's fill beside it.
+set(unit_label_points 18,53 18,44 10,48)
+set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point}
+                 ${unit_label_points})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks, and for zorva-player.GameRun
@@ -103,7 +112,7 @@ if(PART STREQUAL "play")
   execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
                           --random-seed 1 --device-orientation 3 --replay ${replay}
                           --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point};${extra_pixels}"
-                          ${read_options} --pixels 396,195 --pixels-at 2980
+                          ${read_options} --pixels "396,195;${results_points}" --pixels-at 2980
                           --audio-out ${WORK}/whole.wav --audio-rate 22050
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   file(WRITE ${WORK}/whole.log "${out}\n${errors}")
@@ -484,3 +493,40 @@ if(NOT readable)
   message(FATAL_ERROR "the wave caption's words (${caption_ink}) on their banner (${caption_backing}) at frame "
                       "${caption_frame} contrast less than 4.5:1")
 endif()
+
+# The results' first row says what it counts, "Cleared" (not the stage
+# panel's "Paid downs"): its light words on the screen's backing, the C open
+# where a D or a P would close, the l as tall as a capital (each point well
+# lighter than the backing inside the C).
+set(results_words "")
+foreach(point 46,242 50,242 55,246 55,239)
+  if(NOT log MATCHES "pixel ${point} of frame 2980: ([0-9]+ [0-9]+ [0-9]+)\n")
+    message(FATAL_ERROR "the run read no pixel at ${point} of frame 2980")
+  endif()
+  list(APPEND results_words "${CMAKE_MATCH_1}")
+endforeach()
+list(GET results_words 1 results_backing)
+luma("${results_backing}" backing_luma)
+foreach(i 0 2 3)
+  list(GET results_words ${i} seen)
+  luma("${seen}" seen_luma)
+  math(EXPR lift "${seen_luma} - ${backing_luma}")
+  if(lift LESS 40000)
+    message(FATAL_ERROR "the results' \"Cleared\" at frame 2980: ${seen} where its ink lies "
+                        "(${results_words}; the backing inside the C ${results_backing})")
+  endif()
+endforeach()
+
+# The unit's price label a person reads: the G's top and foot both ink, each
+# at least 4.5:1 against the button's fill.
+list(GET pixels_${tabs_frame} 10 unit_fill)
+foreach(i 8 9)
+  list(GET pixels_${tabs_frame} ${i} seen)
+  contrast_at_least("${seen}" "${unit_fill}" 45 readable)
+  if(NOT readable)
+    list(GET unit_label_points 0 top)
+    list(GET unit_label_points 1 foot)
+    message(FATAL_ERROR "the gun unit's label at frame ${tabs_frame}: ${seen} on its button's ${unit_fill}; "
+                        "its G should be ink from ${top} to ${foot}, as tall as the body text, at least 4.5:1")
+  endif()
+endforeach()

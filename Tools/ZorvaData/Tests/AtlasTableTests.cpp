@@ -613,8 +613,9 @@ TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
                              {{"k", 2},
                               {"rect", {0, 64, 200, 80}},
                               {"captions", {{{"text", "Meadows"}, {"rect", {10, 10, 120, 32}}}}}},
-                             {{"k", 3}, {"rect", {128, 0, 59, 60}}, {"label", "Credits"}}});
-    table["sheet"] = {{"width", 256}, {"height", 160}};
+                             {{"k", 3}, {"rect", {128, 0, 59, 60}}, {"label", "Credits"}},
+                             {{"k", 4}, {"rect", {200, 0, 104, 103}}, {"label", "Gun unit $60"}}});
+    table["sheet"] = {{"width", 320}, {"height", 160}};
     AtlasTable read;
     std::string error;
     ASSERT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
@@ -661,6 +662,27 @@ TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
             if (luma(pixel(x, y)) < 40000)
                 top = std::min(top, y), bottom = std::max(bottom, y);
     EXPECT_GE(bottom - top + 1, 11) << "the label's ink runs from row " << top << " to " << bottom;
+    // Words with spaces that would come out small on one line, broken at
+    // them: three lines of ink, the first ("Gun") at least 18 pixels tall, as
+    // tall at the half size the sheet is shown at as the game's body text.
+    unsigned char fill4[4], ink4[4];
+    AtlasPlaceholderColour(4, fill4);
+    AtlasLabelColour(fill4, ink4);
+    const int inkLuma = luma(std::vector<UInt8>(ink4, ink4 + 4));
+    std::vector<std::pair<int, int>> lines; // first and last row of each run of inked rows
+    for (int y = 2; y < 101; ++y)
+    {
+        bool inked = false;
+        for (int x = 202; x < 302 && !inked; ++x)
+            inked = std::abs(luma(pixel(x, y)) - inkLuma) < 40000;
+        if (inked && (lines.empty() || lines.back().second != y - 1))
+            lines.emplace_back(y, y);
+        else if (inked)
+            lines.back().second = y;
+    }
+    ASSERT_EQ(lines.size(), 3u) << "the broken label's lines";
+    EXPECT_GE(lines[0].second - lines[0].first + 1, 18) << "\"Gun\" runs from row " << lines[0].first << " to "
+                                                        << lines[0].second;
     // A caption past the frame's edge.
     read.classes[0].frames[2].captions[0].w = 300;
     EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error));
