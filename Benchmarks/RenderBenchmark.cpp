@@ -184,18 +184,11 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
         batchedEach = batchedEach && device.GetFrameStats().batchedObjects == kRenderers &&
                       device.GetFrameStats().triangles == 2 * kRenderers;
     }
-    if (!CheckRan(state, batchedEach, "the batches did not draw the 500 renderers' triangles"))
+    if (CheckRan(state, batchedEach, "the batches did not draw the 500 renderers' triangles"))
     {
-        gGL->glDeleteBuffers(1, &buffer);
-        for (Zorva::GameObject* gameObject : objects)
-            DeleteGameObjectAndComponents(*gameObject);
-        DestroyObject(material);
-        DestroyObject(shader);
-        DestroyObject(mesh);
-        return;
+        state.counters["ratio"] = best / bestBaseline;
+        state.counters["frame_us"] = best * 1e6;
     }
-    state.counters["ratio"] = best / bestBaseline;
-    state.counters["frame_us"] = best * 1e6;
     gGL->glDeleteBuffers(1, &buffer);
     for (Zorva::GameObject* gameObject : objects)
         DeleteGameObjectAndComponents(*gameObject);

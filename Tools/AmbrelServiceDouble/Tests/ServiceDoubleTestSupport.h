@@ -84,8 +84,9 @@ inline bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline)
     return left.count() > 0 && poll(&waiting, 1, int(left.count())) > 0;
 }
 
-// Sends the bytes over plain TCP, closes the sending side, and reads to the end.
-inline Reply SendPlain(int port, const std::string& bytes)
+// Sends the bytes over plain TCP and reads to the end; with closeSending the
+// sending side is shut first.
+inline Reply SendAndRead(int port, const std::string& bytes, bool closeSending)
 {
     Reply reply;
     const int fd = Connect(port);
@@ -98,7 +99,8 @@ inline Reply SendPlain(int port, const std::string& bytes)
             break; // the double closed early: what it said is still read
         at += size_t(sent);
     }
-    shutdown(fd, SHUT_WR);
+    if (closeSending)
+        shutdown(fd, SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     char buffer[16384];
     while (WaitReadable(fd, deadline))
@@ -115,37 +117,19 @@ inline Reply SendPlain(int port, const std::string& bytes)
     return reply;
 }
 
+// Sends the bytes over plain TCP, closes the sending side, and reads to the end.
+inline Reply SendPlain(int port, const std::string& bytes)
+{
+    return SendAndRead(port, bytes, true);
+}
+
 // Sends a whole request over plain TCP and reads to the end without closing
 // the sending side first: the double closes first, as after every answer, so
 // the waiting state of closed connections stays on its side and a flood of
 // tens of thousands of requests does not use up this side's local ports.
 inline Reply Exchange(int port, const std::string& bytes)
 {
-    Reply reply;
-    const int fd = Connect(port);
-    if (fd < 0)
-        return reply;
-    for (size_t at = 0; at < bytes.size();)
-    {
-        const ssize_t sent = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (sent <= 0)
-            break;
-        at += size_t(sent);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    char buffer[16384];
-    while (WaitReadable(fd, deadline))
-    {
-        const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-        if (got <= 0)
-        {
-            reply.ended = true;
-            break;
-        }
-        reply.bytes.append(buffer, size_t(got));
-    }
-    close(fd);
-    return reply;
+    return SendAndRead(port, bytes, false);
 }
 
 // The same over TLS (the double's certificate is not checked: these tests

@@ -214,6 +214,21 @@ namespace GameBenchmark
 
         const int TurnRounds = 60;
 
+        // A stage's flow past its one-frame set-up, with no entity on the
+        // field and none queued: the timed cases place their own.
+        static RunLevelIterator StartEmptyFlow(GameController c)
+        {
+            c.stats.Level = 7;
+            c.stats.FlowText = "";
+            c.holdFlag = false;
+            c.liveEntities.Clear();
+            RunLevelIterator flow = (RunLevelIterator)c.RunLevel();
+            flow.MoveNext();
+            c.liveEntities.Clear();
+            c.spawnQueue.Clear();
+            return flow;
+        }
+
         // One turn of the flow (no touch: the release stage) with 30 walking
         // enemies and 10 units, against the same 40 Update calls alone.
         [Case]
@@ -223,14 +238,7 @@ namespace GameBenchmark
             if (c == null)
                 yield break;
             HashSet<int> before = Snapshot();
-            c.stats.Level = 7;
-            c.stats.FlowText = "";
-            c.holdFlag = false;
-            c.liveEntities.Clear();
-            RunLevelIterator flow = (RunLevelIterator)c.RunLevel();
-            flow.MoveNext();
-            c.liveEntities.Clear();
-            c.spawnQueue.Clear();
+            RunLevelIterator flow = StartEmptyFlow(c);
             List<string> wave = new List<string>();
             for (int i = 0; i < 30; ++i)
                 wave.Add("0," + GameNames.WaveTypeNames[0] + "," + (i % 3) + ",0.05,100000,10");
@@ -388,14 +396,7 @@ namespace GameBenchmark
             if (c == null)
                 yield break;
             HashSet<int> before = Snapshot();
-            c.stats.Level = 7;
-            c.stats.FlowText = "";
-            c.holdFlag = false;
-            c.liveEntities.Clear();
-            RunLevelIterator flow = (RunLevelIterator)c.RunLevel();
-            flow.MoveNext();
-            c.liveEntities.Clear();
-            c.spawnQueue.Clear();
+            RunLevelIterator flow = StartEmptyFlow(c);
             long bestShort = long.MaxValue, bestLong = long.MaxValue;
             long[] median = new long[1];
             for (int run = 0; run < WaveRuns; ++run)
