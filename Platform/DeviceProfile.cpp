@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -83,8 +84,7 @@ int ProcessorCountFromEnvironment(const DeviceProfile::EnvironmentLookup& lookup
         if (*end == '\0' && count > 0 && count <= INT_MAX)
             return int(count);
     }
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 && online <= INT_MAX ? int(online) : 0;
+    return UsableProcessorCount();
 }
 
 std::string JoinFolder(const std::string& folder, const char* name)
@@ -167,4 +167,18 @@ void SetIdleTimerDisabled(bool disabled)
 bool IsIdleTimerDisabled()
 {
     return gIdleTimerDisabled.load(std::memory_order_relaxed);
+}
+
+int UsableProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 && online <= INT_MAX ? int(online) : 0;
 }

@@ -16,7 +16,9 @@
 //   ZORVA_BUNDLE_PATH      the application bundle (its "Data" folder holds the engine's
 //                          files). Default the folder of the running executable.
 //   ZORVA_PROCESSOR_COUNT  processors to report; a positive integer. Default the
-//                          processors online (sysconf), 0 when that query fails.
+//                          processors this process may run on (its affinity set,
+//                          as taskset or a container limits it), else the
+//                          processors online; 0 when both queries fail.
 //   ZORVA_URL_OPENER       the program that opens URLs; looked up on PATH unless it
 //                          contains a "/". It gets the URL as its only argument.
 //                          Default "xdg-open".
@@ -78,6 +80,11 @@ private:
     std::string m_ImageQueryReply;
     std::string m_PicturesFolder;
 };
+
+// The processors the calling thread may run on: its affinity set where the
+// system answers, else the processors online, else 0. A process kept to two of
+// fifteen processors gets two, so that it starts no more workers than can run.
+int UsableProcessorCount();
 
 // The process-wide profile, loaded from the process environment on first use.
 DeviceProfile GetDeviceProfile();

@@ -1,5 +1,7 @@
 #include "Platform/GLContext.h"
 
+#include "Platform/DeviceProfile.h"
+
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <SDL.h>
@@ -78,7 +80,7 @@ bool ChooseSoftwareRasterThreads(int widthPixels, int heightPixels)
     if (getenv("LP_NUM_THREADS") != nullptr)
         return true;
     const int threads =
-        SoftwareRasterThreads(widthPixels, heightPixels, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+        SoftwareRasterThreads(widthPixels, heightPixels, UsableProcessorCount());
     if (threads > 0)
         setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
     return true;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Platform/DeviceProfile.h"
+#include "Tests/Support/ChildRun.h"
 
 #include <climits>
 #include <map>
+#include <sched.h>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -18,9 +21,12 @@ DeviceProfile ProfileFrom(const std::map<std::string, std::string>& environment)
         });
 }
 
-int OnlineProcessors()
+// The processors this test may run on, read from the system directly.
+int AllowedProcessors()
 {
-    return int(sysconf(_SC_NPROCESSORS_ONLN));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : int(sysconf(_SC_NPROCESSORS_ONLN));
 }
 } // namespace
 
@@ -54,7 +60,7 @@ TEST(DeviceProfile, DefaultsWithoutSettings)
     EXPECT_EQ("", profile.GetHomeFolder());
     EXPECT_EQ("", profile.GetDocumentsFolder());
     EXPECT_EQ("", profile.GetCachesFolder());
-    EXPECT_EQ(OnlineProcessors(), profile.GetProcessorCount());
+    EXPECT_EQ(AllowedProcessors(), profile.GetProcessorCount());
     EXPECT_EQ("xdg-open", profile.GetURLOpener());
     EXPECT_EQ("", profile.GetImageQueryReply());
 
@@ -112,8 +118,43 @@ TEST(DeviceProfile, HomeFolderFallbacks)
 TEST(DeviceProfile, InvalidProcessorCountFallsBackToTheSystem)
 {
     for (const char* setting : {"abc", "0", "-3", "4x", "99999999999"})
-        EXPECT_EQ(OnlineProcessors(), ProfileFrom({{"ZORVA_PROCESSOR_COUNT", setting}}).GetProcessorCount())
+        EXPECT_EQ(AllowedProcessors(), ProfileFrom({{"ZORVA_PROCESSOR_COUNT", setting}}).GetProcessorCount())
             << setting;
+}
+
+// A process kept to fewer processors than the machine has (taskset, a
+// container's limit) counts only those: a worker for each processor online
+// would crowd the two it may use.
+TEST(DeviceProfile, DefaultProcessorCountIsTheProcessorsTheProcessMayRunOn)
+{
+    for (int keep : {1, 2})
+    {
+        const ChildRun run = RunInChild(
+            [keep]
+            {
+                cpu_set_t allowed, kept;
+                CPU_ZERO(&allowed);
+                CPU_ZERO(&kept);
+                if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < keep)
+                    return std::string("skip");
+                int taken = 0;
+                for (int cpu = 0; cpu < CPU_SETSIZE && taken < keep; ++cpu)
+                    if (CPU_ISSET(cpu, &allowed))
+                    {
+                        CPU_SET(cpu, &kept);
+                        ++taken;
+                    }
+                if (sched_setaffinity(0, sizeof(kept), &kept) != 0)
+                    return std::string("no affinity");
+                return std::to_string(UsableProcessorCount()) + " " +
+                       std::to_string(ProfileFrom({}).GetProcessorCount()) + " " +
+                       std::to_string(ProfileFrom({{"ZORVA_PROCESSOR_COUNT", "6"}}).GetProcessorCount());
+            });
+        ASSERT_TRUE(run.ended) << run.output;
+        if (run.output == "skip")
+            continue;
+        EXPECT_EQ(std::to_string(keep) + " " + std::to_string(keep) + " 6", run.output) << "kept to " << keep;
+    }
 }
 
 TEST(DeviceProfile, ProcessWideProfileIsReplacedForAScope)

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Platform/DeviceProfile.h"
 #include "Tests/Support/ChildRun.h"
 
 TEST(WindowPlacement, WindowsAreCentredAndScaledDownToFitTheUsableArea)
@@ -70,8 +71,7 @@ TEST(WindowPlacement, SoftwareRasterThreadsFollowTheDrawableAndStayUnderTheProce
 // nothing, once a second thread runs.
 TEST(WindowPlacement, SoftwareRasterThreadsAreChosenOnlyWhileOneThreadRuns)
 {
-    const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    const int fitted = SoftwareRasterThreads(320, 480, processors);
+    const int fitted = SoftwareRasterThreads(320, 480, UsableProcessorCount());
     const std::string chosen = fitted > 0 ? std::to_string(fitted) : "unset";
     const struct
     {
