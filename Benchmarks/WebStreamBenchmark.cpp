@@ -144,6 +144,22 @@ void BM_WebStreamDecode(benchmark::State& state)
     double bestRaw = 1e30;
     double bestContainer = 1e30;
     bool failed = false;
+    // One untimed decode of each side first: the heap then holds the buffers
+    // they take as it holds them for every later repetition (the first one's
+    // buffers would otherwise be fresh pages, faulted in while timed).
+    {
+        RawDecode raw{&container, &output};
+        Thread thread;
+        thread.Run(RawDecode::Run, &raw);
+        thread.WaitForExit(false);
+        failed |= !raw.ok;
+        ZorvaWebStream* stream = new ZorvaWebStream(nullptr, 0);
+        stream->Retain();
+        stream->FeedData(container.bytes.data(), container.bytes.size(), true);
+        stream->WaitAndUpdate();
+        failed |= !stream->IsReady() || stream->GetError() != nullptr;
+        stream->Release();
+    }
     for (auto _ : state)
     {
         Clock::time_point start = Clock::now();
