@@ -19,6 +19,9 @@
 #     each of stage 0's six downs paid;
 #   - the shots of the touches at the field's four corners pass within 4
 #     pixels of the gun's aim point there;
+#   - the side panel's tabs' words (Arms, Units) are as tall as the game's
+#     body text and at least 4.5:1 against their tabs, as is the gun unit's
+#     price label;
 #   - the heat gauge's bar shows while the gun fires hot and is gone before
 #     it fires and once it has cooled, and a spot's pad shows its colour once
 #     a unit is picked (read at the frames the timeline marks);
@@ -86,8 +89,13 @@ set(results_points "46,242;50,242;55,246;55,239")
 # the game's body text: a capital of the body font at the guide's and the
 # credits' scale spans 9), and the button's fill beside it.
 set(unit_label_points 18,53 18,44 10,48)
+# The two tabs' words at the top right, as tall as the body text too: the A
+# of "Arms" at its apex and its left foot (9 rows), the U of "Units" at the
+# top and the foot of its left stem (9 rows); each read against its tab's
+# fill at the tab points above.
+set(tab_label_points 447,303 445,295 444,265 445,257)
 set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point}
-                 ${unit_label_points})
+                 ${unit_label_points} ${tab_label_points})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks, and for zorva-player.GameRun
@@ -528,5 +536,23 @@ foreach(i 8 9)
     list(GET unit_label_points 1 foot)
     message(FATAL_ERROR "the gun unit's label at frame ${tabs_frame}: ${seen} on its button's ${unit_fill}; "
                         "its G should be ink from ${top} to ${foot}, as tall as the body text, at least 4.5:1")
+  endif()
+endforeach()
+
+# The tabs' words: each letter's top and foot ink, at least 4.5:1 against its
+# tab's fill (Arms on the pale tab, Units on the lit one).
+foreach(check "11=4=the A of Arms" "12=4=the A of Arms" "13=3=the U of Units" "14=3=the U of Units")
+  string(REPLACE "=" ";" check "${check}")
+  list(GET check 0 i)
+  list(GET check 1 fill_i)
+  list(GET check 2 what)
+  list(GET pixels_${tabs_frame} ${i} seen)
+  list(GET pixels_${tabs_frame} ${fill_i} tab_fill)
+  contrast_at_least("${seen}" "${tab_fill}" 45 readable)
+  if(NOT readable)
+    math(EXPR point_i "${i} - 11")
+    list(GET tab_label_points ${point_i} point)
+    message(FATAL_ERROR "the tab label at frame ${tabs_frame}: ${seen} at ${point} on its tab's ${tab_fill}; "
+                        "${what} should be ink there, as tall as the body text, at least 4.5:1")
   endif()
 endforeach()
