@@ -191,7 +191,7 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
 # Stage 0's HUD on both models, read after its controller has built the
 # level (frame 13): at a point inside each element's outer corner, its frame
 # of the shared character sheet: the pause button 26, the heat gauge 17 (its border), the
-# gun's button 24 at the left edge, the Weapons and Units tabs 0 and 6 at the
+# gun's button 24 at the left edge, the Arms and Units tabs 0 and 6 at the
 # right edge, the lives plate 21. The phone shows the layout's 480 x 320 units
 # as they are; the tablet's 4:3 frame (1024 x 768) the same 480 units across
 # at 2.13 pixels a unit, centred, so the corners lie as far inside its edges.
@@ -213,7 +213,7 @@ endforeach()
 string(REPLACE ";" " " hud17 "${hud17}")
 set(phone_points "7,314" "4,218" "4,110" "475,314" "475,246" "472,10")
 set(tablet_points "14,713" "10,508" "8,277" "1014,713" "1014,567" "1008,64")
-set(what "the pause button" "the heat gauge" "the gun's button" "the Weapons tab" "the Units tab" "the lives plate")
+set(what "the pause button" "the heat gauge" "the gun's button" "the Arms tab" "the Units tab" "the lives plate")
 set(frames 26 17 24 0 6 21)
 foreach(model phone tablet)
   set(checks "")

@@ -451,15 +451,15 @@ foreach(c 0 1 2)
 endforeach()
 
 # The side panel's tabs with Units chosen: Units in the chosen tab's colour
-# (frame 5 of the HUD sheet), Weapons in the other's (frame 1). The chosen
-# unit's sell price, shown with its pop-up, is gone once Weapons closes the
+# (frame 5 of the HUD sheet), Arms in the other's (frame 1). The chosen
+# unit's sell price, shown with its pop-up, is gone once Arms closes the
 # panel (the field there again, as it was before the pop-up).
 set(hud_table ${root}/Scripts/Generated/Atlases/Group145.json)
 atlas_frame_colour(${hud_table} 5 chosen_tab)
 atlas_frame_colour(${hud_table} 1 other_tab)
 list(GET pixels_${tabs_frame} 3 units_tab)
 list(GET pixels_${tabs_frame} 4 weapons_tab)
-foreach(check "units_tab=chosen_tab=the Units tab" "weapons_tab=other_tab=the Weapons tab")
+foreach(check "units_tab=chosen_tab=the Units tab" "weapons_tab=other_tab=the Arms tab")
   string(REPLACE "=" ";" check "${check}")
   list(GET check 0 seen)
   list(GET check 1 expected)
@@ -480,7 +480,7 @@ endfunction()
 colour_strength("${units_tab}" chosen_strength)
 colour_strength("${weapons_tab}" other_strength)
 if(chosen_strength LESS 100 OR other_strength GREATER 60)
-  message(FATAL_ERROR "with Units chosen the Units tab (${units_tab}) is not lit and the Weapons tab "
+  message(FATAL_ERROR "with Units chosen the Units tab (${units_tab}) is not lit and the Arms tab "
                       "(${weapons_tab}) not pale")
 endif()
 list(GET pixels_${sell_shown_frame} 5 price_ink)
