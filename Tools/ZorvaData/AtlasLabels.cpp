@@ -7,6 +7,7 @@
 // soft hyphens.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include <ft2build.h>
@@ -128,8 +129,15 @@ long long LargestPossibleSize(long long units, long long room, long long slack, 
 
 void AtlasLabelColour(const unsigned char fill[4], unsigned char argb[4])
 {
-    // Dark words on light frames, light words on dark ones.
-    const bool light = 299 * fill[1] + 587 * fill[2] + 114 * fill[3] >= 128000;
+    // Black or white words, whichever stands out more against the frame:
+    // black from the relative luminance where the two contrast ratios meet,
+    // (L + 0.05)^2 = 0.05 * 1.05, so that either is at least 4.58:1.
+    const auto linear = [](unsigned char c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(fill[1]) + 0.7152 * linear(fill[2]) + 0.0722 * linear(fill[3]);
+    const bool light = (luminance + 0.05) * (luminance + 0.05) >= 0.05 * 1.05;
     const unsigned char value = light ? 0 : 255;
     argb[0] = 255;
     argb[1] = argb[2] = argb[3] = value;

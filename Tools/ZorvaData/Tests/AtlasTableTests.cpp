@@ -3,6 +3,8 @@
 // and the placeholder sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -809,4 +811,40 @@ TEST_F(AtlasSheetTest, ASoftHyphenBreaksAWordThatWouldComeOutSmall)
             if (std::abs(luma(tab[y * 70 + x].data()) - inkLuma) < 40000)
                 top = std::min(top, y), bottom = std::max(bottom, y);
     EXPECT_GE(bottom - top + 1, 18) << "\"Units\" runs from row " << top << " to " << bottom;
+}
+
+// A label's words stand out from any frame colour the sheets can draw (every
+// colour of a 5-6-5 buffer): black or white, at least 4.5:1 by the relative
+// luminances of the two (mid-tone fills such as (99, 134, 115) took white at
+// 4.05:1 when the choice went by luma).
+TEST(AtlasTables, LabelWordsContrastWithEveryFrameColour)
+{
+    const auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const unsigned char* argb) {
+        return 0.2126 * linear(argb[1]) + 0.7152 * linear(argb[2]) + 0.0722 * linear(argb[3]);
+    };
+    int worst[3] = {0, 0, 0};
+    double lowest = 21.0;
+    for (int r = 0; r < 32; ++r)
+        for (int g = 0; g < 64; ++g)
+            for (int b = 0; b < 32; ++b)
+            {
+                const unsigned char fill[4] = {255, static_cast<unsigned char>((r << 3) | (r >> 2)),
+                                               static_cast<unsigned char>((g << 2) | (g >> 4)),
+                                               static_cast<unsigned char>((b << 3) | (b >> 2))};
+                unsigned char ink[4];
+                AtlasLabelColour(fill, ink);
+                const double a = luminance(fill), w = luminance(ink);
+                const double ratio = (std::max(a, w) + 0.05) / (std::min(a, w) + 0.05);
+                if (ratio < lowest)
+                {
+                    lowest = ratio;
+                    worst[0] = fill[1], worst[1] = fill[2], worst[2] = fill[3];
+                }
+            }
+    EXPECT_GE(lowest, 4.5) << "words on (" << worst[0] << ", " << worst[1] << ", " << worst[2] << ") at " << lowest
+                           << ":1";
 }
