@@ -57,7 +57,7 @@ public static class InfoCardLayouts
         "Slow, with thick hides.|They take many hits.", "Aim with one finger.|It never runs dry.",
         "Charges burst where|they land.", "Short reach, but it|burns through groups.",
         "Throw it high; it hurts|all around where it falls.",
-        "Under Units, pick a unit,|then tap a marked spot.|Weapons: back to the gun.",
+        "Under Units, pick a unit,|then tap a marked spot.|Arms: back to the gun.",
         "Traps slow whoever|comes near.", "Mortars lob shells|over long distances.", "They rush the gate|and strike hard.",
         "They throw charges|from cover.", "Rolling bombs head|straight for you.", "They drop bombs at|the end of the road.",
         "They call for help|when they see you.", "Hit them and they|split in two.", "They fire bursts|when in sight.",

@@ -24,25 +24,52 @@ function(luma colour out)
   set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
+# Each 8-bit channel value linearised as the sRGB curve does ((c / 255 +
+# 0.055) / 1.055 to the power 2.4, or c / 255 / 12.92 near black), in
+# millionths: 256 entries, for the relative luminances below.
+set(srgb_linear_millionths 0 304 607 911 1214 1518 1821 2125 2428 2732 3035 3347 3677 4025 4391 4777 5182 5605 6049
+    6512 6995 7499 8023 8568 9134 9721 10330 10960 11612 12286 12983 13702 14444 15209 15996 16807 17642 18500 19382
+    20289 21219 22174 23153 24158 25187 26241 27321 28426 29557 30713 31896 33105 34340 35601 36889 38204 39546 40915
+    42311 43735 45186 46665 48172 49707 51269 52861 54480 56128 57805 59511 61246 63010 64803 66626 68478 70360 72272
+    74214 76185 78187 80220 82283 84376 86500 88656 90842 93059 95307 97587 99899 102242 104616 107023 109462 111932
+    114435 116971 119538 122139 124772 127438 130136 132868 135633 138432 141263 144128 147027 149960 152926 155926
+    158961 162029 165132 168269 171441 174647 177888 181164 184475 187821 191202 194618 198069 201556 205079 208637
+    212231 215861 219526 223228 226966 230740 234551 238398 242281 246201 250158 254152 258183 262251 266356 270498
+    274677 278894 283149 287441 291771 296138 300544 304987 309469 313989 318547 323143 327778 332452 337164 341914
+    346704 351533 356400 361307 366253 371238 376262 381326 386429 391572 396755 401978 407240 412543 417885 423268
+    428690 434154 439657 445201 450786 456411 462077 467784 473531 479320 485150 491021 496933 502886 508881 514918
+    520996 527115 533276 539479 545724 552011 558340 564712 571125 577580 584078 590619 597202 603827 610496 617207
+    623960 630757 637597 644480 651406 658375 665387 672443 679542 686685 693872 701102 708376 715694 723055 730461
+    737910 745404 752942 760525 768151 775822 783538 791298 799103 806952 814847 822786 830770 838799 846873 854993
+    863157 871367 879622 887923 896269 904661 913099 921582 930111 938686 947307 955973 964686 973445 982251 991102
+    1000000)
+
+# relative_luminance(<"r g b"> <out>): 0.2126 R + 0.7152 G + 0.0722 B of the
+# linearised channels, in units of 10^-10 (1 is 10000000000).
+function(relative_luminance colour out)
+  string(REPLACE " " ";" colour "${colour}")
+  set(sum 0)
+  set(weights 2126 7152 722)
+  foreach(channel weight IN ZIP_LISTS colour weights)
+    list(GET srgb_linear_millionths ${channel} linear)
+    math(EXPR sum "${sum} + ${weight} * ${linear}")
+  endforeach()
+  set(${out} ${sum} PARENT_SCOPE)
+endfunction()
+
 # contrast_at_least(<"r g b"> <"r g b"> <tenths> <out>): whether the two
 # colours' contrast ratio (L1 + 0.05) / (L2 + 0.05) of their relative
-# luminances, the channels linearised as (c / 255) squared, is at least
-# <tenths> / 10; TRUE or FALSE.
+# luminances is at least <tenths> / 10; TRUE or FALSE.
 function(contrast_at_least one two tenths out)
-  foreach(which one two)
-    string(REPLACE " " ";" colour "${${which}}")
-    list(GET colour 0 r)
-    list(GET colour 1 g)
-    list(GET colour 2 b)
-    math(EXPR lum_${which} "2126 * ${r} * ${r} + 7152 * ${g} * ${g} + 722 * ${b} * ${b} + 32512500")
-  endforeach()
+  relative_luminance("${one}" lum_one)
+  relative_luminance("${two}" lum_two)
   if(lum_one LESS lum_two)
     set(swap ${lum_one})
     set(lum_one ${lum_two})
     set(lum_two ${swap})
   endif()
-  math(EXPR lhs "${lum_one} * 10")
-  math(EXPR rhs "${lum_two} * ${tenths}")
+  math(EXPR lhs "(${lum_one} + 500000000) * 10")
+  math(EXPR rhs "(${lum_two} + 500000000) * ${tenths}")
   if(lhs LESS rhs)
     set(${out} FALSE PARENT_SCOPE)
   else()
@@ -79,16 +106,15 @@ function(atlas_frame_colour table k out)
 endfunction()
 
 # placeholder_label_colour(<frame> <out>)
-# The colour of a label's words on frame <frame>: black on a light frame
-# (luma 0.299 r + 0.587 g + 0.114 b of at least 128), white on a dark one; "r g b".
+# The colour of a label's words on frame <frame>: black or white, whichever
+# has the higher contrast against the frame's colour (black from a relative
+# luminance of 0.179 up, where the two ratios meet, so at least 4.58:1); "r g b".
 function(placeholder_label_colour k out)
   placeholder_colour(${k} fill)
-  string(REPLACE " " ";" fill "${fill}")
-  list(GET fill 0 r)
-  list(GET fill 1 g)
-  list(GET fill 2 b)
-  math(EXPR luma "299 * ${r} + 587 * ${g} + 114 * ${b}")
-  if(luma GREATER_EQUAL 128000)
+  relative_luminance("${fill}" lum)
+  # (L + 0.05) / 0.05 against 1.05 / (L + 0.05): black when (L + 0.05)^2 >= 0.0525.
+  math(EXPR square "((${lum} + 500000000) / 10000) * ((${lum} + 500000000) / 10000)")
+  if(square GREATER_EQUAL 52500000000)
     set(${out} "0 0 0" PARENT_SCOPE)
   else()
     set(${out} "255 255 255" PARENT_SCOPE)

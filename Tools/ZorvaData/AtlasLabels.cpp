@@ -3,9 +3,11 @@
 // too wide or too tall for its frame is drawn smaller, down to kSmallestLabel
 // pixels; below that it would not be read, and the table is refused. Words
 // that would come out small on one line are broken at their spaces onto two
-// or three lines where that draws them larger.
+// or three lines where that draws them larger, and so are words at their
+// soft hyphens.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include <ft2build.h>
@@ -20,8 +22,10 @@ namespace
 constexpr int kSmallestLabel = 8;
 // No sheet is larger than this a side, so no larger words could be seen whole.
 constexpr long long kLargestLabel = 4096;
-// Twice the smallest: the size below which words on a halved sheet get hard to read.
-constexpr int kReadableLabel = 16;
+// The size whose capitals are 18 pixels tall in the label faces (0.73 of the
+// size): 9 on a sheet shown at half its size, as tall as the game's body
+// text. Words that come out smaller try the narrow face and their breaks.
+constexpr int kReadableLabel = 25;
 
 struct InkBox
 {
@@ -125,8 +129,15 @@ long long LargestPossibleSize(long long units, long long room, long long slack, 
 
 void AtlasLabelColour(const unsigned char fill[4], unsigned char argb[4])
 {
-    // Dark words on light frames, light words on dark ones.
-    const bool light = 299 * fill[1] + 587 * fill[2] + 114 * fill[3] >= 128000;
+    // Black or white words, whichever stands out more against the frame:
+    // black from the relative luminance where the two contrast ratios meet,
+    // (L + 0.05)^2 = 0.05 * 1.05, so that either is at least 4.58:1.
+    const auto linear = [](unsigned char c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(fill[1]) + 0.7152 * linear(fill[2]) + 0.0722 * linear(fill[3]);
+    const bool light = (luminance + 0.05) * (luminance + 0.05) >= 0.05 * 1.05;
     const unsigned char value = light ? 0 : 255;
     argb[0] = 255;
     argb[1] = argb[2] = argb[3] = value;
@@ -164,21 +175,37 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         error = where + ": the label \"" + frame.label + "\" " + what;
         return false;
     };
-    // The label on one line, and where it has spaces, broken onto two or
-    // three lines at them.
-    std::vector<std::vector<std::vector<UInt16>>> layouts{{units}};
-    std::vector<size_t> spaces;
-    for (size_t i = 0; i < units.size(); ++i)
-        if (units[i] == ' ' && i > 0 && i + 1 < units.size())
-            spaces.push_back(i);
-    const auto part = [&](size_t from, size_t to) {
-        return std::vector<UInt16>(units.begin() + from, units.begin() + to);
-    };
-    for (size_t a = 0; a < spaces.size(); ++a)
+    // The label on one line, and where it has spaces or soft hyphens
+    // (U+00AD, where a word may be broken), broken onto two or three lines
+    // at them: a space is dropped at its break, a soft hyphen shows as a
+    // hyphen ending its line and is not drawn where the word stays whole.
+    constexpr UInt16 kSoftHyphen = 0x00AD;
+    struct Break
     {
-        layouts.push_back({part(0, spaces[a]), part(spaces[a] + 1, units.size())});
-        for (size_t b = a + 1; b < spaces.size(); ++b)
-            layouts.push_back({part(0, spaces[a]), part(spaces[a] + 1, spaces[b]), part(spaces[b] + 1, units.size())});
+        size_t at;
+        bool hyphen;
+    };
+    std::vector<Break> breaks;
+    for (size_t i = 0; i < units.size(); ++i)
+        if ((units[i] == ' ' || units[i] == kSoftHyphen) && i > 0 && i + 1 < units.size())
+            breaks.push_back({i, units[i] == kSoftHyphen});
+    const auto part = [&](size_t from, size_t to, bool hyphen) {
+        std::vector<UInt16> line;
+        for (size_t i = from; i < to; ++i)
+            if (units[i] != kSoftHyphen)
+                line.push_back(units[i]);
+        if (hyphen)
+            line.push_back('-');
+        return line;
+    };
+    std::vector<std::vector<std::vector<UInt16>>> layouts{{part(0, units.size(), false)}};
+    for (size_t a = 0; a < breaks.size(); ++a)
+    {
+        const Break& first = breaks[a];
+        layouts.push_back({part(0, first.at, first.hyphen), part(first.at + 1, units.size(), false)});
+        for (size_t b = a + 1; b < breaks.size(); ++b)
+            layouts.push_back({part(0, first.at, first.hyphen), part(first.at + 1, breaks[b].at, breaks[b].hyphen),
+                               part(breaks[b].at + 1, units.size(), false)});
     }
     // The largest size at which the lines fit the frame within the margin
     // (each line's box measured at it, and the step between lines), 0 when

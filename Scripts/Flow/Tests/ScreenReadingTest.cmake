@@ -21,7 +21,9 @@ endif()
 # and holds each point to its check "x,y|how|colour|what[|frame]" (points from
 # the bottom-left, as the player reads them; a check with a frame of its own
 # is read at that frame of the same run): how "near" is the colour within 40
-# in every channel, "dark" a luma below 80, "not" anything but the colour.
+# in every channel, "dark" a luma below 80, "not" anything but the colour,
+# "ink" at least 4.5:1 against the colour read at the point in place of the
+# colour (of the same frame, a point some other check reads).
 function(play name level frames at replay)
   file(REMOVE_RECURSE $ENV{ZORVA_HOME})
   file(MAKE_DIRECTORY $ENV{ZORVA_HOME})
@@ -88,7 +90,14 @@ function(play name level frames at replay)
     endif()
     set(seen "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
     set(ok TRUE)
-    if(how STREQUAL "dark")
+    if(how STREQUAL "ink")
+      if(NOT log MATCHES "pixel ${expected}${of}: ([0-9]+ [0-9]+ [0-9]+)\n")
+        message(FATAL_ERROR "the ${name} run printed no pixel at ${expected}${of}, which ${what} is held against")
+      endif()
+      set(backing "${CMAKE_MATCH_1}")
+      contrast_at_least("${seen}" "${backing}" 45 ok)
+      set(expected "4.5:1 against ${backing} at ${expected}")
+    elseif(how STREQUAL "dark")
       luma("${seen}" value)
       if(value GREATER_EQUAL 80000)
         set(ok FALSE)
@@ -152,7 +161,11 @@ play(title ${TitleTextureName} 150 149 ""
 # In one run: the credits that roll before the first map, read at frame 170:
 # the line at the foot of the screen that says a click skips them, white (its
 # C) on the dark backdrop; the map after the credits are skipped (frame 200),
-# read at frame 230: the M of "Meadows" and the C of "Canyon" on their boxes; then
+# read at frame 230: the M of "Meadows" and the C of "Canyon" on their boxes,
+# the M's stem ink from its top to its foot 9 rows lower (as tall as the
+# game's body text: a capital of the body font at the guide's scale spans 9)
+# and at least 4.5:1 against its box; the C of the Credits button, broken as
+# "Cre-" over "dits", as tall and as clear against the button inside the C; then
 # region 0's stage panel (opened at frame 240), read at frame 279: the l of
 # "Lives lost", white inside its outline, on the panel's backdrop; the P of
 # "Paid downs" (what the panel counts, not the results' "Cleared"), white at
@@ -160,11 +173,15 @@ play(title ${TitleTextureName} 150 149 ""
 # not reached, dimmed under its lock mark (button frame 3 of the panel sheet)
 # with the mark's padlock body (Tools/ZorvaData/AtlasTables.cpp) on it.
 set(lock_body "214 178 49")
+atlas_frame_colour(${CMAKE_CURRENT_LIST_DIR}/../../Generated/Atlases/Group157.json 21 credits_button)
 play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160\n240 began 0 89 230\n243 ended 0 89 230\n"
      "119,19|near|255 255 255|the credits' skip line's first letter|170"
      "126,19|dark|-|the credits' backdrop inside the C|170"
-     "58,203|dark|-|the name Meadows|230" "50,207|near|${panel}|Meadows's box|230"
-     "212,188|dark|-|the name Canyon|230" "204,191|near|${panel}|Canyon's box|230"
+     "52,204|ink|50,207|the top of the M of Meadows|230" "52,196|ink|50,207|the foot of the M's stem|230"
+     "50,207|near|${panel}|Meadows's box|230"
+     "206,185|dark|-|the name Canyon|230" "204,191|near|${panel}|Canyon's box|230"
+     "425,38|ink|427,34|the top of the C of Credits|230" "425,30|ink|427,34|the foot of the C|230"
+     "427,34|near|${credits_button}|the Credits button inside the C|230"
      "50,208|near|255 255 255|the outlined text's fill" "48,208|dark|-|the outlined text's outline"
      "52,208|dark|-|the outline on the other side" "45,208|near|${frame0}|the panel behind the text"
      "40,195|near|255 255 255|the top of the P of Paid downs" "40,188|near|255 255 255|the foot of its stem"
@@ -174,7 +191,7 @@ play(panel ${ResultsLevelName} 280 279 "200 began 0 240 160\n203 ended 0 240 160
 # Stage 0's HUD on both models, read after its controller has built the
 # level (frame 13): at a point inside each element's outer corner, its frame
 # of the shared character sheet: the pause button 26, the heat gauge 17 (its border), the
-# gun's button 24 at the left edge, the Weapons and Units tabs 0 and 6 at the
+# gun's button 24 at the left edge, the Arms and Units tabs 0 and 6 at the
 # right edge, the lives plate 21. The phone shows the layout's 480 x 320 units
 # as they are; the tablet's 4:3 frame (1024 x 768) the same 480 units across
 # at 2.13 pixels a unit, centred, so the corners lie as far inside its edges.
@@ -196,7 +213,7 @@ endforeach()
 string(REPLACE ";" " " hud17 "${hud17}")
 set(phone_points "7,314" "4,218" "4,110" "475,314" "475,246" "472,10")
 set(tablet_points "14,713" "10,508" "8,277" "1014,713" "1014,567" "1008,64")
-set(what "the pause button" "the heat gauge" "the gun's button" "the Weapons tab" "the Units tab" "the lives plate")
+set(what "the pause button" "the heat gauge" "the gun's button" "the Arms tab" "the Units tab" "the lives plate")
 set(frames 26 17 24 0 6 21)
 foreach(model phone tablet)
   set(checks "")

@@ -19,6 +19,9 @@
 #     each of stage 0's six downs paid;
 #   - the shots of the touches at the field's four corners pass within 4
 #     pixels of the gun's aim point there;
+#   - the side panel's tabs' words (Arms, Units) are as tall as the game's
+#     body text and at least 4.5:1 against their tabs, as are the gun unit's
+#     price label, the Bomb button's word and the results' Next;
 #   - the heat gauge's bar shows while the gun fires hot and is gone before
 #     it fires and once it has cooled, and a spot's pad shows its colour once
 #     a unit is picked (read at the frames the timeline marks);
@@ -81,13 +84,24 @@ list(GET mark_wave_caption 2 caption_backing_point)
 # On stage 1's results (frame 2980), the first row's label "Cleared": the C's
 # stem, the open inside of the C, the l's top and foot (a cap's height apart).
 set(results_points "46,242;50,242;55,246;55,239")
+# Its Next button at the bottom right: the N's left stem at its top and its
+# foot (10 rows, as tall as the body text) and the button's fill beside it.
+set(next_points "385,29;385,20;375,25")
 # The gun unit's button in the bottom-left corner, with Units chosen: the G
 # of its label, at the top and the foot of the letter (10 rows, as tall as
 # the game's body text: a capital of the body font at the guide's and the
 # credits' scale spans 9), and the button's fill beside it.
 set(unit_label_points 18,53 18,44 10,48)
+# The two tabs' words at the top right, as tall as the body text too: the A
+# of "Arms" at its apex and its left foot (9 rows), the U of "Units" at the
+# top and the foot of its left stem (9 rows); each read against its tab's
+# fill at the tab points above.
+set(tab_label_points 447,303 445,295 444,265 445,257)
+# Once the panel closed in stage 2 (Arms chosen), the Bomb button at the left
+# edge: the B's stem at its top and foot (10 rows) and the button's fill.
+set(bomb_label_points 9,34 9,25 5,30)
 set(extra_points ${units_tab_point} ${weapons_tab_point} ${sell_point} ${caption_ink_point} ${caption_backing_point}
-                 ${unit_label_points})
+                 ${unit_label_points} ${tab_label_points} ${bomb_label_points})
 
 # The run, with the probe on, reading the heat gauge's point and the fallen
 # walker's point at the frames the timeline marks, and for zorva-player.GameRun
@@ -112,7 +126,7 @@ if(PART STREQUAL "play")
   execute_process(COMMAND ${PLAYER} --data ${DATA} --headless --frames ${mark_frames} --frame-time 0.0333333333
                           --random-seed 1 --device-orientation 3 --replay ${replay}
                           --set-pref 5:${ScreenProbeKey}=1 --pixels "${gauge_point};${fallen_point};${pad_point};${extra_pixels}"
-                          ${read_options} --pixels "396,195;${results_points}" --pixels-at 2980
+                          ${read_options} --pixels "396,195;${results_points};${next_points}" --pixels-at 2980
                           --audio-out ${WORK}/whole.wav --audio-rate 22050
                   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
   file(WRITE ${WORK}/whole.log "${out}\n${errors}")
@@ -443,15 +457,15 @@ foreach(c 0 1 2)
 endforeach()
 
 # The side panel's tabs with Units chosen: Units in the chosen tab's colour
-# (frame 5 of the HUD sheet), Weapons in the other's (frame 1). The chosen
-# unit's sell price, shown with its pop-up, is gone once Weapons closes the
+# (frame 5 of the HUD sheet), Arms in the other's (frame 1). The chosen
+# unit's sell price, shown with its pop-up, is gone once Arms closes the
 # panel (the field there again, as it was before the pop-up).
 set(hud_table ${root}/Scripts/Generated/Atlases/Group145.json)
 atlas_frame_colour(${hud_table} 5 chosen_tab)
 atlas_frame_colour(${hud_table} 1 other_tab)
 list(GET pixels_${tabs_frame} 3 units_tab)
 list(GET pixels_${tabs_frame} 4 weapons_tab)
-foreach(check "units_tab=chosen_tab=the Units tab" "weapons_tab=other_tab=the Weapons tab")
+foreach(check "units_tab=chosen_tab=the Units tab" "weapons_tab=other_tab=the Arms tab")
   string(REPLACE "=" ";" check "${check}")
   list(GET check 0 seen)
   list(GET check 1 expected)
@@ -472,7 +486,7 @@ endfunction()
 colour_strength("${units_tab}" chosen_strength)
 colour_strength("${weapons_tab}" other_strength)
 if(chosen_strength LESS 100 OR other_strength GREATER 60)
-  message(FATAL_ERROR "with Units chosen the Units tab (${units_tab}) is not lit and the Weapons tab "
+  message(FATAL_ERROR "with Units chosen the Units tab (${units_tab}) is not lit and the Arms tab "
                       "(${weapons_tab}) not pale")
 endif()
 list(GET pixels_${sell_shown_frame} 5 price_ink)
@@ -528,5 +542,48 @@ foreach(i 8 9)
     list(GET unit_label_points 1 foot)
     message(FATAL_ERROR "the gun unit's label at frame ${tabs_frame}: ${seen} on its button's ${unit_fill}; "
                         "its G should be ink from ${top} to ${foot}, as tall as the body text, at least 4.5:1")
+  endif()
+endforeach()
+
+# The tabs' words: each letter's top and foot ink, at least 4.5:1 against its
+# tab's fill (Arms on the pale tab, Units on the lit one).
+# And the Bomb button's word on its mid-tone fill, which white words made
+# 4.2:1.
+set(label_points ${tab_label_points} ${bomb_label_points})
+foreach(check "11=4=${tabs_frame}=the A of Arms" "12=4=${tabs_frame}=the A of Arms"
+              "13=3=${tabs_frame}=the U of Units" "14=3=${tabs_frame}=the U of Units"
+              "15=17=${sell_gone_frame}=the B of Bomb" "16=17=${sell_gone_frame}=the B of Bomb")
+  string(REPLACE "=" ";" check "${check}")
+  list(GET check 0 i)
+  list(GET check 1 fill_i)
+  list(GET check 2 frame)
+  list(GET check 3 what)
+  list(GET pixels_${frame} ${i} seen)
+  list(GET pixels_${frame} ${fill_i} label_fill)
+  contrast_at_least("${seen}" "${label_fill}" 45 readable)
+  if(NOT readable)
+    math(EXPR point_i "${i} - 11")
+    list(GET label_points ${point_i} point)
+    message(FATAL_ERROR "the button label at frame ${frame}: ${seen} at ${point} on its button's ${label_fill}; "
+                        "${what} should be ink there, as tall as the body text, at least 4.5:1")
+  endif()
+endforeach()
+
+# The results' Next button: its words stand out from its fill (at least
+# 4.5:1 at the N's top and foot; white words on this mid-tone fill made 4.2:1).
+set(next_seen "")
+foreach(point 385,29 385,20 375,25)
+  if(NOT log MATCHES "pixel ${point} of frame 2980: ([0-9]+ [0-9]+ [0-9]+)\n")
+    message(FATAL_ERROR "the run read no pixel at ${point} of frame 2980")
+  endif()
+  list(APPEND next_seen "${CMAKE_MATCH_1}")
+endforeach()
+list(GET next_seen 2 next_fill)
+foreach(i 0 1)
+  list(GET next_seen ${i} seen)
+  contrast_at_least("${seen}" "${next_fill}" 45 readable)
+  if(NOT readable)
+    message(FATAL_ERROR "the results' Next button at frame 2980: ${seen} on its fill ${next_fill} (${next_seen}); "
+                        "the N's stem should be ink from 385,29 to 385,20, at least 4.5:1")
   endif()
 endforeach()

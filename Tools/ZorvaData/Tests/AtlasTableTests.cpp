@@ -3,6 +3,8 @@
 // and the placeholder sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -738,4 +740,111 @@ TEST_F(AtlasSheetTest, ALabelNeedingAMissingFontIsRefusedNamingTheFile)
         }
     }
     AtlasLabelFontFiles() = installed;
+}
+
+// A soft hyphen marks where a word may be broken: a word too wide for its
+// small frame on one line is broken there onto two lines, the first ending
+// in a hyphen, each as tall as the game's body text at the half size the
+// sheet is shown at; in a frame the whole word fits, it stays whole and the
+// soft hyphen is not drawn. A word that would come out smaller than that in
+// the regular face takes the narrow one.
+TEST_F(AtlasSheetTest, ASoftHyphenBreaksAWordThatWouldComeOutSmall)
+{
+    const auto draw = [&](const std::string& label, int w, int h) {
+        json table = SpriteRows({{{"k", 0}, {"rect", {0, 0, w, h}}, {"label", label}}});
+        table["sheet"] = {{"width", 256}, {"height", 128}};
+        AtlasTable read;
+        std::string error;
+        EXPECT_TRUE(ReadAtlasTable(table, "t.json", read, error)) << error;
+        Texture2D* texture = NewTexture();
+        EXPECT_TRUE(FillAtlasPlaceholder(read, *texture, error)) << error;
+        ImageReference image;
+        EXPECT_TRUE(texture->GetImageReference(image, 0, 0));
+        std::vector<std::vector<UInt8>> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(PixelFromTop(image, x, y));
+        return pixels;
+    };
+    const std::string broken = "Cre\xC2\xAD" "dits";
+    unsigned char fill[4], ink[4];
+    AtlasPlaceholderColour(0, fill);
+    AtlasLabelColour(fill, ink);
+    const auto luma = [](const UInt8* p) { return 299 * p[1] + 587 * p[2] + 114 * p[3]; };
+    const int inkLuma = luma(ink);
+    const std::vector<std::vector<UInt8>> small = draw(broken, 59, 60);
+    std::vector<std::pair<int, int>> lines; // first and last row of each run of inked rows
+    for (int y = 0; y < 60; ++y)
+    {
+        bool inked = false;
+        for (int x = 0; x < 59 && !inked; ++x)
+            inked = std::abs(luma(small[y * 59 + x].data()) - inkLuma) < 40000;
+        if (inked && (lines.empty() || lines.back().second != y - 1))
+            lines.emplace_back(y, y);
+        else if (inked)
+            lines.back().second = y;
+    }
+    ASSERT_EQ(lines.size(), 2u) << "the broken word's lines";
+    // "Cre-": the C spans the capitals' height, 18 rows or more.
+    EXPECT_GE(lines[0].second - lines[0].first + 1, 18) << "\"Cre-\" runs from row " << lines[0].first << " to "
+                                                        << lines[0].second;
+    // The hyphen ends the first line: ink right of the e's, at the middle of
+    // the line's height, in the rightmost columns the first line reaches.
+    int right = -1;
+    for (int y = lines[0].first; y <= lines[0].second; ++y)
+        for (int x = 0; x < 59; ++x)
+            if (std::abs(luma(small[y * 59 + x].data()) - inkLuma) < 40000)
+                right = std::max(right, x);
+    const int middle = (lines[0].first + lines[0].second) / 2 + 2;
+    bool hyphen = false;
+    for (int x = right - 2; x <= right; ++x)
+        hyphen = hyphen || std::abs(luma(small[middle * 59 + x].data()) - inkLuma) < 40000;
+    EXPECT_TRUE(hyphen) << "no hyphen at the end of \"Cre-\" (its ink reaches column " << right << ")";
+    // Whole where it fits: drawn exactly as the word without the mark.
+    EXPECT_EQ(draw(broken, 250, 100), draw("Credits", 250, 100));
+    // A word the regular face would draw with capitals of 15 rows (a tab of
+    // the side panel) takes the narrow face: its U spans 18 rows or more.
+    const std::vector<std::vector<UInt8>> tab = draw("Units", 70, 72);
+    int top = 72, bottom = -1;
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 70; ++x)
+            if (std::abs(luma(tab[y * 70 + x].data()) - inkLuma) < 40000)
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_GE(bottom - top + 1, 18) << "\"Units\" runs from row " << top << " to " << bottom;
+}
+
+// A label's words stand out from any frame colour the sheets can draw (every
+// colour of a 5-6-5 buffer): black or white, at least 4.5:1 by the relative
+// luminances of the two (mid-tone fills such as (99, 134, 115) took white at
+// 4.05:1 when the choice went by luma).
+TEST(AtlasTables, LabelWordsContrastWithEveryFrameColour)
+{
+    const auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const unsigned char* argb) {
+        return 0.2126 * linear(argb[1]) + 0.7152 * linear(argb[2]) + 0.0722 * linear(argb[3]);
+    };
+    int worst[3] = {0, 0, 0};
+    double lowest = 21.0;
+    for (int r = 0; r < 32; ++r)
+        for (int g = 0; g < 64; ++g)
+            for (int b = 0; b < 32; ++b)
+            {
+                const unsigned char fill[4] = {255, static_cast<unsigned char>((r << 3) | (r >> 2)),
+                                               static_cast<unsigned char>((g << 2) | (g >> 4)),
+                                               static_cast<unsigned char>((b << 3) | (b >> 2))};
+                unsigned char ink[4];
+                AtlasLabelColour(fill, ink);
+                const double a = luminance(fill), w = luminance(ink);
+                const double ratio = (std::max(a, w) + 0.05) / (std::min(a, w) + 0.05);
+                if (ratio < lowest)
+                {
+                    lowest = ratio;
+                    worst[0] = fill[1], worst[1] = fill[2], worst[2] = fill[3];
+                }
+            }
+    EXPECT_GE(lowest, 4.5) << "words on (" << worst[0] << ", " << worst[1] << ", " << worst[2] << ") at " << lowest
+                           << ":1";
 }
