@@ -1,6 +1,12 @@
 using System.Collections.Generic;
 using ZorvaEngine;
 
+// Told once when a ramp it waits on has reached its target.
+public interface IRampWaiter
+{
+    void RampArrived(ValueRamp ramp);
+}
+
 // A float that moves at a fixed speed towards a target and stops exactly
 // there; advanced once a frame by the RampUpdater that made it.
 public class ValueRamp
@@ -13,6 +19,9 @@ public class ValueRamp
     public bool ArrivalReported;
     // The ramp moves only while this is 0 or less.
     public int HoldCount;
+    // Who waits for the ramp to reach its target without asking it every
+    // frame: the advance that finds it there tells it once and forgets it.
+    internal IRampWaiter Waiter;
 
     public ValueRamp(float value, float speed, float target, float direction)
     {
@@ -86,16 +95,30 @@ public class RampUpdater : MonoBehaviour
         Advance(Time.deltaTime);
     }
 
+    // The clamp is System.Math's Min and Max written out (a long wave's
+    // thousands of waiting ramps paid the calls every frame): the target when
+    // it is nearer or not a number, else the new value, rounded to a float as
+    // the calls' arguments were.
     public void Advance(float dt)
     {
         List<ValueRamp> ramps = Ramps;
-        for (int i = 0; i < ramps.Count; ++i)
+        int count = ramps.Count;
+        for (int i = 0; i < count; ++i)
         {
             ValueRamp ramp = ramps[i];
-            if (ramp.HoldCount > 0)
-                continue;
-            float value = ramp.Value + ramp.Speed * ramp.Direction * dt;
-            ramp.Value = ramp.Direction > 0f ? System.Math.Min(ramp.Target, value) : System.Math.Max(ramp.Target, value);
+            float target = ramp.Target;
+            if (ramp.HoldCount <= 0)
+            {
+                float value = (float)(ramp.Value + ramp.Speed * ramp.Direction * dt);
+                bool keepTarget = ramp.Direction > 0f ? target < value : target > value;
+                ramp.Value = keepTarget || target != target ? target : value;
+            }
+            if (ramp.Waiter != null && ramp.Value == target)
+            {
+                IRampWaiter waiter = ramp.Waiter;
+                ramp.Waiter = null;
+                waiter.RampArrived(ramp);
+            }
         }
     }
 }
