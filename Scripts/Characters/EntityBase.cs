@@ -430,7 +430,7 @@ public class EntityBase : IRampWaiter
         {
             unseenWait = spawnRamp;
             waitingUnseen = true;
-            spawnRamp.Waiter = this;
+            controller.rampUpdater.WaitFor(spawnRamp, this);
         }
         return true;
     }
