@@ -127,12 +127,12 @@ public class EntityBase : IRampWaiter
     string waitingClip;
 
     // The spawn ramp that the last update found the entity waiting on, unseen
-    // (waitingUnseen), or null. Only an update shows an entity, only its start
-    // sets its spawn ramp and only the ramp updater moves one, so until the
-    // updater has moved that ramp onto its target (and says so) each update
-    // would again find the entity waiting and do nothing else; the flow
-    // passes it by meanwhile, and a long wave's entries that have not
-    // appeared cost a frame no call and no look at their ramps.
+    // (waitingUnseen), or null. Only an update shows an entity and only its
+    // start sets its spawn ramp, so until the ramp has reached its target or
+    // was written (the ramp tells the entity of either, RampUpdater.WaitFor)
+    // each update would again find the entity waiting and do nothing else;
+    // the flow passes it by meanwhile, and a long wave's entries that have
+    // not appeared cost a frame no call and no look at their ramps.
     ValueRamp unseenWait;
 
     public bool WaitsUnseen
