@@ -609,7 +609,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
     : userData(desc.userData), m_Scene(&scene), m_Dynamic(desc.body != nullptr), m_Impl(std::make_unique<Impl>())
 {
     Impl& a = *m_Impl;
-    btDiscreteDynamicsWorld& world = scene.impl()->world;
+    StepWorld& world = scene.impl()->world;
     const btTransform pose = ToBt(desc.globalPose);
     if (!m_Dynamic)
     {
@@ -628,7 +628,7 @@ Actor::Actor(Scene& scene, const ActorDesc& desc)
             a.object->setFriction(m.dynamicFriction);
             a.object->setRestitution(m.restitution);
         }
-        world.addCollisionObject(a.object.get());
+        world.AddStaticObject(*a.object);
         return;
     }
     const BodyDesc& body = *desc.body;
@@ -1332,7 +1332,7 @@ void Scene::releaseActor(Actor& actor)
     if (actor.m_Dynamic)
         m_Impl->world.removeRigidBody(actor.impl()->body);
     else
-        m_Impl->world.removeCollisionObject(actor.impl()->object.get());
+        m_Impl->world.RemoveStaticObject(*actor.impl()->object);
     delete &actor;
 }
 

@@ -132,10 +132,15 @@ void Broadphase::ToMovedList(btDbvtProxy* proxy)
     node->volume = volume;
     node->data = proxy;
     proxy->leaf = node;
+    AddToMovedList(proxy);
+}
+
+void Broadphase::AddToMovedList(btDbvtProxy* proxy)
+{
     proxy->stage = kMovedStaticStage;
     m_movedIndex[proxy] = MovedEntry{m_moved.size(), m_steps};
     m_moved.push_back(proxy);
-    GrowMovedBounds(volume);
+    GrowMovedBounds(proxy->leaf->volume);
 }
 
 void Broadphase::RemoveFromMovedList(btDbvtProxy* proxy)
@@ -161,11 +166,17 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVec
         PairWithStatics(proxy);
         return proxy;
     }
+    // A new static proxy starts in the moved list and joins the tree when it
+    // has stayed put, with the others made about then: a long wave's figures,
+    // made one by one at one spot, would chain a tree grown one leaf at a time.
     auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
         btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-    proxy->stage = kStaticStage;
     proxy->m_uniqueId = ++m_gid;
-    proxy->leaf = m_statics.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    btDbvtNode* node = NewNode();
+    node->volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    node->data = proxy;
+    proxy->leaf = node;
+    AddToMovedList(proxy);
     PairWithSets(proxy);
     return proxy;
 }
@@ -338,8 +349,12 @@ void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
     ++m_steps;
+    // The static tree is not re-sorted step by step as Bullet's sets are: a
+    // leaf taken out and put back from the root among many boxes at one spot
+    // goes to the bottom of one side, so each pass made the tree deeper by
+    // one, and each pass and every ray walked that depth. Its leaves come in
+    // balanced batches or one by one as few, and leave it as they move.
     SettleMovedStatics();
-    m_statics.optimizeIncremental(1 + (m_statics.m_leaves * m_dupdates) / 100);
     // The moved list's bounds shrink back to what its volumes hold now.
     m_movedBoundsValid = false;
     for (btDbvtProxy* proxy : m_moved)

@@ -47,13 +47,14 @@ struct OverlapFilter : btOverlapFilterCallback
 // paired with each other, all to be refused, at a cost that grows with the
 // square of their number; and a tree re-sorted around many boxes at one spot
 // degenerates into a chain that each move walks. So static actors' proxies
-// are kept apart: those that never moved in a tree of their own, those that
-// did in a plain list, which nothing walks for pairs among themselves. A
+// are kept apart: those that stayed put in a tree of their own, new ones and
+// those that moved in a plain list, which nothing walks for pairs among
+// themselves. A
 // static proxy is paired only with the base's moving and resting sets, and a
 // proxy of those sets with the static tree and list too. Ray and box queries
 // see all of them. Every step and every ray walks the list, so a proxy whose
 // volume stayed as it was for a few steps (a collider placed once, as a long
-// wave's waiting figures are) goes back into the tree.
+// wave's waiting figures are) goes into the tree.
 struct Broadphase : btDbvtBroadphase
 {
     ~Broadphase() override;
@@ -89,6 +90,7 @@ private:
     void PairWithStatics(btDbvtProxy* proxy);
     void AddPair(btDbvtProxy* a, btDbvtProxy* b);
     void ToMovedList(btDbvtProxy* proxy);
+    void AddToMovedList(btDbvtProxy* proxy);
     void RemoveFromMovedList(btDbvtProxy* proxy);
     void GrowMovedBounds(const btDbvtVolume& volume);
     void SettleMovedStatics();
@@ -163,10 +165,41 @@ struct ReusedConfiguration
 // once), so a step recomputes the boxes of the other objects only: a scene
 // of many static colliders that stay where they are costs a step nothing for
 // them, and a moved one keeps the box with room it was given.
+//
+// Nor are static actors' objects in the world's list of objects, which a
+// step walks several times besides the boxes (the island manager's passes
+// that group bodies and store their sleep): static objects take no part in
+// those but were walked with the rest, so each of a long wave's waiting
+// figures cost every step. They are in the broadphase only, where the pairs
+// with bodies and every ray and box query find them; a static object that
+// is in no island keeps the tags Bullet gives static objects (-1).
 class StepWorld : public btDiscreteDynamicsWorld
 {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // As addCollisionObject with the dynamics world's groups for static
+    // objects, without the list.
+    void AddStaticObject(btCollisionObject& object)
+    {
+        btVector3 lo, hi;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+        object.setBroadphaseHandle(getBroadphase()->createProxy(
+            lo, hi, object.getCollisionShape()->getShapeType(), &object, btBroadphaseProxy::StaticFilter,
+            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter, m_dispatcher1));
+        ++staticObjects;
+    }
+
+    void RemoveStaticObject(btCollisionObject& object)
+    {
+        if (btBroadphaseProxy* proxy = object.getBroadphaseHandle())
+        {
+            getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, m_dispatcher1);
+            getBroadphase()->destroyProxy(proxy, m_dispatcher1);
+            object.setBroadphaseHandle(nullptr);
+        }
+        --staticObjects;
+    }
 
     void updateAabbs() override
     {
@@ -196,6 +229,8 @@ public:
     }
 
     uint64_t boxUpdates = 0;
+    // Static objects in the broadphase and not in the list.
+    std::size_t staticObjects = 0;
     // The scene's actors with bodies, in the order they were made.
     std::vector<Actor*> dynamicActors;
 };

@@ -60,7 +60,7 @@ public class CharacterLook
 // Calling order: constructor, AttachModel, spawnDelay, paths, StartOnPath,
 // SetGroundCollider, speed factors, health and kill points, then Update once
 // a frame until finished.
-public class EntityBase
+public class EntityBase : IRampWaiter
 {
     static readonly bool[] BlinkData = {
         false, true, false, true, false, false, true, false, false,
@@ -97,6 +97,10 @@ public class EntityBase
     public float maxHealth;
     public float health;
     public bool finished;
+    // Beside finished, which the flow's removal walk reads every frame, so
+    // that its update walk's look at an entity waiting unseen (WaitsUnseen)
+    // costs no other memory.
+    bool waitingUnseen;
     public bool appeared;
     public bool armoured;
     public int state;
@@ -121,6 +125,37 @@ public class EntityBase
     // bodies' colliders every frame, and nothing of a hidden pose is seen.
     Animation waitingLoop;
     string waitingClip;
+
+    // The spawn ramp that the last update found the entity waiting on, unseen
+    // (waitingUnseen), or null. Only an update shows an entity and only its
+    // start sets its spawn ramp, so until the ramp has reached its target or
+    // was written (the ramp tells the entity of either, RampUpdater.WaitFor)
+    // each update would again find the entity waiting and do nothing else;
+    // the flow passes it by meanwhile, and a long wave's entries that have
+    // not appeared cost a frame no call and no look at their ramps.
+    ValueRamp unseenWait;
+
+    public bool WaitsUnseen
+    {
+        get { return waitingUnseen; }
+    }
+
+    void IRampWaiter.RampArrived(ValueRamp ramp)
+    {
+        if (unseenWait != ramp)
+            return;
+        unseenWait = null;
+        waitingUnseen = false;
+    }
+
+    // The spawn ramp of a start: a new ramp from 0 to the spawn delay at 1 per
+    // second, of the game controller's ramp updater.
+    protected void StartSpawnRamp()
+    {
+        unseenWait = null;
+        waitingUnseen = false;
+        spawnRamp = controller.rampUpdater.CreateRamp(0f, spawnDelay, 1f);
+    }
 
     public EntityBase(string name)
     {
@@ -277,7 +312,7 @@ public class EntityBase
         if (!CheckStartPath(index))
             return;
         pathIndex = index;
-        spawnRamp = controller.rampUpdater.CreateRamp(0f, spawnDelay, 1f);
+        StartSpawnRamp();
         CopyPath(index);
         if (model != null)
         {
@@ -382,6 +417,24 @@ public class EntityBase
         capsule.height = height;
     }
 
+    // An update's first test: hidden (for a kind that shows nothing, always)
+    // and the spawn ramp still running (ValueRamp.IsRunning). The entity then
+    // waits unseen, unless the ramp reports its arrival in this very call.
+    protected bool WaitingForSpawn(bool hidden)
+    {
+        unseenWait = null;
+        waitingUnseen = false;
+        if (!hidden || !spawnRamp.IsRunning())
+            return false;
+        if (spawnRamp.Value != spawnRamp.Target)
+        {
+            unseenWait = spawnRamp;
+            waitingUnseen = true;
+            controller.rampUpdater.WaitFor(spawnRamp, this);
+        }
+        return true;
+    }
+
     // Update's first two steps: false while the entity waits for its delay
     // (or was never started); on the first update after it, the entity comes
     // into view.
@@ -390,7 +443,7 @@ public class EntityBase
         if (spawnRamp == null)
             return false;
         bool hidden = skinRenderer != null ? !skinRenderer.enabled : !RendererShown(skin);
-        if (hidden && spawnRamp.IsRunning())
+        if (WaitingForSpawn(hidden))
             return false;
         if (hidden && state == 1)
         {

@@ -1224,7 +1224,7 @@ public class Phantom : EntityBase
         if (spawnRamp == null)
             return;
         bool hidden = !RendererShown(skin);
-        if (hidden && spawnRamp.IsRunning())
+        if (WaitingForSpawn(hidden))
             return;
         if (hidden && state == 2)
         {

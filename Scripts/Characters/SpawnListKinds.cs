@@ -47,12 +47,12 @@ public class DelayedTrigger : EntityBase
             skin = FindPart(GameNames.PickupSkinSuffix);
             ShowRenderer(skin, false);
         }
-        spawnRamp = controller.rampUpdater.CreateRamp(0f, spawnDelay, 1f);
+        StartSpawnRamp();
     }
 
     public override void Update()
     {
-        if (spawnRamp == null || finished || spawnRamp.IsRunning())
+        if (spawnRamp == null || finished || WaitingForSpawn(true))
             return;
         controller.rampUpdater.Remove(spawnRamp);
         controller.QueueTrigger(triggerValue);
@@ -103,7 +103,7 @@ public class BonusDrop : EntityBase
         ShowRenderer(skin, false);
         ShowLabel(false);
         ShowMarker(false);
-        spawnRamp = controller.rampUpdater.CreateRamp(0f, spawnDelay, 1f);
+        StartSpawnRamp();
         stats.DebugLog(GameNames.BonusDropDelayLogPrefix + spawnDelay.ToString(CultureInfo.InvariantCulture));
     }
 
@@ -112,7 +112,7 @@ public class BonusDrop : EntityBase
         if (spawnRamp == null)
             return;
         bool hidden = !RendererShown(skin);
-        if (hidden && spawnRamp.IsRunning())
+        if (WaitingForSpawn(hidden))
             return;
         if (hidden && !activated)
             StartFalling();

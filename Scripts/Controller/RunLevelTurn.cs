@@ -356,8 +356,11 @@ public partial class RunLevelIterator
         foreach (UnitSlot slot in owner.placementSpots)
             if (slot.Occupied && slot.Unit != null)
                 slot.Unit.Update();
+        // An entity waiting unseen for its spawn ramp would do nothing in its
+        // update but find the ramp still running.
         foreach (EntityBase entity in owner.liveEntities)
-            entity.Update();
+            if (!entity.WaitsUnseen)
+                entity.Update();
         RemoveFinished();
         owner.liveEntities.AddRange(owner.enemyQueue);
         owner.enemyQueue.Clear();

@@ -455,6 +455,59 @@ TEST_F(PhysicsKitTest, AStepAmongStaticActorsThatStayPutRecomputesNoneOfTheirBox
     EXPECT_EQ(few, 1u); // the falling body's
 }
 
+// Nor do they cost a step's other walks over the world's objects (the island
+// passes that group bodies and store their sleep): among 5,000 static
+// colliders the world a step walks holds the one body, which still comes to
+// rest on a static floor, while rays find the colliders where they stand and
+// nothing once they are released.
+TEST_F(PhysicsKitTest, AStepWalksNoStaticActors)
+{
+    Actor* floor = Static(Box(2, 0.5f, 2), At(0, -0.5f, 0));
+    Actor* body = Body({Box(0.5f, 0.5f, 0.5f)}, At(0, 2, 0));
+    std::vector<Actor*> crowd;
+    for (int i = 0; i < 5000; ++i)
+        crowd.push_back(Static(Box(0.1f, 0.1f, 0.1f), At(float(10 + i % 100), 0, float(i / 100))));
+    Step(60);
+    EXPECT_EQ(m_Scene->impl()->world.getNumCollisionObjects(), 1);
+    EXPECT_NEAR(body->getGlobalPosition().y, 0.5f, 0.05f) << "resting on the floor";
+    RaycastHit hit;
+    EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{60, 10, 25}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100),
+              crowd[2550]->getShapes()[0]);
+    for (Actor* actor : crowd)
+        m_Scene->releaseActor(*actor);
+    m_Scene->releaseActor(*floor);
+    Step(1);
+    EXPECT_EQ(m_Scene->raycastClosestShape(Ray{{60, 10, 25}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+    Step(60);
+    EXPECT_LT(body->getGlobalPosition().y, -5.0f) << "falling once the floor is gone";
+}
+
+// Static colliders made one by one at one spot and left there, as a long
+// wave's waiting figures are, join the static tree as a balanced batch, and
+// the tree stays as deep as that through steps: a tree grown one leaf at a
+// time among equal boxes, or re-sorted one leaf a step, is a chain that every
+// insertion, step and ray near the spot walks.
+TEST_F(PhysicsKitTest, StaticActorsMadeOneByOneAtOneSpotKeepTheTreeShallow)
+{
+    using internal::Broadphase;
+    const Broadphase& broadphase = m_Scene->impl()->broadphase;
+    std::vector<Actor*> crowd;
+    for (int i = 0; i < 3000; ++i)
+        crowd.push_back(Static(Capsule(0.1f, 1), At(float(i % 3), 0, 0)));
+    Step(int(Broadphase::kStepsToSettle));
+    EXPECT_EQ(broadphase.MovedStaticCount(), 0u);
+    const int deep = 2 * 12 + 2;
+    EXPECT_LE(broadphase.StaticTreeDepth(), deep) << "a tree, not a chain";
+    Step(300);
+    EXPECT_LE(broadphase.StaticTreeDepth(), deep) << "after steps";
+    RaycastHit hit;
+    EXPECT_NE(m_Scene->raycastClosestShape(Ray{{2, 10, 0}, {0, -1, 0}}, hit, 0xFFFFFFFF, 100), nullptr);
+    EXPECT_NEAR(hit.worldImpact.y, 0.6f, 1e-4f);
+    for (Actor* actor : crowd)
+        m_Scene->releaseActor(*actor);
+    EXPECT_EQ(broadphase.StaticTreeDepth(), 0);
+}
+
 // A static collider placed once and left there, as a long wave's waiting
 // figures are, leaves the list of moved ones that every step and every ray
 // walk, and is found where it stands; a few (one by one) and many (in one

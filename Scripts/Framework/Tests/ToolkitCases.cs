@@ -91,6 +91,95 @@ namespace FrameworkSelfTest
             DestroyHolder(updater.gameObject);
         }
 
+        sealed class ToldAt : IRampWaiter
+        {
+            public int frame = -1;
+            public static int now;
+
+            public void RampArrived(ValueRamp ramp)
+            {
+                frame = now;
+            }
+        }
+
+        // Ramps that waiters wait on sleep: a frame's advance walks only the
+        // others, and each sleeper's value is, frame by frame and to the bit,
+        // that of a twin ramp made with it and advanced one by one; a waiter
+        // is told in the frame its ramp arrives, through holds, or when its
+        // ramp is written; a ramp taken out of the list (through the updater
+        // or not) stops as its twin does.
+        [Case]
+        static void RampsWaitedOnSleepAndMoveAsTheirTwins()
+        {
+            RampUpdater updater = NewUpdater("sleeping ramps");
+            const int count = 120;
+            // Rising ramps far from their targets (the last ones).
+            const int written = count - 2, leftList = count - 3, removed = count - 4;
+            List<ValueRamp> waited = new List<ValueRamp>(), twins = new List<ValueRamp>();
+            List<ToldAt> told = new List<ToldAt>();
+            for (int i = 0; i < count; ++i)
+            {
+                bool falls = i % 4 == 3;
+                float far = 0.05f + 0.021f * i;
+                waited.Add(falls ? updater.CreateRamp(far, 0f, 2f) : updater.CreateRamp(0f, far, 1f));
+                twins.Add(falls ? updater.CreateRamp(far, 0f, 2f) : updater.CreateRamp(0f, far, 1f));
+            }
+            updater.Advance(1f / 30f);
+            ToldAt.now = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                told.Add(new ToldAt());
+                updater.WaitFor(waited[i], told[i]);
+            }
+            int[] arrived = new int[count];
+            for (int i = 0; i < count; ++i)
+                arrived[i] = -1;
+            for (int frame = 1; frame <= 90; ++frame)
+            {
+                ToldAt.now = frame;
+                if (frame == 10)
+                    updater.HoldAll();
+                if (frame == 14)
+                    updater.ReleaseAll();
+                if (frame == 20)
+                {
+                    waited[written].Value = 0.01f;
+                    twins[written].Value = 0.01f;
+                    Check.Equal(20, told[written].frame, "a written ramp's waiter is told at once");
+                }
+                if (frame == 25)
+                {
+                    updater.Ramps.Remove(waited[leftList]);
+                    updater.Ramps.Remove(twins[leftList]);
+                    updater.Remove(waited[removed]);
+                    updater.Remove(twins[removed]);
+                }
+                updater.Advance(frame % 3 == 0 ? 0.021f : 1f / 30f);
+                if (frame == 5)
+                    Check.True(updater.WalkedInLastAdvance <= count + 10,
+                               "the sleepers are not walked: " + updater.WalkedInLastAdvance);
+                for (int i = 0; i < count; ++i)
+                {
+                    Check.True(waited[i].Value == twins[i].Value,
+                               "ramp " + i + " as its twin in frame " + frame + ": " + waited[i].Value + " against " +
+                                   twins[i].Value);
+                    if (arrived[i] < 0 && twins[i].Value == twins[i].Target)
+                        arrived[i] = frame;
+                }
+            }
+            Check.True(waited[leftList].Value < waited[leftList].Target &&
+                           waited[removed].Value < waited[removed].Target, "the ramps taken out stopped short");
+            for (int i = 0; i < count; ++i)
+            {
+                if (i == written || i == leftList || i == removed)
+                    continue;
+                Check.True(arrived[i] > 0, "ramp " + i + " arrived");
+                Check.Equal(arrived[i], told[i].frame, "ramp " + i + "'s waiter told in the frame it arrived");
+            }
+            Check.True(updater.WalkedInLastAdvance == updater.Ramps.Count, "all awake once all arrived");
+            DestroyHolder(updater.gameObject);
+        }
+
         static void DestroyHolder(GameObject holder)
         {
             ZorvaEngine.Object.Destroy(holder);

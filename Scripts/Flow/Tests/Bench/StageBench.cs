@@ -303,6 +303,7 @@ namespace GameBenchmark
         const int OnField = 50;
         const int WaveRuns = 3;
         const int TimedWaveFrames = 30;
+        const double MaxWaveRatio = 1.5;
 
         // A walker wave: every (entries / OnField)-th entry comes on the field
         // at once, the others wait far longer than the run.
@@ -388,7 +389,8 @@ namespace GameBenchmark
 
         // A wave's entries that have not appeared cost a frame nothing: a
         // frame of a wave of 5,000 entries against one of 50, each with 50
-        // walkers on the field, in interleaved runs, the best median of each.
+        // walkers on the field, in interleaved runs, the best median of each;
+        // the case fails above MaxWaveRatio.
         [Case]
         static IEnumerator LongWaveFrameAgainstAShortOne()
         {
@@ -411,13 +413,17 @@ namespace GameBenchmark
                 bestLong = System.Math.Min(bestLong, median[0]);
             }
             double shortMs = bestShort * 1e3 / Stopwatch.Frequency, longMs = bestLong * 1e3 / Stopwatch.Frequency;
+            double ratio = longMs / shortMs;
             ZorvaLogWriter.WriteStringToZorvaLog("selftest: note wave frame (" + OnField + " on the field) of 5000 entries " +
                                                  longMs.ToString("F2") + " ms, of 50 entries " +
                                                  shortMs.ToString("F2") + " ms, ratio " +
-                                                 (longMs / shortMs).ToString("F2") + "\n");
+                                                 ratio.ToString("F2") + "\n");
             c.StopAllCoroutines();
             flow.Dispose();
             DropNew(before, c);
+            Check.True(ratio <= MaxWaveRatio, "a frame of a wave of 5000 entries at most " +
+                                              MaxWaveRatio.ToString("F1") + " times one of 50 with " + OnField +
+                                              " on the field, not " + ratio.ToString("F2"));
         }
     }
 }

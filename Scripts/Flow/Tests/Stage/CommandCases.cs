@@ -203,6 +203,31 @@ namespace StageSelfTest
         }
     }
 
+    // An entity of the plain kind's first steps, hidden (no model), that
+    // counts its updates and notes the turn it came into view.
+    public class WaitingEntity : EntityBase
+    {
+        public int updates;
+        public int shownAt = -1;
+        public static int turn;
+
+        public WaitingEntity(string name, float delay) : base(name)
+        {
+            spawnDelay = delay;
+            PointSet path = new PointSet("waiting path");
+            for (int i = 0; i < 4; ++i)
+                path.Points.Add(new Vector3(10f * i, 0f, 0f));
+            paths.Add(path);
+        }
+
+        public override void Update()
+        {
+            ++updates;
+            if (shownAt < 0 && AppearWhenDue(false))
+                shownAt = turn;
+        }
+    }
+
     public static class TurnCases
     {
         [Case]
@@ -293,6 +318,83 @@ namespace StageSelfTest
             c.thirdSetting = 1;
             c.liveEntities.Clear();
             c.gameOverStarted = false;
+            Stage.Drop(c);
+            yield return null;
+        }
+    }
+
+    public static class WaitingCases
+    {
+        // Entities that wait unseen for their spawn ramps are passed by in the
+        // flow's update walk until the ramp updater has moved their ramps onto
+        // their targets, and come into view in the very turn in which an
+        // entity updated every turn does: the turn after the one whose poll of
+        // the ramp reported its arrival, held ramps waiting for their release.
+        // Frames of a fake clock: the updater's advance, then the turn's end.
+        [Case]
+        public static IEnumerator EntitiesWaitingUnseenAreUpdatedOnlyWhenTheirRampsArrive()
+        {
+            GameController c = Stage.Build(3, null);
+            RunLevelIterator f = Stage.flow;
+            const float dt = 1f / 30f;
+            float[] delays = { 0f, 0.1f, 0.5f, 1f, 1.7f };
+            c.liveEntities.Clear();
+            c.stats.WaveSize = 1000;
+            c.stats.WaveDeaths = c.stats.WaveEscapes = c.stats.WaveOthers = 0;
+            c.nextWavePending = c.gameOverStarted = false;
+            List<WaitingEntity> waiting = new List<WaitingEntity>();
+            List<ValueRamp> polled = new List<ValueRamp>();
+            int[] expected = new int[delays.Length];
+            for (int i = 0; i < delays.Length; ++i)
+            {
+                WaitingEntity e = new WaitingEntity("waiting " + i, delays[i]);
+                e.StartOnPath(0);
+                waiting.Add(e);
+                c.liveEntities.Add(e);
+                // What an entity updated every turn polls: the same ramp, made alike.
+                polled.Add(c.rampUpdater.CreateRamp(0f, delays[i], 1f));
+                expected[i] = -1;
+            }
+            bool[] arrivalReported = new bool[delays.Length];
+            const int turns = 90;
+            for (int turn = 0; turn < turns; ++turn)
+            {
+                WaitingEntity.turn = turn;
+                if (turn == 20)
+                    c.rampUpdater.HoldAll();
+                if (turn == 30)
+                    c.rampUpdater.ReleaseAll();
+                c.rampUpdater.Advance(dt);
+                f.EndOfTurn();
+                for (int i = 0; i < delays.Length; ++i)
+                    if (expected[i] < 0)
+                    {
+                        if (arrivalReported[i] && !polled[i].IsRunning())
+                            expected[i] = turn;
+                        else if (polled[i].IsRunning() && polled[i].Value == polled[i].Target)
+                            arrivalReported[i] = true;
+                    }
+            }
+            for (int i = 0; i < delays.Length; ++i)
+            {
+                WaitingEntity e = waiting[i];
+                Check.True(expected[i] > 0 && expected[i] < turns, "the polled ramp " + i + " arrived");
+                Check.Equal(expected[i], e.shownAt, "entity " + i + " comes into view in the polling turn");
+                Check.True(e.appeared && e.WaitsUnseen == false, "entity " + i + " in view");
+                // Waiting: the first update (none for a ramp made at its
+                // target) and the one that polls the arrival; then one a turn
+                // from the one that shows it.
+                Check.Equal((delays[i] > 0f ? 2 : 1) + (turns - e.shownAt), e.updates, "entity " + i + "'s updates");
+            }
+            foreach (ValueRamp ramp in polled)
+                c.rampUpdater.Remove(ramp);
+            foreach (WaitingEntity e in waiting)
+            {
+                c.rampUpdater.Remove(e.timerRamp);
+                c.rampUpdater.Remove(e.spawnRamp);
+            }
+            c.liveEntities.Clear();
+            c.stats.OnFieldCount = 0;
             Stage.Drop(c);
             yield return null;
         }
