@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include <sparsehash/dense_hash_map>
 #include <sparsehash/dense_hash_set>
+#include <sys/stat.h>
 
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -744,7 +747,11 @@ SerializedFile* PersistentManager::OpenFile(int fileIndex)
     for (int i = 0; i < kResourceImageCount; ++i)
     {
         const std::string imagePath = path + "." + kResourceImageSuffixes[i];
-        if (FileExists(imagePath))
+        // Something at the path that is not a regular file (a FIFO, a device,
+        // a folder) is the image all the same: its reader refuses it by its
+        // reason, rather than the file being read as if it had none.
+        struct stat status;
+        if (stat(imagePath.c_str(), &status) == 0)
         {
             slot.images[i] = std::make_shared<ResourceImage>(imagePath, i == kStreamingResourceImage);
             images[i] = slot.images[i].get();
