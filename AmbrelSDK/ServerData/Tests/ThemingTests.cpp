@@ -132,6 +132,8 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
     const std::string absoluteEntry = m_Home + "/absolute-entry";
     Package("absolute", {{absoluteEntry, "escaped"}});
     Package("link", {{"Theme/master.ctd", "{}"}, {"Theme/l", "/etc/passwd", true}});
+    // Not opened: the unpacking would wait for a writer.
+    ASSERT_EQ(mkfifo((m_Bundle + "/fifo.ambreltheme").c_str(), 0600), 0);
     struct Case
     {
         const char* theme;
@@ -141,6 +143,7 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
         {"https://h/theme", "Unable to find theme file"},
         {"..", "Unable to find theme file"},
         {"broken", "Unable to open theme file"},
+        {"fifo", "Unable to find theme file"},
         {"dotdot", "Unable to unzip theme file"},
         {"backslash", "Unable to unzip theme file"},
         {"absolute", "Unable to unzip theme file"},
