@@ -738,7 +738,10 @@ SerializedFile* PersistentManager::OpenFile(int fileIndex)
     if (pathName.empty())
         return nullptr;
     const std::string path = RemapToAbsolutePath(pathName);
-    if (!FileExists(path))
+    // A file that is not there is no file of the player's; something there
+    // that is not a regular file is refused by the open, which says why.
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
         return nullptr;
     const int options =
         StrICmp(pathName.c_str(), kBuiltinResourcesPath) == 0 ? SerializedFile::kBuiltinResourcesOption : 0;
