@@ -1,7 +1,11 @@
 #include "Platform/GameCenter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 
@@ -144,11 +148,22 @@ std::optional<std::string> Report(const std::string& identifier, const std::stri
             "The requested operation could not be completed due to an error communicating with the server.");
     }
     state.log.push_back(line);
-    if (FILE* file = fopen(state.logPath.c_str(), "a"))
+    // Made when missing; a FIFO there is not waited on (a plain open to
+    // append waits for a reader) and a device is not written to.
+    std::string problem;
+    const int fd = OpenRegularFile(state.logPath, O_WRONLY | O_CREAT | O_APPEND, problem);
+    const std::string record = line + "\n";
+    if (fd < 0)
+        fprintf(stderr, "The game network's report log %s could not be written (%s).\n", state.logPath.c_str(),
+                problem.c_str());
+    else
     {
-        fprintf(file, "%s\n", line.c_str());
-        fclose(file);
+        if (write(fd, record.data(), record.size()) != ssize_t(record.size()))
+            fprintf(stderr, "The game network's report log %s could not be written (%s).\n",
+                    state.logPath.c_str(), strerror(errno));
+        close(fd);
     }
+    // The report is made: the log is the stand-in's record of it, not the network.
     return std::nullopt;
 }
 } // namespace

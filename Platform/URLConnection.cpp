@@ -91,6 +91,33 @@ bool HasLineBreak(const char* text)
             return true;
     return false;
 }
+// Why a file URL's path is not one to read, or "" (missing or not a file URL:
+// libcurl says so itself). libcurl opens the path with a plain open, on the
+// run loop's thread: a FIFO there would hold it until a writer came, and a
+// device or a folder would be read as a file.
+std::string FileURLRefusal(const std::string& url)
+{
+    CURLU* parts = curl_url();
+    std::string refusal;
+    char* scheme = nullptr;
+    char* path = nullptr;
+    if (parts != nullptr && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && strcasecmp(scheme, "file") == 0 &&
+        curl_url_get(parts, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK)
+    {
+        std::string problem;
+        bool missing = false;
+        const int fd = OpenRegularFile(path, O_RDONLY, problem, &missing);
+        if (fd >= 0)
+            close(fd);
+        else if (!missing)
+            refusal = std::string(path) + " " + problem;
+    }
+    curl_free(scheme);
+    curl_free(path);
+    curl_url_cleanup(parts);
+    return refusal;
+}
 } // namespace
 
 struct URLConnection::Transfer
@@ -291,6 +318,15 @@ bool URLConnection::Begin(bool withCredential)
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
+    const std::string refusal = FileURLRefusal(m_Request.url);
+    if (!refusal.empty())
+    {
+        // Running, and failed at the next poll as a failed read would be.
+        transfer.done = true;
+        transfer.result = CURLE_READ_ERROR;
+        snprintf(transfer.errorText, sizeof(transfer.errorText), "%s", refusal.c_str());
+        return true;
+    }
     transfer.held = connections.held;
     if (transfer.held)
         return true; // running, but libcurl does not have it: nothing goes out, nothing comes back
@@ -469,6 +505,10 @@ void WaitForURLConnections(double maxSeconds)
     Connections& connections = GetConnections();
     if (connections.running.empty() || maxSeconds <= 0)
         return;
+    // One that ended without libcurl (a refused file) is told at the next poll, without a wait.
+    for (const std::shared_ptr<URLConnection>& connection : connections.running)
+        if (connection->m_Transfer != nullptr && connection->m_Transfer->done)
+            return;
     int ready = 0;
     curl_multi_poll(connections.multi, nullptr, 0, int(maxSeconds * 1000 + 0.5), &ready);
 }

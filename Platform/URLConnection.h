@@ -101,6 +101,7 @@ private:
     void Dispatch();
     void Complete();
     friend void PollURLConnections();
+    friend void WaitForURLConnections(double maxSeconds);
     friend void HoldURLConnectionsForTests(bool hold);
 
     URLRequest m_Request;

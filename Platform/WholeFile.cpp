@@ -60,40 +60,75 @@ bool ReadToTheEnd(int fd, size_t limit, std::string& bytes, std::string& problem
 }
 } // namespace
 
-bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, WholeFileRead& read)
+int OpenRegularFile(const std::string& path, int flags, std::string& problem, bool* missing)
 {
-    bytes.clear();
     problem.clear();
-    read.opened = false;
-    read.missing = false;
-    const size_t limit = std::min(read.maxBytes, kLargestFile);
+    if (missing != nullptr)
+        *missing = false;
+    const auto failed = [&](int error)
+    {
+        if (missing != nullptr)
+            *missing = error == ENOENT;
+        problem = strerror(error);
+        return -1;
+    };
     // Looked at before it is opened: opening a device may do something of
     // its own (a terminal would become the process's), and without
-    // O_NONBLOCK a FIFO's open waits for a writer that may never come.
+    // O_NONBLOCK a FIFO's open waits for a writer (or a reader) that may
+    // never come.
     struct stat status = {};
     if (stat(path.c_str(), &status) != 0)
     {
-        read.missing = errno == ENOENT;
-        problem = strerror(errno);
-        return false;
+        if (errno != ENOENT || (flags & O_CREAT) == 0)
+            return failed(errno);
     }
-    problem = Refusal(status);
-    if (!problem.empty())
-        return false;
-    // Whatever was swapped in since is looked at again once opened.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    else
+    {
+        problem = Refusal(status);
+        if (!problem.empty())
+            return -1;
+    }
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
     {
-        read.missing = errno == ENOENT;
-        problem = strerror(errno);
-        return false;
+        // ENXIO: a FIFO swapped in that no one reads; EISDIR: a folder, to write.
+        if (errno == ENXIO)
+            problem = "is not a regular file";
+        else if (errno == EISDIR)
+            problem = "is a folder";
+        else
+            return failed(errno);
+        return -1;
     }
     if (fstat(fd, &status) != 0)
         problem = strerror(errno);
     else
         problem = Refusal(status);
+    // A regular file's reads and writes never wait, but the stream over it
+    // should not see EAGAIN should that ever change.
+    const int statusFlags = problem.empty() ? fcntl(fd, F_GETFL) : -1;
+    if (problem.empty() && (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0))
+        problem = strerror(errno);
     if (!problem.empty())
     {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, WholeFileRead& read)
+{
+    bytes.clear();
+    read.opened = false;
+    const size_t limit = std::min(read.maxBytes, kLargestFile);
+    const int fd = OpenRegularFile(path, O_RDONLY, problem, &read.missing);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    if (fstat(fd, &status) != 0)
+    {
+        problem = strerror(errno);
         close(fd);
         return false;
     }

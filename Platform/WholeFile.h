@@ -29,3 +29,14 @@ bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& pr
 // The same with the 2 GB limit; opened, when given, tells a file that opened
 // and then failed from one that could not be opened at all.
 bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& problem, bool* opened = nullptr);
+
+// The open under every reader of a file whose path comes from data, a setting
+// or a person, and under the appending logs: the descriptor of a regular file
+// at path, opened with flags (O_RDONLY, O_RDWR, O_WRONLY | O_CREAT | O_APPEND,
+// ...; close-on-exec, and blocking again once open), or -1 with the reason
+// in problem, worded as ReadEntireFile words it. Nothing that is not a regular
+// file is opened when seen first, and whatever was swapped in since is looked at
+// again once open: neither a FIFO nor a device is waited on or read. With
+// O_CREAT a missing file is made (mode 0644 less the umask). missing, when
+// given, tells that nothing was at the path (ENOENT).
+int OpenRegularFile(const std::string& path, int flags, std::string& problem, bool* missing = nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cerrno>
 #include <curl/curl.h>
@@ -233,26 +235,98 @@ private:
 FolderRemover g_Remover;
 const char* const kRetiredSuffix = ".retired-";
 
-// Moves the folder aside under a new name and queues it for deletion; with it
-// go folders retired by an earlier process that ended before deleting them.
-// False when the folder exists and cannot be moved.
-bool RetireFolder(const fs::path& folder)
+// A name beside the folder that no other retirement takes.
+fs::path RetiredName(const fs::path& folder)
 {
     static std::atomic<unsigned> counter{0};
+    return folder.string() + kRetiredSuffix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+// Queues folders retired by an earlier process that ended before deleting them.
+void SweepRetired(const fs::path& folder)
+{
     std::error_code failed;
     const std::string prefix = folder.filename().string() + kRetiredSuffix;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path(), failed))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             g_Remover.Add(entry.path());
+}
+
+// Moves the folder aside under a new name and queues it for deletion; with it
+// go folders retired by an earlier process that ended before deleting them.
+// False when the folder exists and cannot be moved.
+bool RetireFolder(const fs::path& folder)
+{
+    std::error_code failed;
+    SweepRetired(folder);
     if (!fs::exists(fs::symlink_status(folder, failed)))
         return true;
-    const fs::path retired =
-        folder.string() + kRetiredSuffix + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const fs::path retired = RetiredName(folder);
     fs::rename(folder, retired, failed);
     if (failed)
         return false;
     g_Remover.Add(retired);
     return true;
+}
+
+const char* const kUnpackingSuffix = ".unpacking-";
+
+// A folder of its own beside the target for one unpack, named by the process
+// so that what a process that was killed left can be told from what one still
+// running unpacks; empty when it cannot be made.
+fs::path MakeStagingFolder(const fs::path& target)
+{
+    std::error_code failed;
+    fs::create_directories(target.parent_path(), failed);
+    std::string pattern = target.string() + kUnpackingSuffix + std::to_string(getpid()) + "-XXXXXX";
+    if (failed || mkdtemp(pattern.data()) == nullptr)
+        return fs::path();
+    return pattern;
+}
+
+// Queues the staging folders of processes that no longer run.
+void SweepAbandonedStaging(const fs::path& target)
+{
+    std::error_code failed;
+    const std::string prefix = target.filename().string() + kUnpackingSuffix;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), failed))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            g_Remover.Add(entry.path());
+    }
+}
+
+// Puts the staging folder in the target's place in one step: a reader sees
+// the old folder or the new one, never none. The old one changes places with
+// it and is retired; where the file system cannot exchange, it is moved aside
+// first.
+bool MoveIntoPlace(const fs::path& staging, const fs::path& target)
+{
+    SweepRetired(target);
+    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST || errno == ENOTEMPTY)
+    {
+        if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+            return false;
+        // The staging name now holds the old folder: retired under the name a later sweep knows.
+        const fs::path retired = RetiredName(target);
+        std::error_code failed;
+        fs::rename(staging, retired, failed);
+        g_Remover.Add(failed ? staging : retired);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    std::error_code failed;
+    if (!RetireFolder(target))
+        fs::remove_all(target, failed);
+    fs::rename(staging, target, failed);
+    return !failed;
 }
 } // namespace
 
@@ -681,26 +755,21 @@ bool QVTheming::unzipThemeToLocalStore(const std::string& name, QVError& error, 
         error = UnpackError("Unable to open theme file");
         return false;
     }
-    // Unpacked beside the themes folder, which it replaces only once complete.
+    // Unpacked beside the themes folder, in a folder of this unpack's own (an
+    // unpack in another process, or one killed, has its own), which replaces
+    // the themes folder only once complete.
     const fs::path themes = themeRootPath();
-    const fs::path staging = themes.string() + ".unpacking";
-    deleteFilesInFolder(staging.string());
-    fs::create_directories(staging / name, failed);
-    const bool extracted = !failed && ExtractPackage(zip, staging / name);
+    SweepAbandonedStaging(themes);
+    const fs::path staging = MakeStagingFolder(themes);
+    if (!staging.empty())
+        fs::create_directories(staging / name, failed);
+    const bool extracted = !staging.empty() && !failed && ExtractPackage(zip, staging / name);
     unzClose(zip);
-    if (!extracted)
+    // The old themes are out of the way in the same step; their files go in the background.
+    if (!extracted || !MoveIntoPlace(staging, themes))
     {
-        deleteFilesInFolder(staging.string());
-        error = UnpackError("Unable to unzip theme file");
-        return false;
-    }
-    // The old themes are out of the way in one rename; their files go in the background.
-    if (!RetireFolder(themes))
-        deleteFilesInFolder(themes.string());
-    fs::rename(staging, themes, failed);
-    if (failed)
-    {
-        deleteFilesInFolder(staging.string());
+        if (!staging.empty())
+            deleteFilesInFolder(staging.string());
         error = UnpackError("Unable to unzip theme file");
         return false;
     }

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Platform/AudioKit/AudioKitLocal.h"
+#include "Platform/WholeFile.h"
 
 namespace AudioKit
 {
@@ -189,9 +192,14 @@ std::unique_ptr<Decoder> Decoder::OpenMemory(std::shared_ptr<const std::vector<u
 std::unique_ptr<Decoder> Decoder::OpenFileWindow(const std::string& path, uint64_t offset, uint64_t length,
                                                  Result& result)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // A FIFO or a device is not opened: it would be waited on, or streamed without end.
+    std::string problem;
+    const int fd = OpenRegularFile(path, O_RDONLY, problem);
+    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (file == nullptr)
     {
+        if (fd >= 0)
+            close(fd);
         result = kErrFile;
         return nullptr;
     }

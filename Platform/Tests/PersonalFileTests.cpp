@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -114,6 +115,19 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
         const char* file; // below the test's folder
         std::function<std::string(const std::string& folder, const std::string& path)> read;
         const char* also; // a further part of every answer ("" for none)
+        bool limited = true; // a file over the limit is refused (a log appended to has none)
+    };
+    // Reports a score to the game network stand-in of the file at folder/gamecenter.
+    const auto reportScore = [](const std::string& folder)
+    {
+        const std::string network = folder + "/gamecenter";
+        const std::string written = WriteText(network, "id=P1\nauthenticated=YES\n");
+        setenv("ZORVA_GAMECENTER", network.c_str(), 1);
+        std::string answer = "no answer";
+        GameCenterReportScore("c", 5, [&](const std::optional<std::string>& error)
+                              { answer = error ? *error : "reported"; });
+        RunMainRunLoopOnce();
+        return written + answer;
     };
     const Reader readers[] = {
         {"the preferences", "Library/Preferences/game.defaults",
@@ -152,6 +166,9 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
              return std::string(GameCenterIsAvailable() ? "available" : "unavailable");
          },
          "unavailable"},
+        // Appended to, never waited on: the report is made all the same.
+        {"the game network's report log", "gamecenter.reports",
+         [&](const std::string& folder, const std::string&) { return reportScore(folder); }, "reported", false},
         // What cannot be read is not replaced by a write either.
         {"the credential store", "Credentials/items",
          [](const std::string& folder, const std::string& path)
@@ -176,6 +193,8 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
     for (const Reader& reader : readers)
         for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
         {
+            if (!reader.limited && odd.reason == "is larger than 64 MB")
+                continue;
             const TempFolder folder;
             const std::string path = folder.PathOf(reader.file);
             ASSERT_TRUE(odd.make(path)) << reader.name << ": " << odd.what;
@@ -186,6 +205,34 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
             EXPECT_NE(run.output.find(reader.also), std::string::npos)
                 << reader.name << ", " << odd.what << ": " << run.output;
         }
+}
+
+// The report log that does not yet exist is made, and each report appends its line.
+TEST(WholeFileReaders, TheGameNetworksReportLogIsMadeAndAppendedTo)
+{
+    const TempFolder folder;
+    const ChildRun run = RunInChild(
+        [&]
+        {
+            const std::string network = folder.PathOf("gamecenter");
+            FILE* file = fopen(network.c_str(), "wb");
+            if (file == nullptr)
+                return std::string("cannot write");
+            fputs("id=P1\nauthenticated=YES\n", file);
+            fclose(file);
+            setenv("ZORVA_GAMECENTER", network.c_str(), 1);
+            std::string answers;
+            for (int value : {5, 6})
+                GameCenterReportScore("c", value, [&](const std::optional<std::string>& error)
+                                      { answers += error ? *error : "reported "; });
+            RunMainRunLoopOnce();
+            return answers;
+        });
+    EXPECT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.output, "reported reported ");
+    std::string log, problem;
+    EXPECT_TRUE(ReadEntireFile(folder.PathOf("gamecenter.reports"), log, problem)) << problem;
+    EXPECT_EQ(log, "score c 5\nscore c 6\n");
 }
 
 namespace

@@ -15,6 +15,8 @@
 #include "Platform/RunLoop.h"
 #include "Platform/Tests/LocalHttpServer.h"
 #include "Platform/URLConnection.h"
+#include "Platform/WholeFile.h"
+#include "Tests/Support/OddFiles.h"
 #include "Tests/Support/TempFolder.h"
 
 namespace
@@ -186,6 +188,38 @@ TEST(URLConnection, FailuresReachTheDelegate)
         ASSERT_TRUE(RunUntilEnded(*delegate)) << url;
         EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"}) << url;
         EXPECT_FALSE(delegate->error.empty()) << url;
+    }
+}
+
+// A file URL whose path is not a regular file is refused with its path and
+// reason: libcurl would wait on a FIFO's open (holding the run loop), read a
+// device as a file.
+TEST(URLConnection, AFileURLOfWhatIsNotAFileFailsAtOnce)
+{
+    for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
+    {
+        if (odd.reason == "is larger than 64 MB")
+            continue; // a file URL of a large file is read as any file is
+        const TempFolder folder;
+        const std::string path = folder.PathOf("body");
+        ASSERT_TRUE(odd.make(path)) << odd.what;
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                auto delegate = std::make_shared<RecordingDelegate>();
+                URLRequest request;
+                request.url = "file://" + path;
+                if (URLConnection::Start(request, delegate) == nullptr)
+                    return std::string("not started");
+                if (!RunUntilEnded(*delegate))
+                    return std::string("not ended");
+                std::string events;
+                for (const std::string& event : delegate->events)
+                    events += event + " ";
+                return events + delegate->error;
+            });
+        EXPECT_TRUE(run.ended) << odd.what << ": " << run.output;
+        EXPECT_EQ(run.output, "failed " + path + " " + odd.reason) << odd.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(AudioClip)
@@ -34,17 +35,12 @@ bool IsSampleType(int type)
     }
 }
 
-// The length of a file in bytes, or -1 when it cannot be opened.
-long long FileLength(const std::string& path)
+// The length of a file in bytes, or -1 with the reason when it cannot be
+// opened or is not a regular file (a FIFO or a device is not opened at all).
+long long FileLength(const std::string& path, std::string& problem)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return -1;
-    long long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        length = std::ftell(file);
-    std::fclose(file);
-    return length;
+    const int length = GetFileLength(path, problem);
+    return problem.empty() ? length : -1;
 }
 } // namespace
 
@@ -134,8 +130,16 @@ AudioKit::Sound* AudioClip::CreateSound()
     if (!m_StreamFile.empty())
     {
         // A range the side file does not hold would stream garbage or nothing: refuse it here.
-        const long long length = FileLength(m_StreamFile);
-        if (length < 0 || UInt64(m_StreamOffset) + m_StreamSize > UInt64(length) || m_StreamSize == 0)
+        std::string problem;
+        const long long length = FileLength(m_StreamFile, problem);
+        if (length < 0)
+        {
+            ErrorStringObject("The audio clip '" + std::string(GetName()) + "' streams from '" + m_StreamFile +
+                                  "', which cannot be read (" + problem + ")",
+                              GetInstanceID());
+            return nullptr;
+        }
+        if (UInt64(m_StreamOffset) + m_StreamSize > UInt64(length) || m_StreamSize == 0)
         {
             ErrorStringObject("The audio clip '" + std::string(GetName()) + "' streams bytes " +
                                   std::to_string(m_StreamOffset) + ".." +

@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Mono/AssemblyFileChecks.h"
 #include "Runtime/Mono/BoundaryChecks.h"
 #include "Runtime/Mono/ScriptBehaviourHost.h"
 #include "Runtime/Mono/ScriptRuntime.h"
@@ -163,34 +162,13 @@ void MonoManager::OpenAssemblyImages(const AssemblyMask& mask)
             m_ScriptImages.resize(i + 1, nullptr);
         m_ScriptImages[i] = nullptr;
 
-        std::string bytes;
         const std::string absolutePath = MakeAbsolutePath(path);
         // A missing or unreadable file leaves the entry empty; the caller reports it.
-        if (!FileExists(absolutePath) || !ReadWholeFile(bytes, absolutePath))
+        if (!FileExists(absolutePath))
             continue;
-
-        // The runtime reads a section's data only when a method needs it: a
-        // file cut short must be refused here, not crash a static constructor.
-        std::string fault;
-        if (!AssemblyLiesInsideItsFile(bytes.data(), bytes.size(), fault))
-        {
-            ConsolePrintf("Failed loading assembly %s: %s\n", path.c_str(), fault.c_str());
-            continue;
-        }
-        MonoImageOpenStatus status = MONO_IMAGE_OK;
-        MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                                          true, &status, false);
-        if (image == nullptr || status != MONO_IMAGE_OK)
-        {
-            ConsolePrintf("Failed loading assembly %s\n", path.c_str());
-            continue;
-        }
-        MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, false);
+        MonoAssembly* assembly = LoadCheckedAssembly(absolutePath, path);
         if (assembly == nullptr)
-        {
-            ConsolePrintf("Failed loading assembly '%s'\n", path.c_str());
             continue;
-        }
         m_ScriptImages[i] = mono_assembly_get_image(assembly);
     }
 }

@@ -1,12 +1,19 @@
 #include "Runtime/Mono/ScriptRuntime.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 
+#include "Runtime/Mono/AssemblyFileChecks.h"
 #include "Runtime/Mono/MonoComponentScriptHost.h"
 #include "Runtime/Mono/RuntimeAdditions.h"
 #include "Runtime/Mono/ScriptHostHooks.h"
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -26,7 +33,95 @@ mono_bool PlatformAssemblyCallback(const char* imageName)
 {
     return IsPlatformAssembly(imageName ? imageName : "");
 }
+
+// The folders the runtime's own look-ups of referenced assemblies search:
+// those of the assemblies loaded through LoadCheckedAssembly, then the given
+// assembly folders. The runtime asks on whichever thread needs the type.
+std::mutex gCheckedMutex;
+std::vector<std::string> gLoadedFromFolders;
+std::set<std::string> gRefusedPaths; // refused by the look-up: said once
+
+// The runtime looks for a referenced assembly beside the one that references
+// it (its base folder, taken from the name it was loaded under) before it
+// asks anything else, so that name must not lead to the data's folder: this
+// one lies below a device, where no file can ever be.
+std::string NameKeptFromProbing(const std::string& path)
+{
+    return "/dev/null/" + GetLastPathNameComponent(path);
+}
+
+// Asked before the runtime looks for an assembly by itself: one of the data's
+// folders that holds it answers, checked; one that does not pass is refused
+// (null, and no other route leads there).
+MonoAssembly* FindCheckedAssembly(MonoAssemblyName* name, char**, void* refOnly)
+{
+    const char* simple = mono_assembly_name_get_name(name);
+    if (simple == nullptr || *simple == 0 || strchr(simple, '/') != nullptr || strcmp(simple, "..") == 0 ||
+        strcmp(simple, ".") == 0)
+        return nullptr;
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(gCheckedMutex);
+        folders = gLoadedFromFolders;
+    }
+    folders.insert(folders.end(), gPlatformAssemblyFolders.begin(), gPlatformAssemblyFolders.end());
+    for (const std::string& folder : folders)
+    {
+        const std::string path = AppendPathName(folder, std::string(simple) + ".dll");
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(gCheckedMutex);
+            if (gRefusedPaths.count(path) != 0)
+                return nullptr;
+        }
+        MonoAssembly* assembly = LoadCheckedAssembly(path, path, refOnly != nullptr);
+        if (assembly == nullptr)
+        {
+            std::lock_guard<std::mutex> lock(gCheckedMutex);
+            gRefusedPaths.insert(path);
+        }
+        return assembly;
+    }
+    return nullptr;
+}
 } // namespace
+
+MonoAssembly* LoadCheckedAssembly(const std::string& path, const std::string& displayPath, bool refOnly)
+{
+    std::string bytes, problem;
+    if (!ReadWholeFile(bytes, path, problem))
+        return nullptr;
+    // The runtime reads a section's data only when a method needs it: a file
+    // cut short must be refused here, not crash a static constructor.
+    std::string fault;
+    if (!AssemblyLiesInsideItsFile(bytes.data(), bytes.size(), fault))
+    {
+        ConsolePrintf("Failed loading assembly %s: %s\n", displayPath.c_str(), fault.c_str());
+        return nullptr;
+    }
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image =
+        mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), true, &status, refOnly);
+    if (image == nullptr || status != MONO_IMAGE_OK)
+    {
+        ConsolePrintf("Failed loading assembly %s\n", displayPath.c_str());
+        return nullptr;
+    }
+    MonoAssembly* assembly =
+        mono_assembly_load_from_full(image, NameKeptFromProbing(path).c_str(), &status, refOnly);
+    if (assembly == nullptr)
+    {
+        ConsolePrintf("Failed loading assembly '%s'\n", displayPath.c_str());
+        return nullptr;
+    }
+    const std::string folder = DeleteLastPathNameComponent(MakeAbsolutePath(path));
+    std::lock_guard<std::mutex> lock(gCheckedMutex);
+    if (std::find(gLoadedFromFolders.begin(), gLoadedFromFolders.end(), folder) == gLoadedFromFolders.end())
+        gLoadedFromFolders.push_back(folder);
+    return assembly;
+}
 
 void SetEngineInternalCallTable(const InternalCallTable& table)
 {
@@ -76,11 +171,14 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
     mono_set_dirs(nullptr, nullptr);
     mono_config_parse(nullptr);
 
-    std::string searchPath;
-    for (size_t i = 0; i < assemblyFolders.size(); ++i)
-        searchPath += (i ? ":" : "") + assemblyFolders[i];
-    mono_set_assemblies_path(searchPath.c_str());
+    // The assembly folders are searched by FindCheckedAssembly alone: were
+    // they the runtime's own search path, an assembly refused there would be
+    // loaded unchecked by the runtime's next look. (Set empty, so that the
+    // environment's MONO_PATH adds none either.)
+    mono_set_assemblies_path("");
     gPlatformAssemblyFolders = assemblyFolders;
+    mono_install_assembly_preload_hook(&FindCheckedAssembly, nullptr);
+    mono_install_assembly_refonly_preload_hook(&FindCheckedAssembly, reinterpret_cast<void*>(1));
 
     // Managed math computes in double precision: single-precision intermediates are switched off.
     mono_set_defaults(0, mono_parse_default_optimizations("-float32"));

@@ -28,6 +28,18 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders,
 void ShutdownScriptRuntime();
 bool IsScriptRuntimeInitialized();
 
+// Every assembly of the data reaches the runtime through this: the file is
+// read whole (a regular file only), its sections are checked to lie inside it
+// (AssemblyFileChecks), and it is loaded from those bytes. False, with the
+// reason logged under displayPath ("Failed loading assembly ..."), when it is
+// refused or does not open; silent when the file cannot be read, which the
+// caller reports. The runtime itself opens the assemblies that loaded ones
+// reference the same way, from the folders of those loaded through here and
+// the given assembly folders: it finds no assembly of the data by itself, so a
+// refused one is not loaded by another route.
+struct _MonoAssembly;
+_MonoAssembly* LoadCheckedAssembly(const std::string& path, const std::string& displayPath, bool refOnly = false);
+
 // Run before assemblies are opened: platform-assembly test, security and
 // verification off, socket security off.
 void ConfigureRuntimeSecurity();

@@ -45,7 +45,7 @@ bool MakeFileOpen(File& file, const std::string& path)
     oldest->lastUse = sOpenFileUseCounter;
     oldest->isOpen = file.Open(path, kReadPermission, kSilentReturnOnOpenFail);
     if (!oldest->isOpen)
-        ErrorString(FormatString("Could not open file %s for read", path.c_str()));
+        ErrorString(FormatString("Could not open file %s for read (%s)", path.c_str(), file.GetOpenProblem().c_str()));
     return oldest->isOpen;
 }
 
@@ -64,8 +64,9 @@ void RemoveFromOpenFiles(File& file)
 
 FileCacherRead::FileCacherRead(const std::string& path, size_t blockSize, size_t maxBlocks)
     : m_Path(MakeAbsolutePath(path)), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks),
-      m_FileSize(size_t(GetFileLength(m_Path))), m_UseCounter(0)
+      m_FileSize(0), m_UseCounter(0)
 {
+    m_FileSize = size_t(GetFileLength(m_Path, m_OpenProblem));
 }
 
 FileCacherRead::~FileCacherRead()

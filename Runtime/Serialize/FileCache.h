@@ -40,6 +40,10 @@ public:
     std::string GetPathName() const override { return m_Path; }
 
     bool IsBlockCached(size_t block) const { return m_Blocks.count(block) != 0; }
+    // Why the file could not be measured when the cache was made (it is then
+    // read as empty): a FIFO, a device or a folder is never opened ("is not a
+    // regular file", "is a folder"), or the system's text. Empty when it was.
+    const std::string& GetOpenProblem() const { return m_OpenProblem; }
 
 private:
     struct CachedBlock
@@ -61,6 +65,7 @@ private:
     size_t m_LastBlockIndex = ~size_t(0);
     CachedBlock* m_LastBlock = nullptr;
     std::string m_Path;
+    std::string m_OpenProblem;
     File m_File;
     size_t m_BlockSize;
     size_t m_MaxBlocks;

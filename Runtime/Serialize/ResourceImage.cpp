@@ -13,7 +13,14 @@ ResourceImage::ResourceImage(const std::string& path, bool streamed)
     if (streamed)
         return;
 
-    int length = GetFileLength(path);
+    // A FIFO or a device is not opened: it would be waited on, or read without end.
+    std::string problem;
+    const int length = GetFileLength(path, problem);
+    if (!problem.empty())
+    {
+        ErrorString("Resource image couldn't be loaded completely: '" + path + "' cannot be read (" + problem + ")");
+        return;
+    }
     if (length > 0)
         m_Data = static_cast<UInt8*>(malloc(size_t(length)));
     File file;

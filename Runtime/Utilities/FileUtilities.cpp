@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,12 +80,44 @@ bool File::Open(const std::string& path, int permission, int flags)
         return false;
 
     std::string absolute = MakeAbsolutePath(path);
+    // What is read comes from data, settings or a person: only a regular file
+    // is opened for it, so that a FIFO is not waited on and a device not read
+    // to no end. Writes keep what the stream library does (a device such as
+    // /dev/full is written to on purpose).
+    const bool reads = permission == kReadPermission || permission == kReadWritePermission;
+    m_OpenProblem.clear();
+    bool refused = false;
     int attempts = (flags & kRetryOnOpenFail) ? kOpenAttempts : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt)
+    for (int attempt = 0; attempt < attempts && !refused; ++attempt)
     {
         if (attempt > 0)
             gRetryPause.load(std::memory_order_relaxed)(kRetryPauseSeconds);
-        m_File = fopen(absolute.c_str(), kStreamModes[permission]);
+        if (!reads)
+        {
+            m_File = fopen(absolute.c_str(), kStreamModes[permission]);
+            if (!m_File)
+                m_OpenProblem = strerror(errno);
+        }
+        else
+        {
+            const int fd = OpenRegularFile(absolute, permission == kReadPermission ? O_RDONLY : O_RDWR,
+                                           m_OpenProblem);
+            if (fd >= 0)
+            {
+                m_File = fdopen(fd, kStreamModes[permission]);
+                if (!m_File)
+                {
+                    m_OpenProblem = strerror(errno);
+                    close(fd);
+                }
+            }
+            else
+            {
+                // The file is there but is not one to read: asking again changes nothing.
+                struct stat status;
+                refused = stat(absolute.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+            }
+        }
         if (m_File)
             break;
     }
@@ -92,10 +125,11 @@ bool File::Open(const std::string& path, int permission, int flags)
     if (!m_File)
     {
         if (!(flags & kSilentReturnOnOpenFail))
-            ErrorString("Failed to open file at path: " + path);
+            ErrorString("Failed to open file at path: " + path + (refused ? " (" + m_OpenProblem + ")" : ""));
         return false;
     }
 
+    m_OpenProblem.clear();
     m_Position = 0;
     if (permission == kAppendPermission)
         m_Position = int(ftell(m_File));
@@ -198,15 +232,25 @@ bool File::Lock(LockMode mode, bool block)
 
 int GetFileLength(const std::string& path)
 {
-    FILE* file = fopen(MakeAbsolutePath(path).c_str(), "rb");
-    if (!file)
+    std::string problem;
+    return GetFileLength(path, problem);
+}
+
+int GetFileLength(const std::string& path, std::string& problem)
+{
+    // Opened, not only looked at: a file that cannot be read measures 0. A
+    // FIFO or a device is not opened at all.
+    const int fd = OpenRegularFile(MakeAbsolutePath(path), O_RDONLY, problem);
+    if (fd < 0)
         return 0;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        length = ftell(file);
-    fclose(file);
-    // A directory opens too, and measures as nonsense.
-    return length > 0 && length <= INT_MAX ? int(length) : 0;
+    struct stat status;
+    const bool measured = fstat(fd, &status) == 0;
+    if (!measured)
+        problem = strerror(errno);
+    close(fd);
+    if (measured && status.st_size > INT_MAX)
+        problem = "is 2 GB or larger";
+    return measured && status.st_size <= INT_MAX ? int(status.st_size) : 0;
 }
 
 bool ReadWholeFile(std::string& text, const std::string& path)

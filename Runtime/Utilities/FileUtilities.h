@@ -46,8 +46,14 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Closes a previous file first. After a failure there is no handle.
+    // Closes a previous file first. After a failure there is no handle. To
+    // read (kReadPermission, kReadWritePermission) only a regular file is
+    // opened: a FIFO, a device or a folder is refused at once, without a
+    // retry, its reason named in the report.
     bool Open(const std::string& path, int permission, int flags = 0);
+    // Why the last Open failed ("is not a regular file", "is a folder", or the
+    // system's text); empty after a success.
+    const std::string& GetOpenProblem() const { return m_OpenProblem; }
     // False, reported as an error, when the stream's last writes could not be
     // flushed or it could not be closed; there is no handle afterwards either way.
     bool Close();
@@ -69,11 +75,15 @@ private:
 
     int m_Position;
     std::string m_Path;
+    std::string m_OpenProblem;
     FILE* m_File;
 };
 
-// 0 when the file cannot be opened.
+// 0 when the file cannot be opened, is not a regular file (a FIFO, a device or
+// a folder is not opened at all) or is 2 GB or larger; then problem, when
+// asked for, holds the reason, worded as ReadEntireFile words it.
 int GetFileLength(const std::string& path);
+int GetFileLength(const std::string& path, std::string& problem);
 // False, with the text emptied, when the file cannot be opened, is a folder, or
 // not all of it was read (a failed read is reported as an error, the others are silent).
 bool ReadWholeFile(std::string& text, const std::string& path);

@@ -210,19 +210,11 @@ void ServiceDouble::SetSigning(const DoubleSigning& signing)
 
 bool ServiceDouble::SetRequestLog(const std::string& path, std::string* problem)
 {
-    // Non-blocking: opening a FIFO to write waits for a reader otherwise.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    // Opening a FIFO to write waits for a reader otherwise.
     std::string reason;
-    struct stat info;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, reason);
     if (fd < 0)
-        // ENXIO: a FIFO no one reads.
-        reason = errno == EISDIR ? "is a folder" : errno == ENXIO ? "is not a regular file" : strerror(errno);
-    else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        reason = "is not a regular file";
-    if (!reason.empty())
     {
-        if (fd >= 0)
-            close(fd);
         if (problem != nullptr)
             *problem = reason;
         return false;

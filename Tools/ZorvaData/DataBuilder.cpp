@@ -18,6 +18,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
@@ -1058,17 +1059,17 @@ private:
 
 bool DumpDataFile(const std::string& path, const std::string& name, json& out, std::string& error)
 {
-    // Read first: the serialized file's own reader would wait on a FIFO and
-    // read a device without end.
-    std::string data, problem;
-    if (!ReadWholeFile(data, path, problem))
+    // The engine's own reader: it refuses what is not a regular file, by its reason.
+    auto opened = std::make_unique<FileCacherRead>(path, 16384, 2);
+    if (!opened->GetOpenProblem().empty())
     {
-        error = "cannot read '" + path + "': " + problem;
+        error = "cannot read '" + path + "': " + opened->GetOpenProblem();
         return false;
     }
+    FileCacherRead& cache = *opened;
     SerializedFile file;
     const int options = name == "library/zorva default resources" ? SerializedFile::kBuiltinResourcesOption : 0;
-    if (!file.InitializeRead(path, 16384, 2, nullptr, options))
+    if (!file.InitializeFromCache(std::move(opened), 0, options))
     {
         error = "'" + path + "' is not a readable serialized file";
         return false;
@@ -1098,13 +1099,17 @@ bool DumpDataFile(const std::string& path, const std::string& name, json& out, s
         TypeTree tree;
         GenerateTypeTree(*sample, tree);
         DestroyObject(sample);
-        if (info.byteStart < 0 || info.byteSize < 0 || SInt64(info.byteStart) + info.byteSize > SInt64(data.size()))
+        std::vector<UInt8> bytes;
+        if (info.byteStart >= 0 && info.byteSize >= 0 &&
+            SInt64(info.byteStart) + info.byteSize <= SInt64(cache.GetFileSize()))
+            bytes.resize(size_t(info.byteSize));
+        if (bytes.size() != size_t(info.byteSize) ||
+            !ReadFromCache(cache, bytes.data(), size_t(info.byteStart), bytes.size()))
         {
             object["error"] = "the object's bytes lie outside the file";
             out["objects"].push_back(std::move(object));
             continue;
         }
-        const std::vector<UInt8> bytes(data.begin() + info.byteStart, data.begin() + info.byteStart + info.byteSize);
         json fields;
         std::string fieldError;
         if ((DecodeFields(tree, bytes, references, fields, fieldError) &&

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -5,6 +6,8 @@
 #include <minizip/zip.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AmbrelSDK/ServerData/Tests/ServerDataTestSupport.h"
 #include "AmbrelSDK/ServerData/Theming.h"
@@ -129,6 +132,8 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
     const std::string absoluteEntry = m_Home + "/absolute-entry";
     Package("absolute", {{absoluteEntry, "escaped"}});
     Package("link", {{"Theme/master.ctd", "{}"}, {"Theme/l", "/etc/passwd", true}});
+    // Not opened: the unpacking would wait for a writer.
+    ASSERT_EQ(mkfifo((m_Bundle + "/fifo.ambreltheme").c_str(), 0600), 0);
     struct Case
     {
         const char* theme;
@@ -138,6 +143,7 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
         {"https://h/theme", "Unable to find theme file"},
         {"..", "Unable to find theme file"},
         {"broken", "Unable to open theme file"},
+        {"fifo", "Unable to find theme file"},
         {"dotdot", "Unable to unzip theme file"},
         {"backslash", "Unable to unzip theme file"},
         {"absolute", "Unable to unzip theme file"},
@@ -161,8 +167,50 @@ TEST_F(ThemingTest, RefusedPackagesLeaveThePreviousThemeUsable)
     EXPECT_FALSE(fs::exists(m_Home + "/y"));
     EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes/x"));
     EXPECT_FALSE(fs::exists(absoluteEntry));
-    EXPECT_FALSE(fs::exists(Documents() + "/ambrel_themes.unpacking"));
+    // Every refused unpack took its staging folder with it.
+    for (const auto& entry : fs::directory_iterator(Documents()))
+        EXPECT_EQ(entry.path().filename().string().find("unpacking"), std::string::npos) << entry.path();
     EXPECT_TRUE(fs::exists(Documents() + "/ambrel_themes/good/Theme/master.ctd"));
+}
+
+// Each unpack stages in a folder of its own: another process's unpack under
+// way beside it is left alone, whatever its folder's name, and what a killed
+// one left does not stand in the way (it goes once its process is known gone).
+TEST_F(ThemingTest, AnUnpackStagesInAFolderOfItsOwn)
+{
+    Package("good", GoodTheme());
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string themes = Documents() + "/ambrel_themes";
+    const std::string live = std::to_string(getppid());
+    const std::vector<std::string> underWay = {themes + ".unpacking", themes + ".unpacking-" + live + "-AbCdEf"};
+    const std::string killed = themes + ".unpacking-" + std::to_string(gone) + "-GhIjKl";
+    for (const std::string& folder : underWay)
+    {
+        fs::create_directories(folder + "/other");
+        std::ofstream(folder + "/other/master.ctd") << "{}";
+    }
+    fs::create_directories(killed + "/half");
+
+    QVError error;
+    EXPECT_TRUE(QVTheming::sharedInstance().unzipThemeToLocalStore("good", error));
+    EXPECT_TRUE(fs::exists(themes + "/good/Theme/master.ctd"));
+    // A second unpack over the first replaces it in one step.
+    EXPECT_TRUE(QVTheming::sharedInstance().unzipThemeToLocalStore("good", error));
+    EXPECT_TRUE(fs::exists(themes + "/good/Theme/master.ctd"));
+    QVTheming::releaseSharedInstance(); // lets the background deletions finish
+    for (const std::string& folder : underWay)
+        EXPECT_TRUE(fs::exists(folder + "/other/master.ctd")) << folder;
+    EXPECT_FALSE(fs::exists(killed));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Documents()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ambrel_themes", "ambrel_themes.unpacking",
+                                              "ambrel_themes.unpacking-" + live + "-AbCdEf"}));
 }
 
 TEST_F(ThemingTest, DoubleResolutionImagesAndTheSingleResolutionCopy)

@@ -2,7 +2,9 @@
 // over the recording kit.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/OddFiles.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
 using namespace AudioKit;
@@ -190,7 +193,10 @@ TEST_F(AudioClipTest, SoftwareStreamPlayedTwiceHasTwoInstances)
     EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
 }
 
-TEST_F(AudioClipTest, RangeBeyondTheSideFileGivesNoSoundAndNamesTheClip)
+// A side file that does not hold the clip's range, or that is not a regular
+// file (never opened: a FIFO would be waited on), gives no sound and names
+// the clip and why.
+TEST_F(AudioClipTest, AnUnusableSideFileGivesNoSoundAndNamesTheClip)
 {
     MakeManager();
     BuildAndLoad({{"cut", {{"m_Stream", 2}, {"m_AudioData", Data("ogg")}}}});
@@ -199,16 +205,37 @@ TEST_F(AudioClipTest, RangeBeyondTheSideFileGivesNoSoundAndNamesTheClip)
     const std::string image = m_Folder + "/out/clips.assets.streamingResourceImage";
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(bytes, image));
-    WriteBytesToFile(bytes.data(), int(bytes.size() / 2), image);
-
-    MakeManager();
-    m_Kit.calls.clear();
-    LogCapture log;
-    AudioClip* clip = Load({{"cut", {}}})["cut"];
-    ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->GetSound(), nullptr);
-    EXPECT_TRUE(m_Kit.Calls("createSound").empty());
-    EXPECT_TRUE(log.Contains("The audio clip 'cut' streams bytes")) << log.ConsoleText();
+    std::vector<OddFile> sideFiles = OddFilesOver(size_t(INT_MAX), "is 2 GB or larger");
+    sideFiles.insert(sideFiles.begin(), {"cut in half",
+                                         [&](const std::string& path)
+                                         { return WriteBytesToFile(bytes.data(), int(bytes.size() / 2), path); },
+                                         "The audio clip 'cut' streams bytes"});
+    for (const OddFile& side : sideFiles)
+    {
+        SCOPED_TRACE(side.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(image, ignored);
+        ASSERT_TRUE(side.make(image));
+        MakeManager();
+        m_Kit.calls.clear();
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                LogCapture log;
+                AudioClip* clip = Load({{"cut", {}}})["cut"];
+                if (clip == nullptr)
+                    return std::string("not loaded");
+                return std::string(clip->GetSound() == nullptr ? "no sound" : "a sound") +
+                       (m_Kit.Calls("createSound").empty() ? "" : " created") + ": " + log.ConsoleText();
+            });
+        EXPECT_TRUE(run.ended) << run.output;
+        EXPECT_EQ(run.output.rfind("no sound: ", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(side.reason), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("'cut'"), std::string::npos) << run.output;
+        if (side.what != std::string("cut in half"))
+            EXPECT_NE(run.output.find(image), std::string::npos) << run.output;
+        DestroyAllLiveObjectsForTests();
+    }
 }
 
 TEST_F(AudioClipTest, NoManagerOrNoDataMakesNoSound)

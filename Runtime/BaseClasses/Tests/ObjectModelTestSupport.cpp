@@ -113,7 +113,7 @@ void TestBehaviour::UnregisterFromManager()
     GetFixedBehaviourManager()->RemoveBehaviour(m_FixedNode);
 }
 
-void SetUpObjectModel(const std::function<void()>& extraMessages)
+void SetUpObjectModel(const std::function<void()>& extraMessages, const std::function<void()>& extraClasses)
 {
     ResetClassRegistryForTests();
     InstallAllSubsystemHooks();
@@ -122,6 +122,8 @@ void SetUpObjectModel(const std::function<void()>& extraMessages)
     RegisterClass_TestDerivedRecorder();
     RegisterClass_TestOverridingRecorder();
     RegisterClass_TestBehaviour();
+    if (extraClasses)
+        extraClasses();
     InitializeClassRegistry();
     BuildMessageIdentifiers();
     InitializeAllClasses();

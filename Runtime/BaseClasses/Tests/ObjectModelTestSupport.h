@@ -109,8 +109,11 @@ public:
 
 // Registers the build's classes and the test classes, numbers the messages,
 // runs the class initialisation and builds the message tables. extraMessages,
-// when given, registers further callbacks before the tables are built.
-void SetUpObjectModel(const std::function<void()>& extraMessages = nullptr);
+// when given, registers further callbacks before the tables are built;
+// extraClasses further classes (their RegisterClass_ functions) before the
+// derivation table is.
+void SetUpObjectModel(const std::function<void()>& extraMessages = nullptr,
+                      const std::function<void()>& extraClasses = nullptr);
 // Runs the class clean-up (the behaviour managers go).
 void TearDownObjectModel();
 

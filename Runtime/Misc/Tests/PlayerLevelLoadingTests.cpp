@@ -22,6 +22,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
@@ -441,6 +442,84 @@ TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
         ASSERT_GE(said.size(), expected.size()) << log.ConsoleText();
         EXPECT_EQ(std::vector<std::string>(said.end() - expected.size(), said.end()), expected) << log.ConsoleText();
     }
+}
+
+namespace
+{
+enum
+{
+    ClassID_TestDerivedTransform = 198,
+};
+
+// A Transform of a class of its own: a Transform all the same.
+class TestDerivedTransform : public Transform
+{
+    REGISTER_DERIVED_CLASS(TestDerivedTransform, Transform)
+public:
+    TestDerivedTransform(BaseAllocator* allocator, ObjectCreationMode mode) : Transform(allocator, mode) {}
+};
+IMPLEMENT_CLASS(TestDerivedTransform)
+} // namespace
+
+// The batch check and one object's check alone decide by one rule what an
+// object is: a Transform of a class derived from Transform is the game
+// object's Transform on both, whether the list names its own class or
+// Transform's; a list entry of a class the object is not of is dropped on both.
+TEST(LoadedObjectChecks, ADerivedTransformIsATransformOnBothPaths)
+{
+    SetUpObjectModel(nullptr, [] { RegisterClass_TestDerivedTransform(); });
+    const struct
+    {
+        const char* name;
+        int objectClass;
+        int listedClass;
+        bool refused;
+    } cases[] = {
+        {"a Transform listed as one", ClassID_Transform, ClassID_Transform, false},
+        {"a derived Transform listed by its class", ClassID_TestDerivedTransform, ClassID_TestDerivedTransform, false},
+        {"a derived Transform listed as a Transform", ClassID_TestDerivedTransform, ClassID_Transform, false},
+        {"a Transform listed as the derived class", ClassID_Transform, ClassID_TestDerivedTransform, true},
+        {"a class past the derivation table's rows", ClassID_Transform, kBuildMaxClassID + ClassID_Transform, true},
+    };
+    for (const auto& c : cases)
+        for (const bool alone : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (alone ? ", alone" : ", in a batch"));
+            auto* gameObject = static_cast<Zorva::GameObject*>(
+                CreateObjectFromClassID(ClassID_GameObject, 0, nullptr, kCreateObjectDefault));
+            auto* transform =
+                static_cast<Transform*>(CreateObjectFromClassID(c.objectClass, 0, nullptr, kCreateObjectDefault));
+            ASSERT_NE(transform, nullptr);
+            gameObject->Reset();
+            transform->Reset();
+            const SInt32 gameObjectID = gameObject->GetInstanceID(), transformID = transform->GetInstanceID();
+            Zorva::GameObject::ComponentPair entry;
+            entry.classID = c.listedClass;
+            entry.component.SetInstanceID(transformID);
+            gameObject->GetComponentContainerInternal().push_back(entry);
+            transform->GetGameObjectPtrInternal().SetInstanceID(gameObjectID);
+
+            LogCapture log;
+            if (alone)
+                EXPECT_EQ(CheckLoadedObject(*gameObject, [] { return std::string("alone"); }), !c.refused);
+            else
+            {
+                // By ascending instance ID, as a batch comes.
+                LoadedObject objects[2] = {{gameObjectID, ClassID_GameObject, nullptr},
+                                           {transformID, c.objectClass, nullptr}};
+                if (transformID < gameObjectID)
+                    std::swap(objects[0], objects[1]);
+                EXPECT_EQ(CheckLoadedBatch(objects, 2, [](SInt32) { return std::string("batch"); }), c.refused);
+            }
+            EXPECT_EQ(InstanceIDToObject(gameObjectID) == nullptr, c.refused) << log.ConsoleText();
+            EXPECT_EQ(log.Contains("is not loaded: it has no Transform of its own"), c.refused) << log.ConsoleText();
+            if (auto* live = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(gameObjectID)))
+                DeleteGameObjectAndComponents(*live);
+            if (Object* live = InstanceIDToObject(transformID))
+                DestroyObject(live);
+        }
+    DestroyAllLiveObjectsForTests();
+    TearDownObjectModel();
 }
 
 // A batch as a whole-file load leaves it: three game objects and their

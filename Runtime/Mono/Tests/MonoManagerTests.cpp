@@ -114,6 +114,69 @@ TEST_F(MonoManagerTest, AnAssemblyCutShortInsideItsDataIsRefusedByName)
     EXPECT_NE(manager.GetEngineImage(), nullptr);
 }
 
+namespace
+{
+std::vector<UInt8> BytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<UInt8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Calls Referrer.CallLogCount(): its count, or the managed exception's type.
+std::string CallReferrer(MonoImage* referrer)
+{
+    MonoClass* klass = referrer != nullptr ? mono_class_from_name(referrer, "", "Referrer") : nullptr;
+    MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, "CallLogCount", 0) : nullptr;
+    if (method == nullptr)
+        return "no method";
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        return std::string("exception ") + mono_class_get_name(mono_object_get_class(exception));
+    return "count " + std::to_string(*static_cast<int*>(mono_object_unbox(result)));
+}
+} // namespace
+
+// The runtime opens an assembly that a loaded one references by itself, at
+// the first call that needs it, from the folder the loaded one came from:
+// that load is checked like the engine's own. Intact, it is found and used.
+TEST_F(MonoManagerTest, AReferencedAssemblyTheRuntimeOpensItselfIsChecked)
+{
+    WriteManagedFile("Referrer.dll", BytesOf(GetBuiltReferrerAssemblyPath()));
+    MonoManager& manager = CreateIdleManager({"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Referrer.dll"});
+    LogCapture log;
+    ASSERT_EQ(manager.LoadScriptAssemblies(manager.ComputeAssemblyMask()), MonoManager::kLoadSucceeded);
+    EXPECT_EQ(CallReferrer(manager.GetScriptImage(2)), "count 0") << log.ConsoleText();
+    EXPECT_EQ(log.ConsoleText().find("Failed loading assembly"), std::string::npos) << log.ConsoleText();
+}
+
+// Cut short inside its data, the referenced assembly is refused by name, and
+// the call that needed it fails with a managed exception: the runtime finds
+// no other way to the file.
+TEST_F(MonoManagerTest, AReferencedAssemblyCutShortInsideItsDataIsRefusedByName)
+{
+    std::vector<UInt8> bytes = BytesOf(GetBuiltTestAssemblyPath());
+    ASSERT_GT(bytes.size(), 4096u);
+    uint32_t pe, from, size;
+    std::memcpy(&pe, &bytes[0x3c], 4);
+    const size_t table = pe + 24 + (bytes[pe + 20] | bytes[pe + 21] << 8);
+    std::memcpy(&size, &bytes[table + 40 + 16], 4);
+    std::memcpy(&from, &bytes[table + 40 + 20], 4);
+    bytes.resize(from + size / 2);
+    WriteManagedFile("Assembly-CSharp.dll", bytes);
+    WriteManagedFile("Referrer.dll", BytesOf(GetBuiltReferrerAssemblyPath()));
+    MonoManager& manager = CreateIdleManager({"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Referrer.dll"});
+    LogCapture log;
+    ASSERT_EQ(manager.LoadScriptAssemblies(manager.ComputeAssemblyMask()), MonoManager::kLoadSucceeded);
+    const std::string answer = CallReferrer(manager.GetScriptImage(2));
+    EXPECT_EQ(answer.rfind("exception ", 0), 0u) << answer << "\n" << log.ConsoleText();
+    EXPECT_NE(log.ConsoleText().find("Failed loading assembly " + m_Folder + "/Managed/Assembly-CSharp.dll: section 1 "),
+              std::string::npos)
+        << log.ConsoleText();
+    // Asked again, it is not loaded by another route either.
+    EXPECT_EQ(CallReferrer(manager.GetScriptImage(2)).rfind("exception ", 0), 0u);
+}
+
 TEST_F(MonoManagerTest, WithoutTheEngineAssemblyNothingManagedIsAvailable)
 {
     MonoManager& manager = CreateIdleManager({"Missing/ZorvaEngine.dll", "", "Assembly-CSharp.dll"});

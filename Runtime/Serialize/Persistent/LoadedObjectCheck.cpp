@@ -24,6 +24,17 @@ std::string ClassText(int classID)
     return name.empty() ? FormatString("class ID %d", classID) : name;
 }
 
+// The one rule of both checks, the batch's and one object's alone, for what
+// an object is (a game object, a Transform, a component of a list entry's
+// class): the class or one derived from it, by the derivation table. A class
+// ID outside the table's rows would be read in the next row; one within them
+// that is not registered is derived from by none.
+bool IsOfClass(int classID, int kind)
+{
+    return UInt32(classID) < gClassDerivation.stride && UInt32(kind) < gClassDerivation.stride &&
+           IsDerivedFromClassID(classID, kind);
+}
+
 SInt32 OwnerID(Component& component)
 {
     return component.GetGameObjectPtrInternal().GetInstanceIDNoResolve();
@@ -33,7 +44,7 @@ SInt32 OwnerID(Component& component)
 // its word names none at all (not one that fails to load).
 bool IsScriptDataObject(Component& component, int classID)
 {
-    return OwnerID(component) == 0 && IsDerivedFromClassID(classID, ClassID_MonoBehaviour);
+    return OwnerID(component) == 0 && IsOfClass(classID, ClassID_MonoBehaviour);
 }
 
 bool HasLinks()
@@ -176,7 +187,7 @@ public:
     bool Run()
     {
         for (size_t i = 0; i < m_Members.size(); ++i)
-            if (m_Members[i].classID == ClassID_GameObject)
+            if (IsOfClass(m_Members[i].classID, ClassID_GameObject))
                 CheckList(i);
             else if (m_Members[i].listedBy == 0)
                 m_Unlisted.push_back(i); // a game object further on may list it yet
@@ -188,7 +199,7 @@ public:
             // The links of Transforms no game object of the batch listed (read
             // with the list's check for the others, while the Transform is at hand).
             for (size_t i : m_Unlisted)
-                if (m_Members[i].classID == ClassID_Transform && !m_Members[i].linksRead)
+                if (IsOfClass(m_Members[i].classID, ClassID_Transform) && !m_Members[i].linksRead)
                     ReadLinks(i);
             for (size_t i : m_WithChildren)
                 if (IsTransform(i))
@@ -263,7 +274,7 @@ private:
             m_WithChildren.push_back(i);
     }
 
-    bool IsTransform(size_t i) const { return m_Members[i].classID == ClassID_Transform && !m_Members[i].refused; }
+    bool IsTransform(size_t i) const { return IsOfClass(m_Members[i].classID, ClassID_Transform) && !m_Members[i].refused; }
     Component& ComponentOf(size_t i) const { return *static_cast<Component*>(m_Members[i].object); }
     std::string FileOf(SInt32 instanceID) const { return m_FileOf ? m_FileOf(instanceID) : std::string(); }
 
@@ -296,10 +307,7 @@ private:
             }
             auto* component = dynamic_zorva_cast<Component>(object);
             const int classID = list[k].classID;
-            // A class ID past the derivation table's rows would be read in the next
-            // row; one within them that is not registered is derived from by none.
-            if (component == nullptr || UInt32(classID) >= gClassDerivation.stride ||
-                !IsDerivedFromClassID(object->GetClassID(), classID))
+            if (component == nullptr || !IsOfClass(object->GetClassID(), classID))
             {
                 drop(k, FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
                                      ClassText(object->GetClassID()).c_str()));
@@ -332,9 +340,9 @@ private:
             // As their first use would store them.
             list[k].component.SetObject(component);
             component->GetGameObjectPtrInternal().SetObject(&gameObject);
-            if (classID == ClassID_Transform && member.transform == kNone)
+            if (IsOfClass(classID, ClassID_Transform) && member.transform == kNone)
                 member.transform = found != kNone ? found : kOutside;
-            if (found != kNone && m_Members[size_t(found)].classID == ClassID_Transform && HasLinks() &&
+            if (found != kNone && IsOfClass(m_Members[size_t(found)].classID, ClassID_Transform) && HasLinks() &&
                 !m_Members[size_t(found)].linksRead)
                 ReadLinks(size_t(found));
             ++k;
@@ -383,7 +391,7 @@ private:
                                      : child != nullptr ? child->GetClassID()
                                                         : 0;
             // An entry of no Transform resolves to nothing, as one that failed to load does.
-            if (child == nullptr || childClassID != ClassID_Transform)
+            if (child == nullptr || !IsOfClass(childClassID, ClassID_Transform))
             {
                 ++k;
                 continue;
@@ -423,7 +431,7 @@ private:
         if (found != kNone)
         {
             // A father of another class resolves to nothing, and so does a refused one: a root.
-            if (m_Members[size_t(found)].classID != ClassID_Transform || m_Members[size_t(found)].refused)
+            if (!IsOfClass(m_Members[size_t(found)].classID, ClassID_Transform) || m_Members[size_t(found)].refused)
                 return;
             member.father = found;
             if (!member.childListed)
@@ -431,7 +439,7 @@ private:
             return;
         }
         Object* father = ObjectOutside(fatherID);
-        if (father != nullptr && father->GetClassID() == ClassID_Transform &&
+        if (father != nullptr && IsOfClass(father->GetClassID(), ClassID_Transform) &&
             !ListsChild(*static_cast<Component*>(father), member.instanceID))
             RefuseMember(i, "its father does not list it as a child");
     }
@@ -471,7 +479,7 @@ private:
     {
         Member& member = m_Members[i];
         const std::string what =
-            member.classID == ClassID_GameObject
+            IsOfClass(member.classID, ClassID_GameObject)
                 ? FormatString("The game object '%s'", static_cast<GameObject*>(member.object)->GetName())
                 : ComponentText(*static_cast<Component*>(member.object), owner);
         ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", what.c_str(),
@@ -503,7 +511,7 @@ private:
         for (size_t i = 0; i < m_Members.size(); ++i)
         {
             Member& member = m_Members[i];
-            if (member.classID == ClassID_GameObject && member.transform >= 0 &&
+            if (IsOfClass(member.classID, ClassID_GameObject) && member.transform >= 0 &&
                 m_Members[size_t(member.transform)].refused)
                 RefuseMember(i, "its Transform is not loaded");
             any = any || member.refused;
@@ -529,7 +537,7 @@ private:
             for (size_t i = 0; i < m_Members.size(); ++i)
             {
                 const Member& member = m_Members[i];
-                if (member.classID != ClassID_Transform || !member.refused)
+                if (!IsOfClass(member.classID, ClassID_Transform) || !member.refused)
                     continue;
                 const int father = member.father;
                 if (father == kNone || m_Members[size_t(father)].refused)
@@ -540,10 +548,10 @@ private:
                         gLinks.eraseChild(fatherTransform, k);
             }
         for (size_t i = 0; i < m_Members.size(); ++i)
-            if (m_Members[i].classID == ClassID_GameObject && m_Members[i].refused)
+            if (IsOfClass(m_Members[i].classID, ClassID_GameObject) && m_Members[i].refused)
                 RefuseGameObject(*static_cast<GameObject*>(m_Members[i].object), own[i]);
         for (size_t i = 0; i < m_Members.size(); ++i)
-            if (m_Members[i].classID != ClassID_GameObject && m_Members[i].refused &&
+            if (!IsOfClass(m_Members[i].classID, ClassID_GameObject) && m_Members[i].refused &&
                 InstanceIDToObject(m_Members[i].instanceID) == m_Members[i].object)
                 Hide(*m_Members[i].object);
         return true;
@@ -587,8 +595,7 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
         auto* component = dynamic_zorva_cast<Component>(object);
         const int classID = list[k].classID;
         std::string why;
-        if (component == nullptr || ClassIDToName(classID).empty() ||
-            !IsDerivedFromClassID(object->GetClassID(), classID))
+        if (component == nullptr || !IsOfClass(object->GetClassID(), classID))
             why = FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
                                ClassText(object->GetClassID()).c_str());
         else if (OwnerID(*component) != gameObjectID)
@@ -604,7 +611,7 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
             continue;
         }
         own.push_back(component);
-        ownTransform = ownTransform || classID == ClassID_Transform;
+        ownTransform = ownTransform || IsOfClass(classID, ClassID_Transform);
         ++k;
     }
     if (ownTransform)
@@ -624,7 +631,7 @@ bool IsItsOwnAncestor(Component& transform)
     auto fatherOf = [](Component* of) -> Component*
     {
         auto* father = dynamic_zorva_cast<Component>(InstanceIDToObject(gLinks.fatherID(*of)));
-        return father != nullptr && father->GetClassID() == ClassID_Transform ? father : nullptr;
+        return father != nullptr && IsOfClass(father->GetClassID(), ClassID_Transform) ? father : nullptr;
     };
     Component* slow = &transform;
     Component* fast = &transform;
@@ -665,12 +672,12 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
         if (!listed)
             why = "the game object it names does not list it";
     }
-    if (why == nullptr && component.GetClassID() == ClassID_Transform && HasLinks())
+    if (why == nullptr && IsOfClass(component.GetClassID(), ClassID_Transform) && HasLinks())
     {
         Object* father = ObjectOutside(gLinks.fatherID(component));
         if (IsHidden(component))
             return false;
-        if (father != nullptr && father->GetClassID() == ClassID_Transform &&
+        if (father != nullptr && IsOfClass(father->GetClassID(), ClassID_Transform) &&
             !ListsChild(*static_cast<Component*>(father), componentID))
             why = "its father does not list it as a child";
         else if (IsItsOwnAncestor(component))
@@ -693,7 +700,7 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
         for (size_t k = list.size(); k-- > 0;)
             if (list[k].component.GetInstanceIDNoResolve() == componentID)
             {
-                wasTransform = wasTransform || component.GetClassID() == ClassID_Transform;
+                wasTransform = wasTransform || IsOfClass(component.GetClassID(), ClassID_Transform);
                 list.erase(list.begin() + ptrdiff_t(k));
             }
         if (wasTransform)

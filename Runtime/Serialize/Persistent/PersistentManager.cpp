@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include <sparsehash/dense_hash_map>
 #include <sparsehash/dense_hash_set>
+#include <sys/stat.h>
 
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -735,7 +738,10 @@ SerializedFile* PersistentManager::OpenFile(int fileIndex)
     if (pathName.empty())
         return nullptr;
     const std::string path = RemapToAbsolutePath(pathName);
-    if (!FileExists(path))
+    // A file that is not there is no file of the player's; something there
+    // that is not a regular file is refused by the open, which says why.
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
         return nullptr;
     const int options =
         StrICmp(pathName.c_str(), kBuiltinResourcesPath) == 0 ? SerializedFile::kBuiltinResourcesOption : 0;
@@ -744,7 +750,11 @@ SerializedFile* PersistentManager::OpenFile(int fileIndex)
     for (int i = 0; i < kResourceImageCount; ++i)
     {
         const std::string imagePath = path + "." + kResourceImageSuffixes[i];
-        if (FileExists(imagePath))
+        // Something at the path that is not a regular file (a FIFO, a device,
+        // a folder) is the image all the same: its reader refuses it by its
+        // reason, rather than the file being read as if it had none.
+        struct stat status;
+        if (stat(imagePath.c_str(), &status) == 0)
         {
             slot.images[i] = std::make_shared<ResourceImage>(imagePath, i == kStreamingResourceImage);
             images[i] = slot.images[i].get();

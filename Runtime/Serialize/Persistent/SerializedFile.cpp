@@ -126,7 +126,16 @@ bool SerializedFile::InitializeRead(const std::string& path, size_t blockSize, s
 {
     for (int i = 0; i < kResourceImageCount; ++i)
         m_ResourceImages[i] = resourceImages ? resourceImages[i] : nullptr;
-    return InitializeFromCache(std::make_unique<FileCacherRead>(path, blockSize, blockCount), 0, options);
+    auto cache = std::make_unique<FileCacherRead>(path, blockSize, blockCount);
+    // A FIFO or a device at the path is refused here, by its reason, rather
+    // than read as an empty file.
+    if (!cache->GetOpenProblem().empty())
+    {
+        ErrorString(FormatString("The serialized file '%s' cannot be opened: it cannot be read (%s).",
+                                 cache->GetPathName().c_str(), cache->GetOpenProblem().c_str()));
+        return false;
+    }
+    return InitializeFromCache(std::move(cache), 0, options);
 }
 
 bool SerializedFile::InitializeMemory(UInt8* const* blocks, size_t cacheSize, size_t startOffset, int options)

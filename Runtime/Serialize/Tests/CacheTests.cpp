@@ -324,7 +324,7 @@ TEST_F(FileCacherReadTest, FailedBlockReadGivesZerosAndOneCorruptFileReport)
         EXPECT_EQ(log.Messages().back().mode, kError);
         if (c.deleteFile)
         {
-            EXPECT_EQ(log.Messages()[0].message, "Could not open file " + path + " for read");
+            EXPECT_EQ(log.Messages()[0].message, "Could not open file " + path + " for read (No such file or directory)");
         }
     }
 }

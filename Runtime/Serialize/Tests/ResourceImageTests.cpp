@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/Tests/CacheTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/OddFiles.h"
 
 namespace
 {
@@ -102,4 +105,22 @@ TEST_F(ResourceImageTest, UnreadableFileIsReportedAndLeavesAnEmptyImage)
     EXPECT_EQ(image.GetSize(), 0u);
     EXPECT_TRUE(log.Contains("Resource image couldn't be loaded completely"));
     EXPECT_EQ(ResourceImageOffset(&image, m_Reader, 0, 1), nullptr);
+
+    // What is not a regular file is not opened, and the report says why.
+    for (const OddFile& odd : OddFilesOver(size_t(INT_MAX), "is 2 GB or larger"))
+    {
+        const std::string path = PathOf(std::string(odd.what) + ".resourceImage");
+        ASSERT_TRUE(odd.make(path)) << odd.what;
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                LogCapture inChild;
+                ResourceImage image(path, false);
+                return "size " + std::to_string(image.GetSize()) + ": " + inChild.ConsoleText();
+            });
+        EXPECT_TRUE(run.ended) << odd.what << ": " << run.output;
+        EXPECT_EQ(run.output.rfind("size 0: ", 0), 0u) << odd.what << ": " << run.output;
+        EXPECT_NE(run.output.find("'" + path + "' cannot be read (" + odd.reason + ")"), std::string::npos)
+            << odd.what << ": " << run.output;
+    }
 }

@@ -6,6 +6,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -212,13 +213,12 @@ TEST_F(FileTest, TheRetryPauseSleeps)
 
 TEST_F(FileTest, StreamFailuresAreReportedAndForgetThePosition)
 {
-    ASSERT_TRUE(CreateDirectory(PathOf("dir")));
     File file;
-    ASSERT_TRUE(file.Open(PathOf("dir"), kReadPermission)); // a directory opens but cannot be read
+    ASSERT_TRUE(file.Open(PathOf("written"), kWritePermission)); // opened to write, it cannot be read
     char buffer[8];
     EXPECT_EQ(0, file.Read(0, buffer, 8));
     EXPECT_EQ(-1, file.GetPosition());
-    EXPECT_TRUE(m_Log.Contains("Reading from file " + PathOf("dir")));
+    EXPECT_TRUE(m_Log.Contains("Reading from file " + PathOf("written")));
 
     MakeFile("f", "abc");
     ASSERT_TRUE(file.Open(PathOf("f"), kReadPermission));
@@ -337,9 +337,34 @@ TEST_F(FileTest, WholeFileReadsRefuseFoldersAndSayWhy)
         text = "stale";
         EXPECT_EQ(c.read, ReadWithin(c.path, [&] { return ReadWholeFile(text, c.path); })) << c.path;
         EXPECT_EQ(c.text, text) << c.path;
+        // The engine's own opens to read refuse the same, for the same reason.
+        problem = "stale";
+        int length = -1;
+        ReadWithin(c.path, [&] { return (length = GetFileLength(c.path, problem)) >= 0; });
+        EXPECT_EQ(int(strlen(c.text)), length) << c.path;
+        EXPECT_EQ(c.problem, problem) << c.path;
+        for (int permission : {kReadPermission, kReadWritePermission})
+        {
+            File file;
+            EXPECT_EQ(c.read, ReadWithin(c.path, [&] { return file.Open(c.path, permission, kSilentReturnOnOpenFail); }))
+                << c.path;
+            EXPECT_EQ(c.problem, file.GetOpenProblem()) << c.path;
+        }
+        char first = 0;
+        EXPECT_EQ(c.read && c.text[0] != 0, ReadWithin(c.path, [&] { return ReadFileIntoBuffer(c.path, &first, 1); }))
+            << c.path;
     }
     // Refusals that are the caller's to report are not logged here.
     EXPECT_EQ(0u, m_Log.Count());
+    // One that is not is reported with its reason, at once: asking again finds the same.
+    File file;
+    static int pauses;
+    pauses = 0;
+    SetFileOpenRetryPauseForTests([](double) { ++pauses; });
+    EXPECT_FALSE(ReadWithin(PathOf("fifo"), [&] { return file.Open(PathOf("fifo"), kReadPermission, kRetryOnOpenFail); }));
+    SetFileOpenRetryPauseForTests(nullptr);
+    EXPECT_EQ(0, pauses);
+    EXPECT_TRUE(m_Log.Contains("Failed to open file at path: " + PathOf("fifo") + " (is not a regular file)"));
 }
 
 TEST_F(FileTest, ExistenceAndSingleDirectoryCreation)

@@ -77,6 +77,11 @@ const char* GetBuiltTestAssemblyPath()
     return ZORVA_TEST_ASSEMBLY_PATH;
 }
 
+const char* GetBuiltReferrerAssemblyPath()
+{
+    return ZORVA_TEST_REFERRER_ASSEMBLY_PATH;
+}
+
 // The host links the non-moving collector's runtime, which exports its collector's counters.
 extern "C" size_t GC_get_total_bytes(void);
 

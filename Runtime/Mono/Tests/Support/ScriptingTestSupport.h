@@ -24,6 +24,8 @@ void TearDownScriptingObjectModel();
 
 const char* GetBuiltEngineAssemblyPath();
 const char* GetBuiltTestAssemblyPath();
+// Referrer.dll: references the test scripts (class Referrer, CallLogCount()).
+const char* GetBuiltReferrerAssemblyPath();
 
 // For the benchmarks, which all run in one process: the one script manager,
 // made on first use over the engine assembly and the test scripts (loaded from

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/OddFiles.h"
 #include "Tests/Support/TempFolder.h"
 
 namespace
@@ -196,6 +198,25 @@ TEST_F(PersistentManagerTest, PreallocatedWholeFileLoad)
     EXPECT_FALSE(seven->IsPersistent());
 
     EXPECT_EQ(m_Manager->LoadFileCompletelyThreaded(PathOf("missing.assets"), nullptr, nullptr, -1, false), 1);
+
+    // What is not a regular file is refused, and the log says which and why.
+    for (const OddFile& odd : OddFilesOver(size_t(INT_MAX), "is 2 GB or larger"))
+    {
+        const std::string odds = PathOf(std::string(odd.what) + ".assets");
+        ASSERT_TRUE(odd.make(odds)) << odd.what;
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                LogCapture log;
+                const int result = m_Manager->LoadFileCompletelyThreaded(odds, nullptr, nullptr, -1, false);
+                return std::to_string(result) + " " + log.ConsoleText();
+            });
+        EXPECT_TRUE(run.ended) << odd.what << ": " << run.output;
+        EXPECT_EQ(run.output.rfind("1 ", 0), 0u) << odd.what << ": " << run.output;
+        EXPECT_NE(run.output.find("'" + odds + "' cannot be opened: it cannot be read (" + odd.reason + ")"),
+                  std::string::npos)
+            << odd.what << ": " << run.output;
+    }
 }
 
 // Path IDs come from files: 2 x 1073741824 overflows 32 bits, and a path ID

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/OddFiles.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace
 {
@@ -141,6 +145,32 @@ TEST_F(SerializedFileTest, OpenRefusesMalformedHeadersAndTables)
     PutBigEndian(tiny.bytes, 8, 5);
     LogCapture log;
     EXPECT_FALSE(tiny.Open());
+}
+
+// A level or data file at whose path lies something other than a regular file
+// is refused by its path and reason, at once: a FIFO is not waited on, a
+// device not read as an empty file or without end.
+TEST_F(SerializedFileTest, OpeningRefusesWhatIsNotARegularFile)
+{
+    for (const OddFile& odd : OddFilesOver(size_t(INT_MAX), "is 2 GB or larger"))
+    {
+        const TempFolder folder;
+        const std::string path = folder.PathOf("level1");
+        ASSERT_TRUE(odd.make(path)) << odd.what;
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                LogCapture log;
+                SerializedFile file;
+                const bool opened = file.InitializeRead(path, 4096, 2, nullptr, 0);
+                return std::string(opened ? "opened " : "refused ") + log.ConsoleText();
+            });
+        EXPECT_TRUE(run.ended) << odd.what << ": " << run.output;
+        EXPECT_EQ(run.output.rfind("refused ", 0), 0u) << odd.what << ": " << run.output;
+        EXPECT_NE(run.output.find("'" + path + "' cannot be opened: it cannot be read (" + odd.reason + ")"),
+                  std::string::npos)
+            << odd.what << ": " << run.output;
+    }
 }
 
 TEST_F(SerializedFileTest, AnEntryMayEndExactlyAtTheDataEnd)
