@@ -327,32 +327,11 @@ void GetLiveGameManagers(std::vector<Object*>& managers)
     managers.assign(live.begin(), live.end());
 }
 
-// Counting passes of 11 bits over the address in 16-byte units (objects are
-// aligned to at least that), from the low digits up; a digit that is the same
-// for every object (the high ones, mostly) costs one counting pass and no move.
+// The address in 16-byte units (objects are aligned to at least that).
 void SortByAddress(std::vector<Object*>& objects)
 {
-    if (objects.size() < 256)
-    {
-        std::sort(objects.begin(), objects.end(), std::less<Object*>());
-        return;
-    }
-    auto key = [](const Object* object) { return static_cast<UInt64>(reinterpret_cast<uintptr_t>(object)) >> 4; };
-    std::vector<Object*> scratch(objects.size());
-    std::vector<size_t> start(2049);
-    for (int shift = 0; shift < 60; shift += 11)
-    {
-        std::fill(start.begin(), start.end(), 0);
-        for (const Object* object : objects)
-            ++start[((key(object) >> shift) & 2047u) + 1];
-        if (std::find(start.begin(), start.end(), objects.size()) != start.end())
-            continue;
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (Object* object : objects)
-            scratch[start[(key(object) >> shift) & 2047u]++] = object;
-        objects.swap(scratch);
-    }
+    CountingSortByKey(objects, [](const Object* object)
+                      { return static_cast<UInt64>(reinterpret_cast<uintptr_t>(object)) >> 4; });
 }
 
 void CollectLiveObjectsByAddress(std::vector<Object*>& objects)

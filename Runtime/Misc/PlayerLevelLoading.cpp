@@ -104,33 +104,25 @@ void DestroyLevelGameObjects()
     std::vector<Ahead> ahead;
     std::vector<std::pair<SInt32, Object*>> components;
     std::vector<std::pair<SInt32, size_t>> level;
-    // The level's game objects, in address order; then what their
-    // destruction will read, noted while nothing is destroyed yet. A game
-    // object's list and its components lie apart from it: those of the game
-    // objects a few on are fetched while this one is read.
+    ahead.reserve(live.size());
+    level.reserve(live.size());
+    components.reserve(live.size());
+    // The level's game objects, in address order, and what their destruction
+    // will read, noted in the same walk while nothing is destroyed yet. A
+    // game object's list and its components lie apart from it: when a game
+    // object is found its list is fetched, the components of the one found
+    // kComponentsBehind before are fetched from its list by then, and the one
+    // found kNoteBehind before is noted, its list and components at hand.
     std::vector<Zorva::GameObject*> candidates;
-    constexpr size_t kReadAhead = 16;
-    for (size_t i = 0; i < live.size(); ++i)
+    constexpr size_t kReadAhead = 16, kComponentsBehind = 4, kNoteBehind = 8;
+    const auto fetchComponents = [](Zorva::GameObject* object)
     {
-        if (i + kReadAhead < live.size())
-            __builtin_prefetch(live[i + kReadAhead]);
-        Object* object = live[i];
-        if (object->GetClassID() == ClassID_GameObject && !object->IsPersistent() &&
-            !object->IsProtectedFromUnloading())
-            candidates.push_back(static_cast<Zorva::GameObject*>(object));
-    }
-    ahead.reserve(candidates.size());
-    level.reserve(candidates.size());
-    components.reserve(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i)
+        for (Zorva::GameObject::ComponentPair& entry : object->GetComponentContainerInternal())
+            if (entry.component.IsResolved())
+                __builtin_prefetch(entry.component.Resolve());
+    };
+    const auto note = [&](Zorva::GameObject* object)
     {
-        if (i + kReadAhead < candidates.size())
-            __builtin_prefetch(candidates[i + kReadAhead]->GetComponentContainerInternal().data());
-        if (i + kReadAhead / 2 < candidates.size())
-            for (Zorva::GameObject::ComponentPair& entry : candidates[i + kReadAhead / 2]->GetComponentContainerInternal())
-                if (entry.component.IsResolved())
-                    __builtin_prefetch(entry.component.Resolve());
-        Zorva::GameObject* object = candidates[i];
         Zorva::GameObject::Container& list = object->GetComponentContainerInternal();
         const size_t firstComponent = components.size();
         for (Zorva::GameObject::ComponentPair& entry : list)
@@ -142,7 +134,28 @@ void DestroyLevelGameObjects()
         }
         level.emplace_back(object->GetInstanceID(), ahead.size());
         ahead.push_back({object, list.data(), firstComponent, components.size() - firstComponent});
+    };
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        if (i + kReadAhead < live.size())
+            __builtin_prefetch(live[i + kReadAhead]);
+        Object* object = live[i];
+        if (object->GetClassID() != ClassID_GameObject || object->IsPersistent() || object->IsProtectedFromUnloading())
+            continue;
+        auto* gameObject = static_cast<Zorva::GameObject*>(object);
+        __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+        candidates.push_back(gameObject);
+        const size_t found = candidates.size() - 1;
+        if (found >= kComponentsBehind)
+            fetchComponents(candidates[found - kComponentsBehind]);
+        if (found >= kNoteBehind)
+            note(candidates[found - kNoteBehind]);
     }
+    for (size_t k = candidates.size() > kComponentsBehind ? candidates.size() - kComponentsBehind : 0;
+         k < candidates.size(); ++k)
+        fetchComponents(candidates[k]);
+    for (size_t k = candidates.size() > kNoteBehind ? candidates.size() - kNoteBehind : 0; k < candidates.size(); ++k)
+        note(candidates[k]);
     SortByInstanceID(level);
     constexpr size_t kAhead = 12;
     for (size_t i = 0; i < level.size(); ++i)
