@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -50,13 +49,6 @@ void* ObjectPoolAllocator::Allocate(size_t size)
     return std::malloc(m_BlockSize);
 #else
     m_Lock.Lock();
-    if (!m_Freed.empty())
-    {
-        void* block = m_Freed.back();
-        m_Freed.pop_back();
-        m_Lock.Unlock();
-        return block;
-    }
     if (!m_Pool)
     {
         const size_t chunk = std::max(kMinimumChunkSize, m_BlockSize * kMinimumBlocksPerChunk);
@@ -77,15 +69,7 @@ void ObjectPoolAllocator::Deallocate(void* memory)
     std::free(memory);
 #else
     m_Lock.Lock();
-    try
-    {
-        m_Freed.push_back(memory);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // No room to note it: the block goes on the pool's own list, which needs none.
-        m_Pool->Deallocate(memory);
-    }
+    m_Pool->Deallocate(memory);
     m_Lock.Unlock();
 #endif
 }

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
-#include <vector>
 
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/MemoryPool.h"
@@ -59,11 +58,4 @@ private:
     size_t m_BlockSize;
     SpinLock m_Lock;
     std::optional<MemoryPool> m_Pool;
-    // The freed blocks, the one freed last at the back. The pool's own free
-    // list links each block to the next through the block itself, so handing
-    // out a level's worth of blocks that have left the caches is a chain of
-    // misses, each waiting for the one before; from this stack the next block
-    // is known without reading the one handed out. The pool's list then only
-    // carves chunks that were never handed out.
-    std::vector<void*> m_Freed;
 };
