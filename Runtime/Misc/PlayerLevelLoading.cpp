@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLevelLoading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "PlatformDependent/iPhonePlayer/PlatformPlayerHooks.h"
@@ -84,7 +85,9 @@ void DestroyLevelManagersInTable()
 
 // The level's game objects (neither loaded from a file nor kept), destroyed
 // in ascending instance-ID order. A destruction can take others with it (a
-// hierarchy's children), so each is looked up again before it is destroyed.
+// hierarchy's children, what a callback destroys), so each is looked up
+// again before it is destroyed, unless the registry's erase count shows that
+// only the objects destroyed one by one so far went.
 // Each destruction reads the game object, its component list, its components
 // and the table's buckets of all of them, none of which lie where the one
 // before left off. While nothing is destroyed yet, the walk that finds the
@@ -158,6 +161,9 @@ void DestroyLevelGameObjects()
         note(candidates[k]);
     SortByInstanceID(level);
     constexpr size_t kAhead = 12;
+    const std::atomic<UInt64>& erasures = GetInstanceIDEraseCounter();
+    UInt64 expected = erasures.load(std::memory_order_acquire);
+    bool tracking = true;
     for (size_t i = 0; i < level.size(); ++i)
     {
         if (i + kAhead < level.size())
@@ -172,8 +178,20 @@ void DestroyLevelGameObjects()
                 __builtin_prefetch(components[k].second);
             }
         }
-        if (Object* object = InstanceIDToObject(level[i].first))
-            DestroyObjectAndComponents(object, false);
+        // While every erasure since the walk was of the objects this loop
+        // destroyed, one game object and its noted components at a time,
+        // the game objects still to come are as noted and need no look-up.
+        const Ahead& own = ahead[level[i].second];
+        const bool intact = tracking && erasures.load(std::memory_order_acquire) == expected;
+        Object* object = intact ? own.gameObject : InstanceIDToObject(level[i].first);
+        if (object == nullptr)
+            continue;
+        DestroyObjectAndComponents(object, false);
+        bool resolved = intact;
+        for (size_t k = own.firstComponent; k < own.firstComponent + own.componentCount && resolved; ++k)
+            resolved = components[k].second != nullptr;
+        tracking = resolved;
+        expected += 1 + own.componentCount;
     }
 }
 

@@ -303,3 +303,43 @@ TEST_F(GarbageCollectAfterSwitchTest, TheSwitchDestroysEveryGameObjectOfTheLevel
         EXPECT_EQ(InstanceIDToObject(prefab.GetInstanceID()), &prefab) << count;
     }
 }
+
+// A game object of the level whose destruction destroys others of it (a
+// callback of its component destroys a later one, and a component of
+// another): the switch destroys those it still finds and does not go back to
+// the ones already gone (a use after free the sanitizer build reports).
+TEST_F(GarbageCollectAfterSwitchTest, ALevelGameObjectThatDestroysOthersOfTheLevel)
+{
+    for (bool takesAComponentOnly : {false, true})
+    {
+        std::vector<SInt32> level;
+        std::vector<Zorva::GameObject*> made;
+        for (int i = 0; i < 30; ++i)
+        {
+            Zorva::GameObject& gameObject = NewGameObject(("Level" + std::to_string(i)).c_str());
+            made.push_back(&gameObject);
+            level.push_back(gameObject.GetInstanceID());
+            level.push_back(Attach<TestMaterialUser>(gameObject).GetInstanceID());
+        }
+        // Run-time IDs go down as objects are made: the switch, in ascending
+        // ID order, comes to the victim after the one that destroys it.
+        TestRecorder& recorder = Attach<TestRecorder>(*made[20]);
+        level.push_back(recorder.GetInstanceID());
+        const SInt32 victimID = takesAComponentOnly ? made[3]->GetComponentAtIndex(0)->GetInstanceID()
+                                                    : made[3]->GetInstanceID();
+        int calls = 0;
+        recorder.onWillBeDestroyed = [victimID, &calls](TestRecorder&)
+        {
+            ++calls;
+            DestroyObjectAndComponents(InstanceIDToObject(victimID), false);
+        };
+        PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(
+            m_Folder + "/level", "", 1, PreloadLevelOperation::kLoadLevel, true);
+        GetPreloadManager().UpdatePreloading();
+        ASSERT_TRUE(operation->IsDone());
+        operation->Release();
+        EXPECT_EQ(calls, 1);
+        for (SInt32 id : level)
+            EXPECT_EQ(InstanceIDToObject(id), nullptr) << takesAComponentOnly << " " << id;
+    }
+}
