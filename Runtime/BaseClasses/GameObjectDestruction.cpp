@@ -1,7 +1,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
 #include "Runtime/BaseClasses/InstanceID.h"
@@ -47,12 +46,18 @@ void DestroyHierarchyObjects(GameObject& gameObject)
     for (int i = 0; i < gameObject.GetComponentCount() && !fromFile; ++i)
         if (Component* component = gameObject.GetComponentAtIndex(i))
             fromFile = component->IsPersistent();
-    std::optional<ObjectRegistryLock> lock;
-    if (!fromFile)
-        lock.emplace();
+    if (fromFile)
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+            DestroyObject(gameObject.GetComponentAtIndex(i));
+        DestroyObject(&gameObject);
+        return;
+    }
+    // What DestroyObject does for an object of no file, under the lock held.
+    ObjectRegistryLock lock;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        DestroyObject(gameObject.GetComponentAtIndex(i));
-    DestroyObject(&gameObject);
+        DeleteObjectWithAllocator(gameObject.GetComponentAtIndex(i));
+    DeleteObjectWithAllocator(&gameObject);
 }
 
 // False when the component no longer exists (its own callback destroyed it).

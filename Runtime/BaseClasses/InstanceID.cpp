@@ -115,15 +115,18 @@ struct LiveObjectRegistry
             return;
         // Rebuilt in place: the table keeps its memory and only the few live
         // entries are copied out (in one pass over the buckets) and back.
-        std::vector<InstanceIDMap::value_type> live;
-        live.reserve(map.size());
+        // Without a branch on each bucket, as CollectLiveObjectsByAddress.
+        std::vector<std::pair<SInt32, Object*>> live(map.size() + 1);
+        size_t liveCount = 0;
         const auto first = map.begin();
         for (auto bucket = first.pos; bucket != first.end; ++bucket)
-            if (static_cast<UInt32>(bucket->first) + 2u > 1u)
-                live.push_back(*bucket);
+        {
+            live[liveCount] = {bucket->first, bucket->second};
+            liveCount += static_cast<UInt32>(bucket->first) + 2u > 1u ? 1 : 0;
+        }
         map.clear_no_resize();
-        for (const InstanceIDMap::value_type& entry : live)
-            map.insert(entry);
+        for (size_t i = 0; i < liveCount; ++i)
+            map.insert(InstanceIDMap::value_type(live[i].first, live[i].second));
         erasedSinceRebuild = 0;
     }
     static constexpr size_t kInitialBuckets = 0x20000;
@@ -327,43 +330,31 @@ void GetLiveGameManagers(std::vector<Object*>& managers)
     managers.assign(live.begin(), live.end());
 }
 
-// Counting passes of 11 bits over the address in 16-byte units (objects are
-// aligned to at least that), from the low digits up; a digit that is the same
-// for every object (the high ones, mostly) costs one counting pass and no move.
+// The address in 16-byte units (objects are aligned to at least that).
 void SortByAddress(std::vector<Object*>& objects)
 {
-    if (objects.size() < 256)
-    {
-        std::sort(objects.begin(), objects.end(), std::less<Object*>());
-        return;
-    }
-    auto key = [](const Object* object) { return static_cast<UInt64>(reinterpret_cast<uintptr_t>(object)) >> 4; };
-    std::vector<Object*> scratch(objects.size());
-    std::vector<size_t> start(2049);
-    for (int shift = 0; shift < 60; shift += 11)
-    {
-        std::fill(start.begin(), start.end(), 0);
-        for (const Object* object : objects)
-            ++start[((key(object) >> shift) & 2047u) + 1];
-        if (std::find(start.begin(), start.end(), objects.size()) != start.end())
-            continue;
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (Object* object : objects)
-            scratch[start[(key(object) >> shift) & 2047u]++] = object;
-        objects.swap(scratch);
-    }
+    CountingSortByKey(objects, [](const Object* object)
+                      { return static_cast<UInt64>(reinterpret_cast<uintptr_t>(object)) >> 4; });
 }
 
 void CollectLiveObjectsByAddress(std::vector<Object*>& objects)
 {
     const InstanceIDMap& map = Registry().map;
-    objects.clear();
-    objects.reserve(map.size());
+    // Without a branch on each bucket (a third of them are live, in no
+    // pattern the branch predictor could follow): every bucket's object is
+    // written to the next place, which only a live one takes. The buckets
+    // hold exactly map.size() live objects; the place after them takes the
+    // writes of the buckets that follow the last one.
+    objects.resize(map.size() + 1);
+    Object** out = objects.data();
+    size_t count = 0;
     const auto first = map.begin();
     for (auto bucket = first.pos; bucket != first.end; ++bucket)
-        if (static_cast<UInt32>(bucket->first) + 2u > 1u)
-            objects.push_back(bucket->second);
+    {
+        out[count] = bucket->second;
+        count += static_cast<UInt32>(bucket->first) + 2u > 1u ? 1 : 0;
+    }
+    objects.resize(count);
     SortByAddress(objects);
 }
 

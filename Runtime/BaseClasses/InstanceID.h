@@ -135,31 +135,71 @@ void ForEachLiveObject(Visitor&& visitor)
     ForEachLiveObjectImpl([](Object* object, void* data) { (*static_cast<Visitor*>(data))(object); }, &visitor);
 }
 
-// Three counting passes of 11 bits each over the biased key: a level holds
-// tens of thousands of objects, and a comparison sort of them cost more than
-// the walk that collected them.
+// Sorts items by an unsigned 64-bit key (distinct keys) with counting passes
+// of 11 bits over the key less the smallest one: a level holds tens of
+// thousands of objects, and a comparison sort of them cost more than the walk
+// that collected them. Only the digits in which the keys differ are passed
+// over (a level's IDs or a pool's addresses span a small range: two passes),
+// all of their counts are taken in one read, and items already in order, or
+// in reverse order (blocks handed out from the top of a free stack), need no
+// pass at all. Small inputs go to a comparison sort.
+template<class Item, class Key>
+void CountingSortByKey(std::vector<Item>& items, Key&& key)
+{
+    if (items.size() < 256)
+    {
+        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
+        return;
+    }
+    UInt64 least = key(items[0]), most = least;
+    bool ascending = true, descending = true;
+    UInt64 previous = least;
+    for (size_t i = 1; i < items.size(); ++i)
+    {
+        const UInt64 k = key(items[i]);
+        ascending = ascending && previous < k;
+        descending = descending && k < previous;
+        least = std::min(least, k);
+        most = std::max(most, k);
+        previous = k;
+    }
+    if (ascending)
+        return;
+    if (descending)
+    {
+        std::reverse(items.begin(), items.end());
+        return;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    int passes = 0;
+    for (UInt64 range = most - least; range != 0; range >>= kDigitBits)
+        ++passes;
+    std::vector<size_t> start(size_t(passes) * (kDigits + 1), 0);
+    for (const Item& item : items)
+    {
+        const UInt64 k = key(item) - least;
+        for (int pass = 0; pass < passes; ++pass)
+            ++start[size_t(pass) * (kDigits + 1) + ((k >> (pass * kDigitBits)) & (kDigits - 1)) + 1];
+    }
+    std::vector<Item> scratch(items.size());
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        size_t* counts = start.data() + size_t(pass) * (kDigits + 1);
+        for (size_t i = 1; i <= kDigits; ++i)
+            counts[i] += counts[i - 1];
+        const int shift = pass * kDigitBits;
+        for (const Item& item : items)
+            scratch[counts[((key(item) - least) >> shift) & (kDigits - 1)]++] = item;
+        items.swap(scratch);
+    }
+}
+
 template<class T>
 void SortByInstanceID(std::vector<std::pair<SInt32, T>>& items)
 {
-    auto byID = [](const std::pair<SInt32, T>& a, const std::pair<SInt32, T>& b) { return a.first < b.first; };
-    if (items.size() < 256)
-    {
-        std::sort(items.begin(), items.end(), byID);
-        return;
-    }
-    std::vector<std::pair<SInt32, T>> scratch(items.size());
-    auto key = [](SInt32 id) { return static_cast<UInt32>(id) ^ 0x80000000u; };
-    for (int shift : {0, 11, 22})
-    {
-        std::vector<size_t> start(2049, 0);
-        for (const auto& item : items)
-            ++start[((key(item.first) >> shift) & 2047u) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (const auto& item : items)
-            scratch[start[(key(item.first) >> shift) & 2047u]++] = item;
-        items.swap(scratch);
-    }
+    CountingSortByKey(items, [](const std::pair<SInt32, T>& item)
+                      { return UInt64(static_cast<UInt32>(item.first) ^ 0x80000000u); });
 }
 
 // Puts the run-time counter back to its start (-10). Tests only.

@@ -18,6 +18,8 @@ enum
     kSeen = 0x20 >> 5,
     kDone = 0x40 >> 5,
     kScriptLost = 0x80 >> 5,
+    // In the collection's list of the live objects (set by its first walk).
+    kListed = 0x100 >> 5,
 };
 constexpr int kCollectorTransferOptions = 0x2002000;
 // How many objects ahead the loops over lists of objects fetch them.
@@ -31,14 +33,20 @@ void AddMark(Object& object, int mark)
 {
     object.SetCollectorMarks(object.GetCollectorMarks() | mark);
 }
-void MarkDone(Object& object)
-{
-    AddMark(object, kSeen | kDone);
-}
-
 class GarbageCollector : public GenerateIDFunctor
 {
 public:
+    void MarkDone(Object& object)
+    {
+        const int marks = object.GetCollectorMarks();
+        if ((marks & (kListed | kDone)) == kListed)
+            ++m_ListedDone;
+        object.SetCollectorMarks(marks | kSeen | kDone);
+    }
+    // How many of the listed objects are marked done: when all of them are,
+    // the sorting out after the marking finds nothing that is not.
+    size_t GetListedDone() const { return m_ListedDone; }
+
     SInt32 GenerateInstanceID(SInt32 instanceID, int) override
     {
         if (instanceID == 0)
@@ -115,6 +123,7 @@ public:
 
 private:
     std::vector<Object*> m_Pending;
+    size_t m_ListedDone = 0;
 };
 
 class PersistentManagerLock
@@ -166,21 +175,26 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
     // lists and the sorting out after the marking read memory in order.
     std::vector<Object*> live = AllLiveObjects();
     const UInt64 eraseCountAtWalk = GetInstanceIDEraseCount();
+    size_t scriptBehaviours = 0;
     for (size_t i = 0; i < live.size(); ++i)
     {
         if (i + kAhead < live.size())
             __builtin_prefetch(live[i + kAhead]);
         Object* object = live[i];
-        object->SetCollectorMarks(0);
+        object->SetCollectorMarks(kListed);
         if (object->GetManagedWrapper() != nullptr)
             wrapped.push_back(object);
-        if (object->GetClassID() == ClassID_GameObject)
+        const int classID = object->GetClassID();
+        if (classID == ClassID_GameObject)
         {
             gameObjects.push_back(object);
             if (!object->IsPersistent() || object->IsProtectedFromUnloading())
                 roots.push_back(object);
+            continue;
         }
-        else if (object->GetClassID() == ClassID_AssetBundle || object->IsProtectedFromUnloading())
+        if (classID == ClassID_MonoBehaviour)
+            ++scriptBehaviours;
+        if (classID == ClassID_AssetBundle || object->IsProtectedFromUnloading())
             roots.push_back(object);
     }
     for (int slot = 0; slot < kManagerCount; ++slot)
@@ -223,8 +237,13 @@ void GarbageCollectSharedAssets(bool includeScriptReferences)
 
     // The live objects are walked again only when some came or went since the
     // first walk: with no erasure the count can only have grown by creations.
-    if (GetInstanceIDEraseCount() != eraseCountAtWalk || GetLiveObjectCount() != live.size())
+    // Without either, when every one of them is marked done and none is a
+    // script behaviour, the sorting out would find nothing: it is left out.
+    const bool sameObjects = GetInstanceIDEraseCount() == eraseCountAtWalk && GetLiveObjectCount() == live.size();
+    if (!sameObjects)
         live = AllLiveObjects();
+    else if (collector.GetListedDone() == live.size() && scriptBehaviours == 0)
+        live.clear();
     std::vector<SInt32> assets, detachedBehaviours, lostScripts;
     for (size_t i = 0; i < live.size(); ++i)
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLevelLoading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "PlatformDependent/iPhonePlayer/PlatformPlayerHooks.h"
@@ -84,7 +85,9 @@ void DestroyLevelManagersInTable()
 
 // The level's game objects (neither loaded from a file nor kept), destroyed
 // in ascending instance-ID order. A destruction can take others with it (a
-// hierarchy's children), so each is looked up again before it is destroyed.
+// hierarchy's children, what a callback destroys), so each is looked up
+// again before it is destroyed, unless the registry's erase count shows that
+// only the objects destroyed one by one so far went.
 // Each destruction reads the game object, its component list, its components
 // and the table's buckets of all of them, none of which lie where the one
 // before left off. While nothing is destroyed yet, the walk that finds the
@@ -104,33 +107,25 @@ void DestroyLevelGameObjects()
     std::vector<Ahead> ahead;
     std::vector<std::pair<SInt32, Object*>> components;
     std::vector<std::pair<SInt32, size_t>> level;
-    // The level's game objects, in address order; then what their
-    // destruction will read, noted while nothing is destroyed yet. A game
-    // object's list and its components lie apart from it: those of the game
-    // objects a few on are fetched while this one is read.
+    ahead.reserve(live.size());
+    level.reserve(live.size());
+    components.reserve(live.size());
+    // The level's game objects, in address order, and what their destruction
+    // will read, noted in the same walk while nothing is destroyed yet. A
+    // game object's list and its components lie apart from it: when a game
+    // object is found its list is fetched, the components of the one found
+    // kComponentsBehind before are fetched from its list by then, and the one
+    // found kNoteBehind before is noted, its list and components at hand.
     std::vector<Zorva::GameObject*> candidates;
-    constexpr size_t kReadAhead = 16;
-    for (size_t i = 0; i < live.size(); ++i)
+    constexpr size_t kReadAhead = 16, kComponentsBehind = 4, kNoteBehind = 8;
+    const auto fetchComponents = [](Zorva::GameObject* object)
     {
-        if (i + kReadAhead < live.size())
-            __builtin_prefetch(live[i + kReadAhead]);
-        Object* object = live[i];
-        if (object->GetClassID() == ClassID_GameObject && !object->IsPersistent() &&
-            !object->IsProtectedFromUnloading())
-            candidates.push_back(static_cast<Zorva::GameObject*>(object));
-    }
-    ahead.reserve(candidates.size());
-    level.reserve(candidates.size());
-    components.reserve(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i)
+        for (Zorva::GameObject::ComponentPair& entry : object->GetComponentContainerInternal())
+            if (entry.component.IsResolved())
+                __builtin_prefetch(entry.component.Resolve());
+    };
+    const auto note = [&](Zorva::GameObject* object)
     {
-        if (i + kReadAhead < candidates.size())
-            __builtin_prefetch(candidates[i + kReadAhead]->GetComponentContainerInternal().data());
-        if (i + kReadAhead / 2 < candidates.size())
-            for (Zorva::GameObject::ComponentPair& entry : candidates[i + kReadAhead / 2]->GetComponentContainerInternal())
-                if (entry.component.IsResolved())
-                    __builtin_prefetch(entry.component.Resolve());
-        Zorva::GameObject* object = candidates[i];
         Zorva::GameObject::Container& list = object->GetComponentContainerInternal();
         const size_t firstComponent = components.size();
         for (Zorva::GameObject::ComponentPair& entry : list)
@@ -142,9 +137,33 @@ void DestroyLevelGameObjects()
         }
         level.emplace_back(object->GetInstanceID(), ahead.size());
         ahead.push_back({object, list.data(), firstComponent, components.size() - firstComponent});
+    };
+    for (size_t i = 0; i < live.size(); ++i)
+    {
+        if (i + kReadAhead < live.size())
+            __builtin_prefetch(live[i + kReadAhead]);
+        Object* object = live[i];
+        if (object->GetClassID() != ClassID_GameObject || object->IsPersistent() || object->IsProtectedFromUnloading())
+            continue;
+        auto* gameObject = static_cast<Zorva::GameObject*>(object);
+        __builtin_prefetch(gameObject->GetComponentContainerInternal().data());
+        candidates.push_back(gameObject);
+        const size_t found = candidates.size() - 1;
+        if (found >= kComponentsBehind)
+            fetchComponents(candidates[found - kComponentsBehind]);
+        if (found >= kNoteBehind)
+            note(candidates[found - kNoteBehind]);
     }
+    for (size_t k = candidates.size() > kComponentsBehind ? candidates.size() - kComponentsBehind : 0;
+         k < candidates.size(); ++k)
+        fetchComponents(candidates[k]);
+    for (size_t k = candidates.size() > kNoteBehind ? candidates.size() - kNoteBehind : 0; k < candidates.size(); ++k)
+        note(candidates[k]);
     SortByInstanceID(level);
     constexpr size_t kAhead = 12;
+    const std::atomic<UInt64>& erasures = GetInstanceIDEraseCounter();
+    UInt64 expected = erasures.load(std::memory_order_acquire);
+    bool tracking = true;
     for (size_t i = 0; i < level.size(); ++i)
     {
         if (i + kAhead < level.size())
@@ -159,8 +178,20 @@ void DestroyLevelGameObjects()
                 __builtin_prefetch(components[k].second);
             }
         }
-        if (Object* object = InstanceIDToObject(level[i].first))
-            DestroyObjectAndComponents(object, false);
+        // While every erasure since the walk was of the objects this loop
+        // destroyed, one game object and its noted components at a time,
+        // the game objects still to come are as noted and need no look-up.
+        const Ahead& own = ahead[level[i].second];
+        const bool intact = tracking && erasures.load(std::memory_order_acquire) == expected;
+        Object* object = intact ? own.gameObject : InstanceIDToObject(level[i].first);
+        if (object == nullptr)
+            continue;
+        DestroyObjectAndComponents(object, false);
+        bool resolved = intact;
+        for (size_t k = own.firstComponent; k < own.firstComponent + own.componentCount && resolved; ++k)
+            resolved = components[k].second != nullptr;
+        tracking = resolved;
+        expected += 1 + own.componentCount;
     }
 }
 

@@ -261,14 +261,51 @@ TEST_F(ObjectTest, CollectingLiveObjectsByAddressGivesEachLiveOneOnceInAddressOr
         DestroyObject(object);
 }
 
+namespace
+{
+// The orders a sort is handed its input in: in order and reversed (no pass
+// is needed), reversed but for one pair (nearly so, which must not pass for
+// either), and shuffled.
+enum class InputOrder
+{
+    kAscending,
+    kReversed,
+    kReversedButOnePair,
+    kShuffled,
+};
+const char* OrderName(InputOrder order)
+{
+    switch (order)
+    {
+    case InputOrder::kAscending: return " in order";
+    case InputOrder::kReversed: return " reversed";
+    case InputOrder::kReversedButOnePair: return " reversed but one pair";
+    case InputOrder::kShuffled: return " shuffled";
+    }
+    return "";
+}
+template<class Item, class Shuffle>
+void PutInOrder(std::vector<Item>& items, InputOrder order, Shuffle&& shuffle)
+{
+    if (order == InputOrder::kShuffled)
+        shuffle(items);
+    else if (order != InputOrder::kAscending)
+        std::reverse(items.begin(), items.end());
+    if (order == InputOrder::kReversedButOnePair && items.size() >= 3)
+        std::swap(items[items.size() / 2], items[items.size() / 2 + 1]);
+}
+constexpr InputOrder kInputOrders[] = {InputOrder::kAscending, InputOrder::kReversed, InputOrder::kReversedButOnePair,
+                                       InputOrder::kShuffled};
+} // namespace
+
 // Sizes on both sides of the switch to the counting sort; addresses whose
 // high digits agree (one region) and differ (regions far apart, as the heap
-// and mapped memory are), shuffled and reversed.
+// and mapped memory are), in each input order.
 TEST(SortByAddressTest, GivesAscendingAddressOrderAtEverySize)
 {
     for (size_t size : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(5000)})
         for (uintptr_t spread : {uintptr_t(48), uintptr_t(0x100000), uintptr_t(0x10000000000)})
-            for (bool reversed : {false, true})
+            for (InputOrder order : kInputOrders)
             {
                 std::vector<Object*> objects;
                 for (size_t i = 0; i < size; ++i)
@@ -277,28 +314,31 @@ TEST(SortByAddressTest, GivesAscendingAddressOrderAtEverySize)
                 std::sort(objects.begin(), objects.end(), std::less<Object*>());
                 objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
                 const std::vector<Object*> expected = objects;
-                if (reversed)
-                    std::reverse(objects.begin(), objects.end());
-                else
-                    std::sort(objects.begin(), objects.end(), [](Object* a, Object* b)
+                PutInOrder(objects, order, [](std::vector<Object*>& items) {
+                    std::sort(items.begin(), items.end(), [](Object* a, Object* b)
                               { return InstanceIDHash(UInt32(uintptr_t(a) >> 4)) < InstanceIDHash(UInt32(uintptr_t(b) >> 4)); });
+                });
                 SortByAddress(objects);
-                EXPECT_EQ(objects, expected) << size << " spread " << spread << (reversed ? " reversed" : " shuffled");
+                EXPECT_EQ(objects, expected) << size << " spread " << spread << OrderName(order);
             }
 }
 
 // Sizes on both sides of the switch to the counting sort, IDs of both signs
-// and at the ends of the range, in hash order and reversed.
+// and at the ends of the range, and a level's IDs (two apart, a small
+// range), in each input order.
 TEST(SortByInstanceIDTest, GivesAscendingSignedOrderAtEverySize)
 {
     for (size_t size : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(5000)})
-        for (bool reversed : {false, true})
+        for (bool levelIDs : {false, true})
+        for (InputOrder order : kInputOrders)
         {
             std::vector<std::pair<SInt32, Object*>> items;
             for (size_t i = 0; i < size; ++i)
             {
                 SInt32 id = static_cast<SInt32>(InstanceIDHash(static_cast<UInt32>(i)) & ~1u);
-                if (i == 1)
+                if (levelIDs)
+                    id = 40002 + 2 * SInt32(i);
+                else if (i == 1)
                     id = INT32_MIN;
                 else if (i == 2)
                     id = INT32_MAX - 1;
@@ -311,13 +351,12 @@ TEST(SortByInstanceIDTest, GivesAscendingSignedOrderAtEverySize)
                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
                         items.end());
             const std::vector<std::pair<SInt32, Object*>> expected = items;
-            if (reversed)
-                std::reverse(items.begin(), items.end());
-            else
-                std::sort(items.begin(), items.end(), [](const auto& a, const auto& b)
+            PutInOrder(items, order, [](std::vector<std::pair<SInt32, Object*>>& shuffled) {
+                std::sort(shuffled.begin(), shuffled.end(), [](const auto& a, const auto& b)
                           { return InstanceIDHash(UInt32(a.first)) < InstanceIDHash(UInt32(b.first)); });
+            });
             SortByInstanceID(items);
-            EXPECT_EQ(items, expected) << size << (reversed ? " reversed" : " in hash order");
+            EXPECT_EQ(items, expected) << size << (levelIDs ? " level IDs" : " IDs of both signs") << OrderName(order);
         }
 }
 

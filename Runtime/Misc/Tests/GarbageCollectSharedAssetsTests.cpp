@@ -208,3 +208,138 @@ TEST_F(GarbageCollectAfterSwitchTest, AssetsOfSurvivorsAreKeptAndThoseOfTheOldLe
     EXPECT_EQ(InstanceIDToObject(lonelyID), nullptr);
     EXPECT_EQ(GetLoadedLevel(), 1);
 }
+
+// The collection leaves out its sorting-out walk only when nothing is left to
+// sort out: an unreferenced asset among objects that all are reached (one
+// component referring to another game object's) goes, and so does one made
+// while the collection runs (by the script heap's collection); the next
+// collection, with everything reached, unloads nothing and keeps everything.
+TEST_F(GarbageCollectTest, UnreferencedAssetsGoWhileEverythingElseIsReached)
+{
+    for (bool madeDuringCollection : {false, true})
+    {
+        Object* material = Load(3);
+        ASSERT_NE(material, nullptr);
+        Zorva::GameObject& first = NewGameObject("First");
+        Zorva::GameObject& second = NewGameObject("Second");
+        TestMaterialUser& firstUser = Attach<TestMaterialUser>(first);
+        Attach<TestMaterialUser>(second).m_Material = PPtr<Object>(&firstUser);
+        firstUser.m_Material = PPtr<Object>(material);
+        auto* unused = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault);
+        const SInt32 unusedID = unused->GetInstanceID();
+        SInt32 madeID = 0;
+        GarbageCollectionScriptHooks& hooks = GetGarbageCollectionScriptHooks();
+        const GarbageCollectionScriptHooks before = hooks;
+        static SInt32* made = nullptr;
+        made = madeDuringCollection ? &madeID : nullptr;
+        hooks.collectScriptHeap = []
+        {
+            if (made != nullptr && *made == 0)
+                *made = CreateObjectFromClassID(ClassID_TestBaseAsset, 0, nullptr, kCreateObjectDefault)->GetInstanceID();
+        };
+        const size_t liveBefore = GetLiveObjectCount();
+        GarbageCollectSharedAssets(true);
+        EXPECT_EQ(InstanceIDToObject(unusedID), nullptr) << madeDuringCollection;
+        if (madeDuringCollection)
+        {
+            ASSERT_NE(madeID, 0);
+            EXPECT_EQ(InstanceIDToObject(madeID), nullptr);
+        }
+        EXPECT_EQ(GetLiveObjectCount(), liveBefore - 1);
+
+        LogCapture log;
+        made = nullptr;
+        const size_t reached = GetLiveObjectCount();
+        GarbageCollectSharedAssets(true);
+        EXPECT_EQ(GetLiveObjectCount(), reached);
+        EXPECT_NE(log.ConsoleText().find("Unloading 0 unused Assets"), std::string::npos) << log.ConsoleText();
+        EXPECT_EQ(InstanceIDToObject(material->GetInstanceID()), material);
+        EXPECT_EQ(InstanceIDToObject(firstUser.GetInstanceID()), &firstUser);
+        hooks = before;
+        DeleteGameObjectAndComponents(first);
+        DeleteGameObjectAndComponents(second);
+    }
+}
+
+// A switch destroys every game object of the level, whatever their number
+// (the walk that finds them notes each some game objects behind the one it
+// reads, and the last ones after it), with their components, active or not;
+// the objects kept over the switch, those protected from unloading and the
+// persistent ones stay. (The level file's game object has no Transform and
+// is refused: each switch finds only the scene's objects.)
+TEST_F(GarbageCollectAfterSwitchTest, TheSwitchDestroysEveryGameObjectOfTheLevelAndKeepsTheOthers)
+{
+    Zorva::GameObject& kept = SceneObjectUsing("Kept", nullptr);
+    const SInt32 keptComponentID = kept.GetComponentAtIndex(0)->GetInstanceID();
+    Player::DontDestroyOnLoad(&kept);
+    Zorva::GameObject& protectedObject = SceneObjectUsing("Protected", nullptr);
+    protectedObject.SetFlagBits(Object::kDontUnloadFlagBits);
+    Zorva::GameObject& prefab = SceneObjectUsing("Prefab", nullptr);
+    prefab.SetPersistentFlag(true);
+    // Referenced by the kept object, or the collection after the switch would take it.
+    static_cast<TestMaterialUser*>(kept.GetComponentAtIndex(0))->m_Material = PPtr<Object>(&prefab);
+    // Fewer than the walk's distances, just past them, and many.
+    for (int count : {3, 9, 40})
+    {
+        std::vector<SInt32> level;
+        for (int i = 0; i < count; ++i)
+        {
+            Zorva::GameObject& gameObject = NewGameObject(("Level" + std::to_string(i)).c_str(), i % 3 != 2);
+            level.push_back(gameObject.GetInstanceID());
+            level.push_back(Attach<TestMaterialUser>(gameObject).GetInstanceID());
+            if (i % 4 == 1)
+                level.push_back(Attach<TestMaterialUser>(gameObject).GetInstanceID());
+        }
+        PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(
+            m_Folder + "/level", "", 1, PreloadLevelOperation::kLoadLevel, true);
+        GetPreloadManager().UpdatePreloading();
+        ASSERT_TRUE(operation->IsDone());
+        operation->Release();
+        for (SInt32 id : level)
+            EXPECT_EQ(InstanceIDToObject(id), nullptr) << count << " objects, " << id;
+        EXPECT_EQ(InstanceIDToObject(kept.GetInstanceID()), &kept) << count;
+        EXPECT_NE(InstanceIDToObject(keptComponentID), nullptr) << count;
+        EXPECT_EQ(InstanceIDToObject(protectedObject.GetInstanceID()), &protectedObject) << count;
+        EXPECT_EQ(InstanceIDToObject(prefab.GetInstanceID()), &prefab) << count;
+    }
+}
+
+// A game object of the level whose destruction destroys others of it (a
+// callback of its component destroys a later one, and a component of
+// another): the switch destroys those it still finds and does not go back to
+// the ones already gone (a use after free the sanitizer build reports).
+TEST_F(GarbageCollectAfterSwitchTest, ALevelGameObjectThatDestroysOthersOfTheLevel)
+{
+    for (bool takesAComponentOnly : {false, true})
+    {
+        std::vector<SInt32> level;
+        std::vector<Zorva::GameObject*> made;
+        for (int i = 0; i < 30; ++i)
+        {
+            Zorva::GameObject& gameObject = NewGameObject(("Level" + std::to_string(i)).c_str());
+            made.push_back(&gameObject);
+            level.push_back(gameObject.GetInstanceID());
+            level.push_back(Attach<TestMaterialUser>(gameObject).GetInstanceID());
+        }
+        // Run-time IDs go down as objects are made: the switch, in ascending
+        // ID order, comes to the victim after the one that destroys it.
+        TestRecorder& recorder = Attach<TestRecorder>(*made[20]);
+        level.push_back(recorder.GetInstanceID());
+        const SInt32 victimID = takesAComponentOnly ? made[3]->GetComponentAtIndex(0)->GetInstanceID()
+                                                    : made[3]->GetInstanceID();
+        int calls = 0;
+        recorder.onWillBeDestroyed = [victimID, &calls](TestRecorder&)
+        {
+            ++calls;
+            DestroyObjectAndComponents(InstanceIDToObject(victimID), false);
+        };
+        PreloadLevelOperation* operation = GetPreloadManager().LoadLevelAsync(
+            m_Folder + "/level", "", 1, PreloadLevelOperation::kLoadLevel, true);
+        GetPreloadManager().UpdatePreloading();
+        ASSERT_TRUE(operation->IsDone());
+        operation->Release();
+        EXPECT_EQ(calls, 1);
+        for (SInt32 id : level)
+            EXPECT_EQ(InstanceIDToObject(id), nullptr) << takesAComponentOnly << " " << id;
+    }
+}
