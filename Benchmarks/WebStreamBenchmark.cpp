@@ -144,41 +144,38 @@ void BM_WebStreamDecode(benchmark::State& state)
     double bestRaw = 1e30;
     double bestContainer = 1e30;
     bool failed = false;
-    // One untimed decode of each side first: the heap then holds the buffers
-    // they take as it holds them for every later repetition (the first one's
-    // buffers would otherwise be fresh pages, faulted in while timed).
+    // Each side's decode, timed; a decode that fails marks the run.
+    auto decodeRaw = [&]
     {
-        RawDecode raw{&container, &output};
-        Thread thread;
-        thread.Run(RawDecode::Run, &raw);
-        thread.WaitForExit(false);
-        failed |= !raw.ok;
-        ZorvaWebStream* stream = new ZorvaWebStream(nullptr, 0);
-        stream->Retain();
-        stream->FeedData(container.bytes.data(), container.bytes.size(), true);
-        stream->WaitAndUpdate();
-        failed |= !stream->IsReady() || stream->GetError() != nullptr;
-        stream->Release();
-    }
-    for (auto _ : state)
-    {
-        Clock::time_point start = Clock::now();
+        const Clock::time_point start = Clock::now();
         RawDecode raw{&container, &output};
         Thread thread;
         thread.Run(RawDecode::Run, &raw);
         thread.WaitForExit(false);
         failed |= !raw.ok;
         benchmark::DoNotOptimize(output.data());
-        bestRaw = std::min(bestRaw, SecondsSince(start));
-
-        start = Clock::now();
+        return SecondsSince(start);
+    };
+    auto decodeContainer = [&]
+    {
+        const Clock::time_point start = Clock::now();
         ZorvaWebStream* stream = new ZorvaWebStream(nullptr, 0);
         stream->Retain();
         stream->FeedData(container.bytes.data(), container.bytes.size(), true);
         stream->WaitAndUpdate();
         failed |= !stream->IsReady() || stream->GetError() != nullptr;
         stream->Release();
-        const double seconds = SecondsSince(start);
+        return SecondsSince(start);
+    };
+    // One untimed decode of each side first: the heap then holds the buffers
+    // they take as it holds them for every later repetition (the first one's
+    // buffers would otherwise be fresh pages, faulted in while timed).
+    decodeRaw();
+    decodeContainer();
+    for (auto _ : state)
+    {
+        bestRaw = std::min(bestRaw, decodeRaw());
+        const double seconds = decodeContainer();
         bestContainer = std::min(bestContainer, seconds);
         state.SetIterationTime(seconds);
     }
