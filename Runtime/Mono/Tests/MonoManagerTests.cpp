@@ -88,21 +88,35 @@ TEST_F(MonoManagerTest, MissingAssemblyIsSkippedUnopenableOneIsReported)
     }
 }
 
-// A copy cut short inside its data (past its code) opens in the runtime and
-// fails later, in a static constructor reading its array data: it is refused
-// at the load, named, as an unopenable one is.
-TEST_F(MonoManagerTest, AnAssemblyCutShortInsideItsDataIsRefusedByName)
+namespace
 {
-    std::ifstream in(GetBuiltTestAssemblyPath(), std::ios::binary);
-    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 4096u);
-    // The second section (after the code): its raw data's offset and size in the section table.
+std::vector<UInt8> BytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<UInt8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Cuts an assembly's bytes halfway through its second section (the data after
+// the code), found by its raw offset and size in the section table.
+void CutInsideItsData(std::vector<UInt8>& bytes)
+{
     uint32_t pe, from, size;
     std::memcpy(&pe, &bytes[0x3c], 4);
     const size_t table = pe + 24 + (bytes[pe + 20] | bytes[pe + 21] << 8);
     std::memcpy(&size, &bytes[table + 40 + 16], 4);
     std::memcpy(&from, &bytes[table + 40 + 20], 4);
     bytes.resize(from + size / 2);
+}
+} // namespace
+
+// A copy cut short inside its data (past its code) opens in the runtime and
+// fails later, in a static constructor reading its array data: it is refused
+// at the load, named, as an unopenable one is.
+TEST_F(MonoManagerTest, AnAssemblyCutShortInsideItsDataIsRefusedByName)
+{
+    std::vector<UInt8> bytes = BytesOf(GetBuiltTestAssemblyPath());
+    ASSERT_GT(bytes.size(), 4096u);
+    CutInsideItsData(bytes);
     WriteManagedFile("Cut.dll", bytes);
     MonoManager& manager = CreateIdleManager({"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Cut.dll"});
     LogCapture log;
@@ -116,11 +130,6 @@ TEST_F(MonoManagerTest, AnAssemblyCutShortInsideItsDataIsRefusedByName)
 
 namespace
 {
-std::vector<UInt8> BytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<UInt8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Calls Referrer.CallLogCount(): its count, or the managed exception's type.
 std::string CallReferrer(MonoImage* referrer)
@@ -157,12 +166,7 @@ TEST_F(MonoManagerTest, AReferencedAssemblyCutShortInsideItsDataIsRefusedByName)
 {
     std::vector<UInt8> bytes = BytesOf(GetBuiltTestAssemblyPath());
     ASSERT_GT(bytes.size(), 4096u);
-    uint32_t pe, from, size;
-    std::memcpy(&pe, &bytes[0x3c], 4);
-    const size_t table = pe + 24 + (bytes[pe + 20] | bytes[pe + 21] << 8);
-    std::memcpy(&size, &bytes[table + 40 + 16], 4);
-    std::memcpy(&from, &bytes[table + 40 + 20], 4);
-    bytes.resize(from + size / 2);
+    CutInsideItsData(bytes);
     WriteManagedFile("Assembly-CSharp.dll", bytes);
     WriteManagedFile("Referrer.dll", BytesOf(GetBuiltReferrerAssemblyPath()));
     MonoManager& manager = CreateIdleManager({"ZorvaEngine.dll", "Assembly-ZorvaScript.dll", "Referrer.dll"});
