@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Light.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -55,6 +56,17 @@ void Light::InitializeClass()
     RegisterMessageCallback(ClassID_Light, kTransformChanged, &OnTransformChangedMessage, 0);
 }
 
+namespace
+{
+// Lights made (on any thread) and not yet freed.
+std::atomic<int> gLightsInMemory{0};
+} // namespace
+
+int Light::CountLightsInMemory()
+{
+    return gLightsInMemory.load(std::memory_order_relaxed);
+}
+
 Light::Light(BaseAllocator* allocator, ObjectCreationMode mode)
     : Behaviour(allocator, mode), m_WorldPosition(0.0f, 0.0f, 0.0f), m_Color(1.0f, 1.0f, 1.0f, 1.0f),
       m_Intensity(1.0f), m_Range(10.0f), m_SpotAngle(30.0f), m_CookieSize(10.0f), m_SpotCotangent(1.0f),
@@ -65,10 +77,12 @@ Light::Light(BaseAllocator* allocator, ObjectCreationMode mode)
 {
     m_Enabled = 1;
     UpdateSpotCotangent();
+    gLightsInMemory.fetch_add(1, std::memory_order_relaxed);
 }
 
 Light::~Light()
 {
+    gLightsInMemory.fetch_sub(1, std::memory_order_relaxed);
     // A light destroyed while registered must not leave a dangling entry behind.
     if (m_LightListIndex != -1 || m_HaloHandle != 0 || m_FlareHandle != -1)
         RemoveFromManager();

@@ -93,6 +93,9 @@ public:
     ~Light() override;
 
     static void InitializeClass();
+    // Lights made and not yet freed, live or not (one being loaded counts):
+    // while it is zero, no search for the live lights can find any.
+    static int CountLightsInMemory();
 
     void Reset() override;
     void CheckConsistency() override;

@@ -168,6 +168,10 @@ void RenderSettings::ApplyAmbient()
 
 void RenderSettings::RefreshLights()
 {
+    // The search walks every live object; a level without lights (its
+    // settings are made and awoken with each switch) has nothing to refresh.
+    if (Light::CountLightsInMemory() == 0)
+        return;
     std::vector<SInt32> lights;
     FindObjectIDsOfClass(ClassID_Light, &lights);
     for (SInt32 id : lights)

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 
 #include <sparsehash/dense_hash_map>
 #include <sparsehash/dense_hash_set>
@@ -16,6 +15,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
+#include "Runtime/Serialize/Persistent/StableQueue.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -471,15 +471,15 @@ public:
     // Readers append only IDs that have a file mapping, which are positive.
     ThreadLoadedEntry& Append(SInt32 instanceID, int fileIndex)
     {
-        m_Entries.push_back({instanceID, 0, nullptr, false, false, true, fileIndex});
+        ThreadLoadedEntry& entry = m_Entries.PushBack({instanceID, 0, nullptr, false, false, true, fileIndex});
         ++m_Count;
-        return m_Entries.back();
+        return entry;
     }
 
     bool Empty() const { return m_Count == 0; }
     size_t Size() const { return m_Count; }
     // The first entry; null when the list is empty.
-    ThreadLoadedEntry* Front() { return m_Count == 0 ? nullptr : &m_Entries.front(); }
+    ThreadLoadedEntry* Front() { return m_Count == 0 ? nullptr : &m_Entries.Front(); }
 
     // Takes the entry out of the list; the caller copies what it needs first.
     void Remove(ThreadLoadedEntry& entry)
@@ -489,13 +489,13 @@ public:
             m_Index.erase(it);
         entry.removed = true;
         --m_Count;
-        while (!m_Entries.empty() && m_Entries.front().removed)
+        while (!m_Entries.Empty() && m_Entries.Front().removed)
         {
-            m_Entries.pop_front();
+            m_Entries.PopFront();
             if (m_Unindexed != 0)
                 --m_Unindexed;
         }
-        if (m_Entries.empty())
+        if (m_Entries.Empty())
             Forget();
     }
 
@@ -505,7 +505,7 @@ public:
     void TakeAll(Visitor&& visit, LookAhead&& lookAhead)
     {
         constexpr size_t kAhead = 8;
-        const size_t count = m_Entries.size();
+        const size_t count = m_Entries.Size();
         for (size_t i = 0; i < count; ++i)
         {
             if (i + kAhead < count && !m_Entries[i + kAhead].removed)
@@ -513,7 +513,7 @@ public:
             if (!m_Entries[i].removed)
                 visit(m_Entries[i]);
         }
-        m_Entries.clear();
+        m_Entries.Clear();
         Forget();
     }
 
@@ -521,7 +521,7 @@ private:
     // An ID listed twice is found at its first entry, as a search from the front would.
     void IndexNewEntries()
     {
-        for (; m_Unindexed < m_Entries.size(); ++m_Unindexed)
+        for (; m_Unindexed < m_Entries.Size(); ++m_Unindexed)
         {
             ThreadLoadedEntry& entry = m_Entries[m_Unindexed];
             if (!entry.removed)
@@ -536,7 +536,7 @@ private:
         m_Unindexed = 0;
     }
 
-    std::deque<ThreadLoadedEntry> m_Entries;
+    StableQueue<ThreadLoadedEntry> m_Entries;
     google::dense_hash_map<SInt32, ThreadLoadedEntry*, InstanceIDHasher> m_Index;
     size_t m_Count = 0;
     size_t m_Unindexed = 0; // entries from here on are not in the index yet

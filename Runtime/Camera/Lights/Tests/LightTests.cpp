@@ -193,6 +193,28 @@ TEST_F(LightTest, HaloTakesStrengthIntensityAndAlpha)
     EXPECT_EQ(light.GetHaloHandle(), 0);
 }
 
+// The settings' refresh leaves out its search while no light is in memory:
+// the count must follow every light made and freed, or a refresh would miss
+// a light made after the last one went.
+TEST_F(LightTest, RefreshReachesLightsMadeAfterTheLastOneWasFreed)
+{
+    const int before = Light::CountLightsInMemory();
+    Light& first = NewLight("first", kLightPoint);
+    EXPECT_EQ(Light::CountLightsInMemory(), before + 1);
+    DestroyObjectAndComponents(first.GetGameObject(), false);
+    EXPECT_EQ(Light::CountLightsInMemory(), before);
+
+    m_Settings->SetHaloStrength(0.5f);
+    Light& light = NewLight("second", kLightPoint);
+    EXPECT_EQ(Light::CountLightsInMemory(), before + 1);
+    light.SetDrawHalo(true);
+    ASSERT_EQ(m_Halos->GetHalos().size(), 1u);
+    EXPECT_NE(m_Halos->GetHalos()[0].size, 0.0f);
+    m_Settings->SetHaloStrength(0.0f);
+    m_Settings->RefreshLights();
+    EXPECT_EQ(m_Halos->GetHalos()[0].size, 0.0f) << "the refresh did not reach the light";
+}
+
 TEST_F(LightDeviceTest, DeviceLightsProgramPositionAttenuationColourAndCutOff)
 {
     m_Device->SetViewMatrix(Matrix4x4f::identity);
