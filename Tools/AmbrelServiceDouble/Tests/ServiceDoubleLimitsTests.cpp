@@ -55,8 +55,11 @@ int DaysLeft(X509* certificate)
 // allocation: what the service holds is measured in the other builds.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryIsTheServices = false;
+// The thread sanitizer runs a thread of its own in every process it watches.
+constexpr long kSanitizerThreads = 1;
 #else
 constexpr bool kMemoryIsTheServices = true;
+constexpr long kSanitizerThreads = 0;
 #endif
 
 using ServiceDoubleLimitsTest = TempFolderTest;
@@ -102,7 +105,8 @@ TEST_F(ServiceDoubleLimitsTest, ManyRequestsCostBoundedThreadsMapsAndMemory)
         EXPECT_LT(MemoryMaps(service.pid), mapsAtStart + 100);
         EXPECT_LT(ProcessStatus(service.pid, "VmRSS:"), 64 * 1024) << "kB";
     }
-    EXPECT_LE(mostThreads, 16 + 2); // the workers, the acceptor and the main thread
+    // The workers, the acceptor and the main thread.
+    EXPECT_LE(mostThreads, 16 + 2 + kSanitizerThreads);
     // The log holds every request; memory held none of them.
     size_t lines = 0;
     std::ifstream log(PathOf("requests.log"));
