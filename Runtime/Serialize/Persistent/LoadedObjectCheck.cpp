@@ -40,6 +40,19 @@ SInt32 OwnerID(Component& component)
     return component.GetGameObjectPtrInternal().GetInstanceIDNoResolve();
 }
 
+// Why an entry of a game object's component list cannot be one of its own
+// (empty when it can): one rule for the batch's check and one object's alone.
+std::string EntryFault(Object& object, int classID, SInt32 gameObjectID)
+{
+    auto* component = dynamic_zorva_cast<Component>(&object);
+    if (component == nullptr || !IsOfClass(object.GetClassID(), classID))
+        return FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
+                            ClassText(object.GetClassID()).c_str());
+    if (OwnerID(*component) != gameObjectID)
+        return FormatString("names a %s that is not its own", component->GetClassName());
+    return std::string();
+}
+
 // A script's data object is a MonoBehaviour that belongs to no game object:
 // its word names none at all (not one that fails to load).
 bool IsScriptDataObject(Component& component, int classID)
@@ -305,19 +318,14 @@ private:
                 ++k;
                 continue;
             }
-            auto* component = dynamic_zorva_cast<Component>(object);
             const int classID = list[k].classID;
-            if (component == nullptr || !IsOfClass(object->GetClassID(), classID))
+            const std::string fault = EntryFault(*object, classID, member.instanceID);
+            if (!fault.empty())
             {
-                drop(k, FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
-                                     ClassText(object->GetClassID()).c_str()));
+                drop(k, fault);
                 continue;
             }
-            if (OwnerID(*component) != member.instanceID)
-            {
-                drop(k, FormatString("names a %s that is not its own", component->GetClassName()));
-                continue;
-            }
+            auto* component = static_cast<Component*>(object);
             bool twice;
             if (found != kNone)
             {
@@ -592,15 +600,10 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
             ++k;
             continue;
         }
-        auto* component = dynamic_zorva_cast<Component>(object);
         const int classID = list[k].classID;
-        std::string why;
-        if (component == nullptr || !IsOfClass(object->GetClassID(), classID))
-            why = FormatString("names %s for an object of class %s", ClassText(classID).c_str(),
-                               ClassText(object->GetClassID()).c_str());
-        else if (OwnerID(*component) != gameObjectID)
-            why = FormatString("names a %s that is not its own", component->GetClassName());
-        else if (std::find(own.begin(), own.end(), component) != own.end())
+        std::string why = EntryFault(*object, classID, gameObjectID);
+        Component* component = why.empty() ? static_cast<Component*>(object) : nullptr;
+        if (component != nullptr && std::find(own.begin(), own.end(), component) != own.end())
             why = FormatString("names its %s twice", component->GetClassName());
         if (!why.empty())
         {
