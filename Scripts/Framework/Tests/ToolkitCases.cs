@@ -376,17 +376,25 @@ namespace FrameworkSelfTest
             ZorvaEngine.Object.Destroy(prefab);
         }
 
+        // A library, on a game object of its own, that holds one texture and nothing else.
+        static ResourceLibrary LibraryOf(Texture texture, string holderName)
+        {
+            GameObject holder = new GameObject(holderName);
+            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
+            library.TextureList = new Texture[] { texture };
+            library.PrefabList = new GameObject[0];
+            library.ClipList = new AudioClip[0];
+            library.BuildTables();
+            return library;
+        }
+
         // In the game a gap yields null and nothing is logged, missing or undeclared.
         [Case]
         static void ARequestWithoutAnEntryLogsNothingInTheGame()
         {
-            GameObject holder = new GameObject("quiet library");
-            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
             Texture red = Fixture.RedTexture();
-            library.TextureList = new Texture[] { red };
-            library.PrefabList = new GameObject[0];
-            library.ClipList = new AudioClip[0];
-            library.BuildTables();
+            ResourceLibrary library = LibraryOf(red, "quiet library");
+            GameObject holder = library.gameObject;
             bool reporting = ResourceLibrary.ReportGaps;
             Dictionary<string, HashSet<string>> before = ResourceLibrary.DeclaredRequests;
             ResourceLibrary.ReportGaps = false;
@@ -417,12 +425,8 @@ namespace FrameworkSelfTest
         [Case]
         static void ARequestWithoutAnEntryIsLoggedOnceANameWhenReported()
         {
-            GameObject holder = new GameObject("library gaps");
-            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
-            library.TextureList = new Texture[] { Fixture.RedTexture() };
-            library.PrefabList = new GameObject[0];
-            library.ClipList = new AudioClip[0];
-            library.BuildTables();
+            ResourceLibrary library = LibraryOf(Fixture.RedTexture(), "library gaps");
+            GameObject holder = library.gameObject;
             string prefix = FrameworkNames.MissingLibraryEntryLogPrefix;
             bool reporting = ResourceLibrary.ReportGaps;
             ResourceLibrary.ReportGaps = true;
@@ -446,13 +450,9 @@ namespace FrameworkSelfTest
         [Case]
         static void ARequestOutsideTheDeclaredNamesIsLoggedOnceWhenReported()
         {
-            GameObject holder = new GameObject("library declared");
-            ResourceLibrary library = (ResourceLibrary)holder.AddComponent(typeof(ResourceLibrary));
             Texture red = Fixture.RedTexture();
-            library.TextureList = new Texture[] { red };
-            library.PrefabList = new GameObject[0];
-            library.ClipList = new AudioClip[0];
-            library.BuildTables();
+            ResourceLibrary library = LibraryOf(red, "library declared");
+            GameObject holder = library.gameObject;
             string prefix = FrameworkNames.UndeclaredLibraryRequestLogPrefix;
             Dictionary<string, HashSet<string>> before = ResourceLibrary.DeclaredRequests;
             bool reporting = ResourceLibrary.ReportGaps;
