@@ -1,29 +1,22 @@
-// Clamped curve sampling against the bare nested cubic, measured in the same loop:
+// Clamped curve sampling against the bare nested cubic, measured in the same
+// loop; "ratio" is the median over iterations of the engine's time over the
+// bare side's (PairedRatio.h), the sides taking turns going first:
 //   cached   64 times inside one cached segment of a float and a Vector3f curve
 //            vs the cubic on the cache's own coefficients
 //   forward  a 300-key Vector3f curve (keys 0.1 s apart) sampled forward at 1/30 s
 //            vs the same cubics precomputed per segment, found by a forward walk
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cmath>
 #include <vector>
 
 #include "Runtime/Animation/AnimationCurve.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-// Thread CPU time: the machine is shared, and both sides of a ratio run for microseconds.
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
 template <class T> T Cubic(const T* c, float u)
 {
     return ((c[0] * u + c[1]) * u + c[2]) * u + c[3];
@@ -70,27 +63,27 @@ template <class T> void BM_SampleClampedCachedSegment(benchmark::State& state)
         times.push_back(1.0f + (i + 0.5f) / kSamples); // all inside the segment 1..2
     curve.SampleClamped(times[0]);
     const typename AnimationCurveTpl<T>::Cache cache = curve.GetClampedCache();
-    double engine = 0, raw = 0;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
-        const double t0 = Now();
         for (int repeat = 0; repeat < kRepeats; ++repeat)
             for (float time : times)
                 benchmark::DoNotOptimize(curve.SampleClamped(time));
-        const double t1 = Now();
+    };
+    const auto bareSide = [&]
+    {
         for (int repeat = 0; repeat < kRepeats; ++repeat)
             for (float time : times)
                 benchmark::DoNotOptimize(Cubic(cache.coefficients, time - cache.startTime));
-        const double t2 = Now();
-        engine += t1 - t0;
-        raw += t2 - t1;
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairThreadSeconds, pairs.Pairs(), engineSide, bareSide));
     bool agree = true;
     for (float time : times)
         agree = agree && Near(curve.SampleClamped(time), Cubic(cache.coefficients, time - cache.startTime));
     if (!CheckRan(state, agree, "the cached samples are not the segment's cubic"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * kSamples * kRepeats);
 }
 BENCHMARK_TEMPLATE(BM_SampleClampedCachedSegment, float);
@@ -120,17 +113,17 @@ void BM_SampleClampedForward300Keys(benchmark::State& state)
     for (float t = 0.0f; t < kSpacing * (kKeys - 1); t += 1.0f / 30.0f)
         times.push_back(t);
 
-    double engine = 0, raw = 0;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
-        const double t0 = Now();
         for (int repeat = 0; repeat < kRepeats; ++repeat)
         {
             // Each pass starts over at time 0, as a replayed clip does.
             for (float time : times)
                 benchmark::DoNotOptimize(curve.SampleClamped(time));
         }
-        const double t1 = Now();
+    };
+    const auto bareSide = [&]
+    {
         for (int repeat = 0; repeat < kRepeats; ++repeat)
         {
             size_t segment = 0;
@@ -141,10 +134,10 @@ void BM_SampleClampedForward300Keys(benchmark::State& state)
                 benchmark::DoNotOptimize(Cubic(segments[segment].c, time - segments[segment].start));
             }
         }
-        const double t2 = Now();
-        engine += t1 - t0;
-        raw += t2 - t1;
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairThreadSeconds, pairs.Pairs(), engineSide, bareSide));
     bool agree = true;
     size_t segment = 0;
     for (float time : times)
@@ -155,7 +148,7 @@ void BM_SampleClampedForward300Keys(benchmark::State& state)
     }
     if (!CheckRan(state, agree, "the forward samples are not the segments' cubics"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * kRepeats * static_cast<int64_t>(times.size()));
 }
 BENCHMARK(BM_SampleClampedForward300Keys);

@@ -1,0 +1,96 @@
+#pragma once
+// The ratio of an engine path to its bare counterpart, from the two timed
+// next to each other in pairs: the median of each pair's engine time over its
+// bare time. On a machine shared with other work a core slows for tenths of a
+// second to seconds at a time, and not alike for every path; two runs side by
+// side meet the same stretch of it, and the median leaves out the pairs that
+// a stretch's edge or a preemption split. Totals or best rounds of each side
+// would each be taken from a different stretch: a repetition's ratio then
+// followed the machine rather than the code. Callers alternate which side of
+// a pair goes first where one side could warm the other's memory.
+#include <time.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// Seconds of the calling thread's CPU time, and of the wall clock.
+inline double PairThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+inline double PairWallSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// One pair: (engine seconds, bare seconds), timed with `now`; the engine side
+// goes first in even pairs and the bare side in odd ones.
+template <class Now, class Engine, class Bare>
+std::pair<double, double> TimePair(Now now, int index, Engine&& engine, Bare&& bare)
+{
+    double engineSeconds, bareSeconds;
+    const double t0 = now();
+    if (index % 2 == 0)
+        engine();
+    else
+        bare();
+    const double t1 = now();
+    if (index % 2 == 0)
+        bare();
+    else
+        engine();
+    const double t2 = now();
+    engineSeconds = index % 2 == 0 ? t1 - t0 : t2 - t1;
+    bareSeconds = index % 2 == 0 ? t2 - t1 : t1 - t0;
+    return {engineSeconds, bareSeconds};
+}
+
+class PairedRatio
+{
+public:
+    void Add(double engineSeconds, double bareSeconds)
+    {
+        m_Engine.push_back(engineSeconds);
+        m_Bare.push_back(bareSeconds);
+    }
+
+    void Add(const std::pair<double, double>& pair) { Add(pair.first, pair.second); }
+
+    int Pairs() const { return static_cast<int>(m_Engine.size()); }
+
+    // The median of the pairs' ratios; 0 without a pair whose bare side took time.
+    double Ratio() const
+    {
+        std::vector<double> ratios;
+        ratios.reserve(m_Engine.size());
+        for (size_t i = 0; i < m_Engine.size(); ++i)
+            if (m_Bare[i] > 0)
+                ratios.push_back(m_Engine[i] / m_Bare[i]);
+        return Median(ratios);
+    }
+
+    // Each side's median time of one pair.
+    double EngineSeconds() const { return Median(m_Engine); }
+    double BareSeconds() const { return Median(m_Bare); }
+
+    // The median of the values (the mean of the middle two for an even count); 0 for none.
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        const size_t half = values.size() / 2;
+        std::nth_element(values.begin(), values.begin() + half, values.end());
+        const double upper = values[half];
+        if (values.size() % 2 == 1)
+            return upper;
+        return (*std::max_element(values.begin(), values.begin() + half) + upper) / 2;
+    }
+
+private:
+    std::vector<double> m_Engine, m_Bare;
+};
