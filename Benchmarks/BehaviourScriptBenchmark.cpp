@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "Platform/Clock.h"
@@ -27,6 +26,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Benchmarks/InterleavedTiming.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/MadeObjectsScope.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -94,13 +94,6 @@ struct BehaviourScene
     ScopedTimeSource clockScope;
 };
 
-template <class Work> double Seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
-}
 
 void BM_BehaviourUpdatePass(benchmark::State& state)
 {
@@ -184,35 +177,39 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
         return value;
     };
     bool steppedEach = stepsField != nullptr;
-    double engine = 1e9, bare = 1e9;
+    // A frame's steps on each side, timed in pairs (the frame advanced before
+    // either): "ratio" is the median over the pairs (PairedRatio.h).
+    PairedRatio frames;
+    // From the same heap each repetition: what earlier ones left goes first,
+    // instead of being collected inside one side's timing some frames on.
+    mono_gc_collect(mono_gc_max_generation());
+    const auto engineSide = [&] { calls.RunDueCalls(DelayedCallManager::kRunDynamicFrameRate); };
+    const auto bareSide = [&]
+    {
+        for (MonoObject* enumerator : enumerators)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(moveNext, enumerator, nullptr, &exception);
+            mono_runtime_invoke(current, enumerator, nullptr, &exception);
+        }
+    };
     for (auto _ : state)
     {
         for (int i = 0; i < kRepetitions && steppedEach; ++i)
         {
             const int before = steps();
             scene.NextFrame();
-            engine = std::min(engine,
-                              Seconds([&] { calls.RunDueCalls(DelayedCallManager::kRunDynamicFrameRate); }));
-            bare = std::min(bare, Seconds(
-                                      [&]
-                                      {
-                                          for (MonoObject* enumerator : enumerators)
-                                          {
-                                              MonoObject* exception = nullptr;
-                                              mono_runtime_invoke(moveNext, enumerator, nullptr, &exception);
-                                              mono_runtime_invoke(current, enumerator, nullptr, &exception);
-                                          }
-                                      }));
+            frames.Add(TimePair(PairWallSeconds, i, engineSide, bareSide));
             steppedEach = steps() - before == 2 * kBehaviours;
         }
-        state.SetIterationTime(engine);
+        state.SetIterationTime(frames.EngineSeconds());
     }
     if (CheckRan(state, steppedEach && calls.GetPendingCount() == size_t(kBehaviours),
                  "a frame did not step every coroutine once"))
         state.counters["pending_continuations"] = double(calls.GetPendingCount());
-    state.counters["engine_steps_per_s"] = kBehaviours / engine;
-    state.counters["bare_steps_per_s"] = kBehaviours / bare;
-    state.counters["ratio"] = engine / bare;
+    state.counters["engine_steps_per_s"] = kBehaviours / frames.EngineSeconds();
+    state.counters["bare_steps_per_s"] = kBehaviours / frames.BareSeconds();
+    state.counters["ratio"] = frames.Ratio();
     owner.StopAllCoroutines();
     for (UInt32 handle : handles)
         mono_gchandle_free(handle);

@@ -42,6 +42,7 @@
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Tests/Support/CheckoutPaths.h"
 #include "Benchmarks/InterleavedTiming.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/MadeObjectsScope.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -195,8 +196,9 @@ std::vector<MonoBehaviour*> AddGUIBehaviours(MonoManager& manager, const char* c
 }
 
 // One GUI frame of behaviours drawing ten buttons in a scroll area (both bars
-// shown), against the same frame with the buttons in a clip group. Best of the
-// repetitions; "ratio" is scroll-area time over clip-group time.
+// shown), against the same frame with the buttons in a clip group, timed in
+// pairs; "ratio" is the median over the pairs of the scroll-area frame's time
+// over the clip-group one's (PairedRatio.h), the times their medians.
 void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
 {
     GetBenchmarkScriptManager();
@@ -212,21 +214,41 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
         for (MonoBehaviour* behaviour : behaviours)
             behaviour->SetEnabled(on);
     };
-    double scrollArea = 1e9, clipGroup = 1e9;
+    PairedRatio frames;
     for (auto _ : state)
     {
         for (int i = 0; i < kGUIRepetitions; ++i)
         {
-            enable(clipped, false);
-            enable(scrolled, true);
-            GetGUIManager().Repaint();
-            scrollArea = std::min(scrollArea, GUISeconds([] { GetGUIManager().Repaint(); }));
-            enable(scrolled, false);
-            enable(clipped, true);
-            GetGUIManager().Repaint();
-            clipGroup = std::min(clipGroup, GUISeconds([] { GetGUIManager().Repaint(); }));
+            // Each side's behaviours are switched on and settle in an untimed
+            // frame before its timed one; the sides take turns going first.
+            double scrollArea = 0, clipGroup = 0;
+            const auto scrollSide = [&]
+            {
+                enable(clipped, false);
+                enable(scrolled, true);
+                GetGUIManager().Repaint();
+                scrollArea = GUISeconds([] { GetGUIManager().Repaint(); });
+            };
+            const auto clipSide = [&]
+            {
+                enable(scrolled, false);
+                enable(clipped, true);
+                GetGUIManager().Repaint();
+                clipGroup = GUISeconds([] { GetGUIManager().Repaint(); });
+            };
+            if (i % 2 == 0)
+            {
+                scrollSide();
+                clipSide();
+            }
+            else
+            {
+                clipSide();
+                scrollSide();
+            }
+            frames.Add(scrollArea, clipGroup);
         }
-        state.SetIterationTime(scrollArea);
+        state.SetIterationTime(frames.EngineSeconds());
     }
     // Both sides drew as many frames to their ends.
     const auto completed = [&](const char* name)
@@ -242,9 +264,9 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
     if (CheckRan(state, scrolledFrames > 0 && scrolledFrames == clippedFrames,
                  "the scroll areas and the clip groups did not draw as many frames"))
     {
-        state.counters["scroll_area_us"] = scrollArea * 1e6;
-        state.counters["clip_group_us"] = clipGroup * 1e6;
-        state.counters["ratio"] = scrollArea / clipGroup;
+        state.counters["scroll_area_us"] = frames.EngineSeconds() * 1e6;
+        state.counters["clip_group_us"] = frames.BareSeconds() * 1e6;
+        state.counters["ratio"] = frames.Ratio();
     }
     CleanupGUIManager();
     SetBuiltinGUISkin(0, 0);
@@ -290,8 +312,9 @@ void SetBenchStatic(MonoClass* klass, const char* name, MonoObject* value)
 // device, against drawing the same ten nine-sliced backgrounds and fifteen
 // cached text meshes directly (the clip material and projection set once, each
 // text with the text material's colour, texture and matrix as the styles set
-// them). Both wait for GL at the end. "ratio" is the GUI frame's best time over
-// the direct one; "submit_ratio" the same before the wait; "draw_calls" and
+// them). Both wait for GL at the end. The two are timed in pairs: "ratio" is
+// the median over the pairs of the GUI frame's time over the direct one's
+// (PairedRatio.h); "submit_ratio" the same before the wait; "draw_calls" and
 // "bare_draw_calls" the device's draws of one frame of each.
 void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
 {
@@ -408,31 +431,50 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
 
     typedef std::chrono::steady_clock Clock;
     auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    double engine = 1e9, bare = 1e9, engineSubmit = 1e9, bareSubmit = 1e9;
+    PairedRatio frames, submits;
     for (auto _ : state)
     {
         for (int i = 0; i < kGUIRepetitions; ++i)
         {
-            Clock::time_point start = Clock::now();
-            GetGUIManager().Repaint();
-            engineSubmit = std::min(engineSubmit, since(start));
-            device.Finish();
-            engine = std::min(engine, since(start));
-
-            start = Clock::now();
-            drawDirect();
-            bareSubmit = std::min(bareSubmit, since(start));
-            device.Finish();
-            bare = std::min(bare, since(start));
+            double engine = 0, bare = 0, engineSubmit = 0, bareSubmit = 0;
+            const auto engineSide = [&]
+            {
+                const Clock::time_point start = Clock::now();
+                GetGUIManager().Repaint();
+                engineSubmit = since(start);
+                device.Finish();
+                engine = since(start);
+            };
+            const auto bareSide = [&]
+            {
+                const Clock::time_point start = Clock::now();
+                drawDirect();
+                bareSubmit = since(start);
+                device.Finish();
+                bare = since(start);
+            };
+            // Each side ends with the GL wait, so neither leaves work for the other.
+            if (i % 2 == 0)
+            {
+                engineSide();
+                bareSide();
+            }
+            else
+            {
+                bareSide();
+                engineSide();
+            }
+            frames.Add(engine, bare);
+            submits.Add(engineSubmit, bareSubmit);
         }
-        state.SetIterationTime(engine);
+        state.SetIterationTime(frames.EngineSeconds());
     }
     if (CheckRan(state, drawCalls > 0 && bareDrawCalls > 0, "a frame of the controls drew nothing"))
     {
-        state.counters["frame_us"] = engine * 1e6;
-        state.counters["bare_us"] = bare * 1e6;
-        state.counters["ratio"] = engine / bare;
-        state.counters["submit_ratio"] = engineSubmit / bareSubmit;
+        state.counters["frame_us"] = frames.EngineSeconds() * 1e6;
+        state.counters["bare_us"] = frames.BareSeconds() * 1e6;
+        state.counters["ratio"] = frames.Ratio();
+        state.counters["submit_ratio"] = submits.Ratio();
         state.counters["draw_calls"] = drawCalls;
         state.counters["bare_draw_calls"] = bareDrawCalls;
     }

@@ -9,7 +9,9 @@
 // their total times over the same stretch. A batch runs its path several
 // times in a row, so that what the path pays only now and then (the
 // allocator refilling its free lists) counts at its share; the sides take
-// turns going first.
+// turns going first. The ratio is the median of the kept pairs' ratios
+// (PairedRatio.h): a stretch in which the core ran slow for one side only
+// moves a total, not the median.
 //
 // Left out of the totals: a pair of batches in which the managed heap was
 // collected (that stops the thread for far longer than a batch and falls on
@@ -23,11 +25,13 @@
 
 #include <mono/metadata/mono-gc.h>
 
+#include "Benchmarks/PairedRatio.h"
+
 struct InterleavedTimes
 {
     double engineSeconds = 0.0; // one engine run, on average over the kept pairs
     double bareSeconds = 0.0;   // one bare run, the same
-    double ratio = 0.0;         // engineSeconds over bareSeconds
+    double ratio = 0.0;         // the median over the kept pairs of the engine batch's time over the bare one's
     int retimedPairs = 0;       // pairs timed again because the managed heap was collected in them
     int droppedPairs = 0;       // pairs left out because a batch of theirs was preempted
     int timedPairs = 0;         // pairs timed without a collection, the dropped ones too
@@ -90,6 +94,7 @@ InterleavedTimes TimeInterleaved(int pairs, int runsPerBatch, Engine engine, Bar
     const double bareLimit = 4.0 * InterleavedMedian(bareTimes);
     double engineTotal = 0.0, bareTotal = 0.0;
     int kept = 0;
+    PairedRatio pairsKept;
     for (size_t i = 0; i < engineTimes.size(); ++i)
     {
         if (engineTimes[i] > engineLimit || bareTimes[i] > bareLimit)
@@ -99,10 +104,11 @@ InterleavedTimes TimeInterleaved(int pairs, int runsPerBatch, Engine engine, Bar
         }
         engineTotal += engineTimes[i];
         bareTotal += bareTimes[i];
+        pairsKept.Add(engineTimes[i], bareTimes[i]);
         ++kept;
     }
     times.engineSeconds = engineTotal / (kept * runsPerBatch);
     times.bareSeconds = bareTotal / (kept * runsPerBatch);
-    times.ratio = engineTotal / bareTotal;
+    times.ratio = pairsKept.Ratio();
     return times;
 }

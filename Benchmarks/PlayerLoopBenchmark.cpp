@@ -3,7 +3,8 @@
 // BM_PlayerLoop: whole frames (PlayerLoop, with the managers a loaded game
 // has) over 1,000 and 10,000 behaviours on active game objects, against the
 // raw operation: a loop calling the same behaviours' Update through a plain
-// vector, in the same run. After warm-up frames a frame must not touch the
+// vector, each frame beside one such loop ("ratio": the median over frames of
+// the frame's time over the loop's, PairedRatio.h). After warm-up frames a frame must not touch the
 // heap; the allocations are read from the binary's counting operator new
 // (ZorvaCountedHeapAllocations, defined beside it), and reported as -1 while
 // that counter is not there.
@@ -12,11 +13,13 @@
 // objects (reading on the calling thread, then the main-thread integration
 // with the level switch and the unused-asset collection), against reading the
 // level file's bytes raw ("ratio") and against the bare load of
-// BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. The
-// loading thread's pick-up latency (it polls its queue every 0.1 s when idle)
-// is left out. Each repetition starts with the level's memory warm on both
-// sides and no level object live; the benchmark fails unless every switch
-// left the level's 20,000 game objects live.
+// BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time; each
+// ratio is the median over switches of the switch's time over the other
+// side's, timed beside it (PairedRatio.h). The loading thread's pick-up
+// latency (it polls its queue every 0.1 s when idle) is left out. Each
+// repetition starts with the level's memory warm on both sides and the level
+// live, so that every timed switch replaces one; the benchmark fails unless
+// every switch left the level's 20,000 game objects live.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 
 #include "Benchmarks/BareLoadBaseline.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
@@ -184,21 +188,25 @@ void BM_PlayerLoop(benchmark::State& state)
         PlayerLoop();
     }
 
-    double loop = 0, raw = 0;
+    PairedRatio frames;
     long allocations = 0;
     for (auto _ : state)
     {
         clock.AdvanceSeconds(1.0 / 30.0);
-        const long before = CountedAllocations();
-        const auto t0 = std::chrono::steady_clock::now();
-        PlayerLoop();
-        const auto t1 = std::chrono::steady_clock::now();
-        allocations += CountedAllocations() - before;
-        for (Behaviour* behaviour : behaviours)
-            behaviour->Update();
-        const auto t2 = std::chrono::steady_clock::now();
-        loop += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
+        long before = 0;
+        frames.Add(TimePair(
+            PairWallSeconds, frames.Pairs(),
+            [&]
+            {
+                before = CountedAllocations();
+                PlayerLoop();
+                allocations += CountedAllocations() - before;
+            },
+            [&]
+            {
+                for (Behaviour* behaviour : behaviours)
+                    behaviour->Update();
+            }));
     }
     // Every frame, the three warm-up ones too, updated every behaviour once.
     const bool updatedEach = std::all_of(behaviours.begin(), behaviours.end(), [&](Behaviour* behaviour)
@@ -206,8 +214,8 @@ void BM_PlayerLoop(benchmark::State& state)
                                                   2 * int(state.iterations()) + 3; });
     if (CheckRan(state, updatedEach, "a frame did not update every behaviour once", state.range(0)))
         CheckRan(state, allocations == 0, "a steady-state frame allocated", state.range(0));
-    state.counters["ratio"] = raw > 0 ? loop / raw : 0;
-    state.counters["frame_us"] = state.iterations() > 0 ? loop * 1e6 / state.iterations() : 0;
+    state.counters["ratio"] = frames.Ratio();
+    state.counters["frame_us"] = frames.EngineSeconds() * 1e6;
     state.counters["allocations_per_frame"] =
         ZorvaCountedHeapAllocations != nullptr ? static_cast<double>(allocations) / state.iterations() : -1.0;
     DestroyGameObjects(gameObjects);
@@ -313,26 +321,45 @@ void BM_LevelSwitch(benchmark::State& state)
     ResetLevelStateForFirstLevel();
 
     BareLoadBaseline<Zorva::GameObject, Transform> bareLoad(level.path);
-    double load = 0, raw = 0, bare = 0;
+    PairedRatio againstBare, againstRaw;
     long loadFaults = 0, bareFaults = 0;
     bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
-    // One switch, the raw read and the bare load, as the loop times them.
-    const auto switchOnce = [&]
+    // One switch beside a bare load, then beside the raw read, the sides
+    // taking turns going first; the switch's time stands in both pairs.
+    const auto switchOnce = [&](int pair)
     {
-        const long faults0 = ThreadPageFaults();
-        const double t0 = ThreadSeconds();
-        SwitchToLevel(level.path);
-        const double t1 = ThreadSeconds();
-        loadFaults += ThreadPageFaults() - faults0;
+        double load = 0, bare = 0, raw = 0;
+        const auto timedSwitch = [&]
+        {
+            const long faults = ThreadPageFaults();
+            const double start = ThreadSeconds();
+            SwitchToLevel(level.path);
+            load = ThreadSeconds() - start;
+            loadFaults += ThreadPageFaults() - faults;
+        };
+        const auto timedBare = [&]
+        {
+            const long faults = ThreadPageFaults();
+            bare = bareLoad.Run();
+            bareFaults += ThreadPageFaults() - faults;
+        };
+        if (pair % 2 == 0)
+        {
+            timedSwitch();
+            timedBare();
+        }
+        else
+        {
+            timedBare();
+            timedSwitch();
+        }
+        const double start = ThreadSeconds();
         std::string bytes;
         ReadWholeFile(bytes, level.path);
         benchmark::DoNotOptimize(bytes.data());
-        const double t2 = ThreadSeconds();
-        load += t1 - t0;
-        raw += t2 - t1;
-        const long faults1 = ThreadPageFaults();
-        bare += bareLoad.Run();
-        bareFaults += ThreadPageFaults() - faults1;
+        raw = ThreadSeconds() - start;
+        againstBare.Add(load, bare);
+        againstRaw.Add(load, raw);
         // Outside the timed spans: the switch must have left exactly the new level's objects.
         if (LiveGameObjectIDs().size() != size_t(kLevelObjects))
             loadedTheLevel = false;
@@ -343,26 +370,27 @@ void BM_LevelSwitch(benchmark::State& state)
     // the bare load's: with only a switch and a bare load into an empty
     // scene before it, the first repetition grew the heap by some 7 MB inside
     // its timed bare loads, about 500 page faults each, and read 2.2 where
-    // the later ones read 2.9), the file is in the page cache, and no level
-    // object is live: the first switch of each repetition loads into an
-    // empty scene and the later ones replace the level.
-    switchOnce();
-    switchOnce();
-    DestroyGameObjects(LiveGameObjectIDs());
-    load = raw = bare = 0;
+    // the later ones read 2.9), the file is in the page cache, and the level
+    // is live, so that every timed switch replaces it.
+    switchOnce(0);
+    switchOnce(1);
+    againstBare = againstRaw = PairedRatio();
     loadFaults = bareFaults = 0;
 
     // What earlier benchmarks of the process left live: every walk of a switch visits it too.
-    const size_t otherLiveObjects = GetLiveObjectCount();
+    const size_t otherLiveObjects = GetLiveObjectCount() - 2 * size_t(kLevelObjects);
     for (auto _ : state)
-        switchOnce();
-    CheckRan(state, loadedTheLevel, "a switch did not leave the level's 20,000 game objects live");
+        switchOnce(againstBare.Pairs());
+    CheckRan(state, loadedTheLevel && againstBare.Pairs() == int(state.iterations()),
+             "a switch did not leave the level's 20,000 game objects live");
+    const double load = againstBare.EngineSeconds();
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
-    state.counters["objects_per_second"] = load > 0 ? kLevelObjects * state.iterations() / load : 0;
-    state.counters["ratio"] = raw > 0 ? load / raw : 0;
-    state.counters["bare_objects_per_second"] = bare > 0 ? kLevelObjects * state.iterations() / bare : 0;
-    state.counters["bare_ratio"] = bare > 0 ? load / bare : 0;
+    state.counters["objects_per_second"] = load > 0 ? kLevelObjects / load : 0;
+    state.counters["ratio"] = againstRaw.Ratio();
+    state.counters["bare_objects_per_second"] =
+        againstBare.BareSeconds() > 0 ? kLevelObjects / againstBare.BareSeconds() : 0;
+    state.counters["bare_ratio"] = againstBare.Ratio();
     state.counters["other_live_objects"] = double(otherLiveObjects);
 
     DestroyGameObjects(LiveGameObjectIDs());
@@ -372,5 +400,5 @@ void BM_LevelSwitch(benchmark::State& state)
     if (quiet != nullptr)
         fclose(quiet);
 }
-BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(9)->Repetitions(5);
 } // namespace
