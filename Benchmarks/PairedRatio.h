@@ -7,10 +7,12 @@
 // a stretch's edge or a preemption split. Totals or best rounds of each side
 // would each be taken from a different stretch: a repetition's ratio then
 // followed the machine rather than the code. Callers alternate which side of
-// a pair goes first where one side could warm the other's memory.
+// a pair goes first where one side could warm the other's memory (TimePair
+// with the pair's place as its index), and the ratio weighs both orders alike.
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -63,15 +65,22 @@ public:
 
     int Pairs() const { return static_cast<int>(m_Engine.size()); }
 
-    // The median of the pairs' ratios; 0 without a pair whose bare side took time.
+    // The median of the pairs' ratios, taken apart for the pairs added at even
+    // and at odd places (with TimePair's index the two orders of the sides)
+    // and put together as their geometric mean: a side can run faster after
+    // one of its own kind than after the other (its memory still warm), and
+    // the ratios of the two orders then fall in two groups, between which one
+    // median would jump with a pair more or less. Pairs whose bare side took
+    // no time are left out; 0 without any other.
     double Ratio() const
     {
-        std::vector<double> ratios;
-        ratios.reserve(m_Engine.size());
+        std::vector<double> ratios[2];
         for (size_t i = 0; i < m_Engine.size(); ++i)
             if (m_Bare[i] > 0)
-                ratios.push_back(m_Engine[i] / m_Bare[i]);
-        return Median(ratios);
+                ratios[i % 2].push_back(m_Engine[i] / m_Bare[i]);
+        if (ratios[0].empty() || ratios[1].empty())
+            return Median(ratios[0].empty() ? ratios[1] : ratios[0]);
+        return std::sqrt(Median(ratios[0]) * Median(ratios[1]));
     }
 
     // Each side's median time of one pair.
