@@ -110,10 +110,7 @@ struct TransformScene
 
 void BM_TransformPositionThroughBinding(benchmark::State& state)
 {
-    // The scene is made in a freshly collected heap: made wherever the
-    // earlier benchmarks' garbage left room, the wrapper sat at another
-    // place in each repetition, and the two managed loops ran up to 15%
-    // faster or slower against the C++ one with it.
+    // The scene is made in a freshly collected heap, from the same start in every repetition.
     EnsureScriptRuntime();
     mono_gc_collect(mono_gc_max_generation());
     TransformScene scene;
