@@ -3,9 +3,9 @@
 // calling the same behaviours' Update through a plain vector, in the same run.
 // "ratio" is the median over iterations of the pass's time over the loop's,
 // the two timed next to each other (wall time, PairedRatio.h), taking turns
-// going first. After a warm-up pass the manager's passes must not touch the heap: every
-// global operator new in this binary is counted, and a pass that allocates
-// fails the benchmark.
+// going first. After a warm-up pass the manager's passes must not touch the
+// heap: every global operator new in this binary is counted, and a pass that
+// allocates fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

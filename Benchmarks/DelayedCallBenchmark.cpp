@@ -109,8 +109,8 @@ void RunRaw(Scene& scene)
 
 void BM_DelayedCallsScheduleAndRunRatio(benchmark::State& state)
 {
-    // On the heap: with the scene (and the call counter each call bumps) on
-    // this frame's stack, the engine's side ran some 10% slower against the bare one.
+    // On the heap: with the scene (and the counter each call bumps) on this
+    // frame's stack, the ratio read some 10% higher in trial runs.
     const std::unique_ptr<Scene> made = std::make_unique<Scene>();
     Scene& scene = *made;
     bool calledEach = true;
