@@ -12,6 +12,12 @@
 
 #include "Benchmarks/PairedRatio.h"
 
+// Minor and major collections alike.
+inline int ManagedCollections()
+{
+    return mono_gc_collection_count(0) + mono_gc_collection_count(mono_gc_max_generation());
+}
+
 // `prepare` runs untimed before each try (an emptied call log, a reset channel).
 template <class Now, class Prepare, class Engine, class Bare>
 std::pair<double, double> TimePairOutsideCollections(Now now, int index, Prepare&& prepare, Engine&& engine,
@@ -22,9 +28,9 @@ std::pair<double, double> TimePairOutsideCollections(Now now, int index, Prepare
     for (int attempt = 0; attempt < kTries; ++attempt)
     {
         prepare();
-        const int collections = mono_gc_collection_count(0);
+        const int collections = ManagedCollections();
         pair = TimePair(now, index, engine, bare);
-        if (mono_gc_collection_count(0) == collections)
+        if (ManagedCollections() == collections)
             break;
     }
     return pair;
