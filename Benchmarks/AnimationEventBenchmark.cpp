@@ -35,7 +35,7 @@ namespace
 {
 // Calls of each side in a pair (about 30 us of bare invokes), and pairs in a repetition.
 constexpr int kCalls = 250;
-constexpr int kPairs = 81;
+constexpr int kPairs = 401;
 
 void BM_AnimationEventIntoStringMethod(benchmark::State& state)
 {
