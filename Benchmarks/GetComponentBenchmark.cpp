@@ -106,7 +106,7 @@ void RegisterBareGetComponent()
 void BM_GetComponentByType(benchmark::State& state)
 {
     RegisterBareGetComponent();
-    // The scene is made in a freshly collected heap, at the same place in every repetition.
+    // The scene is made in a freshly collected heap, the same start for every repetition.
     mono_gc_collect(mono_gc_max_generation());
     GetComponentScene scene;
     MonoReflectionType* type = scene.SearchedType(state.range(0) != 0);

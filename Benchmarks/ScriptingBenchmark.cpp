@@ -54,7 +54,7 @@ void RegisterBareCompare()
 // The compared asset and the call target, for one benchmark: the asset goes again with the scene.
 struct ScriptingScene
 {
-    // Made in a freshly collected heap, at the same place in every repetition.
+    // Made in a freshly collected heap, the same start for every repetition.
     ScriptingScene() : manager((RegisterBareCompare(), &GetBenchmarkScriptManager()))
     {
         mono_gc_collect(mono_gc_max_generation());
