@@ -1,16 +1,17 @@
 // Firing one animation event into a script method that takes a string (the
 // method looked up by name, a managed string made from the event's data, the
 // call), against a bare mono_runtime_invoke of the same method on the same
-// instance with a string made once beforehand. Best of the rounds; "ratio"
-// is engine time over bare time. Each call logs a line in the test scripts'
-// call log: the log is emptied before every round, and each repetition
-// starts after a full collection, so that no round appends to a longer list
-// or collects more garbage than the first (kept over a repetition's 40,000
-// calls, the log made later repetitions read up to a quarter higher).
+// instance with a string made once beforehand. "ratio" is the median over
+// pairs of the engine's time over the bare side's, each pair a batch of
+// events and a batch of invokes timed next to each other (wall time), the
+// sides taking turns going first; a pair in which the managed heap was
+// collected is timed again (ManagedPairTiming.h). Each call logs a line in
+// the test scripts' call log: the log is emptied before every pair, and each
+// repetition starts after a full collection, so that no pair appends to a
+// longer list or collects more garbage than the first (kept over a
+// repetition's 40,000 calls, the log made later repetitions read up to a
+// quarter higher).
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
 
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
@@ -27,20 +28,14 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/ManagedPairTiming.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-constexpr int kCalls = 1000;
-constexpr int kRepetitions = 20;
-
-template <class Work> double Seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
-}
+// Calls of each side in a pair (about 30 us of bare invokes), and pairs in a repetition.
+constexpr int kCalls = 250;
+constexpr int kPairs = 401;
 
 void BM_AnimationEventIntoStringMethod(benchmark::State& state)
 {
@@ -75,40 +70,40 @@ void BM_AnimationEventIntoStringMethod(benchmark::State& state)
     MonoString* prepared = mono_string_new_wrapper("payload");
     const UInt32 handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(prepared), true);
 
-    // One untimed round of each side first: the process's first repetition
-    // otherwise timed the managed heap's first use of its memory.
-    for (int call = 0; call < kCalls; ++call)
-        FireAnimationEvent(event, *animationState, &animation);
-    for (int call = 0; call < kCalls; ++call)
+    const auto engineSide = [&]
     {
-        void* arguments[1] = {prepared};
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, instance, arguments, &exception);
+        for (int call = 0; call < kCalls; ++call)
+            FireAnimationEvent(event, *animationState, &animation);
+    };
+    const auto bareSide = [&]
+    {
+        for (int call = 0; call < kCalls; ++call)
+        {
+            void* arguments[1] = {prepared};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(method, instance, arguments, &exception);
+        }
+    };
+    const auto emptyLog = [&] { ClearScriptCallLog(manager); };
+    // A thousand untimed calls of each side first: the process's first
+    // repetition otherwise timed the managed heap's first use of its memory.
+    for (int i = 0; i < 1000 / kCalls; ++i)
+    {
+        engineSide();
+        bareSide();
     }
-    ClearScriptCallLog(manager);
+    emptyLog();
     mono_gc_collect(mono_gc_max_generation());
-    double engine = 1e9, bare = 1e9;
+    PairedRatio pairs;
     bool calledEach = true;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
+        for (int i = 0; i < kPairs; ++i)
         {
-            ClearScriptCallLog(manager);
-            engine = std::min(engine, Seconds([&] {
-                                  for (int call = 0; call < kCalls; ++call)
-                                      FireAnimationEvent(event, *animationState, &animation);
-                              }));
-            bare = std::min(bare, Seconds([&] {
-                                for (int call = 0; call < kCalls; ++call)
-                                {
-                                    void* arguments[1] = {prepared};
-                                    MonoObject* exception = nullptr;
-                                    mono_runtime_invoke(method, instance, arguments, &exception);
-                                }
-                            }));
+            pairs.Add(TimePairOutsideCollections(PairWallSeconds, i, emptyLog, engineSide, bareSide));
             calledEach = calledEach && ScriptCallLogCount(manager) == 2 * kCalls;
         }
-        state.SetIterationTime(engine);
+        state.SetIterationTime(pairs.EngineSeconds()); // one pair's batch of events
     }
     if (!CheckRan(state, calledEach, "a round did not reach the script method once a call"))
     {
@@ -116,12 +111,12 @@ void BM_AnimationEventIntoStringMethod(benchmark::State& state)
         ClearScriptCallLog(manager);
         return;
     }
-    state.counters["engine_events_per_s"] = kCalls / engine;
-    state.counters["bare_invokes_per_s"] = kCalls / bare;
-    state.counters["ratio"] = engine / bare;
+    state.counters["engine_events_per_s"] = kCalls / pairs.EngineSeconds();
+    state.counters["bare_invokes_per_s"] = kCalls / pairs.BareSeconds();
+    state.counters["ratio"] = pairs.Ratio();
 
     mono_gchandle_free(handle);
-    // Both loops' calls logged a line each: the log would keep its 40,000 strings in the managed heap.
+    // Both sides' calls logged a line each: the log would keep their strings in the managed heap.
     ClearScriptCallLog(manager);
 }
 BENCHMARK(BM_AnimationEventIntoStringMethod)->UseManualTime()->Iterations(1);

@@ -1,17 +1,18 @@
 // One animation update of 100 Animation components, each blending two playing
 // states over 30 transforms (a rotation and a position curve per transform),
 // against the bare operation: the same cubics evaluated on precomputed
-// coefficients, blended with the same weights and written out. Also counts the
-// heap allocations of the updates after the first.
+// coefficients, blended with the same weights and written out. "ratio" is the
+// median over iterations of the update's time over the bare side's, the two
+// timed next to each other in thread CPU time (PairedRatio.h), taking turns
+// going first. Also counts the heap allocations of the updates after the first.
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -30,13 +31,6 @@ namespace
 constexpr int kComponents = 100;
 constexpr int kTransforms = 30;
 constexpr int kStates = 2;
-
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9;
-}
 
 float Wave(int i, int salt)
 {
@@ -159,17 +153,17 @@ void BM_AnimationSample(benchmark::State& state)
     double globalTime = 0.0;
     for (Animation* animation : rig.components)
         animation->UpdateAnimation(globalTime); // binds
-    double engine = 0, raw = 0;
     long allocations = 0;
-    for (auto _ : state)
+    // Both sides work on the frame's time; neither reads the other's output.
+    const auto engineSide = [&]
     {
-        globalTime += 1.0 / 30.0;
         const long before = ZorvaCountedHeapAllocations();
-        const double t0 = Now();
         for (Animation* animation : rig.components)
             animation->UpdateAnimation(globalTime);
-        const double t1 = Now();
         allocations += ZorvaCountedHeapAllocations() - before;
+    };
+    const auto bareSide = [&]
+    {
         const float u = float(globalTime - std::floor(globalTime));
         const float w = 0.5f;
         float* out = rig.output.data();
@@ -190,9 +184,12 @@ void BM_AnimationSample(benchmark::State& state)
             }
         benchmark::DoNotOptimize(rig.output.data());
         benchmark::ClobberMemory();
-        const double t2 = Now();
-        engine += t1 - t0;
-        raw += t2 - t1;
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        globalTime += 1.0 / 30.0;
+        pairs.Add(TimePair(PairThreadSeconds, pairs.Pairs(), engineSide, bareSide));
     }
     // The last update wrote what the bare side computed: every rig's first child's position.
     bool wroteEach = state.iterations() > 0;
@@ -205,7 +202,7 @@ void BM_AnimationSample(benchmark::State& state)
     }
     if (!CheckRan(state, wroteEach, "an update did not write its blended positions"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.counters["allocations"] = double(allocations);
     state.SetItemsProcessed(state.iterations() * kComponents);
 }

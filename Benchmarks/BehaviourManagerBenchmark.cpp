@@ -1,14 +1,15 @@
 // An Update pass of the behaviour manager over 10,000 behaviours (on active
 // game objects, spread over four keys), against the raw operation: a loop
 // calling the same behaviours' Update through a plain vector, in the same run.
-// After a warm-up pass the manager's passes must not touch the heap: every
-// global operator new in this binary is counted, and a pass that allocates
-// fails the benchmark.
+// "ratio" is the median over iterations of the pass's time over the loop's,
+// the two timed next to each other (wall time, PairedRatio.h), taking turns
+// going first. After a warm-up pass the manager's passes must not touch the
+// heap: every global operator new in this binary is counted, and a pass that
+// allocates fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -145,21 +147,21 @@ void BM_BehaviourManagerPass(benchmark::State& state)
     SetUpClassesOnce();
     Scene scene;
     BehaviourManager& manager = *GetBehaviourManager();
-    double engine = 0, raw = 0;
     long allocations = 0;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
         const long before = gHeapAllocations.load(std::memory_order_relaxed);
-        auto t0 = std::chrono::steady_clock::now();
         manager.RunPass();
-        auto t1 = std::chrono::steady_clock::now();
         allocations += gHeapAllocations.load(std::memory_order_relaxed) - before;
+    };
+    const auto rawSide = [&]
+    {
         for (Behaviour* behaviour : scene.behaviours)
             behaviour->Update();
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, rawSide));
     // The warm-up pass, then each timed pass and each raw loop: one Update apiece.
     const bool updatedEach = std::all_of(scene.behaviours.begin(), scene.behaviours.end(), [&](Behaviour* behaviour)
                                          { return static_cast<BenchBehaviour*>(behaviour)->m_Updates ==
@@ -167,7 +169,7 @@ void BM_BehaviourManagerPass(benchmark::State& state)
     if (!CheckRan(state, updatedEach, "a pass did not update every behaviour once") ||
         !CheckRan(state, allocations == 0, "the behaviour manager's pass allocated after warm-up"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.counters["allocations"] = static_cast<double>(allocations);
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }

@@ -3,8 +3,12 @@
 // PlayerPrefs.SetString of the same final text, both called from here through
 // the runtime's unmanaged thunks. Each call finds the channel empty, as after
 // the native side took the previous batch: the key is removed natively after
-// every call in both loops. Best of the repetitions; the counters report calls
-// per second and the ratio (target: at most 2.5).
+// every call of both sides. "ratio" is the median over pairs of the bridge's
+// time over the bare side's, each pair a batch of calls of each side timed
+// next to each other (wall time), the sides taking turns going first; a pair
+// in which the managed heap was collected is timed again
+// (ManagedPairTiming.h). The counters report calls per second from each
+// side's median batch (target: a ratio of at most 2.5).
 #include <benchmark/benchmark.h>
 
 #include <mono/jit/jit.h>
@@ -13,8 +17,6 @@
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,12 +26,14 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/CheckoutPaths.h"
 
+#include "Benchmarks/ManagedPairTiming.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-constexpr int kCallsPerLoop = 200000;
-constexpr int kRepetitions = 5;
+// Calls in one batch of a side (about 150 us of bare calls), and pairs in a repetition.
+constexpr int kCallsPerBatch = 400;
+constexpr int kPairs = 401;
 const char* const kCommandsKey = "QVCommands";
 const char* const kCommand = "PostLeaderboardResult|lb1|1500|False|lb1|False";
 
@@ -89,23 +93,20 @@ struct BridgeScene
         return text;
     }
 
-    // Seconds per call; the channel must hold exactly the command afterwards (else `sentEach` is cleared).
+    // One batch; the channel must hold exactly the command afterwards (else `sentEach` is cleared).
     template <typename Call>
-    double TimeLoop(Call call)
+    void RunBatch(Call call)
     {
         MonoObject* exception = nullptr;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCallsPerLoop; ++i)
+        for (int i = 0; i < kCallsPerBatch; ++i)
         {
             call(&exception);
-            if (i + 1 < kCallsPerLoop)
+            if (i + 1 < kCallsPerBatch)
                 store.Remove(kCommandsKey);
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         UserDefaultsValue value;
         sentEach = sentEach && exception == nullptr && store.Get(kCommandsKey, value) && value.text == kCommand;
         store.Remove(kCommandsKey);
-        return elapsed.count() / kCallsPerLoop;
     }
 
     UserDefaults store;
@@ -121,22 +122,26 @@ struct BridgeScene
 void BM_BridgeSendCommand(benchmark::State& state)
 {
     BridgeScene scene;
-    double bridge = 1e9, bare = 1e9;
+    const auto bridgeSide = [&]
+    { scene.RunBatch([&](MonoObject** exception) { scene.send(scene.command, exception); }); };
+    const auto bareSide = [&]
+    { scene.RunBatch([&](MonoObject** exception) { scene.setString(scene.key, scene.command, exception); }); };
+    // Untimed first batches (the first calls compile the managed methods), then the same heap for every repetition.
+    bridgeSide();
+    bareSide();
+    mono_gc_collect(mono_gc_max_generation());
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
-        {
-            bridge = std::min(bridge, scene.TimeLoop([&](MonoObject** exception) { scene.send(scene.command, exception); }));
-            bare = std::min(bare, scene.TimeLoop([&](MonoObject** exception)
-                                                 { scene.setString(scene.key, scene.command, exception); }));
-        }
-        state.SetIterationTime(bridge * kCallsPerLoop);
+        for (int i = 0; i < kPairs; ++i)
+            pairs.Add(TimePairOutsideCollections(PairWallSeconds, i, [] {}, bridgeSide, bareSide));
+        state.SetIterationTime(pairs.EngineSeconds()); // one pair's batch of bridge calls
     }
-    if (!CheckRan(state, scene.sentEach, "a loop did not leave its command in the channel"))
+    if (!CheckRan(state, scene.sentEach, "a batch did not leave its command in the channel"))
         return;
-    state.counters["send_per_s"] = 1.0 / bridge;
-    state.counters["bare_set_per_s"] = 1.0 / bare;
-    state.counters["ratio"] = bridge / bare;
+    state.counters["send_per_s"] = kCallsPerBatch / pairs.EngineSeconds();
+    state.counters["bare_set_per_s"] = kCallsPerBatch / pairs.BareSeconds();
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_BridgeSendCommand)->UseManualTime()->Iterations(1);
 } // namespace

@@ -1,10 +1,13 @@
 // Scheduling 1,000 delayed calls at spread times and running them all in one
 // RunDueCalls, against the raw operation: the same records inserted into a
 // bare std::multimap (default allocator) and walked, called and erased.
+// "ratio" is the median over iterations of the engine's time over the bare
+// side's, the two timed next to each other (wall time, PairedRatio.h), taking
+// turns going first.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -14,6 +17,8 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 
+#include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -33,9 +38,9 @@ struct RawCall
     int mode;
 };
 
-struct Scene
+void SetUpClassesOnce()
 {
-    Scene()
+    static const bool done = []
     {
         // Another benchmark's scene may have registered the build's classes already.
         if (FindClassRecord(ClassID_TimeManager) == nullptr)
@@ -45,6 +50,20 @@ struct Scene
         }
         InitializeClassRegistry();
         GetManagerTable().FillClassIDs();
+        return true;
+    }();
+    (void)done;
+}
+
+// The managers and target of one run of the benchmark, gone again at its end
+// with the time manager's slot as it was: once made for the whole process,
+// they stayed live, and the time manager in its slot, under every later
+// benchmark, and each repetition started from the last one's managers.
+struct Scene
+{
+    Scene()
+    {
+        SetUpClassesOnce();
         time = static_cast<TimeManager*>(
             CreateObjectFromClassID(ClassID_TimeManager, 0, nullptr, kCreateObjectDefault));
         SetGameManager(kTimeManager, time);
@@ -54,18 +73,13 @@ struct Scene
         for (int i = 0; i < kCalls; ++i)
             delays.push_back(static_cast<float>((i * 7919) % kCalls) * 0.001f);
     }
+    MadeObjectsScope made;
     TimeManager* time;
     DelayedCallManager* calls;
     Object* target;
     std::vector<float> delays;
     long counter = 0;
 };
-
-Scene& GetScene()
-{
-    static Scene scene;
-    return scene;
-}
 
 void RunEngine(Scene& scene)
 {
@@ -95,25 +109,29 @@ void RunRaw(Scene& scene)
 
 void BM_DelayedCallsScheduleAndRunRatio(benchmark::State& state)
 {
-    Scene& scene = GetScene();
-    double engine = 0, raw = 0;
+    // On the heap: with the scene (and the counter each call bumps) on this
+    // frame's stack, the ratio read some 10% higher in trial runs.
+    const std::unique_ptr<Scene> made = std::make_unique<Scene>();
+    Scene& scene = *made;
     bool calledEach = true;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
         const long before = scene.counter;
-        auto t0 = std::chrono::steady_clock::now();
         RunEngine(scene);
-        auto t1 = std::chrono::steady_clock::now();
-        const long byEngine = scene.counter - before;
+        calledEach = calledEach && scene.counter - before == kCalls;
+    };
+    const auto rawSide = [&]
+    {
+        const long before = scene.counter;
         RunRaw(scene);
-        auto t2 = std::chrono::steady_clock::now();
-        calledEach = calledEach && byEngine == kCalls && scene.counter - before == 2 * kCalls;
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
-    }
+        calledEach = calledEach && scene.counter - before == kCalls;
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, rawSide));
     if (!CheckRan(state, calledEach, "a run did not make each of its 1,000 due calls once"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_DelayedCallsScheduleAndRunRatio);

@@ -5,12 +5,13 @@
 // The game object holds a Transform, a script behaviour and a Light; the
 // searched type is either the Light (an engine class: found by class ID after
 // the name lookup) or a script class (found by walking the script behaviours).
-// Each takes the best of its repetitions; "ratio" is engine time over the bare
-// internal call's, "ratio_native" engine time over the native search's.
+// "ratio" is the median over pairs of the engine's time over the bare internal
+// call's, "ratio_native" the same against the native search, each pair a
+// batch of searches of each of its two sides timed next to each other (wall
+// time), the sides taking turns going first; a pair in which the managed heap
+// was collected is timed again (ManagedPairTiming.h). The counters report
+// searches per second from each side's median batch.
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -20,13 +21,14 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Benchmarks/MadeObjectsScope.h"
-
+#include "Benchmarks/ManagedPairTiming.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-constexpr int kSearchesPerLoop = 200000;
-constexpr int kRepetitions = 5;
+// Searches in one batch of a side (about 40 us), and rounds of two pairs in a repetition.
+constexpr int kSearchesPerBatch = 200;
+constexpr int kRounds = 401;
 
 MonoObject* BareGetComponent(MonoObject* gameObject, MonoReflectionType* type)
 {
@@ -60,29 +62,23 @@ struct GetComponentScene
                                                   : manager->GetClassForClassID(ClassID_Light));
     }
 
-    // Seconds per search, or a negative value when a search missed.
-    double TimeLoop(const char* method, MonoReflectionType* type)
+    // One batch of the named loop; `foundEach` is cleared when a search missed.
+    void RunLoop(MonoMethod* loop, MonoReflectionType* type, bool& foundEach)
     {
-        MonoMethod* loop = mono_class_get_method_from_name(loops, method, 3);
-        int count = kSearchesPerLoop;
+        int count = kSearchesPerBatch;
         void* arguments[] = {wrapper, type, &count};
         MonoObject* exception = nullptr;
-        const auto start = std::chrono::steady_clock::now();
         MonoObject* found = mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        if (exception != nullptr || found == nullptr || *static_cast<int*>(mono_object_unbox(found)) != count)
-            return -1.0;
-        return elapsed.count() / count;
+        foundEach = foundEach && exception == nullptr && found != nullptr &&
+                    *static_cast<int*>(mono_object_unbox(found)) == kSearchesPerBatch;
     }
 
-    double TimeNative(MonoReflectionType* type)
+    void RunNative(MonoReflectionType* type, bool& foundEach)
     {
         int found = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSearchesPerLoop; ++i)
+        for (int i = 0; i < kSearchesPerBatch; ++i)
             found += FindComponentByManagedClass(*gameObject, type) != nullptr;
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return found == kSearchesPerLoop ? elapsed.count() / kSearchesPerLoop : -1.0;
+        foundEach = foundEach && found == kSearchesPerBatch;
     }
 
     MonoManager* manager = nullptr;
@@ -110,29 +106,43 @@ void RegisterBareGetComponent()
 void BM_GetComponentByType(benchmark::State& state)
 {
     RegisterBareGetComponent();
+    // The scene is made in a freshly collected heap, the same start for every repetition.
+    mono_gc_collect(mono_gc_max_generation());
     GetComponentScene scene;
     MonoReflectionType* type = scene.SearchedType(state.range(0) != 0);
-    double engine = 1e9, bare = 1e9, native = 1e9;
+    MonoMethod* engineLoop = mono_class_get_method_from_name(scene.loops, "EngineLoop", 3);
+    MonoMethod* bareLoop = mono_class_get_method_from_name(scene.loops, "BareLoop", 3);
+    bool foundEach = engineLoop != nullptr && bareLoop != nullptr;
+    const auto engineSide = [&] { scene.RunLoop(engineLoop, type, foundEach); };
+    const auto bareSide = [&] { scene.RunLoop(bareLoop, type, foundEach); };
+    const auto nativeSide = [&] { scene.RunNative(type, foundEach); };
+    const auto nothing = [] {};
+    // Untimed first batches: the loops are compiled and the searched type's look-up cached.
+    if (foundEach)
+    {
+        engineSide();
+        bareSide();
+        nativeSide();
+    }
+    mono_gc_collect(mono_gc_max_generation());
+    // Each round times the engine once beside the bare call and once beside the native search.
+    PairedRatio bare, native;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
+        for (int i = 0; i < kRounds && foundEach; ++i)
         {
-            const double times[] = {scene.TimeLoop("EngineLoop", type), scene.TimeLoop("BareLoop", type),
-                                    scene.TimeNative(type)};
-            if (!CheckRan(state, *std::min_element(std::begin(times), std::end(times)) >= 0.0,
-                          "a search did not find the component", state.range(0)))
-                return;
-            engine = std::min(engine, times[0]);
-            bare = std::min(bare, times[1]);
-            native = std::min(native, times[2]);
+            bare.Add(TimePairOutsideCollections(PairWallSeconds, i, nothing, engineSide, bareSide));
+            native.Add(TimePairOutsideCollections(PairWallSeconds, i, nothing, engineSide, nativeSide));
         }
-        state.SetIterationTime(engine * kSearchesPerLoop);
+        state.SetIterationTime(bare.EngineSeconds()); // one pair's batch of engine searches
     }
-    state.counters["engine_calls_per_s"] = 1.0 / engine;
-    state.counters["bare_calls_per_s"] = 1.0 / bare;
-    state.counters["native_searches_per_s"] = 1.0 / native;
-    state.counters["ratio"] = engine / bare;
-    state.counters["ratio_native"] = engine / native;
+    if (!CheckRan(state, foundEach, "a search did not find the component", state.range(0)))
+        return;
+    state.counters["engine_calls_per_s"] = kSearchesPerBatch / bare.EngineSeconds();
+    state.counters["bare_calls_per_s"] = kSearchesPerBatch / bare.BareSeconds();
+    state.counters["native_searches_per_s"] = kSearchesPerBatch / native.BareSeconds();
+    state.counters["ratio"] = bare.Ratio();
+    state.counters["ratio_native"] = native.Ratio();
 }
 BENCHMARK(BM_GetComponentByType)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
 } // namespace

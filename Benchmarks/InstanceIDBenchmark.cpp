@@ -1,8 +1,10 @@
 // Instance-ID look-ups with 100,000 live objects, against the bare hash table
-// (the same dense_hash_map and hash function, used directly) filled with the same keys.
+// (the same dense_hash_map and hash function, used directly) filled with the
+// same keys. BM_InstanceIDToObjectRatio's "ratio" is the median over
+// iterations of the engine's look-ups' time over the bare table's, the two
+// timed next to each other (wall time, PairedRatio.h), taking turns going first.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <random>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -104,22 +107,22 @@ void BM_InstanceIDToObjectRatio(benchmark::State& state)
 {
     SetUpClassesOnce();
     Scene scene;
-    double engine = 0, raw = 0;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
-        auto t0 = std::chrono::steady_clock::now();
         for (SInt32 key : scene.keys)
             benchmark::DoNotOptimize(InstanceIDToObject(key));
-        auto t1 = std::chrono::steady_clock::now();
+    };
+    const auto rawSide = [&]
+    {
         for (SInt32 key : scene.keys)
             benchmark::DoNotOptimize(scene.raw.find(key)->second);
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, rawSide));
     if (!CheckRan(state, scene.FindsEach(), "a look-up did not find its live object"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_InstanceIDToObjectRatio);
 } // namespace

@@ -1,12 +1,14 @@
 // Transform.position read and written through the engine's binding (managed
 // property, generated frame, wrapper lookup, native transform) against bare
 // internal calls registered by hand that take the native transform's address
-// and do the same get and set, and against the same loop in C++. Best of the
-// repetitions; the counters report get-set pairs per second and the ratios.
+// and do the same get and set, and against the same loop in C++. Each ratio is
+// the median over pairs of the engine's time over the other side's, each pair
+// a batch of get-set pairs of each of its two sides timed next to each other
+// (wall time), the sides taking turns going first; a pair in which the
+// managed heap was collected is timed again (ManagedPairTiming.h). The
+// counters report get-set pairs per second from each side's median batch.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -17,12 +19,14 @@
 #include "Runtime/Scripting/ManagedWrappers.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/ManagedPairTiming.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-constexpr int kPairsPerLoop = 1000000;
-constexpr int kRepetitions = 5;
+// Get-set pairs in one batch of a side (about 50 us in C++), and rounds of two timed pairs in a repetition.
+constexpr int kPairsPerBatch = 800;
+constexpr int kRounds = 401;
 
 void BareGetPosition(Transform* transform, Vector3f* value)
 {
@@ -64,42 +68,36 @@ struct TransformScene
         loops = manager->FindClassInScriptImages("ZorvaTests", "TransformBenchmarkLoops");
     }
 
-    // Each loop writes x = its index: from -1 before it, the last pair leaves count - 1.
+    // Each batch writes x = its index: from -1 before it, the last pair leaves count - 1.
     void Prepare() { transform->SetPosition(Vector3f(-1, 0, 0)); }
-    void Wrote() { ranEach = ranEach && transform->GetPosition().x == float(kPairsPerLoop - 1); }
+    void Wrote() { ranEach = ranEach && transform->GetPosition().x == float(kPairsPerBatch - 1); }
 
-    // The loop's seconds per get-set pair.
-    double TimeLoop(const char* method)
+    // One batch of the loop (its Prepare and check are timed too: one position
+    // set and read beside the batch's 800 of each).
+    void RunLoop(MonoMethod* loop)
     {
         Prepare();
-        MonoMethod* loop = mono_class_get_method_from_name(loops, method, 3);
         void* native = transform;
-        int count = kPairsPerLoop;
+        int count = kPairsPerBatch;
         void* arguments[] = {wrapper, &native, &count};
         MonoObject* exception = nullptr;
-        const auto start = std::chrono::steady_clock::now();
         mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         if (exception != nullptr)
             std::abort();
         Wrote();
-        return elapsed.count() / kPairsPerLoop;
     }
 
-    double TimeNative()
+    void RunNative()
     {
         Prepare();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPairsPerLoop; ++i)
+        for (int i = 0; i < kPairsPerBatch; ++i)
         {
             Vector3f p = transform->GetPosition();
             p.x = float(i);
             transform->SetPosition(p);
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(transform->GetPosition());
         Wrote();
-        return elapsed.count() / kPairsPerLoop;
     }
 
     MonoManager* manager = nullptr;
@@ -112,25 +110,41 @@ struct TransformScene
 
 void BM_TransformPositionThroughBinding(benchmark::State& state)
 {
+    // The scene is made in a freshly collected heap, from the same start in every repetition.
+    EnsureScriptRuntime();
+    mono_gc_collect(mono_gc_max_generation());
     TransformScene scene;
-    double engine = 1e9, bare = 1e9, native = 1e9;
+    MonoMethod* engineLoop = mono_class_get_method_from_name(scene.loops, "EngineLoop", 3);
+    MonoMethod* bareLoop = mono_class_get_method_from_name(scene.loops, "BareLoop", 3);
+    if (engineLoop == nullptr || bareLoop == nullptr)
+        std::abort();
+    const auto engineSide = [&] { scene.RunLoop(engineLoop); };
+    const auto bareSide = [&] { scene.RunLoop(bareLoop); };
+    const auto nativeSide = [&] { scene.RunNative(); };
+    const auto nothing = [] {};
+    // Untimed first batches: the loops are compiled before any pair.
+    engineSide();
+    bareSide();
+    nativeSide();
+    mono_gc_collect(mono_gc_max_generation());
+    // Each round times the engine once beside the bare calls and once beside the C++ loop.
+    PairedRatio bare, native;
     for (auto _ : state)
     {
-        for (int i = 0; i < kRepetitions; ++i)
+        for (int i = 0; i < kRounds; ++i)
         {
-            engine = std::min(engine, scene.TimeLoop("EngineLoop"));
-            bare = std::min(bare, scene.TimeLoop("BareLoop"));
-            native = std::min(native, scene.TimeNative());
+            bare.Add(TimePairOutsideCollections(PairWallSeconds, i, nothing, engineSide, bareSide));
+            native.Add(TimePairOutsideCollections(PairWallSeconds, i, nothing, engineSide, nativeSide));
         }
-        state.SetIterationTime(engine * kPairsPerLoop);
+        state.SetIterationTime(bare.EngineSeconds()); // one pair's batch through the binding
     }
     if (!CheckRan(state, scene.ranEach, "a loop did not write the Transform's position"))
         return;
-    state.counters["engine_pairs_per_s"] = 1.0 / engine;
-    state.counters["bare_call_pairs_per_s"] = 1.0 / bare;
-    state.counters["native_pairs_per_s"] = 1.0 / native;
-    state.counters["ratio_to_bare_call"] = engine / bare;
-    state.counters["ratio_to_native"] = engine / native;
+    state.counters["engine_pairs_per_s"] = kPairsPerBatch / bare.EngineSeconds();
+    state.counters["bare_call_pairs_per_s"] = kPairsPerBatch / bare.BareSeconds();
+    state.counters["native_pairs_per_s"] = kPairsPerBatch / native.BareSeconds();
+    state.counters["ratio_to_bare_call"] = bare.Ratio();
+    state.counters["ratio_to_native"] = native.Ratio();
 }
 BENCHMARK(BM_TransformPositionThroughBinding)->UseManualTime()->Iterations(1);
 } // namespace
