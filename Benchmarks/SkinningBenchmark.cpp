@@ -105,14 +105,12 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
 {
     SkinMesh mesh;
     const Matrix4x4f matrix = mesh.bones[0];
-    // The bare loop writes a buffer of its own, for the one-bone output to be compared with.
-    VertexBytes bareOut(mesh.destination.size());
     const auto bareLoop = [&]
     {
         for (int i = 0; i < kVertexCount; ++i)
         {
             const UInt8* in = mesh.source.data() + i * kStride;
-            UInt8* out = bareOut.data() + i * kStride;
+            UInt8* out = mesh.destination.data() + i * kStride;
             Vector3f p, n, outP, outN;
             std::memcpy(&p, in, 12);
             std::memcpy(&n, in + 12, 12);
@@ -122,8 +120,13 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
             std::memcpy(out + 12, &outN, 12);
             std::memcpy(out + 24, in + 24, 8);
         }
-        benchmark::DoNotOptimize(bareOut.data());
+        benchmark::DoNotOptimize(mesh.destination.data());
     };
+    // Both sides write the mesh's one destination, as before pairs; after a
+    // one-bone pair it holds the output of whichever side went second, so in
+    // turn each is compared with the bare loop's output made here.
+    bareLoop();
+    const VertexBytes bareOut = mesh.destination;
     const int bones[3] = {1, 2, 4};
     SkinningJob jobs[3] = {mesh.Job(bones[0]), mesh.Job(bones[1]), mesh.Job(bones[2])};
     PairedRatio pairs[3];
