@@ -1,14 +1,18 @@
 // Camera::Cull over 1,000 and 10,000 registered renderers, half of them in
 // front of the camera, against the bare operation: IntersectAABBFrustum over
-// the same world boxes with the same planes, in the same loop. The culled
-// renderers keep their slots from frame to frame, as in a steady game frame;
-// "allocs" counts the heap allocations per warm cull.
+// the same world boxes with the same planes. "ratio" is the median over
+// iterations of the cull's time over the bare test's, the two timed next to
+// each other and taking turns going first (PairedRatio.h); with 1,000
+// renderers each side runs ten times a pair, so that the clock's own cost
+// does not count. The culled renderers keep their slots from frame to frame,
+// as in a steady game frame; "allocs" counts the heap allocations per warm
+// cull.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
@@ -119,34 +123,43 @@ void BM_CameraCull(benchmark::State& state)
     Plane planes[6];
     ExtractProjectionPlanes(scene.camera->GetWorldToClipMatrix(), planes);
     scene.camera->Cull(); // warm: slots made, lists grown
-    double engine = 0, raw = 0;
+    const int runs = count < 10000 ? 10 : 1;
+    PairedRatio pairs;
     long allocations = 0;
     size_t visible = 0;
     int passed = 0;
+    const auto cull = [&]
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            const long before = ZorvaCountedHeapAllocations();
+            scene.camera->Cull();
+            allocations += ZorvaCountedHeapAllocations() - before;
+        }
+    };
+    const auto bareTest = [&]
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            passed = 0;
+            for (const AABB& box : scene.boxes)
+                passed += IntersectAABBFrustum(box, planes) ? 1 : 0;
+            benchmark::DoNotOptimize(passed);
+        }
+    };
     for (auto _ : state)
     {
-        const long before = ZorvaCountedHeapAllocations();
-        auto t0 = std::chrono::steady_clock::now();
-        scene.camera->Cull();
-        auto t1 = std::chrono::steady_clock::now();
-        allocations += ZorvaCountedHeapAllocations() - before;
-        passed = 0;
-        for (const AABB& box : scene.boxes)
-            passed += IntersectAABBFrustum(box, planes) ? 1 : 0;
-        benchmark::DoNotOptimize(passed);
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), cull, bareTest));
         visible = scene.camera->GetVisibleList().size();
     }
     // Half the grid lies in front of the camera: both sides must find the same renderers there.
     if (!CheckRan(state, visible > 0 && visible == size_t(passed), "the cull did not find the boxes the frustum test passes",
                   count))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.counters["visible"] = double(visible);
-    state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0;
-    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations() * runs) : 0;
+    state.SetItemsProcessed(state.iterations() * count * runs);
 }
 BENCHMARK(BM_CameraCull)->Arg(1000)->Arg(10000);
 } // namespace

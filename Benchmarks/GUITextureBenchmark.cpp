@@ -2,13 +2,13 @@
 // call, the texture's property applied, the pass set, the chunk drawn) against
 // the same 16-vertex grids copied straight into the dynamic vertex buffer and
 // drawn with the pass set once, in the same run on the headless surface. Both
-// wait for GL at the end of the frame. "ratio" is the best frame through
-// DrawGUITexture over the best bare frame; "submit_ratio" the same up to the
-// wait (the CPU cost of issuing the draws).
+// wait for GL at the end of the frame. "ratio" is the median over iterations
+// of the frame through DrawGUITexture over the bare frame, the two timed next
+// to each other and taking turns going first (PairedRatio.h); "submit_ratio"
+// the same up to the wait (the CPU cost of issuing the draws). Each
+// repetition makes its shader, material and texture and destroys them again.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "Classes/InstallSubsystems.h"
@@ -26,11 +26,11 @@
 #include "Runtime/MathTypes/Matrix4x4.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kDraws = 100;
 
 // The text of Data/Shaders/Internal-GUITexture.shader.
@@ -57,11 +57,6 @@ Shader* gShader = nullptr;
 Shader* BenchShader()
 {
     return gShader;
-}
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 GfxDeviceGLES& Device()
@@ -128,21 +123,22 @@ void BM_GUITextureNineSlice(benchmark::State& state)
     }
     const UInt32 channels = (1u << kGfxChannelVertex) | (1u << kGfxChannelColor) | (1u << kGfxChannelTexCoord0);
 
-    double best = 1e9, bestBare = 1e9, submit = 1e9, bareSubmit = 1e9;
+    PairedRatio frames, submits;
+    double submit = 0, bareSubmit = 0;
     bool drewEach = true;
-    for (auto _ : state)
+    const auto resetStats = [&] { device.ResetFrameStats(); };
+    const auto engineFrame = [&]
     {
-        device.ResetFrameStats();
-        Clock::time_point start = Clock::now();
+        const double start = PairWallSeconds();
         for (int i = 0; i < kDraws; ++i)
             DrawGUITexture(rectOf(i), texture, Rectf(0, 0, 1, 1), 4, 4, 4, 4, color, nullptr);
-        submit = std::min(submit, SecondsSince(start));
+        submit = PairWallSeconds() - start;
         device.Finish();
-        best = std::min(best, SecondsSince(start));
         drewEach = drewEach && device.GetFrameStats().drawCalls == kDraws;
-        device.ResetFrameStats();
-
-        start = Clock::now();
+    };
+    const auto bareFrame = [&]
+    {
+        const double start = PairWallSeconds();
         DynamicVBO& vbo = device.GetDynamicVBO();
         ApplyGUITextureProperty(material->GetProperties(), *texture);
         const VertexChannelAssigns* assigns = material->SetPass(0);
@@ -158,28 +154,36 @@ void BM_GUITextureNineSlice(benchmark::State& state)
             if (assigns != nullptr)
                 vbo.DrawChunk(*assigns, 18);
         }
-        bareSubmit = std::min(bareSubmit, SecondsSince(start));
+        bareSubmit = PairWallSeconds() - start;
         device.Finish();
-        bestBare = std::min(bestBare, SecondsSince(start));
         drewEach = drewEach && device.GetFrameStats().drawCalls == kDraws;
+    };
+    for (auto _ : state)
+    {
+        frames.Add(TimePairAfterSetUp(PairWallSeconds, frames.Pairs(), resetStats, engineFrame, resetStats, bareFrame));
+        submits.Add(submit, bareSubmit);
     }
-    if (!CheckRan(state, drewEach, "a side did not draw its 100 nine-sliced textures"))
+    // The material was made for this repetition's shader, which goes below:
+    // left live, every repetition would add one more.
+    const auto destroyMade = [&]
     {
         SetGUITextureShaderLookup(nullptr);
+        DestroyObject(material);
         DestroyObject(texture);
         DestroyObject(gShader);
         gShader = nullptr;
+    };
+    if (!CheckRan(state, drewEach, "a side did not draw its 100 nine-sliced textures"))
+    {
+        destroyMade();
         return;
     }
-    state.counters["engine_us"] = best * 1e6;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["ratio"] = best / bestBare;
+    state.counters["engine_us"] = frames.EngineSeconds() * 1e6;
+    state.counters["bare_us"] = frames.BareSeconds() * 1e6;
+    state.counters["ratio"] = frames.Ratio();
     // Without the wait: the cost of issuing the draws alone.
-    state.counters["submit_ratio"] = submit / bareSubmit;
-    SetGUITextureShaderLookup(nullptr);
-    DestroyObject(texture);
-    DestroyObject(gShader);
-    gShader = nullptr;
+    state.counters["submit_ratio"] = submits.Ratio();
+    destroyMade();
 }
 BENCHMARK(BM_GUITextureNineSlice)->Iterations(200)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -2,15 +2,17 @@
 // raw GL doing the same work in the same run:
 // - sprite quads through the dynamic vertex buffer (write, release, draw,
 //   finish) against the same quads drawn from a client array with a prebuilt
-//   quad index list; "ratio" is the device's best time over raw GL's best time,
-//   "quads_per_ms" the device's rate;
+//   quad index list; "ratio" is the median over iterations of the device's
+//   time over raw GL's, "quads_per_ms" the device's rate at its median time;
 // - GL calls of one repeated pass (blend, depth, raster, fog, lighting, colour,
 //   two texture stages) through the state cache against the same state sent
-//   without a cache; "ratio" is the device's calls per pass over raw GL's.
+//   without a cache; "ratio" is the device's calls per pass over raw GL's,
+//   "time_ratio" the median over iterations of the device's time over raw
+//   GL's for 1,000 passes.
+// The two sides of an iteration are timed next to each other, taking turns
+// going first (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/GLESCallRecorder.h"
@@ -23,18 +25,13 @@
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kSurfaceSize = 64;
 const int kQuadCount = 2000;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct SpriteVertex
 {
@@ -89,17 +86,19 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
     std::vector<UInt16> quadIndices(kQuadCount * 6);
     for (int q = 0; q < kQuadCount; ++q)
         FillQuadIndices(quadIndices.data() + q * 6, q * 4);
-    double bestDevice = 1e30, bestRaw = 1e30;
+    PairedRatio pairs;
     int frame = 0;
     bool drewEach = true;
-
-    for (auto _ : state)
+    bool gotMemory = true;
+    // Raw GL changes the arrays behind the device's back: each side starts from all arrays off.
+    const auto allArraysOff = [&] { device.DisableAllClientArrays(); };
+    const auto deviceSetUp = [&]
     {
-        ++frame;
-        // Raw GL changes the arrays behind the device's back: start both from all arrays off.
         device.DisableAllClientArrays();
         device.ResetFrameStats();
-        Clock::time_point start = Clock::now();
+    };
+    const auto rawQuads = [&]
+    {
         WriteSprites(raw.data(), frame);
         gGL->glEnableClientState(GL_VERTEX_ARRAY);
         gGL->glEnableClientState(GL_COLOR_ARRAY);
@@ -109,23 +108,34 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
         gGL->glDisableClientState(GL_VERTEX_ARRAY);
         gGL->glDisableClientState(GL_COLOR_ARRAY);
         gGL->glFinish();
-        bestRaw = std::min(bestRaw, SecondsSince(start));
-
-        start = Clock::now();
+    };
+    const auto deviceQuads = [&]
+    {
         DynamicVBO& buffer = device.GetDynamicVBO();
         void* memory = nullptr;
         if (!buffer.GetChunk(channels, kQuadCount * 4, 0, kDrawQuads, &memory, nullptr))
         {
-            CheckRan(state, false, "no dynamic buffer memory");
+            gotMemory = false;
             return;
         }
         WriteSprites(static_cast<SpriteVertex*>(memory), frame);
         buffer.ReleaseChunk(kQuadCount * 4, 0);
         buffer.DrawChunk(assigns, kQuadCount * 2);
         gGL->glFinish();
-        const double elapsed = SecondsSince(start);
-        bestDevice = std::min(bestDevice, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+
+    for (auto _ : state)
+    {
+        ++frame;
+        const auto pair =
+            TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), deviceSetUp, deviceQuads, allArraysOff, rawQuads);
+        if (!gotMemory)
+        {
+            CheckRan(state, false, "no dynamic buffer memory");
+            return;
+        }
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
         // The device drew the chunk's quads in one call.
         drewEach = drewEach && device.GetFrameStats().drawCalls == 1 && device.GetFrameStats().triangles == 2 * kQuadCount;
     }
@@ -133,9 +143,9 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
     if (!CheckRan(state, drewEach, "the dynamic buffer did not draw its quads"))
         return;
     state.SetItemsProcessed(state.iterations() * kQuadCount);
-    state.counters["ratio"] = bestDevice / bestRaw;
-    state.counters["quads_per_ms"] = kQuadCount / (bestDevice * 1000.0);
-    state.counters["raw_quads_per_ms"] = kQuadCount / (bestRaw * 1000.0);
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["quads_per_ms"] = kQuadCount / (pairs.EngineSeconds() * 1000.0);
+    state.counters["raw_quads_per_ms"] = kQuadCount / (pairs.BareSeconds() * 1000.0);
 }
 BENCHMARK(BM_SpriteQuadsDynamicBuffer)->UseManualTime();
 
@@ -251,27 +261,29 @@ void BM_GLCallsPerRepeatedPass(benchmark::State& state)
     const int kPasses = 1000;
     GLESCallRecorder recorder;
     recorder.Begin();
-    double bestDevice = 1e30, bestRaw = 1e30;
+    PairedRatio pairs;
     int deviceCalls = 0, rawCalls = 0;
-    for (auto _ : state)
+    // The raw passes change GL behind the cache: the device's passes start from a cache told so.
+    const auto invalidate = [&] { device.InvalidateState(); };
+    const auto devicePasses = [&]
     {
         recorder.Reset();
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < kPasses; ++i)
-            ApplyRaw(stages);
-        bestRaw = std::min(bestRaw, SecondsSince(start));
-        rawCalls = recorder.GetCallCount();
-
-        recorder.Reset();
-        start = Clock::now();
         for (int i = 0; i < kPasses; ++i)
             ApplyThroughDevice(device, pass);
-        const double elapsed = SecondsSince(start);
-        bestDevice = std::min(bestDevice, elapsed);
         deviceCalls = recorder.GetCallCount();
-        state.SetIterationTime(elapsed);
-        // The raw passes changed GL behind the cache: start the next round from scratch.
-        device.InvalidateState();
+    };
+    const auto rawPasses = [&]
+    {
+        recorder.Reset();
+        for (int i = 0; i < kPasses; ++i)
+            ApplyRaw(stages);
+        rawCalls = recorder.GetCallCount();
+    };
+    for (auto _ : state)
+    {
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), invalidate, devicePasses, NoSetUp, rawPasses);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     recorder.End();
     device.SetTextureCombinerPairCache(false);
@@ -282,7 +294,7 @@ void BM_GLCallsPerRepeatedPass(benchmark::State& state)
     state.counters["device_calls_per_pass"] = static_cast<double>(deviceCalls) / kPasses;
     state.counters["raw_calls_per_pass"] = static_cast<double>(rawCalls) / kPasses;
     state.counters["ratio"] = static_cast<double>(deviceCalls) / rawCalls;
-    state.counters["time_ratio"] = bestDevice / bestRaw;
+    state.counters["time_ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_GLCallsPerRepeatedPass)->UseManualTime();
 } // namespace

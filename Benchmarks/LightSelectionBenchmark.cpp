@@ -1,12 +1,13 @@
 // LightManager::GetLightsForObject for 1,000 objects and 16 point lights (each
 // object reached by a few of them) against the bare operation: the same
 // box-overlap and draw-space sphere-distance tests over the same boxes, lights
-// and matrices, in the same loop. The light-set buffer and the scratch array
-// keep their storage from frame to frame, as in a render pass.
+// and matrices. "ratio" is the median over iterations of the selection's time
+// over the bare tests' time, the two timed next to each other and taking
+// turns going first (PairedRatio.h). The light-set buffer and the scratch
+// array keep their storage from frame to frame, as in a render pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -126,28 +128,28 @@ void BM_GetLightsForObject(benchmark::State& state)
     }
     LightSetBuffer buffer;
     LightImportanceScratch scratch;
-    // Best of the iterations on each side: the machine is shared, and a stretch lost to another
-    // process says nothing about either loop.
-    double engine = 1e9, raw = 1e9;
+    PairedRatio pairs;
     size_t setBytes = 0;
     int reached = 0;
-    for (auto _ : state)
+    const auto select = [&]
     {
         buffer.clear();
-        auto t0 = std::chrono::steady_clock::now();
         for (BenchObject* object = scene.objects.get(); object != scene.objects.get() + kObjects; ++object)
             scene.list->GetLightsForObject(object->GetSceneNode(), false, buffer, scratch);
-        auto t1 = std::chrono::steady_clock::now();
+    };
+    const auto bareTests = [&]
+    {
         int passed = 0;
         for (BenchObject* object = scene.objects.get(); object != scene.objects.get() + kObjects; ++object)
             for (int i = 0; i < kLights; ++i)
                 passed += Reaches(object->GetSceneNode().worldAABB, object->slot, positions[i], ranges[i]) ? 1 : 0;
         benchmark::DoNotOptimize(passed);
-        auto t2 = std::chrono::steady_clock::now();
-        engine = std::min(engine, std::chrono::duration<double>(t1 - t0).count());
-        raw = std::min(raw, std::chrono::duration<double>(t2 - t1).count());
-        setBytes = buffer.size();
         reached = passed;
+    };
+    for (auto _ : state)
+    {
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), select, bareTests));
+        setBytes = buffer.size();
     }
     // Untimed: each object's light set holds the lights the bare tests find
     // reaching it, up to the light limit.
@@ -164,7 +166,7 @@ void BM_GetLightsForObject(benchmark::State& state)
     }
     if (!CheckRan(state, selectedEach, "a light set does not hold the lights that reach its object"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.counters["lightsPerObject"] = double(reached) / kObjects;
     state.counters["setBytes"] = double(setBytes);
     state.SetItemsProcessed(state.iterations() * kObjects);

@@ -1,12 +1,12 @@
 // The mesh's vertex-buffer refill after an edit of a 10,000-vertex mesh
 // (position, normal, UV): Mesh::GetSharedVBO against interleaving the same
 // three arrays by hand plus one glBufferData of the same bytes, in the same
-// run on a headless software-rendered surface. "ratio" is the mesh's best
-// time over the baseline's best time.
+// run on a headless software-rendered surface. "ratio" is the median over
+// iterations of the refill's time over the baseline's, the two timed next to
+// each other and taking turns going first (PairedRatio.h); the edit before
+// each refill is not timed.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -18,17 +18,12 @@
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kGridSide = 100; // 10,000 vertices
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A device of its own on a surface of its own, made current for this benchmark.
 GfxDeviceGLES& UseMeshDevice()
@@ -85,11 +80,10 @@ void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
     GLuint buffer = 0;
     gGL->glGenBuffers(1, &buffer);
 
-    double bestMesh = 1e30, bestBaseline = 1e30;
+    PairedRatio pairs;
     bool refilledEach = true;
-    for (auto _ : state)
+    const auto interleaveAndUpload = [&]
     {
-        Clock::time_point start = Clock::now();
         UInt8* out = interleaved.data();
         for (size_t i = 0; i < vertices.size(); ++i)
         {
@@ -101,17 +95,26 @@ void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
         gGL->glBindBuffer(GL_ARRAY_BUFFER, buffer);
         gGL->glBufferData(GL_ARRAY_BUFFER, interleaved.size(), interleaved.data(), GL_STATIC_DRAW);
         gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        vertices[0].z += 1.0f;
+    };
+    // The edit before each refill: one vertex moved up, and back down the next time.
+    bool raised = false;
+    const auto edit = [&]
+    {
+        raised = !raised;
+        vertices[0].z = raised ? 1.0f : 0.0f;
         mesh->SetVertices(vertices.data(), int(vertices.size()));
-        start = Clock::now();
+    };
+    const auto refill = [&]
+    {
         missing = 0;
         const auto* vbo = mesh->GetSharedVBO(channels, missing);
-        const double elapsed = SecondsSince(start);
         refilledEach = refilledEach && vbo != nullptr && missing == 0;
-        bestMesh = std::min(bestMesh, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+    for (auto _ : state)
+    {
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), edit, refill, NoSetUp, interleaveAndUpload);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     if (!CheckRan(state, refilledEach, "the mesh gave no buffer with its three channels"))
     {
@@ -119,8 +122,8 @@ void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
         DestroyObject(mesh);
         return;
     }
-    state.counters["ratio"] = bestMesh / bestBaseline;
-    state.counters["refill_us"] = bestMesh * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["refill_us"] = pairs.EngineSeconds() * 1e6;
     gGL->glDeleteBuffers(1, &buffer);
     DestroyObject(mesh);
 }

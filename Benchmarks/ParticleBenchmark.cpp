@@ -1,11 +1,11 @@
 // The particle renderer's quads for 16,000 particles already in back-to-front
 // order: the sorted mode (2), whose sort then only checks the order, against
-// plain billboards (mode 0) in the same run. "ratio" is the sorted mode's best
-// time over the billboards' best time.
+// plain billboards (mode 0) in the same run. "ratio" is the median over
+// iterations of the sorted mode's time over the billboards', the two timed
+// next to each other and taking turns going first (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -13,17 +13,11 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
 {
     if (FindClassRecord(ClassID_ParticleRenderer) == nullptr)
@@ -49,26 +43,35 @@ void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
     ParticleDrawContext context;
     context.view.SetScale(Vector3f(1, 1, -1));
     context.sizeLimitSlope = -0.1f;
-    std::vector<ParticleVertex> vertices(particles.size() * 4);
-    double bestSorted = 1e30, bestPlain = 1e30;
+    std::vector<ParticleVertex> vertices(particles.size() * 4), plain(particles.size() * 4);
+    PairedRatio pairs;
     bool sameQuads = true;
-    for (auto _ : state)
+    // Each side builds into a buffer cleared before it: the comparison sees every quad written again.
+    const auto billboardsSetUp = [&]
     {
         renderer->m_StretchParticles = kParticleBillboard;
-        Clock::time_point start = Clock::now();
-        renderer->BuildVertices(particles, true, context, vertices.data());
-        benchmark::DoNotOptimize(vertices.data());
-        bestPlain = std::min(bestPlain, SecondsSince(start));
-        const std::vector<ParticleVertex> plain = vertices;
-        std::fill(vertices.begin(), vertices.end(), ParticleVertex());
-
+        std::fill(plain.begin(), plain.end(), ParticleVertex());
+    };
+    const auto billboards = [&]
+    {
+        renderer->BuildVertices(particles, true, context, plain.data());
+        benchmark::DoNotOptimize(plain.data());
+    };
+    const auto sortedSetUp = [&]
+    {
         renderer->m_StretchParticles = kParticleSortedBillboard;
-        start = Clock::now();
+        std::fill(vertices.begin(), vertices.end(), ParticleVertex());
+    };
+    const auto sorted = [&]
+    {
         renderer->BuildVertices(particles, true, context, vertices.data());
         benchmark::DoNotOptimize(vertices.data());
-        const double elapsed = SecondsSince(start);
-        bestSorted = std::min(bestSorted, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+    for (auto _ : state)
+    {
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), sortedSetUp, sorted, billboardsSetUp, billboards);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
         // Already in order, the sorted quads are the plain ones.
         sameQuads = sameQuads && std::memcmp(vertices.data(), plain.data(), plain.size() * sizeof(ParticleVertex)) == 0;
     }
@@ -77,7 +80,7 @@ void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
         DestroyObject(renderer);
         return;
     }
-    state.counters["ratio"] = bestSorted / bestPlain;
+    state.counters["ratio"] = pairs.Ratio();
     DestroyObject(renderer);
 }
 BENCHMARK(BM_SortedParticleQuadsAgainstBillboards)->UseManualTime()->Iterations(200);

@@ -5,12 +5,12 @@
 //   of the same quad, pre-uploaded, with the pass set once;
 // - TransformVerticesStrided of 300 interleaved vertices (position, normal,
 //   UV) against a plain per-vertex loop over the same data held in separate
-//   arrays.
-// "ratio" is the engine's best time over the baseline's best time.
+//   arrays, 20 times a side so that the clock's own cost does not count.
+// "ratio" is the median over iterations of the engine's time over the
+// baseline's, the two timed next to each other and taking turns going first
+// (PairedRatio.h); "frame_us" and "transform_ns" are the engine side's median.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -35,17 +35,12 @@
 #include "Runtime/Shaders/Pass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kRenderers = 500;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 GfxDeviceGLES& UseRenderDevice()
 {
@@ -147,12 +142,13 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
                            {quad[v].x, quad[v].y, quad[v].z, normals[v].x, normals[v].y, normals[v].z, uv[v].x, uv[v].y});
     gGL->glBufferData(GL_ARRAY_BUFFER, interleaved.size() * 4, interleaved.data(), GL_STATIC_DRAW);
     const UInt16 indices[] = {0, 1, 2, 2, 1, 3};
-    double best = 1e30, bestBaseline = 1e30;
+    PairedRatio pairs;
     bool batchedEach = true;
-    for (auto _ : state)
+    // Each side sets the pass as its frame would; raw GL changes state behind
+    // the device's cache, so the batches start from a cache told so.
+    const auto bareSetUp = [&] { material->SetPassWithShader(0, shader, 0); };
+    const auto bareDraws = [&]
     {
-        material->SetPassWithShader(0, shader, 0);
-        Clock::time_point start = Clock::now();
         gGL->glBindBuffer(GL_ARRAY_BUFFER, buffer);
         gGL->glEnableClientState(GL_VERTEX_ARRAY);
         gGL->glEnableClientState(GL_NORMAL_ARRAY);
@@ -168,26 +164,34 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
         }
         gGL->glBindBuffer(GL_ARRAY_BUFFER, 0);
         gGL->glFinish();
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
+    };
+    const auto batchesSetUp = [&]
+    {
         device.InvalidateState();
         material->SetPassWithShader(0, shader, 0);
         device.ResetFrameStats();
-        start = Clock::now();
+    };
+    const auto batches = [&]
+    {
         for (int i = 0; i < kRenderers; ++i)
             batcher.Add(renderers[i], 0, pass, matrices[i], 0);
         batcher.Flush();
         gGL->glFinish();
-        const double elapsed = SecondsSince(start);
-        best = std::min(best, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+    for (auto _ : state)
+    {
+        const auto pair =
+            TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), batchesSetUp, batches, bareSetUp, bareDraws);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
         // Every renderer's two triangles drawn, in batches.
         batchedEach = batchedEach && device.GetFrameStats().batchedObjects == kRenderers &&
                       device.GetFrameStats().triangles == 2 * kRenderers;
     }
     if (CheckRan(state, batchedEach, "the batches did not draw the 500 renderers' triangles"))
     {
-        state.counters["ratio"] = best / bestBaseline;
-        state.counters["frame_us"] = best * 1e6;
+        state.counters["ratio"] = pairs.Ratio();
+        state.counters["frame_us"] = pairs.EngineSeconds() * 1e6;
     }
     gGL->glDeleteBuffers(1, &buffer);
     for (Zorva::GameObject* gameObject : objects)
@@ -216,38 +220,48 @@ void BM_StridedTransformAgainstPerVertexLoop(benchmark::State& state)
     Matrix4x4f matrix;
     matrix.SetTRS(Vector3f(1, 2, 3), Quaternionf::identity(), Vector3f(2, 2, 2));
     std::vector<UInt8> out(count * stride), outBaseline(count * stride);
-    double best = 1e30, bestBaseline = 1e30;
+    // One transform of 300 vertices is too short for the clock: each side runs this many times a pair.
+    const int kRuns = 20;
+    PairedRatio pairs;
+    const auto strided = [&]
+    {
+        for (int run = 0; run < kRuns; ++run)
+        {
+            TransformVerticesStrided(&stream[0], &stream[12], nullptr, &stream[24], nullptr, nullptr, out.data(),
+                                     matrix, count, stride);
+            benchmark::DoNotOptimize(out.data());
+        }
+    };
+    const auto perVertex = [&]
+    {
+        for (int run = 0; run < kRuns; ++run)
+        {
+            UInt8* o = outBaseline.data();
+            for (int i = 0; i < count; ++i)
+            {
+                Vector3f p, n;
+                matrix.TransformPoint3x4(positions[i], p);
+                matrix.TransformDirection(normals[i], n);
+                std::memcpy(o, &p, 12);
+                std::memcpy(o + 12, &n, 12);
+                std::memcpy(o + 24, &uvs[i], 8);
+                o += stride;
+            }
+            benchmark::DoNotOptimize(outBaseline.data());
+        }
+    };
     bool sameVertices = true;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        UInt8* o = outBaseline.data();
-        for (int i = 0; i < count; ++i)
-        {
-            Vector3f p, n;
-            matrix.TransformPoint3x4(positions[i], p);
-            matrix.TransformDirection(normals[i], n);
-            std::memcpy(o, &p, 12);
-            std::memcpy(o + 12, &n, 12);
-            std::memcpy(o + 24, &uvs[i], 8);
-            o += stride;
-        }
-        benchmark::DoNotOptimize(outBaseline.data());
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        start = Clock::now();
-        TransformVerticesStrided(&stream[0], &stream[12], nullptr, &stream[24], nullptr, nullptr, out.data(), matrix,
-                                 count, stride);
-        benchmark::DoNotOptimize(out.data());
-        const double elapsed = SecondsSince(start);
-        best = std::min(best, elapsed);
-        state.SetIterationTime(elapsed);
+        const auto pair = TimePair(PairWallSeconds, pairs.Pairs(), strided, perVertex);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first / kRuns);
         sameVertices = sameVertices && out == outBaseline;
     }
     if (!CheckRan(state, sameVertices, "the strided transform did not write the loop's vertices"))
         return;
-    state.counters["ratio"] = best / bestBaseline;
-    state.counters["transform_ns"] = best * 1e9;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["transform_ns"] = pairs.EngineSeconds() / kRuns * 1e9;
 }
 BENCHMARK(BM_StridedTransformAgainstPerVertexLoop)->UseManualTime()->Iterations(2000);
 } // namespace

@@ -3,12 +3,12 @@
 // objects, against raw GL sending the same state every pass in the same run.
 // The pass's state objects are compared by pointer and the combiner pair cache
 // skips the stages, so after the first application a pass should cost almost
-// nothing: "calls_per_pass" against "raw_calls_per_pass", "ratio" the best
-// time per pass through the shader runtime over raw GL's.
+// nothing: "calls_per_pass" against "raw_calls_per_pass", "ratio" the median
+// over iterations of the time of 1,000 passes through the shader runtime over
+// raw GL's, the two timed next to each other and taking turns going first
+// (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,11 +25,11 @@
 #include "Runtime/Shaders/TexEnvTexture.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kSurfaceSize = 64;
 const int kPasses = 1000;
 
@@ -51,11 +51,6 @@ SubShader {
 }
 }
 )TL";
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The device of the run; another benchmark may have made it already.
 GfxDeviceGLES& GetDevice()
@@ -172,29 +167,31 @@ void BM_RepeatedShaderPass(benchmark::State& state)
 
     GLESCallRecorder recorder;
     recorder.Begin();
-    double bestShader = 1e30, bestRaw = 1e30;
+    PairedRatio pairs;
     int shaderCalls = 0, rawCalls = 0, firstPassCalls = 0;
-    for (auto _ : state)
+    // Raw GL changes the state behind the cache: the first application sends everything.
+    const auto invalidate = [&] { device.InvalidateState(); };
+    const auto shaderPasses = [&]
     {
         recorder.Reset();
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < kPasses; ++i)
-            ApplyRaw(textures);
-        bestRaw = std::min(bestRaw, SecondsSince(start));
-        rawCalls = recorder.GetCallCount();
-
-        // Raw GL changed the state behind the cache: the first application sends everything.
-        device.InvalidateState();
-        recorder.Reset();
-        start = Clock::now();
         pass.ApplyPass(material.get());
         firstPassCalls = recorder.GetCallCount();
         for (int i = 1; i < kPasses; ++i)
             pass.ApplyPass(material.get());
-        const double elapsed = SecondsSince(start);
-        bestShader = std::min(bestShader, elapsed);
         shaderCalls = recorder.GetCallCount();
-        state.SetIterationTime(elapsed);
+    };
+    const auto rawPasses = [&]
+    {
+        recorder.Reset();
+        for (int i = 0; i < kPasses; ++i)
+            ApplyRaw(textures);
+        rawCalls = recorder.GetCallCount();
+    };
+    for (auto _ : state)
+    {
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), invalidate, shaderPasses, NoSetUp, rawPasses);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     recorder.End();
     device.SetTextureCombinerPairCache(false);
@@ -208,7 +205,7 @@ void BM_RepeatedShaderPass(benchmark::State& state)
     state.counters["calls_per_pass"] = static_cast<double>(shaderCalls) / kPasses;
     state.counters["raw_calls_per_pass"] = static_cast<double>(rawCalls) / kPasses;
     state.counters["calls_ratio"] = static_cast<double>(shaderCalls) / rawCalls;
-    state.counters["ratio"] = bestShader / bestRaw;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_RepeatedShaderPass)->UseManualTime();
 } // namespace

@@ -1,25 +1,32 @@
 // Vertex skinning of a 10,000-vertex mesh (position, normal, UV): a one-bone
 // DeformSkinnedMesh against a bare loop applying one matrix per vertex
 // (TransformPoint3x4, TransformDirection, the UV copied), in the same run;
-// two and four bones are reported beside it. "ratio" is the skinning's best
-// time over the bare loop's best time.
+// two and four bones are reported beside it. "ratio" is the median over
+// iterations of the skinning's time over the bare loop's, each bone count
+// timed next to a bare loop of its own.
 //
 // Eight skinning jobs run as one job group on a scheduler with one worker
 // (two threads: two cores) against the same jobs run inline; "speedup" is
-// the inline best time over the group's best time.
+// the median over iterations of the inline time over the group's.
 //
 // A frame's batch of skinned figures through RunSkinningJobs on a scheduler
 // as the engine makes it (one worker fewer than the processors) against the
 // same jobs run inline: 20 figures of a few hundred vertices (a busy stage),
 // 200 of them, and a batch of one-job-per-figure groups beside it (every
-// figure handed to the scheduler on its own). "ratio" is the batch's best
-// time over the inline best time: at most 1 for the stage's batch, below 1
-// where the workers gain.
+// figure handed to the scheduler on its own). "ratio" is the median over
+// iterations of the batch's time over the inline time: at most 1 for the
+// stage's batch, below 1 where the workers gain; "each_ratio" the same for
+// the one-job groups, timed next to an inline run of their own.
+//
+// The two sides of every pair are timed next to each other, taking turns
+// going first (PairedRatio.h), on the wall clock (the work runs on two
+// threads). Vertex buffers start on a cache line, wherever the heap's history
+// would have put them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Runtime/Filters/Deformation/SkinningJob.h"
@@ -27,23 +34,33 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/DeviceInfo.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kVertexCount = 10000;
 const int kStride = 32;
 
-double SecondsSince(Clock::time_point start)
+// Storage on a 64-byte line. With 32-byte vertices, a buffer that the heap
+// placed 16 bytes into a line splits every other vertex across two lines;
+// where it lands follows what was allocated and freed before, so one
+// repetition (or one benchmark order) would read apart from another.
+template <class T> struct LineAligned
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+    using value_type = T;
+    LineAligned() = default;
+    template <class U> LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* pointer, size_t) { ::operator delete(pointer, std::align_val_t(64)); }
+    bool operator==(const LineAligned&) const { return true; }
+};
+typedef std::vector<UInt8, LineAligned<UInt8>> VertexBytes;
 
 struct SkinMesh
 {
-    std::vector<UInt8> source = std::vector<UInt8>(kVertexCount * kStride);
-    std::vector<UInt8> destination = std::vector<UInt8>(kVertexCount * kStride);
+    VertexBytes source = VertexBytes(kVertexCount * kStride);
+    VertexBytes destination = VertexBytes(kVertexCount * kStride);
     std::vector<Matrix4x4f> bones = std::vector<Matrix4x4f>(4);
     std::vector<Matrix4x4f> bindPoses = std::vector<Matrix4x4f>(4);
     std::vector<SInt32> one = std::vector<SInt32>(kVertexCount, 0);
@@ -88,12 +105,8 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
 {
     SkinMesh mesh;
     const Matrix4x4f matrix = mesh.bones[0];
-    double best[3] = {1e30, 1e30, 1e30};
-    double bestBare = 1e30;
-    bool sameAsBare = true;
-    for (auto _ : state)
+    const auto bareLoop = [&]
     {
-        Clock::time_point start = Clock::now();
         for (int i = 0; i < kVertexCount; ++i)
         {
             const UInt8* in = mesh.source.data() + i * kStride;
@@ -108,21 +121,30 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
             std::memcpy(out + 24, in + 24, 8);
         }
         benchmark::DoNotOptimize(mesh.destination.data());
-        bestBare = std::min(bestBare, SecondsSince(start));
-        const std::vector<UInt8> bareOut = mesh.destination;
-
-        const int bones[3] = {1, 2, 4};
+    };
+    // Both sides write the mesh's one destination, as before pairs; after a
+    // one-bone pair it holds the output of whichever side went second, so in
+    // turn each is compared with the bare loop's output made here.
+    bareLoop();
+    const VertexBytes bareOut = mesh.destination;
+    const int bones[3] = {1, 2, 4};
+    SkinningJob jobs[3] = {mesh.Job(bones[0]), mesh.Job(bones[1]), mesh.Job(bones[2])};
+    PairedRatio pairs[3];
+    bool sameAsBare = true;
+    for (auto _ : state)
+    {
         for (int k = 0; k < 3; ++k)
         {
-            SkinningJob job = mesh.Job(bones[k]);
-            start = Clock::now();
-            DeformSkinnedMesh(job);
-            benchmark::DoNotOptimize(mesh.destination.data());
-            const double elapsed = SecondsSince(start);
-            best[k] = std::min(best[k], elapsed);
+            const auto skin = [&]
+            {
+                DeformSkinnedMesh(jobs[k]);
+                benchmark::DoNotOptimize(mesh.destination.data());
+            };
+            const auto pair = TimePair(PairWallSeconds, pairs[k].Pairs(), skin, bareLoop);
+            pairs[k].Add(pair);
             if (k == 0)
             {
-                state.SetIterationTime(elapsed);
+                state.SetIterationTime(pair.first);
                 // One bone and no bind pose: the same vertices as the bare loop's.
                 sameAsBare = sameAsBare && mesh.destination == bareOut;
             }
@@ -130,10 +152,10 @@ void BM_DeformSkinnedMeshAgainstOneMatrixLoop(benchmark::State& state)
     }
     if (!CheckRan(state, sameAsBare, "the one-bone skinning did not write the bare loop's vertices"))
         return;
-    state.counters["ratio"] = best[0] / bestBare;
-    state.counters["ratio_2_bones"] = best[1] / bestBare;
-    state.counters["ratio_4_bones"] = best[2] / bestBare;
-    state.counters["one_bone_us"] = best[0] * 1e6;
+    state.counters["ratio"] = pairs[0].Ratio();
+    state.counters["ratio_2_bones"] = pairs[1].Ratio();
+    state.counters["ratio_4_bones"] = pairs[2].Ratio();
+    state.counters["one_bone_us"] = pairs[0].EngineSeconds() * 1e6;
 }
 BENCHMARK(BM_DeformSkinnedMeshAgainstOneMatrixLoop)->UseManualTime()->Iterations(300);
 
@@ -147,36 +169,48 @@ void BM_EightSkinningJobsOnTwoCores(benchmark::State& state)
 {
     std::vector<SkinMesh> meshes(8);
     JobScheduler scheduler(1);
-    double bestInline = 1e30, bestGroup = 1e30;
+    // The group's jobs write buffers of their own, cleared before each group
+    // run, so that each run is checked against the inline run's output.
+    std::vector<VertexBytes> groupOut(meshes.size(), VertexBytes(kVertexCount * kStride));
+    std::vector<SkinningJob> inlineJobs, groupJobs;
+    for (size_t m = 0; m < meshes.size(); ++m)
+    {
+        inlineJobs.push_back(meshes[m].Job(2));
+        groupJobs.push_back(meshes[m].Job(2));
+        groupJobs.back().destination = groupOut[m].data();
+    }
+    const auto runInline = [&]
+    {
+        for (SkinningJob& job : inlineJobs)
+            DeformSkinnedMesh(job);
+    };
+    const auto clearGroupOut = [&]
+    {
+        for (VertexBytes& out : groupOut)
+            std::fill(out.begin(), out.end(), UInt8(0));
+    };
+    const auto runGroup = [&]
+    {
+        const JobScheduler::JobGroupID group = scheduler.BeginGroup();
+        for (SkinningJob& job : groupJobs)
+            scheduler.SubmitJob(group, &RunJob, &job, nullptr);
+        scheduler.WaitForGroup(group);
+    };
+    // "speedup" is inline over group: the inline run takes the pair's engine place.
+    PairedRatio pairs;
     bool groupWroteAll = true;
     for (auto _ : state)
     {
-        std::vector<SkinningJob> jobs;
-        for (SkinMesh& mesh : meshes)
-            jobs.push_back(mesh.Job(2));
-        Clock::time_point start = Clock::now();
-        for (SkinningJob& job : jobs)
-            DeformSkinnedMesh(job);
-        bestInline = std::min(bestInline, SecondsSince(start));
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), NoSetUp, runInline, clearGroupOut, runGroup);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.second);
         // Every mesh is alike: the group must write each as the inline run wrote the first.
-        const std::vector<UInt8> inlineOut = meshes[0].destination;
-        for (SkinMesh& mesh : meshes)
-            std::fill(mesh.destination.begin(), mesh.destination.end(), UInt8(0));
-
-        start = Clock::now();
-        const JobScheduler::JobGroupID group = scheduler.BeginGroup();
-        for (SkinningJob& job : jobs)
-            scheduler.SubmitJob(group, &RunJob, &job, nullptr);
-        scheduler.WaitForGroup(group);
-        const double elapsed = SecondsSince(start);
-        bestGroup = std::min(bestGroup, elapsed);
-        state.SetIterationTime(elapsed);
-        for (const SkinMesh& mesh : meshes)
-            groupWroteAll = groupWroteAll && mesh.destination == inlineOut;
+        for (const VertexBytes& out : groupOut)
+            groupWroteAll = groupWroteAll && out == meshes[0].destination;
     }
     if (!CheckRan(state, groupWroteAll, "a job of the group did not skin its mesh"))
         return;
-    state.counters["speedup"] = bestInline / bestGroup;
+    state.counters["speedup"] = pairs.Ratio();
 }
 BENCHMARK(BM_EightSkinningJobsOnTwoCores)->UseManualTime()->Iterations(100);
 
@@ -187,39 +221,39 @@ void BM_FrameSkinningBatch(benchmark::State& state)
     const int vertices = int(state.range(1));
     std::vector<SkinMesh> meshes(figures);
     JobScheduler scheduler(std::max(GetProcessorCount() - 1, 0));
-    double bestInline = 1e30, bestBatch = 1e30, bestEach = 1e30;
     std::vector<SkinningJob> jobs;
     for (SkinMesh& mesh : meshes)
     {
         jobs.push_back(mesh.Job(1));
         jobs.back().vertexCount = vertices;
     }
-    for (auto _ : state)
+    const auto runInline = [&]
     {
-        Clock::time_point start = Clock::now();
         for (SkinningJob& job : jobs)
             DeformSkinnedMesh(job);
-        bestInline = std::min(bestInline, SecondsSince(start));
-
-        start = Clock::now();
-        RunSkinningJobs(jobs.data(), int(jobs.size()), &scheduler);
-        const double elapsed = SecondsSince(start);
-        bestBatch = std::min(bestBatch, elapsed);
-        state.SetIterationTime(elapsed);
-
-        start = Clock::now();
+    };
+    const auto runBatch = [&] { RunSkinningJobs(jobs.data(), int(jobs.size()), &scheduler); };
+    const auto runEach = [&]
+    {
         const JobScheduler::JobGroupID group = scheduler.BeginGroup();
         for (SkinningJob& job : jobs)
             scheduler.SubmitJob(group, &RunJob, &job, nullptr);
         scheduler.WaitForGroup(group);
-        bestEach = std::min(bestEach, SecondsSince(start));
+    };
+    PairedRatio batchPairs, eachPairs;
+    for (auto _ : state)
+    {
+        const auto pair = TimePair(PairWallSeconds, batchPairs.Pairs(), runBatch, runInline);
+        batchPairs.Add(pair);
+        state.SetIterationTime(pair.first);
+        eachPairs.Add(TimePair(PairWallSeconds, eachPairs.Pairs(), runEach, runInline));
     }
     // The last routine picked must be a skinning routine: the jobs ran.
     if (!CheckRan(state, GetLastSkinningRoutine() >= -1, "no skinning routine ran", 10000 * figures + vertices))
         return;
-    state.counters["ratio"] = bestBatch / bestInline;
-    state.counters["each_ratio"] = bestEach / bestInline;
-    state.counters["inline_us"] = bestInline * 1e6;
+    state.counters["ratio"] = batchPairs.Ratio();
+    state.counters["each_ratio"] = eachPairs.Ratio();
+    state.counters["inline_us"] = batchPairs.BareSeconds() * 1e6;
     state.counters["workers"] = scheduler.GetWorkerCount();
 }
 BENCHMARK(BM_FrameSkinningBatch)

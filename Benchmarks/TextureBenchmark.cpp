@@ -5,13 +5,13 @@
 //   decodes while sampling, and has no PVRTC;
 // - PNG: a 256 x 256 RGBA file decoded into a Texture2D (ARGB32, rows
 //   flipped) against libpng alone reading the same file into rows.
-// "ratio" is our best time over the baseline's best time.
+// "ratio" is the median over iterations of our time over the baseline's, the
+// two timed next to each other and taking turns going first (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -25,17 +25,11 @@
 #include "Classes/RegisterAllClasses.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 std::vector<UInt8> RandomBytes(size_t count, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -46,38 +40,43 @@ std::vector<UInt8> RandomBytes(size_t count, unsigned seed)
 }
 
 // The decode of a block-compressed 512 x 512 image against copying the same
-// number of decoded bytes; "MB/s" counts decoded bytes. Every decode must
-// write the image that a first, untimed one wrote (the buffer is cleared
-// before each), and that image must not be blank. `format` tells the check
-// of one format from another's.
+// number of decoded bytes; "MB/s" counts decoded bytes at the decode's
+// median time. Every decode must write the image that a first, untimed one
+// wrote (the buffer is cleared before each, untimed), and that image must not
+// be blank. The copy is bound by memory: an untimed copy before each timed
+// one brings both buffers into the cache, whichever side ran before it.
+// `format` tells the check of one format from another's.
 void DecodeAgainstCopy(benchmark::State& state, const std::vector<UInt8>& data, int format,
                        void (*decode)(const std::vector<UInt8>&, int, UInt8*))
 {
     const int size = 512;
     std::vector<UInt8> decoded(size * size * 4), copy(size * size * 4);
-    double bestDecode = 1e30, bestCopy = 1e30;
+    PairedRatio pairs;
     decode(data, size, decoded.data());
     const std::vector<UInt8> first = decoded;
     bool wroteEach = std::any_of(first.begin(), first.end(), [](UInt8 byte) { return byte != 0; });
-    for (auto _ : state)
+    const auto clear = [&] { std::fill(decoded.begin(), decoded.end(), UInt8(0)); };
+    const auto decodeSide = [&]
     {
-        Clock::time_point start = Clock::now();
-        std::memcpy(copy.data(), decoded.data(), copy.size());
-        benchmark::DoNotOptimize(copy.data());
-        bestCopy = std::min(bestCopy, SecondsSince(start));
-        std::fill(decoded.begin(), decoded.end(), UInt8(0));
-        start = Clock::now();
         decode(data, size, decoded.data());
         benchmark::DoNotOptimize(decoded.data());
-        const double elapsed = SecondsSince(start);
-        bestDecode = std::min(bestDecode, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+    const auto copySide = [&]
+    {
+        std::memcpy(copy.data(), first.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+    };
+    for (auto _ : state)
+    {
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), clear, decodeSide, copySide, copySide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
         wroteEach = wroteEach && decoded == first;
     }
     if (!CheckRan(state, wroteEach, "a decode did not write every pixel", format))
         return;
-    state.counters["ratio"] = bestDecode / bestCopy;
-    state.counters["MB/s"] = decoded.size() / bestDecode / 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["MB/s"] = decoded.size() / pairs.EngineSeconds() / 1e6;
 }
 
 void BM_ETC1DecodeAgainstCopy(benchmark::State& state)
@@ -186,26 +185,24 @@ void BM_PNGDecodeAgainstLibpng(benchmark::State& state)
         static_cast<Texture2D*>(CreateObjectFromClassID(ClassID_Texture2D, 0, nullptr, kCreateObjectDefault));
     std::vector<UInt8> pixels;
     std::vector<png_bytep> rows;
-    double bestOurs = 1e30, bestLibpng = 1e30;
+    PairedRatio pairs;
+    bool decodedEach = true;
+    const auto ours = [&] { decodedEach = DecodePNGIntoTexture(*texture, file.data(), file.size()) && decodedEach; };
+    const auto libpng = [&] { DecodeWithLibpng(file, pixels, rows); };
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        DecodeWithLibpng(file, pixels, rows);
-        bestLibpng = std::min(bestLibpng, SecondsSince(start));
-
-        start = Clock::now();
-        if (!DecodePNGIntoTexture(*texture, file.data(), file.size()))
+        const auto pair = TimePair(PairWallSeconds, pairs.Pairs(), ours, libpng);
+        if (!decodedEach)
         {
             CheckRan(state, false, "the PNG did not decode");
             break;
         }
-        const double elapsed = SecondsSince(start);
-        bestOurs = std::min(bestOurs, elapsed);
-        state.SetIterationTime(elapsed);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     DestroyObject(texture);
-    state.counters["ratio"] = bestOurs / bestLibpng;
-    state.counters["MB/s"] = 256.0 * 256 * 4 / bestOurs / 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["MB/s"] = 256.0 * 256 * 4 / pairs.EngineSeconds() / 1e6;
 }
 BENCHMARK(BM_PNGDecodeAgainstLibpng)->UseManualTime();
 } // namespace
