@@ -93,22 +93,31 @@ void BM_StartupToFirstPresentedFrame(benchmark::State& state)
     bool bareStarted = true, shellStarted = true;
     const auto shell = [&] { shellStarted = ShellStartToFirstFrame(); };
     const auto bare = [&] { bareStarted = BareStartToFirstFrame(); };
+    // Three pairs an iteration: twenty pairs of starts that vary as much as these left a
+    // repetition's median a tenth away from the next one's.
+    constexpr int kPairsPerIteration = 3;
     PairedRatio pairs;
     for (auto _ : state)
     {
-        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), shell, bare);
-        if (!bareStarted)
+        double shellSeconds = 0;
+        for (int i = 0; i < kPairsPerIteration; ++i)
         {
-            CheckRan(state, false, "the bare context could not start");
-            return;
+            const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), shell, bare);
+            if (!bareStarted)
+            {
+                CheckRan(state, false, "the bare context could not start");
+                return;
+            }
+            if (!shellStarted)
+            {
+                CheckRan(state, false, "the shell could not start");
+                return;
+            }
+            pairs.Add(pair);
+            shellSeconds += pair.first;
         }
-        if (!shellStarted)
-        {
-            CheckRan(state, false, "the shell could not start");
-            return;
-        }
-        pairs.Add(pair);
-        state.SetIterationTime(pair.first);
+        // The iteration's time stays that of one shell start.
+        state.SetIterationTime(shellSeconds / kPairsPerIteration);
     }
     state.counters["ratio"] = pairs.Ratio();
     state.counters["shell_ms"] = pairs.EngineSeconds() * 1000.0;
