@@ -1,9 +1,11 @@
 // One score report (the buffer's check, the signature, the URL, the outbox
 // append and the data-store write) against a bare write of the same data
-// store, measured in the same loop on wall time (the write syncs the file).
+// store, on wall time (the write syncs the file). "ratio" is the median over
+// pairs of a batch of reports and a batch of as many bare writes timed next
+// to each other, the two taking turns going first, of the reports' time over
+// the writes' (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,16 +19,12 @@
 #include "AmbrelSDK/ServerData/PostManager.h"
 #include "Platform/DeviceProfile.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
-double WallNow()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_ScoreReport(benchmark::State& state)
 {
     ThrowAwayHome home("zorva-services-bench", false);
@@ -49,29 +47,36 @@ void BM_ScoreReport(benchmark::State& state)
     // The store as a game has it: some entries beside the buffers'.
     for (int i = 0; i < 20; ++i)
         store->Dictionary().Set("entry" + std::to_string(i), "value");
-    constexpr int kRepeats = 200;
+    // Each iteration's 200 reports and 200 writes, in batches of ten of each a pair.
+    constexpr int kBatches = 20;
+    constexpr int kRepeats = 10;
     double score = 0;
-    double sdk = 0, raw = 0;
     bool queuedEach = true;
-    for (auto _ : state)
+    const auto reports = [&]
     {
-        const double t0 = WallNow();
         for (int i = 0; i < kRepeats; ++i)
             QVPostLeaderboardResult(++score, "lb1", false, "", false);
-        const double t1 = WallNow();
-        // Each report replaces the one queued before it for the same board.
-        const std::string last = "&value=" + std::to_string(score);
-        queuedEach = queuedEach && outbox->outbox().size() == 1 &&
-                     outbox->outbox().front()->_url.find(last) != std::string::npos;
+    };
+    const auto writes = [&]
+    {
         for (int i = 0; i < kRepeats; ++i)
             benchmark::DoNotOptimize(store->WriteToFile());
-        const double t2 = WallNow();
-        sdk += t1 - t0;
-        raw += t2 - t1;
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        for (int batch = 0; batch < kBatches; ++batch)
+        {
+            pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), reports, writes));
+            // Each report replaces the one queued before it for the same board.
+            const std::string last = "&value=" + std::to_string(score);
+            queuedEach = queuedEach && outbox->outbox().size() == 1 &&
+                         outbox->outbox().front()->_url.find(last) != std::string::npos;
+        }
     }
     if (CheckRan(state, queuedEach, "a batch of reports did not queue its last score"))
     {
-        state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
+        state.counters["ratio"] = pairs.Ratio();
         state.counters["queued"] = double(outbox->outbox().size());
     }
     GetQVGameServicesHooks() = QVGameServicesHooks();

@@ -2,14 +2,16 @@
 // drawn into its Cairo image, uploaded, blended over the frame with the GL
 // state it needs) against the bare upload and quad of the same size: a
 // glTexSubImage2D of a ready BGRA picture and one blended textured quad, in
-// the same run on the shell's headless surface. Both wait for GL.
-// "ratio" is the best composite over the best bare one.
+// the same run on the shell's headless surface. Both wait for GL (wall time).
+// "ratio" is the median over pairs of one composite and one bare upload timed
+// next to each other, the two taking turns going first, of the composite's
+// time over the bare one's (PairedRatio.h); "composite_us" and "bare_us" are
+// each side's median.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "Classes/OverlayCompositor.h"
@@ -21,11 +23,11 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/GfxDevice/opengles/GLESDispatch.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kWidth = 320, kHeight = 480;
 
 void BareUploadAndQuad(GLuint texture, const std::vector<unsigned char>& pixels)
@@ -74,37 +76,40 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
     gGL->glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, kWidth, kHeight, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                       pixels.data());
 
-    double bestComposite = 1e9, bestBare = 1e9;
+    const auto composite = [&]
+    {
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        CompositeOverlay(framebuffer, kWidth, kHeight, 1);
+        gGL->glFinish();
+    };
+    const auto bareSide = [&]
+    {
+        gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+        BareUploadAndQuad(bare, pixels);
+        gGL->glFinish();
+    };
+    PairedRatio pairs;
     for (auto _ : state)
     {
         for (int round = 0; round < 20; ++round)
         {
-            gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+            // Nothing of the last pair left queued, and the window changed again for the composite.
             gGL->glFinish();
             banner.SetNeedsDisplay();
-            auto start = Clock::now();
-            CompositeOverlay(framebuffer, kWidth, kHeight, 1);
-            gGL->glFinish();
-            bestComposite = std::min(bestComposite, std::chrono::duration<double>(Clock::now() - start).count());
-
-            gGL->glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
-            gGL->glFinish();
-            start = Clock::now();
-            BareUploadAndQuad(bare, pixels);
-            gGL->glFinish();
-            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+            pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), composite, bareSide));
         }
     }
     // The timed composites must have drawn the changed window each time.
     banner.SetNeedsDisplay();
     CompositeOverlay(framebuffer, kWidth, kHeight, 1);
-    if (IsViewDisplayDirty())
-        CheckRan(state, false, "the composite left the window undrawn");
-    if (gGL->glGetError() != GL_NO_ERROR)
-        CheckRan(state, false, "GL error");
-    state.counters["composite_us"] = bestComposite * 1e6;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["ratio"] = bestComposite / bestBare;
+    // Both checked in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    const bool drawn = !IsViewDisplayDirty();
+    const bool clean = gGL->glGetError() == GL_NO_ERROR;
+    CheckRan(state, drawn, "the composite left the window undrawn");
+    CheckRan(state, clean, "GL error");
+    state.counters["composite_us"] = pairs.EngineSeconds() * 1e6;
+    state.counters["bare_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
     banner.RemoveFromSuperview();
     gGL->glDeleteTextures(1, &bare);
     DestroyWindowAndGLView();

@@ -2,12 +2,14 @@
 // table takes back its cells and updates them, the skins come from the theme
 // loader's cache) against drawing the same 50 skinned views, made once,
 // directly. Each row is a background picture and two one-line texts.
-// "ratio" is the best page reload and draw over the best direct draw, in the same run.
+// In the same run, on wall time: "ratio" is the median over pairs of one page
+// reload and draw and one direct draw timed next to each other, the two taking
+// turns going first, of the first's time over the second's (PairedRatio.h);
+// "page_us" and "direct_us" are each side's median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cairo.h>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -17,12 +19,12 @@
 #include "Platform/DeviceProfile.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 constexpr int kRows = 50;
 constexpr int kRowHeight = 50;
 
@@ -95,30 +97,33 @@ void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
         direct.AddSubview(*view);
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, kRows * kRowHeight);
-    double bestPage = 1e9, bestDirect = 1e9;
     const int madeBefore = table.CellsHandedIn();
+    // Each side's drawing context is made before the pair and goes after it, outside the timing.
+    cairo_t* pageContext = nullptr;
+    cairo_t* directContext = nullptr;
+    const auto pageSide = [&]
+    {
+        table.ReloadData();
+        RenderView(pageContext, table);
+    };
+    const auto directSide = [&] { RenderView(directContext, direct); };
+    PairedRatio pairs;
     for (auto _ : state)
     {
         for (int round = 0; round < 5; ++round)
         {
-            cairo_t* context = cairo_create(surface);
-            auto start = Clock::now();
-            table.ReloadData();
-            RenderView(context, table);
-            bestPage = std::min(bestPage, std::chrono::duration<double>(Clock::now() - start).count());
-            cairo_destroy(context);
-            context = cairo_create(surface);
-            start = Clock::now();
-            RenderView(context, direct);
-            bestDirect = std::min(bestDirect, std::chrono::duration<double>(Clock::now() - start).count());
-            cairo_destroy(context);
+            pageContext = cairo_create(surface);
+            directContext = cairo_create(surface);
+            pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), pageSide, directSide));
+            cairo_destroy(pageContext);
+            cairo_destroy(directContext);
         }
     }
     CheckRan(state, table.CellsHandedIn() == madeBefore && int(table.VisibleCells().size()) == kRows,
              "the reloads made new cells or left rows out");
-    state.counters["page_us"] = bestPage * 1e6;
-    state.counters["direct_us"] = bestDirect * 1e6;
-    state.counters["ratio"] = bestPage / bestDirect;
+    state.counters["page_us"] = pairs.EngineSeconds() * 1e6;
+    state.counters["direct_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_PageReloadAgainstDirectSkinnedViews)->Iterations(5);

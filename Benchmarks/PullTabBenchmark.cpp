@@ -1,13 +1,14 @@
 // One animation frame of the pull tab (its panels sliding open over the
 // window, a page of rows shown in the panel) drawn through the view kit, against the bare composite of the same
 // window once the slide has ended (the same views at rest, no animation to
-// sample). Both draw the 320 x 480 window into a Cairo image, in the same run.
-// "ratio" is the best frame over the best bare composite.
+// sample). Both draw the 320 x 480 window into a Cairo image, in the same run,
+// on wall time. "ratio" is the median over pairs of one frame and the bare
+// composite drawn next after it, of the frame's time over the composite's
+// (PairedRatio.h); "frame_us" and "bare_us" are each side's median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cairo.h>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -20,12 +21,12 @@
 #include "Platform/RunLoop.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 
 // The theme in the home's bundle folder.
 bool MakeTheme(const std::string& home)
@@ -131,27 +132,29 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     }
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
-    double bestFrame = 1e9, bestBare = 1e9;
+    PairedRatio pairs;
     for (auto _ : state)
     {
         for (int round = 0; round < 20; ++round)
         {
+            // The frame goes first in every pair: the window at rest is the end of the
+            // slide the frame sampled, so the two cannot trade places.
             // Half-way through the slide: the panels' places are sampled from the animation.
             pullTab.changeState();
             clock.AdvanceSeconds(0.25);
             cairo_t* context = cairo_create(surface);
-            auto start = Clock::now();
+            double start = PairWallSeconds();
             RenderView(context, window);
-            bestFrame = std::min(bestFrame, std::chrono::duration<double>(Clock::now() - start).count());
+            const double frame = PairWallSeconds() - start;
             cairo_destroy(context);
 
             // The slide over: the same window at rest.
             clock.AdvanceSeconds(1);
             RunMainRunLoopOnce();
             context = cairo_create(surface);
-            start = Clock::now();
+            start = PairWallSeconds();
             RenderView(context, window);
-            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+            pairs.Add(frame, PairWallSeconds() - start);
             cairo_destroy(context);
         }
     }
@@ -161,9 +164,9 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     cairo_surface_destroy(surface);
     if (CheckRan(state, drawn != 0, "the window was not drawn"))
     {
-        state.counters["frame_us"] = bestFrame * 1e6;
-        state.counters["bare_us"] = bestBare * 1e6;
-        state.counters["ratio"] = bestFrame / bestBare;
+        state.counters["frame_us"] = pairs.EngineSeconds() * 1e6;
+        state.counters["bare_us"] = pairs.BareSeconds() * 1e6;
+        state.counters["ratio"] = pairs.Ratio();
     }
     pullTab.deactivateWithAnimation(false);
     QVSetPullTabPageFactory(nullptr);

@@ -1,5 +1,8 @@
 // The SDK's server data against the bare dependencies, timed in the same run
-// ("ratio" is the SDK's time over the bare time, best runs):
+// on wall time, in pairs of one SDK run and one bare run next to each other,
+// the two taking turns going first ("ratio" is the median over the pairs of
+// the SDK's time over the bare time, PairedRatio.h; the "sdk" and "bare"
+// counters each side's median):
 //   exchange  a 100 KB page fetched through the exchange (URL connection on the
 //             run loop, which sleeps on the connections' sockets between
 //             passes, status, body) vs a bare libcurl easy GET of the same URL;
@@ -19,8 +22,6 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 
 #include "AmbrelSDK/ServerData/ServerData.h"
 #include "Tools/AmbrelServiceDouble/ServiceDouble.h"
@@ -30,17 +31,11 @@
 #include "Platform/RunLoop.h"
 #include "Platform/URLConnection.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 struct Done : QVServerDataHTTPDelegate
 {
     int status = -1;
@@ -60,22 +55,23 @@ void BM_ServerDataExchange(benchmark::State& state)
     page.body = R"({"meta":{"type":"uidesc"},"data":{"text":")" + std::string(100 * 1024, 'x') + "\"}}";
     service.Script("/page.cuid", page);
     const std::string url = service.Base() + "page.cuid";
-    double bestBare = 1e9, bestSdk = 1e9;
-    for (auto _ : state)
+    size_t received = 0;
+    Done done;
+    std::shared_ptr<QVUIDescription> object;
+    const auto bare = [&]
     {
-        const auto bareStart = Clock::now();
         CURL* easy = curl_easy_init();
-        size_t received = 0;
+        received = 0;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
         curl_easy_perform(easy);
         curl_easy_cleanup(easy);
-        bestBare = std::min(bestBare, SecondsSince(bareStart));
-
-        const auto sdkStart = Clock::now();
-        auto object = std::make_shared<QVUIDescription>(url, 10, 0);
-        Done done;
+    };
+    const auto sdk = [&]
+    {
+        object = std::make_shared<QVUIDescription>(url, 10, 0);
+        done.status = -1;
         object->initiateGetWithDelegate(&done);
         while (done.status < 0)
         {
@@ -83,15 +79,24 @@ void BM_ServerDataExchange(benchmark::State& state)
             if (done.status < 0)
                 WaitForURLConnections(0.01); // as the application's run loop sleeps on its sockets
         }
-        const double seconds = SecondsSince(sdkStart);
-        bestSdk = std::min(bestSdk, seconds);
-        if (done.status != 0 || object->_receivedData.size() != page.body.size() || received != page.body.size())
-            CheckRan(state, false, "the page did not arrive whole");
-        state.SetIterationTime(seconds);
+    };
+    PairedRatio pairs;
+    bool whole = true;
+    for (auto _ : state)
+    {
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), sdk, bare);
+        pairs.Add(pair);
+        whole = whole && done.status == 0 && object->_receivedData.size() == page.body.size() &&
+                received == page.body.size();
+        object.reset();
+        state.SetIterationTime(pair.first);
     }
-    state.counters["bare_ms"] = bestBare * 1e3;
-    state.counters["sdk_ms"] = bestSdk * 1e3;
-    state.counters["ratio"] = bestSdk / bestBare;
+    // Called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    if (!CheckRan(state, whole, "the page did not arrive whole"))
+        return;
+    state.counters["bare_ms"] = pairs.BareSeconds() * 1e3;
+    state.counters["sdk_ms"] = pairs.EngineSeconds() * 1e3;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_ServerDataExchange)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -103,29 +108,27 @@ void BM_ServerDataEnvelope(benchmark::State& state)
                                              {"rank", i}, {"flags", {true, false, nullptr}}};
     const std::string text =
         nlohmann::ordered_json{{"meta", {{"type", "leaderboard"}, {"timestamp", 1234567}}}, {"data", data}}.dump();
-    double bestBare = 1e9, bestSdk = 1e9;
     size_t sink = 0;
     bool sameEach = true;
+    size_t bareSize = 0, sdkSize = 0;
+    const auto bare = [&] { bareSize = nlohmann::ordered_json::parse(text).dump().size(); };
+    const auto sdk = [&] { sdkSize = QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size(); };
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        const auto bareStart = Clock::now();
-        const size_t bareSize = nlohmann::ordered_json::parse(text).dump().size();
-        bestBare = std::min(bestBare, SecondsSince(bareStart));
-        const auto sdkStart = Clock::now();
-        const size_t sdkSize = QVAbstractServerData::serverDataFromJSONData(text)->JSONRepresentation()->size();
-        const double seconds = SecondsSince(sdkStart);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), sdk, bare);
+        pairs.Add(pair);
         // The envelope written again is the text read, as the bare round trip gives it.
         sameEach = sameEach && sdkSize == bareSize && bareSize == text.size();
         sink += bareSize + sdkSize;
-        bestSdk = std::min(bestSdk, seconds);
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(pair.first);
     }
     benchmark::DoNotOptimize(sink);
     if (!CheckRan(state, sameEach, "the envelope did not come back as long as it went in"))
         return;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["sdk_us"] = bestSdk * 1e6;
-    state.counters["ratio"] = bestSdk / bestBare;
+    state.counters["bare_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["sdk_us"] = pairs.EngineSeconds() * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_ServerDataEnvelope)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -178,28 +181,30 @@ void BM_ThemeUnpack(benchmark::State& state)
     }
     zipClose(zip, nullptr);
 
-    double bestBare = 1e9, bestSdk = 1e9;
+    bool unpacked = true;
+    const auto bare = [&] { BareExtract(package, home + "/bare/bench"); };
+    const auto sdk = [&]
+    {
+        QVError error;
+        unpacked = QVTheming::sharedInstance().unzipThemeToLocalStore("bench", error) && unpacked;
+    };
+    PairedRatio pairs;
     for (auto _ : state)
     {
+        // The bare loop writes into a folder of its own that is gone first, outside the timing;
+        // the loader's swap of its earlier folder is its own work.
         std::filesystem::remove_all(home + "/bare");
-        const auto bareStart = Clock::now();
-        BareExtract(package, home + "/bare/bench");
-        bestBare = std::min(bestBare, SecondsSince(bareStart));
-        const auto sdkStart = Clock::now();
-        QVError error;
-        const bool unpacked = QVTheming::sharedInstance().unzipThemeToLocalStore("bench", error);
-        const double seconds = SecondsSince(sdkStart);
-        if (!unpacked)
-            CheckRan(state, false, "the package did not unpack");
-        bestSdk = std::min(bestSdk, seconds);
-        state.SetIterationTime(seconds);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), sdk, bare);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
+    CheckRan(state, unpacked, "the package did not unpack");
     QVTheming::releaseSharedInstance();
     SetDeviceProfile(saved);
     std::filesystem::remove_all(home);
-    state.counters["bare_ms"] = bestBare * 1e3;
-    state.counters["sdk_ms"] = bestSdk * 1e3;
-    state.counters["ratio"] = bestSdk / bestBare;
+    state.counters["bare_ms"] = pairs.BareSeconds() * 1e3;
+    state.counters["sdk_ms"] = pairs.EngineSeconds() * 1e3;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_ThemeUnpack)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

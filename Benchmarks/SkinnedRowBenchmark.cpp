@@ -2,12 +2,15 @@
 // texts) drawn through the interface kit (QVSkinnedView, the theme loader,
 // RenderView) against the bare Cairo and Pango calls drawing the same: the
 // picture read from its PNG file and painted scaled, two Pango layouts shown.
-// "ratio" is the best kit draw over the best bare draw, in the same run.
+// In the same run, on wall time: "ratio" is the median over pairs of one kit
+// draw and one bare draw timed next to each other, the two taking turns going
+// first, of the kit's time over the bare one's (PairedRatio.h); "kit_us" and
+// "bare_us" are each side's median. Each repetition starts after an untimed
+// draw of each side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cairo.h>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <minizip/zip.h>
@@ -18,12 +21,12 @@
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/DeviceProfile.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 
 std::string ThemeFolder()
 {
@@ -105,22 +108,29 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 50);
     PangoFontMap* map = pango_cairo_font_map_new();
     PangoContext* pango = pango_font_map_create_context(map);
-    double bestKit = 1e9, bestBare = 1e9;
+    // Each side's drawing context is made before the pair and goes after it, outside the timing.
+    cairo_t* kitContext = nullptr;
+    cairo_t* bareContext = nullptr;
+    const std::string picturePath = folder + "/images/row.png";
+    const auto kitSide = [&] { RenderView(kitContext, view); };
+    const auto bareSide = [&] { BareRow(bareContext, picturePath, pango); };
+    const auto drawPair = [&](int index)
+    {
+        kitContext = cairo_create(surface);
+        bareContext = cairo_create(surface);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, index, kitSide, bareSide);
+        cairo_destroy(kitContext);
+        cairo_destroy(bareContext);
+        return pair;
+    };
+    // The bare side's font map is new in every repetition while the kit's lives on in the
+    // process: one untimed draw of each first fills both, as they are for every later draw.
+    drawPair(0);
+    PairedRatio pairs;
     for (auto _ : state)
     {
         for (int round = 0; round < 20; ++round)
-        {
-            cairo_t* context = cairo_create(surface);
-            auto start = Clock::now();
-            RenderView(context, view);
-            bestKit = std::min(bestKit, std::chrono::duration<double>(Clock::now() - start).count());
-            cairo_destroy(context);
-            context = cairo_create(surface);
-            start = Clock::now();
-            BareRow(context, folder + "/images/row.png", pango);
-            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
-            cairo_destroy(context);
-        }
+            pairs.Add(drawPair(pairs.Pairs()));
     }
     // Both must have drawn the picture, or the ratio means nothing.
     cairo_t* check = cairo_create(surface);
@@ -133,9 +143,9 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
     cairo_surface_flush(surface);
     const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[48 * 320 + 300];
     CheckRan(state, drawn != 0, "the kit drew no picture");
-    state.counters["kit_us"] = bestKit * 1e6;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["ratio"] = bestKit / bestBare;
+    state.counters["kit_us"] = pairs.EngineSeconds() * 1e6;
+    state.counters["bare_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
     g_object_unref(pango);
     g_object_unref(map);
     cairo_surface_destroy(surface);

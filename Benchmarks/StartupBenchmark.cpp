@@ -2,16 +2,16 @@
 // OpenGL ES context, render surface, graphics device, one cleared frame
 // presented), against the bare start of the same runtime in the same run: an
 // SDL window and context with one framebuffer object, cleared and read back.
-// Both on SDL's offscreen driver. "ratio" is the shell's best time over the
-// bare best time. The script runtime and the data files start once per
-// process and are not part of this measure.
+// Both on SDL's offscreen driver, on wall time, in pairs of one start of each
+// next to each other, the two taking turns going first. "ratio" is the median
+// over the pairs of the shell's time over the bare time (PairedRatio.h);
+// "shell_ms" and "bare_ms" each side's median. The script runtime and the
+// data files start once per process and are not part of this measure.
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "Platform/Application.h"
@@ -20,17 +20,11 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 bool BareStartToFirstFrame()
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -96,30 +90,38 @@ void BM_StartupToFirstPresentedFrame(benchmark::State& state)
         CheckRan(state, false, "no SDL video");
         return;
     }
-    double bestShell = 1e30, bestBare = 1e30;
+    bool bareStarted = true, shellStarted = true;
+    const auto shell = [&] { shellStarted = ShellStartToFirstFrame(); };
+    const auto bare = [&] { bareStarted = BareStartToFirstFrame(); };
+    // Three pairs an iteration: twenty pairs of starts that vary as much as these left a
+    // repetition's median a tenth away from the next one's.
+    constexpr int kPairsPerIteration = 3;
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        if (!BareStartToFirstFrame())
+        double shellSeconds = 0;
+        for (int i = 0; i < kPairsPerIteration; ++i)
         {
-            CheckRan(state, false, "the bare context could not start");
-            return;
+            const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), shell, bare);
+            if (!bareStarted)
+            {
+                CheckRan(state, false, "the bare context could not start");
+                return;
+            }
+            if (!shellStarted)
+            {
+                CheckRan(state, false, "the shell could not start");
+                return;
+            }
+            pairs.Add(pair);
+            shellSeconds += pair.first;
         }
-        bestBare = std::min(bestBare, SecondsSince(start));
-
-        start = Clock::now();
-        if (!ShellStartToFirstFrame())
-        {
-            CheckRan(state, false, "the shell could not start");
-            return;
-        }
-        const double elapsed = SecondsSince(start);
-        bestShell = std::min(bestShell, elapsed);
-        state.SetIterationTime(elapsed);
+        // The iteration's time stays that of one shell start.
+        state.SetIterationTime(shellSeconds / kPairsPerIteration);
     }
-    state.counters["ratio"] = bestShell / bestBare;
-    state.counters["shell_ms"] = bestShell * 1000.0;
-    state.counters["bare_ms"] = bestBare * 1000.0;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["shell_ms"] = pairs.EngineSeconds() * 1000.0;
+    state.counters["bare_ms"] = pairs.BareSeconds() * 1000.0;
 }
 BENCHMARK(BM_StartupToFirstPresentedFrame)->UseManualTime()->Iterations(20);
 } // namespace

@@ -3,13 +3,16 @@
 // thread, the push (a new page renderer sliding in) and the first drawing of
 // the pushed page, against making the same page renderer for the same cached
 // page alone and drawing it. Both draw the 320 x 320 page into a Cairo image
-// in the same run. "ratio" is the best switch over the best bare renderer in
-// the main thread's processor time (the work a switch costs); "wall_ratio"
-// the same in elapsed time, which adds the wait for the worker thread to be
-// scheduled (it varies with the machine's load). "store_us" is the data
-// store's write alone, made at once: every press asks for one on a later turn
-// of the run loop, where the main thread only copies the store for its writer
-// thread.
+// in the same run, in pairs of one switch and one bare renderer timed next to
+// each other, the two taking turns going first. "ratio" is the median over
+// the pairs of the switch's time over the bare renderer's in the main
+// thread's processor time (the work a switch costs; PairedRatio.h);
+// "wall_ratio" the same in elapsed time, which adds the wait for the worker
+// thread to be scheduled (it varies with the machine's load); "switch_us" and
+// "bare_us" each side's median processor time. "store_us" is the data store's
+// write alone (the median of 20), made at once: every press asks for one on a
+// later turn of the run loop, where the main thread only copies the store for
+// its writer thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,18 +38,13 @@
 #include "Platform/RunLoop.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 // Nothing listens there: the controller's own fetches fail at once.
 const char* const kBase = "https://127.0.0.1:9/";
 
@@ -159,81 +157,104 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     }
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 320);
-    double bestSwitch = 1e9, bestBare = 1e9, bestSwitchWall = 1e9, bestBareWall = 1e9;
+    // Each side returns its main-thread processor seconds and its elapsed seconds; what follows the
+    // timing (the slide's end, the renderer's going) is done before the other side starts.
+    bool pushed = true;
+    const auto timeSwitch = [&](int next) -> std::pair<double, double>
+    {
+        const double start = PairWallSeconds();
+        const double cpu = PairThreadSeconds();
+        controller.skinnedViewButtonPressedWithId(*bar, tabs[next], "tab", std::string(hrefs[next]));
+        // The main thread's next turns, until the worker has handed the page over.
+        while (controller._backgroundThreadRunning())
+        {
+            RunMainRunLoopOnce();
+            if (controller._backgroundThreadRunning())
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        QVNavPage* incoming = controller._incomingViewController();
+        if (incoming == nullptr || incoming->currentUIDescription() != pages[next])
+        {
+            pushed = false;
+            return {0, 0};
+        }
+        cairo_t* context = cairo_create(surface);
+        RenderView(context, incoming->viewController()->GetView());
+        cairo_destroy(context);
+        const std::pair<double, double> seconds{PairThreadSeconds() - cpu, PairWallSeconds() - start};
+        // The slide ends and the page left behind goes, outside the timing (as the bare renderer's end).
+        clock.AdvanceSeconds(0.3);
+        for (int turn = 0; turn < 5; ++turn)
+            RunMainRunLoopOnce();
+        // Each press logs the tab's activation and writes the data store on a later turn; the log is
+        // handed on as the session does, so that it does not grow from one switch to the next.
+        if (QVDataStore* store = QVDataStore::SharedInstance())
+            store->MoveUsageDataToReadyToGo();
+        return seconds;
+    };
+    const auto timeBare = [&](int next) -> std::pair<double, double>
+    {
+        // The same page's renderer, made and drawn alone.
+        const double start = PairWallSeconds();
+        const double cpu = PairThreadSeconds();
+        auto renderer = std::make_shared<QVGenericTableViewController>(
+            pages[next], std::make_shared<ServerDataTree>(ServerDataTree::object()), nullptr, std::nullopt,
+            std::nullopt, false);
+        PlatformView& view = renderer->GetView();
+        view.SetBounds({0, 0, 320, 320});
+        view.SetFrame({0, 0, 320, 320});
+        cairo_t* context = cairo_create(surface);
+        RenderView(context, view);
+        cairo_destroy(context);
+        const std::pair<double, double> seconds{PairThreadSeconds() - cpu, PairWallSeconds() - start};
+        renderer->willDealloc();
+        renderer.reset();
+        for (int turn = 0; turn < 5; ++turn)
+            RunMainRunLoopOnce();
+        return seconds;
+    };
+    PairedRatio cpuPairs, wallPairs;
     int switches = 0;
     for (auto _ : state)
     {
-        for (int round = 0; round < 20; ++round)
+        for (int round = 0; round < 20 && pushed; ++round)
         {
             const int next = (round + 1) % 2; // the launch page is on the first tab
-            auto start = Clock::now();
-            double cpu = ThreadSeconds();
-            controller.skinnedViewButtonPressedWithId(*bar, tabs[next], "tab", std::string(hrefs[next]));
-            // The main thread's next turns, until the worker has handed the page over.
-            while (controller._backgroundThreadRunning())
+            std::pair<double, double> switched, bare;
+            // The order turns every two pairs, so that each tab is switched to first as often as second.
+            if (cpuPairs.Pairs() / 2 % 2 == 0)
             {
-                RunMainRunLoopOnce();
-                if (controller._backgroundThreadRunning())
-                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                switched = timeSwitch(next);
+                bare = timeBare(next);
             }
-            QVNavPage* incoming = controller._incomingViewController();
-            if (incoming == nullptr || incoming->currentUIDescription() != pages[next])
+            else
             {
-                CheckRan(state, false, "the tab's cached page was not pushed");
+                bare = timeBare(next);
+                switched = timeSwitch(next);
+            }
+            if (!pushed)
                 break;
-            }
-            cairo_t* context = cairo_create(surface);
-            RenderView(context, incoming->viewController()->GetView());
-            cairo_destroy(context);
-            bestSwitch = std::min(bestSwitch, ThreadSeconds() - cpu);
-            bestSwitchWall =
-                std::min(bestSwitchWall, std::chrono::duration<double>(Clock::now() - start).count());
+            cpuPairs.Add(switched.first, bare.first);
+            wallPairs.Add(switched.second, bare.second);
             ++switches;
-            // The slide ends and the page left behind goes, outside the timing (as the bare renderer's end).
-            clock.AdvanceSeconds(0.3);
-            for (int turn = 0; turn < 5; ++turn)
-                RunMainRunLoopOnce();
-            // Each press logs the tab's activation and writes the data store on a later turn; the log is
-            // handed on as the session does, so that it does not grow from one switch to the next.
-            if (QVDataStore* store = QVDataStore::SharedInstance())
-                store->MoveUsageDataToReadyToGo();
-
-            // The same page's renderer, made and drawn alone.
-            start = Clock::now();
-            cpu = ThreadSeconds();
-            auto renderer = std::make_shared<QVGenericTableViewController>(
-                pages[next], std::make_shared<ServerDataTree>(ServerDataTree::object()), nullptr,
-                std::nullopt, std::nullopt, false);
-            PlatformView& view = renderer->GetView();
-            view.SetBounds({0, 0, 320, 320});
-            view.SetFrame({0, 0, 320, 320});
-            context = cairo_create(surface);
-            RenderView(context, view);
-            cairo_destroy(context);
-            bestBare = std::min(bestBare, ThreadSeconds() - cpu);
-            bestBareWall =
-                std::min(bestBareWall, std::chrono::duration<double>(Clock::now() - start).count());
-            renderer->willDealloc();
-            renderer.reset();
-            for (int turn = 0; turn < 5; ++turn)
-                RunMainRunLoopOnce();
         }
     }
+    CheckRan(state, pushed, "the tab's cached page was not pushed");
     {
         // The data store's write that each press asks for, made on the main thread.
-        double best = 1e9;
+        std::vector<double> writes;
         for (int i = 0; i < 20; ++i)
         {
-            const double cpu = ThreadSeconds();
+            const double cpu = PairThreadSeconds();
             QVDataStore::SharedInstance()->WriteToFile();
-            best = std::min(best, ThreadSeconds() - cpu);
+            writes.push_back(PairThreadSeconds() - cpu);
         }
-        state.counters["store_us"] = best * 1e6;
+        state.counters["store_us"] = PairedRatio::Median(writes) * 1e6;
     }
-    state.counters["switch_us"] = bestSwitch * 1e6;
-    state.counters["bare_us"] = bestBare * 1e6;
-    state.counters["ratio"] = bestSwitch / bestBare;
-    state.counters["wall_ratio"] = bestSwitchWall / bestBareWall;
+    state.counters["switch_us"] = cpuPairs.EngineSeconds() * 1e6;
+    state.counters["bare_us"] = cpuPairs.BareSeconds() * 1e6;
+    state.counters["ratio"] = cpuPairs.Ratio();
+    state.counters["wall_ratio"] = wallPairs.Ratio();
     state.counters["switches"] = switches;
     cairo_surface_destroy(surface);
     RunMainRunLoopOnce();

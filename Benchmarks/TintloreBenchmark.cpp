@@ -1,15 +1,19 @@
 // Shader parsing throughput against the raw operations under it, measured in the
 // same run: the scanner alone (tokenizing only) and a plain pass over the bytes.
+// "parse_vs_tokenize" and "parse_vs_bytes" are medians over pairs of a batch of
+// parse passes and a batch of passes of the other timed next to each other on
+// wall time, the two taking turns going first, of the parse's time per pass
+// over the other's (PairedRatio.h); "shaders_per_s" is from the parse's median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "External/tintlore/Library/ShaderParser.h"
 #include "External/tintlore/Library/Tests/SampleShaders.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -69,21 +73,30 @@ bool CorpusRuns()
     return !Corpus().empty();
 }
 
-// Best of several timed batches, in seconds per pass over the corpus.
-template <class Function> double BestSecondsPerPass(Function function)
+// Pairs of a batch of `enginePasses` passes of `engine` and one of `barePasses`
+// passes of `bare`, each side's seconds per pass. The batches are sized so
+// that each side of a pair takes some 100 us.
+template <class Engine, class Bare>
+PairedRatio PairsPerPass(Engine engine, int enginePasses, Bare bare, int barePasses)
 {
-    const int kBatches = 7;
-    const int kPassesPerBatch = 200;
-    double best = 1e30;
-    for (int batch = 0; batch < kBatches; ++batch)
+    const int kPairs = 101;
+    PairedRatio pairs;
+    const auto engineBatch = [&]
     {
-        const auto start = std::chrono::steady_clock::now();
-        for (int pass = 0; pass < kPassesPerBatch; ++pass)
-            function();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count() / kPassesPerBatch);
+        for (int pass = 0; pass < enginePasses; ++pass)
+            engine();
+    };
+    const auto bareBatch = [&]
+    {
+        for (int pass = 0; pass < barePasses; ++pass)
+            bare();
+    };
+    for (int i = 0; i < kPairs; ++i)
+    {
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, i, engineBatch, bareBatch);
+        pairs.Add(pair.first / enginePasses, pair.second / barePasses);
     }
-    return best;
+    return pairs;
 }
 
 void BM_TintloreParseShaders(benchmark::State& state)
@@ -94,12 +107,11 @@ void BM_TintloreParseShaders(benchmark::State& state)
         return;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Corpus().size()));
 
-    const double parse = BestSecondsPerPass(ParseAll);
-    const double tokenize = BestSecondsPerPass(TokenizeAll);
-    const double bytes = BestSecondsPerPass(ScanBytesAll);
-    state.counters["shaders_per_s"] = static_cast<double>(Corpus().size()) / parse;
-    state.counters["parse_vs_tokenize"] = parse / tokenize;
-    state.counters["parse_vs_bytes"] = parse / bytes;
+    const PairedRatio againstTokenize = PairsPerPass(ParseAll, 2, TokenizeAll, 2);
+    const PairedRatio againstBytes = PairsPerPass(ParseAll, 1, ScanBytesAll, 20);
+    state.counters["shaders_per_s"] = static_cast<double>(Corpus().size()) / againstTokenize.EngineSeconds();
+    state.counters["parse_vs_tokenize"] = againstTokenize.Ratio();
+    state.counters["parse_vs_bytes"] = againstBytes.Ratio();
 }
 BENCHMARK(BM_TintloreParseShaders);
 

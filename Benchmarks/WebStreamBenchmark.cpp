@@ -3,12 +3,13 @@
 // the header, the 0x20000-byte chunks, the decompression thread, 0x40000-byte
 // decode steps and the copy into 102400-byte blocks; the raw path decodes the
 // stream in one call into one buffer, on a thread of its own too, so that both
-// meet the same scheduling. "ratio" is the container's speed over the raw
-// decoder's speed (best runs); 0.9 and above is the target.
+// meet the same scheduling. Both on wall time, in pairs of one decode of each
+// side next to each other, the two taking turns going first. "ratio" is the
+// container's speed over the raw decoder's speed: the median over the pairs of
+// the raw decode's time over the container's (PairedRatio.h); 0.9 and above is
+// the target. "raw_MBps" and "container_MBps" are from each side's median.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "External/lzma/LzmaDecoder.h"
@@ -17,17 +18,11 @@
 #include "Runtime/Misc/WebStream.h"
 #include "Runtime/Threads/Thread.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void PutNumber(std::vector<UInt8>& out, UInt32 value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -141,50 +136,46 @@ void BM_WebStreamDecode(benchmark::State& state)
 {
     static const Container container = MakeContainer();
     std::vector<UInt8> output(container.uncompressedSize);
-    double bestRaw = 1e30;
-    double bestContainer = 1e30;
     bool failed = false;
-    // Each side's decode, timed; a decode that fails marks the run.
+    // Each side's decode; a decode that fails marks the run.
     auto decodeRaw = [&]
     {
-        const Clock::time_point start = Clock::now();
         RawDecode raw{&container, &output};
         Thread thread;
         thread.Run(RawDecode::Run, &raw);
         thread.WaitForExit(false);
         failed |= !raw.ok;
         benchmark::DoNotOptimize(output.data());
-        return SecondsSince(start);
     };
     auto decodeContainer = [&]
     {
-        const Clock::time_point start = Clock::now();
         ZorvaWebStream* stream = new ZorvaWebStream(nullptr, 0);
         stream->Retain();
         stream->FeedData(container.bytes.data(), container.bytes.size(), true);
         stream->WaitAndUpdate();
         failed |= !stream->IsReady() || stream->GetError() != nullptr;
         stream->Release();
-        return SecondsSince(start);
     };
     // One untimed decode of each side first: the heap then holds the buffers
     // they take as it holds them for every later repetition (the first one's
     // buffers would otherwise be fresh pages, faulted in while timed).
     decodeRaw();
     decodeContainer();
+    // The raw decode stands in the pairs' first place, so that the median of
+    // their ratios is the raw time over the container's: the speeds' ratio.
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        bestRaw = std::min(bestRaw, decodeRaw());
-        const double seconds = decodeContainer();
-        bestContainer = std::min(bestContainer, seconds);
-        state.SetIterationTime(seconds);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), decodeRaw, decodeContainer);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.second);
     }
     CheckRan(state, !failed, "a decode failed");
     const double megabytes = container.uncompressedSize / 1048576.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * container.uncompressedSize));
-    state.counters["raw_MBps"] = megabytes / bestRaw;
-    state.counters["container_MBps"] = megabytes / bestContainer;
-    state.counters["ratio"] = bestRaw / bestContainer;
+    state.counters["raw_MBps"] = megabytes / pairs.EngineSeconds();
+    state.counters["container_MBps"] = megabytes / pairs.BareSeconds();
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_WebStreamDecode)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
