@@ -1,10 +1,16 @@
 // Objects per second loading a 20,000-object file through the persistent
 // manager (open, read every object, register and awaken), against two
-// baselines in the same run: reading the same file's bytes raw ("ratio"), and
-// the bare load of BareLoadBaseline.h ("bare_ratio"), in the calling thread's
-// CPU time. The page faults of each load are counted too. The heap's
-// thresholds are fixed as the player fixes them at its start. Both sides must
-// have made the file's 20,000 objects, or the benchmark fails.
+// baselines: reading the same file's bytes raw ("ratio"), and the bare load of
+// BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. Each
+// iteration times one engine load beside one bare load and one raw read, the
+// three taking turns going first; each ratio is the median over iterations of
+// the engine load's time over its neighbour's (PairedRatio.h), and the objects
+// per second follow each side's median time. The page faults of each load are
+// counted too. The heap's thresholds are fixed as the player fixes them at its
+// start, and each repetition starts after an untimed round of the three, so
+// that none times the heap growing to a load's size (which later repetitions
+// would reuse). Both sides must have made the file's 20,000 objects, or the
+// benchmark fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +19,7 @@
 
 #include "Benchmarks/BareLoadBaseline.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -131,25 +138,49 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
 {
     const std::string& path = GetFile().path;
     BareLoadBaseline<BenchmarkAsset> bareLoad(path);
-    double engine = 0, raw = 0, bare = 0;
     long engineFaults = 0, bareFaults = 0, engineLoaded = 0;
+    {
+        long untimedFaults = 0, untimedLoaded = 0;
+        LoadThroughEngine(path, untimedFaults, untimedLoaded);
+        ReadRaw(path);
+        bareLoad.Run();
+    }
+    const auto runBare = [&]
+    {
+        const long faultsBefore = ThreadPageFaults();
+        const double seconds = bareLoad.Run();
+        bareFaults += ThreadPageFaults() - faultsBefore;
+        return seconds;
+    };
+    // Each side times itself (what a load leaves is destroyed untimed), so the
+    // turns are taken here rather than by TimePair: the engine load goes
+    // first, second and last in turn.
+    PairedRatio bareRatio, rawRatio;
     for (auto _ : state)
     {
-        engine += LoadThroughEngine(path, engineFaults, engineLoaded);
-        raw += ReadRaw(path);
-        const long faultsBefore = ThreadPageFaults();
-        bare += bareLoad.Run();
-        bareFaults += ThreadPageFaults() - faultsBefore;
+        const int turn = bareRatio.Pairs() % 3;
+        double engine = 0, raw = 0, bare = 0;
+        if (turn == 0)
+            engine = LoadThroughEngine(path, engineFaults, engineLoaded);
+        bare = runBare();
+        if (turn == 1)
+            engine = LoadThroughEngine(path, engineFaults, engineLoaded);
+        raw = ReadRaw(path);
+        if (turn == 2)
+            engine = LoadThroughEngine(path, engineFaults, engineLoaded);
+        bareRatio.Add(engine, bare);
+        rawRatio.Add(engine, raw);
     }
     if (!CheckRan(state, bareLoad.GetObjectCount() == size_t(kObjects),
                   ("the bare load did not make the file's objects: " + bareLoad.GetProblem()).c_str()) ||
         !CheckRan(state, engineLoaded == long(kObjects) * state.iterations(),
                   "a load through the engine did not leave the file's 20,000 assets live"))
         return;
-    state.counters["objects_per_second"] = engine > 0 ? kObjects * state.iterations() / engine : 0;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    state.counters["bare_objects_per_second"] = bare > 0 ? kObjects * state.iterations() / bare : 0;
-    state.counters["bare_ratio"] = bare > 0 ? engine / bare : 0;
+    const double engineSeconds = bareRatio.EngineSeconds(), bareSeconds = bareRatio.BareSeconds();
+    state.counters["objects_per_second"] = engineSeconds > 0 ? kObjects / engineSeconds : 0;
+    state.counters["ratio"] = rawRatio.Ratio();
+    state.counters["bare_objects_per_second"] = bareSeconds > 0 ? kObjects / bareSeconds : 0;
+    state.counters["bare_ratio"] = bareRatio.Ratio();
     state.counters["page_faults"] = double(engineFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
 }
