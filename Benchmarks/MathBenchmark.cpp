@@ -3,7 +3,8 @@
 // inverse), over the same matrices, the two timed next to each other in each
 // iteration (wall time), taking turns going first. "ratio" is the median over
 // iterations of the engine's time over the baseline's (PairedRatio.h);
-// "baseline_us" the baseline's median time.
+// "baseline_us" the baseline's median time of one pass over the matrices; the
+// manual time of an iteration is the engine's passes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,13 @@
 namespace
 {
 const int kMatrixCount = 1024;
+// Passes over the matrices a side makes in one pair. One pass of the product
+// takes about 10 us, too short for a pair of its own; and the textbook loops
+// ran at two speeds by what ran just before them (about 70 us a product pass
+// after two engine passes, 105 us after one of their own), so that with one
+// pass a side the pairs fell into two groups by which side went first and
+// the median sat between them. After its first pass a side runs after itself.
+const int kPasses = 4;
 
 std::vector<Matrix4x4f> MakeMatrices(unsigned seed)
 {
@@ -103,15 +111,17 @@ void BM_Multiply4x4(benchmark::State& state)
     std::vector<Matrix4x4f> out(kMatrixCount), baseline(kMatrixCount);
     const auto engineSide = [&]
     {
-        for (int i = 0; i < kMatrixCount; ++i)
-            MultiplyMatrices4x4_VFP(a[i], b[i], out[i]);
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                MultiplyMatrices4x4_VFP(a[i], b[i], out[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     };
     const auto baselineSide = [&]
     {
-        for (int i = 0; i < kMatrixCount; ++i)
-            NaiveMultiply(a[i].GetPtr(), b[i].GetPtr(), baseline[i].GetPtr());
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                NaiveMultiply(a[i].GetPtr(), b[i].GetPtr(), baseline[i].GetPtr());
         benchmark::DoNotOptimize(baseline.data());
         benchmark::ClobberMemory();
     };
@@ -126,9 +136,9 @@ void BM_Multiply4x4(benchmark::State& state)
     }
     if (!CheckRan(state, agree, "the engine's products are not the textbook loop's"))
         return;
-    state.SetItemsProcessed(state.iterations() * kMatrixCount);
+    state.SetItemsProcessed(state.iterations() * kPasses * kMatrixCount);
     state.counters["ratio"] = pairs.Ratio();
-    state.counters["baseline_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["baseline_us"] = pairs.BareSeconds() / kPasses * 1e6;
 }
 BENCHMARK(BM_Multiply4x4)->UseManualTime();
 
@@ -140,8 +150,9 @@ void BM_Invert4x4(benchmark::State& state)
     const auto engineSide = [&]
     {
         inverted = 0;
-        for (int i = 0; i < kMatrixCount; ++i)
-            inverted += InvertMatrix4x4(source[i], out[i]);
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                inverted += InvertMatrix4x4(source[i], out[i]);
         benchmark::DoNotOptimize(inverted);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -149,8 +160,9 @@ void BM_Invert4x4(benchmark::State& state)
     const auto baselineSide = [&]
     {
         baselineInverted = 0;
-        for (int i = 0; i < kMatrixCount; ++i)
-            baselineInverted += NaiveInvert(source[i].GetPtr(), baseline[i].GetPtr());
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                baselineInverted += NaiveInvert(source[i].GetPtr(), baseline[i].GetPtr());
         benchmark::DoNotOptimize(baselineInverted);
         benchmark::DoNotOptimize(baseline.data());
         benchmark::ClobberMemory();
@@ -162,13 +174,13 @@ void BM_Invert4x4(benchmark::State& state)
         const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, baselineSide);
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
-        agree = agree && inverted == kMatrixCount && baselineInverted == kMatrixCount && Agree(out, baseline);
+        agree = agree && inverted == kPasses * kMatrixCount && baselineInverted == kPasses * kMatrixCount && Agree(out, baseline);
     }
     if (!CheckRan(state, agree, "the engine's inverses are not the textbook loop's"))
         return;
-    state.SetItemsProcessed(state.iterations() * kMatrixCount);
+    state.SetItemsProcessed(state.iterations() * kPasses * kMatrixCount);
     state.counters["ratio"] = pairs.Ratio();
-    state.counters["baseline_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["baseline_us"] = pairs.BareSeconds() / kPasses * 1e6;
 }
 BENCHMARK(BM_Invert4x4)->UseManualTime();
 } // namespace
