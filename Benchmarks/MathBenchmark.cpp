@@ -21,12 +21,13 @@ namespace
 {
 const int kMatrixCount = 1024;
 // Passes over the matrices a side makes in one pair. One pass of the product
-// takes about 10 us, too short for a pair of its own; and the textbook loops
-// ran at two speeds by what ran just before them (about 70 us a product pass
-// after two engine passes, 105 us after one of their own), so that with one
-// pass a side the pairs fell into two groups by which side went first and
-// the median sat between them. After its first pass a side runs after itself.
-const int kPasses = 4;
+// takes about 10 us, too short for a pair of its own; and the textbook product
+// (as the compiler vectorises it) runs at two speeds by what ran just before
+// it (about 70 us a pass after two engine passes, 105 us after one of its
+// own), so that with one pass a side the pairs fell into two groups by which
+// side went first and the median sat between them. With many passes a side
+// runs after itself nearly always.
+const int kPasses = 16;
 
 std::vector<Matrix4x4f> MakeMatrices(unsigned seed)
 {
