@@ -2,15 +2,15 @@
 // manager (open, read every object, register and awaken), against two
 // baselines: reading the same file's bytes raw ("ratio"), and the bare load of
 // BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. Each
-// iteration times one engine load beside one bare load and one raw read, the
-// three taking turns going first; each ratio is the median over iterations of
-// the engine load's time over its neighbour's (PairedRatio.h), and the objects
-// per second follow each side's median time. The page faults of each load are
-// counted too. The heap's thresholds are fixed as the player fixes them at its
-// start, and each repetition starts after an untimed round of the three, so
-// that none times the heap growing to a load's size (which later repetitions
-// would reuse). Both sides must have made the file's 20,000 objects, or the
-// benchmark fails.
+// iteration times three rounds of one engine load beside one bare load and one
+// raw read, the three taking turns going first; each ratio is the median over
+// the rounds of the engine load's time over its neighbour's (PairedRatio.h),
+// and the objects per second follow each side's median time. The page faults
+// of each load are counted too (per load). The heap's thresholds are fixed as
+// the player fixes them at its start, and each repetition starts after an
+// untimed round of the three, so that none times the heap growing to a load's
+// size (the first repetition did, and the later ones reused what it grew).
+// Both sides must have made the file's 20,000 objects, or the benchmark fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -154,26 +154,30 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
     };
     // Each side times itself (what a load leaves is destroyed untimed), so the
     // turns are taken here rather than by TimePair: the engine load goes
-    // first, second and last in turn.
+    // first, second and last in turn. A repetition has five iterations; three
+    // rounds in each give the medians fifteen rounds to go by.
+    constexpr int kRoundsPerIteration = 3;
     PairedRatio bareRatio, rawRatio;
     for (auto _ : state)
-    {
-        const int turn = bareRatio.Pairs() % 3;
-        double engine = 0, raw = 0, bare = 0;
-        if (turn == 0)
-            engine = LoadThroughEngine(path, engineFaults, engineLoaded);
-        bare = runBare();
-        if (turn == 1)
-            engine = LoadThroughEngine(path, engineFaults, engineLoaded);
-        raw = ReadRaw(path);
-        if (turn == 2)
-            engine = LoadThroughEngine(path, engineFaults, engineLoaded);
-        bareRatio.Add(engine, bare);
-        rawRatio.Add(engine, raw);
-    }
+        for (int round = 0; round < kRoundsPerIteration; ++round)
+        {
+            const int turn = bareRatio.Pairs() % 3;
+            double engine = 0, raw = 0, bare = 0;
+            if (turn == 0)
+                engine = LoadThroughEngine(path, engineFaults, engineLoaded);
+            bare = runBare();
+            if (turn == 1)
+                engine = LoadThroughEngine(path, engineFaults, engineLoaded);
+            raw = ReadRaw(path);
+            if (turn == 2)
+                engine = LoadThroughEngine(path, engineFaults, engineLoaded);
+            bareRatio.Add(engine, bare);
+            rawRatio.Add(engine, raw);
+        }
+    const double loads = double(bareRatio.Pairs());
     if (!CheckRan(state, bareLoad.GetObjectCount() == size_t(kObjects),
                   ("the bare load did not make the file's objects: " + bareLoad.GetProblem()).c_str()) ||
-        !CheckRan(state, engineLoaded == long(kObjects) * state.iterations(),
+        !CheckRan(state, engineLoaded == long(kObjects) * kRoundsPerIteration * state.iterations(),
                   "a load through the engine did not leave the file's 20,000 assets live"))
         return;
     const double engineSeconds = bareRatio.EngineSeconds(), bareSeconds = bareRatio.BareSeconds();
@@ -181,8 +185,8 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
     state.counters["ratio"] = rawRatio.Ratio();
     state.counters["bare_objects_per_second"] = bareSeconds > 0 ? kObjects / bareSeconds : 0;
     state.counters["bare_ratio"] = bareRatio.Ratio();
-    state.counters["page_faults"] = double(engineFaults) / double(state.iterations());
-    state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
+    state.counters["page_faults"] = loads > 0 ? double(engineFaults) / loads : 0;
+    state.counters["bare_page_faults"] = loads > 0 ? double(bareFaults) / loads : 0;
 }
 BENCHMARK(BM_LoadTwentyThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
