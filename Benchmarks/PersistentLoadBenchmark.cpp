@@ -2,15 +2,16 @@
 // manager (open, read every object, register and awaken), against two
 // baselines: reading the same file's bytes raw ("ratio"), and the bare load of
 // BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. Each
-// iteration times three rounds of one engine load beside one bare load and one
-// raw read, the three taking turns going first; each ratio is the median over
-// the rounds of the engine load's time over its neighbour's (PairedRatio.h),
-// and the objects per second follow each side's median time. The page faults
-// of each load are counted too (per load). The heap's thresholds are fixed as
-// the player fixes them at its start, and each repetition starts after an
-// untimed round of the three, so that none times the heap growing to a load's
-// size (the first repetition did, and the later ones reused what it grew).
-// Both sides must have made the file's 20,000 objects, or the benchmark fails.
+// iteration times three rounds of an engine load, a bare load and raw reads
+// next to each other (the round below says in which order); each ratio is the
+// median over the rounds of the engine load's time over its neighbour's
+// (PairedRatio.h), and the objects per second follow each side's median time.
+// The page faults of each load are counted too (per load). The heap's
+// thresholds are fixed as the player fixes them at its start, and each
+// repetition starts after an untimed round, so that none times the heap
+// growing to a load's size (the first repetition did, and the later ones
+// reused what it grew). Both sides must have made the file's 20,000 objects,
+// or the benchmark fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -139,12 +140,6 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
     const std::string& path = GetFile().path;
     BareLoadBaseline<BenchmarkAsset> bareLoad(path);
     long engineFaults = 0, bareFaults = 0, engineLoaded = 0;
-    {
-        long untimedFaults = 0, untimedLoaded = 0;
-        LoadThroughEngine(path, untimedFaults, untimedLoaded);
-        ReadRaw(path);
-        bareLoad.Run();
-    }
     const auto runBare = [&]
     {
         const long faultsBefore = ThreadPageFaults();
@@ -152,28 +147,38 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
         bareFaults += ThreadPageFaults() - faultsBefore;
         return seconds;
     };
-    // Each side times itself (what a load leaves is destroyed untimed), so the
-    // turns are taken here rather than by TimePair: the engine load goes
-    // first, second and last in turn. A repetition has five iterations; three
-    // rounds in each give the medians fifteen rounds to go by.
+    // A round is a raw read, an engine load, a raw read and a bare load, always
+    // in that order: the two loads come one after the other in a stream, so
+    // that each follows a load of the other kind. A load that follows one of
+    // its own kind finds its memory warm (the bare load took 2.3-3.3 ms after
+    // its own and 3.5-4.3 ms after an engine load); with the sides taking
+    // turns going first in each pair, a third or a half of the pairs had that
+    // and the median fell between two groups. The raw reads stand before each
+    // load, so that each starts after the same file read. Each side times
+    // itself (what a load leaves is destroyed untimed).
+    const auto round = [&](PairedRatio* bareRatio, PairedRatio* rawRatio)
+    {
+        long untimedFaults = 0, untimedLoaded = 0;
+        const double rawBeforeEngine = ReadRaw(path);
+        const double engine = bareRatio ? LoadThroughEngine(path, engineFaults, engineLoaded)
+                                        : LoadThroughEngine(path, untimedFaults, untimedLoaded);
+        const double rawBeforeBare = ReadRaw(path);
+        const double bare = bareRatio ? runBare() : bareLoad.Run();
+        if (bareRatio)
+        {
+            bareRatio->Add(engine, bare);
+            rawRatio->Add(engine, (rawBeforeEngine + rawBeforeBare) / 2);
+        }
+    };
+    // An untimed round first: the heap grows to a load's size in it.
+    round(nullptr, nullptr);
+    // A repetition has five iterations; three rounds in each give the medians
+    // fifteen rounds to go by.
     constexpr int kRoundsPerIteration = 3;
     PairedRatio bareRatio, rawRatio;
     for (auto _ : state)
-        for (int round = 0; round < kRoundsPerIteration; ++round)
-        {
-            const int turn = bareRatio.Pairs() % 3;
-            double engine = 0, raw = 0, bare = 0;
-            if (turn == 0)
-                engine = LoadThroughEngine(path, engineFaults, engineLoaded);
-            bare = runBare();
-            if (turn == 1)
-                engine = LoadThroughEngine(path, engineFaults, engineLoaded);
-            raw = ReadRaw(path);
-            if (turn == 2)
-                engine = LoadThroughEngine(path, engineFaults, engineLoaded);
-            bareRatio.Add(engine, bare);
-            rawRatio.Add(engine, raw);
-        }
+        for (int i = 0; i < kRoundsPerIteration; ++i)
+            round(&bareRatio, &rawRatio);
     const double loads = double(bareRatio.Pairs());
     if (!CheckRan(state, bareLoad.GetObjectCount() == size_t(kObjects),
                   ("the bare load did not make the file's objects: " + bareLoad.GetProblem()).c_str()) ||
