@@ -1,12 +1,12 @@
 // The cached reader reading a mix of small fields (ints, floats, bytes, aligns, as
 // an object's transfer reads them) against a bare memcpy loop doing the same reads
-// over the same bytes, timed in the same run. "ratio" is the reader's best time
-// over the baseline's best time. Arg 0: 256-byte blocks (memory streams, a block
+// over the same bytes, the two timed next to each other in each iteration (wall
+// time), taking turns going first. "ratio" is the median over iterations of the
+// reader's time over the baseline's (PairedRatio.h); "baseline_us" the
+// baseline's median time. Arg 0: 256-byte blocks (memory streams, a block
 // change every few records); arg 1: 102400-byte blocks (decompressed web streams).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,17 +14,11 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 const size_t kRecordBytes = 28;
 const size_t kRecords = 8192;
 
@@ -98,33 +92,35 @@ void BM_CachedReaderSmallFields(benchmark::State& state)
     else
         cache = std::make_unique<MemoryCacherReadBlocks>(blocks.data(), bytes.size());
 
-    double bestEngine = 1e30;
-    double bestBaseline = 1e30;
+    UInt32 baselineSum = 0, engineSum = 0;
+    const auto baselineSide = [&]
+    {
+        RawReader raw{bytes.data(), bytes.data()};
+        baselineSum = ReadRecords(raw);
+        benchmark::DoNotOptimize(baselineSum);
+    };
+    const auto engineSide = [&]
+    {
+        EngineReader engine;
+        engine.reader.Init(*cache, 0, bytes.size());
+        engineSum = ReadRecords(engine);
+        engine.reader.End();
+        benchmark::DoNotOptimize(engineSum);
+    };
+    PairedRatio pairs;
     UInt32 check = 0;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        RawReader raw{bytes.data(), bytes.data()};
-        UInt32 baselineSum = ReadRecords(raw);
-        benchmark::DoNotOptimize(baselineSum);
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        start = Clock::now();
-        EngineReader engine;
-        engine.reader.Init(*cache, 0, bytes.size());
-        UInt32 engineSum = ReadRecords(engine);
-        engine.reader.End();
-        benchmark::DoNotOptimize(engineSum);
-        const double seconds = SecondsSince(start);
-        bestEngine = std::min(bestEngine, seconds);
-        state.SetIterationTime(seconds);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, baselineSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
         // The records are not all zero: a sum of 0 means nothing was read.
         check |= (baselineSum ^ engineSum) | (baselineSum == 0 ? 1u : 0u);
     }
     CheckRan(state, check == 0, "the cached reader read other values than the baseline", state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-    state.counters["ratio"] = bestEngine / bestBaseline;
-    state.counters["baseline_us"] = bestBaseline * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_us"] = pairs.BareSeconds() * 1e6;
 }
 BENCHMARK(BM_CachedReaderSmallFields)->Arg(0)->Arg(1)->ArgNames({"bigBlocks"})->UseManualTime();
 } // namespace

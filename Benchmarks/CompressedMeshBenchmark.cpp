@@ -1,10 +1,11 @@
 // Expanding a compressed 10,000-vertex mesh (positions, normals, UV and its
 // 58,806 indices) as a read does, against a memcpy of the same uncompressed
-// arrays, in the same run. "ratio" is the expansion's best time over the copy's best time.
+// arrays, the two timed next to each other in each iteration (wall time),
+// taking turns going first. "ratio" is the median over iterations of the
+// expansion's time over the copy's (PairedRatio.h); "expand_us" and
+// "memcpy_us" are each side's median time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,17 +16,12 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kGridSide = 100; // 10,000 vertices
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
 {
@@ -65,24 +61,22 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
     const std::vector<UInt8> indexBuffer = mesh->GetIndexBuffer();
     std::vector<UInt8> copiedIndices(indexBuffer.size());
     std::string reason;
-    double bestExpand = 1e30, bestCopy = 1e30;
     bool expandedEach = true;
-    for (auto _ : state)
+    const auto copySide = [&]
     {
-        Clock::time_point start = Clock::now();
         std::memcpy(copiedVertices.data(), vertices.data(), vertices.size() * sizeof(Vector3f));
         std::memcpy(copiedNormals.data(), normals.data(), normals.size() * sizeof(Vector3f));
         std::memcpy(copiedUV.data(), uv.data(), uv.size() * sizeof(Vector2f));
         std::memcpy(copiedIndices.data(), indexBuffer.data(), indexBuffer.size());
         benchmark::ClobberMemory();
-        bestCopy = std::min(bestCopy, SecondsSince(start));
-
-        start = Clock::now();
-        const bool expanded = compressed.Decompress(*mesh, reason);
-        const double elapsed = SecondsSince(start);
-        expandedEach = expandedEach && expanded;
-        bestExpand = std::min(bestExpand, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+    const auto expandSide = [&] { expandedEach = compressed.Decompress(*mesh, reason) && expandedEach; };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), expandSide, copySide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     if (!CheckRan(state, expandedEach && mesh->GetVertexCount() == kGridSide * kGridSide,
                   ("the mesh did not expand to its 10,000 vertices: " + reason).c_str()))
@@ -90,9 +84,9 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
         DestroyObject(mesh);
         return;
     }
-    state.counters["ratio"] = bestExpand / bestCopy;
-    state.counters["expand_us"] = bestExpand * 1e6;
-    state.counters["memcpy_us"] = bestCopy * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["expand_us"] = pairs.EngineSeconds() * 1e6;
+    state.counters["memcpy_us"] = pairs.BareSeconds() * 1e6;
     DestroyObject(mesh);
 }
 BENCHMARK(BM_CompressedMeshExpandAgainstMemcpy)->UseManualTime()->Iterations(1000);

@@ -1,28 +1,33 @@
 // The 4x4 product and inverse against textbook loops doing the same arithmetic
 // (a triple loop for the product, Gauss-Jordan with physical row swaps for the
-// inverse), each pair timed over the same matrices in the same run. "ratio" is
-// the engine's best time over the baseline's best time.
+// inverse), over the same matrices, the two timed next to each other in each
+// iteration (wall time), taking turns going first. "ratio" is the median over
+// iterations of the engine's time over the baseline's (PairedRatio.h);
+// "baseline_us" the baseline's median time of one pass over the matrices; the
+// manual time of an iteration is the engine's passes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "Runtime/MathTypes/Matrix4x4.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kMatrixCount = 1024;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// Passes over the matrices a side makes in one pair. One pass of the product
+// takes about 10 us, too short for a pair of its own; and the textbook product
+// (as the compiler vectorises it) runs at two speeds by what ran just before
+// it (about 70 us a pass after two engine passes, 105 us after one of its
+// own), so that with one pass a side the pairs fell into two groups by which
+// side went first and the median sat between them. With many passes a side
+// runs after itself nearly always.
+const int kPasses = 16;
 
 std::vector<Matrix4x4f> MakeMatrices(unsigned seed)
 {
@@ -103,74 +108,80 @@ bool NaiveInvert(const float* source, float* destination)
 void BM_Multiply4x4(benchmark::State& state)
 {
     const std::vector<Matrix4x4f> a = MakeMatrices(1), b = MakeMatrices(2);
-    std::vector<Matrix4x4f> out(kMatrixCount);
-    double bestEngine = 1e30, bestBaseline = 1e30;
+    // Each side writes its own products, so that neither reads the other's output.
+    std::vector<Matrix4x4f> out(kMatrixCount), baseline(kMatrixCount);
+    const auto engineSide = [&]
+    {
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                MultiplyMatrices4x4_VFP(a[i], b[i], out[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    };
+    const auto baselineSide = [&]
+    {
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                NaiveMultiply(a[i].GetPtr(), b[i].GetPtr(), baseline[i].GetPtr());
+        benchmark::DoNotOptimize(baseline.data());
+        benchmark::ClobberMemory();
+    };
+    PairedRatio pairs;
     bool agree = true;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < kMatrixCount; ++i)
-            NaiveMultiply(a[i].GetPtr(), b[i].GetPtr(), out[i].GetPtr());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-        const std::vector<Matrix4x4f> baseline = out;
-
-
-        start = Clock::now();
-        for (int i = 0; i < kMatrixCount; ++i)
-            MultiplyMatrices4x4_VFP(a[i], b[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-        const double engine = SecondsSince(start);
-        bestEngine = std::min(bestEngine, engine);
-        state.SetIterationTime(engine);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, baselineSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
         agree = agree && Agree(out, baseline);
     }
     if (!CheckRan(state, agree, "the engine's products are not the textbook loop's"))
         return;
-    state.SetItemsProcessed(state.iterations() * kMatrixCount);
-    state.counters["ratio"] = bestEngine / bestBaseline;
-    state.counters["baseline_us"] = bestBaseline * 1e6;
+    state.SetItemsProcessed(state.iterations() * kPasses * kMatrixCount);
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_us"] = pairs.BareSeconds() / kPasses * 1e6;
 }
 BENCHMARK(BM_Multiply4x4)->UseManualTime();
 
 void BM_Invert4x4(benchmark::State& state)
 {
     const std::vector<Matrix4x4f> source = MakeMatrices(3);
-    std::vector<Matrix4x4f> out(kMatrixCount);
-    double bestEngine = 1e30, bestBaseline = 1e30;
+    std::vector<Matrix4x4f> out(kMatrixCount), baseline(kMatrixCount);
+    int inverted = 0, baselineInverted = 0;
+    const auto engineSide = [&]
+    {
+        inverted = 0;
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                inverted += InvertMatrix4x4(source[i], out[i]);
+        benchmark::DoNotOptimize(inverted);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    };
+    const auto baselineSide = [&]
+    {
+        baselineInverted = 0;
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int i = 0; i < kMatrixCount; ++i)
+                baselineInverted += NaiveInvert(source[i].GetPtr(), baseline[i].GetPtr());
+        benchmark::DoNotOptimize(baselineInverted);
+        benchmark::DoNotOptimize(baseline.data());
+        benchmark::ClobberMemory();
+    };
+    PairedRatio pairs;
     bool agree = true;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        int inverted = 0;
-        for (int i = 0; i < kMatrixCount; ++i)
-            inverted += NaiveInvert(source[i].GetPtr(), out[i].GetPtr());
-        benchmark::DoNotOptimize(inverted);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-        const std::vector<Matrix4x4f> baseline = out;
-        const int baselineInverted = inverted;
-
-        start = Clock::now();
-        inverted = 0;
-        for (int i = 0; i < kMatrixCount; ++i)
-            inverted += InvertMatrix4x4(source[i], out[i]);
-        benchmark::DoNotOptimize(inverted);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-        const double engine = SecondsSince(start);
-        bestEngine = std::min(bestEngine, engine);
-        state.SetIterationTime(engine);
-        agree = agree && inverted == kMatrixCount && baselineInverted == kMatrixCount && Agree(out, baseline);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, baselineSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
+        agree = agree && inverted == kPasses * kMatrixCount && baselineInverted == kPasses * kMatrixCount && Agree(out, baseline);
     }
     if (!CheckRan(state, agree, "the engine's inverses are not the textbook loop's"))
         return;
-    state.SetItemsProcessed(state.iterations() * kMatrixCount);
-    state.counters["ratio"] = bestEngine / bestBaseline;
-    state.counters["baseline_us"] = bestBaseline * 1e6;
+    state.SetItemsProcessed(state.iterations() * kPasses * kMatrixCount);
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_us"] = pairs.BareSeconds() / kPasses * 1e6;
 }
 BENCHMARK(BM_Invert4x4)->UseManualTime();
 } // namespace

@@ -1,11 +1,12 @@
 // Cooking and creating the kit triangle mesh of a 10,000-triangle grid
 // (Mesh::CreateNxMesh: cook into a stream, read it back, build the tree)
-// against building a btBvhTriangleMeshShape straight from the same arrays, in
-// the same run. "ratio" is the mesh's best time over the baseline's best time.
+// against building a btBvhTriangleMeshShape straight from the same arrays, the
+// two timed next to each other in each iteration (wall time), taking turns
+// going first. "ratio" is the median over iterations of the mesh's time over
+// the baseline's (PairedRatio.h); "cook_create_us" and "bare_bvh_us" are each
+// side's median time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -16,17 +17,11 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 struct QuietOutput : PhysicsKit::OutputStream
 {
     void reportError(int, const char*, const char*, int) override {}
@@ -71,33 +66,33 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
         return;
     }
 
-    double bestMesh = 1e30, bestBaseline = 1e30;
     bool cookedEach = true;
-    for (auto _ : state)
+    const auto bareSide = [&]
     {
-        Clock::time_point start = Clock::now();
-        {
-            btIndexedMesh part;
-            part.m_numTriangles = int(triangles.size() / 3);
-            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(triangles.data());
-            part.m_triangleIndexStride = 12;
-            part.m_numVertices = int(vertices.size());
-            part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
-            part.m_vertexStride = 12;
-            btTriangleIndexVertexArray array;
-            array.addIndexedMesh(part, PHY_INTEGER);
-            btBvhTriangleMeshShape shape(&array, true, true);
-            benchmark::DoNotOptimize(&shape);
-        }
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        start = Clock::now();
+        btIndexedMesh part;
+        part.m_numTriangles = int(triangles.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(triangles.data());
+        part.m_triangleIndexStride = 12;
+        part.m_numVertices = int(vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        part.m_vertexStride = 12;
+        btTriangleIndexVertexArray array;
+        array.addIndexedMesh(part, PHY_INTEGER);
+        btBvhTriangleMeshShape shape(&array, true, true);
+        benchmark::DoNotOptimize(&shape);
+    };
+    const auto meshSide = [&]
+    {
         CookedKitMesh kit = mesh->CreateNxMesh(false, Matrix4x4f(), Transform::kNoScaleTransform);
         cookedEach = cookedEach && kit.triangles != nullptr;
         Mesh::ReleaseNxMesh(kit);
-        const double elapsed = SecondsSince(start);
-        bestMesh = std::min(bestMesh, elapsed);
-        state.SetIterationTime(elapsed);
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), meshSide, bareSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     if (!CheckRan(state, cookedEach, "a cook made no triangle mesh"))
     {
@@ -105,9 +100,9 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
         Mesh::SetPhysicsSDKProvider(nullptr);
         return;
     }
-    state.counters["ratio"] = bestMesh / bestBaseline;
-    state.counters["cook_create_us"] = bestMesh * 1e6;
-    state.counters["bare_bvh_us"] = bestBaseline * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["cook_create_us"] = pairs.EngineSeconds() * 1e6;
+    state.counters["bare_bvh_us"] = pairs.BareSeconds() * 1e6;
     DestroyObject(mesh);
     Mesh::SetPhysicsSDKProvider(nullptr);
 }

@@ -1,24 +1,29 @@
 // The visibility data's object queries (CountVisible, then GetVisibleObjects)
 // for each of 64 cells over 256 objects, against a bare loop doing the same
 // over the same matrix unpacked to one byte per bit (count, then gather the
-// object-table entries), in the same run. "ratio" is engine time over bare time.
+// object-table entries). Each iteration times a few passes over the cells of
+// each side next to each other (wall time), taking turns going first; "ratio"
+// is the median over iterations of the engine's time over the bare time
+// (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
-#include <chrono>
 #include <random>
 #include <vector>
 
 #include "Runtime/Camera/PVSData.h"
 #include "Runtime/Camera/Tests/PVSTestEncoder.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
 const int kObjects = 256;
 const int kCells = 64;
+// Passes over the cells a side makes in one pair: one engine pass takes a few
+// microseconds, too short for a pair of its own.
+const int kPasses = 4;
 
 void BM_PVSVisibleObjects(benchmark::State& state)
 {
@@ -48,44 +53,50 @@ void BM_PVSVisibleObjects(benchmark::State& state)
             unpacked.push_back(UInt8(bit));
     std::vector<int> out(kObjects), bareOut(kObjects);
 
-    double engine = 0, raw = 0;
     long found = 0;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int cell = 0; cell < kCells; ++cell)
+        for (int pass = 0; pass < kPasses; ++pass)
         {
-            const int count = data->CountVisible(cell);
-            data->GetVisibleObjects(cell, out.data());
-            found += count;
+            for (int cell = 0; cell < kCells; ++cell)
+            {
+                const int count = data->CountVisible(cell);
+                data->GetVisibleObjects(cell, out.data());
+                found += count;
+            }
+            benchmark::DoNotOptimize(out.data());
         }
-        benchmark::DoNotOptimize(out.data());
-        auto t1 = std::chrono::steady_clock::now();
-        for (int cell = 0; cell < kCells; ++cell)
+    };
+    const auto bareSide = [&]
+    {
+        for (int pass = 0; pass < kPasses; ++pass)
         {
-            const UInt8* row = &unpacked[size_t(cell) * kObjects];
-            int count = 0;
-            for (int i = 0; i < kObjects; ++i)
-                count += row[i];
-            int* o = bareOut.data();
-            for (int i = 0; i < kObjects; ++i)
-                if (row[i])
-                    *o++ = int(stream.objectTable[size_t(i)]);
-            found -= count;
+            for (int cell = 0; cell < kCells; ++cell)
+            {
+                const UInt8* row = &unpacked[size_t(cell) * kObjects];
+                int count = 0;
+                for (int i = 0; i < kObjects; ++i)
+                    count += row[i];
+                int* o = bareOut.data();
+                for (int i = 0; i < kObjects; ++i)
+                    if (row[i])
+                        *o++ = int(stream.objectTable[size_t(i)]);
+                found -= count;
+            }
+            benchmark::DoNotOptimize(bareOut.data());
         }
-        benchmark::DoNotOptimize(bareOut.data());
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, bareSide));
     // Both sides counted the same objects, and the last cell's lists agree.
     const int lastCount = data->CountVisible(kCells - 1);
     if (!CheckRan(state, found == 0 && lastCount > 0 &&
                              std::equal(out.begin(), out.begin() + lastCount, bareOut.begin()),
                   "the set's visible objects are not the matrix's"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    state.SetItemsProcessed(state.iterations() * kCells * kObjects);
+    state.counters["ratio"] = pairs.Ratio();
+    state.SetItemsProcessed(state.iterations() * kPasses * kCells * kObjects);
 }
 BENCHMARK(BM_PVSVisibleObjects);
 } // namespace

@@ -1,10 +1,17 @@
 // Objects per second loading a 20,000-object file through the persistent
 // manager (open, read every object, register and awaken), against two
-// baselines in the same run: reading the same file's bytes raw ("ratio"), and
-// the bare load of BareLoadBaseline.h ("bare_ratio"), in the calling thread's
-// CPU time. The page faults of each load are counted too. The heap's
-// thresholds are fixed as the player fixes them at its start. Both sides must
-// have made the file's 20,000 objects, or the benchmark fails.
+// baselines: reading the same file's bytes raw ("ratio"), and the bare load of
+// BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time. Each
+// iteration times three rounds of an engine load, a bare load and raw reads
+// next to each other (the round below says in which order); each ratio is the
+// median over the rounds of the engine load's time over its neighbour's
+// (PairedRatio.h), and the objects per second follow each side's median time.
+// The page faults of each load are counted too (per load). The heap's
+// thresholds are fixed as the player fixes them at its start, and each
+// repetition starts after an untimed round, so that none times the heap
+// growing to a load's size (the first repetition did, and the later ones
+// reused what it grew). Both sides must have made the file's 20,000 objects,
+// or the benchmark fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +20,7 @@
 
 #include "Benchmarks/BareLoadBaseline.h"
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -131,27 +139,59 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
 {
     const std::string& path = GetFile().path;
     BareLoadBaseline<BenchmarkAsset> bareLoad(path);
-    double engine = 0, raw = 0, bare = 0;
     long engineFaults = 0, bareFaults = 0, engineLoaded = 0;
-    for (auto _ : state)
+    const auto runBare = [&]
     {
-        engine += LoadThroughEngine(path, engineFaults, engineLoaded);
-        raw += ReadRaw(path);
         const long faultsBefore = ThreadPageFaults();
-        bare += bareLoad.Run();
+        const double seconds = bareLoad.Run();
         bareFaults += ThreadPageFaults() - faultsBefore;
-    }
+        return seconds;
+    };
+    // A round is a raw read, an engine load, a raw read and a bare load, always
+    // in that order: the two loads come one after the other in a stream, so
+    // that each follows a load of the other kind. A load that follows one of
+    // its own kind finds its memory warm (the bare load took 2.3-3.3 ms after
+    // its own and 3.5-4.3 ms after an engine load); with the sides taking
+    // turns going first in each pair, a third or a half of the pairs had that
+    // and the median fell between two groups. The raw reads stand before each
+    // load, so that each starts after the same file read. Each side times
+    // itself (what a load leaves is destroyed untimed).
+    const auto round = [&](PairedRatio* bareRatio, PairedRatio* rawRatio)
+    {
+        long untimedFaults = 0, untimedLoaded = 0;
+        const double rawBeforeEngine = ReadRaw(path);
+        const double engine = bareRatio ? LoadThroughEngine(path, engineFaults, engineLoaded)
+                                        : LoadThroughEngine(path, untimedFaults, untimedLoaded);
+        const double rawBeforeBare = ReadRaw(path);
+        const double bare = bareRatio ? runBare() : bareLoad.Run();
+        if (bareRatio)
+        {
+            bareRatio->Add(engine, bare);
+            rawRatio->Add(engine, (rawBeforeEngine + rawBeforeBare) / 2);
+        }
+    };
+    // An untimed round first: the heap grows to a load's size in it.
+    round(nullptr, nullptr);
+    // A repetition has five iterations; three rounds in each give the medians
+    // fifteen rounds to go by.
+    constexpr int kRoundsPerIteration = 3;
+    PairedRatio bareRatio, rawRatio;
+    for (auto _ : state)
+        for (int i = 0; i < kRoundsPerIteration; ++i)
+            round(&bareRatio, &rawRatio);
+    const double loads = double(bareRatio.Pairs());
     if (!CheckRan(state, bareLoad.GetObjectCount() == size_t(kObjects),
                   ("the bare load did not make the file's objects: " + bareLoad.GetProblem()).c_str()) ||
-        !CheckRan(state, engineLoaded == long(kObjects) * state.iterations(),
+        !CheckRan(state, engineLoaded == long(kObjects) * kRoundsPerIteration * state.iterations(),
                   "a load through the engine did not leave the file's 20,000 assets live"))
         return;
-    state.counters["objects_per_second"] = engine > 0 ? kObjects * state.iterations() / engine : 0;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    state.counters["bare_objects_per_second"] = bare > 0 ? kObjects * state.iterations() / bare : 0;
-    state.counters["bare_ratio"] = bare > 0 ? engine / bare : 0;
-    state.counters["page_faults"] = double(engineFaults) / double(state.iterations());
-    state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());
+    const double engineSeconds = bareRatio.EngineSeconds(), bareSeconds = bareRatio.BareSeconds();
+    state.counters["objects_per_second"] = engineSeconds > 0 ? kObjects / engineSeconds : 0;
+    state.counters["ratio"] = rawRatio.Ratio();
+    state.counters["bare_objects_per_second"] = bareSeconds > 0 ? kObjects / bareSeconds : 0;
+    state.counters["bare_ratio"] = bareRatio.Ratio();
+    state.counters["page_faults"] = loads > 0 ? double(engineFaults) / loads : 0;
+    state.counters["bare_page_faults"] = loads > 0 ? double(bareFaults) / loads : 0;
 }
 BENCHMARK(BM_LoadTwentyThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -3,9 +3,11 @@
 // closest-hit rayTest along the same rays, and PhysicsManager::FixedStep with
 // 100 bodies resting on a ground box against a bare stepSimulation of the same
 // step (the two alternate, so both see the same resting pile; sleeping is off).
+// Each iteration times one engine run and one bare run next to each other
+// (wall time), taking turns going first; "ratio" is the median over
+// iterations of the engine's time over the bare time (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -24,6 +26,7 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Scripting/ScriptingValueTypes.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -98,17 +101,17 @@ void BM_Raycast(benchmark::State& state)
         }
     }
     btDiscreteDynamicsWorld& world = PhysicsKit::BulletWorldOf(*GetPhysicsScene());
-    double engine = 0, raw = 0;
     int engineHits = 0, rawHits = 0;
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
-        auto t0 = std::chrono::steady_clock::now();
         for (const Ray& ray : rays)
         {
             RaycastHit hit;
             engineHits += manager.Raycast(ray, 1000.0f, hit, -1) ? 1 : 0;
         }
-        auto t1 = std::chrono::steady_clock::now();
+    };
+    const auto rawSide = [&]
+    {
         for (const Ray& ray : rays)
         {
             const btVector3 from(ray.m_Origin.x, ray.m_Origin.y, ray.m_Origin.z);
@@ -117,13 +120,13 @@ void BM_Raycast(benchmark::State& state)
             world.rayTest(from, to, callback);
             rawHits += callback.hasHit() ? 1 : 0;
         }
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, rawSide));
     if (!CheckRan(state, engineHits > 0 && engineHits == rawHits, "the bridge's ray casts did not hit what Bullet's hit"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.counters["hits"] = state.iterations() > 0 ? double(engineHits) / double(state.iterations()) : 0;
     state.counters["rawHits"] = state.iterations() > 0 ? double(rawHits) / double(state.iterations()) : 0;
     state.SetItemsProcessed(state.iterations() * int64_t(rays.size()));
@@ -153,25 +156,26 @@ void BM_FixedStep(benchmark::State& state)
             manager.FixedStep();
     }
     btDiscreteDynamicsWorld& world = PhysicsKit::BulletWorldOf(*GetPhysicsScene());
-    double engine = 0, raw = 0;
     bool steppedEach = true;
     TickCounter counter(world);
-    for (auto _ : state)
+    const auto engineSide = [&]
     {
         const long before = counter.ticks;
-        auto t0 = std::chrono::steady_clock::now();
         manager.FixedStep();
-        auto t1 = std::chrono::steady_clock::now();
-        const long byEngine = counter.ticks - before;
+        steppedEach = steppedEach && counter.ticks - before == 1;
+    };
+    const auto rawSide = [&]
+    {
+        const long before = counter.ticks;
         world.stepSimulation(0.02f, 0, 0.02f);
-        auto t2 = std::chrono::steady_clock::now();
-        steppedEach = steppedEach && byEngine == 1 && counter.ticks - before == 2;
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
-    }
+        steppedEach = steppedEach && counter.ticks - before == 1;
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, rawSide));
     if (!CheckRan(state, steppedEach, "a step did not advance the world by one tick"))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_FixedStep);
@@ -179,7 +183,9 @@ BENCHMARK(BM_FixedStep);
 // FixedStep over 50 bodies resting on 50 static boxes whose actors ask for
 // every contact report (group 2: start, stay and end, queued and delivered
 // as "OnCollisionStay" each step) against the same scene asking for none
-// (group 0), alternating in the same run.
+// (group 0), one step of each timed next to each other in each iteration,
+// taking turns going first; "ratio" is the median of the reporting step's
+// time over the quiet one's.
 void BM_FixedStepContactReports(benchmark::State& state)
 {
     PhysicsManager& manager = Manager();
@@ -209,24 +215,26 @@ void BM_FixedStepContactReports(benchmark::State& state)
         for (PhysicsKit::Actor* actor : actors)
             actor->setGroup(group);
     };
-    double reported = 0, quiet = 0;
     TickCounter counter(PhysicsKit::BulletWorldOf(*GetPhysicsScene()));
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        setGroups(2);
-        auto t0 = std::chrono::steady_clock::now();
-        manager.FixedStep();
-        auto t1 = std::chrono::steady_clock::now();
-        setGroups(0);
-        auto t2 = std::chrono::steady_clock::now();
-        manager.FixedStep();
-        auto t3 = std::chrono::steady_clock::now();
-        reported += std::chrono::duration<double>(t1 - t0).count();
-        quiet += std::chrono::duration<double>(t3 - t2).count();
+        // The groups change outside the timed steps; a pair is one step of each.
+        const bool reportingFirst = pairs.Pairs() % 2 == 0;
+        double reported = 0, quiet = 0;
+        for (int side = 0; side < 2; ++side)
+        {
+            const bool reporting = (side == 0) == reportingFirst;
+            setGroups(reporting ? 2 : 0);
+            const double start = PairWallSeconds();
+            manager.FixedStep();
+            (reporting ? reported : quiet) = PairWallSeconds() - start;
+        }
+        pairs.Add(reported, quiet);
     }
     if (!CheckRan(state, counter.ticks == 2 * state.iterations(), "a step did not advance the world by one tick"))
         return;
-    state.counters["ratio"] = quiet > 0 ? reported / quiet : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * 50);
 }
 BENCHMARK(BM_FixedStepContactReports);

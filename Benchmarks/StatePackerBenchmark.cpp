@@ -1,27 +1,22 @@
 // A transform's state (position, rotation, scale) written by the state packer
 // in comparing mode against the same ten floats written plainly on the bit
-// stream, over the same moving transforms in the same run. "ratio" is the
-// packer's best time over the plain writes' best time.
+// stream, over the same moving transforms, the two timed next to each other in
+// each iteration (wall time), taking turns going first. "ratio" is the median
+// over iterations of the packer's time over the plain writes' (PairedRatio.h);
+// "baseline_us" the plain writes' median time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/Network/StatePacker.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 const int kMessageCount = 1024;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct TransformState
 {
@@ -39,12 +34,9 @@ void BM_TransformStateComparing(benchmark::State& state)
         transforms[i] = {Vector3f(float(i / 2), 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
     RakNet::BitStream stream;
     std::vector<UInt8> previous, next;
-    double bestPacker = 1e30, bestBaseline = 1e30;
     bool comparedEach = true;
-
-    for (auto _ : state)
+    const auto baselineSide = [&]
     {
-        Clock::time_point start = Clock::now();
         for (TransformState& t : transforms)
         {
             stream.Reset();
@@ -55,9 +47,9 @@ void BM_TransformStateComparing(benchmark::State& state)
             benchmark::DoNotOptimize(stream.GetData());
         }
         benchmark::ClobberMemory();
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        start = Clock::now();
+    };
+    const auto packerSide = [&]
+    {
         previous.clear();
         int changed = 0;
         for (TransformState& t : transforms)
@@ -72,17 +64,21 @@ void BM_TransformStateComparing(benchmark::State& state)
             previous.swap(next);
         }
         benchmark::ClobberMemory();
-        const double packer = SecondsSince(start);
-        bestPacker = std::min(bestPacker, packer);
-        state.SetIterationTime(packer);
         // Each message with a new position, and only those, wrote a change.
         comparedEach = comparedEach && changed == kMessageCount / 2;
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), packerSide, baselineSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     if (!CheckRan(state, comparedEach, "the packer did not find the 512 changed messages"))
         return;
     state.SetItemsProcessed(state.iterations() * kMessageCount);
-    state.counters["ratio"] = bestPacker / bestBaseline;
-    state.counters["baseline_us"] = bestBaseline * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_us"] = pairs.BareSeconds() * 1e6;
 }
 BENCHMARK(BM_TransformStateComparing)->UseManualTime();
 } // namespace

@@ -1,12 +1,14 @@
 // World-position queries on 5- and 40-deep Transform chains, against the raw
 // operation: the same arithmetic over a plain array of the chain's local
-// values, measured in the same loop. Three queries:
+// values. Each iteration times a batch of engine queries and a batch of raw
+// ones next to each other (wall time), taking turns going first; "ratio" is
+// the median over iterations of the engine's time per query over the raw
+// time per query (PairedRatio.h). Three queries:
 //   walk    GetPosition (quaternion walk up the parents, no matrix)  vs the raw walk
 //   cached  the local-to-world matrix with a valid cache              vs the raw matrix product
 //   stale   the same after the root moved (the chain is rebuilt)      vs the raw matrix product
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,6 +17,7 @@
 #include "Classes/InstallSubsystems.h"
 #include "Classes/RegisterAllClasses.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -126,19 +129,27 @@ void BM_TransformWorldPosition(benchmark::State& state)
 {
     Chain& chain = GetChain(static_cast<int>(state.range(0)));
     const Query query = static_cast<Query>(state.range(1));
-    constexpr int kRepeats = 64;
-    double engine = 0, raw = 0;
+    // Batches long enough (20 us and more) that a pair is not down to the
+    // clock's own cost: the 5-deep chain's queries are short, a cached matrix
+    // shortest of all.
+    const int depthFactor = state.range(0) == 5 ? 4 : 1;
+    const int rawRepeats = 64 * depthFactor;
+    const int engineRepeats = rawRepeats * (query == kCached ? 64 : 1);
+    const auto engineSide = [&]
+    {
+        for (int i = 0; i < engineRepeats; ++i)
+            benchmark::DoNotOptimize(EngineQuery(chain, query));
+    };
+    const auto rawSide = [&]
+    {
+        for (int i = 0; i < rawRepeats; ++i)
+            benchmark::DoNotOptimize(query == kWalk ? RawWalk(chain.raw) : RawMatrixProduct(chain.raw));
+    };
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRepeats; ++i)
-            benchmark::DoNotOptimize(EngineQuery(chain, query));
-        auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRepeats; ++i)
-            benchmark::DoNotOptimize(query == kWalk ? RawWalk(chain.raw) : RawMatrixProduct(chain.raw));
-        auto t2 = std::chrono::steady_clock::now();
-        engine += std::chrono::duration<double>(t1 - t0).count();
-        raw += std::chrono::duration<double>(t2 - t1).count();
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, rawSide);
+        pairs.Add(pair.first / engineRepeats, pair.second / rawRepeats);
     }
     // Both sides found the same world position.
     const Vector3f found = EngineQuery(chain, query);
@@ -147,8 +158,8 @@ void BM_TransformWorldPosition(benchmark::State& state)
     if (!CheckRan(state, Magnitude(found - expected) <= tolerance, "the engine's world position is not the raw one",
                   10 * state.range(0) + state.range(1)))
         return;
-    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-    state.SetItemsProcessed(state.iterations() * kRepeats);
+    state.counters["ratio"] = pairs.Ratio();
+    state.SetItemsProcessed(state.iterations() * engineRepeats);
     state.SetLabel(query == kWalk ? "walk" : query == kCached ? "cached" : "stale");
 }
 BENCHMARK(BM_TransformWorldPosition)->ArgsProduct({{5, 40}, {kWalk, kCached, kStale}});

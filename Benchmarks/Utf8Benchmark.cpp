@@ -1,10 +1,13 @@
 // UTF-8 to UTF-16 conversion against a bare byte-widening loop over the same bytes,
-// and the block allocator against malloc/free, each pair timed in the same run.
-// "ratio" is the engine's best time over the baseline's best time.
+// and the block allocator against malloc/free. Each iteration times a few rounds
+// of each side next to each other (wall time), taking turns going first: one
+// round takes a few microseconds, too short for a pair of its own. "ratio" is
+// the median over iterations of the engine's time over the baseline's
+// (PairedRatio.h), "baseline_us" the baseline's median time of one round; the
+// manual time of an iteration is the engine's rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,16 +16,13 @@
 #include "Runtime/Utilities/BlockAllocator.h"
 #include "Runtime/Utilities/UTF8.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// Rounds of each side in one pair.
+const int kRounds = 4;
 
 std::string MakeText(bool asciiOnly)
 {
@@ -48,27 +48,35 @@ void WidenBytes(const std::string& bytes, std::vector<UInt16>& units)
 void BM_Utf8ToUtf16(benchmark::State& state)
 {
     const std::string text = MakeText(state.range(0) == 0);
-    std::vector<UInt16> units;
+    // Each side writes its own units, so that the check reads the engine's.
+    std::vector<UInt16> units, baselineUnits;
     units.reserve(text.size());
-    double bestEngine = 1e30;
-    double bestBaseline = 1e30;
+    baselineUnits.reserve(text.size());
     bool convertedEach = true;
+    const auto baselineSide = [&]
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            WidenBytes(text, baselineUnits);
+            benchmark::DoNotOptimize(baselineUnits.data());
+            benchmark::ClobberMemory();
+        }
+    };
+    const auto engineSide = [&]
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            convertedEach = Utf8ToUtf16(text, units) && convertedEach;
+            benchmark::DoNotOptimize(units.data());
+            benchmark::ClobberMemory();
+        }
+    };
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        WidenBytes(text, units);
-        benchmark::DoNotOptimize(units.data());
-        benchmark::ClobberMemory();
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        start = Clock::now();
-        const bool ok = Utf8ToUtf16(text, units);
-        convertedEach = convertedEach && ok;
-        benchmark::DoNotOptimize(units.data());
-        benchmark::ClobberMemory();
-        const double engine = SecondsSince(start);
-        bestEngine = std::min(bestEngine, engine);
-        state.SetIterationTime(engine);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, baselineSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     // ASCII converts to its widened bytes; the mixed text to fewer units than bytes.
     std::vector<UInt16> widened;
@@ -76,9 +84,9 @@ void BM_Utf8ToUtf16(benchmark::State& state)
     const bool asExpected = state.range(0) == 0 ? units == widened : !units.empty() && units.size() < text.size();
     if (!CheckRan(state, convertedEach && asExpected, "the text did not convert to its UTF-16 units", state.range(0)))
         return;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.counters["ratio"] = bestEngine / bestBaseline;
-    state.counters["baseline_us"] = bestBaseline * 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRounds * text.size()));
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_us"] = pairs.BareSeconds() / kRounds * 1e6;
 }
 BENCHMARK(BM_Utf8ToUtf16)->Arg(0)->Arg(1)->ArgNames({"mixed"})->UseManualTime();
 
@@ -91,32 +99,41 @@ void BM_BlockAllocatorFrame(benchmark::State& state)
         sizes[i] = 16 + (i * 37) % 240;
     std::vector<void*> pointers(count);
     BlockAllocator blocks(0x20000);
-    double bestEngine = 1e30;
-    double bestBaseline = 1e30;
-
+    const auto baselineSide = [&]
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (int i = 0; i < count; ++i)
+                pointers[i] = std::malloc(sizes[i]);
+            benchmark::DoNotOptimize(pointers.data());
+            for (int i = 0; i < count; ++i)
+                std::free(pointers[i]);
+        }
+    };
+    // Rewinds before its frame rather than after it, so that the last frame's
+    // blocks are still the allocator's when the check reads them.
+    std::vector<void*> blockPointers(count);
+    const auto engineSide = [&]
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            blocks.Reset(true);
+            for (int i = 0; i < count; ++i)
+                blockPointers[i] = blocks.Allocate(sizes[i], 4);
+            benchmark::DoNotOptimize(blockPointers.data());
+        }
+    };
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < count; ++i)
-            pointers[i] = std::malloc(sizes[i]);
-        benchmark::DoNotOptimize(pointers.data());
-        for (int i = 0; i < count; ++i)
-            std::free(pointers[i]);
-        bestBaseline = std::min(bestBaseline, SecondsSince(start));
-
-        start = Clock::now();
-        for (int i = 0; i < count; ++i)
-            pointers[i] = blocks.Allocate(sizes[i], 4);
-        benchmark::DoNotOptimize(pointers.data());
-        blocks.Reset(true);
-        const double engine = SecondsSince(start);
-        bestEngine = std::min(bestEngine, engine);
-        state.SetIterationTime(engine);
+        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), engineSide, baselineSide);
+        pairs.Add(pair);
+        state.SetIterationTime(pair.first);
     }
     // The last frame's blocks: each there, aligned, and none overlapping another.
     std::vector<std::pair<char*, size_t>> taken;
     for (int i = 0; i < count; ++i)
-        taken.emplace_back(static_cast<char*>(pointers[i]), sizes[i]);
+        taken.emplace_back(static_cast<char*>(blockPointers[i]), sizes[i]);
     std::sort(taken.begin(), taken.end());
     bool apart = true;
     for (size_t i = 0; i < taken.size(); ++i)
@@ -124,8 +141,8 @@ void BM_BlockAllocatorFrame(benchmark::State& state)
                 (i + 1 == taken.size() || taken[i].first + taken[i].second <= taken[i + 1].first);
     if (!CheckRan(state, apart, "the block allocator did not hand out 1,000 separate aligned blocks"))
         return;
-    state.counters["ratio"] = bestEngine / bestBaseline;
-    state.counters["baseline_us"] = bestBaseline * 1e6;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_us"] = pairs.BareSeconds() / kRounds * 1e6;
 }
 BENCHMARK(BM_BlockAllocatorFrame)->UseManualTime();
 } // namespace
