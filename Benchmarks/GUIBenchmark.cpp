@@ -236,16 +236,7 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
                 GetGUIManager().Repaint();
                 clipGroup = GUISeconds([] { GetGUIManager().Repaint(); });
             };
-            if (i % 2 == 0)
-            {
-                scrollSide();
-                clipSide();
-            }
-            else
-            {
-                clipSide();
-                scrollSide();
-            }
+            RunInTurn(i, scrollSide, clipSide);
             frames.Add(scrollArea, clipGroup);
         }
         state.SetIterationTime(frames.EngineSeconds());
@@ -454,16 +445,7 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
                 bare = since(start);
             };
             // Each side ends with the GL wait, so neither leaves work for the other.
-            if (i % 2 == 0)
-            {
-                engineSide();
-                bareSide();
-            }
-            else
-            {
-                bareSide();
-                engineSide();
-            }
+            RunInTurn(i, engineSide, bareSide);
             frames.Add(engine, bare);
             submits.Add(engineSubmit, bareSubmit);
         }

@@ -30,6 +30,22 @@ inline double PairWallSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// The engine side first at an even index, the bare side first at an odd one,
+// for pairs that time their sides themselves.
+template <class Engine, class Bare> void RunInTurn(int index, Engine&& engine, Bare&& bare)
+{
+    if (index % 2 == 0)
+    {
+        engine();
+        bare();
+    }
+    else
+    {
+        bare();
+        engine();
+    }
+}
+
 // One pair: (engine seconds, bare seconds), timed with `now`; the engine side
 // goes first in even pairs and the bare side in odd ones.
 template <class Now, class Engine, class Bare>

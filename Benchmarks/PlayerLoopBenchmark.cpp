@@ -343,16 +343,7 @@ void BM_LevelSwitch(benchmark::State& state)
             bare = bareLoad.Run();
             bareFaults += ThreadPageFaults() - faults;
         };
-        if (pair % 2 == 0)
-        {
-            timedSwitch();
-            timedBare();
-        }
-        else
-        {
-            timedBare();
-            timedSwitch();
-        }
+        RunInTurn(pair, timedSwitch, timedBare);
         const double start = ThreadSeconds();
         std::string bytes;
         ReadWholeFile(bytes, level.path);
