@@ -1,15 +1,17 @@
-// The audio kit against the bare operations, timed in the same run (best runs):
+// The audio kit against the bare operations, each iteration one run of each
+// side timed next to each other on the wall clock, the sides taking turns
+// going first; "ratio" is the median over iterations of the kit's time over
+// the bare side's (PairedRatio.h), "kit_ms" and "bare_ms" each side's median:
 // - decoding a 10 s Ogg Vorbis clip into memory through createSound, against
 //   libsndfile's sf_readf_float over the same bytes ("ratio"; target 1.2 or less);
 // - mixing 32 looping 3D voices for one second of output in 1024-frame blocks,
 //   with a 3D update per block, against a bare multiply-add of the same samples
 //   into a stereo buffer ("ratio"; target 10 or less), and the seconds of sound
-//   mixed per second of time ("realtime").
+//   mixed per second of time at the kit's median ("realtime").
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -17,17 +19,11 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 struct MemoryFile
 {
     std::vector<uint8_t>* bytes;
@@ -95,11 +91,9 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
 {
     std::vector<uint8_t> ogg = Encode(Tone(441000, 440), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     AudioKit::System* system = OfflineSystem();
-    double bestKit = 1e9, bestBare = 1e9;
     bool decodedAll = true;
-    for (auto _ : state)
+    const auto bareSide = [&]
     {
-        Clock::time_point start = Clock::now();
         std::vector<uint8_t> copy = ogg;
         MemoryFile file{&copy};
         SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -109,16 +103,22 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
         const sf_count_t read = sf_readf_float(handle, samples.data(), info.frames);
         sf_close(handle);
         decodedAll = decodedAll && read == 441000;
-        bestBare = std::min(bestBare, SecondsSince(start));
-
-        start = Clock::now();
+    };
+    AudioKit::Sound* sound = nullptr;
+    AudioKit::Result created = AudioKit::kOk;
+    const auto kitSide = [&]
+    {
         AudioKit::CreateSoundInfo create{};
         create.size = sizeof(create);
         create.length = uint32_t(ogg.size());
-        AudioKit::Sound* sound = nullptr;
-        const AudioKit::Result created =
+        created =
             system->createSound(reinterpret_cast<const char*>(ogg.data()), AudioKit::kOpenMemory, &create, &sound);
-        bestKit = std::min(bestKit, SecondsSince(start));
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        sound = nullptr;
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), kitSide, bareSide));
         uint32_t length = 0;
         decodedAll = decodedAll && created == AudioKit::kOk && sound != nullptr &&
                      sound->getLength(&length, AudioKit::kTimeUnitPcm) == AudioKit::kOk && length == 441000;
@@ -130,9 +130,9 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
         system->release();
         return;
     }
-    state.counters["ratio"] = bestKit / bestBare;
-    state.counters["kit_ms"] = bestKit * 1000;
-    state.counters["bare_ms"] = bestBare * 1000;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["kit_ms"] = pairs.EngineSeconds() * 1000;
+    state.counters["bare_ms"] = pairs.BareSeconds() * 1000;
     system->release();
 }
 BENCHMARK(BM_DecodeOggAgainstLibsndfile)->Iterations(8)->Unit(benchmark::kMillisecond);
@@ -172,21 +172,18 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
     }
     std::vector<float> out(size_t(block) * 2);
     std::vector<float> bare(size_t(frames) * 2);
-    double bestKit = 1e9, bestBare = 1e9;
     bool mixedSound = true;
-    for (auto _ : state)
+    const auto kitSide = [&]
     {
-        Clock::time_point start = Clock::now();
         for (uint32_t done = 0; done < frames; done += block)
         {
             system->update();
             system->renderOffline(std::min(block, frames - done), out.data());
         }
         benchmark::DoNotOptimize(out.data());
-        bestKit = std::min(bestKit, SecondsSince(start));
-        mixedSound = mixedSound && std::any_of(out.begin(), out.end(), [](float sample) { return sample != 0.0f; });
-
-        start = Clock::now();
+    };
+    const auto bareSide = [&]
+    {
         std::fill(bare.begin(), bare.end(), 0.0f);
         for (int v = 0; v < voices; ++v)
         {
@@ -199,17 +196,22 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(bare.data());
-        bestBare = std::min(bestBare, SecondsSince(start));
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), kitSide, bareSide));
+        mixedSound = mixedSound && std::any_of(out.begin(), out.end(), [](float sample) { return sample != 0.0f; });
     }
     if (!CheckRan(state, mixedSound && channels.size() == size_t(voices), "a second of the 32 voices mixed to silence"))
     {
         system->release();
         return;
     }
-    state.counters["ratio"] = bestKit / bestBare;
-    state.counters["realtime"] = 1.0 / bestKit;
-    state.counters["kit_ms"] = bestKit * 1000;
-    state.counters["bare_ms"] = bestBare * 1000;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["realtime"] = pairs.EngineSeconds() > 0 ? 1.0 / pairs.EngineSeconds() : 0;
+    state.counters["kit_ms"] = pairs.EngineSeconds() * 1000;
+    state.counters["bare_ms"] = pairs.BareSeconds() * 1000;
     system->release();
 }
 BENCHMARK(BM_Mix32VoicesAgainstMultiplyAdd)->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
 // 10,000 reliable 100-byte messages from one kit peer to another over
 // loopback, against the same messages between two bare ENet hosts serviced
-// in turn on one thread, in the same run. "ratio" is the kit's best time over
-// the bare hosts' best time.
+// in turn on one thread. Each iteration is one run of each timed next to each
+// other on the wall clock (the kit's peers have threads of their own), the
+// two taking turns going first; "ratio" is the median over iterations of the
+// kit's time over the bare hosts' (PairedRatio.h), "baseline_ms" the bare
+// hosts' median.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
@@ -11,6 +14,7 @@
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -168,22 +172,22 @@ void BM_KitReliableMessages(benchmark::State& state)
     KitPeers kit;
     if (!CheckRan(state, bare.Open() && kit.Open(), "loopback hosts could not connect"))
         return;
-    double bestKit = 1e30, bestBare = 1e30;
     bool deliveredEach = true;
+    double kitTime = 0, bareTime = 0;
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        const double bareTime = bare.Run(message);
-        bestBare = std::min(bestBare, bareTime);
-        const double kitTime = kit.Run(message);
-        bestKit = std::min(bestKit, kitTime);
+        pairs.Add(TimePair(
+            PairWallSeconds, pairs.Pairs(), [&] { kitTime = kit.Run(message); },
+            [&] { bareTime = bare.Run(message); }));
         deliveredEach = deliveredEach && bareTime > 0 && kitTime > 0;
         state.SetIterationTime(std::max(kitTime, 0.0));
     }
     if (!CheckRan(state, deliveredEach, "a run's 10,000 messages did not all arrive"))
         return;
     state.SetItemsProcessed(state.iterations() * kMessages);
-    state.counters["ratio"] = bestKit / bestBare;
-    state.counters["baseline_ms"] = bestBare * 1e3;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_ms"] = pairs.BareSeconds() * 1e3;
 }
 BENCHMARK(BM_KitReliableMessages)->UseManualTime()->Iterations(10);
 } // namespace
