@@ -1,15 +1,16 @@
 // A job group's round trip (BeginGroup, N small jobs submitted, WaitForGroup)
-// against calling the same N functions inline: each iteration one round trip
-// and one inline run timed next to each other on the wall clock (the jobs run
-// on other threads), the two taking turns going first. "ratio" is the median
-// over iterations of the round trip's time over the inline calls'
-// (PairedRatio.h), "baseline_us" the inline calls' median; with no workers it
-// shows the scheduler's own overhead, with workers what the hand-over costs
-// or gains at this job size.
+// against calling the same N functions inline: each iteration two round trips
+// and two inline runs timed next to each other on the wall clock (the jobs run
+// on other threads), one pair in each order. "ratio" is the median over
+// iterations of the round trips' time over the inline runs' (PairedRatio.h),
+// "baseline_us" the inline run's median; with no workers it shows the
+// scheduler's own overhead, with workers what the hand-over costs or gains at
+// this job size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Utilities/DeviceInfo.h"
@@ -54,21 +55,31 @@ void BM_JobGroupRoundTrip(benchmark::State& state)
         benchmark::ClobberMemory();
     };
 
+    // One pair in each order an iteration, summed: with workers a round trip
+    // right after another took half again as long as one after the inline
+    // calls, so single pairs alternating in order gave two clusters of ratios,
+    // and a median that fell anywhere between them.
     PairedRatio pairs;
     for (auto _ : state)
     {
-        std::fill(results.begin(), results.end(), nullptr);
-        std::fill(inlineResults.begin(), inlineResults.end(), nullptr);
-        const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), roundTrip, inlineCalls);
-        pairs.Add(pair);
-        state.SetIterationTime(pair.first);
-        ranEach = ranEach && results == inlineResults;
+        double engine = 0, bare = 0;
+        for (int order = 0; order < 2; ++order)
+        {
+            std::fill(results.begin(), results.end(), nullptr);
+            std::fill(inlineResults.begin(), inlineResults.end(), nullptr);
+            const std::pair<double, double> pair = TimePair(PairWallSeconds, order, roundTrip, inlineCalls);
+            engine += pair.first;
+            bare += pair.second;
+            ranEach = ranEach && results == inlineResults;
+        }
+        pairs.Add(engine, bare);
+        state.SetIterationTime(engine / 2);
     }
     if (!CheckRan(state, ranEach, "a job of the group did not give its result", 1000 * jobs + state.range(1)))
         return;
     state.counters["workers"] = workers;
     state.counters["ratio"] = pairs.Ratio();
-    state.counters["baseline_us"] = pairs.BareSeconds() * 1e6;
+    state.counters["baseline_us"] = pairs.BareSeconds() / 2 * 1e6;
 }
 BENCHMARK(BM_JobGroupRoundTrip)
     ->ArgsProduct({{16, 256}, {0, -1}})
