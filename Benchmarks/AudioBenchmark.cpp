@@ -217,24 +217,27 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
             benchmark::DoNotOptimize(bare.data());
         }
     };
-    // One pair in each order an iteration, summed: the bare loop right after
-    // its own other run took 2.5 ms, right after the kit's mix 1.8 ms, so
-    // single pairs alternating in order gave two clusters of ratios (6.5 and
-    // 9), and a median that fell anywhere between them.
+    // Samples of one pair in each order, summed: the bare loop (over the whole
+    // second at once, then) took 2.5 ms right after its own other run and
+    // 1.8 ms right after the kit's mix, so single pairs alternating in order
+    // gave two clusters of ratios (6.5 and 9), and a median that fell anywhere
+    // between them. Two samples an iteration, for twenty a repetition.
+    constexpr int kSamplesPerIteration = 2;
     PairedRatio pairs;
     for (auto _ : state)
-    {
-        double kit = 0, bareTime = 0;
-        for (int order = 0; order < 2; ++order)
+        for (int sample = 0; sample < kSamplesPerIteration; ++sample)
         {
-            const std::pair<double, double> pair = TimePair(PairWallSeconds, order, kitSide, bareSide);
-            kit += pair.first;
-            bareTime += pair.second;
-            mixedSound =
-                mixedSound && std::any_of(out.begin(), out.end(), [](float sample) { return sample != 0.0f; });
+            double kit = 0, bareTime = 0;
+            for (int order = 0; order < 2; ++order)
+            {
+                const std::pair<double, double> pair = TimePair(PairWallSeconds, order, kitSide, bareSide);
+                kit += pair.first;
+                bareTime += pair.second;
+                mixedSound =
+                    mixedSound && std::any_of(out.begin(), out.end(), [](float value) { return value != 0.0f; });
+            }
+            pairs.Add(kit, bareTime);
         }
-        pairs.Add(kit, bareTime);
-    }
     if (!CheckRan(state, mixedSound && channels.size() == size_t(voices), "a second of the 32 voices mixed to silence"))
     {
         system->release();
