@@ -14,6 +14,7 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Network/MasterServerInterface.h"
 
+#include "Benchmarks/MadeObjectsScope.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -69,15 +70,12 @@ struct ReplyFixture
     }
 };
 
-ReplyFixture& ReplyFixtureInstance()
-{
-    static ReplyFixture fixture;
-    return fixture;
-}
-
 void BM_HostListReplyHandled(benchmark::State& state)
 {
-    ReplyFixture& fixture = ReplyFixtureInstance();
+    // The interface and its host list live for one run of the benchmark: each
+    // repetition's first reply then fills an empty list, as the first did.
+    MadeObjectsScope made;
+    ReplyFixture fixture;
     RakNet::Packet packet;
     packet.data = fixture.reply.data();
     packet.length = static_cast<uint32_t>(fixture.reply.size());
@@ -92,7 +90,10 @@ BENCHMARK(BM_HostListReplyHandled);
 
 void BM_HostListTableDecoded(benchmark::State& state)
 {
-    ReplyFixture& fixture = ReplyFixtureInstance();
+    // The interface goes again at the end (left live, later benchmarks would
+    // walk it and find it in the manager's slot).
+    MadeObjectsScope made;
+    ReplyFixture fixture;
     RakNet::DatabaseTable table;
     bool decodedEach = true;
     for (auto _ : state)
