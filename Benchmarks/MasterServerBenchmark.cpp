@@ -1,6 +1,10 @@
 // A master-server reply of 100 hosts through MasterServerInterface::HandlePacket
 // (decoding, row checks, HostData and the event per host) against decoding the
-// same table alone with the kit's TableSerializer.
+// same table alone with the kit's TableSerializer. Each is a benchmark of its
+// own (its time and rate); the reply's "ratio" to the decode comes from pairs
+// of the two timed next to each other in thread CPU time after its timed
+// loop, the sides taking turns going first, the median of the pairs' ratios
+// (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +19,7 @@
 #include "Runtime/Network/MasterServerInterface.h"
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -85,6 +90,22 @@ void BM_HostListReplyHandled(benchmark::State& state)
                   "the reply did not leave its 100 hosts in the host list"))
         return;
     state.SetItemsProcessed(state.iterations() * kReplyRows);
+
+    RakNet::DatabaseTable table;
+    const auto decode = [&]
+    {
+        RakNet::TableSerializer::DeserializeTable(fixture.reply.data() + 1,
+                                                  static_cast<uint32_t>(fixture.reply.size() - 1), table);
+        benchmark::DoNotOptimize(table.rows.size());
+    };
+    constexpr int kPairs = 100;
+    PairedRatio pairs;
+    for (int i = 0; i < kPairs; ++i)
+        pairs.Add(TimePair(PairThreadSeconds, i, [&] { fixture.master->HandlePacket(&packet); }, decode));
+    if (!CheckRan(state, table.rows.size() == size_t(kReplyRows) && table.columns.size() == 13,
+                  "a decode did not give the table's 100 rows of 13 columns"))
+        return;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_HostListReplyHandled);
 
