@@ -175,8 +175,8 @@ void BM_KitReliableMessages(benchmark::State& state)
         return;
     bool deliveredEach = true;
     double kitTime = 0, bareTime = 0;
-    // One untimed run of each first: new connections' first run also grows
-    // the hosts' buffers and settles their round-trip estimates.
+    // One untimed run of each first, so that no sample times a new
+    // connection's first run (its buffers and round-trip estimate unsettled).
     kitTime = kit.Run(message);
     bareTime = bare.Run(message);
     deliveredEach = bareTime > 0 && kitTime > 0;
