@@ -1,4 +1,7 @@
-// The SDK's hot spots against the bare operation, measured in the same loop:
+// The SDK's hot spots against the bare operation, each iteration one batch of
+// each timed next to each other in thread CPU time, the two taking turns
+// going first; "ratio" is the median over iterations of the SDK's time over
+// the bare side's (PairedRatio.h):
 //   signature  a score signature (the request's value, the identity and the
 //              two signing constants, lower-cased, MD5, lower-case hex) vs a
 //              bare EVP_Digest MD5 of the same bytes
@@ -7,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
-#include <time.h>
 
 #include <cstdlib>
 #include <string>
@@ -20,18 +22,12 @@
 #include "Platform/DeviceProfile.h"
 #include "Platform/UserDefaults.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
 namespace
 {
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
 // A session on a throw-away home folder with fixed settings.
 QVPrivateSession& BenchmarkSession()
 {
@@ -59,13 +55,13 @@ void BM_AmbrelSignature(benchmark::State& state)
     constexpr int kRepeats = 2000;
     const std::string value = "1234.500000";
     const std::string bytes = value + "1234567890abcdefghijklmnopqrstuvwxyz0123constantoneconsta";
-    double sdk = 0, raw = 0;
-    for (auto _ : state)
+    const auto sdkSide = [&]
     {
-        const double t0 = Now();
         for (int i = 0; i < kRepeats; ++i)
             benchmark::DoNotOptimize(session.SignatureForValues(value));
-        const double t1 = Now();
+    };
+    const auto bareSide = [&]
+    {
         for (int i = 0; i < kRepeats; ++i)
         {
             unsigned char digest[EVP_MAX_MD_SIZE];
@@ -73,10 +69,10 @@ void BM_AmbrelSignature(benchmark::State& state)
             EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
             benchmark::DoNotOptimize(digest);
         }
-        const double t2 = Now();
-        sdk += t1 - t0;
-        raw += t2 - t1;
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairThreadSeconds, pairs.Pairs(), sdkSide, bareSide));
     // The signature is the bare digest's lower-case hex (the bytes are lower-case already).
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -86,7 +82,7 @@ void BM_AmbrelSignature(benchmark::State& state)
         hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
     if (!CheckRan(state, session.SignatureForValues(value) == hex, "the signature is not the MD5 of its bytes"))
         return;
-    state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * kRepeats);
 }
 BENCHMARK(BM_AmbrelSignature);
@@ -105,19 +101,17 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
         value += std::string(i == 0 ? "" : "!<->!") + kCommands[i % 5];
     AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
     constexpr int kRepeats = 50;
-    double sdk = 0, raw = 0;
     bool tookEach = true;
-    for (auto _ : state)
+    const auto sdkSide = [&]
     {
-        const double t0 = Now();
         for (int i = 0; i < kRepeats; ++i)
         {
             defaults.SetText("QVCommands", value);
             bridge.ProcessCommandChannels();
         }
-        const double t1 = Now();
-        UserDefaultsValue left;
-        tookEach = tookEach && !defaults.Get("QVCommands", left);
+    };
+    const auto bareSide = [&]
+    {
         for (int i = 0; i < kRepeats; ++i)
         {
             size_t start = 0;
@@ -141,14 +135,18 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
                 start = end + 5;
             }
         }
-        const double t2 = Now();
-        sdk += t1 - t0;
-        raw += t2 - t1;
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        pairs.Add(TimePair(PairThreadSeconds, pairs.Pairs(), sdkSide, bareSide));
+        UserDefaultsValue left;
+        tookEach = tookEach && !defaults.Get("QVCommands", left);
     }
     // The bridge takes the channel's value before it runs its commands.
     if (!CheckRan(state, tookEach, "the command timer did not take the commands"))
         return;
-    state.counters["ratio"] = raw > 0 ? sdk / raw : 0;
+    state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * kRepeats * 50);
 }
 BENCHMARK(BM_AmbrelCommandDispatch);

@@ -1,33 +1,31 @@
-// The audio kit against the bare operations, timed in the same run (best runs):
+// The audio kit against the bare operations, each iteration two runs of each
+// side timed next to each other on the wall clock, one pair in each order;
+// "ratio" is the median over iterations of the kit's time over the bare
+// side's (PairedRatio.h), "kit_ms" and "bare_ms" each side's median run:
 // - decoding a 10 s Ogg Vorbis clip into memory through createSound, against
 //   libsndfile's sf_readf_float over the same bytes ("ratio"; target 1.2 or less);
 // - mixing 32 looping 3D voices for one second of output in 1024-frame blocks,
 //   with a 3D update per block, against a bare multiply-add of the same samples
-//   into a stereo buffer ("ratio"; target 10 or less), and the seconds of sound
-//   mixed per second of time ("realtime").
+//   into a stereo buffer, block by block as well ("ratio"; target 10 or less),
+//   and the seconds of sound mixed per second of time at the kit's median
+//   ("realtime").
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 struct MemoryFile
 {
     std::vector<uint8_t>* bytes;
@@ -95,11 +93,9 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
 {
     std::vector<uint8_t> ogg = Encode(Tone(441000, 440), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     AudioKit::System* system = OfflineSystem();
-    double bestKit = 1e9, bestBare = 1e9;
     bool decodedAll = true;
-    for (auto _ : state)
+    const auto bareSide = [&]
     {
-        Clock::time_point start = Clock::now();
         std::vector<uint8_t> copy = ogg;
         MemoryFile file{&copy};
         SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -109,30 +105,45 @@ void BM_DecodeOggAgainstLibsndfile(benchmark::State& state)
         const sf_count_t read = sf_readf_float(handle, samples.data(), info.frames);
         sf_close(handle);
         decodedAll = decodedAll && read == 441000;
-        bestBare = std::min(bestBare, SecondsSince(start));
-
-        start = Clock::now();
+    };
+    AudioKit::Sound* sound = nullptr;
+    AudioKit::Result created = AudioKit::kOk;
+    const auto kitSide = [&]
+    {
         AudioKit::CreateSoundInfo create{};
         create.size = sizeof(create);
         create.length = uint32_t(ogg.size());
-        AudioKit::Sound* sound = nullptr;
-        const AudioKit::Result created =
+        created =
             system->createSound(reinterpret_cast<const char*>(ogg.data()), AudioKit::kOpenMemory, &create, &sound);
-        bestKit = std::min(bestKit, SecondsSince(start));
-        uint32_t length = 0;
-        decodedAll = decodedAll && created == AudioKit::kOk && sound != nullptr &&
-                     sound->getLength(&length, AudioKit::kTimeUnitPcm) == AudioKit::kOk && length == 441000;
-        if (sound != nullptr)
-            sound->release();
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+    {
+        // One pair in each order, summed, as for the mix below: neither side's
+        // time then depends on which side ran just before it.
+        double kit = 0, bare = 0;
+        for (int order = 0; order < 2; ++order)
+        {
+            sound = nullptr;
+            const std::pair<double, double> pair = TimePair(PairWallSeconds, order, kitSide, bareSide);
+            kit += pair.first;
+            bare += pair.second;
+            uint32_t length = 0;
+            decodedAll = decodedAll && created == AudioKit::kOk && sound != nullptr &&
+                         sound->getLength(&length, AudioKit::kTimeUnitPcm) == AudioKit::kOk && length == 441000;
+            if (sound != nullptr)
+                sound->release();
+        }
+        pairs.Add(kit, bare);
     }
     if (!CheckRan(state, decodedAll, "a decode did not give the clip's 441,000 frames"))
     {
         system->release();
         return;
     }
-    state.counters["ratio"] = bestKit / bestBare;
-    state.counters["kit_ms"] = bestKit * 1000;
-    state.counters["bare_ms"] = bestBare * 1000;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["kit_ms"] = pairs.EngineSeconds() / 2 * 1000;
+    state.counters["bare_ms"] = pairs.BareSeconds() / 2 * 1000;
     system->release();
 }
 BENCHMARK(BM_DecodeOggAgainstLibsndfile)->Iterations(8)->Unit(benchmark::kMillisecond);
@@ -171,45 +182,72 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
         channels.push_back(channel);
     }
     std::vector<float> out(size_t(block) * 2);
-    std::vector<float> bare(size_t(frames) * 2);
-    double bestKit = 1e9, bestBare = 1e9;
+    // The bare side mixes in the kit's block size too: over the whole second
+    // at once its accumulator and a voice's samples (528 KB) outgrew a core's
+    // L2 cache, and its time then followed what the machine's other cores did
+    // with the shared L3 (1.3 ms in one stretch, 2.3 ms in the next, the kit's
+    // mix moving by half as much), not the multiply-adds.
+    std::vector<float> bare(size_t(block) * 2);
     bool mixedSound = true;
-    for (auto _ : state)
+    const auto kitSide = [&]
     {
-        Clock::time_point start = Clock::now();
         for (uint32_t done = 0; done < frames; done += block)
         {
             system->update();
             system->renderOffline(std::min(block, frames - done), out.data());
         }
         benchmark::DoNotOptimize(out.data());
-        bestKit = std::min(bestKit, SecondsSince(start));
-        mixedSound = mixedSound && std::any_of(out.begin(), out.end(), [](float sample) { return sample != 0.0f; });
-
-        start = Clock::now();
-        std::fill(bare.begin(), bare.end(), 0.0f);
-        for (int v = 0; v < voices; ++v)
+    };
+    const auto bareSide = [&]
+    {
+        for (uint32_t done = 0; done < frames; done += block)
         {
-            const float* s = tones[v].data();
-            const float left = 0.3f + 0.01f * v, right = 0.7f - 0.01f * v;
-            for (uint32_t i = 0; i < frames; ++i)
+            const uint32_t count = std::min(block, frames - done);
+            std::fill(bare.begin(), bare.begin() + 2 * count, 0.0f);
+            for (int v = 0; v < voices; ++v)
             {
-                bare[2 * i] += s[i] * left;
-                bare[2 * i + 1] += s[i] * right;
+                const float* s = tones[v].data() + done;
+                const float left = 0.3f + 0.01f * v, right = 0.7f - 0.01f * v;
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    bare[2 * i] += s[i] * left;
+                    bare[2 * i + 1] += s[i] * right;
+                }
             }
+            benchmark::DoNotOptimize(bare.data());
         }
-        benchmark::DoNotOptimize(bare.data());
-        bestBare = std::min(bestBare, SecondsSince(start));
-    }
+    };
+    // Samples of one pair in each order, summed: the bare loop (over the whole
+    // second at once, then) took 2.5 ms right after its own other run and
+    // 1.8 ms right after the kit's mix, so single pairs alternating in order
+    // gave two clusters of ratios (6.5 and 9), and a median that fell anywhere
+    // between them. Two samples an iteration, for twenty a repetition.
+    constexpr int kSamplesPerIteration = 2;
+    PairedRatio pairs;
+    for (auto _ : state)
+        for (int sample = 0; sample < kSamplesPerIteration; ++sample)
+        {
+            double kit = 0, bareTime = 0;
+            for (int order = 0; order < 2; ++order)
+            {
+                const std::pair<double, double> pair = TimePair(PairWallSeconds, order, kitSide, bareSide);
+                kit += pair.first;
+                bareTime += pair.second;
+                mixedSound =
+                    mixedSound && std::any_of(out.begin(), out.end(), [](float value) { return value != 0.0f; });
+            }
+            pairs.Add(kit, bareTime);
+        }
     if (!CheckRan(state, mixedSound && channels.size() == size_t(voices), "a second of the 32 voices mixed to silence"))
     {
         system->release();
         return;
     }
-    state.counters["ratio"] = bestKit / bestBare;
-    state.counters["realtime"] = 1.0 / bestKit;
-    state.counters["kit_ms"] = bestKit * 1000;
-    state.counters["bare_ms"] = bestBare * 1000;
+    state.counters["ratio"] = pairs.Ratio();
+    const double kitSeconds = pairs.EngineSeconds() / 2;
+    state.counters["realtime"] = kitSeconds > 0 ? 1.0 / kitSeconds : 0;
+    state.counters["kit_ms"] = kitSeconds * 1000;
+    state.counters["bare_ms"] = pairs.BareSeconds() / 2 * 1000;
     system->release();
 }
 BENCHMARK(BM_Mix32VoicesAgainstMultiplyAdd)->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,13 @@
 // AudioManager::Update with 64 playing 3D sources and a listener, against the
-// bare kit calls the sources' update makes for their channels, timed in the
-// same run (best runs; "ratio", target 2 or less).
+// bare kit calls the sources' update makes for their channels: each iteration
+// 100 updates of each side timed next to each other on the wall clock, the
+// sides taking turns going first; "ratio" (target 2 or less) is the median
+// over iterations of the manager's time over the bare calls' (PairedRatio.h),
+// "update_us" and "bare_us" each side's median per update.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,11 @@
 #include "Runtime/Graphics/Transform.h"
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
 constexpr int kSources = 64;
 
 Zorva::GameObject& MakeGameObject(const std::string& name, const Vector3f& position)
@@ -108,15 +110,13 @@ void BM_SourceUpdateAgainstBareKitCalls(benchmark::State& state)
     for (AudioSource* source : sources)
         channels.push_back(source->GetChannel());
 
-    double bestManager = 1e9, bestBare = 1e9;
-    for (auto _ : state)
+    const auto managerSide = [&]
     {
-        Clock::time_point start = Clock::now();
         for (int r = 0; r < 100; ++r)
             manager->Update();
-        bestManager = std::min(bestManager, std::chrono::duration<double>(Clock::now() - start).count());
-
-        start = Clock::now();
+    };
+    const auto bareSide = [&]
+    {
         for (int r = 0; r < 100; ++r)
         {
             AudioKit::System* system = manager->GetAudioSystem();
@@ -133,8 +133,14 @@ void BM_SourceUpdateAgainstBareKitCalls(benchmark::State& state)
                 channels[i].set3DSpread(0.0f);
             }
         }
-        bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    };
+    // One untimed round of each side first, so that no pair times a side's
+    // first walk over the objects this repetition made.
+    managerSide();
+    bareSide();
+    PairedRatio pairs;
+    for (auto _ : state)
+        pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), managerSide, bareSide));
     int playing = 0;
     for (AudioKit::Channel& channel : channels)
     {
@@ -144,9 +150,9 @@ void BM_SourceUpdateAgainstBareKitCalls(benchmark::State& state)
     }
     if (!CheckRan(state, playing == kSources, "the 64 sources were not playing through the updates"))
         return;
-    state.counters["ratio"] = bestManager / bestBare;
-    state.counters["update_us"] = bestManager * 1e6 / 100;
-    state.counters["bare_us"] = bestBare * 1e6 / 100;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["update_us"] = pairs.EngineSeconds() * 1e6 / 100;
+    state.counters["bare_us"] = pairs.BareSeconds() * 1e6 / 100;
 }
 } // namespace
 

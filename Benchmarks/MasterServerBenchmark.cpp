@@ -1,6 +1,10 @@
 // A master-server reply of 100 hosts through MasterServerInterface::HandlePacket
 // (decoding, row checks, HostData and the event per host) against decoding the
-// same table alone with the kit's TableSerializer.
+// same table alone with the kit's TableSerializer. Each is a benchmark of its
+// own (its time and rate); the reply's "ratio" to the decode comes from pairs
+// of the two timed next to each other in thread CPU time after its timed
+// loop, the sides taking turns going first, the median of the pairs' ratios
+// (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,6 +18,8 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Network/MasterServerInterface.h"
 
+#include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -69,15 +75,12 @@ struct ReplyFixture
     }
 };
 
-ReplyFixture& ReplyFixtureInstance()
-{
-    static ReplyFixture fixture;
-    return fixture;
-}
-
 void BM_HostListReplyHandled(benchmark::State& state)
 {
-    ReplyFixture& fixture = ReplyFixtureInstance();
+    // The interface and its host list live for one run of the benchmark: each
+    // repetition's first reply then fills an empty list, as the first did.
+    MadeObjectsScope made;
+    ReplyFixture fixture;
     RakNet::Packet packet;
     packet.data = fixture.reply.data();
     packet.length = static_cast<uint32_t>(fixture.reply.size());
@@ -87,12 +90,31 @@ void BM_HostListReplyHandled(benchmark::State& state)
                   "the reply did not leave its 100 hosts in the host list"))
         return;
     state.SetItemsProcessed(state.iterations() * kReplyRows);
+
+    RakNet::DatabaseTable table;
+    const auto decode = [&]
+    {
+        RakNet::TableSerializer::DeserializeTable(fixture.reply.data() + 1,
+                                                  static_cast<uint32_t>(fixture.reply.size() - 1), table);
+        benchmark::DoNotOptimize(table.rows.size());
+    };
+    constexpr int kPairs = 100;
+    PairedRatio pairs;
+    for (int i = 0; i < kPairs; ++i)
+        pairs.Add(TimePair(PairThreadSeconds, i, [&] { fixture.master->HandlePacket(&packet); }, decode));
+    if (!CheckRan(state, table.rows.size() == size_t(kReplyRows) && table.columns.size() == 13,
+                  "a decode did not give the table's 100 rows of 13 columns"))
+        return;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_HostListReplyHandled);
 
 void BM_HostListTableDecoded(benchmark::State& state)
 {
-    ReplyFixture& fixture = ReplyFixtureInstance();
+    // The interface goes again at the end (left live, later benchmarks would
+    // walk it and find it in the manager's slot).
+    MadeObjectsScope made;
+    ReplyFixture fixture;
     RakNet::DatabaseTable table;
     bool decodedEach = true;
     for (auto _ : state)

@@ -1,16 +1,21 @@
 // 10,000 reliable 100-byte messages from one kit peer to another over
 // loopback, against the same messages between two bare ENet hosts serviced
-// in turn on one thread, in the same run. "ratio" is the kit's best time over
-// the bare hosts' best time.
+// in turn on one thread. Runs of each are timed next to each other on the
+// wall clock (the kit's peers have threads of their own), two pairs of runs
+// in opposite orders making one sample, two samples an iteration; "ratio" is
+// the median over the samples of the kit's time over the bare hosts'
+// (PairedRatio.h), "baseline_ms" the bare hosts' median run.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "Platform/NetworkKit/RakPeerInterface.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
@@ -168,22 +173,44 @@ void BM_KitReliableMessages(benchmark::State& state)
     KitPeers kit;
     if (!CheckRan(state, bare.Open() && kit.Open(), "loopback hosts could not connect"))
         return;
-    double bestKit = 1e30, bestBare = 1e30;
     bool deliveredEach = true;
+    double kitTime = 0, bareTime = 0;
+    // One untimed run of each first, so that no sample times a new
+    // connection's first run (its buffers and round-trip estimate unsettled).
+    kitTime = kit.Run(message);
+    bareTime = bare.Run(message);
+    deliveredEach = bareTime > 0 && kitTime > 0;
+    // One run's ratio strayed from 0.8 to 3.1 within a repetition (the kit's
+    // two service threads and the receiving loop share the run's processors):
+    // the median of ten such pairs gave repetitions 1.1-1.5 apart. Hence forty
+    // pairs a repetition, summed in twos of opposite order.
+    constexpr int kSamplesPerIteration = 2;
+    PairedRatio pairs;
     for (auto _ : state)
     {
-        const double bareTime = bare.Run(message);
-        bestBare = std::min(bestBare, bareTime);
-        const double kitTime = kit.Run(message);
-        bestKit = std::min(bestKit, kitTime);
-        deliveredEach = deliveredEach && bareTime > 0 && kitTime > 0;
-        state.SetIterationTime(std::max(kitTime, 0.0));
+        double kitSum = 0;
+        for (int sample = 0; sample < kSamplesPerIteration; ++sample)
+        {
+            double kitSeconds = 0, bareSeconds = 0;
+            for (int order = 0; order < 2; ++order)
+            {
+                const std::pair<double, double> pair = TimePair(
+                    PairWallSeconds, order, [&] { kitTime = kit.Run(message); },
+                    [&] { bareTime = bare.Run(message); });
+                kitSeconds += pair.first;
+                bareSeconds += pair.second;
+                deliveredEach = deliveredEach && bareTime > 0 && kitTime > 0;
+                kitSum += std::max(kitTime, 0.0);
+            }
+            pairs.Add(kitSeconds, bareSeconds);
+        }
+        state.SetIterationTime(kitSum / (2 * kSamplesPerIteration));
     }
     if (!CheckRan(state, deliveredEach, "a run's 10,000 messages did not all arrive"))
         return;
     state.SetItemsProcessed(state.iterations() * kMessages);
-    state.counters["ratio"] = bestKit / bestBare;
-    state.counters["baseline_ms"] = bestBare * 1e3;
+    state.counters["ratio"] = pairs.Ratio();
+    state.counters["baseline_ms"] = pairs.BareSeconds() / 2 * 1e3;
 }
 BENCHMARK(BM_KitReliableMessages)->UseManualTime()->Iterations(10);
 } // namespace

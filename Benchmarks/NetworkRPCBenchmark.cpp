@@ -1,11 +1,12 @@
 // One script RPC of (int, float, Vector3) unpacked from its argument stream
 // and invoked, against a bare mono_runtime_invoke of the same method on the
-// same instance with argument pointers ready beforehand. Best of the
-// repetitions; "ratio" is engine time over bare time.
+// same instance with argument pointers ready beforehand: 1,000 calls of each
+// timed next to each other on the wall clock, the two taking turns going
+// first. "ratio" is the median over the pairs of the engine's time over the
+// bare invokes' (PairedRatio.h); the calls per second are each side's median.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <mono/metadata/mono-gc.h>
 
 #include "Platform/NetworkKit/BitStream.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -16,20 +17,14 @@
 #include "Runtime/Network/StatePacker.h"
 #include "Benchmarks/MadeObjectsScope.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
 constexpr int kCalls = 1000;
-constexpr int kRepetitions = 20;
-
-template <class Work> double Seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
-}
+// Pairs of a repetition: enough that a preempted few do not move the median.
+constexpr int kRepetitions = 100;
 
 void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
 {
@@ -63,35 +58,41 @@ void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
     void* ready[3] = {&step, &scale, &offset};
     const NetworkViewID viewID = NetworkViewID::Allocated(5);
 
-    double engine = 1e9, bare = 1e9;
     bool allRan = true;
+    const auto engineSide = [&]
+    {
+        for (int call = 0; call < kCalls; ++call)
+        {
+            arguments.ResetReadPointer();
+            allRan &= UnpackAndInvokeRPC(behaviour, method, arguments, RakNet::kUnassignedSystemAddress, 2500, viewID,
+                                         nullptr);
+        }
+    };
+    const auto bareSide = [&]
+    {
+        for (int call = 0; call < kCalls; ++call)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(method, instance, ready, &exception);
+        }
+    };
+    // One untimed round of each side and a full collection first: the
+    // process's first repetition otherwise timed the method's compilation
+    // and the managed heap's first use of its memory.
+    engineSide();
+    bareSide();
+    mono_gc_collect(mono_gc_max_generation());
+    PairedRatio pairs;
     for (auto _ : state)
     {
         for (int i = 0; i < kRepetitions; ++i)
-        {
-            engine = std::min(engine, Seconds([&] {
-                                  for (int call = 0; call < kCalls; ++call)
-                                  {
-                                      arguments.ResetReadPointer();
-                                      allRan &= UnpackAndInvokeRPC(behaviour, method, arguments,
-                                                                   RakNet::kUnassignedSystemAddress, 2500, viewID,
-                                                                   nullptr);
-                                  }
-                              }));
-            bare = std::min(bare, Seconds([&] {
-                                for (int call = 0; call < kCalls; ++call)
-                                {
-                                    MonoObject* exception = nullptr;
-                                    mono_runtime_invoke(method, instance, ready, &exception);
-                                }
-                            }));
-        }
-        state.SetIterationTime(engine);
+            pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, bareSide));
+        state.SetIterationTime(pairs.EngineSeconds());
     }
     CheckRan(state, allRan, "the RPC was refused");
-    state.counters["engine_calls_per_s"] = kCalls / engine;
-    state.counters["bare_invokes_per_s"] = kCalls / bare;
-    state.counters["ratio"] = engine / bare;
+    state.counters["engine_calls_per_s"] = pairs.EngineSeconds() > 0 ? kCalls / pairs.EngineSeconds() : 0;
+    state.counters["bare_invokes_per_s"] = pairs.BareSeconds() > 0 ? kCalls / pairs.BareSeconds() : 0;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_ScriptRPCUnpackAndInvoke)->UseManualTime()->Iterations(1);
 } // namespace

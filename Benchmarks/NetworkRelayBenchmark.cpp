@@ -2,12 +2,17 @@
 // relayed by the proxy (135, the player's address, then the timestamped 127)
 // through the relay dispatch, against the same updates arriving as plain 127
 // messages from the player's address. Both end in the same view lookup,
-// owner check, state packer and Transform::SetLocalTRS.
+// owner check, state packer and Transform::SetLocalTRS. Each is a benchmark of
+// its own (its time and rate); the relayed one's "ratio" to the plain one
+// comes from pairs of the two timed next to each other in thread CPU time
+// after its timed loop, the sides taking turns going first, the median of the
+// pairs' ratios (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Platform/NetworkKit/BitStream.h"
@@ -107,27 +112,45 @@ struct RelayFixture
     }
 };
 
-void Run(benchmark::State& state, RelayFixture& fixture, std::vector<std::vector<unsigned char>>& messages,
-         const RakNet::SystemAddress& from, int number)
+// One pass of every message through the manager's dispatch.
+void Pass(RelayFixture& fixture, std::vector<std::vector<unsigned char>>& messages, const RakNet::SystemAddress& from,
+          int number)
 {
     RakNet::Packet packet;
     packet.systemAddress = from;
-    // Moved away first: the updates must bring every view's Transform back to its sent position.
+    for (std::vector<unsigned char>& bytes : messages)
+    {
+        packet.data = bytes.data();
+        packet.length = static_cast<uint32_t>(bytes.size());
+        fixture.manager->HandlePacket(&packet, number);
+    }
+}
+
+// Moved away first: the updates must bring every view's Transform back to its sent position.
+void MoveAway(RelayFixture& fixture)
+{
     for (Transform* transform : fixture.transforms)
         transform->SetLocalPosition(Vector3f(-1, -1, -1));
-    for (auto _ : state)
-        for (std::vector<unsigned char>& bytes : messages)
-        {
-            packet.data = bytes.data();
-            packet.length = static_cast<uint32_t>(bytes.size());
-            fixture.manager->HandlePacket(&packet, number);
-        }
-    bool movedEach = true;
+}
+
+bool EachMoved(const RelayFixture& fixture)
+{
     for (int i = 0; i < kRelayViewCount; ++i)
-        movedEach = movedEach && fixture.transforms[i]->GetLocalPosition() == Vector3f(float(i), 2, 3);
-    if (!CheckRan(state, movedEach, "an update did not reach its view's Transform", number))
-        return;
+        if (!(fixture.transforms[i]->GetLocalPosition() == Vector3f(float(i), 2, 3)))
+            return false;
+    return true;
+}
+
+bool Run(benchmark::State& state, RelayFixture& fixture, std::vector<std::vector<unsigned char>>& messages,
+         const RakNet::SystemAddress& from, int number)
+{
+    MoveAway(fixture);
+    for (auto _ : state)
+        Pass(fixture, messages, from, number);
+    if (!CheckRan(state, EachMoved(fixture), "an update did not reach its view's Transform", number))
+        return false;
     state.SetItemsProcessed(state.iterations() * kRelayViewCount);
+    return true;
 }
 
 void BM_RelayedStateReceived(benchmark::State& state)
@@ -136,7 +159,19 @@ void BM_RelayedStateReceived(benchmark::State& state)
     // walked and collected by every later benchmark that switches a level).
     MadeObjectsScope made;
     RelayFixture fixture;
-    Run(state, fixture, fixture.relayed, fixture.proxy, kMsgProxyServerRelay);
+    if (!Run(state, fixture, fixture.relayed, fixture.proxy, kMsgProxyServerRelay))
+        return;
+    const auto relayed = [&] { Pass(fixture, fixture.relayed, fixture.proxy, kMsgProxyServerRelay); };
+    const auto plain = [&] { Pass(fixture, fixture.plain, fixture.player, kMsgStateUpdate); };
+    MoveAway(fixture);
+    plain();
+    if (!CheckRan(state, EachMoved(fixture), "a plain update did not reach its view's Transform"))
+        return;
+    constexpr int kPairs = 200;
+    PairedRatio pairs;
+    for (int i = 0; i < kPairs; ++i)
+        pairs.Add(TimePair(PairThreadSeconds, i, relayed, plain));
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_RelayedStateReceived);
 

@@ -1,12 +1,17 @@
 // Received state for 100 network views: each 127 message (timestamp, view ID,
 // position, rotation and scale, sent whole) through the manager's dispatch,
 // the view lookup, the state packer and Transform::SetLocalTRS, against a bare
-// loop that reads the same bytes into SetLocalTRS of the same transforms.
+// loop that reads the same bytes into SetLocalTRS of the same transforms. Each
+// side is a benchmark of its own (its time and rate); the dispatch's "ratio"
+// to the bare read comes from pairs of the two timed next to each other in
+// thread CPU time after its timed loop, the sides taking turns going first,
+// the median of the pairs' ratios (PairedRatio.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Benchmarks/MadeObjectsScope.h"
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Classes/RegisterAllClasses.h"
 #include "Platform/NetworkKit/BitStream.h"
@@ -88,6 +93,34 @@ struct StateFixture
             number = bytes[RakNet::kTimestampHeaderSize];
         manager->HandlePacket(&packet, number);
     }
+    // One pass of every message through the manager's dispatch.
+    void Dispatch()
+    {
+        RakNet::Packet packet;
+        packet.systemAddress = server;
+        for (std::vector<unsigned char>& bytes : messages)
+        {
+            packet.data = bytes.data();
+            packet.length = static_cast<uint32_t>(bytes.size());
+            manager->HandlePacket(&packet, kMsgStateUpdate);
+        }
+    }
+    // One pass of every message read bare into its Transform.
+    void ReadBare()
+    {
+        for (int i = 0; i < kViewCount; ++i)
+        {
+            const std::vector<unsigned char>& bytes = messages[i];
+            RakNet::BitStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+            in.IgnoreBits(8 + 64 + 8 + 16);
+            Vector3f position, scale;
+            Quaternionf rotation;
+            in.Read(position.x), in.Read(position.y), in.Read(position.z);
+            in.Read(rotation.x), in.Read(rotation.y), in.Read(rotation.z), in.Read(rotation.w);
+            in.Read(scale.x), in.Read(scale.y), in.Read(scale.z);
+            transforms[i]->SetLocalTRS(position, rotation, scale);
+        }
+    }
     // Moved away before a run: its updates must bring every Transform back to its sent position.
     void MoveAway()
     {
@@ -110,19 +143,29 @@ void BM_NetworkStateReceived(benchmark::State& state)
     // walked and collected by every later benchmark that switches a level).
     MadeObjectsScope made;
     StateFixture fixture;
-    RakNet::Packet packet;
-    packet.systemAddress = fixture.server;
     fixture.MoveAway();
     for (auto _ : state)
-        for (std::vector<unsigned char>& bytes : fixture.messages)
-        {
-            packet.data = bytes.data();
-            packet.length = static_cast<uint32_t>(bytes.size());
-            fixture.manager->HandlePacket(&packet, kMsgStateUpdate);
-        }
+        fixture.Dispatch();
     if (!CheckRan(state, fixture.EachMoved(), "an update did not reach its view's Transform"))
         return;
     state.SetItemsProcessed(state.iterations() * kViewCount);
+
+    // The bare read takes about a fifth of the dispatch's time: four passes of it
+    // a pair give each side more than 20 microseconds.
+    constexpr int kPairs = 200, kBarePasses = 4;
+    const auto bare = [&]
+    {
+        for (int pass = 0; pass < kBarePasses; ++pass)
+            fixture.ReadBare();
+    };
+    fixture.MoveAway();
+    bare();
+    if (!CheckRan(state, fixture.EachMoved(), "a bare read did not reach its view's Transform"))
+        return;
+    PairedRatio pairs;
+    for (int i = 0; i < kPairs; ++i)
+        pairs.Add(TimePair(PairThreadSeconds, i, [&] { fixture.Dispatch(); }, bare));
+    state.counters["ratio"] = pairs.Ratio() * kBarePasses;
 }
 BENCHMARK(BM_NetworkStateReceived);
 
@@ -134,18 +177,7 @@ void BM_BareStateRead(benchmark::State& state)
     StateFixture fixture;
     fixture.MoveAway();
     for (auto _ : state)
-        for (int i = 0; i < kViewCount; ++i)
-        {
-            const std::vector<unsigned char>& bytes = fixture.messages[i];
-            RakNet::BitStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
-            in.IgnoreBits(8 + 64 + 8 + 16);
-            Vector3f position, scale;
-            Quaternionf rotation;
-            in.Read(position.x), in.Read(position.y), in.Read(position.z);
-            in.Read(rotation.x), in.Read(rotation.y), in.Read(rotation.z), in.Read(rotation.w);
-            in.Read(scale.x), in.Read(scale.y), in.Read(scale.z);
-            fixture.transforms[i]->SetLocalTRS(position, rotation, scale);
-        }
+        fixture.ReadBare();
     if (!CheckRan(state, fixture.EachMoved(), "an update did not reach its view's Transform"))
         return;
     state.SetItemsProcessed(state.iterations() * kViewCount);

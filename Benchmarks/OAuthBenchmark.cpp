@@ -1,23 +1,23 @@
 // Signing a status update with the OAuth client (parameter encoding, the
 // sorted pairs, the signature base, HMAC-SHA1, Base64 and the header) against
-// a bare HMAC-SHA1 of the same base string with OpenSSL, in the same run.
-// "ratio" is the best signing over the best bare HMAC.
+// a bare HMAC-SHA1 of the same base string with OpenSSL: 100 of each timed
+// next to each other on the wall clock, the two taking turns going first, 50
+// such pairs an iteration. "ratio" is the median over the pairs of the
+// signing's time over the bare HMAC's (PairedRatio.h); "sign_us" and
+// "bare_us" each side's median per call.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include "AmbrelSDK/Social/OAuth.h"
 
+#include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
 void BM_OAuthSigningAgainstBareHmac(benchmark::State& state)
 {
     OAuth::SetClockForTests([] { return int64_t(1700000000); });
@@ -31,28 +31,27 @@ void BM_OAuthSigningAgainstBareHmac(benchmark::State& state)
     const std::string base =
         oauth.oauth_signature_base("POST", url, {{"status", OAuth::PercentEncode(status)}});
     const std::string key = "Cs42LettersAndDigitsForTheTestOnly01234567&AccessSecretOfTheBenchmark0123456789abcdef";
-    double bestSign = 1e9, bestBare = 1e9;
     size_t sink = 0;
-    for (auto _ : state)
+    const auto signSide = [&]
     {
-        for (int round = 0; round < 50; ++round)
+        for (int i = 0; i < 100; ++i)
+            sink += oauth.oAuthHeaderForMethod("POST", url, {{"status", status}}).size();
+    };
+    const auto bareSide = [&]
+    {
+        for (int i = 0; i < 100; ++i)
         {
-            auto start = Clock::now();
-            for (int i = 0; i < 100; ++i)
-                sink += oauth.oAuthHeaderForMethod("POST", url, {{"status", status}}).size();
-            bestSign = std::min(bestSign, std::chrono::duration<double>(Clock::now() - start).count());
-            start = Clock::now();
-            for (int i = 0; i < 100; ++i)
-            {
-                unsigned char mac[EVP_MAX_MD_SIZE];
-                unsigned int length = 0;
-                HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(base.data()),
-                     base.size(), mac, &length);
-                sink += mac[0] + length;
-            }
-            bestBare = std::min(bestBare, std::chrono::duration<double>(Clock::now() - start).count());
+            unsigned char mac[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(base.data()),
+                 base.size(), mac, &length);
+            sink += mac[0] + length;
         }
-    }
+    };
+    PairedRatio pairs;
+    for (auto _ : state)
+        for (int round = 0; round < 50; ++round)
+            pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), signSide, bareSide));
     benchmark::DoNotOptimize(sink);
     // The header's signature is the bare HMAC of the same base, in Base64 and percent-encoded.
     unsigned char mac[EVP_MAX_MD_SIZE];
@@ -69,9 +68,9 @@ void BM_OAuthSigningAgainstBareHmac(benchmark::State& state)
     OAuth::SetRandomForTests(nullptr);
     if (!CheckRan(state, signedIt, "the header's signature is not the HMAC of its base string"))
         return;
-    state.counters["sign_us"] = bestSign * 1e6 / 100;
-    state.counters["bare_us"] = bestBare * 1e6 / 100;
-    state.counters["ratio"] = bestSign / bestBare;
+    state.counters["sign_us"] = pairs.EngineSeconds() * 1e6 / 100;
+    state.counters["bare_us"] = pairs.BareSeconds() * 1e6 / 100;
+    state.counters["ratio"] = pairs.Ratio();
 }
 BENCHMARK(BM_OAuthSigningAgainstBareHmac)->Iterations(5);
 } // namespace
