@@ -356,20 +356,22 @@ void BM_LevelSwitch(benchmark::State& state)
             loadedTheLevel = false;
     };
     // Every repetition starts from the same state: the loop's body has run
-    // twice, untimed, so that the heap already holds what its steady state
-    // needs (a level live beside the next one, the raw read's buffer beside
-    // the bare load's: with only a switch and a bare load into an empty
-    // scene before it, the first repetition grew the heap by some 7 MB inside
-    // its timed bare loads, about 500 page faults each, and read 2.2 where
-    // the later ones read 2.9), the file is in the page cache, and the level
-    // is live, so that every timed switch replaces it.
-    switchOnce(0);
-    switchOnce(1);
+    // four times, untimed, each order of the sides twice, so that the heap
+    // already holds what its steady state needs (a level live beside the
+    // next one, the raw read's buffer beside the bare load's: with only a
+    // switch and a bare load into an empty scene before it, the first
+    // repetition grew the heap by some 7 MB inside its timed bare loads,
+    // about 500 page faults each, and read 2.2 where the later ones read 2.9;
+    // with one round of each order, the process's first repetition still
+    // took some 176 a bare load), the file is in the page cache, and the
+    // level is live, so that every timed switch replaces it.
+    for (int round = 0; round < 4; ++round)
+        switchOnce(round);
     againstBare = againstRaw = PairedRatio();
     loadFaults = bareFaults = 0;
 
     // What earlier benchmarks of the process left live: every walk of a switch visits it too.
-    const size_t otherLiveObjects = GetLiveObjectCount() - 2 * size_t(kLevelObjects);
+    const long otherLiveObjects = long(GetLiveObjectCount()) - 2L * kLevelObjects;
     for (auto _ : state)
         switchOnce(againstBare.Pairs());
     CheckRan(state, loadedTheLevel && againstBare.Pairs() == int(state.iterations()),
