@@ -4,7 +4,9 @@
 // allocate and construct it (as the one of the listed classes its entry
 // names), register it in a hash map of the live table's kind (dense, the same
 // hash and keys, the same room) and copy its stored bytes into memory it
-// owns. The objects are freed afterwards, untimed. A file that does not read,
+// owns. The objects are freed afterwards, untimed (Run), or by the next
+// switch, timed with it (Switch: the least a loader must do to replace one
+// file's objects by the next file's). A file that does not read,
 // or has an entry of none of the classes, gives no objects (GetObjectCount 0,
 // GetProblem says which): a benchmark compares GetObjectCount with what its
 // file holds and fails otherwise, or it would time both sides loading nothing.
@@ -70,11 +72,39 @@ public:
     size_t GetObjectCount() const { return m_Table.size(); }
     const std::string& GetProblem() const { return m_Problem; }
 
-    // Seconds taken by one bare load.
+    // Seconds taken by one bare load; its objects are freed afterwards, untimed.
     double Run()
     {
-        BaseAllocator& allocator = GetDefaultAllocator();
         const double start = ThreadSeconds();
+        Load();
+        const double seconds = ThreadSeconds() - start;
+        Free(false);
+        return seconds;
+    }
+
+    // Seconds taken by one bare switch: the objects the previous switch
+    // loaded are each taken out of the map, destroyed and given back to the
+    // allocator, then the file is loaded as Run loads it. The new objects
+    // stay live until the next switch (or the baseline's end).
+    double Switch()
+    {
+        const double start = ThreadSeconds();
+        Free(true);
+        Load();
+        return ThreadSeconds() - start;
+    }
+
+    // Objects live now (those of the last switch).
+    size_t GetLiveCount() const { return m_Objects.size(); }
+
+    ~BareLoadBaseline() { Free(false); }
+    BareLoadBaseline(const BareLoadBaseline&) = delete;
+    BareLoadBaseline& operator=(const BareLoadBaseline&) = delete;
+
+private:
+    void Load()
+    {
+        BaseAllocator& allocator = GetDefaultAllocator();
         std::string bytes;
         ReadWholeFile(bytes, m_Path);
         UInt8* out = m_Store.data();
@@ -90,18 +120,26 @@ public:
             out += info.byteSize;
             m_Objects.push_back(object);
         }
-        const double seconds = ThreadSeconds() - start;
-        for (Object* object : m_Objects)
-        {
-            object->~Object();
-            allocator.Deallocate(object);
-        }
-        m_Objects.clear();
-        m_Map.clear_no_resize();
-        return seconds;
     }
 
-private:
+    // eraseEach: each object leaves the map by its key, as a live table's
+    // entries do one by one (else the map is emptied at once; the next
+    // load's inserts take the erased keys' places again).
+    void Free(bool eraseEach)
+    {
+        BaseAllocator& allocator = GetDefaultAllocator();
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            if (eraseEach)
+                m_Map.erase(2 * m_Table[i].pathID);
+            m_Objects[i]->~Object();
+            allocator.Deallocate(m_Objects[i]);
+        }
+        m_Objects.clear();
+        if (!eraseEach)
+            m_Map.clear_no_resize();
+    }
+
     struct Hasher
     {
         size_t operator()(SInt32 key) const { return InstanceIDHash(static_cast<UInt32>(key)); }

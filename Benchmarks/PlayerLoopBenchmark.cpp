@@ -11,15 +11,19 @@
 //
 // BM_LevelSwitch: objects per second switching to a level of 20,000 game
 // objects (reading on the calling thread, then the main-thread integration
-// with the level switch and the unused-asset collection), against reading the
-// level file's bytes raw ("ratio") and against the bare load of
-// BareLoadBaseline.h ("bare_ratio"), in the calling thread's CPU time; each
+// with the level switch and the unused-asset collection), in the calling
+// thread's CPU time, against three raw operations: the bare switch of
+// BareLoadBaseline.h, which frees the objects of its previous load and loads
+// the file's ("bare_ratio"; each switch replaces a live level, as every timed
+// one here does), the bare load alone ("bare_load_ratio", into memory freed
+// before it, untimed) and reading the level file's bytes raw ("ratio"). Each
 // ratio is the median over switches of the switch's time over the other
-// side's, timed beside it (PairedRatio.h). The loading thread's pick-up
-// latency (it polls its queue every 0.1 s when idle) is left out. Each
-// repetition starts with the level's memory warm on both sides and the level
-// live, so that every timed switch replaces one; the benchmark fails unless
-// every switch left the level's 20,000 game objects live.
+// side's, timed beside it (PairedRatio.h); the switch and the bare switch
+// take turns going first. The loading thread's pick-up latency (it polls its
+// queue every 0.1 s when idle) is left out. Each repetition starts with the
+// level's memory warm on both sides and the level live, so that every timed
+// switch replaces one; the benchmark fails unless every switch left the
+// level's 20,000 game objects live (and the bare switch its 40,000 objects).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -320,15 +324,17 @@ void BM_LevelSwitch(benchmark::State& state)
     SetConsoleStreams(quiet, quiet);
     ResetLevelStateForFirstLevel();
 
-    BareLoadBaseline<Zorva::GameObject, Transform> bareLoad(level.path);
-    PairedRatio againstBare, againstRaw;
+    BareLoadBaseline<Zorva::GameObject, Transform> bareSwitch(level.path), bareLoad(level.path);
+    PairedRatio againstBare, againstBareLoad, againstRaw;
     long loadFaults = 0, bareFaults = 0;
-    bool loadedTheLevel = bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
-    // One switch beside a bare load, then beside the raw read, the sides
-    // taking turns going first; the switch's time stands in both pairs.
+    bool loadedTheLevel = bareSwitch.GetObjectCount() == size_t(2 * kLevelObjects) &&
+                          bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
+    // One switch beside a bare switch, the sides taking turns going first,
+    // then beside a bare load and the raw read; the switch's time stands in
+    // the three pairs.
     const auto switchOnce = [&](int pair)
     {
-        double load = 0, bare = 0, raw = 0;
+        double load = 0, bare = 0, bareLoadOnly = 0, raw = 0;
         const auto timedSwitch = [&]
         {
             const long faults = ThreadPageFaults();
@@ -340,25 +346,28 @@ void BM_LevelSwitch(benchmark::State& state)
         const auto timedBare = [&]
         {
             const long faults = ThreadPageFaults();
-            bare = bareLoad.Run();
+            bare = bareSwitch.Switch();
             bareFaults += ThreadPageFaults() - faults;
         };
         RunInTurn(pair, timedSwitch, timedBare);
+        bareLoadOnly = bareLoad.Run();
         const double start = ThreadSeconds();
         std::string bytes;
         ReadWholeFile(bytes, level.path);
         benchmark::DoNotOptimize(bytes.data());
         raw = ThreadSeconds() - start;
         againstBare.Add(load, bare);
+        againstBareLoad.Add(load, bareLoadOnly);
         againstRaw.Add(load, raw);
-        // Outside the timed spans: the switch must have left exactly the new level's objects.
-        if (LiveGameObjectIDs().size() != size_t(kLevelObjects))
+        // Outside the timed spans: each switch must have left exactly the new level's objects.
+        if (LiveGameObjectIDs().size() != size_t(kLevelObjects) ||
+            bareSwitch.GetLiveCount() != size_t(2 * kLevelObjects))
             loadedTheLevel = false;
     };
     // Every repetition starts from the same state: the loop's body has run
     // four times, untimed, each order of the sides twice, so that the heap
     // already holds what its steady state needs (a level live beside the
-    // next one, the raw read's buffer beside the bare load's: with only a
+    // next one on both sides, the raw read's buffer beside the bare load's: with only a
     // switch and a bare load into an empty scene before it, the first
     // repetition grew the heap by some 7 MB inside its timed bare loads,
     // about 500 page faults each, and read 2.2 where the later ones read 2.9;
@@ -367,7 +376,7 @@ void BM_LevelSwitch(benchmark::State& state)
     // level is live, so that every timed switch replaces it.
     for (int round = 0; round < 4; ++round)
         switchOnce(round);
-    againstBare = againstRaw = PairedRatio();
+    againstBare = againstBareLoad = againstRaw = PairedRatio();
     loadFaults = bareFaults = 0;
 
     // What earlier benchmarks of the process left live: every walk of a switch visits it too.
@@ -384,6 +393,7 @@ void BM_LevelSwitch(benchmark::State& state)
     state.counters["bare_objects_per_second"] =
         againstBare.BareSeconds() > 0 ? kLevelObjects / againstBare.BareSeconds() : 0;
     state.counters["bare_ratio"] = againstBare.Ratio();
+    state.counters["bare_load_ratio"] = againstBareLoad.Ratio();
     state.counters["other_live_objects"] = double(otherLiveObjects);
 
     DestroyGameObjects(LiveGameObjectIDs());
@@ -393,5 +403,5 @@ void BM_LevelSwitch(benchmark::State& state)
     if (quiet != nullptr)
         fclose(quiet);
 }
-BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(9)->Repetitions(5);
+BENCHMARK(BM_LevelSwitch)->Unit(benchmark::kMillisecond)->Iterations(41)->Repetitions(5);
 } // namespace
