@@ -7,7 +7,8 @@
 // median over the rounds of the engine load's time over its neighbour's
 // (PairedRatio.h), and the objects per second follow each side's median time.
 // The page faults of each load are counted too (per load). The heap's
-// thresholds are fixed as the player fixes them at its start, and each
+// thresholds are fixed as the player fixes them at its start (for the whole
+// binary, ProcessHeap.cpp), and each
 // repetition starts after an untimed round, so that none times the heap
 // growing to a load's size (the first repetition did, and the later ones
 // reused what it grew). Both sides must have made the file's 20,000 objects,
@@ -31,7 +32,6 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
-#include "Runtime/Utilities/HeapSettings.h"
 
 namespace
 {
@@ -71,7 +71,6 @@ struct BenchmarkFile
 {
     BenchmarkFile()
     {
-        FixHeapThresholds();
         InstallAllSubsystemHooks();
         RegisterAllClasses();
         RegisterClass_BenchmarkAsset();

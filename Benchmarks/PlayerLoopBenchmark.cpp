@@ -59,7 +59,6 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
-#include "Runtime/Utilities/HeapSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 // The heap allocations counted so far by the benchmark binary's operator new.
@@ -97,8 +96,6 @@ void SetUpEngineOnce()
     static bool done = false;
     if (done)
         return;
-    // As the player does at its start.
-    FixHeapThresholds();
     // Another benchmark may have registered the build's classes already.
     if (FindClassRecord(ClassID_Transform) == nullptr)
     {
