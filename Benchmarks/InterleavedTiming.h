@@ -17,8 +17,7 @@
 // collected (that stops the thread for far longer than a batch and falls on
 // whichever side's allocation crosses the threshold) is timed again, and a
 // pair in which either batch took more than four times its side's median (the
-// thread was preempted) is dropped; a pair timed on a disturbed processor
-// (QuietCore.h) is left out of the ratio. Every repetition starts after a full
+// thread was preempted) is dropped. Every repetition starts after a full
 // collection, from the same heap.
 #include <algorithm>
 #include <chrono>
@@ -63,8 +62,6 @@ InterleavedTimes TimeInterleaved(int pairs, int runsPerBatch, Engine engine, Bar
     InterleavedBatchSeconds(runsPerBatch, engine);
     InterleavedBatchSeconds(runsPerBatch, bare);
     std::vector<double> engineTimes, bareTimes;
-    std::vector<long> tickets;
-    QuietCore& core = QuietCore::ForThisThread();
     InterleavedTimes times;
     times.allRuns = runsPerBatch;
     while (static_cast<int>(engineTimes.size()) < pairs && times.retimedPairs < pairs)
@@ -82,7 +79,6 @@ InterleavedTimes TimeInterleaved(int pairs, int runsPerBatch, Engine engine, Bar
             bareTime = InterleavedBatchSeconds(runsPerBatch, bare);
             engineTime = InterleavedBatchSeconds(runsPerBatch, engine);
         }
-        const long ticket = core.PairEnded();
         if (mono_gc_collection_count(0) != collections)
         {
             ++times.retimedPairs;
@@ -90,7 +86,6 @@ InterleavedTimes TimeInterleaved(int pairs, int runsPerBatch, Engine engine, Bar
         }
         engineTimes.push_back(engineTime);
         bareTimes.push_back(bareTime);
-        tickets.push_back(ticket);
     }
     times.timedPairs = static_cast<int>(engineTimes.size());
     if (engineTimes.empty())
@@ -109,7 +104,7 @@ InterleavedTimes TimeInterleaved(int pairs, int runsPerBatch, Engine engine, Bar
         }
         engineTotal += engineTimes[i];
         bareTotal += bareTimes[i];
-        pairsKept.AddTicketed(engineTimes[i], bareTimes[i], core, tickets[i]);
+        pairsKept.Add(engineTimes[i], bareTimes[i]);
         ++kept;
     }
     times.engineSeconds = engineTotal / (kept * runsPerBatch);

@@ -9,20 +9,12 @@
 // followed the machine rather than the code. Callers alternate which side of
 // a pair goes first where one side could warm the other's memory (TimePair
 // with the pair's place as its index), and the ratio weighs both orders alike.
-//
-// A stretch in which the core is shared with another machine's work
-// (QuietCore.h) moves the ratio itself, each side by its own amount, and can
-// outlast a repetition: each pair added is judged by a probe of the core as it
-// ends, a pair timed on a disturbed core is left out of the ratio, and the
-// next pair waits for a quiet core.
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
-
-#include "Benchmarks/QuietCore.h"
 
 // Seconds of the calling thread's CPU time, and of the wall clock.
 inline double PairThreadSeconds()
@@ -79,29 +71,10 @@ std::pair<double, double> TimePair(Now now, int index, Engine&& engine, Bare&& b
 class PairedRatio
 {
 public:
-    // A pair that has just ended, judged by the calling thread's probes.
     void Add(double engineSeconds, double bareSeconds)
     {
-        QuietCore& core = QuietCore::ForThisThread();
-        AddTicketed(engineSeconds, bareSeconds, core, core.PairEnded());
-    }
-
-    // A pair with the ticket that core gave as it ended (QuietCore::PairEnded).
-    void AddTicketed(double engineSeconds, double bareSeconds, QuietCore& core, long ticket)
-    {
-        m_Core = &core;
         m_Engine.push_back(engineSeconds);
         m_Bare.push_back(bareSeconds);
-        m_Ticket.push_back(ticket);
-    }
-
-    // A pair judged already: one timed on a disturbed core is kept for the
-    // sides' times but left out of the ratio.
-    void AddJudged(double engineSeconds, double bareSeconds, bool quiet)
-    {
-        m_Engine.push_back(engineSeconds);
-        m_Bare.push_back(bareSeconds);
-        m_Ticket.push_back(quiet ? kQuiet : kDisturbed);
     }
 
     void Add(const std::pair<double, double>& pair) { Add(pair.first, pair.second); }
@@ -113,31 +86,22 @@ public:
     // and put together as their geometric mean: a side can run faster after
     // one of its own kind than after the other (its memory still warm), and
     // the ratios of the two orders then fall in two groups, between which one
-    // median would jump with a pair more or less. Pairs timed on a disturbed
-    // core are left out while there is any other, and pairs whose bare side
-    // took no time; 0 without any other.
+    // median would jump with a pair more or less. Pairs whose bare side took
+    // no time are left out; 0 without any other.
     double Ratio() const
     {
         std::vector<double> ratios[2];
-        const std::vector<bool> quiet = Judged();
-        const bool anyQuiet = std::count(quiet.begin(), quiet.end(), true) > 0;
         for (size_t i = 0; i < m_Engine.size(); ++i)
-            if (m_Bare[i] > 0 && (quiet[i] || !anyQuiet))
+            if (m_Bare[i] > 0)
                 ratios[i % 2].push_back(m_Engine[i] / m_Bare[i]);
         if (ratios[0].empty() || ratios[1].empty())
             return Median(ratios[0].empty() ? ratios[1] : ratios[0]);
         return std::sqrt(Median(ratios[0]) * Median(ratios[1]));
     }
 
-    int QuietPairs() const
-    {
-        const std::vector<bool> quiet = Judged();
-        return static_cast<int>(std::count(quiet.begin(), quiet.end(), true));
-    }
-
-    // Each side's median time of one pair, of the pairs the ratio takes.
-    double EngineSeconds() const { return Median(Taken(m_Engine)); }
-    double BareSeconds() const { return Median(Taken(m_Bare)); }
+    // Each side's median time of one pair.
+    double EngineSeconds() const { return Median(m_Engine); }
+    double BareSeconds() const { return Median(m_Bare); }
 
     // The median of the values (the mean of the middle two for an even count); 0 for none.
     static double Median(std::vector<double> values)
@@ -153,30 +117,5 @@ public:
     }
 
 private:
-    // The values of the pairs timed on a quiet core; of all, when there is none.
-    std::vector<double> Taken(const std::vector<double>& values) const
-    {
-        const std::vector<bool> quiet = Judged();
-        if (std::count(quiet.begin(), quiet.end(), true) == 0)
-            return values;
-        std::vector<double> taken;
-        for (size_t i = 0; i < values.size(); ++i)
-            if (quiet[i])
-                taken.push_back(values[i]);
-        return taken;
-    }
-
-    // Each pair's judgement; a ticket of a stretch still open closes it.
-    std::vector<bool> Judged() const
-    {
-        std::vector<bool> quiet;
-        for (const long ticket : m_Ticket)
-            quiet.push_back(ticket == kQuiet || (ticket >= 0 && m_Core->IsQuiet(ticket)));
-        return quiet;
-    }
-
-    static constexpr long kQuiet = -1, kDisturbed = -2;
     std::vector<double> m_Engine, m_Bare;
-    std::vector<long> m_Ticket;
-    QuietCore* m_Core = nullptr;
 };
