@@ -364,9 +364,9 @@ void BM_LevelSwitch(benchmark::State& state)
     // Every repetition starts from the same state: the loop's body has run
     // four times, untimed, each order of the sides twice, so that the heap
     // already holds what its steady state needs (a level live beside the
-    // next one on both sides, the raw read's buffer beside the bare load's: with only a
-    // switch and a bare load into an empty scene before it, the first
-    // repetition grew the heap by some 7 MB inside its timed bare loads,
+    // next one on both sides, the raw read's buffer beside the bare load's:
+    // with only a switch and a bare load into an empty scene before it, the
+    // first repetition grew the heap by some 7 MB inside its timed bare loads,
     // about 500 page faults each, and read 2.2 where the later ones read 2.9;
     // with one round of each order, the process's first repetition still
     // took some 176 a bare load), the file is in the page cache, and the
