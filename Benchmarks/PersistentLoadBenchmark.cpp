@@ -10,8 +10,8 @@
 // thresholds are fixed as the player fixes them at its start (for the whole
 // binary, ProcessHeap.cpp), and each repetition starts after an untimed
 // round, so that none times the heap growing to a load's size (the first
-// repetition did, and the later ones reused what it grew). Both sides must have made the file's 20,000 objects,
-// or the benchmark fails.
+// repetition did, and the later ones reused what it grew). Both sides must
+// have made the file's 20,000 objects, or the benchmark fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
