@@ -155,6 +155,7 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
     std::vector<std::vector<float>> tones;
     AudioKit::System* system = OfflineSystem();
     std::vector<AudioKit::Channel> channels;
+    bool startedEach = true;
     for (int v = 0; v < voices; ++v)
     {
         tones.push_back(Tone(44100, 200 + 20 * v));
@@ -172,10 +173,12 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
         create.size = sizeof(create);
         create.length = uint32_t(wav.size());
         AudioKit::Sound* sound = nullptr;
-        system->createSound(reinterpret_cast<const char*>(wav.data()),
-                            AudioKit::kOpenMemory | AudioKit::kMode3D | AudioKit::kLoopNormal, &create, &sound);
+        startedEach = system->createSound(reinterpret_cast<const char*>(wav.data()),
+                                          AudioKit::kOpenMemory | AudioKit::kMode3D | AudioKit::kLoopNormal, &create,
+                                          &sound) == AudioKit::kOk &&
+                      startedEach;
         AudioKit::Channel channel;
-        system->playSound(-1, sound, false, &channel);
+        startedEach = sound != nullptr && system->playSound(-1, sound, false, &channel) == AudioKit::kOk && startedEach;
         const AudioKit::Vector position{float(v % 8) - 4, 0, float(v / 8) + 1};
         const AudioKit::Vector velocity{0, 0, float(v % 3)};
         channel.set3DAttributes(&position, &velocity);
@@ -238,7 +241,15 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
             }
             pairs.Add(kit, bareTime);
         }
-    if (!CheckRan(state, mixedSound && channels.size() == size_t(voices), "a second of the 32 voices mixed to silence"))
+    // Every voice started, and is playing still after the mixes (a voice that stopped mixes nothing).
+    int playing = 0;
+    for (AudioKit::Channel& channel : channels)
+    {
+        bool isPlaying = false;
+        playing += channel.isPlaying(&isPlaying) == AudioKit::kOk && isPlaying ? 1 : 0;
+    }
+    if (!CheckRan(state, mixedSound && startedEach && playing == voices,
+                  "a second of the 32 voices mixed to silence or without all of them"))
     {
         system->release();
         return;

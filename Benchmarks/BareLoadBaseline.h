@@ -10,6 +10,9 @@
 // or has an entry of none of the classes, gives no objects (GetObjectCount 0,
 // GetProblem says which): a benchmark compares GetObjectCount with what its
 // file holds and fails otherwise, or it would time both sides loading nothing.
+// A load whose read of the file fails or comes short of the table's bytes
+// makes no objects either and is counted (GetMissedLoads), so that a file
+// gone or cut after the table was read fails the benchmark as well.
 //
 // The loading benchmarks time with ThreadSeconds: the calling thread's CPU
 // time, so that other work on a shared machine does not count (every load
@@ -65,12 +68,17 @@ public:
             m_Table.clear();
             m_Problem = "the file " + path + " holds an object of a class the bare load does not make";
         }
+        for (const SerializedFile::ObjectInfo& info : m_Table)
+            m_TableEnd = std::max(m_TableEnd, size_t(info.byteStart) + size_t(info.byteSize));
         m_Objects.reserve(m_Table.size());
-        m_Store.resize(GetFileLength(path));
+        const int length = GetFileLength(path);
+        m_Store.resize(std::max(length > 0 ? size_t(length) : size_t(0), m_TableEnd));
     }
 
     size_t GetObjectCount() const { return m_Table.size(); }
     const std::string& GetProblem() const { return m_Problem; }
+    // Loads (Run or Switch) that made no objects because the file's bytes did not read whole.
+    long GetMissedLoads() const { return m_MissedLoads; }
 
     // Seconds taken by one bare load; its objects are freed afterwards, untimed.
     double Run()
@@ -106,7 +114,11 @@ private:
     {
         BaseAllocator& allocator = GetDefaultAllocator();
         std::string bytes;
-        ReadWholeFile(bytes, m_Path);
+        if (!ReadWholeFile(bytes, m_Path) || bytes.size() < m_TableEnd)
+        {
+            ++m_MissedLoads;
+            return;
+        }
         UInt8* out = m_Store.data();
         for (const SerializedFile::ObjectInfo& info : m_Table)
         {
@@ -151,4 +163,6 @@ private:
     google::dense_hash_map<SInt32, Object*, Hasher> m_Map;
     std::vector<Object*> m_Objects;
     std::vector<UInt8> m_Store;
+    size_t m_TableEnd = 0;
+    long m_MissedLoads = 0;
 };

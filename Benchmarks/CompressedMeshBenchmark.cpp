@@ -78,7 +78,14 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
-    if (!CheckRan(state, expandedEach && mesh->GetVertexCount() == kGridSide * kGridSide,
+    // The mesh held its vertices before the first expansion too: emptied, it must get them
+    // (and its index buffer) back from one more expansion, untimed.
+    mesh->Clear();
+    expandedEach = compressed.Decompress(*mesh, reason) && expandedEach;
+    bool sameMesh = mesh->GetVertexCount() == kGridSide * kGridSide && mesh->GetIndexBuffer() == indexBuffer;
+    for (int i = 0; i < mesh->GetVertexCount() && sameMesh; ++i)
+        sameMesh = Magnitude(mesh->GetVertices()[i] - vertices[i]) < 0.1f;
+    if (!CheckRan(state, expandedEach && sameMesh,
                   ("the mesh did not expand to its 10,000 vertices: " + reason).c_str()))
     {
         DestroyObject(mesh);

@@ -152,18 +152,18 @@ void BM_GUIFrameOfEmptyOnGUI(benchmark::State& state)
     }
     const long long beyondEvents = allocated - eventsPerFrame * eventBytes * times.allRuns;
     mono_field_static_get_value(benchGUIStatics, callCount, &calls);
-    if (times.timedPairs != kGUIPairs)
-        CheckRan(state, false, "the managed heap was collected in too many batches");
-    else if (calls != onGUICalls * times.allRuns ||
-             GetGUIManager().GetSortedBehaviours().size() != static_cast<size_t>(kGUIBehaviours))
-        CheckRan(state, false, "the frames did not call the 10 behaviours' OnGUI once in each pass");
-    else if (log.Count() != 0 || bareThrew)
-        CheckRan(state, false, "a frame or a bare call reported an error");
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
     // Under a byte a frame on average: any object made every frame (16 bytes at least) exceeds it, while the
     // counter's block-wise reading and what the finalizer thread makes after a collection stay far below
     // (a few KB over the repetition's 80,000 frames).
-    else if (beyondEvents > times.allRuns)
-        CheckRan(state, false, "a steady-state frame allocated managed memory beyond its passes' events");
+    CheckRan(state, times.timedPairs == kGUIPairs, "the managed heap was collected in too many batches") &&
+        CheckRan(state,
+                 calls == onGUICalls * times.allRuns &&
+                     GetGUIManager().GetSortedBehaviours().size() == static_cast<size_t>(kGUIBehaviours),
+                 "the frames did not call the 10 behaviours' OnGUI once in each pass") &&
+        CheckRan(state, log.Count() == 0 && !bareThrew, "a frame or a bare call reported an error") &&
+        CheckRan(state, beyondEvents <= times.allRuns,
+                 "a steady-state frame allocated managed memory beyond its passes' events");
     state.counters["frame_us"] = times.engineSeconds * 1e6;
     state.counters["bare_us"] = times.bareSeconds * 1e6;
     state.counters["ratio"] = times.ratio;
@@ -214,6 +214,18 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
         for (MonoBehaviour* behaviour : behaviours)
             behaviour->SetEnabled(on);
     };
+    // OnGUI calls that reached their end so far (the counts live on in the
+    // script runtime from one repetition to the next).
+    const auto completed = [&](const char* name)
+    {
+        MonoClass* klass = manager.FindClassInScriptImages("", name);
+        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "completed") : nullptr;
+        int value = -1;
+        if (field != nullptr)
+            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+        return value;
+    };
+    const int scrolledBefore = completed("BenchScrollArea"), clippedBefore = completed("BenchClipGroup");
     PairedRatio frames;
     for (auto _ : state)
     {
@@ -241,19 +253,15 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
         }
         state.SetIterationTime(frames.EngineSeconds());
     }
-    // Both sides drew as many frames to their ends.
-    const auto completed = [&](const char* name)
-    {
-        MonoClass* klass = manager.FindClassInScriptImages("", name);
-        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "completed") : nullptr;
-        int value = -1;
-        if (field != nullptr)
-            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
-        return value;
-    };
-    const int scrolledFrames = completed("BenchScrollArea"), clippedFrames = completed("BenchClipGroup");
-    if (CheckRan(state, scrolledFrames > 0 && scrolledFrames == clippedFrames,
-                 "the scroll areas and the clip groups did not draw as many frames"))
+    // Both sides drew every frame of this repetition to its end: each side's two
+    // frames a pair (the untimed one and the timed one), each a layout and a
+    // repaint call of its ten behaviours.
+    const int expected = int(state.iterations()) * kGUIRepetitions * 2 * 2 * kGUIBehaviours;
+    const int scrolledFrames = completed("BenchScrollArea") - scrolledBefore,
+              clippedFrames = completed("BenchClipGroup") - clippedBefore;
+    if (CheckRan(state, scrolledBefore >= 0 && clippedBefore >= 0 && scrolledFrames == expected &&
+                            clippedFrames == expected,
+                 "the scroll areas and the clip groups did not draw every frame"))
     {
         state.counters["scroll_area_us"] = frames.EngineSeconds() * 1e6;
         state.counters["clip_group_us"] = frames.BareSeconds() * 1e6;
@@ -422,6 +430,9 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
 
     typedef std::chrono::steady_clock Clock;
     auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    // The device's counts add up over the timed frames (nothing here resets them): each pair draws one
+    // frame of each side, as many draws as the untimed frames above made.
+    device.ResetFrameStats();
     PairedRatio frames, submits;
     for (auto _ : state)
     {
@@ -451,7 +462,11 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
         }
         state.SetIterationTime(frames.EngineSeconds());
     }
-    if (CheckRan(state, drawCalls > 0 && bareDrawCalls > 0, "a frame of the controls drew nothing"))
+    const long long timedDraws = device.GetFrameStats().drawCalls;
+    if (CheckRan(state,
+                 drawCalls > 0 && bareDrawCalls > 0 &&
+                     timedDraws == (long long)(drawCalls + bareDrawCalls) * kGUIRepetitions * state.iterations(),
+                 "a frame of the controls did not make its draws"))
     {
         state.counters["frame_us"] = frames.EngineSeconds() * 1e6;
         state.counters["bare_us"] = frames.BareSeconds() * 1e6;

@@ -130,17 +130,19 @@ void BM_SpriteQuadsDynamicBuffer(benchmark::State& state)
         const auto pair =
             TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), deviceSetUp, deviceQuads, allArraysOff, rawQuads);
         if (!gotMemory)
-        {
-            CheckRan(state, false, "no dynamic buffer memory");
-            return;
-        }
+            break;
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
         // The device drew the chunk's quads in one call.
         drewEach = drewEach && device.GetFrameStats().drawCalls == 1 && device.GetFrameStats().triangles == 2 * kQuadCount;
     }
     device.DisableAllClientArrays();
-    if (!CheckRan(state, drewEach, "the dynamic buffer did not draw its quads"))
+    // Raw GL's draws are seen by nothing but its error state.
+    const bool rawClean = gGL->glGetError() == GL_NO_ERROR;
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    if (!CheckRan(state, gotMemory, "no dynamic buffer memory") ||
+        !CheckRan(state, drewEach, "the dynamic buffer did not draw its quads") ||
+        !CheckRan(state, rawClean, "a GL call reported an error"))
         return;
     state.SetItemsProcessed(state.iterations() * kQuadCount);
     state.counters["ratio"] = pairs.Ratio();

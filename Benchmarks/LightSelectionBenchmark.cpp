@@ -164,6 +164,8 @@ void BM_GetLightsForObject(benchmark::State& state)
         Light* lights[kMaxVertexLights];
         selectedEach = ReadLightSet(buffer, offset, lights) == std::min(reaching, GetVertexLightLimit());
     }
+    // The checked pass made the same light sets as each timed one.
+    selectedEach = selectedEach && buffer.size() == setBytes;
     if (!CheckRan(state, selectedEach, "a light set does not hold the lights that reach its object"))
         return;
     state.counters["ratio"] = pairs.Ratio();

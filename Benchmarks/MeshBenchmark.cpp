@@ -43,7 +43,7 @@ GfxDeviceGLES& UseMeshDevice()
 
 void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
 {
-    UseMeshDevice();
+    GfxDeviceGLES& device = UseMeshDevice();
     if (FindClassRecord(ClassID_Mesh) == nullptr)
     {
         RegisterAllClasses();
@@ -110,13 +110,21 @@ void BM_MeshVBORefillAgainstInterleaveAndUpload(benchmark::State& state)
         const auto* vbo = mesh->GetSharedVBO(channels, missing);
         refilledEach = refilledEach && vbo != nullptr && missing == 0;
     };
+    // The device counts the buffer uploads (nothing here resets the counts): every refill must upload
+    // the edited vertices, as many bytes as the bare side's interleaved copy.
+    device.ResetFrameStats();
     for (auto _ : state)
     {
         const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), edit, refill, NoSetUp, interleaveAndUpload);
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
-    if (!CheckRan(state, refilledEach, "the mesh gave no buffer with its three channels"))
+    const GfxDeviceStats& uploads = device.GetFrameStats();
+    refilledEach = refilledEach && uploads.vboUploads == int(state.iterations()) &&
+                   (long long)uploads.vboUploadBytes == (long long)interleaved.size() * state.iterations();
+    // Raw GL's uploads are seen by nothing but its error state.
+    const bool rawClean = gGL->glGetError() == GL_NO_ERROR;
+    if (!CheckRan(state, refilledEach && rawClean, "a refill did not upload the mesh's three channels"))
     {
         gGL->glDeleteBuffers(1, &buffer);
         DestroyObject(mesh);

@@ -66,7 +66,7 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
         return;
     }
 
-    bool cookedEach = true;
+    bool cookedEach = true, builtEach = true;
     const auto bareSide = [&]
     {
         btIndexedMesh part;
@@ -80,11 +80,14 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
         array.addIndexedMesh(part, PHY_INTEGER);
         btBvhTriangleMeshShape shape(&array, true, true);
         benchmark::DoNotOptimize(&shape);
+        // The tree spans the grid: 100 wide, 50 deep.
+        const btVector3 extent = shape.getLocalAabbMax() - shape.getLocalAabbMin();
+        builtEach = builtEach && extent.x() >= 99.9f && extent.z() >= 49.9f;
     };
     const auto meshSide = [&]
     {
         CookedKitMesh kit = mesh->CreateNxMesh(false, Matrix4x4f(), Transform::kNoScaleTransform);
-        cookedEach = cookedEach && kit.triangles != nullptr;
+        cookedEach = cookedEach && kit.triangles != nullptr && kit.triangles->triangles.size() == triangles.size();
         Mesh::ReleaseNxMesh(kit);
     };
     PairedRatio pairs;
@@ -94,7 +97,7 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
-    if (!CheckRan(state, cookedEach, "a cook made no triangle mesh"))
+    if (!CheckRan(state, cookedEach && builtEach, "a cook or a bare tree did not take the grid's 10,000 triangles"))
     {
         DestroyObject(mesh);
         Mesh::SetPhysicsSDKProvider(nullptr);

@@ -68,13 +68,25 @@ void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
                                          nullptr);
         }
     };
+    bool bareThrew = false;
     const auto bareSide = [&]
     {
         for (int call = 0; call < kCalls; ++call)
         {
             MonoObject* exception = nullptr;
             mono_runtime_invoke(method, instance, ready, &exception);
+            bareThrew |= exception != nullptr;
         }
+    };
+    // The method adds step * scale + offset.x (2.5) to the receiver's total at each call of either
+    // side: the timed calls must add it 2 * kCalls times a pair (exact in a float at these sums).
+    MonoClassField* totalField = mono_class_get_field_from_name(mono_object_get_class(instance), "total");
+    const auto total = [&]
+    {
+        float value = -1;
+        if (totalField != nullptr)
+            mono_field_get_value(instance, totalField, &value);
+        return value;
     };
     // One untimed round of each side and a full collection first: the
     // process's first repetition otherwise timed the method's compilation
@@ -82,6 +94,7 @@ void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
     engineSide();
     bareSide();
     mono_gc_collect(mono_gc_max_generation());
+    const float totalBefore = total();
     PairedRatio pairs;
     for (auto _ : state)
     {
@@ -89,7 +102,11 @@ void BM_ScriptRPCUnpackAndInvoke(benchmark::State& state)
             pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), engineSide, bareSide));
         state.SetIterationTime(pairs.EngineSeconds());
     }
-    CheckRan(state, allRan, "the RPC was refused");
+    const double added = double(total()) - double(totalBefore);
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    CheckRan(state, allRan, "the RPC was refused") &&
+        CheckRan(state, !bareThrew && totalBefore >= 0 && added == 2.5 * 2 * kCalls * pairs.Pairs(),
+                 "a side did not call the script method once a call");
     state.counters["engine_calls_per_s"] = pairs.EngineSeconds() > 0 ? kCalls / pairs.EngineSeconds() : 0;
     state.counters["bare_invokes_per_s"] = pairs.BareSeconds() > 0 ? kCalls / pairs.BareSeconds() : 0;
     state.counters["ratio"] = pairs.Ratio();

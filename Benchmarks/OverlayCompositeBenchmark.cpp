@@ -89,6 +89,7 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
         gGL->glFinish();
     };
     PairedRatio pairs;
+    bool drawnEach = true;
     for (auto _ : state)
     {
         for (int round = 0; round < 20; ++round)
@@ -97,13 +98,12 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
             gGL->glFinish();
             banner.SetNeedsDisplay();
             pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), composite, bareSide));
+            // The timed composite drew the changed window.
+            drawnEach = drawnEach && !IsViewDisplayDirty();
         }
     }
-    // The timed composites must have drawn the changed window each time.
-    banner.SetNeedsDisplay();
-    CompositeOverlay(framebuffer, kWidth, kHeight, 1);
     // Both checked in every repetition, so that one that failed fails every later one too (RunCheck.h).
-    const bool drawn = !IsViewDisplayDirty();
+    const bool drawn = drawnEach;
     const bool clean = gGL->glGetError() == GL_NO_ERROR;
     CheckRan(state, drawn, "the composite left the window undrawn");
     CheckRan(state, clean, "GL error");

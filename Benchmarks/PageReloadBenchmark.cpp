@@ -19,7 +19,9 @@
 #include "Platform/DeviceProfile.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/OutputMarks.h"
 #include "Benchmarks/PairedRatio.h"
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
@@ -107,6 +109,24 @@ void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
         RenderView(pageContext, table);
     };
     const auto directSide = [&] { RenderView(directContext, direct); };
+    // Both sides draw into the one surface: each must paint a pixel of the last
+    // row's picture (below its texts) again, as an untimed draw of the page left it.
+    OutputMarks marks;
+    marks.Add(cairo_image_surface_get_data(surface) +
+                  ((kRows - 1) * kRowHeight + 48) * cairo_image_surface_get_stride(surface) + 300 * 4,
+              4, 4);
+    cairo_t* first = cairo_create(surface);
+    RenderView(first, table);
+    cairo_destroy(first);
+    cairo_surface_flush(surface);
+    marks.Record();
+    MarkedSides sides(marks);
+    const auto beforeSide = [&]
+    {
+        cairo_surface_flush(surface);
+        sides.BeforeSide();
+        cairo_surface_mark_dirty(surface);
+    };
     PairedRatio pairs;
     for (auto _ : state)
     {
@@ -114,13 +134,20 @@ void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
         {
             pageContext = cairo_create(surface);
             directContext = cairo_create(surface);
-            pairs.Add(TimePair(PairWallSeconds, pairs.Pairs(), pageSide, directSide));
+            pairs.Add(
+                TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), beforeSide, pageSide, beforeSide, directSide));
             cairo_destroy(pageContext);
             cairo_destroy(directContext);
+            cairo_surface_flush(surface);
+            sides.Finish();
         }
     }
     CheckRan(state, table.CellsHandedIn() == madeBefore && int(table.VisibleCells().size()) == kRows,
              "the reloads made new cells or left rows out");
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(surface) +
+        ((kRows - 1) * kRowHeight + 48) * cairo_image_surface_get_stride(surface) + 300 * 4);
+    CheckRan(state, sides.WroteEach() && pixel != 0, "a side did not draw the last row's picture");
     state.counters["page_us"] = pairs.EngineSeconds() * 1e6;
     state.counters["direct_us"] = pairs.BareSeconds() * 1e6;
     state.counters["ratio"] = pairs.Ratio();

@@ -72,9 +72,13 @@ void BM_SortedParticleQuadsAgainstBillboards(benchmark::State& state)
         const auto pair = TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), sortedSetUp, sorted, billboardsSetUp, billboards);
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
-        // Already in order, the sorted quads are the plain ones.
+        // Already in order, the sorted quads are the plain ones; and both buffers,
+        // cleared before their side, hold quads again (two cleared buffers are alike too).
         sameQuads = sameQuads && std::memcmp(vertices.data(), plain.data(), plain.size() * sizeof(ParticleVertex)) == 0;
     }
+    const ParticleVertex cleared = ParticleVertex();
+    for (const ParticleVertex* corner : {&plain.front(), &plain.back()})
+        sameQuads = sameQuads && std::memcmp(corner, &cleared, sizeof(ParticleVertex)) != 0;
     if (!CheckRan(state, sameQuads, "the sorted mode did not build the particles' quads"))
     {
         DestroyObject(renderer);

@@ -180,6 +180,7 @@ void BM_LoadTwentyThousandObjects(benchmark::State& state)
     const double loads = double(bareRatio.Pairs());
     if (!CheckRan(state, bareLoad.GetObjectCount() == size_t(kObjects),
                   ("the bare load did not make the file's objects: " + bareLoad.GetProblem()).c_str()) ||
+        !CheckRan(state, bareLoad.GetMissedLoads() == 0, "a bare load did not read the file whole") ||
         !CheckRan(state, engineLoaded == long(kObjects) * kRoundsPerIteration * state.iterations(),
                   "a load through the engine did not leave the file's 20,000 assets live"))
         return;

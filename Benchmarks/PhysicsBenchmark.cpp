@@ -62,6 +62,28 @@ private:
     btDiscreteDynamicsWorld& m_World;
 };
 
+// Counts the contact pairs the scene reports while it lives, and hands each on to the report it found.
+class ContactCounter : public PhysicsKit::UserContactReport
+{
+public:
+    explicit ContactCounter(PhysicsKit::Scene& scene) : m_Scene(scene), m_Next(scene.getUserContactReport())
+    {
+        m_Scene.setUserContactReport(this);
+    }
+    ~ContactCounter() override { m_Scene.setUserContactReport(m_Next); }
+    void onContactNotify(const PhysicsKit::ContactPair& pair, uint32_t events) override
+    {
+        ++pairs;
+        if (m_Next != nullptr)
+            m_Next->onContactNotify(pair, events);
+    }
+    long pairs = 0;
+
+private:
+    PhysicsKit::Scene& m_Scene;
+    PhysicsKit::UserContactReport* m_Next;
+};
+
 PhysicsManager& Manager()
 {
     static PhysicsManager* manager = nullptr;
@@ -216,6 +238,11 @@ void BM_FixedStepContactReports(benchmark::State& state)
             actor->setGroup(group);
     };
     TickCounter counter(PhysicsKit::BulletWorldOf(*GetPhysicsScene()));
+    // The scene's reports pass through a counter on their way to the manager's queue: each reporting
+    // step must report the 50 resting pairs, and each quiet one none.
+    PhysicsKit::Scene& scene = *GetPhysicsScene();
+    ContactCounter contacts(scene);
+    long reportedPairs = 0, quietPairs = 0;
     PairedRatio pairs;
     for (auto _ : state)
     {
@@ -226,13 +253,17 @@ void BM_FixedStepContactReports(benchmark::State& state)
         {
             const bool reporting = (side == 0) == reportingFirst;
             setGroups(reporting ? 2 : 0);
+            const long before = contacts.pairs;
             const double start = PairWallSeconds();
             manager.FixedStep();
             (reporting ? reported : quiet) = PairWallSeconds() - start;
+            (reporting ? reportedPairs : quietPairs) += contacts.pairs - before;
         }
         pairs.Add(reported, quiet);
     }
-    if (!CheckRan(state, counter.ticks == 2 * state.iterations(), "a step did not advance the world by one tick"))
+    if (!CheckRan(state, counter.ticks == 2 * state.iterations(), "a step did not advance the world by one tick") ||
+        !CheckRan(state, reportedPairs >= 50 * state.iterations() && quietPairs == 0,
+                  "a reporting step did not report its resting pairs, or a quiet one did"))
         return;
     state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * 50);

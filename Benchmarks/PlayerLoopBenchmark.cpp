@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,9 @@ void BM_LevelSwitch(benchmark::State& state)
     long loadFaults = 0, bareFaults = 0;
     bool loadedTheLevel = bareSwitch.GetObjectCount() == size_t(2 * kLevelObjects) &&
                           bareLoad.GetObjectCount() == size_t(2 * kLevelObjects);
+    // The level's game object that the next switch must replace (as long as the file's names).
+    static const char* const kReplacedMark = "objectX";
+    SInt32 markedID = 0;
     // One switch beside a bare switch, the sides taking turns going first,
     // then beside a bare load and the raw read; the switch's time stands in
     // the three pairs.
@@ -356,10 +360,18 @@ void BM_LevelSwitch(benchmark::State& state)
         againstBare.Add(load, bare);
         againstBareLoad.Add(load, bareLoadOnly);
         againstRaw.Add(load, raw);
-        // Outside the timed spans: each switch must have left exactly the new level's objects.
-        if (LiveGameObjectIDs().size() != size_t(kLevelObjects) ||
-            bareSwitch.GetLiveCount() != size_t(2 * kLevelObjects))
+        // Outside the timed spans: each switch must have left exactly the new level's objects. A
+        // switch that kept the level it should have replaced leaves as many, so one game object of
+        // each level is marked by a name of its own: the next switch must have taken it away
+        // (or, reusing its instance ID, loaded it again with the file's name).
+        const std::vector<SInt32> live = LiveGameObjectIDs();
+        const auto* marked = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(markedID));
+        if (live.size() != size_t(kLevelObjects) || bareSwitch.GetLiveCount() != size_t(2 * kLevelObjects) ||
+            (marked != nullptr && std::strcmp(marked->GetName(), kReplacedMark) == 0))
             loadedTheLevel = false;
+        markedID = live.empty() ? 0 : live.front();
+        if (auto* gameObject = dynamic_zorva_cast<Zorva::GameObject>(InstanceIDToObject(markedID)))
+            gameObject->SetName(kReplacedMark);
     };
     // Every repetition starts from the same state: the loop's body has run
     // four times, untimed, each order of the sides twice, so that the heap
@@ -381,7 +393,9 @@ void BM_LevelSwitch(benchmark::State& state)
     for (auto _ : state)
         switchOnce(againstBare.Pairs());
     CheckRan(state, loadedTheLevel && againstBare.Pairs() == int(state.iterations()),
-             "a switch did not leave the level's 20,000 game objects live");
+             "a switch did not replace the level by the file's 20,000 game objects");
+    CheckRan(state, bareSwitch.GetMissedLoads() == 0 && bareLoad.GetMissedLoads() == 0,
+             "a bare switch or load did not read the level file whole");
     const double load = againstBare.EngineSeconds();
     state.counters["page_faults"] = double(loadFaults) / double(state.iterations());
     state.counters["bare_page_faults"] = double(bareFaults) / double(state.iterations());

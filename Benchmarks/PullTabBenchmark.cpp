@@ -21,6 +21,7 @@
 #include "Platform/RunLoop.h"
 #include "Tests/Support/ZipPackage.h"
 
+#include "Benchmarks/OutputMarks.h"
 #include "Benchmarks/PairedRatio.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
@@ -132,6 +133,27 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     }
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+    // Both draw into the one surface: each must paint the window's background
+    // in its top left again (above the panels), as an untimed draw left it.
+    OutputMarks marks;
+    marks.Add(cairo_image_surface_get_data(surface) + 10 * cairo_image_surface_get_stride(surface) + 10 * 4, 4, 4);
+    cairo_t* first = cairo_create(surface);
+    RenderView(first, window);
+    cairo_destroy(first);
+    cairo_surface_flush(surface);
+    marks.Record();
+    const auto mark = [&]
+    {
+        cairo_surface_flush(surface);
+        marks.Mark();
+        cairo_surface_mark_dirty(surface);
+    };
+    const auto written = [&]
+    {
+        cairo_surface_flush(surface);
+        return marks.Written();
+    };
+    bool drewEach = true;
     PairedRatio pairs;
     for (auto _ : state)
     {
@@ -142,27 +164,31 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
             // Half-way through the slide: the panels' places are sampled from the animation.
             pullTab.changeState();
             clock.AdvanceSeconds(0.25);
+            mark();
             cairo_t* context = cairo_create(surface);
             double start = PairWallSeconds();
             RenderView(context, window);
             const double frame = PairWallSeconds() - start;
             cairo_destroy(context);
+            drewEach = drewEach && written();
 
             // The slide over: the same window at rest.
             clock.AdvanceSeconds(1);
             RunMainRunLoopOnce();
+            mark();
             context = cairo_create(surface);
             start = PairWallSeconds();
             RenderView(context, window);
             pairs.Add(frame, PairWallSeconds() - start);
             cairo_destroy(context);
+            drewEach = drewEach && written();
         }
     }
-    // The window at rest was drawn: its background (not 0) fills the top left.
+    // Both drew the window each time: its background (not 0) fills the top left.
     cairo_surface_flush(surface);
     const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[10 * 320 + 10];
     cairo_surface_destroy(surface);
-    if (CheckRan(state, drawn != 0, "the window was not drawn"))
+    if (CheckRan(state, drewEach && drawn != 0, "the window was not drawn"))
     {
         state.counters["frame_us"] = pairs.EngineSeconds() * 1e6;
         state.counters["bare_us"] = pairs.BareSeconds() * 1e6;

@@ -181,7 +181,18 @@ void BM_ThemeUnpack(benchmark::State& state)
     }
     zipClose(zip, nullptr);
 
-    bool unpacked = true;
+    // Each side's folder must hold the package's 120 entries whole after its run.
+    const auto holdsEntries = [](const std::filesystem::path& folder)
+    {
+        std::error_code failed;
+        size_t files = 0, bytes = 0;
+        for (std::filesystem::recursive_directory_iterator entry(folder, failed), end; !failed && entry != end;
+             entry.increment(failed))
+            if (entry->is_regular_file())
+                ++files, bytes += entry->file_size();
+        return !failed && files == 120 && bytes == size_t(120) * 8 * 4096;
+    };
+    bool unpacked = true, bareUnpacked = true;
     const auto bare = [&] { BareExtract(package, home + "/bare/bench"); };
     const auto sdk = [&]
     {
@@ -197,8 +208,12 @@ void BM_ThemeUnpack(benchmark::State& state)
         const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), sdk, bare);
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
+        unpacked = unpacked && holdsEntries(std::filesystem::path(QVTheming::sharedInstance().themeRootPath()) / "bench");
+        bareUnpacked = bareUnpacked && holdsEntries(home + "/bare/bench");
     }
-    CheckRan(state, unpacked, "the package did not unpack");
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    CheckRan(state, unpacked, "the package did not unpack whole") &&
+        CheckRan(state, bareUnpacked, "the bare loop did not extract the package whole");
     QVTheming::releaseSharedInstance();
     SetDeviceProfile(saved);
     std::filesystem::remove_all(home);

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cairo.h>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,9 @@
 #include "AmbrelSDK/UI/QVSkinnedView.h"
 #include "Platform/DeviceProfile.h"
 
+#include "Benchmarks/OutputMarks.h"
 #include "Benchmarks/PairedRatio.h"
+#include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 #include "Benchmarks/ThrowAwayHome.h"
 
@@ -114,35 +117,53 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
     const std::string picturePath = folder + "/images/row.png";
     const auto kitSide = [&] { RenderView(kitContext, view); };
     const auto bareSide = [&] { BareRow(bareContext, picturePath, pango); };
+    // Both sides draw into the one surface: each must paint a pixel of the
+    // picture (below the texts) again, as the untimed first pair left it.
+    OutputMarks marks;
+    marks.Add(cairo_image_surface_get_data(surface) + 48 * cairo_image_surface_get_stride(surface) + 300 * 4, 4, 4);
+    MarkedSides sides(marks);
+    const auto beforeSide = [&]
+    {
+        cairo_surface_flush(surface);
+        sides.BeforeSide();
+        cairo_surface_mark_dirty(surface);
+    };
     const auto drawPair = [&](int index)
     {
         kitContext = cairo_create(surface);
         bareContext = cairo_create(surface);
-        const std::pair<double, double> pair = TimePair(PairWallSeconds, index, kitSide, bareSide);
+        const std::pair<double, double> pair =
+            TimePairAfterSetUp(PairWallSeconds, index, beforeSide, kitSide, beforeSide, bareSide);
         cairo_destroy(kitContext);
         cairo_destroy(bareContext);
+        cairo_surface_flush(surface);
+        sides.Finish();
         return pair;
     };
     // The bare side's font map is new in every repetition while the kit's lives on in the
     // process: one untimed draw of each first fills both, as they are for every later draw.
-    drawPair(0);
+    cairo_t* clear = cairo_create(surface);
+    cairo_set_operator(clear, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(clear);
+    cairo_destroy(clear);
+    kitContext = cairo_create(surface);
+    bareContext = cairo_create(surface);
+    kitSide();
+    bareSide();
+    cairo_destroy(kitContext);
+    cairo_destroy(bareContext);
+    cairo_surface_flush(surface);
+    marks.Record();
     PairedRatio pairs;
     for (auto _ : state)
     {
         for (int round = 0; round < 20; ++round)
             pairs.Add(drawPair(pairs.Pairs()));
     }
-    // Both must have drawn the picture, or the ratio means nothing.
-    cairo_t* check = cairo_create(surface);
-    cairo_set_operator(check, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(check);
-    cairo_destroy(check);
-    check = cairo_create(surface);
-    RenderView(check, view);
-    cairo_destroy(check);
-    cairo_surface_flush(surface);
-    const uint32_t drawn = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface))[48 * 320 + 300];
-    CheckRan(state, drawn != 0, "the kit drew no picture");
+    // Both must have drawn the picture each time, or the ratio means nothing; and it is not blank.
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                          48 * cairo_image_surface_get_stride(surface) + 300 * 4);
+    CheckRan(state, sides.WroteEach() && pixel != 0, "a side did not draw the row's picture");
     state.counters["kit_us"] = pairs.EngineSeconds() * 1e6;
     state.counters["bare_us"] = pairs.BareSeconds() * 1e6;
     state.counters["ratio"] = pairs.Ratio();

@@ -34,6 +34,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/DeviceInfo.h"
 
+#include "Benchmarks/OutputMarks.h"
 #include "Benchmarks/PairedSetUp.h"
 #include "Benchmarks/RunCheck.h"
 
@@ -240,16 +241,28 @@ void BM_FrameSkinningBatch(benchmark::State& state)
             scheduler.SubmitJob(group, &RunJob, &job, nullptr);
         scheduler.WaitForGroup(group);
     };
+    // All three write the figures' one destination each: every side must write
+    // each figure's first and last vertex again, as an untimed inline run did.
+    OutputMarks marks;
+    for (SkinningJob& job : jobs)
+        marks.Add(static_cast<UInt8*>(job.destination), size_t(job.vertexCount) * kStride, kStride);
+    runInline();
+    marks.Record();
+    MarkedSides sides(marks);
+    const auto beforeSide = [&] { sides.BeforeSide(); };
     PairedRatio batchPairs, eachPairs;
     for (auto _ : state)
     {
-        const auto pair = TimePair(PairWallSeconds, batchPairs.Pairs(), runBatch, runInline);
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, batchPairs.Pairs(), beforeSide, runBatch, beforeSide,
+                                             runInline);
+        sides.Finish();
         batchPairs.Add(pair);
         state.SetIterationTime(pair.first);
-        eachPairs.Add(TimePair(PairWallSeconds, eachPairs.Pairs(), runEach, runInline));
+        eachPairs.Add(
+            TimePairAfterSetUp(PairWallSeconds, eachPairs.Pairs(), beforeSide, runEach, beforeSide, runInline));
+        sides.Finish();
     }
-    // The last routine picked must be a skinning routine: the jobs ran.
-    if (!CheckRan(state, GetLastSkinningRoutine() >= -1, "no skinning routine ran", 10000 * figures + vertices))
+    if (!CheckRan(state, sides.WroteEach(), "a side did not skin every figure", 10000 * figures + vertices))
         return;
     state.counters["ratio"] = batchPairs.Ratio();
     state.counters["each_ratio"] = eachPairs.Ratio();

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Platform/Application.h"
 #include "Classes/iPhoneGlesSupport.h"
@@ -60,10 +61,15 @@ bool BareStartToFirstFrame()
     attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
     glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    unsigned char pixel[4];
+    unsigned char pixel[4] = {};
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
+    // The clear colour read back, to within the 5-6-5 buffer's steps.
+    const int cleared[3] = {51, 77, 102};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(pixel[i]) - cleared[i]) > 8)
+            return false;
     return true;
 }
 
@@ -103,22 +109,20 @@ void BM_StartupToFirstPresentedFrame(benchmark::State& state)
         for (int i = 0; i < kPairsPerIteration; ++i)
         {
             const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), shell, bare);
-            if (!bareStarted)
-            {
-                CheckRan(state, false, "the bare context could not start");
-                return;
-            }
-            if (!shellStarted)
-            {
-                CheckRan(state, false, "the shell could not start");
-                return;
-            }
+            if (!bareStarted || !shellStarted)
+                break;
             pairs.Add(pair);
             shellSeconds += pair.first;
         }
         // The iteration's time stays that of one shell start.
         state.SetIterationTime(shellSeconds / kPairsPerIteration);
+        if (!bareStarted || !shellStarted)
+            break;
     }
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    if (!CheckRan(state, bareStarted, "the bare context could not start or clear its frame") ||
+        !CheckRan(state, shellStarted, "the shell could not start"))
+        return;
     state.counters["ratio"] = pairs.Ratio();
     state.counters["shell_ms"] = pairs.EngineSeconds() * 1000.0;
     state.counters["bare_ms"] = pairs.BareSeconds() * 1000.0;

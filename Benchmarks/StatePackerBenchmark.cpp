@@ -34,7 +34,7 @@ void BM_TransformStateComparing(benchmark::State& state)
         transforms[i] = {Vector3f(float(i / 2), 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
     RakNet::BitStream stream;
     std::vector<UInt8> previous, next;
-    bool comparedEach = true;
+    bool comparedEach = true, wroteEach = true;
     const auto baselineSide = [&]
     {
         for (TransformState& t : transforms)
@@ -47,6 +47,8 @@ void BM_TransformStateComparing(benchmark::State& state)
             benchmark::DoNotOptimize(stream.GetData());
         }
         benchmark::ClobberMemory();
+        // The last message's ten floats.
+        wroteEach = wroteEach && stream.GetNumberOfBytesUsed() == 10 * sizeof(float);
     };
     const auto packerSide = [&]
     {
@@ -74,7 +76,7 @@ void BM_TransformStateComparing(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
-    if (!CheckRan(state, comparedEach, "the packer did not find the 512 changed messages"))
+    if (!CheckRan(state, comparedEach && wroteEach, "the packer did not find the 512 changed messages, or a plain write fell short"))
         return;
     state.SetItemsProcessed(state.iterations() * kMessageCount);
     state.counters["ratio"] = pairs.Ratio();

@@ -159,7 +159,7 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 320);
     // Each side returns its main-thread processor seconds and its elapsed seconds; what follows the
     // timing (the slide's end, the renderer's going) is done before the other side starts.
-    bool pushed = true;
+    bool pushed = true, bareDrew = true;
     const auto timeSwitch = [&](int next) -> std::pair<double, double>
     {
         const double start = PairWallSeconds();
@@ -207,6 +207,8 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
         RenderView(context, view);
         cairo_destroy(context);
         const std::pair<double, double> seconds{PairThreadSeconds() - cpu, PairWallSeconds() - start};
+        // The page's rows were laid out and drawn (320 high shows the first of its ten).
+        bareDrew = bareDrew && !renderer->tableView().VisibleCells().empty();
         renderer->willDealloc();
         renderer.reset();
         for (int turn = 0; turn < 5; ++turn)
@@ -239,7 +241,9 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             ++switches;
         }
     }
-    CheckRan(state, pushed, "the tab's cached page was not pushed");
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    CheckRan(state, pushed, "the tab's cached page was not pushed") &&
+        CheckRan(state, bareDrew, "a bare renderer showed none of the page's rows");
     {
         // The data store's write that each press asks for, made on the main thread.
         std::vector<double> writes;

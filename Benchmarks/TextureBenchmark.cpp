@@ -114,7 +114,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t count)
 void NoFlush(png_structp) {}
 
 // A 256 x 256 RGBA picture with some structure, so that it compresses like an image.
-std::vector<UInt8> MakePng(int size)
+std::vector<UInt8> MakePngPixels(int size)
 {
     std::vector<UInt8> pixels(size * size * 4);
     for (int y = 0; y < size; ++y)
@@ -126,6 +126,12 @@ std::vector<UInt8> MakePng(int size)
             p[2] = UInt8((x * y) >> 4);
             p[3] = UInt8(255 - ((x + y) & 63));
         }
+    return pixels;
+}
+
+std::vector<UInt8> MakePng(int size)
+{
+    const std::vector<UInt8> pixels = MakePngPixels(size);
     std::vector<UInt8> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -193,14 +199,28 @@ void BM_PNGDecodeAgainstLibpng(benchmark::State& state)
     {
         const auto pair = TimePair(PairWallSeconds, pairs.Pairs(), ours, libpng);
         if (!decodedEach)
-        {
-            CheckRan(state, false, "the PNG did not decode");
             break;
-        }
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
+    // libpng gave the picture's rows as they were written; the texture holds the
+    // same pixels as ARGB, bottom row first.
+    const std::vector<UInt8> picture = MakePngPixels(256);
+    bool samePixels = pixels == picture && rows.size() == 256 && texture->GetDataWidth() == 256 &&
+                      texture->GetDataHeight() == 256;
+    const UInt8* argb = samePixels ? texture->GetRawImageData() : nullptr;
+    for (int y = 0; y < 256 && samePixels; ++y)
+        for (int x = 0; x < 256 && samePixels; ++x)
+        {
+            const UInt8* in = &picture[(y * 256 + x) * 4];
+            const UInt8* out = argb + ((255 - y) * 256 + x) * 4;
+            samePixels = out[0] == in[3] && out[1] == in[0] && out[2] == in[1] && out[3] == in[2];
+        }
     DestroyObject(texture);
+    // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
+    if (!CheckRan(state, decodedEach, "the PNG did not decode") ||
+        !CheckRan(state, samePixels, "the texture or libpng's rows do not hold the picture's pixels"))
+        return;
     state.counters["ratio"] = pairs.Ratio();
     state.counters["MB/s"] = 256.0 * 256 * 4 / pairs.EngineSeconds() / 1e6;
 }

@@ -153,7 +153,10 @@ void BM_WebStreamDecode(benchmark::State& state)
         stream->Retain();
         stream->FeedData(container.bytes.data(), container.bytes.size(), true);
         stream->WaitAndUpdate();
-        failed |= !stream->IsReady() || stream->GetError() != nullptr;
+        // Ready, and the whole payload decompressed (its one file listed).
+        failed |= !stream->IsReady() || stream->GetError() != nullptr ||
+                  stream->GetStorage().GetDecompressedCount() != container.uncompressedSize ||
+                  stream->GetStorage().GetFiles().size() != 1;
         stream->Release();
     };
     // One untimed decode of each side first: the heap then holds the buffers
