@@ -1,7 +1,8 @@
 #pragma once
 // Seeded byte mutations for the readers' mutation tests: the same seed gives
-// the same mutants on every run and machine (std::mt19937 is fully specified),
-// so a failure names its iteration and can be replayed alone.
+// the same mutants on every run and machine (std::mt19937 draws one sequence
+// from a seed in every standard library), so a failure names its iteration
+// and can be replayed alone.
 #include <algorithm>
 #include <random>
 #include <string>
