@@ -287,11 +287,16 @@ void BM_GLCallsPerRepeatedPass(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
+    // Raw GL sends one pass's calls every pass.
+    recorder.Reset();
+    ApplyRaw(stages);
+    const int rawCallsPerPass = recorder.GetCallCount();
     recorder.End();
     device.SetTextureCombinerPairCache(false);
     device.DeleteTextureCombiners(pass.combiners);
     // The first device pass after invalidation sends its state once; the rest send nothing.
-    if (!CheckRan(state, deviceCalls > 0 && rawCalls >= kPasses, "a side sent no GL calls"))
+    if (!CheckRan(state, deviceCalls > 0 && rawCallsPerPass > 0 && rawCalls == kPasses * rawCallsPerPass,
+                  "a side did not send its passes' GL calls"))
         return;
     state.counters["device_calls_per_pass"] = static_cast<double>(deviceCalls) / kPasses;
     state.counters["raw_calls_per_pass"] = static_cast<double>(rawCalls) / kPasses;

@@ -193,13 +193,18 @@ void BM_RepeatedShaderPass(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
+    // Raw GL sends one pass's calls every pass.
+    recorder.Reset();
+    ApplyRaw(textures);
+    const int rawCallsPerPass = recorder.GetCallCount();
     recorder.End();
     device.SetTextureCombinerPairCache(false);
     material.reset();
     shader.reset();
 
     // After the raw calls the first application must send state; raw GL sent its own.
-    if (!CheckRan(state, firstPassCalls > 0 && rawCalls >= kPasses, "a side sent no GL calls"))
+    if (!CheckRan(state, firstPassCalls > 0 && rawCallsPerPass > 0 && rawCalls == kPasses * rawCallsPerPass,
+                  "a side did not send its passes' GL calls"))
         return;
     state.counters["first_pass_calls"] = firstPassCalls;
     state.counters["calls_per_pass"] = static_cast<double>(shaderCalls) / kPasses;
