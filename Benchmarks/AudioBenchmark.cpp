@@ -174,11 +174,12 @@ void BM_Mix32VoicesAgainstMultiplyAdd(benchmark::State& state)
         create.length = uint32_t(wav.size());
         AudioKit::Sound* sound = nullptr;
         startedEach = system->createSound(reinterpret_cast<const char*>(wav.data()),
-                                          AudioKit::kOpenMemory | AudioKit::kMode3D | AudioKit::kLoopNormal, &create,
-                                          &sound) == AudioKit::kOk &&
+                                          AudioKit::kOpenMemory | AudioKit::kMode3D | AudioKit::kLoopNormal,
+                                          &create, &sound) == AudioKit::kOk &&
                       startedEach;
         AudioKit::Channel channel;
-        startedEach = sound != nullptr && system->playSound(-1, sound, false, &channel) == AudioKit::kOk && startedEach;
+        startedEach =
+            sound != nullptr && system->playSound(-1, sound, false, &channel) == AudioKit::kOk && startedEach;
         const AudioKit::Vector position{float(v % 8) - 4, 0, float(v / 8) + 1};
         const AudioKit::Vector velocity{0, 0, float(v % 3)};
         channel.set3DAttributes(&position, &velocity);

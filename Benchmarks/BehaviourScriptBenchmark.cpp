@@ -133,7 +133,8 @@ void BM_BehaviourUpdatePass(benchmark::State& state)
     mono_field_static_get_value(benchUpdateStatics, callCount, &calls);
     // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).
     CheckRan(state, times.timedPairs == kPassPairs, "the managed heap was collected in too many batches") &&
-        CheckRan(state, calls == 2 * kBehaviours * times.allRuns, "a pass did not call every behaviour's Update once") &&
+        CheckRan(state, calls == 2 * kBehaviours * times.allRuns,
+                 "a pass did not call every behaviour's Update once") &&
         CheckRan(state, log.Count() == 0 && !bareThrew, "a pass or a bare call reported an error");
     state.counters["engine_updates_per_s"] = kBehaviours / times.engineSeconds;
     state.counters["bare_invokes_per_s"] = kBehaviours / times.bareSeconds;

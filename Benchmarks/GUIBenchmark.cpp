@@ -219,7 +219,8 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
     const auto completed = [&](const char* name)
     {
         MonoClass* klass = manager.FindClassInScriptImages("", name);
-        MonoClassField* field = klass != nullptr ? mono_class_get_field_from_name(klass, "completed") : nullptr;
+        MonoClassField* field =
+            klass != nullptr ? mono_class_get_field_from_name(klass, "completed") : nullptr;
         int value = -1;
         if (field != nullptr)
             mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
@@ -259,8 +260,9 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
     const int expected = int(state.iterations()) * kGUIRepetitions * 2 * 2 * kGUIBehaviours;
     const int scrolledFrames = completed("BenchScrollArea") - scrolledBefore,
               clippedFrames = completed("BenchClipGroup") - clippedBefore;
-    if (CheckRan(state, scrolledBefore >= 0 && clippedBefore >= 0 && scrolledFrames == expected &&
-                            clippedFrames == expected,
+    if (CheckRan(state,
+                 scrolledBefore >= 0 && clippedBefore >= 0 && scrolledFrames == expected &&
+                     clippedFrames == expected,
                  "the scroll areas and the clip groups did not draw every frame"))
     {
         state.counters["scroll_area_us"] = frames.EngineSeconds() * 1e6;
@@ -465,7 +467,8 @@ void BM_GUIFifteenControlsAgainstDirectDrawing(benchmark::State& state)
     const long long timedDraws = device.GetFrameStats().drawCalls;
     if (CheckRan(state,
                  drawCalls > 0 && bareDrawCalls > 0 &&
-                     timedDraws == (long long)(drawCalls + bareDrawCalls) * kGUIRepetitions * state.iterations(),
+                     timedDraws ==
+                         (long long)(drawCalls + bareDrawCalls) * kGUIRepetitions * state.iterations(),
                  "a frame of the controls did not make its draws"))
     {
         state.counters["frame_us"] = frames.EngineSeconds() * 1e6;

@@ -87,7 +87,8 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
     const auto meshSide = [&]
     {
         CookedKitMesh kit = mesh->CreateNxMesh(false, Matrix4x4f(), Transform::kNoScaleTransform);
-        cookedEach = cookedEach && kit.triangles != nullptr && kit.triangles->triangles.size() == triangles.size();
+        cookedEach =
+            cookedEach && kit.triangles != nullptr && kit.triangles->triangles.size() == triangles.size();
         Mesh::ReleaseNxMesh(kit);
     };
     PairedRatio pairs;
@@ -97,7 +98,8 @@ void BM_MeshCookAndCreateAgainstBareBvh(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
-    if (!CheckRan(state, cookedEach && builtEach, "a cook or a bare tree did not take the grid's 10,000 triangles"))
+    if (!CheckRan(state, cookedEach && builtEach,
+                  "a cook or a bare tree did not take the grid's 10,000 triangles"))
     {
         DestroyObject(mesh);
         Mesh::SetPhysicsSDKProvider(nullptr);

@@ -134,8 +134,8 @@ void BM_PageReloadAgainstDirectSkinnedViews(benchmark::State& state)
         {
             pageContext = cairo_create(surface);
             directContext = cairo_create(surface);
-            pairs.Add(
-                TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), beforeSide, pageSide, beforeSide, directSide));
+            pairs.Add(TimePairAfterSetUp(PairWallSeconds, pairs.Pairs(), beforeSide, pageSide, beforeSide,
+                                         directSide));
             cairo_destroy(pageContext);
             cairo_destroy(directContext);
             cairo_surface_flush(surface);

@@ -261,7 +261,8 @@ void BM_FixedStepContactReports(benchmark::State& state)
         }
         pairs.Add(reported, quiet);
     }
-    if (!CheckRan(state, counter.ticks == 2 * state.iterations(), "a step did not advance the world by one tick") ||
+    if (!CheckRan(state, counter.ticks == 2 * state.iterations(),
+                  "a step did not advance the world by one tick") ||
         !CheckRan(state, reportedPairs >= 50 * state.iterations() && quietPairs == 0,
                   "a reporting step did not report its resting pairs, or a quiet one did"))
         return;

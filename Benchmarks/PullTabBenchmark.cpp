@@ -136,7 +136,8 @@ void BM_PullTabFrameAgainstBareComposite(benchmark::State& state)
     // Both draw into the one surface: each must paint the window's background
     // in its top left again (above the panels), as an untimed draw left it.
     OutputMarks marks;
-    marks.Add(cairo_image_surface_get_data(surface) + 10 * cairo_image_surface_get_stride(surface) + 10 * 4, 4, 4);
+    marks.Add(cairo_image_surface_get_data(surface) + 10 * cairo_image_surface_get_stride(surface) + 10 * 4,
+              4, 4);
     cairo_t* first = cairo_create(surface);
     RenderView(first, window);
     cairo_destroy(first);

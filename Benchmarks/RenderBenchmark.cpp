@@ -190,7 +190,8 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
     }
     // Raw GL's draws are seen by nothing but its error state.
     const bool rawClean = gGL->glGetError() == GL_NO_ERROR;
-    if (CheckRan(state, batchedEach && rawClean, "the batches did not draw the 500 renderers' triangles, or GL failed"))
+    if (CheckRan(state, batchedEach && rawClean,
+                 "the batches did not draw the 500 renderers' triangles, or GL failed"))
     {
         state.counters["ratio"] = pairs.Ratio();
         state.counters["frame_us"] = pairs.EngineSeconds() * 1e6;

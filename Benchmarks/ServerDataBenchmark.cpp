@@ -186,8 +186,8 @@ void BM_ThemeUnpack(benchmark::State& state)
     {
         std::error_code failed;
         size_t files = 0, bytes = 0;
-        for (std::filesystem::recursive_directory_iterator entry(folder, failed), end; !failed && entry != end;
-             entry.increment(failed))
+        for (std::filesystem::recursive_directory_iterator entry(folder, failed), end;
+             !failed && entry != end; entry.increment(failed))
             if (entry->is_regular_file())
                 ++files, bytes += entry->file_size();
         return !failed && files == 120 && bytes == size_t(120) * 8 * 4096;
@@ -208,7 +208,8 @@ void BM_ThemeUnpack(benchmark::State& state)
         const std::pair<double, double> pair = TimePair(PairWallSeconds, pairs.Pairs(), sdk, bare);
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
-        unpacked = unpacked && holdsEntries(std::filesystem::path(QVTheming::sharedInstance().themeRootPath()) / "bench");
+        unpacked = unpacked &&
+                   holdsEntries(std::filesystem::path(QVTheming::sharedInstance().themeRootPath()) / "bench");
         bareUnpacked = bareUnpacked && holdsEntries(home + "/bare/bench");
     }
     // Each check called in every repetition, so that one that failed fails every later one too (RunCheck.h).

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cairo.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <minizip/zip.h>
@@ -120,7 +120,8 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
     // Both sides draw into the one surface: each must paint a pixel of the
     // picture (below the texts) again, as the untimed first pair left it.
     OutputMarks marks;
-    marks.Add(cairo_image_surface_get_data(surface) + 48 * cairo_image_surface_get_stride(surface) + 300 * 4, 4, 4);
+    marks.Add(cairo_image_surface_get_data(surface) + 48 * cairo_image_surface_get_stride(surface) + 300 * 4,
+              4, 4);
     MarkedSides sides(marks);
     const auto beforeSide = [&]
     {
@@ -161,8 +162,8 @@ void BM_SkinnedRowAgainstBareCairoPango(benchmark::State& state)
             pairs.Add(drawPair(pairs.Pairs()));
     }
     // Both must have drawn the picture each time, or the ratio means nothing; and it is not blank.
-    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                          48 * cairo_image_surface_get_stride(surface) + 300 * 4);
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(surface) + 48 * cairo_image_surface_get_stride(surface) + 300 * 4);
     CheckRan(state, sides.WroteEach() && pixel != 0, "a side did not draw the row's picture");
     state.counters["kit_us"] = pairs.EngineSeconds() * 1e6;
     state.counters["bare_us"] = pairs.BareSeconds() * 1e6;

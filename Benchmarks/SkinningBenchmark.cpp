@@ -253,13 +253,13 @@ void BM_FrameSkinningBatch(benchmark::State& state)
     PairedRatio batchPairs, eachPairs;
     for (auto _ : state)
     {
-        const auto pair = TimePairAfterSetUp(PairWallSeconds, batchPairs.Pairs(), beforeSide, runBatch, beforeSide,
-                                             runInline);
+        const auto pair = TimePairAfterSetUp(PairWallSeconds, batchPairs.Pairs(), beforeSide, runBatch,
+                                             beforeSide, runInline);
         sides.Finish();
         batchPairs.Add(pair);
         state.SetIterationTime(pair.first);
-        eachPairs.Add(
-            TimePairAfterSetUp(PairWallSeconds, eachPairs.Pairs(), beforeSide, runEach, beforeSide, runInline));
+        eachPairs.Add(TimePairAfterSetUp(PairWallSeconds, eachPairs.Pairs(), beforeSide, runEach, beforeSide,
+                                         runInline));
         sides.Finish();
     }
     if (!CheckRan(state, sides.WroteEach(), "a side did not skin every figure", 10000 * figures + vertices))

@@ -76,7 +76,8 @@ void BM_TransformStateComparing(benchmark::State& state)
         pairs.Add(pair);
         state.SetIterationTime(pair.first);
     }
-    if (!CheckRan(state, comparedEach && wroteEach, "the packer did not find the 512 changed messages, or a plain write fell short"))
+    if (!CheckRan(state, comparedEach && wroteEach,
+                  "the packer did not find the 512 changed messages, or a plain write fell short"))
         return;
     state.SetItemsProcessed(state.iterations() * kMessageCount);
     state.counters["ratio"] = pairs.Ratio();
