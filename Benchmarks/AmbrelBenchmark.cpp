@@ -102,6 +102,7 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
     AmbrelAppBridge& bridge = AmbrelAppBridge::Shared();
     constexpr int kRepeats = 50;
     bool tookEach = true;
+    long bareCommands = 0;
     const auto sdkSide = [&]
     {
         for (int i = 0; i < kRepeats; ++i)
@@ -130,6 +131,7 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
                     fieldStart = bar + 1;
                 }
                 benchmark::DoNotOptimize(fields.data());
+                bareCommands += fields.empty() ? 0 : 1;
                 if (end == std::string::npos)
                     break;
                 start = end + 5;
@@ -143,8 +145,9 @@ void BM_AmbrelCommandDispatch(benchmark::State& state)
         UserDefaultsValue left;
         tookEach = tookEach && !defaults.Get("QVCommands", left);
     }
-    // The bridge takes the channel's value before it runs its commands.
-    if (!CheckRan(state, tookEach, "the command timer did not take the commands"))
+    // The bridge takes the channel's value before it runs its commands; the bare side split all 50.
+    if (!CheckRan(state, tookEach && bareCommands == long(state.iterations()) * kRepeats * 50,
+                  "the command timer did not take the commands, or the bare split missed some"))
         return;
     state.counters["ratio"] = pairs.Ratio();
     state.SetItemsProcessed(state.iterations() * kRepeats * 50);
