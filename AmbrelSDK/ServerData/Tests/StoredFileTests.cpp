@@ -30,12 +30,6 @@ protected:
         return text;
     }
 };
-
-std::string ReadText(const std::string& path)
-{
-    std::string bytes, problem;
-    return ReadEntireFile(path, bytes, problem) ? bytes : "<" + problem + ">";
-}
 } // namespace
 
 TEST_F(StoredFileTest, EveryReaderRefusesWhatIsNotItsFile)
@@ -151,7 +145,7 @@ TEST_F(StoredFileTest, AKeyedArchiveIsWrittenBesideNoOtherWritersTemporary)
         });
     ASSERT_TRUE(run.ended) << run.output;
     EXPECT_EQ(run.output, "written");
-    EXPECT_EQ(ReadText(PathOf("elsewhere")), "mine");
+    EXPECT_EQ(FileTextOrReason(PathOf("elsewhere")), "mine");
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     QVValue root;
     ASSERT_EQ(QVUnarchiveRootObjectFromFile(path, root), kQVUnarchiveRead);
