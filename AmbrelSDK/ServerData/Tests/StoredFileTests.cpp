@@ -1,8 +1,8 @@
 // The SDK's files in a person's home: the data store (and the outbox's keyed
-// archive), the fetch and post archives and the address book are read through
-// ReadEntireFile, so what is not such a file at their path is refused with
-// its reason and never waited on; keyed archives are written through
-// WriteFileAtomically.
+// archive), the fetch and post archives, the settings and the address book are
+// read through ReadEntireFile, so what is not such a file at their path is
+// refused with its reason and never waited on; keyed archives are written
+// through WriteFileAtomically.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVKeyedArchive.h"
+#include "AmbrelSDK/Core/QVSettings.h"
 #include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
 #include "AmbrelSDK/ServerData/ServerDataArchive.h"
 #include "Platform/WholeFile.h"
@@ -57,6 +58,14 @@ TEST_F(StoredFileTest, EveryReaderRefusesWhatIsNotItsFile)
              for (const CapturedMessage& message : log.Messages())
                  text += "\n" + message.message;
              return text;
+         }},
+        {"the SDK's settings", "Library/AmbrelSettings.json",
+         [this]
+         {
+             QVSettings settings;
+             std::string problem;
+             QVSettings::LoadFromFile(PathOf("Library/AmbrelSettings.json"), settings, problem);
+             return problem;
          }},
         {"the address book", "Library/AddressBook.json",
          [this]
