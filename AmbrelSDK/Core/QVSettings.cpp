@@ -102,8 +102,11 @@ bool QVSettings::LoadFromFile(const std::string& path, QVSettings& settings, std
         problem = "no settings file (no home folder and ZORVA_AMBREL_SETTINGS unset)";
         return false;
     }
+    // Under the home folder as a person's files are, and as small.
     std::string text, reason;
-    if (!ReadEntireFile(path, text, reason))
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, text, reason, read))
     {
         problem = "cannot read the settings file " + path + ": " + reason;
         return false;

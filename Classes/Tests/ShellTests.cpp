@@ -22,6 +22,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Classes/iPhonePlayerInit.h"
 #include "Runtime/DeviceInput/Tests/ManagerTestSupport.h"
+#include "Tests/Support/TempFolder.h"
 #include "Runtime/GfxDevice/opengles/GLESCallRecorder.h"
 #include "Runtime/GfxDevice/opengles/GLESCapabilityProfile.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -191,9 +192,9 @@ TEST_F(ShellSurfaceTest, PresentationIsSkippedWhileSuppressedAndCapturesARequest
     EXPECT_EQ(context->GetPresentCount(), before + 1);
 
     // The screenshot reads the framebuffer that holds the presented frame.
-    char folder[] = "/tmp/zorva-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/shot.png";
+    const TempFolder folder; // removed however the test ends
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.PathOf("shot.png");
     SetScreenshotFramebufferReader(
         [](int x, int y, int width, int height, void* pixels)
         {
@@ -218,8 +219,6 @@ TEST_F(ShellSurfaceTest, PresentationIsSkippedWhileSuppressedAndCapturesARequest
     EXPECT_EQ((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19], 320);
     EXPECT_EQ((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23], 480);
     EXPECT_EQ(header[25], 2) << "RGB without alpha";
-    remove(path.c_str());
-    remove(folder);
 }
 
 TEST_F(ShellSurfaceTest, MultisamplingFollowsTheQualityLevelOnceTheEngineRuns)

@@ -235,37 +235,6 @@ TEST(WholeFileReaders, TheGameNetworksReportLogIsMadeAndAppendedTo)
     EXPECT_EQ(log, "score c 5\nscore c 6\n");
 }
 
-namespace
-{
-std::string ReadText(const std::string& path)
-{
-    std::string bytes, problem;
-    return ReadEntireFile(path, bytes, problem) ? bytes : "<" + problem + ">";
-}
-
-// The names in a folder, sorted.
-std::string Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += name + " ";
-    return text;
-}
-
-// In the child: every write of a file's bytes fails as on a full disk (EFBIG).
-void FillTheDisk()
-{
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit none = {0, 0};
-    setrlimit(RLIMIT_FSIZE, &none);
-}
-} // namespace
-
 // A write that fails leaves the file as it was (or absent), never cut short,
 // and no temporary file; and no writer writes through a fixed temporary name
 // that another may hold.
@@ -316,7 +285,7 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
             ASSERT_EQ(WriteText(path, writer.before), "");
         if (writer.beside != nullptr)
             ASSERT_EQ(WriteText(folder.PathOf(writer.beside), "payments=YES\n"), "");
-        const std::string listed = Listing(parent);
+        const std::string listed = FolderListing(parent);
         const ChildRun run = RunInChild(
             [&]
             {
@@ -326,9 +295,9 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
             });
         EXPECT_TRUE(run.ended) << writer.name << ": " << run.output;
         EXPECT_NE(run.output.find(writer.did), std::string::npos) << writer.name << ": " << run.output;
-        EXPECT_EQ(ReadText(path), writer.before != nullptr ? writer.before : "<No such file or directory>")
+        EXPECT_EQ(FileTextOrReason(path), writer.before != nullptr ? writer.before : "<No such file or directory>")
             << writer.name;
-        EXPECT_EQ(Listing(parent), listed) << writer.name << ": nothing is left beside it";
+        EXPECT_EQ(FolderListing(parent), listed) << writer.name << ": nothing is left beside it";
     }
 }
 
@@ -350,6 +319,6 @@ TEST(PersonalFileWriters, AStaleTemporaryOfTheOldNameIsNeitherWrittenNorFollowed
             return GetDeviceUniqueIdentifier();
         });
     ASSERT_TRUE(run.ended) << run.output;
-    EXPECT_EQ(ReadText(library + "/DeviceIdentifier"), run.output + "\n");
-    EXPECT_EQ(ReadText(folder.PathOf("elsewhere")), "mine");
+    EXPECT_EQ(FileTextOrReason(library + "/DeviceIdentifier"), run.output + "\n");
+    EXPECT_EQ(FileTextOrReason(folder.PathOf("elsewhere")), "mine");
 }

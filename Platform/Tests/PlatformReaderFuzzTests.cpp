@@ -10,6 +10,7 @@
 #include "Platform/InputReplay.h"
 #include "Platform/UserDefaults.h"
 #include "Tests/Support/Mutation.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace
 {
@@ -100,9 +101,9 @@ TEST(PreferencesFuzz, MutatedStoresDecodeToWhatTheyEncodeOrAreRefused)
 
 TEST(PreferencesFuzz, MutatedFilesOpenAsAStoreOrAreSetAsideWithAReason)
 {
-    char pattern[] = "/tmp/zorva-prefs-fuzz-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/app.defaults";
+    const TempFolder folder; // removed however the test ends
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.PathOf("app.defaults");
     const std::string good =
         UserDefaults::Encode({{"a", UserDefaultsValue::Integer(1)}, {"b", UserDefaultsValue::Text("two")}});
     std::mt19937 random(kSeed + 1);
@@ -121,7 +122,6 @@ TEST(PreferencesFuzz, MutatedFilesOpenAsAStoreOrAreSetAsideWithAReason)
         ASSERT_EQ(std::filesystem::exists(path + ".corrupt"), !intact) << "iteration " << i;
         std::filesystem::remove(path + ".corrupt");
     }
-    std::filesystem::remove_all(pattern);
 }
 
 TEST(InputReplayFuzz, MutatedReplaysParseToValidEventsOrNameTheirLine)

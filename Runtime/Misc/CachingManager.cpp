@@ -20,14 +20,11 @@ namespace
 const char kInfoFileName[] = "__info";
 const char kLockFileName[] = "__lock";
 
-// Written like every cache file: silently, retried, whole or not at all.
+// Written like every cache file: silently, retried, whole or not at all (a
+// failed write leaves the file that was there).
 bool WriteTextFile(const std::string& path, const std::string& text)
 {
-    File file;
-    if (!file.Open(path, kWritePermission, kSilentReturnOnOpenFail | kRetryOnOpenFail))
-        return false;
-    const bool written = file.Write(text.data(), int(text.size()));
-    return file.Close() && written;
+    return ReplaceFileWithBytes(text.data(), int(text.size()), path, kSilentReturnOnOpenFail | kRetryOnOpenFail);
 }
 
 std::vector<std::string> ReadLines(const std::string& path)

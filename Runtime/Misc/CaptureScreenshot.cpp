@@ -55,7 +55,8 @@ bool Capture(const std::string& path)
     }
     image.Reformat(width, height, kTexFormatRGB24, kImageBlitCopy);
     std::vector<UInt8> png;
-    if (!EncodeImageToPNG(image, png) || !WriteBytesToFile(png.data(), static_cast<int>(png.size()), path))
+    // A screenshot of the same name that is already there is replaced only by a whole one.
+    if (!EncodeImageToPNG(image, png) || !ReplaceFileWithBytes(png.data(), static_cast<int>(png.size()), path))
     {
         Report("Failed to store screen shot");
         return false;

@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/FileUtilities.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/WholeFile.h"
 
 #include "Runtime/Utilities/DeviceInfo.h"
@@ -284,6 +285,32 @@ bool WriteBytesToFile(const void* data, int count, const std::string& path)
         return false;
     bool written = file.Write(data, count);
     return file.Close() && written;
+}
+
+bool ReplaceFileWithBytes(const void* data, int count, const std::string& path, int flags)
+{
+    const std::string absolute = MakeAbsolutePath(path);
+    std::string folder = DeleteLastPathNameComponent(absolute);
+    if (folder.empty())
+        folder = "/";
+    AtomicWriteOptions options;
+    options.mode = 0666; // less the umask, as a file the stream library makes
+    std::string problem;
+    bool folderFound = false;
+    const int attempts = (flags & kRetryOnOpenFail) ? kOpenAttempts : 1;
+    for (int attempt = 0; attempt < attempts && count >= 0; ++attempt)
+    {
+        if (attempt > 0)
+            gRetryPause.load(std::memory_order_relaxed)(kRetryPauseSeconds);
+        // The atomic writer would make a missing folder; WriteBytesToFile's open fails there.
+        folderFound = DirectoryExists(folder);
+        if (folderFound && WriteFileAtomically(absolute, data, size_t(count), options, &problem))
+            return true;
+    }
+    if (!(flags & kSilentReturnOnOpenFail))
+        ErrorString(folderFound ? "Writing to file " + path + " (" + problem + ")"
+                                : "Failed to open file at path: " + path);
+    return false;
 }
 
 bool FileExists(const std::string& path)

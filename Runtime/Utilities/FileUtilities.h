@@ -95,6 +95,14 @@ bool ReadWholeFile(std::string& text, const std::string& path, std::string& prob
 bool ReadFileIntoBuffer(const std::string& path, void* buffer, int count);
 // Creates or truncates; true when every byte was written, flushed and closed.
 bool WriteBytesToFile(const void* data, int count, const std::string& path);
+// For a file of a person's data (a screenshot, the cache's information
+// files): the bytes go to a file of their own beside the path, which replaces
+// it only once whole (WriteFileAtomically), so that a write that fails (a full
+// disk) or is cut short leaves the old file. The folder must exist; none is
+// made. Reported as WriteBytesToFile reports, unless kSilentReturnOnOpenFail;
+// kRetryOnOpenFail tries again as Open does. A destination that is a folder or
+// a device is refused.
+bool ReplaceFileWithBytes(const void* data, int count, const std::string& path, int flags = 0);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

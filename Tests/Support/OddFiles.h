@@ -6,14 +6,18 @@
 // for a writer) then fails its case rather than hanging the run, and readers
 // that read their file once a process (the stand-ins configured by the
 // environment) read it afresh in each child.
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/WholeFile.h"
 #include "Tests/Support/ChildRun.h"
 
 struct OddFile
@@ -53,4 +57,34 @@ inline std::vector<OddFile> OddFilesOver(size_t limit, const std::string& tooLar
          },
          tooLarge},
     };
+}
+
+// What the writers' tests look at. The file's bytes, or its reason in <>.
+inline std::string FileTextOrReason(const std::string& path)
+{
+    std::string bytes, problem;
+    return ReadEntireFile(path, bytes, problem) ? bytes : "<" + problem + ">";
+}
+
+// The names in a folder, sorted: a writer leaves nothing beside its file.
+inline std::string FolderListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
+}
+
+// In a child (RunInChild): every write of a file's bytes fails from now on as
+// on a full disk (EFBIG), while a truncation still empties a file.
+inline void FillTheDisk()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none = {0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
 }

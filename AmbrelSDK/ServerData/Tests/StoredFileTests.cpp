@@ -1,8 +1,8 @@
 // The SDK's files in a person's home: the data store (and the outbox's keyed
-// archive), the fetch and post archives and the address book are read through
-// ReadEntireFile, so what is not such a file at their path is refused with
-// its reason and never waited on; keyed archives are written through
-// WriteFileAtomically.
+// archive), the fetch and post archives, the settings and the address book are
+// read through ReadEntireFile, so what is not such a file at their path is
+// refused with its reason and never waited on; keyed archives are written
+// through WriteFileAtomically.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVKeyedArchive.h"
+#include "AmbrelSDK/Core/QVSettings.h"
 #include "AmbrelSDK/Core/Tests/AmbrelTestSupport.h"
 #include "AmbrelSDK/ServerData/ServerDataArchive.h"
 #include "Platform/WholeFile.h"
@@ -30,12 +31,6 @@ protected:
         return text;
     }
 };
-
-std::string ReadText(const std::string& path)
-{
-    std::string bytes, problem;
-    return ReadEntireFile(path, bytes, problem) ? bytes : "<" + problem + ">";
-}
 } // namespace
 
 TEST_F(StoredFileTest, EveryReaderRefusesWhatIsNotItsFile)
@@ -63,6 +58,14 @@ TEST_F(StoredFileTest, EveryReaderRefusesWhatIsNotItsFile)
              for (const CapturedMessage& message : log.Messages())
                  text += "\n" + message.message;
              return text;
+         }},
+        {"the SDK's settings", "Library/AmbrelSettings.json",
+         [this]
+         {
+             QVSettings settings;
+             std::string problem;
+             QVSettings::LoadFromFile(PathOf("Library/AmbrelSettings.json"), settings, problem);
+             return problem;
          }},
         {"the address book", "Library/AddressBook.json",
          [this]
@@ -151,7 +154,7 @@ TEST_F(StoredFileTest, AKeyedArchiveIsWrittenBesideNoOtherWritersTemporary)
         });
     ASSERT_TRUE(run.ended) << run.output;
     EXPECT_EQ(run.output, "written");
-    EXPECT_EQ(ReadText(PathOf("elsewhere")), "mine");
+    EXPECT_EQ(FileTextOrReason(PathOf("elsewhere")), "mine");
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     QVValue root;
     ASSERT_EQ(QVUnarchiveRootObjectFromFile(path, root), kQVUnarchiveRead);

@@ -265,9 +265,9 @@ TEST_F(ImageDecodingTest, EncodingWritesTheTopRowFirst)
 
 TEST_F(ImageDecodingTest, WrittenPngDecodesBackIntoATexture)
 {
-    char pattern[] = "/tmp/zorva-png-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/shot.png";
+    const TempFolder folder; // removed however the test ends
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.PathOf("shot.png");
     ImageBuffer image(3, 1, kTexFormatRGB24);
     const UInt8 rgb[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::memcpy(image.GetImageData(), rgb, 9);
@@ -277,5 +277,4 @@ TEST_F(ImageDecodingTest, WrittenPngDecodesBackIntoATexture)
     Texture2D* texture = NewTexture();
     ASSERT_TRUE(DecodePNGIntoTexture(*texture, reinterpret_cast<const UInt8*>(bytes.data()), bytes.size()));
     EXPECT_EQ(TexelAt(*texture, 2, 0), (Bytes{255, 7, 8, 9}));
-    DeleteFileOrDirectory(pattern);
 }

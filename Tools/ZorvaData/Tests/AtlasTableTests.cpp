@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/CheckoutPaths.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/AtlasTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
 
@@ -260,9 +261,9 @@ TEST(AtlasTables, ClassShapesInTheWrittenCode)
 
 TEST(AtlasTables, RepeatedClassNumbersAcrossTablesWriteNothing)
 {
-    char pattern[] = "/tmp/zorva-atlas-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temporary; // removed however the test ends
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string& folder = temporary.Path();
     const std::string first = SpriteRows({{{"k", 0}, {"size", {8, 8}}, {"uv", {0, 1, 0.25, 0.5}}}}).dump();
     json other = json::parse(first);
     other["holders"][0]["number"] = 20;
@@ -278,7 +279,6 @@ TEST(AtlasTables, RepeatedClassNumbersAcrossTablesWriteNothing)
     std::string code;
     EXPECT_TRUE(ReadWholeFile(code, folder + "/out/GroupB.cs"));
     EXPECT_NE(code.find("public class SpriteAtlas21 : SpriteBatch"), std::string::npos);
-    DeleteFileOrDirectory(folder);
 }
 
 class AtlasSheetTest : public TextureTest
@@ -338,9 +338,9 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
     EXPECT_EQ(PixelFromTop(filledImage, 9, 5), fill1) << "a row without one keeps its own";
 
     // The same sheet through a described texture.
-    char pattern[] = "/tmp/zorva-sheet-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temporary; // removed however the test ends
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string& folder = temporary.Path();
     const json description = SheetDescription(table, folder, "Group.json");
     EXPECT_TRUE(BuildDataFiles(description, folder, error)) << error;
     json broken = table;
@@ -350,7 +350,6 @@ TEST_F(AtlasSheetTest, FramesAreFilledOutlinedAndClipped)
     error.clear();
     EXPECT_FALSE(BuildDataFiles(description, folder, error));
     EXPECT_NE(error.find("Group.json: SpriteAtlas11: \"count\" is 5"), std::string::npos) << error;
-    DeleteFileOrDirectory(folder);
 }
 
 // The game's sheets: every texture of the description comes from a table
@@ -468,15 +467,14 @@ TEST_F(AtlasSheetTest, LabelsAreDrawnCentredOverTheFrameColour)
 
     // Built from a description, the label that cannot fit fails the build,
     // naming the table's file and the frame, and no data file is written.
-    char pattern[] = "/tmp/zorva-labels-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temporary; // removed however the test ends
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string& folder = temporary.Path();
     const json description = SheetDescription(table, folder, "Labels.json");
     error.clear();
     EXPECT_FALSE(BuildDataFiles(description, folder + "/out", error));
     EXPECT_NE(error.find("Labels.json: sprite frame 3: the label \"Back\" does not fit"), std::string::npos) << error;
     EXPECT_FALSE(FileExists(folder + "/out/sheets.assets"));
-    DeleteFileOrDirectory(folder);
 }
 
 // Looks: a lock over a button lets the button's words show through its body

@@ -1,6 +1,7 @@
 // zorva-data reads the files it is given whole through ReadEntireFile: a
 // FIFO, a device, a folder or a file of 2 GB or more is refused with its
-// reason, and the command ends (a FIFO's open would wait for a writer).
+// reason, and the command ends (a FIFO's open would wait for a writer). So
+// does a font that a description names, which FreeType would open itself.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/AudioClipData.h"
 #include "Tools/ZorvaData/DataBuilder.h"
+#include "Tools/ZorvaData/FontData.h"
 
 TEST(DataToolInputs, CommandsRefuseWhatIsNotAFile)
 {
@@ -33,6 +35,12 @@ TEST(DataToolInputs, CommandsRefuseWhatIsNotAFile)
          {
              (void)said; // the command says it on stderr
              return RunSoundLevelCommand({path});
+         }},
+        {"a font's \"ttf\"",
+         [](const std::string& path, std::string& said)
+         {
+             RasterisedFont font;
+             return RasteriseFont(path, 16, {'a'}, font, said) ? 0 : 1;
          }},
     };
     for (const auto& command : commands)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/DescriptionTemplates.h"
 #include "Tools/ZorvaData/NameTable.h"
 
@@ -24,12 +25,12 @@ NameTable SmallTable()
     return table;
 }
 
-std::string WriteTemporary(const std::string& text)
+// A file of the text in the test's own folder, removed with it however the test ends.
+std::string WriteTemporary(const TempFolder& folder, const std::string& text)
 {
-    char path[] = "/tmp/nametableXXXXXX";
-    int fd = mkstemp(path);
-    close(fd);
-    std::ofstream(path) << text;
+    static int made = 0;
+    const std::string path = folder.PathOf("names" + std::to_string(++made) + ".json");
+    EXPECT_TRUE(WriteBytesToFile(text.data(), int(text.size()), path)) << path;
     return path;
 }
 } // namespace
@@ -78,13 +79,13 @@ TEST(NameTable, RefusesUnknownNamesAndBadIndexes)
 
 TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
 {
-    const std::string good = WriteTemporary(R"({"class": "Names", "names": {"A": "x", "L": ["1", "2"]}})");
+    const TempFolder folder;
+    const std::string good = WriteTemporary(folder, R"({"class": "Names", "names": {"A": "x", "L": ["1", "2"]}})");
     NameTable table;
     std::string error;
     ASSERT_TRUE(ReadNameTableFile(good, table, error)) << error;
     EXPECT_EQ("x", table.texts["A"]);
     EXPECT_EQ(2u, table.lists["L"].size());
-    remove(good.c_str());
 
     const char* bad[] = {"[]", "{\"names\": {}}", "{\"class\": \"1x\", \"names\": {}}",
                          "{\"class\": \"N\", \"names\": {\"a b\": \"x\"}}",
@@ -95,22 +96,19 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
                          "{\"class\": \"N\""};
     for (const char* text : bad)
     {
-        const std::string path = WriteTemporary(text);
+        const std::string path = WriteTemporary(folder, text);
         EXPECT_FALSE(ReadNameTableFile(path, table, error)) << text;
-        remove(path.c_str());
     }
     EXPECT_FALSE(ReadNameTableFile("/nonexistent/names.json", table, error));
 
     // A name given twice is refused; the same key in two objects is not a repeat.
-    const std::string twice = WriteTemporary(R"({"class": "N", "names": {"A": "x", "B": "z", "A": "y"}})");
+    const std::string twice = WriteTemporary(folder, R"({"class": "N", "names": {"A": "x", "B": "z", "A": "y"}})");
     EXPECT_FALSE(ReadNameTableFile(twice, table, error));
     EXPECT_NE(std::string::npos, error.find("\"A\" is given twice")) << error;
-    remove(twice.c_str());
-    const std::string nested = WriteTemporary(R"({"names": {"names": "x", "var": "y"}, "class": "N"})");
+    const std::string nested = WriteTemporary(folder, R"({"names": {"names": "x", "var": "y"}, "class": "N"})");
     EXPECT_TRUE(ReadNameTableFile(nested, table, error)) << error;
     EXPECT_EQ("x", table.texts["names"]);
     EXPECT_EQ("y", table.texts["var"]) << "a contextual word stays a name";
-    remove(nested.c_str());
 }
 
 TEST(NameTable, WritesEscapedConstantsAndLists)
@@ -124,7 +122,8 @@ TEST(NameTable, WritesEscapedConstantsAndLists)
 
 TEST(NameTable, DescriptionNamesItsTable)
 {
-    const std::string path = WriteTemporary(R"({"class": "Names", "names": {"A": "x"}})");
+    const TempFolder folder;
+    const std::string path = WriteTemporary(folder, R"({"class": "Names", "names": {"A": "x"}})");
     json description = {{"names", path}, {"files", {"$A"}}};
     std::string error;
     ASSERT_TRUE(ResolveDescriptionNames(description, error)) << error;
@@ -134,7 +133,6 @@ TEST(NameTable, DescriptionNamesItsTable)
     EXPECT_EQ("$A", unnamed["files"][0]);
     json wrongType = {{"names", 3}};
     EXPECT_FALSE(ResolveDescriptionNames(wrongType, error));
-    remove(path.c_str());
 }
 
 TEST(NameTable, FileCopiesTakeAnEarlierFilesObjects)

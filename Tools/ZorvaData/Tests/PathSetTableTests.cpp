@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/PathSetTables.h"
 
 using nlohmann::json;
@@ -140,9 +141,9 @@ TEST(PathSetTables, WrittenCodeOfAPathSetAndAPointSetGroup)
 
 TEST(PathSetTables, RepeatedClassesAcrossTablesWriteNothing)
 {
-    char pattern[] = "/tmp/zorva-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TempFolder temporary; // removed however the test ends
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string& folder = temporary.Path();
     const auto write = [&](const std::string& name, const json& value) {
         const std::string text = value.dump();
         ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), folder + "/" + name));
@@ -160,5 +161,4 @@ TEST(PathSetTables, RepeatedClassesAcrossTablesWriteNothing)
     EXPECT_TRUE(ReadWholeFile(code, folder + "/out/B.cs"));
     EXPECT_NE(code.find("public class PathSet8 : PathSetBase"), std::string::npos);
     EXPECT_EQ(RunPathSetCommand(folder + "/out", folder + "/Missing.json", {folder + "/A.json"}), 1);
-    DeleteFileOrDirectory(folder);
 }
