@@ -282,9 +282,13 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
         const std::string parent = std::filesystem::path(path).parent_path().string();
         std::filesystem::create_directories(parent);
         if (writer.before != nullptr)
+        {
             ASSERT_EQ(WriteText(path, writer.before), "");
+        }
         if (writer.beside != nullptr)
+        {
             ASSERT_EQ(WriteText(folder.PathOf(writer.beside), "payments=YES\n"), "");
+        }
         const std::string listed = FolderListing(parent);
         const ChildRun run = RunInChild(
             [&]

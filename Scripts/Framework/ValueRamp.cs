@@ -276,7 +276,7 @@ public class RampUpdater : MonoBehaviour
             {
                 float value = (float)(ramp.value + ramp.speed * ramp.direction * dt);
                 bool keepTarget = ramp.direction > 0f ? target < value : target > value;
-                ramp.value = keepTarget || target != target ? target : value;
+                ramp.value = keepTarget || float.IsNaN(target) ? target : value;
             }
             if (ramp.Waiter != null && ramp.value == target)
                 ramp.TellWaiter();
