@@ -1,6 +1,7 @@
 #include "Tools/ZorvaData/CSharpNames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 bool IsCSharpKeyword(const std::string& word)
@@ -24,4 +25,30 @@ bool IsCSharpBuiltInType(const std::string& word)
     static const char* const kTypes[] = {"bool",   "byte",  "char", "decimal", "double", "float", "int", "long",
                                          "object", "sbyte", "short", "string", "uint",   "ulong", "ushort"};
     return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* type) { return word == type; });
+}
+
+std::string CSharpStringLiteral(const std::string& text)
+{
+    static const struct
+    {
+        const char* character;
+        const char* escape;
+    } kEscapes[] = {{"\"", "\\\""},          {"\\", "\\\\"},          {"\n", "\\n"},
+                    {"\r", "\\r"},            {"\t", "\\t"},            {"\xC2\x85", "\\u0085"},
+                    {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
+    std::string out = "\"";
+    for (size_t at = 0; at < text.size();)
+    {
+        const auto escaped = std::find_if(std::begin(kEscapes), std::end(kEscapes), [&](const auto& entry) {
+            return text.compare(at, std::strlen(entry.character), entry.character) == 0;
+        });
+        if (escaped == std::end(kEscapes))
+            out += text[at++];
+        else
+        {
+            out += escaped->escape;
+            at += std::strlen(escaped->character);
+        }
+    }
+    return out + "\"";
 }

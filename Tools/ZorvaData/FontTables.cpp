@@ -272,6 +272,9 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
     try
     {
         out.number = RequireInt(table, "font");
+        // The number is part of the class's C# name, where a minus sign cannot stand.
+        if (out.number < 0)
+            throw std::runtime_error("\"font\" must not be negative, not " + std::to_string(out.number));
         out.sheetWidth = RequireInt(table.value("sheet", json()), "width");
         out.sheetHeight = RequireInt(table.value("sheet", json()), "height");
         const bool fontAdvance = table.contains("advance");

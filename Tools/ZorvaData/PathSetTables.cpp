@@ -25,6 +25,7 @@
 // data and no look-ups while the game builds a set.
 #include "Tools/ZorvaData/PathSetTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 
 #include "Platform/BoundedJson.h"
 #include "Tools/ZorvaData/AtlasTables.h"
+#include "Tools/ZorvaData/CSharpNames.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -54,6 +56,10 @@ bool Fraction(const json& value, float& out)
     if (!value.is_number())
         return false;
     const double scaled = value.get<double>() * 1000.0;
+    // Far past any rectangle, and past where llround is defined (and the
+    // thousandths' magnitude, which the text below is made of, an integer).
+    if (!(std::fabs(scaled) < 1e15))
+        return false;
     const long long thousandths = std::llround(scaled);
     if (std::fabs(scaled - static_cast<double>(thousandths)) > 1e-6)
         return false;
@@ -64,20 +70,14 @@ bool Fraction(const json& value, float& out)
     return true;
 }
 
-// A C# string literal; the texts are the project's own, but a quote or a
-// backslash must still not end or change the literal.
+// A C# string literal; the texts are the project's own, but a quote, a
+// backslash or a line end must still not end or change the literal. Control
+// characters are no names.
 bool Literal(const std::string& text, std::string& out)
 {
-    out = "\"";
-    for (char c : text)
-    {
-        if (static_cast<unsigned char>(c) < 0x20)
-            return false;
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    out += '"';
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return false;
+    out = CSharpStringLiteral(text);
     return true;
 }
 

@@ -20,6 +20,7 @@ NameTable SmallTable()
     table.className = "Names";
     table.texts["Loader"] = "LevelLoader";
     table.texts["Quoted"] = "say \"hi\"\\now";
+    table.texts["Lines"] = "a\xE2\x80\xA8" "b\xC2\x85" "c\xE2\x80\xA9" "d\ne";
     table.lists["Awards"] = {"a0", "a1"};
     return table;
 }
@@ -119,6 +120,8 @@ TEST(NameTable, WritesEscapedConstantsAndLists)
     EXPECT_NE(std::string::npos, source.find("public static class Names"));
     EXPECT_NE(std::string::npos, source.find("public const string Loader = \"LevelLoader\";"));
     EXPECT_NE(std::string::npos, source.find("public const string Quoted = \"say \\\"hi\\\"\\\\now\";"));
+    // Every character that ends a line in C# (U+2028, U+0085 and U+2029 among them) escaped: a literal holds none.
+    EXPECT_NE(std::string::npos, source.find("public const string Lines = \"a\\u2028b\\u0085c\\u2029d\\ne\";")) << source;
     EXPECT_NE(std::string::npos, source.find("public static readonly string[] Awards = { \"a0\", \"a1\" };"));
 }
 
