@@ -86,6 +86,12 @@ TEST(AssemblyFileChecks, RefusesEveryPartOutsideTheFile)
     std::string pointer = whole;
     PutU32(pointer, layout.SectionField(1, 20), 0xFFFFFF00u);
     cases.push_back({"raw data pointer past the end", pointer, "section 1"});
+    // Inside the file, but shorter than the section it stands for (the rest
+    // would be read by a static constructor as its array's values).
+    std::string shortened = whole;
+    ASSERT_GT(U32(whole, layout.SectionField(0, 8)), 512u);
+    PutU32(shortened, layout.SectionField(0, 16), 512);
+    cases.push_back({"raw data shorter than its section", shortened, "section 0 (.text) holds "});
     std::string cli = whole;
     PutU32(cli, layout.cliDirectory, 0x7FFFFFF0u);
     cases.push_back({"CLI header in no section", cli, "the CLI header"});
