@@ -69,6 +69,7 @@
 #include <initializer_list>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "Platform/BoundedJson.h"
 #include "Runtime/Graphics/Image/Image.h"
@@ -190,6 +191,22 @@ struct Reader
                 return Fail(where, std::string("\"") + key + "\" must be a C# name, not the keyword " +
                                        json(part).dump() + ", which the compiler keeps for itself");
             from = dot + 1;
+        }
+        return true;
+    }
+
+    // The members a written class declares: C# takes no two of one name, and
+    // none of the class's own name (that is its constructors').
+    bool DistinctMembers(const std::string& className, const std::vector<std::string>& members)
+    {
+        std::set<std::string> seen;
+        for (const std::string& member : members)
+        {
+            if (member == className)
+                return Fail(className, "a member would be named \"" + member +
+                                           "\", the class's own name, which C# keeps for its constructors");
+            if (!seen.insert(member).second)
+                return Fail(className, "two members would be named \"" + member + "\"");
         }
         return true;
     }
@@ -612,7 +629,8 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
         if (!reader.Name(entry, "method", "", where, holder.method) ||
             !reader.Name(entry, "argument", "", where, holder.argumentType, true))
             return false;
-        if (!claim(holder.number, "AtlasHolder" + std::to_string(holder.number)))
+        if (!claim(holder.number, "AtlasHolder" + std::to_string(holder.number)) ||
+            !reader.DistinctMembers("AtlasHolder" + std::to_string(holder.number), {holder.method}))
             return false;
         out.holders.push_back(holder);
     }
@@ -635,6 +653,21 @@ bool ReadAtlasTable(const json& table, const std::string& source, AtlasTable& ou
         if (!claim(button.number, "ButtonAtlas" + std::to_string(button.number)))
             return false;
         out.classes.push_back(std::move(button));
+    }
+    // The names the table gives (a frame field's prefix, the array's) beside
+    // the members every class has (AppendClass).
+    for (const AtlasClass& atlas : out.classes)
+    {
+        std::vector<std::string> members = {"Build"};
+        if (!atlas.frames.empty())
+            members.push_back("FrameNumbers");
+        for (const AtlasFrame& frame : atlas.frames)
+            members.push_back(out.fieldName + std::to_string(frame.k));
+        if (atlas.hasArray)
+            members.push_back(out.arrayName);
+        const char* prefix = atlas.kind == AtlasClass::kSprite ? "SpriteAtlas" : "ButtonAtlas";
+        if (!reader.DistinctMembers(prefix + std::to_string(atlas.number), members))
+            return false;
     }
     return true;
 }

@@ -79,10 +79,12 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
     out.className = table["class"].get<std::string>();
     for (auto it = table["names"].begin(); it != table["names"].end(); ++it)
     {
-        if (!IsIdentifier(it.key()))
+        // The class's own name is its constructor's in C#, never a member's.
+        if (!IsIdentifier(it.key()) || it.key() == out.className)
         {
             error = path + ": \"" + it.key() + "\" is not a constant name" +
-                    (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "");
+                    (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "") +
+                    (it.key() == out.className ? " (the class's own name)" : "");
             return false;
         }
         if (it.value().is_string())

@@ -170,6 +170,12 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/holders/0/argument", "System.object"), "t.json: holder row 0: \"argument\" must be a C# name, not "
                                                        "the keyword \"object\""},
         {with("/holders/0/argument", "class"), "t.json: holder row 0: \"argument\" must be a C# name, not the keyword"},
+        // Names that clash with the other members of the written class, or with its own name.
+        {with("/names/array", "FrameNumbers"), "t.json: SpriteAtlas11: two members would be named \"FrameNumbers\""},
+        {with("/names/array", "Frame1"), "t.json: SpriteAtlas11: two members would be named \"Frame1\""},
+        {with("/names/array", "Build"), "t.json: SpriteAtlas11: two members would be named \"Build\""},
+        {with("/names/array", "SpriteAtlas11"), "t.json: SpriteAtlas11: a member would be named \"SpriteAtlas11\""},
+        {with("/holders/0/method", "AtlasHolder10"), "t.json: AtlasHolder10: a member would be named \"AtlasHolder10\""},
         {with("/holders/0/number", -10), "t.json: holder row 0: \"number\" must not be negative, not -10"},
         {with("/sprite/number", -11), "t.json: \"sprite\": \"number\" must not be negative, not -11"},
         // Numbers past a float, which the C# would get as infinities, and past an int.

@@ -92,6 +92,8 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
                          // C# keywords as the class or a constant: code that does not compile.
                          "{\"class\": \"class\", \"names\": {}}", "{\"class\": \"N\", \"names\": {\"int\": \"x\"}}",
                          "{\"class\": \"N\", \"names\": {\"static\": [\"x\"]}}",
+                         // A constant of the class's own name, which C# keeps for its constructors.
+                         "{\"class\": \"N\", \"names\": {\"N\": \"x\"}}",
                          "{\"class\": \"N\", \"names\": {\"A\": 3}}", "{\"class\": \"N\", \"names\": {\"A\": [\"x\", 3]}}",
                          "{\"class\": \"N\""};
     for (const char* text : bad)
