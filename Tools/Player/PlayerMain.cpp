@@ -100,7 +100,9 @@
 // exists (ZORVA_AMBREL_SETTINGS, or Library/AmbrelSettings.json under the home folder).
 //
 // At the end of a run (--frames, a script's quit or the closed window) the player prints
-// "quit after N frames", how many frames it presented and the --log-counts line.
+// "quit after N frames", how many frames it presented and the --log-counts line;
+// a run that ends before the frames its --pixels, --time-frames or --dump-ui
+// name says what it missed and exits with status 1.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
 // or an --audio-out file that could not be written; bad options (and --replay or
 // --launch-push files that cannot be read) exit with 2. Relative output paths
@@ -792,6 +794,7 @@ bool OutputsWritten(bool screenshotDue)
 }
 
 std::chrono::steady_clock::time_point gTimedFrom;
+bool gTimedFramesDone = false;
 long long gTimedCPUFrom = 0;
 unsigned long long gTimedAllocationsFrom = 0;
 
@@ -840,6 +843,7 @@ void TimeFrames(int tick)
             printf("frames %d-%d on the main thread: %lld us CPU, %llu allocations\n", first, last, cpu, made);
         else
             printf("frames %d-%d on the main thread: %lld us CPU, allocations not counted\n", first, last, cpu);
+        gTimedFramesDone = true;
     }
 }
 
@@ -887,11 +891,39 @@ void PrintClosingLines(int frames)
     fflush(stdout);
 }
 
+// What the options asked to print at frames the run did not reach (a
+// script's quit or the closed window ended it first), each said; true when
+// nothing was missed.
+bool FrameResultsPrinted(int lastTick)
+{
+    bool printed = true;
+    const auto missed = [&](const std::string& what) {
+        fprintf(stderr, "zorva-player: the run ended after frame %d, before %s\n", lastTick, what.c_str());
+        printed = false;
+    };
+    for (const Options::PixelGroup& group : gOptions.pixelGroups)
+        if (!group.points.empty() && group.lines.empty())
+            missed(FormatString("--pixels read frame %d", group.frame > 0 ? group.frame : gOptions.frames - 1));
+    if (!gOptions.timedFrames.empty() && !gTimedFramesDone)
+        missed(FormatString("--time-frames timed frames %d-%d", gOptions.timedFrames.front().first,
+                            gOptions.timedFrames.front().second));
+    for (const auto& [first, last] : gOptions.dumpUIFrames)
+        if (last > lastTick)
+            missed(FormatString("--dump-ui printed frame %d", std::max(first, lastTick + 1)));
+    return printed;
+}
+
 // A script's quit or the closed window: the frames the driver ticked so far.
+// A result asked for at a later frame fails the run, as a lost output does.
 void PlayerEnded()
 {
     SetPlayerLoopTrace(nullptr);
     PrintClosingLines(GetFrameTickCount());
+    if (!FrameResultsPrinted(GetFrameTickCount()))
+    {
+        PlayerCleanup(true, true);
+        std::exit(1);
+    }
 }
 
 // --settle-network: the answers of the frame's requests (and of the requests
