@@ -905,7 +905,9 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
                 return false;
             for (const AtlasFrame::Caption& caption : frame.captions)
             {
-                if (caption.x + caption.w > frame.w || caption.y + caption.h > frame.h)
+                // In 64 bits: an edge and a size may each lie anywhere an int reaches.
+                if (static_cast<long long>(caption.x) + caption.w > frame.w ||
+                    static_cast<long long>(caption.y) + caption.h > frame.h)
                 {
                     error = table.source + ": sprite frame " + std::to_string(frame.k) + ": the caption \"" +
                             caption.text + "\" passes the frame's edge";

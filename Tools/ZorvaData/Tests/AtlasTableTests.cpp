@@ -691,11 +691,17 @@ TEST_F(AtlasSheetTest, LockedRingCaptionsAndSmallLabels)
     ASSERT_EQ(lines.size(), 3u) << "the broken label's lines";
     EXPECT_GE(lines[0].second - lines[0].first + 1, 18) << "\"Gun\" runs from row " << lines[0].first << " to "
                                                         << lines[0].second;
-    // A caption past the frame's edge.
-    read.classes[0].frames[2].captions[0].w = 300;
-    EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error));
-    EXPECT_NE(error.find("t.json: sprite frame 2: the caption \"Meadows\" passes the frame's edge"), std::string::npos)
-        << error;
+    // A caption past the frame's edge, near it or where its right edge would pass an int.
+    const int x = read.classes[0].frames[2].captions[0].x;
+    for (const auto& [left, width] : {std::pair{x, 300}, std::pair{2147483600, 100}})
+    {
+        read.classes[0].frames[2].captions[0].x = left;
+        read.classes[0].frames[2].captions[0].w = width;
+        EXPECT_FALSE(FillAtlasPlaceholder(read, *texture, error)) << left << " + " << width;
+        EXPECT_NE(error.find("t.json: sprite frame 2: the caption \"Meadows\" passes the frame's edge"),
+                  std::string::npos)
+            << error;
+    }
     // A caption without its words.
     json bad = table;
     bad["sprite"]["frames"][2]["captions"][0].erase("text");
