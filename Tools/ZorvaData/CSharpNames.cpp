@@ -27,28 +27,59 @@ bool IsCSharpBuiltInType(const std::string& word)
     return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* type) { return word == type; });
 }
 
+namespace
+{
+// Every character that ends a line in C# source, each with its escape.
+struct LineEnd
+{
+    const char* character;
+    const char* escape;
+};
+const LineEnd kLineEnds[] = {{"\n", "\\n"},
+                             {"\r", "\\r"},
+                             {"\xC2\x85", "\\u0085"},
+                             {"\xE2\x80\xA8", "\\u2028"},
+                             {"\xE2\x80\xA9", "\\u2029"}};
+
+// Appends the character at text[at] (a line end escaped), and answers the
+// position after it.
+size_t AppendEscapingLineEnds(const std::string& text, size_t at, std::string& out)
+{
+    for (const LineEnd& end : kLineEnds)
+    {
+        const size_t length = std::strlen(end.character);
+        if (text.compare(at, length, end.character) == 0)
+        {
+            out += end.escape;
+            return at + length;
+        }
+    }
+    out += text[at];
+    return at + 1;
+}
+} // namespace
+
+std::string CSharpCommentText(const std::string& text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();)
+        at = AppendEscapingLineEnds(text, at, out);
+    return out;
+}
+
 std::string CSharpStringLiteral(const std::string& text)
 {
-    static const struct
-    {
-        const char* character;
-        const char* escape;
-    } kEscapes[] = {{"\"", "\\\""},          {"\\", "\\\\"},          {"\n", "\\n"},
-                    {"\r", "\\r"},            {"\t", "\\t"},            {"\xC2\x85", "\\u0085"},
-                    {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
     std::string out = "\"";
     for (size_t at = 0; at < text.size();)
     {
-        const auto escaped = std::find_if(std::begin(kEscapes), std::end(kEscapes), [&](const auto& entry) {
-            return text.compare(at, std::strlen(entry.character), entry.character) == 0;
-        });
-        if (escaped == std::end(kEscapes))
-            out += text[at++];
-        else
+        const char c = text[at];
+        if (c == '"' || c == '\\' || c == '\t')
         {
-            out += escaped->escape;
-            at += std::strlen(escaped->character);
+            out += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : "\\t";
+            ++at;
         }
+        else
+            at = AppendEscapingLineEnds(text, at, out);
     }
     return out + "\"";
 }

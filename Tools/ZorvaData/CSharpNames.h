@@ -17,3 +17,7 @@ bool IsCSharpBuiltInType(const std::string& word);
 // mcs takes as line ends too) written as an escape, since a literal may not
 // hold a line end. The text is UTF-8.
 std::string CSharpStringLiteral(const std::string& text);
+
+// The text for a line comment of generated C#: the characters that end a line
+// escaped as in a literal (a file name may hold one), the rest unchanged.
+std::string CSharpCommentText(const std::string& text);
