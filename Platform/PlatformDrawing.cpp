@@ -3,11 +3,52 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <pango/pangocairo.h>
 
 namespace
 {
 cairo_t* gCurrentContext = nullptr;
+
+const char* const kSystemFamily = "DejaVu Sans";
+
+// The family of the face fontconfig gives for the system font: the one asked
+// for when it is installed, else whichever it substitutes (empty: none).
+std::string ResolvedSystemFamily(PangoContext* context, bool bold)
+{
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family_static(description, kSystemFamily);
+    pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, 17 * PANGO_SCALE);
+    PangoFont* font = pango_context_load_font(context, description);
+    pango_font_description_free(description);
+    std::string family;
+    if (font != nullptr)
+    {
+        PangoFontDescription* loaded = pango_font_describe(font);
+        const char* name = pango_font_description_get_family(loaded);
+        family = name != nullptr ? name : "";
+        pango_font_description_free(loaded);
+        g_object_unref(font);
+    }
+    return family;
+}
+
+// Without the system font fontconfig draws every text in another face, of
+// other sizes, without a word: said once, naming the font and its package.
+void ReportMissingSystemFont(PangoContext* context)
+{
+    for (bool bold : {false, true})
+    {
+        const std::string family = ResolvedSystemFamily(context, bold);
+        if (family == kSystemFamily)
+            continue;
+        fprintf(stderr, "The system font %s%s is not installed (the package fonts-dejavu-core holds it); texts are "
+                        "drawn in %s.\n",
+                kSystemFamily, bold ? " Bold" : "", family.empty() ? "no font" : family.c_str());
+    }
+}
 
 PangoContext* SharedPangoContext()
 {
@@ -24,6 +65,7 @@ PangoContext* SharedPangoContext()
         cairo_font_options_destroy(options);
         pango_cairo_context_set_resolution(made, 72.0);
         pango_context_set_round_glyph_positions(made, FALSE);
+        ReportMissingSystemFont(made);
         return made;
     }();
     return context;
@@ -35,7 +77,7 @@ struct Layout
     Layout(const std::string& text, const PlatformFont& font) : layout(pango_layout_new(SharedPangoContext()))
     {
         PangoFontDescription* description = pango_font_description_new();
-        pango_font_description_set_family_static(description, "DejaVu Sans");
+        pango_font_description_set_family_static(description, kSystemFamily);
         pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_absolute_size(description, std::max(1.0f, font.size) * PANGO_SCALE);
         pango_layout_set_font_description(layout, description);

@@ -3,7 +3,9 @@
 // and image drawing does: the system fonts (DejaVu Sans and DejaVu Sans Bold),
 // laid out by Pango with fixed font options (grey antialiasing, no hinting, no
 // hinted metrics) so that the local font configuration changes nothing; one
-// point is one unit of the context. Texts are drawn in the context's current
+// point is one unit of the context. When fontconfig has no DejaVu Sans (or
+// its bold face) and substitutes another, the first text says so on standard
+// error, naming the font and its package. Texts are drawn in the context's current
 // source (the fill colour). The "current context" is the one a view draws
 // into during RenderView. Main thread only.
 #include <cstdint>

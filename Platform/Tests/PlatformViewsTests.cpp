@@ -228,6 +228,32 @@ TEST(PlatformStrings, MeasureShrinkTruncateAndWrap)
     cairo_surface_destroy(surface);
 }
 
+// Without the system font fontconfig draws in another face: the first text
+// says so, naming the font; with it (the machine's fonts) nothing is said. In
+// a fresh process each, as fontconfig reads its configuration once.
+TEST(PlatformStrings, AMissingSystemFontIsSaid)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    const std::string config = folder.PathOf("fonts.conf");
+    FILE* file = fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fprintf(file, "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n",
+            folder.Path().c_str(), folder.Path().c_str());
+    fclose(file);
+    const auto measure = [](const char* fontConfig) {
+        if (fontConfig != nullptr)
+            setenv("FONTCONFIG_FILE", fontConfig, 1);
+        MeasureString("Credits", PlatformFont::System(14));
+        fprintf(stderr, "measured\n");
+        exit(0);
+    };
+    EXPECT_EXIT(measure(config.c_str()), testing::ExitedWithCode(0),
+                "The system font DejaVu Sans is not installed \\(the package fonts-dejavu-core holds it\\); texts are "
+                "drawn in [^\n]*\\.\nThe system font DejaVu Sans Bold is not installed");
+    EXPECT_EXIT(measure(nullptr), testing::ExitedWithCode(0), "^measured\n$");
+}
+
 TEST(PlatformRendering, ViewsDrawWithAlphaTransformAndTextInput)
 {
     PlatformView root({0, 0, 20, 20});

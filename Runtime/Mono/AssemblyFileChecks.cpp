@@ -92,6 +92,13 @@ bool AssemblyLiesInsideItsFile(const void* bytes, size_t size, std::string& reas
             return fail("section " + std::to_string(i) + " (" + s.name + ") ends at byte " +
                         std::to_string(uint64_t(s.rawPointer) + s.rawSize) + ", past the file's " + fileSize +
                         " bytes");
+        // The runtime reads a section from its raw data alone, with no zeros
+        // after it: a section that claims more than its raw data holds leaves
+        // the rest (an array's initial values, say) where nothing can be read.
+        const uint32_t virtualSize = file.U32(at + 8);
+        if (virtualSize > s.rawSize)
+            return fail("section " + std::to_string(i) + " (" + s.name + ") holds " + std::to_string(virtualSize) +
+                        " bytes, of which the file gives " + std::to_string(s.rawSize));
     }
     const uint32_t cliRVA = file.U32(directories + 8 * kCLIHeaderDirectory);
     const uint32_t cliSize = file.U32(directories + 8 * kCLIHeaderDirectory + 4);

@@ -8,6 +8,7 @@
 #include <string>
 
 // True when the bytes are a PE/COFF file whose headers, section table and
-// every section's raw data lie inside them, and whose CLI header and metadata
-// lie inside one section each; otherwise false, with the first fault found.
+// every section's raw data lie inside them, every section's raw data holding
+// all the section claims, and whose CLI header and metadata lie inside one
+// section each; otherwise false, with the first fault found.
 bool AssemblyLiesInsideItsFile(const void* bytes, size_t size, std::string& reason);

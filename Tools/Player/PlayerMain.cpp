@@ -26,6 +26,7 @@
 //   --trace             prints every step of every frame
 //   --keep <name>       marks a game object of the first level to survive level loads
 //   --load-level L --at-frame K   loads a level before frame K, as a script would
+//                       (K at most --frames, as every frame the options name)
 //   --screenshot <file> writes the last frame presented before the quit (frame
 //                       N - 1, or while paused the last frame with the interface
 //                       over the kept game frame) as an RGB PNG of the surface's
@@ -99,7 +100,9 @@
 // exists (ZORVA_AMBREL_SETTINGS, or Library/AmbrelSettings.json under the home folder).
 //
 // At the end of a run (--frames, a script's quit or the closed window) the player prints
-// "quit after N frames", how many frames it presented and the --log-counts line.
+// "quit after N frames", how many frames it presented and the --log-counts line;
+// a run that ends before the frames its --pixels, --time-frames or --dump-ui
+// name says what it missed and exits with status 1.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
 // or an --audio-out file that could not be written; bad options (and --replay or
 // --launch-push files that cannot be read) exit with 2. Relative output paths
@@ -107,6 +110,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,19 +251,41 @@ bool ParseAcceleration(const char* text, Options& options)
     }
     float* a = options.acceleration;
     char extra = 0;
-    return sscanf(text, "%f,%f,%f%c", &a[0], &a[1], &a[2], &extra) == 3;
+    // As a replay's readings: "nan" and "inf" read as numbers, and are no reading.
+    return sscanf(text, "%f,%f,%f%c", &a[0], &a[1], &a[2], &extra) == 3 && std::isfinite(a[0]) &&
+           std::isfinite(a[1]) && std::isfinite(a[2]);
 }
 
+// The text before the separator and after it; false without one.
+bool SplitAt(const std::string& text, char separator, std::string& before, std::string& after)
+{
+    const size_t at = text.find(separator);
+    if (at == std::string::npos)
+        return false;
+    before = text.substr(0, at);
+    after = text.substr(at + 1);
+    return true;
+}
+
+// The sides are read whole (sscanf's %d wraps a longer number round to
+// another side without a word).
 bool ParseScreen(const char* text, Options& options)
 {
-    char extra = 0;
-    float scale = 1.0f;
-    const int read = sscanf(text, "%dx%d@%f%c", &options.screenWidth, &options.screenHeight, &scale, &extra);
-    if (read != 2 && read != 3)
+    std::string sides = text, width, height, scale = "1";
+    const size_t at = sides.find('@');
+    if (at != std::string::npos)
+    {
+        scale = sides.substr(at + 1);
+        sides.resize(at);
+    }
+    char* end = nullptr;
+    const float factor = strtof(scale.c_str(), &end);
+    if (end == scale.c_str() || *end != '\0' || !(factor >= 1.0f && factor <= 4.0f) ||
+        !SplitAt(sides, 'x', width, height) || !ParseInt(width.c_str(), options.screenWidth, 1, 8192) ||
+        !ParseInt(height.c_str(), options.screenHeight, 1, 8192))
         return false;
-    options.screenScale = scale;
-    return options.screenWidth > 0 && options.screenHeight > 0 && options.screenWidth <= 8192 &&
-           options.screenHeight <= 8192 && scale >= 1.0f && scale <= 4.0f;
+    options.screenScale = factor;
+    return true;
 }
 
 // The points join the group that no --pixels-at has closed yet.
@@ -273,9 +299,11 @@ bool ParsePixels(const char* text, Options& options)
     while (start <= list.size())
     {
         const size_t end = std::min(list.find(';', start), list.size());
+        // Each coordinate read whole: sscanf's %d would wrap 4294967296 round to 0.
         int x = 0, y = 0;
-        char extra = 0;
-        if (sscanf(list.substr(start, end - start).c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || y < 0)
+        std::string first, second;
+        if (!SplitAt(list.substr(start, end - start), ',', first, second) || !ParseInt(first.c_str(), x) ||
+            !ParseInt(second.c_str(), y))
             return false;
         points.emplace_back(x, y);
         start = end + 1;
@@ -580,6 +608,18 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
     // A range that ends after the run would print its start and never its time.
     else if (!options.timedFrames.empty() && options.frames > 0 && options.timedFrames.front().second > options.frames)
         problem = "--time-frames needs a last frame within the run (--frames)";
+    // Frames after the run's last would never come: what they ask for would
+    // be left undone without a word.
+    else if (options.frames > 0 && options.loadAtFrame > options.frames)
+        problem = "--at-frame needs a frame within the run (--frames)";
+    else if (options.frames > 0 &&
+             std::any_of(options.dumpUIFrames.begin(), options.dumpUIFrames.end(),
+                         [&](const std::pair<int, int>& range) { return range.second > options.frames; }))
+        problem = "--dump-ui needs frames within the run (--frames)";
+    else if (options.frames > 0 &&
+             std::any_of(options.prefWrites.begin(), options.prefWrites.end(),
+                         [&](const Options::PrefWrite& write) { return write.frame > options.frames; }))
+        problem = "--set-pref needs a frame within the run (--frames)";
     else if (options.settleTimeout > 0.0 && !options.settleNetwork)
         problem = "--settle-timeout goes with --settle-network";
     else if (options.audioRate != 0 && options.audioOut.empty())
@@ -754,6 +794,7 @@ bool OutputsWritten(bool screenshotDue)
 }
 
 std::chrono::steady_clock::time_point gTimedFrom;
+bool gTimedFramesDone = false;
 long long gTimedCPUFrom = 0;
 unsigned long long gTimedAllocationsFrom = 0;
 
@@ -802,6 +843,7 @@ void TimeFrames(int tick)
             printf("frames %d-%d on the main thread: %lld us CPU, %llu allocations\n", first, last, cpu, made);
         else
             printf("frames %d-%d on the main thread: %lld us CPU, allocations not counted\n", first, last, cpu);
+        gTimedFramesDone = true;
     }
 }
 
@@ -849,11 +891,39 @@ void PrintClosingLines(int frames)
     fflush(stdout);
 }
 
+// What the options asked to print at frames the run did not reach (a
+// script's quit or the closed window ended it first), each said; true when
+// nothing was missed.
+bool FrameResultsPrinted(int lastTick)
+{
+    bool printed = true;
+    const auto missed = [&](const std::string& what) {
+        fprintf(stderr, "zorva-player: the run ended after frame %d, before %s\n", lastTick, what.c_str());
+        printed = false;
+    };
+    for (const Options::PixelGroup& group : gOptions.pixelGroups)
+        if (!group.points.empty() && group.lines.empty())
+            missed(FormatString("--pixels read frame %d", group.frame > 0 ? group.frame : gOptions.frames - 1));
+    if (!gOptions.timedFrames.empty() && !gTimedFramesDone)
+        missed(FormatString("--time-frames timed frames %d-%d", gOptions.timedFrames.front().first,
+                            gOptions.timedFrames.front().second));
+    for (const auto& [first, last] : gOptions.dumpUIFrames)
+        if (last > lastTick)
+            missed(FormatString("--dump-ui printed frame %d", std::max(first, lastTick + 1)));
+    return printed;
+}
+
 // A script's quit or the closed window: the frames the driver ticked so far.
+// A result asked for at a later frame fails the run, as a lost output does.
 void PlayerEnded()
 {
     SetPlayerLoopTrace(nullptr);
     PrintClosingLines(GetFrameTickCount());
+    if (!FrameResultsPrinted(GetFrameTickCount()))
+    {
+        PlayerCleanup(true, true);
+        std::exit(1);
+    }
 }
 
 // --settle-network: the answers of the frame's requests (and of the requests

@@ -194,6 +194,15 @@ foreach(case "0|usage: zorva-player|--help"
              "2|--time-frames needs a last frame after the first|--data;${WORK}/Data;--frames;5;--time-frames;4-4"
              "2|--time-frames '6-3': expects|--data;${WORK}/Data;--frames;9;--time-frames;6-3"
              "2|--time-frames needs a last frame within the run (--frames)|--data;${WORK}/Data;--frames;5;--time-frames;3-6"
+             # Numbers past an int are refused, not wrapped round to another (4294967296 to 0, 4294967616 to 320).
+             "2|--pixels '4294967296,5': expects|--data;${WORK}/Data;--frames;5;--pixels;4294967296,5"
+             "2|--screen '4294967616x480': expects|--data;${WORK}/Data;--screen;4294967616x480"
+             "2|--acceleration 'nan,0,-1': expects|--data;${WORK}/Data;--acceleration;nan,0,-1"
+             "2|--acceleration '0,1e39,-1': expects|--data;${WORK}/Data;--acceleration;0,1e39,-1"
+             # Frames after the last would never come.
+             "2|--at-frame needs a frame within the run (--frames)|--data;${WORK}/Data;--frames;5;--load-level;0;--at-frame;6"
+             "2|--dump-ui needs frames within the run (--frames)|--data;${WORK}/Data;--frames;5;--dump-ui;3-6"
+             "2|--set-pref needs a frame within the run (--frames)|--data;${WORK}/Data;--frames;5;--set-pref;6:key=text"
              "2|zorva-player: replay ${WORK}/Data: cannot read ${WORK}/Data: is a folder|--data;${WORK}/Data;--replay;${WORK}/Data"
              "2|zorva-player: cannot read the push payload ${WORK}/Data: is a folder|--data;${WORK}/Data;--launch-push;${WORK}/Data"
              "2|--data <folder> is required|--headless")
@@ -267,4 +276,15 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "quit after 11 frames\nframes presented
   message(FATAL_ERROR "a closed window: expected status 0, \"quit after 11 frames\" and the counts; "
                       "got ${status}:\n${out}\n${errors}")
 endif()
+# Closed before the frames that --pixels, --time-frames and --dump-ui name:
+# each missed one is said and the run fails, rather than ending as if done.
+execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frame-time 0.02 --replay ${WORK}/close.txt
+                        --frames 30 --pixels 1,1 --time-frames 3-15 --dump-ui 20
+                OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
+foreach(missed "--pixels read frame 29" "--time-frames timed frames 3-15" "--dump-ui printed frame 20")
+  if(NOT status EQUAL 1 OR NOT errors MATCHES "zorva-player: the run ended after frame 11, before ${missed}\n")
+    message(FATAL_ERROR "a window closed before its results: expected status 1 and \"${missed}\"; "
+                        "got ${status}:\n${out}\n${errors}")
+  endif()
+endforeach()
 remove_temporary_home()

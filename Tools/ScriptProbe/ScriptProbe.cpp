@@ -48,7 +48,6 @@ std::string MakeCorruptCopy(const std::string& data)
 
 void SetUpObjectModel()
 {
-    InstallAllSubsystemHooks();
     RegisterAllClasses();
     InitializeClassRegistry();
     GetManagerTable().FillClassIDs();
@@ -88,6 +87,9 @@ int main(int argc, char** argv)
     if (corrupt)
         data = MakeCorruptCopy(data);
 
+    // As the player: the hooks hand the runtime the engine's internal calls,
+    // without which it does not start.
+    InstallAllSubsystemHooks();
     const std::string managed = data + "/Managed";
     if (!InitializeScriptRuntime({managed}, managed))
     {

@@ -10,9 +10,11 @@ using nlohmann::json;
 
 namespace
 {
+// As every bool field is read: true, or 1 for it. Any other number is left in
+// place, for the field's own check to refuse as no bool.
 bool IsTrue(const json& value)
 {
-    return (value.is_boolean() && value.get<bool>()) || (value.is_number() && value.get<double>() != 0.0);
+    return (value.is_boolean() && value.get<bool>()) || (value.is_number_integer() && value == 1);
 }
 
 // Rotation curves hold no references.

@@ -10,3 +10,14 @@ bool IsCSharpKeyword(const std::string& word);
 // True for a keyword that names a built-in type ("int", "object", "string",
 // ...), which a type may be written as.
 bool IsCSharpBuiltInType(const std::string& word);
+
+// The text as a C# string literal, its characters unchanged: quotes and
+// backslashes escaped, and every character that ends a line in C# source
+// (the line feed and carriage return, and U+0085, U+2028 and U+2029, which
+// mcs takes as line ends too) written as an escape, since a literal may not
+// hold a line end. The text is UTF-8.
+std::string CSharpStringLiteral(const std::string& text);
+
+// The text for a line comment of generated C#: the characters that end a line
+// escaped as in a literal (a file name may hold one), the rest unchanged.
+std::string CSharpCommentText(const std::string& text);

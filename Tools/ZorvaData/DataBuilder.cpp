@@ -416,13 +416,14 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
 // with it are soft round spots, full colour at their middle.
 bool FillSoftDot(Texture2D& texture, const json& sizeValue, std::string& error)
 {
-    const int size = sizeValue.is_number_integer() ? sizeValue.get<int>() : 0;
+    // As a long long: get<int> would wrap 4294967300 round to 4.
+    const long long size = sizeValue.is_number_integer() ? sizeValue.get<long long>() : 0;
     if (size < 4 || size > 256 || (size & (size - 1)) != 0)
     {
         error = "\"image data\": {\"dot\": size} takes a power of two from 4 to 256, not " + sizeValue.dump();
         return false;
     }
-    texture.InitTexture(size, size, kTexFormatARGB32, 0, 1);
+    texture.InitTexture(static_cast<int>(size), static_cast<int>(size), kTexFormatARGB32, 0, 1);
     UInt8* pixels = texture.GetRawImageData();
     const float middle = (size - 1) * 0.5f;
     for (int y = 0; y < size; ++y)

@@ -24,6 +24,21 @@ endif()
 run(0 "GameObject \"Player\"" probe out SmallScene)
 run(1 "the data folder ${WORK}/nowhere does not exist" probe nowhere SmallScene)
 
+# The generators' output folders count from the working directory too.
+get_filename_component(source ${DESCRIPTION} DIRECTORY)
+get_filename_component(source ${source}/../.. ABSOLUTE)
+file(WRITE ${WORK}/Holders.json [[{"sheet": {"width": 8, "height": 8}, "holders": [{"number": 1, "method": "Receive", "argument": "object"}]}]])
+file(WRITE ${WORK}/Names.json [[{"names": ["a"]}]])
+file(WRITE ${WORK}/PathSet1.json [=[{"pathSet": 1, "sets": [{"name": "a", "count": 1, "points": [[0.5, 0.5]]}]}]=])
+run(0 "" atlases generated/atlases Holders.json)
+run(0 "" paths generated/paths Names.json PathSet1.json)
+run(0 "" fonts generated/fonts ${source}/Scripts/Generated/Fonts/Font294.json)
+foreach(written atlases/Holders.cs paths/PathSet1.cs fonts/Font294.cs)
+  if(NOT EXISTS ${WORK}/generated/${written})
+    message(FATAL_ERROR "generated/${written} was not written in the working directory")
+  endif()
+endforeach()
+
 # A dump of the built file succeeds; two inputs of one name are refused by pack.
 run(0 "\"files\"" dump out/SmallScene)
 file(MAKE_DIRECTORY ${WORK}/other)

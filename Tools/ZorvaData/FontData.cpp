@@ -76,12 +76,13 @@ bool ReadSource(const json& source, std::string& path, int& size, std::vector<in
     }
     path = source["ttf"].get<std::string>();
     const json sizeValue = source.value("size", json(16));
-    if (!sizeValue.is_number_integer() || sizeValue.get<int>() < 1 || sizeValue.get<int>() > 256)
+    // As a long long: get<int> would wrap 4294967312 round to 16.
+    if (!sizeValue.is_number_integer() || sizeValue.get<long long>() < 1 || sizeValue.get<long long>() > 256)
     {
-        error = "a font source's \"size\" must be a whole number of pixels from 1 to 256";
+        error = "a font source's \"size\" must be a whole number of pixels from 1 to 256, not " + sizeValue.dump();
         return false;
     }
-    size = sizeValue.get<int>();
+    size = static_cast<int>(sizeValue.get<long long>());
     const json characters = source.value("characters", json(" ..~"));
     if (!characters.is_string())
     {

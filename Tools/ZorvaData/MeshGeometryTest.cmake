@@ -42,11 +42,16 @@ endif()
 # mesh's bytes would clamp): refused with the file and the object named, a
 # failing exit, and no file written (not even the good one described before it).
 set(square "\"vertices\": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], \"subMeshes\": [{\"triangles\": [0, 1, 2]}]")
+set(skin "\"bindPoses\": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]]")
+set(weight "{\"weights\": [1, 0, 0, 0], \"bones\": [0, 0, 0, 0]}")
 foreach(case "shape|\"bones\": [\"hips\"], \"parts\": [{\"primitive\": \"box\", \"size\": [1, 1, 1], \"bone\": \"hips\"}]|the bone \"hips\" names no Transform"
              "shape|\"parts\": [{\"primitive\": \"sphere\", \"size\": [1e39]}]|every size of the sphere must be above zero and a float"
              "geometry|\"vertices\": [[3.4e38, 0, 0], [-3.4e38, 0, 0], [0, 1, 0]], \"subMeshes\": [{\"triangles\": [0, 1, 2]}]|every \"vertices\" value must lie within 1.70141e\\+38 of the origin.*not \\[3.4e\\+?38,0,0\\] \\(entry 0\\)"
              "geometry|${square}, \"colors\": [[1, 1, 1, 1], [0, 1.5, 0, 1], [0, 0, 0, 1]]|every \"colors\" value must lie between 0 and 1, not \\[0,1.5,0,1\\] \\(entry 1\\)"
-             "geometry|${square}, \"colors\": [[1, 1, 1, 1], [1, 1, 1, 1], [0, 0, -0.25, 1]]|every \"colors\" value must lie between 0 and 1")
+             "geometry|${square}, \"colors\": [[1, 1, 1, 1], [1, 1, 1, 1], [0, 0, -0.25, 1]]|every \"colors\" value must lie between 0 and 1"
+             # Bone weights as the other arrays: a weight that no float holds, a bone index no index holds.
+             "geometry|${square}, ${skin}, \"boneWeights\": [${weight}, ${weight}, {\"weights\": [1e39, 0, 0, 0], \"bones\": [0, 0, 0, 0]}]|every \"boneWeights\" weight must be a float, not 1e\\+39 \\(entry 2\\)"
+             "geometry|${square}, ${skin}, \"boneWeights\": [${weight}, {\"weights\": [1, 0, 0, 0], \"bones\": [4294967296, 0, 0, 0]}, ${weight}]|every \"boneWeights\" bone must be an index from 0 to 2147483647, not 4294967296 \\(entry 1\\)")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 member)
   list(GET case 1 shape)

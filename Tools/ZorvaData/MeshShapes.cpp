@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -419,6 +420,30 @@ bool CheckMeshGeometryValues(const json& fields, std::string& error)
                     return false;
                 }
         }
+    }
+    // Bone weights, which the shape makes as {1, 0, 0, 0} on a bone of its
+    // list: a weight must be a float (past its range it would be an
+    // infinity), a bone an index (an int would take 4294967296 as bone 0).
+    const json skin = geometry->value("boneWeights", json());
+    for (size_t entry = 0; skin.is_array() && entry < skin.size(); ++entry)
+    {
+        const json& influence = skin[entry];
+        const json weights = influence.is_object() ? influence.value("weights", json()) : json();
+        const json bones = influence.is_object() ? influence.value("bones", json()) : json();
+        for (const json& weight : weights.is_array() ? weights : json::array())
+            if (weight.is_number() && !(std::fabs(weight.get<double>()) <= FLT_MAX))
+            {
+                error = "\"geometry\": every \"boneWeights\" weight must be a float, not " + weight.dump() +
+                        " (entry " + std::to_string(entry) + ")";
+                return false;
+            }
+        for (const json& bone : bones.is_array() ? bones : json::array())
+            if (bone.is_number_integer() && (bone.get<long long>() < 0 || bone.get<long long>() > INT32_MAX))
+            {
+                error = "\"geometry\": every \"boneWeights\" bone must be an index from 0 to " +
+                        std::to_string(INT32_MAX) + ", not " + bone.dump() + " (entry " + std::to_string(entry) + ")";
+                return false;
+            }
     }
     return true;
 }

@@ -40,6 +40,7 @@ bool ExpandMeshShape(nlohmann::json& fields, const std::set<std::string>& transf
 // shape's rules: every vertex coordinate within kFarthestMeshCoordinate of
 // the origin, every colour value within 0 to 1 (the mesh keeps a byte a
 // channel: a value past the ends would be clamped, a colour other than the one
-// described). False with the entry named; the arrays' form is checked where
-// they are written.
+// described), every bone weight a float and every bone an index of 0 or more
+// that an int holds. False with the entry named; the arrays' form is checked
+// where they are written.
 bool CheckMeshGeometryValues(const nlohmann::json& fields, std::string& error);

@@ -24,23 +24,6 @@ bool IsIdentifier(const std::string& name)
     return true;
 }
 
-std::string CSharpLiteral(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out + "\"";
-}
 } // namespace
 
 bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& error)
@@ -96,10 +79,12 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
     out.className = table["class"].get<std::string>();
     for (auto it = table["names"].begin(); it != table["names"].end(); ++it)
     {
-        if (!IsIdentifier(it.key()))
+        // The class's own name is its constructor's in C#, never a member's.
+        if (!IsIdentifier(it.key()) || it.key() == out.className)
         {
             error = path + ": \"" + it.key() + "\" is not a constant name" +
-                    (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "");
+                    (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "") +
+                    (it.key() == out.className ? " (the class's own name)" : "");
             return false;
         }
         if (it.value().is_string())
@@ -128,12 +113,12 @@ std::string WriteNameClass(const NameTable& table)
     std::string out = "// Written by zorva-data names from the game's names table; edit the table, not this file.\n";
     out += "public static class " + table.className + "\n{\n";
     for (const auto& entry : table.texts)
-        out += "    public const string " + entry.first + " = " + CSharpLiteral(entry.second) + ";\n";
+        out += "    public const string " + entry.first + " = " + CSharpStringLiteral(entry.second) + ";\n";
     for (const auto& entry : table.lists)
     {
         out += "    public static readonly string[] " + entry.first + " = {";
         for (size_t i = 0; i < entry.second.size(); ++i)
-            out += std::string(i == 0 ? " " : ", ") + CSharpLiteral(entry.second[i]);
+            out += std::string(i == 0 ? " " : ", ") + CSharpStringLiteral(entry.second[i]);
         out += " };\n";
     }
     return out + "}\n";

@@ -295,13 +295,13 @@ int main(int argc, char** argv)
     if (command == "pack")
         return RunPackCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "atlases" && argc >= 4)
-        return RunAtlasCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+        return RunAtlasCommand(FromWorkingDirectory(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if (command == "paths" && argc >= 5)
-        return RunPathSetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+        return RunPathSetCommand(FromWorkingDirectory(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "names" && argc == 4)
         return RunNamesCommand(argv[2], argv[3]);
     if (command == "fonts" && argc >= 4)
-        return RunFontCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+        return RunFontCommand(FromWorkingDirectory(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     if (command == "check-fonts" && argc >= 3)
         return RunFontCheckCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "theme")

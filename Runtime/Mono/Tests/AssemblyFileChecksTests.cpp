@@ -86,6 +86,18 @@ TEST(AssemblyFileChecks, RefusesEveryPartOutsideTheFile)
     std::string pointer = whole;
     PutU32(pointer, layout.SectionField(1, 20), 0xFFFFFF00u);
     cases.push_back({"raw data pointer past the end", pointer, "section 1"});
+    // Inside the file, but a byte shorter than the section it stands for (a
+    // static constructor would read its array's values from there): the
+    // last section, which holds neither CLI header nor metadata.
+    std::string shortened = whole;
+    const int last = layout.sections - 1;
+    const uint32_t lastSize = U32(whole, layout.SectionField(last, 8));
+    ASSERT_GT(lastSize, 0u);
+    PutU32(shortened, layout.SectionField(last, 16), lastSize - 1);
+    cases.push_back({"raw data shorter than its section", shortened,
+                     "section " + std::to_string(last) + " (" + whole.substr(layout.SectionField(last, 0), 8).c_str() +
+                         ") holds " + std::to_string(lastSize) + " bytes, of which the file gives " +
+                         std::to_string(lastSize - 1)});
     std::string cli = whole;
     PutU32(cli, layout.cliDirectory, 0x7FFFFFF0u);
     cases.push_back({"CLI header in no section", cli, "the CLI header"});

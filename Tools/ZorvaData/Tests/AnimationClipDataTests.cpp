@@ -155,3 +155,20 @@ TEST_F(AnimationClipDataTest, PlainAndCompressedClipsDumpBackToTheirDescription)
     DestroyObject(clip);
     SetCurrentDirectory("");
 }
+
+// "m_Compressed" is a bool as every other: a number other than 0 or 1 is
+// refused naming the field, not taken as true.
+TEST_F(AnimationClipDataTest, CompressionIsABool)
+{
+    for (const json& value : {json(0.5), json(1e300), json(2)})
+    {
+        json description = Description();
+        description["files"][0]["objects"][1]["fields"]["m_Compressed"] = value;
+        std::string error;
+        EXPECT_FALSE(BuildDataFiles(description, m_Folder, error)) << value.dump();
+        EXPECT_NE(error.find("'clips.assets', object 'packed' (AnimationClip): field 'm_Compressed' expects a bool "
+                             "(true, false, 0 or 1), not " + value.dump()),
+                  std::string::npos)
+            << error;
+    }
+}

@@ -70,6 +70,8 @@ TEST(FontTables, CheckRefusesBrokenTablesNamingFontCharacterAndRule)
         {291, [](json& t) { t["sheet"]["height"] = 70; }, {"font 291", "outside the sheet"}},
         {294, [](json& t) { t["placement"]["wrap"] = 1000; }, {"font 294"}},
         {291, [](json& t) { t["sheet"]["width"] = 4294967296ll; }, {"\"width\" must lie between"}},
+        // The number names the written class: BitmapFontText-3 is no C#.
+        {291, [](json& t) { t["font"] = -3; }, {"\"font\" must not be negative, not -3"}},
     };
     for (const Case& c : cases)
     {

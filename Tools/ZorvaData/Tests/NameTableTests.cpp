@@ -21,6 +21,7 @@ NameTable SmallTable()
     table.className = "Names";
     table.texts["Loader"] = "LevelLoader";
     table.texts["Quoted"] = "say \"hi\"\\now";
+    table.texts["Lines"] = "a\xE2\x80\xA8" "b\xC2\x85" "c\xE2\x80\xA9" "d\ne";
     table.lists["Awards"] = {"a0", "a1"};
     return table;
 }
@@ -92,6 +93,8 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
                          // C# keywords as the class or a constant: code that does not compile.
                          "{\"class\": \"class\", \"names\": {}}", "{\"class\": \"N\", \"names\": {\"int\": \"x\"}}",
                          "{\"class\": \"N\", \"names\": {\"static\": [\"x\"]}}",
+                         // A constant of the class's own name, which C# keeps for its constructors.
+                         "{\"class\": \"N\", \"names\": {\"N\": \"x\"}}",
                          "{\"class\": \"N\", \"names\": {\"A\": 3}}", "{\"class\": \"N\", \"names\": {\"A\": [\"x\", 3]}}",
                          "{\"class\": \"N\""};
     for (const char* text : bad)
@@ -117,6 +120,8 @@ TEST(NameTable, WritesEscapedConstantsAndLists)
     EXPECT_NE(std::string::npos, source.find("public static class Names"));
     EXPECT_NE(std::string::npos, source.find("public const string Loader = \"LevelLoader\";"));
     EXPECT_NE(std::string::npos, source.find("public const string Quoted = \"say \\\"hi\\\"\\\\now\";"));
+    // Every character that ends a line in C# (U+2028, U+0085 and U+2029 among them) escaped: a literal holds none.
+    EXPECT_NE(std::string::npos, source.find("public const string Lines = \"a\\u2028b\\u0085c\\u2029d\\ne\";")) << source;
     EXPECT_NE(std::string::npos, source.find("public static readonly string[] Awards = { \"a0\", \"a1\" };"));
 }
 

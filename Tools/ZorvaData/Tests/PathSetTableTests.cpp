@@ -14,7 +14,7 @@ using nlohmann::json;
 
 namespace
 {
-const std::vector<std::string> kNames = {"north road", "south road", "say \"hi\"\\"};
+const std::vector<std::string> kNames = {"north road", "south road", "say \"hi\"\\\xE2\x80\xA8\xC2\x85\xE2\x80\xA9"};
 
 json TwoSets()
 {
@@ -68,6 +68,8 @@ TEST(PathSetTables, BadTablesAreRefusedNamingFileAndSet)
         {"count differs", [](json& t) { t["sets"][0]["count"] = 3; }, "set 0: \"count\" is 3 but 2 points"},
         {"count missing", [](json& t) { t["sets"][0].erase("count"); }, "set 0: \"count\" is null"},
         {"four places", [](json& t) { t["sets"][1]["points"][0][0] = 0.2899; }, "set 1: point 0 [0.2899,0.93]"},
+        // Thousandths past what llround and the decimal's text hold.
+        {"far out", [](json& t) { t["sets"][1]["points"][0][0] = -9223372036854775.808; }, "set 1: point 0"},
         {"a triple", [](json& t) { t["sets"][1]["points"][0] = {0.5, 0.5, 0}; }, "set 1: point 0"},
         {"a text", [](json& t) { t["sets"][1]["points"][0][1] = "0.5"; }, "set 1: point 0"},
         {"empty set", [](json& t) { t["sets"][1]["points"] = json::array(); }, "set 1: \"points\" must be"},
@@ -114,8 +116,8 @@ TEST(PathSetTables, WrittenCodeOfAPathSetAndAPointSetGroup)
               std::string::npos)
         << code;
     EXPECT_NE(code.find("(float)(left + width * 0.698f), (float)(top + height * 0f), 0f)"), std::string::npos) << code;
-    // The texts are escaped into the literal.
-    EXPECT_NE(code.find("new PointSet(\"say \\\"hi\\\"\\\\\");"), std::string::npos) << code;
+    // The texts are escaped into the literal, the characters that end a line in C# too.
+    EXPECT_NE(code.find("new PointSet(\"say \\\"hi\\\"\\\\\\u2028\\u0085\\u2029\");"), std::string::npos) << code;
     // Every set's points go in before the first path is built, in row order.
     const size_t lastPoint = code.rfind(".Points.Add(");
     const size_t firstPath = code.find("set0.BuildPath();\n        set0.SpeedScale = 0.1f;\n"

@@ -137,6 +137,9 @@ TEST_F(TextureDataTest, BadImageSourcesAreRefused)
         {"Texture2D", {{"dot", 12}}, "takes a power of two from 4 to 256, not 12"},
         {"Texture2D", {{"dot", 2}}, "takes a power of two from 4 to 256, not 2"},
         {"Texture2D", {{"dot", "big"}}, "takes a power of two from 4 to 256, not \"big\""},
+        // Sizes past an int, which an int would take as 4 and 16.
+        {"Texture2D", {{"dot", 4294967300ull}}, "takes a power of two from 4 to 256, not 4294967300"},
+        {"Texture2D", {{"ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, {"size", 4294967312ull}}, "\"size\" must be a whole number of pixels from 1 to 256, not 4294967312"},
     };
     for (const auto& c : cases)
     {
