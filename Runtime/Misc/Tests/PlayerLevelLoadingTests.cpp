@@ -798,6 +798,26 @@ const std::vector<DamagedLevel>& DamagedLevels()
              FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT"}}};
          },
          {}, "in 'level2' is not loaded: it is its own ancestor", std::vector<std::string>{"Root"}},
+        {"a Transform lists another's Transform as its child",
+         [](json& l) { FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT"}}}; },
+         {"Kid", "Root"},
+         "The Transform of 'Kid' in 'level2': its children list names a Transform whose father is another; the entry "
+         "is dropped"},
+        {"a game object's list gives its Transform another class",
+         [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["first"] = 33; },
+         {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},
+        {"a component listed before an entry that names the Transform as the renderer",
+         [](json& l)
+         {
+             json& list = FieldsOf(l, "Root")["m_Component"];
+             list[1]["second"] = {{"ref", "RootT"}};
+             list.insert(list.begin() + 1, json{{"first", int(ClassID_TestRecorder)}, {"second", {{"ref", "RootC"}}}});
+             l.push_back({{"name", "RootC"}, {"class", "TestRecorder"}, {"pathID", 8},
+                          {"fields", {{"m_GameObject", {{"ref", "Root"}}}}}});
+         },
+         {"Kid", "Root"},
+         "The game object 'Root' in 'level2': its component list names MeshRenderer for an object of class "
+         "Transform; the entry is dropped"},
     };
     return cases;
 }
@@ -835,12 +855,23 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
     ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
 
     const int scriptsBefore = Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr);
+    // A component wakes only once its game object's list holds nothing but
+    // its own components, each of the class its entry names.
+    int awokeBesideAStrangeEntry = 0;
+    TestRecorder::onAnyAwake = [&](TestRecorder& recorder, int)
+    {
+        for (Zorva::GameObject::ComponentPair& entry : recorder.GetGameObject()->GetComponentContainerInternal())
+        {
+            Object* listed = InstanceIDToObject(entry.component.GetInstanceIDNoResolve());
+            awokeBesideAStrangeEntry += listed != nullptr && !IsDerivedFromClassID(listed->GetClassID(), entry.classID);
+        }
+    };
     LogCapture log;
     if (whole)
         LoadLevel("Broken", false);
     else
     {
-        for (SInt32 pathID = 1; pathID <= 7; ++pathID)
+        for (SInt32 pathID = 1; pathID <= 8; ++pathID)
             PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("level2", pathID)).Resolve();
         m_Persistent->UnloadStream("level2");
     }
@@ -862,9 +893,22 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
         EXPECT_EQ(owner->CountComponentsOfClass(ClassID_Renderer), 1);
         EXPECT_EQ(&static_cast<Renderer*>(renderer)->GetTransform(), owner->QueryComponent<Transform>());
     }
+    TestRecorder::onAnyAwake = nullptr;
+    EXPECT_EQ(awokeBesideAStrangeEntry, 0);
+    // Every Transform left is its game object's, and each child it lists that
+    // is left names it as its father.
     Object::FindAllDerivedObjects(ClassID_Transform, &transforms);
-    for (Object* transform : transforms)
-        EXPECT_LT(static_cast<Transform*>(transform)->GetDepth(), 3);
+    for (Object* object : transforms)
+    {
+        auto* transform = static_cast<Transform*>(object);
+        EXPECT_LT(transform->GetDepth(), 3);
+        Zorva::GameObject* owner = transform->GetGameObject();
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->QueryComponent<Transform>(), transform);
+        for (int i = 0; i < transform->GetChildCount(); ++i)
+            if (Transform* child = transform->GetChild(i)) // a refused child's entry resolves to nothing
+                EXPECT_EQ(child->GetParent(), transform);
+    }
     // Gone with the next level (loaded one by one, they are the file's, and kept).
     LoadLevel("Arena", false);
     for (Zorva::GameObject* left : LiveFamily())

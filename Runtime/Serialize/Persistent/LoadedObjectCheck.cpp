@@ -18,6 +18,19 @@ LoadedTransformLinks gLinks = {};
 thread_local int tLoadDepth = 0;
 thread_local std::vector<Object*> tRefused;
 
+// While a game object's component list is checked (one loaded alone, or a
+// batch's), what the check loads on demand wakes only once the outermost
+// list check is over: an awakening meets the other components through the
+// list, and an entry not yet checked may name an object of another class.
+struct PutOffItem
+{
+    SInt32 instanceID;
+    int awakeMode;
+    std::function<std::string()> fileName;
+};
+thread_local int tListChecks = 0;
+thread_local std::vector<PutOffItem> tPutOff;
+
 std::string ClassText(int classID)
 {
     const std::string& name = ClassIDToName(classID);
@@ -579,7 +592,7 @@ private:
 // ---------------------------------------------------------------------------
 // One object alone: what it names is live or loaded on demand (and checked as it loads).
 
-bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
+bool CheckGameObjectListAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
 {
     GameObject::Container& list = gameObject.GetComponentContainerInternal();
     const SInt32 gameObjectID = gameObject.GetInstanceID();
@@ -654,6 +667,78 @@ bool IsItsOwnAncestor(Component& transform)
     }
 }
 
+// Refuses a component loaded alone. The game object that lists it may be
+// live (loaded on demand by its check, or checked already): its entry would
+// hand out freed memory, and without its Transform the game object goes too.
+void RefuseComponentAlone(Component& component, Object* owner, const char* why,
+                          const std::function<std::string()>& fileName)
+{
+    const SInt32 componentID = component.GetInstanceID();
+    ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", ComponentText(component, owner).c_str(),
+                                   fileName().c_str(), why),
+                      componentID);
+    component.WillBeDestroyed();
+    Hide(component);
+    auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
+    if (gameObject == nullptr || IsHidden(*gameObject))
+        return;
+    GameObject::Container& list = gameObject->GetComponentContainerInternal();
+    bool wasTransform = false;
+    for (size_t k = list.size(); k-- > 0;)
+        if (list[k].component.GetInstanceIDNoResolve() == componentID)
+        {
+            wasTransform = wasTransform || IsOfClass(component.GetClassID(), ClassID_Transform);
+            list.erase(list.begin() + ptrdiff_t(k));
+        }
+    if (wasTransform)
+    {
+        ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: its Transform is not loaded",
+                                       gameObject->GetName(), fileName().c_str()),
+                          gameObject->GetInstanceID());
+        RefuseGameObject(*gameObject, LiveOwnComponents(*gameObject));
+    }
+}
+
+bool ListsComponent(GameObject& gameObject, SInt32 componentID)
+{
+    for (GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+        if (entry.component.GetInstanceIDNoResolve() == componentID)
+            return true;
+    return false;
+}
+
+// A Transform loaded alone: entries of its children list that name a live
+// Transform whose father is another, or name one twice, are dropped (a child
+// not loaded yet is checked against this list when it loads).
+void DropChildrenNotItsOwn(Component& transform, Object* owner, const std::function<std::string()>& fileName)
+{
+    const SInt32 transformID = transform.GetInstanceID();
+    for (size_t k = 0; k < gLinks.childCount(transform);)
+    {
+        const SInt32 childID = gLinks.childID(transform, k);
+        auto* child = dynamic_zorva_cast<Component>(InstanceIDToObject(childID));
+        const char* why = nullptr;
+        if (child != nullptr && IsOfClass(child->GetClassID(), ClassID_Transform))
+        {
+            if (gLinks.fatherID(*child) != transformID)
+                why = "names a Transform whose father is another";
+            else
+                for (size_t before = 0; before < k && why == nullptr; ++before)
+                    if (gLinks.childID(transform, before) == childID)
+                        why = "names a child twice";
+        }
+        if (why == nullptr)
+        {
+            ++k;
+            continue;
+        }
+        ErrorStringObject(FormatString("%s in '%s': its children list %s; the entry is dropped",
+                                       ComponentText(transform, owner).c_str(), fileName().c_str(), why),
+                          transformID);
+        gLinks.eraseChild(transform, k);
+    }
+}
+
 bool CheckComponentAlone(Component& component, const std::function<std::string()>& fileName)
 {
     const SInt32 componentID = component.GetInstanceID();
@@ -667,14 +752,8 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
     auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
     if (gameObject == nullptr)
         why = "it names no game object that loads";
-    else
-    {
-        bool listed = false;
-        for (GameObject::ComponentPair& entry : gameObject->GetComponentContainerInternal())
-            listed = listed || entry.component.GetInstanceIDNoResolve() == componentID;
-        if (!listed)
-            why = "the game object it names does not list it";
-    }
+    else if (!ListsComponent(*gameObject, componentID))
+        why = "the game object it names does not list it";
     if (why == nullptr && IsOfClass(component.GetClassID(), ClassID_Transform) && HasLinks())
     {
         Object* father = ObjectOutside(gLinks.fatherID(component));
@@ -685,36 +764,63 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
             why = "its father does not list it as a child";
         else if (IsItsOwnAncestor(component))
             why = "it is its own ancestor";
+        else
+            DropChildrenNotItsOwn(component, owner, fileName);
     }
     if (why == nullptr)
         return true;
-    ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", ComponentText(component, owner).c_str(),
-                                   fileName().c_str(), why),
-                      componentID);
-    component.WillBeDestroyed();
-    Hide(component);
-    // The game object that lists it may be live (loaded on demand by this
-    // check, or checked already): its entry would hand out freed memory, and
-    // without its Transform the game object goes too.
-    if (gameObject != nullptr && !IsHidden(*gameObject))
-    {
-        GameObject::Container& list = gameObject->GetComponentContainerInternal();
-        bool wasTransform = false;
-        for (size_t k = list.size(); k-- > 0;)
-            if (list[k].component.GetInstanceIDNoResolve() == componentID)
-            {
-                wasTransform = wasTransform || IsOfClass(component.GetClassID(), ClassID_Transform);
-                list.erase(list.begin() + ptrdiff_t(k));
-            }
-        if (wasTransform)
-        {
-            ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: its Transform is not loaded",
-                                           gameObject->GetName(), fileName().c_str()),
-                              gameObject->GetInstanceID());
-            RefuseGameObject(*gameObject, LiveOwnComponents(*gameObject));
-        }
-    }
+    RefuseComponentAlone(component, owner, why, fileName);
     return false;
+}
+
+// Wakes what the list checks put off, in the order it was loaded. A
+// component whose game object no longer lists it (a later entry's check
+// dropped its entry, or refused the game object) is refused instead.
+void AwakePutOff()
+{
+    std::vector<PutOffItem> due;
+    due.swap(tPutOff);
+    for (const PutOffItem& item : due)
+    {
+        Object* object = InstanceIDToObject(item.instanceID);
+        if (object == nullptr)
+            continue; // refused meanwhile
+        auto* component = dynamic_zorva_cast<Component>(object);
+        if (component != nullptr && !IsScriptDataObject(*component, component->GetClassID()))
+        {
+            Object* owner = InstanceIDToObject(OwnerID(*component));
+            auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
+            if (gameObject == nullptr || !ListsComponent(*gameObject, item.instanceID))
+            {
+                RefuseComponentAlone(*component, owner,
+                                     gameObject != nullptr ? "the game object it names does not list it"
+                                                           : "it names no game object that loads",
+                                     item.fileName);
+                continue;
+            }
+        }
+        object->AwakeAfterLoad(item.awakeMode);
+    }
+}
+
+// A component list check under way on this thread.
+class ListCheck
+{
+public:
+    ListCheck() { ++tListChecks; }
+    ~ListCheck()
+    {
+        if (--tListChecks == 0 && !tPutOff.empty())
+            AwakePutOff();
+    }
+    ListCheck(const ListCheck&) = delete;
+    ListCheck& operator=(const ListCheck&) = delete;
+};
+
+bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
+{
+    ListCheck check;
+    return CheckGameObjectListAlone(gameObject, fileName);
 }
 } // namespace
 
@@ -745,6 +851,7 @@ bool CheckLoadedBatch(const LoadedObject* objects, size_t count,
     if (count == 0)
         return false;
     LoadUnderWay load;
+    ListCheck check;
     return BatchCheck(objects, count, fileOf).Run();
 }
 
@@ -755,5 +862,13 @@ bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileN
         return CheckGameObjectAlone(*gameObject, fileName);
     if (auto* component = dynamic_zorva_cast<Component>(&object))
         return CheckComponentAlone(*component, fileName);
+    return true;
+}
+
+bool PutOffAwakening(Object& object, int awakeMode, const std::function<std::string()>& fileName)
+{
+    if (tListChecks == 0)
+        return false;
+    tPutOff.push_back({object.GetInstanceID(), awakeMode, fileName});
     return true;
 }
