@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -949,4 +953,51 @@ TEST_F(PlayerLevelTest, AComponentAskedForBeforeItsGameObjectIsRefusedWithIt)
     std::vector<Object*> renderers;
     Object::FindAllDerivedObjects(ClassID_Renderer, &renderers);
     EXPECT_EQ(renderers.size(), 1u);
+}
+
+// The budgeted integration of a level's game objects (their load checks ask
+// for each one's components, which the loading thread read with them) goes on
+// while another thread (the loader, in the middle of a batch) holds the main
+// lock: were it to wait for the lock, the holder would give it up only when
+// its long wait ran out.
+TEST_F(PlayerLevelTest, ABudgetedIntegrationOfGameObjectsWaitsForNoLockTheLoaderHolds)
+{
+    ASSERT_EQ(m_Persistent->LoadFileCompletelyThreaded("level2", nullptr, nullptr, -1, false), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, integrated = false, waitRanOut = false;
+    std::thread holder(
+        [&]
+        {
+            m_Persistent->Lock();
+            std::unique_lock<std::mutex> lock(mutex);
+            held = true;
+            changed.notify_all();
+            waitRanOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return integrated; });
+            lock.unlock();
+            m_Persistent->Unlock();
+        });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    std::thread loader([this] { m_Persistent->AllowIntegrationAndWait(); });
+    while (m_Persistent->HasThreadedObjectsToIntegrate())
+        m_Persistent->IntegrateThreadedObjects(0.002f);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        integrated = true;
+    }
+    changed.notify_all();
+    holder.join();
+    loader.join();
+    EXPECT_FALSE(waitRanOut) << "the integration waited for the lock the loader held";
+    Zorva::GameObject* box = Find("Box");
+    ASSERT_NE(box, nullptr);
+    std::vector<Object*> drawn, recorders;
+    Object::FindAllDerivedObjects(ClassID_MeshRenderer, &drawn);
+    Object::FindAllDerivedObjects(ClassID_TestRecorder, &recorders);
+    EXPECT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(recorders.size(), 1u);
+    EXPECT_EQ(static_cast<TestRecorder*>(recorders[0])->awakeModes, std::vector<int>{3});
 }

@@ -888,7 +888,20 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
 {
     // Refused objects are freed after the lock is given up, when no load is under way.
     LoadUnderWay load;
+    // An object the loading thread read completely integrates under the
+    // integration lock alone, as the budgeted integration does: the loading
+    // thread may hold the main lock for the whole of a batch, and the
+    // integration's load check asks for a game object's components this way.
+    m_IntegrationLock.Lock();
+    if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID); listed != nullptr && listed->completed)
+    {
+        const ThreadLoadedEntry entry = *listed;
+        m_ThreadLoaded->Remove(*listed);
+        return IntegrateEntry(entry);
+    }
+    m_IntegrationLock.Unlock();
     Mutex::AutoLock lock(m_MainLock);
+    // Listed meanwhile, or still being read when asked above (no read is under way now).
     m_IntegrationLock.Lock();
     if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID))
     {
