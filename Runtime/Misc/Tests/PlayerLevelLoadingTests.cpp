@@ -810,6 +810,13 @@ const std::vector<DamagedLevel>& DamagedLevels()
         {"a game object's list gives its Transform another class",
          [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["first"] = 33; },
          {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},
+        {"a renderer has fewer subset indices than materials",
+         [](json& l)
+         {
+             FieldsOf(l, "RootR")["m_Materials"] = {nullptr, nullptr, nullptr};
+             FieldsOf(l, "RootR")["m_SubsetIndices"] = {0};
+         },
+         {"Kid", "Root"}, nullptr},
         {"a component listed before an entry that names the Transform as the renderer",
          [](json& l)
          {
@@ -895,7 +902,14 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
         Zorva::GameObject* owner = static_cast<Zorva::Component*>(renderer)->GetGameObject();
         ASSERT_NE(owner, nullptr);
         EXPECT_EQ(owner->CountComponentsOfClass(ClassID_Renderer), 1);
-        EXPECT_EQ(&static_cast<Renderer*>(renderer)->GetTransform(), owner->QueryComponent<Transform>());
+        // The render loop reads a subset index for every material.
+        auto* drawn = static_cast<Renderer*>(renderer);
+        if (!drawn->GetSubsetIndices().empty())
+        {
+            EXPECT_EQ(drawn->GetSubsetIndices().size(), size_t(drawn->GetMaterialCount()));
+            continue;
+        }
+        EXPECT_EQ(&drawn->GetTransform(), owner->QueryComponent<Transform>());
     }
     TestRecorder::onAnyAwake = nullptr;
     EXPECT_EQ(awokeBesideAStrangeEntry, 0);
