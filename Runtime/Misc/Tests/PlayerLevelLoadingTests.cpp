@@ -807,6 +807,11 @@ const std::vector<DamagedLevel>& DamagedLevels()
          {"Kid", "Root"},
          "The Transform of 'Kid' in 'level2': its children list names a Transform whose father is another; the entry "
          "is dropped"},
+        {"a Transform lists a Transform of another file whose father is another",
+         [](json& l) { FieldsOf(l, "RootT")["m_Children"].push_back({{"ref", "BatT"}, {"file", "level1"}}); },
+         {"Kid", "Root"},
+         "The Transform of 'Root' in 'level2': its children list names a Transform whose father is another; the "
+         "entry is dropped"},
         {"a game object's list gives its Transform another class",
          [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["first"] = 33; },
          {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},

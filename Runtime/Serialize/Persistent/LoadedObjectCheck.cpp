@@ -407,7 +407,11 @@ private:
         {
             const SInt32 childID = gLinks.childID(transform, k);
             const int found = Find(childID, i);
-            Object* child = found != kNone ? m_Members[size_t(found)].object : InstanceIDToObject(childID);
+            // A child of no batch is loaded on demand: the awakening would load it all the same, and
+            // keep its address, while its own check sees only whether its father lists it.
+            Object* child = found != kNone ? m_Members[size_t(found)].object : ObjectOutside(childID);
+            if (found == kNone && (k >= gLinks.childCount(transform) || gLinks.childID(transform, k) != childID))
+                continue;
             const int childClassID = found != kNone ? m_Members[size_t(found)].classID
                                      : child != nullptr ? child->GetClassID()
                                                         : 0;
@@ -707,16 +711,22 @@ bool ListsComponent(GameObject& gameObject, SInt32 componentID)
     return false;
 }
 
-// A Transform loaded alone: entries of its children list that name a live
-// Transform whose father is another, or name one twice, are dropped (a child
-// not loaded yet is checked against this list when it loads).
-void DropChildrenNotItsOwn(Component& transform, Object* owner, const std::function<std::string()>& fileName)
+// A Transform loaded alone: entries of its children list that name a
+// Transform whose father is another, or name one twice, are dropped. A child
+// is loaded on demand (its awakening would load it all the same, and keep
+// its address): a child's own check sees only whether its father lists it.
+// False when the Transform was refused meanwhile (by a check of what it named).
+bool DropChildrenNotItsOwn(Component& transform, Object* owner, const std::function<std::string()>& fileName)
 {
     const SInt32 transformID = transform.GetInstanceID();
     for (size_t k = 0; k < gLinks.childCount(transform);)
     {
         const SInt32 childID = gLinks.childID(transform, k);
-        auto* child = dynamic_zorva_cast<Component>(InstanceIDToObject(childID));
+        auto* child = dynamic_zorva_cast<Component>(ObjectOutside(childID));
+        if (IsHidden(transform))
+            return false;
+        if (k >= gLinks.childCount(transform) || gLinks.childID(transform, k) != childID)
+            continue;
         const char* why = nullptr;
         if (child != nullptr && IsOfClass(child->GetClassID(), ClassID_Transform))
         {
@@ -737,6 +747,7 @@ void DropChildrenNotItsOwn(Component& transform, Object* owner, const std::funct
                           transformID);
         gLinks.eraseChild(transform, k);
     }
+    return true;
 }
 
 bool CheckComponentAlone(Component& component, const std::function<std::string()>& fileName)
@@ -764,8 +775,8 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
             why = "its father does not list it as a child";
         else if (IsItsOwnAncestor(component))
             why = "it is its own ancestor";
-        else
-            DropChildrenNotItsOwn(component, owner, fileName);
+        else if (!DropChildrenNotItsOwn(component, owner, fileName))
+            return false;
     }
     if (why == nullptr)
         return true;
