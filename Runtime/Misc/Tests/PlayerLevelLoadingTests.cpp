@@ -812,6 +812,15 @@ const std::vector<DamagedLevel>& DamagedLevels()
          {"Kid", "Root"},
          "The Transform of 'Root' in 'level2': its children list names a Transform whose father is another; the "
          "entry is dropped"},
+        {"a game object lists a second Transform of its own, a child of another's",
+         [](json& l)
+         {
+             FieldsOf(l, "Root")["m_Component"].push_back({{"first", 4}, {"second", {{"ref", "RootT2"}}}});
+             FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT2"}}};
+             l.push_back({{"name", "RootT2"}, {"class", "Transform"}, {"pathID", 8},
+                          {"fields", {{"m_GameObject", {{"ref", "Root"}}}, {"m_Father", {{"ref", "KidT"}}}}}});
+         },
+         {"Kid", "Root"}, "The game object 'Root' in 'level2': its component list names a second Transform; the entry is dropped"},
         {"a game object's list gives its Transform another class",
          [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["first"] = 33; },
          {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},

@@ -317,6 +317,7 @@ private:
                               member.instanceID);
             list.erase(list.begin() + ptrdiff_t(k));
         };
+        bool hasTransform = false;
         for (size_t k = 0; k < list.size();)
         {
             const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
@@ -341,23 +342,31 @@ private:
             auto* component = static_cast<Component*>(object);
             bool twice;
             if (found != kNone)
-            {
                 twice = m_Members[size_t(found)].listedBy == member.instanceID;
-                m_Members[size_t(found)].listedBy = member.instanceID;
-            }
             else
             {
                 twice = false;
                 for (size_t before = 0; before < k; ++before)
                     twice = twice || list[before].component.GetInstanceIDNoResolve() == componentID;
-                if (!twice)
-                    m_OutsideOwn.emplace_back(i, component);
             }
             if (twice)
             {
                 drop(k, FormatString("names its %s twice", component->GetClassName()));
                 continue;
             }
+            // One Transform a game object: the hierarchy's walks take the first for the game object's.
+            const bool isTransform =
+                IsOfClass(found != kNone ? m_Members[size_t(found)].classID : object->GetClassID(), ClassID_Transform);
+            if (isTransform && hasTransform)
+            {
+                drop(k, "names a second Transform");
+                continue;
+            }
+            hasTransform = hasTransform || isTransform;
+            if (found != kNone)
+                m_Members[size_t(found)].listedBy = member.instanceID;
+            else
+                m_OutsideOwn.emplace_back(i, component);
             // As their first use would store them.
             list[k].component.SetObject(component);
             component->GetGameObjectPtrInternal().SetObject(&gameObject);
@@ -602,6 +611,7 @@ bool CheckGameObjectListAlone(GameObject& gameObject, const std::function<std::s
     const SInt32 gameObjectID = gameObject.GetInstanceID();
     std::vector<Component*> own;
     bool ownTransform = false;
+    bool hasTransform = false; // an entry of a Transform was kept (whatever class it names)
     for (size_t k = 0; k < list.size();)
     {
         const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
@@ -620,8 +630,11 @@ bool CheckGameObjectListAlone(GameObject& gameObject, const std::function<std::s
         const int classID = list[k].classID;
         std::string why = EntryFault(*object, classID, gameObjectID);
         Component* component = why.empty() ? static_cast<Component*>(object) : nullptr;
+        const bool isTransform = component != nullptr && IsOfClass(component->GetClassID(), ClassID_Transform);
         if (component != nullptr && std::find(own.begin(), own.end(), component) != own.end())
             why = FormatString("names its %s twice", component->GetClassName());
+        else if (isTransform && hasTransform)
+            why = "names a second Transform";
         if (!why.empty())
         {
             ErrorStringObject(FormatString("The game object '%s' in '%s': its component list %s; the entry is dropped",
@@ -631,6 +644,7 @@ bool CheckGameObjectListAlone(GameObject& gameObject, const std::function<std::s
             continue;
         }
         own.push_back(component);
+        hasTransform = hasTransform || isTransform;
         ownTransform = ownTransform || IsOfClass(classID, ClassID_Transform);
         ++k;
     }

@@ -5,8 +5,9 @@
 // cameras, scripts, destruction) takes for granted that the words agree:
 // every component is listed once, by the game object it names (a script's
 // data object, a MonoBehaviour that names no game object at all, belongs to
-// none); a Transform's father lists it among its children, and no Transform
-// is its own ancestor.
+// none), and a game object lists one Transform; a Transform's father lists it
+// among its children, each child it lists names it as the father, and no
+// Transform is its own ancestor.
 //
 // What does not agree is mended where dropping an entry is enough (an entry
 // of a component list or of a children list that names what is not its own,
