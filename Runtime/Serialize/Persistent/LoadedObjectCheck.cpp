@@ -19,9 +19,10 @@ thread_local int tLoadDepth = 0;
 thread_local std::vector<Object*> tRefused;
 
 // While a game object's component list is checked (one loaded alone, or a
-// batch's), what the check loads on demand wakes only once the outermost
-// list check is over: an awakening meets the other components through the
-// list, and an entry not yet checked may name an object of another class.
+// batch's), the game objects and components the check loads on demand wake
+// only once the outermost list check is over: an awakening meets the other
+// components through the list, and an entry not yet checked may name an
+// object of another class.
 struct PutOffItem
 {
     SInt32 instanceID;
@@ -892,7 +893,10 @@ bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileN
 
 bool PutOffAwakening(Object& object, int awakeMode, const std::function<std::string()>& fileName)
 {
-    if (tListChecks == 0)
+    // Assets wake at once: what is read next may need them awake (a script
+    // behaviour's fields are read through its script's class).
+    if (tListChecks == 0 ||
+        (dynamic_zorva_cast<Component>(&object) == nullptr && dynamic_zorva_cast<GameObject>(&object) == nullptr))
         return false;
     tPutOff.push_back({object.GetInstanceID(), awakeMode, fileName});
     return true;
