@@ -386,7 +386,7 @@ TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
         {"the table makes the Transform a manager", [](std::string& b) { return SetTableClassID(b, 2, 4, 5); },
          {"names Transform for an object of class TimeManager"}, true, 0},
         {"the table names a class no build has", [](std::string& b) { return SetTableClassID(b, 2, 4, 999); },
-         {}, true, 0},
+         {"names a Transform that does not load"}, true, 0},
         {"the list calls the Transform a MeshFilter", [](std::string& b) { return SetListClassID(b, 2, 4, 33); },
          {"names MeshFilter for an object of class Transform"}, true, 0},
         {"the list calls the renderer a Transform",
@@ -821,6 +821,15 @@ const std::vector<DamagedLevel>& DamagedLevels()
                           {"fields", {{"m_GameObject", {{"ref", "Root"}}}, {"m_Father", {{"ref", "KidT"}}}}}});
          },
          {"Kid", "Root"}, "The game object 'Root' in 'level2': its component list names a second Transform; the entry is dropped"},
+        {"a game object lists first a Transform in a file that does not exist",
+         [](json& l)
+         {
+             json& list = FieldsOf(l, "Root")["m_Component"];
+             list.insert(list.begin(), json{{"first", 4}, {"second", {{"ref", "#2"}, {"file", "nowhere"}}}});
+         },
+         {"Kid", "Root"},
+         "The game object 'Root' in 'level2': its component list names a Transform that does not load; the entry is "
+         "dropped"},
         {"a game object's list gives its Transform another class",
          [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["first"] = 33; },
          {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},

@@ -327,10 +327,14 @@ private:
             // A component loaded on demand is checked as it loads: that may have dropped its entry.
             if (found == kNone && (k >= list.size() || list[k].component.GetInstanceIDNoResolve() != componentID))
                 continue;
-            // A component that failed to load leaves an entry that resolves to nothing, which users expect.
+            // A component that failed to load leaves an entry that resolves to nothing, which users
+            // expect; but the game object's Transform is its first Transform entry, never nothing.
             if (object == nullptr)
             {
-                ++k;
+                if (IsOfClass(list[k].classID, ClassID_Transform))
+                    drop(k, "names a Transform that does not load");
+                else
+                    ++k;
                 continue;
             }
             const int classID = list[k].classID;
@@ -623,13 +627,14 @@ bool CheckGameObjectListAlone(GameObject& gameObject, const std::function<std::s
             return false;
         if (k >= list.size() || list[k].component.GetInstanceIDNoResolve() != componentID)
             continue;
-        if (object == nullptr)
+        const int classID = list[k].classID;
+        if (object == nullptr && !IsOfClass(classID, ClassID_Transform))
         {
             ++k;
             continue;
         }
-        const int classID = list[k].classID;
-        std::string why = EntryFault(*object, classID, gameObjectID);
+        std::string why = object == nullptr ? "names a Transform that does not load"
+                                            : EntryFault(*object, classID, gameObjectID);
         Component* component = why.empty() ? static_cast<Component*>(object) : nullptr;
         const bool isTransform = component != nullptr && IsOfClass(component->GetClassID(), ClassID_Transform);
         if (component != nullptr && std::find(own.begin(), own.end(), component) != own.end())
