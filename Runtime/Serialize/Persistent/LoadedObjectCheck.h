@@ -11,7 +11,8 @@
 //
 // What does not agree is mended where dropping an entry is enough (an entry
 // of a component list or of a children list that names what is not its own,
-// or names it twice), else refused: logged with the object and its file,
+// or names it twice; a second Transform, or one that does not load), else
+// refused: logged with the object and its file,
 // taken out of the live registry and its file's mapping at once, so that no
 // look-up or load finds it again, and freed only once the outermost load
 // under way ends, so that no resolution in progress is left holding freed
