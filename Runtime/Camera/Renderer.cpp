@@ -63,6 +63,8 @@ Renderer::~Renderer()
 void Renderer::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    // A file may hold fewer indices than materials.
+    MatchSubsetIndicesToMaterials();
     if ((mode & 1) == 0)
         SetVisible(m_Visible);
     SetInDirtyList(GetGameObject() != nullptr && GetGameObject()->IsActive());
@@ -71,6 +73,11 @@ void Renderer::AwakeAfterLoad(int mode)
 void Renderer::CheckConsistency()
 {
     Super::CheckConsistency();
+    MatchSubsetIndicesToMaterials();
+}
+
+void Renderer::MatchSubsetIndicesToMaterials()
+{
     if (!m_SubsetIndices.empty() && m_SubsetIndices.size() != m_Materials.size())
     {
         const size_t old = m_SubsetIndices.size();

@@ -70,6 +70,9 @@ public:
     static void UpdateDirtyRenderers();
 
 private:
+    // One subset index per material once there are any: the render loop
+    // reads the index of every material.
+    void MatchSubsetIndicesToMaterials();
     ListNode<Renderer> m_DirtyNode;
     std::vector<PPtr<Zorva::Material>> m_Materials;
     std::vector<UInt32> m_SubsetIndices;

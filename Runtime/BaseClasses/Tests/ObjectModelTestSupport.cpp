@@ -60,7 +60,11 @@ void TestRecorder::AwakeAfterLoad(int mode)
     awakeModes.push_back(mode);
     if (onAwake)
         onAwake(*this, mode);
+    if (onAnyAwake)
+        onAnyAwake(*this, mode);
 }
+
+std::function<void(TestRecorder&, int)> TestRecorder::onAnyAwake;
 
 void TestRecorder::Deactivate(int mode)
 {

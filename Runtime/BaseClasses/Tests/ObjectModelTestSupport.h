@@ -52,6 +52,9 @@ public:
     std::function<void(TestRecorder&, int)> onDeactivate;
     std::function<void(TestRecorder&)> onWillBeDestroyed;
     std::function<void(TestRecorder&, const ReceivedMessage&)> onMessage;
+    // Called at every recorder's awakening (after its own onAwake): for
+    // recorders read from files, which no test can hook one by one.
+    static std::function<void(TestRecorder&, int)> onAnyAwake;
 
     // Messages of one kind, in order.
     std::vector<MessageData> MessagesOf(const MessageIdentifier& message) const;

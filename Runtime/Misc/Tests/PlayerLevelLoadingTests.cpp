@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -382,7 +386,7 @@ TEST_F(PlayerLevelTest, AGameObjectWithoutItsOwnTransformIsRefused)
         {"the table makes the Transform a manager", [](std::string& b) { return SetTableClassID(b, 2, 4, 5); },
          {"names Transform for an object of class TimeManager"}, true, 0},
         {"the table names a class no build has", [](std::string& b) { return SetTableClassID(b, 2, 4, 999); },
-         {}, true, 0},
+         {"names a Transform that does not load"}, true, 0},
         {"the list calls the Transform a MeshFilter", [](std::string& b) { return SetListClassID(b, 2, 4, 33); },
          {"names MeshFilter for an object of class Transform"}, true, 0},
         {"the list calls the renderer a Transform",
@@ -798,6 +802,56 @@ const std::vector<DamagedLevel>& DamagedLevels()
              FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT"}}};
          },
          {}, "in 'level2' is not loaded: it is its own ancestor", std::vector<std::string>{"Root"}},
+        {"a Transform lists another's Transform as its child",
+         [](json& l) { FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT"}}}; },
+         {"Kid", "Root"},
+         "The Transform of 'Kid' in 'level2': its children list names a Transform whose father is another; the entry "
+         "is dropped"},
+        {"a Transform lists a Transform of another file whose father is another",
+         [](json& l) { FieldsOf(l, "RootT")["m_Children"].push_back({{"ref", "BatT"}, {"file", "level1"}}); },
+         {"Kid", "Root"},
+         "The Transform of 'Root' in 'level2': its children list names a Transform whose father is another; the "
+         "entry is dropped"},
+        {"a game object lists a second Transform of its own, a child of another's",
+         [](json& l)
+         {
+             FieldsOf(l, "Root")["m_Component"].push_back({{"first", 4}, {"second", {{"ref", "RootT2"}}}});
+             FieldsOf(l, "KidT")["m_Children"] = {{{"ref", "RootT2"}}};
+             l.push_back({{"name", "RootT2"}, {"class", "Transform"}, {"pathID", 8},
+                          {"fields", {{"m_GameObject", {{"ref", "Root"}}}, {"m_Father", {{"ref", "KidT"}}}}}});
+         },
+         {"Kid", "Root"}, "The game object 'Root' in 'level2': its component list names a second Transform; the entry is dropped"},
+        {"a game object lists first a Transform in a file that does not exist",
+         [](json& l)
+         {
+             json& list = FieldsOf(l, "Root")["m_Component"];
+             list.insert(list.begin(), json{{"first", 4}, {"second", {{"ref", "#2"}, {"file", "nowhere"}}}});
+         },
+         {"Kid", "Root"},
+         "The game object 'Root' in 'level2': its component list names a Transform that does not load; the entry is "
+         "dropped"},
+        {"a game object's list gives its Transform another class",
+         [](json& l) { FieldsOf(l, "Root")["m_Component"][0]["first"] = 33; },
+         {"Kid"}, "The game object 'Root' in 'level2' is not loaded: it has no Transform of its own"},
+        {"a renderer has fewer subset indices than materials",
+         [](json& l)
+         {
+             FieldsOf(l, "RootR")["m_Materials"] = {nullptr, nullptr, nullptr};
+             FieldsOf(l, "RootR")["m_SubsetIndices"] = {0};
+         },
+         {"Kid", "Root"}, nullptr},
+        {"a component listed before an entry that names the Transform as the renderer",
+         [](json& l)
+         {
+             json& list = FieldsOf(l, "Root")["m_Component"];
+             list[1]["second"] = {{"ref", "RootT"}};
+             list.insert(list.begin() + 1, json{{"first", int(ClassID_TestRecorder)}, {"second", {{"ref", "RootC"}}}});
+             l.push_back({{"name", "RootC"}, {"class", "TestRecorder"}, {"pathID", 8},
+                          {"fields", {{"m_GameObject", {{"ref", "Root"}}}}}});
+         },
+         {"Kid", "Root"},
+         "The game object 'Root' in 'level2': its component list names MeshRenderer for an object of class "
+         "Transform; the entry is dropped"},
     };
     return cases;
 }
@@ -835,12 +889,23 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
     ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), PathOf("level2")));
 
     const int scriptsBefore = Object::FindAllDerivedObjects(ClassID_MonoBehaviour, nullptr);
+    // A component wakes only once its game object's list holds nothing but
+    // its own components, each of the class its entry names.
+    int awokeBesideAStrangeEntry = 0;
+    TestRecorder::onAnyAwake = [&](TestRecorder& recorder, int)
+    {
+        for (Zorva::GameObject::ComponentPair& entry : recorder.GetGameObject()->GetComponentContainerInternal())
+        {
+            Object* listed = InstanceIDToObject(entry.component.GetInstanceIDNoResolve());
+            awokeBesideAStrangeEntry += listed != nullptr && !IsDerivedFromClassID(listed->GetClassID(), entry.classID);
+        }
+    };
     LogCapture log;
     if (whole)
         LoadLevel("Broken", false);
     else
     {
-        for (SInt32 pathID = 1; pathID <= 7; ++pathID)
+        for (SInt32 pathID = 1; pathID <= 8; ++pathID)
             PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("level2", pathID)).Resolve();
         m_Persistent->UnloadStream("level2");
     }
@@ -860,11 +925,31 @@ TEST_P(DamagedLevelTest, GameObjectsAndComponentsThatDoNotNameEachOtherAreRefuse
         Zorva::GameObject* owner = static_cast<Zorva::Component*>(renderer)->GetGameObject();
         ASSERT_NE(owner, nullptr);
         EXPECT_EQ(owner->CountComponentsOfClass(ClassID_Renderer), 1);
-        EXPECT_EQ(&static_cast<Renderer*>(renderer)->GetTransform(), owner->QueryComponent<Transform>());
+        // The render loop reads a subset index for every material.
+        auto* drawn = static_cast<Renderer*>(renderer);
+        if (!drawn->GetSubsetIndices().empty())
+        {
+            EXPECT_EQ(drawn->GetSubsetIndices().size(), size_t(drawn->GetMaterialCount()));
+            continue;
+        }
+        EXPECT_EQ(&drawn->GetTransform(), owner->QueryComponent<Transform>());
     }
+    TestRecorder::onAnyAwake = nullptr;
+    EXPECT_EQ(awokeBesideAStrangeEntry, 0);
+    // Every Transform left is its game object's, and each child it lists that
+    // is left names it as its father.
     Object::FindAllDerivedObjects(ClassID_Transform, &transforms);
-    for (Object* transform : transforms)
-        EXPECT_LT(static_cast<Transform*>(transform)->GetDepth(), 3);
+    for (Object* object : transforms)
+    {
+        auto* transform = static_cast<Transform*>(object);
+        EXPECT_LT(transform->GetDepth(), 3);
+        Zorva::GameObject* owner = transform->GetGameObject();
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->QueryComponent<Transform>(), transform);
+        for (int i = 0; i < transform->GetChildCount(); ++i)
+            if (Transform* child = transform->GetChild(i)) // a refused child's entry resolves to nothing
+                EXPECT_EQ(child->GetParent(), transform);
+    }
     // Gone with the next level (loaded one by one, they are the file's, and kept).
     LoadLevel("Arena", false);
     for (Zorva::GameObject* left : LiveFamily())
@@ -905,4 +990,51 @@ TEST_F(PlayerLevelTest, AComponentAskedForBeforeItsGameObjectIsRefusedWithIt)
     std::vector<Object*> renderers;
     Object::FindAllDerivedObjects(ClassID_Renderer, &renderers);
     EXPECT_EQ(renderers.size(), 1u);
+}
+
+// The budgeted integration of a level's game objects (their load checks ask
+// for each one's components, which the loading thread read with them) goes on
+// while another thread (the loader, in the middle of a batch) holds the main
+// lock: were it to wait for the lock, the holder would give it up only when
+// its long wait ran out.
+TEST_F(PlayerLevelTest, ABudgetedIntegrationOfGameObjectsWaitsForNoLockTheLoaderHolds)
+{
+    ASSERT_EQ(m_Persistent->LoadFileCompletelyThreaded("level2", nullptr, nullptr, -1, false), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, integrated = false, waitRanOut = false;
+    std::thread holder(
+        [&]
+        {
+            m_Persistent->Lock();
+            std::unique_lock<std::mutex> lock(mutex);
+            held = true;
+            changed.notify_all();
+            waitRanOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return integrated; });
+            lock.unlock();
+            m_Persistent->Unlock();
+        });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    std::thread loader([this] { m_Persistent->AllowIntegrationAndWait(); });
+    while (m_Persistent->HasThreadedObjectsToIntegrate())
+        m_Persistent->IntegrateThreadedObjects(0.002f);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        integrated = true;
+    }
+    changed.notify_all();
+    holder.join();
+    loader.join();
+    EXPECT_FALSE(waitRanOut) << "the integration waited for the lock the loader held";
+    Zorva::GameObject* box = Find("Box");
+    ASSERT_NE(box, nullptr);
+    std::vector<Object*> drawn, recorders;
+    Object::FindAllDerivedObjects(ClassID_MeshRenderer, &drawn);
+    Object::FindAllDerivedObjects(ClassID_TestRecorder, &recorders);
+    EXPECT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(recorders.size(), 1u);
+    EXPECT_EQ(static_cast<TestRecorder*>(recorders[0])->awakeModes, std::vector<int>{3});
 }

@@ -162,6 +162,7 @@ bool AwakeLoadedObject(Object& object, int awakeMode, const std::function<std::s
     LoadUnderWay load;
     if (!CheckLoadedObject(object, fileName))
         return false;
-    object.AwakeAfterLoad(awakeMode);
+    if (!PutOffAwakening(object, awakeMode, fileName))
+        object.AwakeAfterLoad(awakeMode);
     return true;
 }

@@ -18,6 +18,20 @@ LoadedTransformLinks gLinks = {};
 thread_local int tLoadDepth = 0;
 thread_local std::vector<Object*> tRefused;
 
+// While a game object's component list is checked (one loaded alone, or a
+// batch's), the game objects and components the check loads on demand wake
+// only once the outermost list check is over: an awakening meets the other
+// components through the list, and an entry not yet checked may name an
+// object of another class.
+struct PutOffItem
+{
+    SInt32 instanceID;
+    int awakeMode;
+    std::function<std::string()> fileName;
+};
+thread_local int tListChecks = 0;
+thread_local std::vector<PutOffItem> tPutOff;
+
 std::string ClassText(int classID)
 {
     const std::string& name = ClassIDToName(classID);
@@ -304,6 +318,7 @@ private:
                               member.instanceID);
             list.erase(list.begin() + ptrdiff_t(k));
         };
+        bool hasTransform = false;
         for (size_t k = 0; k < list.size();)
         {
             const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
@@ -312,10 +327,14 @@ private:
             // A component loaded on demand is checked as it loads: that may have dropped its entry.
             if (found == kNone && (k >= list.size() || list[k].component.GetInstanceIDNoResolve() != componentID))
                 continue;
-            // A component that failed to load leaves an entry that resolves to nothing, which users expect.
+            // A component that failed to load leaves an entry that resolves to nothing, which users
+            // expect; but the game object's Transform is its first Transform entry, never nothing.
             if (object == nullptr)
             {
-                ++k;
+                if (IsOfClass(list[k].classID, ClassID_Transform))
+                    drop(k, "names a Transform that does not load");
+                else
+                    ++k;
                 continue;
             }
             const int classID = list[k].classID;
@@ -328,23 +347,31 @@ private:
             auto* component = static_cast<Component*>(object);
             bool twice;
             if (found != kNone)
-            {
                 twice = m_Members[size_t(found)].listedBy == member.instanceID;
-                m_Members[size_t(found)].listedBy = member.instanceID;
-            }
             else
             {
                 twice = false;
                 for (size_t before = 0; before < k; ++before)
                     twice = twice || list[before].component.GetInstanceIDNoResolve() == componentID;
-                if (!twice)
-                    m_OutsideOwn.emplace_back(i, component);
             }
             if (twice)
             {
                 drop(k, FormatString("names its %s twice", component->GetClassName()));
                 continue;
             }
+            // One Transform a game object: the hierarchy's walks take the first for the game object's.
+            const bool isTransform =
+                IsOfClass(found != kNone ? m_Members[size_t(found)].classID : object->GetClassID(), ClassID_Transform);
+            if (isTransform && hasTransform)
+            {
+                drop(k, "names a second Transform");
+                continue;
+            }
+            hasTransform = hasTransform || isTransform;
+            if (found != kNone)
+                m_Members[size_t(found)].listedBy = member.instanceID;
+            else
+                m_OutsideOwn.emplace_back(i, component);
             // As their first use would store them.
             list[k].component.SetObject(component);
             component->GetGameObjectPtrInternal().SetObject(&gameObject);
@@ -394,7 +421,11 @@ private:
         {
             const SInt32 childID = gLinks.childID(transform, k);
             const int found = Find(childID, i);
-            Object* child = found != kNone ? m_Members[size_t(found)].object : InstanceIDToObject(childID);
+            // A child of no batch is loaded on demand: the awakening would load it all the same, and
+            // keep its address, while its own check sees only whether its father lists it.
+            Object* child = found != kNone ? m_Members[size_t(found)].object : ObjectOutside(childID);
+            if (found == kNone && (k >= gLinks.childCount(transform) || gLinks.childID(transform, k) != childID))
+                continue;
             const int childClassID = found != kNone ? m_Members[size_t(found)].classID
                                      : child != nullptr ? child->GetClassID()
                                                         : 0;
@@ -579,12 +610,13 @@ private:
 // ---------------------------------------------------------------------------
 // One object alone: what it names is live or loaded on demand (and checked as it loads).
 
-bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
+bool CheckGameObjectListAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
 {
     GameObject::Container& list = gameObject.GetComponentContainerInternal();
     const SInt32 gameObjectID = gameObject.GetInstanceID();
     std::vector<Component*> own;
     bool ownTransform = false;
+    bool hasTransform = false; // an entry of a Transform was kept (whatever class it names)
     for (size_t k = 0; k < list.size();)
     {
         const SInt32 componentID = list[k].component.GetInstanceIDNoResolve();
@@ -595,16 +627,20 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
             return false;
         if (k >= list.size() || list[k].component.GetInstanceIDNoResolve() != componentID)
             continue;
-        if (object == nullptr)
+        const int classID = list[k].classID;
+        if (object == nullptr && !IsOfClass(classID, ClassID_Transform))
         {
             ++k;
             continue;
         }
-        const int classID = list[k].classID;
-        std::string why = EntryFault(*object, classID, gameObjectID);
+        std::string why = object == nullptr ? "names a Transform that does not load"
+                                            : EntryFault(*object, classID, gameObjectID);
         Component* component = why.empty() ? static_cast<Component*>(object) : nullptr;
+        const bool isTransform = component != nullptr && IsOfClass(component->GetClassID(), ClassID_Transform);
         if (component != nullptr && std::find(own.begin(), own.end(), component) != own.end())
             why = FormatString("names its %s twice", component->GetClassName());
+        else if (isTransform && hasTransform)
+            why = "names a second Transform";
         if (!why.empty())
         {
             ErrorStringObject(FormatString("The game object '%s' in '%s': its component list %s; the entry is dropped",
@@ -614,6 +650,7 @@ bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::strin
             continue;
         }
         own.push_back(component);
+        hasTransform = hasTransform || isTransform;
         ownTransform = ownTransform || IsOfClass(classID, ClassID_Transform);
         ++k;
     }
@@ -654,6 +691,85 @@ bool IsItsOwnAncestor(Component& transform)
     }
 }
 
+// Refuses a component loaded alone. The game object that lists it may be
+// live (loaded on demand by its check, or checked already): its entry would
+// hand out freed memory, and without its Transform the game object goes too.
+void RefuseComponentAlone(Component& component, Object* owner, const char* why,
+                          const std::function<std::string()>& fileName)
+{
+    const SInt32 componentID = component.GetInstanceID();
+    ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", ComponentText(component, owner).c_str(),
+                                   fileName().c_str(), why),
+                      componentID);
+    component.WillBeDestroyed();
+    Hide(component);
+    auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
+    if (gameObject == nullptr || IsHidden(*gameObject))
+        return;
+    GameObject::Container& list = gameObject->GetComponentContainerInternal();
+    bool wasTransform = false;
+    for (size_t k = list.size(); k-- > 0;)
+        if (list[k].component.GetInstanceIDNoResolve() == componentID)
+        {
+            wasTransform = wasTransform || IsOfClass(component.GetClassID(), ClassID_Transform);
+            list.erase(list.begin() + ptrdiff_t(k));
+        }
+    if (wasTransform)
+    {
+        ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: its Transform is not loaded",
+                                       gameObject->GetName(), fileName().c_str()),
+                          gameObject->GetInstanceID());
+        RefuseGameObject(*gameObject, LiveOwnComponents(*gameObject));
+    }
+}
+
+bool ListsComponent(GameObject& gameObject, SInt32 componentID)
+{
+    for (GameObject::ComponentPair& entry : gameObject.GetComponentContainerInternal())
+        if (entry.component.GetInstanceIDNoResolve() == componentID)
+            return true;
+    return false;
+}
+
+// A Transform loaded alone: entries of its children list that name a
+// Transform whose father is another, or name one twice, are dropped. A child
+// is loaded on demand (its awakening would load it all the same, and keep
+// its address): a child's own check sees only whether its father lists it.
+// False when the Transform was refused meanwhile (by a check of what it named).
+bool DropChildrenNotItsOwn(Component& transform, Object* owner, const std::function<std::string()>& fileName)
+{
+    const SInt32 transformID = transform.GetInstanceID();
+    for (size_t k = 0; k < gLinks.childCount(transform);)
+    {
+        const SInt32 childID = gLinks.childID(transform, k);
+        auto* child = dynamic_zorva_cast<Component>(ObjectOutside(childID));
+        if (IsHidden(transform))
+            return false;
+        if (k >= gLinks.childCount(transform) || gLinks.childID(transform, k) != childID)
+            continue;
+        const char* why = nullptr;
+        if (child != nullptr && IsOfClass(child->GetClassID(), ClassID_Transform))
+        {
+            if (gLinks.fatherID(*child) != transformID)
+                why = "names a Transform whose father is another";
+            else
+                for (size_t before = 0; before < k && why == nullptr; ++before)
+                    if (gLinks.childID(transform, before) == childID)
+                        why = "names a child twice";
+        }
+        if (why == nullptr)
+        {
+            ++k;
+            continue;
+        }
+        ErrorStringObject(FormatString("%s in '%s': its children list %s; the entry is dropped",
+                                       ComponentText(transform, owner).c_str(), fileName().c_str(), why),
+                          transformID);
+        gLinks.eraseChild(transform, k);
+    }
+    return true;
+}
+
 bool CheckComponentAlone(Component& component, const std::function<std::string()>& fileName)
 {
     const SInt32 componentID = component.GetInstanceID();
@@ -667,14 +783,8 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
     auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
     if (gameObject == nullptr)
         why = "it names no game object that loads";
-    else
-    {
-        bool listed = false;
-        for (GameObject::ComponentPair& entry : gameObject->GetComponentContainerInternal())
-            listed = listed || entry.component.GetInstanceIDNoResolve() == componentID;
-        if (!listed)
-            why = "the game object it names does not list it";
-    }
+    else if (!ListsComponent(*gameObject, componentID))
+        why = "the game object it names does not list it";
     if (why == nullptr && IsOfClass(component.GetClassID(), ClassID_Transform) && HasLinks())
     {
         Object* father = ObjectOutside(gLinks.fatherID(component));
@@ -685,36 +795,63 @@ bool CheckComponentAlone(Component& component, const std::function<std::string()
             why = "its father does not list it as a child";
         else if (IsItsOwnAncestor(component))
             why = "it is its own ancestor";
+        else if (!DropChildrenNotItsOwn(component, owner, fileName))
+            return false;
     }
     if (why == nullptr)
         return true;
-    ErrorStringObject(FormatString("%s in '%s' is not loaded: %s", ComponentText(component, owner).c_str(),
-                                   fileName().c_str(), why),
-                      componentID);
-    component.WillBeDestroyed();
-    Hide(component);
-    // The game object that lists it may be live (loaded on demand by this
-    // check, or checked already): its entry would hand out freed memory, and
-    // without its Transform the game object goes too.
-    if (gameObject != nullptr && !IsHidden(*gameObject))
-    {
-        GameObject::Container& list = gameObject->GetComponentContainerInternal();
-        bool wasTransform = false;
-        for (size_t k = list.size(); k-- > 0;)
-            if (list[k].component.GetInstanceIDNoResolve() == componentID)
-            {
-                wasTransform = wasTransform || IsOfClass(component.GetClassID(), ClassID_Transform);
-                list.erase(list.begin() + ptrdiff_t(k));
-            }
-        if (wasTransform)
-        {
-            ErrorStringObject(FormatString("The game object '%s' in '%s' is not loaded: its Transform is not loaded",
-                                           gameObject->GetName(), fileName().c_str()),
-                              gameObject->GetInstanceID());
-            RefuseGameObject(*gameObject, LiveOwnComponents(*gameObject));
-        }
-    }
+    RefuseComponentAlone(component, owner, why, fileName);
     return false;
+}
+
+// Wakes what the list checks put off, in the order it was loaded. A
+// component whose game object no longer lists it (a later entry's check
+// dropped its entry, or refused the game object) is refused instead.
+void AwakePutOff()
+{
+    std::vector<PutOffItem> due;
+    due.swap(tPutOff);
+    for (const PutOffItem& item : due)
+    {
+        Object* object = InstanceIDToObject(item.instanceID);
+        if (object == nullptr)
+            continue; // refused meanwhile
+        auto* component = dynamic_zorva_cast<Component>(object);
+        if (component != nullptr && !IsScriptDataObject(*component, component->GetClassID()))
+        {
+            Object* owner = InstanceIDToObject(OwnerID(*component));
+            auto* gameObject = dynamic_zorva_cast<GameObject>(owner);
+            if (gameObject == nullptr || !ListsComponent(*gameObject, item.instanceID))
+            {
+                RefuseComponentAlone(*component, owner,
+                                     gameObject != nullptr ? "the game object it names does not list it"
+                                                           : "it names no game object that loads",
+                                     item.fileName);
+                continue;
+            }
+        }
+        object->AwakeAfterLoad(item.awakeMode);
+    }
+}
+
+// A component list check under way on this thread.
+class ListCheck
+{
+public:
+    ListCheck() { ++tListChecks; }
+    ~ListCheck()
+    {
+        if (--tListChecks == 0 && !tPutOff.empty())
+            AwakePutOff();
+    }
+    ListCheck(const ListCheck&) = delete;
+    ListCheck& operator=(const ListCheck&) = delete;
+};
+
+bool CheckGameObjectAlone(GameObject& gameObject, const std::function<std::string()>& fileName)
+{
+    ListCheck check;
+    return CheckGameObjectListAlone(gameObject, fileName);
 }
 } // namespace
 
@@ -745,6 +882,7 @@ bool CheckLoadedBatch(const LoadedObject* objects, size_t count,
     if (count == 0)
         return false;
     LoadUnderWay load;
+    ListCheck check;
     return BatchCheck(objects, count, fileOf).Run();
 }
 
@@ -755,5 +893,16 @@ bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileN
         return CheckGameObjectAlone(*gameObject, fileName);
     if (auto* component = dynamic_zorva_cast<Component>(&object))
         return CheckComponentAlone(*component, fileName);
+    return true;
+}
+
+bool PutOffAwakening(Object& object, int awakeMode, const std::function<std::string()>& fileName)
+{
+    // Assets wake at once: what is read next may need them awake (a script
+    // behaviour's fields are read through its script's class).
+    if (tListChecks == 0 ||
+        (dynamic_zorva_cast<Component>(&object) == nullptr && dynamic_zorva_cast<GameObject>(&object) == nullptr))
+        return false;
+    tPutOff.push_back({object.GetInstanceID(), awakeMode, fileName});
     return true;
 }

@@ -5,12 +5,14 @@
 // cameras, scripts, destruction) takes for granted that the words agree:
 // every component is listed once, by the game object it names (a script's
 // data object, a MonoBehaviour that names no game object at all, belongs to
-// none); a Transform's father lists it among its children, and no Transform
-// is its own ancestor.
+// none), and a game object lists one Transform; a Transform's father lists it
+// among its children, each child it lists names it as the father, and no
+// Transform is its own ancestor.
 //
 // What does not agree is mended where dropping an entry is enough (an entry
 // of a component list or of a children list that names what is not its own,
-// or names it twice), else refused: logged with the object and its file,
+// or names it twice; a second Transform, or one that does not load), else
+// refused: logged with the object and its file,
 // taken out of the live registry and its file's mapping at once, so that no
 // look-up or load finds it again, and freed only once the outermost load
 // under way ends, so that no resolution in progress is left holding freed
@@ -70,3 +72,10 @@ bool CheckLoadedBatch(const LoadedObject* objects, size_t count,
 // One object loaded alone (it and whatever its check loads on demand are
 // checked the same way); false when it was refused.
 bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileName);
+
+// A game object or component loaded on demand while a game object's
+// component list is being checked (alone or in a batch) wakes only once the
+// outermost such check is over, so that its awakening meets no entry that is
+// still to be checked: true when its awakening was put off so. A component whose game object has
+// by then dropped its entry is refused instead of woken.
+bool PutOffAwakening(Object& object, int awakeMode, const std::function<std::string()>& fileName);

@@ -888,7 +888,22 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
 {
     // Refused objects are freed after the lock is given up, when no load is under way.
     LoadUnderWay load;
+    // While integration is allowed (the loading thread waits for it and reads
+    // nothing), an object the loading thread read completely integrates under
+    // the integration lock alone, as the budgeted integration does: the main
+    // lock may be held for the whole of a batch, and the integration's load
+    // check asks for a game object's components this way.
+    m_IntegrationLock.Lock();
+    if (ThreadLoadedEntry* listed = m_IntegrationAllowed ? m_ThreadLoaded->Find(instanceID) : nullptr;
+        listed != nullptr && listed->completed)
+    {
+        const ThreadLoadedEntry entry = *listed;
+        m_ThreadLoaded->Remove(*listed);
+        return IntegrateEntry(entry);
+    }
+    m_IntegrationLock.Unlock();
     Mutex::AutoLock lock(m_MainLock);
+    // Not yet allowed, listed meanwhile, or still being read when asked above (no read is under way now).
     m_IntegrationLock.Lock();
     if (ThreadLoadedEntry* listed = m_ThreadLoaded->Find(instanceID))
     {
