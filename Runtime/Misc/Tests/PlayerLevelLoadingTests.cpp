@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "Platform/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -28,6 +24,7 @@
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/LoadedObjectCheck.h"
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
+#include "Tests/Support/IntegrationUnderHeldLock.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/DataBuilder.h"
@@ -1000,35 +997,7 @@ TEST_F(PlayerLevelTest, AComponentAskedForBeforeItsGameObjectIsRefusedWithIt)
 TEST_F(PlayerLevelTest, ABudgetedIntegrationOfGameObjectsWaitsForNoLockTheLoaderHolds)
 {
     ASSERT_EQ(m_Persistent->LoadFileCompletelyThreaded("level2", nullptr, nullptr, -1, false), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false, integrated = false, waitRanOut = false;
-    std::thread holder(
-        [&]
-        {
-            m_Persistent->Lock();
-            std::unique_lock<std::mutex> lock(mutex);
-            held = true;
-            changed.notify_all();
-            waitRanOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return integrated; });
-            lock.unlock();
-            m_Persistent->Unlock();
-        });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return held; });
-    }
-    std::thread loader([this] { m_Persistent->AllowIntegrationAndWait(); });
-    while (m_Persistent->HasThreadedObjectsToIntegrate())
-        m_Persistent->IntegrateThreadedObjects(0.002f);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        integrated = true;
-    }
-    changed.notify_all();
-    holder.join();
-    loader.join();
-    EXPECT_FALSE(waitRanOut) << "the integration waited for the lock the loader held";
+    EXPECT_FALSE(IntegrationWaitedForTheHeldLock(*m_Persistent)) << "the integration waited for the lock the loader held";
     Zorva::GameObject* box = Find("Box");
     ASSERT_NE(box, nullptr);
     std::vector<Object*> drawn, recorders;

@@ -1304,12 +1304,16 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
 void PersistentManager::IntegrateAllThreadedObjects()
 {
     LoadUnderWay load;
-    Mutex::AutoLock integration(m_IntegrationLock);
     AwakeFromLoadQueue queue;
     // The objects' files, for the log of the load check.
     std::vector<std::pair<SInt32, int>> objectFiles;
     bool filesSorted = false;
     {
+        // The list is emptied under the integration lock, and the objects wake
+        // after it is given up, as a budgeted step's do: an awakening that
+        // loads an object takes the main lock, which is taken before the
+        // integration lock everywhere else.
+        Mutex::AutoLock integration(m_IntegrationLock);
         ObjectRegistryLock registry;
         const size_t count = m_ThreadLoaded->Size();
         queue.Reserve(count);

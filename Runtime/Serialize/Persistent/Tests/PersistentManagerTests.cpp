@@ -5,10 +5,7 @@
 #include <map>
 #include <set>
 #include <thread>
-#include <condition_variable>
-#include <mutex>
 #include <atomic>
-#include <chrono>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
@@ -16,6 +13,7 @@
 #include "Runtime/Serialize/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Tests/Support/IntegrationUnderHeldLock.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/OddFiles.h"
 #include "Tests/Support/TempFolder.h"
@@ -354,35 +352,7 @@ TEST_F(PersistentManagerTest, LoadsAndIntegrationsThatLogNothingNameNoFileNorWai
     EXPECT_EQ(manager->names, 0) << "on-demand load";
 
     manager->LoadObjectsThreaded(&threaded, 1);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false, integrated = false, waitRanOut = false;
-    std::thread holder(
-        [&]
-        {
-            manager->Lock();
-            std::unique_lock<std::mutex> lock(mutex);
-            held = true;
-            changed.notify_all();
-            waitRanOut = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return integrated; });
-            lock.unlock();
-            manager->Unlock();
-        });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return held; });
-    }
-    std::thread loader([manager] { manager->AllowIntegrationAndWait(); });
-    while (manager->HasThreadedObjectsToIntegrate())
-        manager->IntegrateThreadedObjects(0.002f);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        integrated = true;
-    }
-    changed.notify_all();
-    holder.join();
-    loader.join();
-    EXPECT_FALSE(waitRanOut) << "the integration waited for the lock the loader held";
+    EXPECT_FALSE(IntegrationWaitedForTheHeldLock(*manager)) << "the integration waited for the lock the loader held";
     EXPECT_EQ(manager->names, 0) << "budgeted integration";
     auto* object = dynamic_zorva_cast<TestFieldsObject>(InstanceIDToObject(threaded));
     ASSERT_NE(object, nullptr);
