@@ -21,3 +21,7 @@ std::string CSharpStringLiteral(const std::string& text);
 // The text for a line comment of generated C#: the characters that end a line
 // escaped as in a literal (a file name may hold one), the rest unchanged.
 std::string CSharpCommentText(const std::string& text);
+
+// The opening line of a C# file generated from a table: where it comes from,
+// and that the table is the one to edit.
+std::string GeneratedFileHeading(const std::string& source);

@@ -76,6 +76,6 @@ bool CheckLoadedObject(Object& object, const std::function<std::string()>& fileN
 // A game object or component loaded on demand while a game object's
 // component list is being checked (alone or in a batch) wakes only once the
 // outermost such check is over, so that its awakening meets no entry that is
-// still to be checked: true when its awakening was put off so. A component whose game object has
-// by then dropped its entry is refused instead of woken.
+// still to be checked: true when its awakening was put off so. A component
+// whose game object has by then dropped its entry is refused instead of woken.
 bool PutOffAwakening(Object& object, int awakeMode, const std::function<std::string()>& fileName);
