@@ -1,12 +1,12 @@
 #include "Platform/GLContext.h"
 
 #include "Platform/DeviceProfile.h"
+#include "Platform/ProcessThreads.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <SDL.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,19 +25,6 @@ PFNGLRENDERBUFFERSTORAGEOESPROC RenderbufferStorage()
     static auto function =
         reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(SDL_GL_GetProcAddress("glRenderbufferStorageOES"));
     return function;
-}
-
-// The threads of this process; 0 when the system cannot say.
-int CountProcessThreads()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return 0;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks))
-        count += entry->d_name[0] != '.';
-    closedir(tasks);
-    return count;
 }
 
 void SetContextAttributes()
@@ -66,7 +53,8 @@ int SoftwareRasterThreads(int widthPixels, int heightPixels, int processors)
 {
     constexpr long kTile = 64;
     constexpr long kTilesPerThread = 10;
-    const long tiles = ((std::max(widthPixels, 1) + kTile - 1) / kTile) * ((std::max(heightPixels, 1) + kTile - 1) / kTile);
+    const long tiles =
+        ((std::max(widthPixels, 1) + kTile - 1) / kTile) * ((std::max(heightPixels, 1) + kTile - 1) / kTile);
     const long threads = std::max((tiles + kTilesPerThread - 1) / kTilesPerThread, 2L);
     return threads < processors ? static_cast<int>(threads) : 0;
 }
@@ -79,14 +67,14 @@ bool ChooseSoftwareRasterThreads(int widthPixels, int heightPixels)
         return false;
     if (getenv("LP_NUM_THREADS") != nullptr)
         return true;
-    const int threads =
-        SoftwareRasterThreads(widthPixels, heightPixels, UsableProcessorCount());
+    const int threads = SoftwareRasterThreads(widthPixels, heightPixels, UsableProcessorCount());
     if (threads > 0)
         setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
     return true;
 }
 
-WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth, int areaHeight)
+WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int areaY, int areaWidth,
+                            int areaHeight)
 {
     WindowPlacement placement;
     placement.width = std::max(widthPixels, 1);
@@ -95,7 +83,8 @@ WindowPlacement PlaceWindow(int widthPixels, int heightPixels, int areaX, int ar
     {
         // The narrower fit decides; the other side follows, rounded down so
         // that it fits too.
-        const double fit = std::min(double(areaWidth) / placement.width, double(areaHeight) / placement.height);
+        const double fit =
+            std::min(double(areaWidth) / placement.width, double(areaHeight) / placement.height);
         placement.width = std::clamp(static_cast<int>(placement.width * fit), 1, areaWidth);
         placement.height = std::clamp(static_cast<int>(placement.height * fit), 1, areaHeight);
     }
@@ -111,15 +100,16 @@ GLWindow* GLWindow::Create(int widthPoints, int heightPoints, float pixelsPerPoi
     SetContextAttributes();
     const float scale = pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f;
     // The window is sized in pixels: a desktop has no points.
-    const WindowPlacement placement = PlaceOnMainDisplay(static_cast<int>(widthPoints * scale),
-                                                         static_cast<int>(heightPoints * scale));
+    const WindowPlacement placement =
+        PlaceOnMainDisplay(static_cast<int>(widthPoints * scale), static_cast<int>(heightPoints * scale));
     // The driver reads it when the window's GL library is loaded; the frame is
     // drawn at the view's size whatever the window's. The player has decided
     // it before its first thread; a caller that has not, and runs one thread
     // still, gets the same choice here.
-    ChooseSoftwareRasterThreads(static_cast<int>(widthPoints * scale), static_cast<int>(heightPoints * scale));
-    SDL_Window* window = SDL_CreateWindow("Dravenmoor", placement.x, placement.y, placement.width, placement.height,
-                                          SDL_WINDOW_OPENGL);
+    ChooseSoftwareRasterThreads(static_cast<int>(widthPoints * scale),
+                                static_cast<int>(heightPoints * scale));
+    SDL_Window* window = SDL_CreateWindow("Dravenmoor", placement.x, placement.y, placement.width,
+                                          placement.height, SDL_WINDOW_OPENGL);
     if (window == nullptr)
     {
         fprintf(stderr, "SDL could not make the window: %s\n", SDL_GetError());

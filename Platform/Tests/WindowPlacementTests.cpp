@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "Platform/DeviceProfile.h"
 #include "Tests/Support/ChildRun.h"
+#include "Tests/Support/SecondThread.h"
 
 TEST(WindowPlacement, WindowsAreCentredAndScaledDownToFitTheUsableArea)
 {
     struct Case
     {
         const char* what;
-        int width, height;                         // asked, in pixels
-        int areaX, areaY, areaWidth, areaHeight;   // the display's usable area
+        int width, height;                       // asked, in pixels
+        int areaX, areaY, areaWidth, areaHeight; // the display's usable area
         WindowPlacement expected;
     } cases[] = {
         {"a phone in landscape on a laptop screen", 480, 320, 0, 0, 1366, 768, {443, 224, 480, 320}},
@@ -31,7 +30,8 @@ TEST(WindowPlacement, WindowsAreCentredAndScaledDownToFitTheUsableArea)
     };
     for (const Case& c : cases)
     {
-        const WindowPlacement got = PlaceWindow(c.width, c.height, c.areaX, c.areaY, c.areaWidth, c.areaHeight);
+        const WindowPlacement got =
+            PlaceWindow(c.width, c.height, c.areaX, c.areaY, c.areaWidth, c.areaHeight);
         EXPECT_EQ(got.x, c.expected.x) << c.what;
         EXPECT_EQ(got.y, c.expected.y) << c.what;
         EXPECT_EQ(got.width, c.expected.width) << c.what;
@@ -94,33 +94,11 @@ TEST(WindowPlacement, SoftwareRasterThreadsAreChosenOnlyWhileOneThreadRuns)
                     setenv("LP_NUM_THREADS", c.userValue, 1);
                 else
                     unsetenv("LP_NUM_THREADS");
-                std::mutex mutex;
-                std::condition_variable wake;
-                bool started = false, done = false;
-                std::thread other;
+                std::optional<SecondThread> other;
                 if (c.secondThread)
-                {
-                    other = std::thread(
-                        [&]
-                        {
-                            std::unique_lock<std::mutex> lock(mutex);
-                            started = true;
-                            wake.notify_all();
-                            wake.wait(lock, [&] { return done; });
-                        });
-                    std::unique_lock<std::mutex> lock(mutex);
-                    wake.wait(lock, [&] { return started; });
-                }
+                    other.emplace();
                 const bool decided = ChooseSoftwareRasterThreads(320, 480);
-                if (other.joinable())
-                {
-                    {
-                        std::lock_guard<std::mutex> lock(mutex);
-                        done = true;
-                    }
-                    wake.notify_all();
-                    other.join();
-                }
+                other.reset();
                 const char* value = getenv("LP_NUM_THREADS");
                 return std::string(decided ? "chosen " : "refused ") + (value != nullptr ? value : "unset");
             });

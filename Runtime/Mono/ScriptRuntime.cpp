@@ -7,6 +7,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "Platform/ProcessThreads.h"
 #include "Runtime/Mono/AssemblyFileChecks.h"
 #include "Runtime/Mono/MonoComponentScriptHost.h"
 #include "Runtime/Mono/RuntimeAdditions.h"
@@ -102,8 +103,8 @@ MonoAssembly* LoadCheckedAssembly(const std::string& path, const std::string& di
         return nullptr;
     }
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image =
-        mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), true, &status, refOnly);
+    MonoImage* image = mono_image_open_from_data_full(bytes.data(), static_cast<uint32_t>(bytes.size()), true,
+                                                      &status, refOnly);
     if (image == nullptr || status != MONO_IMAGE_OK)
     {
         ConsolePrintf("Failed loading assembly %s\n", displayPath.c_str());
@@ -133,21 +134,17 @@ const InternalCallTable& GetEngineInternalCallTable()
     return gEngineTable;
 }
 
-bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
+static bool ScriptRuntimeEnvironmentPrepared()
 {
-    if (gInitialized)
-    {
-        ErrorString("The script runtime can be initialized only once per process");
-        return false;
-    }
-    if (gEngineTable.registerAll == nullptr)
-    {
-        ErrorString("The script runtime cannot start without the engine's internal-call table");
-        return false;
-    }
-    for (size_t i = 0; i < assemblyFolders.size(); ++i)
-        ConsolePrintf("Mono path[%d] = '%s'\n", int(i), assemblyFolders[i].c_str());
+    const char* suspend = getenv("MONO_THREADS_SUSPEND");
+    return suspend != nullptr && std::strcmp(suspend, "preemptive") == 0;
+}
 
+bool PrepareScriptRuntimeEnvironment()
+{
+    // setenv may move the environment while another thread's getenv reads it.
+    if (CountProcessThreads() != 1)
+        return false;
     // Every internal call of ours (the generated bindings and the runtime
     // additions) is registered raw, without the switch to a GC-safe thread
     // state around it that a foreign call gets. That is sound only while the
@@ -166,6 +163,40 @@ bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, co
     // A 16 MB starting heap and one marker thread, unless the environment sets them.
     setenv("GC_INITIAL_HEAP_SIZE", "16000000", 0);
     setenv("GC_MARKERS", "1", 0);
+    return true;
+}
+
+namespace
+{
+// Decided while the program loads, before its main runs: a thread that
+// starts later (a test's, a tool's, the driver's) cannot meet a changing
+// environment, whichever program hosts the runtime and whenever it starts it.
+[[maybe_unused]] const bool gEnvironmentPreparedAtLoad = PrepareScriptRuntimeEnvironment();
+} // namespace
+
+bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
+{
+    if (gInitialized)
+    {
+        ErrorString("The script runtime can be initialized only once per process");
+        return false;
+    }
+    if (gEngineTable.registerAll == nullptr)
+    {
+        ErrorString("The script runtime cannot start without the engine's internal-call table");
+        return false;
+    }
+    for (size_t i = 0; i < assemblyFolders.size(); ++i)
+        ConsolePrintf("Mono path[%d] = '%s'\n", int(i), assemblyFolders[i].c_str());
+
+    // Prepared while the program loaded, unless something has changed it since.
+    if (!ScriptRuntimeEnvironmentPrepared() && !PrepareScriptRuntimeEnvironment())
+    {
+        ErrorString(
+            "The script runtime cannot start: another thread runs already, and the environment was not "
+            "prepared before it started (PrepareScriptRuntimeEnvironment)");
+        return false;
+    }
     // The class library and the runtime's configuration come from the system; the
     // configuration maps the class library's native libraries.
     mono_set_dirs(nullptr, nullptr);

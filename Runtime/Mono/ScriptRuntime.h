@@ -17,8 +17,17 @@
 
 #include "Runtime/Utilities/BaseTypes.h"
 
+// Sets the environment the runtime reads when it starts: its threads are
+// stopped preemptively (the engine's internal calls rely on it) and its
+// collector's first heap and marker threads, unless the environment names
+// them. The environment may change only while no other thread runs: every
+// program that links the runtime has this done while it loads, before its
+// main. False, changing nothing, when the process runs more than one thread.
+bool PrepareScriptRuntimeEnvironment();
+
 // Prints "Mono path[i] = '...'" per folder; false when the root domain was not
-// created or no internal-call table was handed over.
+// created, no internal-call table was handed over, or another thread runs
+// and the environment was not prepared before it started.
 bool InitializeScriptRuntime(const std::vector<std::string>& assemblyFolders,
                              const std::string& configFolder);
 // At quit, when the scripts are to be released and the process ends next:

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "Classes/InstallSubsystems.h"
 #include "Runtime/BaseClasses/ComponentScriptHost.h"
 #include "Runtime/Mono/RuntimeAdditions.h"
 #include "Runtime/Mono/ScriptRuntime.h"
 #include "Runtime/Mono/Tests/Support/ScriptingTestSupport.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Tests/Support/ChildRun.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SecondThread.h"
 
 // Exported by the runtime, not declared in its headers. Entering a GC-safe
 // region is a no-op answering null exactly when threads are suspended
@@ -178,4 +184,66 @@ TEST_F(ScriptRuntimeTest, ShutdownRaisesProcessExitAndFlushesOpenFilesWithoutWai
     EXPECT_EQ(text, "process exit");
     EXPECT_TRUE(ReadWholeFile(text, open));
     EXPECT_EQ(text, "written, never closed");
+}
+
+// The runtime's environment changes only while the process runs one thread
+// (each case in a child of its own: the test binary may run others). Once a
+// second thread runs, preparing changes nothing, and a runtime whose
+// environment was not prepared refuses to start rather than change it.
+TEST(ScriptRuntimeEnvironment, ChangesOnlyWhileOneThreadRuns)
+{
+    const struct
+    {
+        const char* what;
+        bool secondThread;
+        bool start; // start the runtime instead of only preparing
+        std::string expected;
+    } cases[] = {
+        {"prepared with one thread", false, false, "prepared preemptive 3 16000000"},
+        {"prepared with a second thread running", true, false, "refused coop 3 unset"},
+        {"started with a second thread running", true, true, "refused coop 3 unset"},
+    };
+    for (const auto& c : cases)
+    {
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                setenv("MONO_THREADS_SUSPEND", "coop", 1);
+                setenv("GC_MARKERS", "3", 1);
+                unsetenv("GC_INITIAL_HEAP_SIZE");
+                InstallAllSubsystemHooks();
+                std::string said;
+                bool done;
+                {
+                    std::optional<SecondThread> other;
+                    if (c.secondThread)
+                        other.emplace();
+                    if (c.start)
+                    {
+                        LogCapture log;
+                        done = InitializeScriptRuntime({"/elsewhere"}, "/elsewhere");
+                        said = log.Contains("another thread runs already") ? "" : " (not said)";
+                    }
+                    else
+                        done = PrepareScriptRuntimeEnvironment();
+                }
+                const auto value = [](const char* name)
+                {
+                    const char* text = getenv(name);
+                    return std::string(text != nullptr ? text : "unset");
+                };
+                return std::string(done ? "prepared " : "refused ") + value("MONO_THREADS_SUSPEND") + " " +
+                       value("GC_MARKERS") + " " + value("GC_INITIAL_HEAP_SIZE") + said;
+            });
+        ASSERT_TRUE(run.ended) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output, c.expected) << c.what;
+    }
+}
+
+// Every program that links the runtime has it prepared while it loads, before
+// its main: the test binary's main sets no variable of the runtime's.
+TEST(ScriptRuntimeEnvironment, IsPreparedBeforeMain)
+{
+    const char* suspend = getenv("MONO_THREADS_SUSPEND");
+    EXPECT_STREQ(suspend != nullptr ? suspend : "unset", "preemptive");
 }
