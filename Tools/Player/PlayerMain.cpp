@@ -27,10 +27,10 @@
 //   --keep <name>       marks a game object of the first level to survive level loads
 //   --load-level L --at-frame K   loads a level before frame K, as a script would
 //                       (K at most --frames, as every frame the options name)
-//   --screenshot <file> writes the last frame presented before the quit (frame
-//                       N - 1, or while paused the last frame with the interface
-//                       over the kept game frame) as an RGB PNG of the surface's
-//                       size; needs --frames 2 or more
+//   --screenshot <file> writes the last frame presented before the quit of
+//                       --frames N (frame N - 1, or while paused the last frame
+//                       with the interface over the kept game frame) as an RGB
+//                       PNG of the surface's size; needs --frames 2 or more
 //   --replay <file>     touches, accelerometer readings and device orientations
 //                       by frame (format in Platform/InputReplay.h); the first
 //                       frames are drawn during start-up, so events of those
@@ -101,8 +101,8 @@
 //
 // At the end of a run (--frames, a script's quit or the closed window) the player prints
 // "quit after N frames", how many frames it presented and the --log-counts line;
-// a run that ends before the frames its --pixels, --time-frames or --dump-ui
-// name says what it missed and exits with status 1.
+// a run that ends before the frames its --pixels, --time-frames, --dump-ui or
+// --screenshot name says what it missed and exits with status 1.
 // A failed start-up prints its line and exits with status 1, as does a screenshot
 // or an --audio-out file that could not be written; bad options (and --replay or
 // --launch-push files that cannot be read) exit with 2. Relative output paths
@@ -910,6 +910,8 @@ bool FrameResultsPrinted(int lastTick)
     for (const auto& [first, last] : gOptions.dumpUIFrames)
         if (last > lastTick)
             missed(FormatString("--dump-ui printed frame %d", std::max(first, lastTick + 1)));
+    if (!gOptions.screenshot.empty() && gScreenshot != ScreenshotState::kWritten)
+        missed(FormatString("--screenshot wrote frame %d", gOptions.frames - 1));
     return printed;
 }
 

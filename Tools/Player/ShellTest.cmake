@@ -276,12 +276,17 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "quit after 11 frames\nframes presented
   message(FATAL_ERROR "a closed window: expected status 0, \"quit after 11 frames\" and the counts; "
                       "got ${status}:\n${out}\n${errors}")
 endif()
-# Closed before the frames that --pixels, --time-frames and --dump-ui name:
-# each missed one is said and the run fails, rather than ending as if done.
+# Closed before the frames that --pixels, --time-frames, --dump-ui and
+# --screenshot name: each missed one is said and the run fails, rather than
+# ending as if done.
 execute_process(COMMAND ${PLAYER} --data ${WORK}/Data --headless --frame-time 0.02 --replay ${WORK}/close.txt
-                        --frames 30 --pixels 1,1 --time-frames 3-15 --dump-ui 20
+                        --frames 30 --pixels 1,1 --time-frames 3-15 --dump-ui 20 --screenshot ${WORK}/early.png
                 OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status)
-foreach(missed "--pixels read frame 29" "--time-frames timed frames 3-15" "--dump-ui printed frame 20")
+if(EXISTS ${WORK}/early.png)
+  message(FATAL_ERROR "a window closed before its screenshot frame: a screenshot was written all the same")
+endif()
+foreach(missed "--pixels read frame 29" "--time-frames timed frames 3-15" "--dump-ui printed frame 20"
+               "--screenshot wrote frame 29")
   if(NOT status EQUAL 1 OR NOT errors MATCHES "zorva-player: the run ended after frame 11, before ${missed}\n")
     message(FATAL_ERROR "a window closed before its results: expected status 1 and \"${missed}\"; "
                         "got ${status}:\n${out}\n${errors}")
