@@ -306,6 +306,16 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
              return "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
          },
          "unfinished 2"},
+        // Its failure went unsaid: the session's cookies were gone at the next start.
+        {"the cookie file", "cookies", "# Cookies\n", nullptr,
+         [](const std::string& folder)
+         {
+             SetURLCookieFile(folder + "/cookies");
+             FillTheDisk();
+             ClearURLCookies();
+             return std::string("cleared");
+         },
+         "cookies could not be written (File too large).\ncleared"},
     };
     for (const auto& writer : writers)
     {
