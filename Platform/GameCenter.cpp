@@ -158,10 +158,24 @@ std::optional<std::string> Report(const std::string& identifier, const std::stri
                 problem.c_str());
     else
     {
-        if (write(fd, record.data(), record.size()) != ssize_t(record.size()))
+        // A short write sets no errno: the rest is written, and what stops it says why.
+        size_t done = 0;
+        int error = 0;
+        while (done < record.size() && error == 0)
+        {
+            const ssize_t wrote = write(fd, record.data() + done, record.size() - done);
+            if (wrote > 0)
+                done += size_t(wrote);
+            else if (wrote == 0)
+                error = ENOSPC;
+            else if (errno != EINTR)
+                error = errno;
+        }
+        if (close(fd) != 0 && error == 0)
+            error = errno;
+        if (error != 0)
             fprintf(stderr, "The game network's report log %s could not be written (%s).\n",
-                    state.logPath.c_str(), strerror(errno));
-        close(fd);
+                    state.logPath.c_str(), strerror(error));
     }
     // The report is made: the log is the stand-in's record of it, not the network.
     return std::nullopt;

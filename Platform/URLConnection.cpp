@@ -64,7 +64,10 @@ void SaveCookieJar()
     for (const std::string& line : lines)
         text += line + "\n";
     // Private, synced, and never in place of something that is not a cookie file.
-    WriteFileAtomically(connections.cookieFile, text);
+    std::string problem;
+    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), AtomicWriteOptions(), &problem))
+        fprintf(stderr, "The cookie file %s could not be written (%s).\n", connections.cookieFile.c_str(),
+                problem.c_str());
 }
 
 // The absolute form of a Location value read against the URL that sent it.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,7 +260,15 @@ QVUnarchiveResult QVUnarchiveRootObjectFromFile(const std::string& path, QVValue
         return kQVUnarchiveRead;
     else if (problem != nullptr)
         *problem = why;
-    rename(path.c_str(), (path + ".corrupt").c_str());
+    if (rename(path.c_str(), (path + ".corrupt").c_str()) != 0)
+    {
+        // Still where it was (a folder may hold the aside name): the caller
+        // must not say its bytes were kept beside.
+        const int error = errno;
+        if (problem != nullptr)
+            *problem += std::string("; not moved aside (") + strerror(error) + ")";
+        return kQVUnarchiveUnreadable;
+    }
     return kQVUnarchiveDamaged;
 }
 

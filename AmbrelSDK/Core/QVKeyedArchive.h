@@ -20,12 +20,13 @@ enum QVUnarchiveResult
     kQVUnarchiveRead,
     kQVUnarchiveMissing,
     kQVUnarchiveDamaged,    // the file was moved aside to "<path>.corrupt"
-    kQVUnarchiveUnreadable, // left where it is: not a regular file, or not permitted
+    kQVUnarchiveUnreadable, // left where it is: not a regular file, not permitted, or not movable aside
 };
 // A damaged file (one that opened but could not be read whole, larger than
 // kPersonalFileMaxBytes among them, or not an archive) is renamed to
 // "<path>.corrupt" (replacing an older one) so that the next write starts
-// afresh. The problem, when given, says why.
+// afresh; one that cannot be renamed (a folder holds that name) stays and
+// answers kQVUnarchiveUnreadable. The problem, when given, says why.
 QVUnarchiveResult QVUnarchiveRootObjectFromFile(const std::string& path, QVValue& root,
                                                 std::string* problem = nullptr);
 

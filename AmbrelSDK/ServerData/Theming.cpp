@@ -167,8 +167,9 @@ bool ExtractPackage(unzFile package, const fs::path& target)
             ok = got > 0 && unpacked <= kThemeMaxUnpackedBytes &&
                  write(fd, buffer.data(), size_t(got)) == ssize_t(got);
         }
-        if (fd >= 0)
-            close(fd);
+        // A write the file system defers may fail only at the close.
+        if (fd >= 0 && close(fd) != 0)
+            ok = false;
         if (unzCloseCurrentFile(package) != UNZ_OK) // a damaged entry fails its CRC here
             ok = false;
         if (!ok)

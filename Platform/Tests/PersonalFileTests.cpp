@@ -235,6 +235,38 @@ TEST(WholeFileReaders, TheGameNetworksReportLogIsMadeAndAppendedTo)
     EXPECT_EQ(log, "score c 5\nscore c 6\n");
 }
 
+// A short write was reported with whatever errno an earlier call had left: the
+// rest of the line is written, and the reason is that of the write that stops.
+TEST(WholeFileReaders, TheGameNetworksReportLogNamesWhyALineIsCutShort)
+{
+    const TempFolder folder;
+    const ChildRun run = RunInChild(
+        [&]
+        {
+            const std::string network = folder.PathOf("gamecenter");
+            FILE* file = fopen(network.c_str(), "wb");
+            if (file == nullptr)
+                return std::string("cannot write");
+            fputs("id=P1\nauthenticated=YES\n", file);
+            fclose(file);
+            setenv("ZORVA_GAMECENTER", network.c_str(), 1);
+            // Room for the first line and two bytes of the second.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit room = {12, 12};
+            setrlimit(RLIMIT_FSIZE, &room);
+            std::string answers;
+            for (int value : {5, 6})
+                GameCenterReportScore("c", value, [&](const std::optional<std::string>& error)
+                                      { answers += error ? *error : "reported "; });
+            RunMainRunLoopOnce();
+            return answers;
+        });
+    EXPECT_TRUE(run.ended) << run.output;
+    EXPECT_NE(run.output.find("gamecenter.reports could not be written (File too large).\nreported reported "),
+              std::string::npos)
+        << run.output;
+}
+
 // A write that fails leaves the file as it was (or absent), never cut short,
 // and no temporary file; and no writer writes through a fixed temporary name
 // that another may hold.
@@ -274,6 +306,16 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
              return "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
          },
          "unfinished 2"},
+        // Its failure went unsaid: the session's cookies were gone at the next start.
+        {"the cookie file", "cookies", "# Cookies\n", nullptr,
+         [](const std::string& folder)
+         {
+             SetURLCookieFile(folder + "/cookies");
+             FillTheDisk();
+             ClearURLCookies();
+             return std::string("cleared");
+         },
+         "cookies could not be written (File too large).\ncleared"},
     };
     for (const auto& writer : writers)
     {

@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -258,23 +257,6 @@ void WriteCSharp(std::ostream& out, const Table& table, const std::string& table
         << "        public const ulong Fingerprint = " << Hex(ComputeFingerprint(table)) << "UL;\n"
         << "        public const int Count = " << CallCount(table) << ";\n"
         << "        static ulong GetFingerprint() { return Fingerprint; }\n    }\n}\n";
-}
-
-// Writes only when the text changed, so unchanged outputs do not rebuild their users.
-void WriteIfChanged(const std::string& path, const std::string& text)
-{
-    std::ifstream existing(path, std::ios::binary);
-    if (existing)
-    {
-        std::ostringstream old;
-        old << existing.rdbuf();
-        if (old.str() == text)
-            return;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out)
-        Fail(path, 0, "cannot write");
 }
 } // namespace
 

@@ -387,3 +387,22 @@ int CallCount(const Table& table)
         count += static_cast<int>(block.calls.size());
     return count;
 }
+
+void WriteIfChanged(const std::string& path, const std::string& text)
+{
+    std::ifstream existing(path, std::ios::binary);
+    if (existing)
+    {
+        std::ostringstream old;
+        old << existing.rdbuf();
+        if (old.str() == text)
+            return;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    // A text smaller than the stream's buffer reaches the file only at the
+    // close: a full disk shows there.
+    out.close();
+    if (!out)
+        Fail(path, 0, "cannot write");
+}

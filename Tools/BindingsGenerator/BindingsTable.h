@@ -74,3 +74,7 @@ std::string ArgumentList(const Call& call);
 // FNV-1a over every managed name, signature and field, in table order.
 uint64_t ComputeFingerprint(const Table& table);
 int CallCount(const Table& table);
+
+// Writes only when the text changed, so unchanged outputs do not rebuild
+// their users; a write that fails ends the run (Fail).
+void WriteIfChanged(const std::string& path, const std::string& text);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "AmbrelSDK/Core/QVJSON.h"
@@ -160,4 +161,20 @@ TEST_F(QVKeyedArchiveTests, DamagedFilesAreMovedAside)
     }
     QVValue read;
     EXPECT_EQ(QVUnarchiveRootObjectFromFile(PathOf("Missing"), read), kQVUnarchiveMissing);
+}
+
+// The rename aside was unchecked: a damaged file that stayed in place was
+// answered as moved, and the data store said its bytes were kept beside.
+TEST_F(QVKeyedArchiveTests, ADamagedFileThatCannotBeMovedAsideIsNotSaidToBe)
+{
+    const std::string path = PathOf("Store");
+    std::filesystem::create_directories(path + ".corrupt/kept");
+    std::ofstream(path, std::ios::binary) << "{";
+    QVValue read = QVValue::Integer(1);
+    std::string problem;
+    EXPECT_EQ(QVUnarchiveRootObjectFromFile(path, read, &problem), kQVUnarchiveUnreadable);
+    EXPECT_TRUE(read.IsNull());
+    EXPECT_NE(problem.find("not moved aside (Is a directory)"), std::string::npos) << problem;
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".corrupt/kept"));
 }

@@ -7,6 +7,7 @@
 
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/CheckoutPaths.h"
+#include "Tests/Support/OddFiles.h"
 #include "Tools/BindingsGenerator/BindingsTable.h"
 
 namespace
@@ -85,6 +86,24 @@ TEST_F(BindingsTableTest, MissingAndCircularImportsFail)
     Write("A.table", "import \"B.table\"\n");
     Write("B.table", "import \"A.table\"\n");
     EXPECT_EXIT(ParseTable(PathOf("A.table")), testing::ExitedWithCode(1), "A.table:0: error: the table imports itself");
+}
+
+// The stream was checked before its close, which is where a text smaller
+// than its buffer is written: a full disk left an empty output and status 0.
+TEST_F(BindingsTableTest, AnOutputThatCannotBeWrittenFails)
+{
+    // In a child of its own, whose output goes to a pipe (a death test's
+    // goes to a file, which the full disk would swallow).
+    const std::string path = PathOf("Calls.h");
+    const ChildRun run = RunInChild(
+        [&]
+        {
+            FillTheDisk();
+            WriteIfChanged(path, "// a short output\n");
+            return std::string("written");
+        });
+    EXPECT_FALSE(run.ended) << run.output;
+    EXPECT_EQ(run.output, path + ":0: error: cannot write\n");
 }
 } // namespace
 
