@@ -63,8 +63,13 @@ void SaveCookieJar()
     std::string text = "# Cookies\n";
     for (const std::string& line : lines)
         text += line + "\n";
-    // Private, synced, and never in place of something that is not a cookie file.
-    WriteFileAtomically(connections.cookieFile, text);
+    // Private, synced, and never in place of something that is not a cookie
+    // file. A failed save leaves the file as it was.
+    AtomicWriteOptions options;
+    std::string problem;
+    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), options, &problem))
+        fprintf(stderr, "The cookies could not be written to %s (%s).\n", connections.cookieFile.c_str(),
+                problem.c_str());
 }
 
 // The absolute form of a Location value read against the URL that sent it.

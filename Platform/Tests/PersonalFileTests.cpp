@@ -19,6 +19,7 @@
 #include "Platform/DeviceIdentity.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/GameCenter.h"
+#include "Platform/PlatformImagePicker.h"
 #include "Platform/RunLoop.h"
 #include "Platform/Store.h"
 #include "Platform/URLConnection.h"
@@ -189,6 +190,16 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
              return "cookies " + std::to_string(GetURLCookieLines().size());
          },
          "cookies 0"},
+        {"a picture of the pictures folder", "Pictures/a.png",
+         [](const std::string& folder, const std::string&)
+         {
+             DeviceProfile profile = GetDeviceProfile();
+             profile.SetPicturesFolder(folder + "/Pictures");
+             SetDeviceProfile(profile);
+             PlatformImagePickerController picker;
+             return "pictures " + std::to_string(picker.GetPictureCount());
+         },
+         "pictures 0"},
     };
     for (const Reader& reader : readers)
         for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
@@ -274,6 +285,18 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
              return "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
          },
          "unfinished 2"},
+        // A failed save is said, not lost without a word.
+        {"the cookie file", "cookies", "# Cookies\nexample.com\tFALSE\t/\tFALSE\t0\tname\tvalue\n", nullptr,
+         [](const std::string& folder)
+         {
+             SetURLCookieFile(folder + "/cookies");
+             if (GetURLCookieLines().size() != 1)
+                 return std::string("the cookie was not read");
+             FillTheDisk();
+             ClearURLCookies();
+             return std::string();
+         },
+         "The cookies could not be written to "},
     };
     for (const auto& writer : writers)
     {
