@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/Clock.h"
@@ -18,6 +19,7 @@
 #include "Platform/PlatformTableView.h"
 #include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 #include "Tests/Support/TempFolder.h"
 
 namespace
@@ -536,6 +538,10 @@ TEST(PlatformImagePicker, OffersTheFolderOrTheTestPictureAndReportsTheChoice)
     WritePNG(folder + "/b.png", 30, 20);
     WritePNG(folder + "/a.png", 12, 10);
     WritePNG(folder + "/ignored.txt", 5, 5);
+    // A whole picture followed by more than a person's file may hold (sparse):
+    // refused by its size, though the decoder would stop at the picture's end.
+    WritePNG(folder + "/c.png", 4, 4);
+    ASSERT_EQ(truncate((folder + "/c.png").c_str(), off_t(kPersonalFileMaxBytes) + 1), 0);
     DeviceProfile profile = GetDeviceProfile();
     profile.SetPicturesFolder(folder);
     profile.SetMachine("iPad1,1");
