@@ -120,6 +120,42 @@ QVError UnpackError(const char* message)
     return QVError{kQVErrorDomain, 1, message};
 }
 
+// minizip's own reading of a package that was opened here: its open would
+// fopen the path, and a FIFO or a device put there since the look at it would
+// be waited on or read. The opaque is the stream, handed over at the open
+// (unzOpen2_64 opens once) and closed by minizip's close.
+voidpf ZCALLBACK HandOverOpenedPackage(voidpf opaque, const void*, int)
+{
+    FILE** opened = static_cast<FILE**>(opaque);
+    FILE* stream = *opened;
+    *opened = nullptr;
+    return stream;
+}
+
+// The package at path, opened only when it is a regular file; null when it
+// is not one, or not a zip (opened says which).
+unzFile OpenPackage(const std::string& path, bool& opened)
+{
+    std::string problem;
+    const int fd = OpenRegularFile(path, O_RDONLY, problem);
+    FILE* stream = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    opened = stream != nullptr;
+    if (stream == nullptr)
+    {
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = &HandOverOpenedPackage;
+    functions.opaque = &stream;
+    unzFile package = unzOpen2_64(path.c_str(), &functions);
+    if (stream != nullptr) // never handed over
+        fclose(stream);
+    return package;
+}
+
 // Extracts every entry below the folder; false on the first refused or failed entry.
 bool ExtractPackage(unzFile package, const fs::path& target)
 {
@@ -743,18 +779,14 @@ bool QVTheming::unzipThemeToLocalStore(const std::string& name, QVError& error, 
     const std::string package = GetDeviceProfile().GetBundlePath() + "/" + name + ".ambreltheme";
     if (filePath)
         *filePath = package;
-    std::error_code failed;
-    if (!IsSafeThemeName(name) || !fs::is_regular_file(package, failed))
-    {
-        error = UnpackError("Unable to find theme file");
-        return false;
-    }
-    unzFile zip = unzOpen64(package.c_str());
+    bool opened = false;
+    unzFile zip = IsSafeThemeName(name) ? OpenPackage(package, opened) : nullptr;
     if (zip == nullptr)
     {
-        error = UnpackError("Unable to open theme file");
+        error = UnpackError(opened ? "Unable to open theme file" : "Unable to find theme file");
         return false;
     }
+    std::error_code failed;
     // Unpacked beside the themes folder, in a folder of this unpack's own (an
     // unpack in another process, or one killed, has its own), which replaces
     // the themes folder only once complete.
