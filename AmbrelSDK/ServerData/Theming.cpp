@@ -22,6 +22,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+#include "Platform/URLConnection.h"
 #include "Platform/WholeFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -95,6 +96,11 @@ std::optional<std::vector<uint8_t>> FetchSynchronously(const std::string& url)
     CURL* easy = curl_easy_init();
     if (easy == nullptr)
         return std::nullopt;
+    // Remote themes are plain HTTP: an authorities file that cannot be read
+    // leaves nothing trusted for a redirect to TLS, and is said.
+    std::string problem;
+    if (!TrustConfiguredAuthorities(easy, problem))
+        ErrorString("Ambrel Error:  [QVTheming] the certificate authorities file " + problem);
     std::vector<uint8_t> body;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBytes);
@@ -104,8 +110,6 @@ std::optional<std::vector<uint8_t>> FetchSynchronously(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 60L);
-    if (const char* authorities = getenv("ZORVA_CA_FILE"); authorities != nullptr && authorities[0] != 0)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
     const CURLcode result = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
