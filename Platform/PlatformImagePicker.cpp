@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "Platform/DeviceProfile.h"
-#include "Platform/WholeFile.h"
 #include "Platform/PlatformControls.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {

@@ -26,7 +26,8 @@ struct PlatformImage
 // A PNG file of a person's pictures, read through ReadEntireFile (a regular
 // file of at most kPersonalFileMaxBytes); null when it cannot be read, with the
 // reason in problem when given (the reader's, or "is not a PNG picture").
-std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path, std::string* problem = nullptr);
+std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path,
+                                                            std::string* problem = nullptr);
 
 // The picture offered in place of the folder's (null: the folder's again).
 void SetImagePickerTestPicture(std::shared_ptr<PlatformImage> picture);

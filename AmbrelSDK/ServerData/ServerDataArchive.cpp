@@ -74,7 +74,8 @@ bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedS
     std::string problem;
     if (WriteFileAtomically(path, text.data(), text.size(), AtomicWriteOptions(), &problem))
         return true;
-    ErrorString("Ambrel Error: the archive " + path + " could not be written (" + problem + "); it keeps what it held");
+    ErrorString("Ambrel Error: the archive " + path + " could not be written (" + problem +
+                "); it keeps what it held");
     return false;
 }
 

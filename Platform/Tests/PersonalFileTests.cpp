@@ -132,7 +132,8 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
     };
     const Reader readers[] = {
         {"the preferences", "Library/Preferences/game.defaults",
-         [](const std::string&, const std::string& path) { return UserDefaults(path).TakeLoadProblem(); }, ""},
+         [](const std::string&, const std::string& path) { return UserDefaults(path).TakeLoadProblem(); },
+         ""},
         {"the device identifier", "home/Library/DeviceIdentifier",
          [](const std::string& folder, const std::string&)
          {
@@ -169,7 +170,8 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
          "unavailable"},
         // Appended to, never waited on: the report is made all the same.
         {"the game network's report log", "gamecenter.reports",
-         [&](const std::string& folder, const std::string&) { return reportScore(folder); }, "reported", false},
+         [&](const std::string& folder, const std::string&) { return reportScore(folder); }, "reported",
+         false},
         // What cannot be read is not replaced by a write either.
         {"the credential store", "Credentials/items",
          [](const std::string& folder, const std::string& path)

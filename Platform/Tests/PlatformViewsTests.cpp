@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -11,11 +11,11 @@
 #include "Platform/Clock.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/PlatformAlertView.h"
-#include "Platform/PlatformImagePicker.h"
-#include "Platform/PlatformPopover.h"
 #include "Platform/PlatformControls.h"
 #include "Platform/PlatformDrawing.h"
+#include "Platform/PlatformImagePicker.h"
 #include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformPopover.h"
 #include "Platform/PlatformTableView.h"
 #include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"

@@ -162,7 +162,8 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     const AtlasLabelFonts& fonts = AtlasLabelFontFiles();
-    if (FT_Init_FreeType(&library) != 0 || !NewFaceFromFontFile(library, fonts.regular, regularBytes, face, problem))
+    if (FT_Init_FreeType(&library) != 0 ||
+        !NewFaceFromFontFile(library, fonts.regular, regularBytes, face, problem))
     {
         if (library)
             FT_Done_FreeType(library);
@@ -269,7 +270,8 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         // than on every other machine: refused.
         FT_Face narrow = nullptr;
         if (!NewFaceFromFontFile(library, fonts.narrow, narrowBytes, narrow, problem))
-            return fail("needs the narrow label font " + fonts.narrow + ", which cannot be loaded (" + problem + ")");
+            return fail("needs the narrow label font " + fonts.narrow + ", which cannot be loaded (" +
+                        problem + ")");
         bool narrowChosen = false;
         for (const std::vector<std::vector<UInt16>>& layout : layouts)
         {

@@ -173,7 +173,8 @@ TEST_F(StoredFileTest, AFailedArchiveWriteLeavesTheFileAndIsSaid)
     } writers[] = {
         {"a keyed archive (the data store, the outbox)",
          [](const std::string& path) { return QVArchiveRootObjectToFile(QVValue("new"), path); }},
-        {"the fetch and post archives", [](const std::string& path) { return WriteServerDataArchive(path, {}); }},
+        {"the fetch and post archives",
+         [](const std::string& path) { return WriteServerDataArchive(path, {}); }},
     };
     const std::string before = "the file as it was\n";
     for (const auto& writer : writers)
@@ -205,7 +206,8 @@ TEST_F(StoredFileTest, AFailedArchiveWriteLeavesTheFileAndIsSaid)
             if (full)
             {
                 EXPECT_EQ(FileTextOrReason(path), before) << writer.name;
-                EXPECT_NE(run.output.find("not written\nAmbrel Error: the archive " + path + " could not be written ("),
+                EXPECT_NE(run.output.find("not written\nAmbrel Error: the archive " + path +
+                                          " could not be written ("),
                           std::string::npos)
                     << writer.name << ": " << run.output;
             }
@@ -214,6 +216,7 @@ TEST_F(StoredFileTest, AFailedArchiveWriteLeavesTheFileAndIsSaid)
                 EXPECT_NE(FileTextOrReason(path), before) << writer.name << " writes the file";
                 EXPECT_EQ(run.output, "written\n") << writer.name;
             }
-            EXPECT_EQ(FolderListing(PathOf("Documents")), listed) << writer.name << (full ? " on a full disk" : "");
+            EXPECT_EQ(FolderListing(PathOf("Documents")), listed)
+                << writer.name << (full ? " on a full disk" : "");
         }
 }

@@ -91,7 +91,8 @@ TEST_F(DataToolFontFiles, TheSheetAndLabelFontsRefuseWhatIsNotAFile)
     {
         const nlohmann::json table = {
             {"sheet", {{"width", 256}, {"height", 128}}},
-            {"holders", nlohmann::json::array({{{"number", 10}, {"method", "Receive"}, {"argument", "object"}}})},
+            {"holders",
+             nlohmann::json::array({{{"number", 10}, {"method", "Receive"}, {"argument", "object"}}})},
             {"sprite",
              {{"number", 11},
               {"constructors", "both"},
@@ -177,11 +178,14 @@ TEST(DataToolOutputs, TheGeneratedFileWritersKeepUnchangedFilesAndReportFailures
         std::function<int(const std::string& out)> run;
     } commands[] = {
         {"names", "GameNames.cs",
-         [&](const std::string& out) { return RunNamesCommand(out + "/GameNames.cs", tables + "Flow/GameNames.json"); }},
+         [&](const std::string& out)
+         { return RunNamesCommand(out + "/GameNames.cs", tables + "Flow/GameNames.json"); }},
         {"atlases", "Group102.cs",
-         [&](const std::string& out) { return RunAtlasCommand(out, {tables + "Generated/Atlases/Group102.json"}); }},
+         [&](const std::string& out)
+         { return RunAtlasCommand(out, {tables + "Generated/Atlases/Group102.json"}); }},
         {"fonts", "Font294.cs",
-         [&](const std::string& out) { return RunFontCommand(out, {tables + "Generated/Fonts/Font294.json"}); }},
+         [&](const std::string& out)
+         { return RunFontCommand(out, {tables + "Generated/Fonts/Font294.json"}); }},
         {"paths", "PathSet111.cs",
          [&](const std::string& out)
          {
@@ -201,7 +205,8 @@ TEST(DataToolOutputs, TheGeneratedFileWritersKeepUnchangedFilesAndReportFailures
         const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
         std::filesystem::last_write_time(file, old);
         EXPECT_EQ(command.run(out), 0) << command.command;
-        EXPECT_EQ(std::filesystem::last_write_time(file), old) << command.command << ": the unchanged file is kept";
+        EXPECT_EQ(std::filesystem::last_write_time(file), old)
+            << command.command << ": the unchanged file is kept";
         EXPECT_EQ(FileTextOrReason(file), written) << command.command;
 
         std::filesystem::remove(file);
