@@ -65,9 +65,8 @@ void SaveCookieJar()
         text += line + "\n";
     // Private, synced, and never in place of something that is not a cookie
     // file. A failed save leaves the file as it was.
-    AtomicWriteOptions options;
     std::string problem;
-    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), options, &problem))
+    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), AtomicWriteOptions(), &problem))
         fprintf(stderr, "The cookies could not be written to %s (%s).\n", connections.cookieFile.c_str(),
                 problem.c_str());
 }

@@ -49,7 +49,6 @@ using nlohmann::json;
 
 namespace
 {
-
 std::string CharName(int code)
 {
     if (code == 32)
