@@ -66,7 +66,8 @@ void SaveCookieJar()
     // Private, synced, and never in place of something that is not a cookie
     // file. A failed save leaves the file as it was.
     std::string problem;
-    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), AtomicWriteOptions(), &problem))
+    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), AtomicWriteOptions(),
+                             &problem))
         fprintf(stderr, "The cookies could not be written to %s (%s).\n", connections.cookieFile.c_str(),
                 problem.c_str());
 }
