@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "Platform/DeviceProfile.h"
 #include "Platform/PlatformControls.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 
 namespace
 {
@@ -39,14 +42,45 @@ private:
     std::shared_ptr<PlatformImage> m_Picture;
     std::function<void()> m_Pick;
 };
+
+// A PNG file's bytes as cairo's decoder reads them.
+struct PNGBytes
+{
+    const std::string& bytes;
+    size_t at;
+};
+
+cairo_status_t ReadPNGBytes(void* closure, unsigned char* data, unsigned int length)
+{
+    PNGBytes& source = *static_cast<PNGBytes*>(closure);
+    if (length > source.bytes.size() - source.at)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, source.bytes.data() + source.at, length);
+    source.at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
 } // namespace
 
-std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path)
+std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path, std::string* problem)
 {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    // Read here, not opened by cairo: its open of a FIFO waits for a writer,
+    // and it reads a file of any size.
+    std::string bytes, reason;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, bytes, reason, read))
+    {
+        if (problem != nullptr)
+            *problem = reason;
+        return nullptr;
+    }
+    PNGBytes source{bytes, 0};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadPNGBytes, &source);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(surface);
+        if (problem != nullptr)
+            *problem = "is not a PNG picture";
         return nullptr;
     }
     // Every picture as premultiplied ARGB.
@@ -126,13 +160,21 @@ void PlatformImagePickerController::LoadPictures()
     {
         std::string extension = entry.path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (entry.is_regular_file(error) && extension == ".png")
+        if (extension == ".png")
             paths.push_back(entry.path().string());
     }
     std::sort(paths.begin(), paths.end());
+    // The reader decides what is a picture file: what the listing saw may
+    // have been swapped since.
     for (const std::string& path : paths)
-        if (std::shared_ptr<PlatformImage> picture = LoadPlatformImageFromPNGFile(path))
+    {
+        std::string problem;
+        if (std::shared_ptr<PlatformImage> picture = LoadPlatformImageFromPNGFile(path, &problem))
             m_Pictures.push_back(std::move(picture));
+        else
+            fprintf(stderr, "The picture %s could not be read (%s); it is not offered.\n", path.c_str(),
+                    problem.c_str());
+    }
 }
 
 size_t PlatformImagePickerController::GetPictureCount()

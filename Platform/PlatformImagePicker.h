@@ -1,6 +1,7 @@
 #pragma once
 // The platform's image picker. On this machine it offers the PNG pictures of
-// the profile's pictures folder (ZORVA_PICTURES, sorted by file name), or the
+// the profile's pictures folder (ZORVA_PICTURES, sorted by file name; one that
+// cannot be read is left out, with its reason on stderr), or the
 // one picture a test handed in with SetImagePickerTestPicture; the user picks
 // one (a tap on its thumbnail) or cancels ("Cancel"). Every source offers the
 // same pictures; the camera is missing on a first-generation pad.
@@ -22,8 +23,11 @@ struct PlatformImage
     PlatformImageRef Ref() const { return {pixels.data(), width, height, scale}; }
 };
 
-// A PNG file; null when it cannot be read.
-std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path);
+// A PNG file of a person's pictures, read through ReadEntireFile (a regular
+// file of at most kPersonalFileMaxBytes); null when it cannot be read, with the
+// reason in problem when given (the reader's, or "is not a PNG picture").
+std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path,
+                                                            std::string* problem = nullptr);
 
 // The picture offered in place of the folder's (null: the folder's again).
 void SetImagePickerTestPicture(std::shared_ptr<PlatformImage> picture);

@@ -63,10 +63,12 @@ void SaveCookieJar()
     std::string text = "# Cookies\n";
     for (const std::string& line : lines)
         text += line + "\n";
-    // Private, synced, and never in place of something that is not a cookie file.
+    // Private, synced, and never in place of something that is not a cookie
+    // file. A failed save leaves the file as it was.
     std::string problem;
-    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), AtomicWriteOptions(), &problem))
-        fprintf(stderr, "The cookie file %s could not be written (%s).\n", connections.cookieFile.c_str(),
+    if (!WriteFileAtomically(connections.cookieFile, text.data(), text.size(), AtomicWriteOptions(),
+                             &problem))
+        fprintf(stderr, "The cookies could not be written to %s (%s).\n", connections.cookieFile.c_str(),
                 problem.c_str());
 }
 
@@ -286,8 +288,11 @@ bool URLConnection::Begin(bool withCredential)
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* authorities = getenv("ZORVA_CA_FILE"); authorities != nullptr && authorities[0] != 0)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
+    // A secure request refused at once with the file's reason; a plain one
+    // runs, and a redirect of it to TLS finds nothing trusted.
+    std::string refusal;
+    if (TrustConfiguredAuthorities(easy, refusal) || strncasecmp(m_Request.url.c_str(), "https:", 6) != 0)
+        refusal.clear();
     curl_easy_setopt(easy, CURLOPT_SHARE, connections.share);
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookies on, from the shared jar
     if (m_Request.maxBodyBytes >= 0)
@@ -321,7 +326,8 @@ bool URLConnection::Begin(bool withCredential)
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
-    const std::string refusal = FileURLRefusal(m_Request.url);
+    if (refusal.empty())
+        refusal = FileURLRefusal(m_Request.url);
     if (!refusal.empty())
     {
         // Running, and failed at the next poll as a failed read would be.
@@ -553,6 +559,27 @@ void HoldURLConnectionsForTests(bool hold)
             transfer->held = false;
             curl_multi_add_handle(connections.multi, transfer->easy);
         }
+}
+
+bool TrustConfiguredAuthorities(void* easy, std::string& problem)
+{
+    const char* path = getenv("ZORVA_CA_FILE");
+    if (path == nullptr || path[0] == 0)
+        return true;
+    // In place of the system's bundle, not beside it.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    std::string bytes, reason;
+    WholeFileRead read;
+    read.maxBytes = kPersonalFileMaxBytes;
+    if (!ReadEntireFile(path, bytes, reason, read))
+    {
+        problem = std::string(path) + " " + reason;
+        return false;
+    }
+    curl_blob authorities = {bytes.data(), bytes.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
+    return true;
 }
 
 void SetURLCookieFile(const std::string& path)

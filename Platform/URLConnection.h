@@ -120,6 +120,14 @@ static const char* const kURLBodyTooLargeError = "The response body is larger th
 // The shared cookie jar is read from this file now and written back (mode 0600)
 // whenever a connection ends; empty keeps cookies in memory only.
 void SetURLCookieFile(const std::string& path);
+// On a libcurl easy handle: the authorities of ZORVA_CA_FILE, when it is set,
+// trusted in place of the system's bundle. The file is read here through
+// ReadEntireFile (regular files of at most kPersonalFileMaxBytes): the TLS
+// library's own open of the path would wait on a FIFO, holding the thread of
+// the transfer, and read a device as a file. False, with "<path> <reason>" in
+// problem, when it cannot be read: then nothing is trusted (a TLS transfer
+// fails its check; plain HTTP is not touched). True when unset.
+bool TrustConfiguredAuthorities(void* easy, std::string& problem);
 // The shared jar's cookies, one line each in the cookie-file form libcurl reads and writes
 // (domain, subdomains flag, path, secure flag, expiry, name, value; tab-separated;
 // an HttpOnly cookie's domain preceded by "#HttpOnly_").

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "AmbrelSDK/Core/QVJSON.h"
+#include "AmbrelSDK/Core/QVLog.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/WholeFile.h"
@@ -236,7 +237,13 @@ bool QVArchiveRootObjectToFile(const QVValue& root, const std::string& path)
     if (path.empty())
         return false;
     // Private and synced, through a temporary file no other writer shares.
-    return WriteFileAtomically(path, QVEncodeArchive(root));
+    const std::string bytes = QVEncodeArchive(root);
+    std::string problem;
+    if (WriteFileAtomically(path, bytes.data(), bytes.size(), AtomicWriteOptions(), &problem))
+        return true;
+    QVLog("Ambrel Error: the archive %s could not be written (%s); it keeps what it held", path.c_str(),
+          problem.c_str());
+    return false;
 }
 
 QVUnarchiveResult QVUnarchiveRootObjectFromFile(const std::string& path, QVValue& root, std::string* problem)

@@ -70,8 +70,13 @@ bool WriteServerDataArchive(const std::string& path, const std::vector<ArchivedS
         return false;
     }
     // Private and synced; a second player sharing the home folder writes its
-    // own temporary file, never this one's.
-    return WriteFileAtomically(path, text);
+    // own temporary file, never this one's. Its callers try again later.
+    std::string problem;
+    if (WriteFileAtomically(path, text.data(), text.size(), AtomicWriteOptions(), &problem))
+        return true;
+    ErrorString("Ambrel Error: the archive " + path + " could not be written (" + problem +
+                "); it keeps what it held");
+    return false;
 }
 
 bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& objects)

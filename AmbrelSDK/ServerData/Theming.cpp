@@ -22,6 +22,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/RunLoop.h"
+#include "Platform/URLConnection.h"
 #include "Platform/WholeFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -95,6 +96,11 @@ std::optional<std::vector<uint8_t>> FetchSynchronously(const std::string& url)
     CURL* easy = curl_easy_init();
     if (easy == nullptr)
         return std::nullopt;
+    // Remote themes are plain HTTP: an authorities file that cannot be read
+    // leaves nothing trusted for a redirect to TLS, and is said.
+    std::string problem;
+    if (!TrustConfiguredAuthorities(easy, problem))
+        ErrorString("Ambrel Error:  [QVTheming] the certificate authorities file " + problem);
     std::vector<uint8_t> body;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBytes);
@@ -104,8 +110,6 @@ std::optional<std::vector<uint8_t>> FetchSynchronously(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 60L);
-    if (const char* authorities = getenv("ZORVA_CA_FILE"); authorities != nullptr && authorities[0] != 0)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities);
     const CURLcode result = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -118,6 +122,42 @@ std::optional<std::vector<uint8_t>> FetchSynchronously(const std::string& url)
 QVError UnpackError(const char* message)
 {
     return QVError{kQVErrorDomain, 1, message};
+}
+
+// minizip's own reading of a package that was opened here: its open would
+// fopen the path, and a FIFO or a device put there since the look at it would
+// be waited on or read. The opaque is the stream, handed over at the open
+// (unzOpen2_64 opens once) and closed by minizip's close.
+voidpf ZCALLBACK HandOverOpenedPackage(voidpf opaque, const void*, int)
+{
+    FILE** opened = static_cast<FILE**>(opaque);
+    FILE* stream = *opened;
+    *opened = nullptr;
+    return stream;
+}
+
+// The package at path, opened only when it is a regular file; null when it
+// is not one, or not a zip (opened says which).
+unzFile OpenPackage(const std::string& path, bool& opened)
+{
+    std::string problem;
+    const int fd = OpenRegularFile(path, O_RDONLY, problem);
+    FILE* stream = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    opened = stream != nullptr;
+    if (stream == nullptr)
+    {
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = &HandOverOpenedPackage;
+    functions.opaque = &stream;
+    unzFile package = unzOpen2_64(path.c_str(), &functions);
+    if (stream != nullptr) // never handed over
+        fclose(stream);
+    return package;
 }
 
 // Extracts every entry below the folder; false on the first refused or failed entry.
@@ -744,18 +784,14 @@ bool QVTheming::unzipThemeToLocalStore(const std::string& name, QVError& error, 
     const std::string package = GetDeviceProfile().GetBundlePath() + "/" + name + ".ambreltheme";
     if (filePath)
         *filePath = package;
-    std::error_code failed;
-    if (!IsSafeThemeName(name) || !fs::is_regular_file(package, failed))
-    {
-        error = UnpackError("Unable to find theme file");
-        return false;
-    }
-    unzFile zip = unzOpen64(package.c_str());
+    bool opened = false;
+    unzFile zip = IsSafeThemeName(name) ? OpenPackage(package, opened) : nullptr;
     if (zip == nullptr)
     {
-        error = UnpackError("Unable to open theme file");
+        error = UnpackError(opened ? "Unable to open theme file" : "Unable to find theme file");
         return false;
     }
+    std::error_code failed;
     // Unpacked beside the themes folder, in a folder of this unpack's own (an
     // unpack in another process, or one killed, has its own), which replaces
     // the themes folder only once complete.

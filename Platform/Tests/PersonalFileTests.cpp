@@ -19,6 +19,7 @@
 #include "Platform/DeviceIdentity.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/GameCenter.h"
+#include "Platform/PlatformImagePicker.h"
 #include "Platform/RunLoop.h"
 #include "Platform/Store.h"
 #include "Platform/URLConnection.h"
@@ -131,7 +132,8 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
     };
     const Reader readers[] = {
         {"the preferences", "Library/Preferences/game.defaults",
-         [](const std::string&, const std::string& path) { return UserDefaults(path).TakeLoadProblem(); }, ""},
+         [](const std::string&, const std::string& path) { return UserDefaults(path).TakeLoadProblem(); },
+         ""},
         {"the device identifier", "home/Library/DeviceIdentifier",
          [](const std::string& folder, const std::string&)
          {
@@ -168,7 +170,8 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
          "unavailable"},
         // Appended to, never waited on: the report is made all the same.
         {"the game network's report log", "gamecenter.reports",
-         [&](const std::string& folder, const std::string&) { return reportScore(folder); }, "reported", false},
+         [&](const std::string& folder, const std::string&) { return reportScore(folder); }, "reported",
+         false},
         // What cannot be read is not replaced by a write either.
         {"the credential store", "Credentials/items",
          [](const std::string& folder, const std::string& path)
@@ -189,6 +192,16 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
              return "cookies " + std::to_string(GetURLCookieLines().size());
          },
          "cookies 0"},
+        {"a picture of the pictures folder", "Pictures/a.png",
+         [](const std::string& folder, const std::string&)
+         {
+             DeviceProfile profile = GetDeviceProfile();
+             profile.SetPicturesFolder(folder + "/Pictures");
+             SetDeviceProfile(profile);
+             PlatformImagePickerController picker;
+             return "pictures " + std::to_string(picker.GetPictureCount());
+         },
+         "pictures 0"},
     };
     for (const Reader& reader : readers)
         for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
@@ -306,16 +319,18 @@ TEST(PersonalFileWriters, AFailedWriteLeavesTheFileAsItWas)
              return "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
          },
          "unfinished 2"},
-        // Its failure went unsaid: the session's cookies were gone at the next start.
-        {"the cookie file", "cookies", "# Cookies\n", nullptr,
+        // A failed save is said, not lost without a word.
+        {"the cookie file", "cookies", "# Cookies\nexample.com\tFALSE\t/\tFALSE\t0\tname\tvalue\n", nullptr,
          [](const std::string& folder)
          {
              SetURLCookieFile(folder + "/cookies");
+             if (GetURLCookieLines().size() != 1)
+                 return std::string("the cookie was not read");
              FillTheDisk();
              ClearURLCookies();
-             return std::string("cleared");
+             return std::string();
          },
-         "cookies could not be written (File too large).\ncleared"},
+         "The cookies could not be written to "},
     };
     for (const auto& writer : writers)
     {

@@ -1,23 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/Clock.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/PlatformAlertView.h"
-#include "Platform/PlatformImagePicker.h"
-#include "Platform/PlatformPopover.h"
 #include "Platform/PlatformControls.h"
 #include "Platform/PlatformDrawing.h"
+#include "Platform/PlatformImagePicker.h"
 #include "Platform/PlatformOverlay.h"
+#include "Platform/PlatformPopover.h"
 #include "Platform/PlatformTableView.h"
 #include "Platform/PlatformViews.h"
 #include "Platform/RunLoop.h"
+#include "Platform/WholeFile.h"
 #include "Tests/Support/TempFolder.h"
 
 namespace
@@ -536,6 +538,10 @@ TEST(PlatformImagePicker, OffersTheFolderOrTheTestPictureAndReportsTheChoice)
     WritePNG(folder + "/b.png", 30, 20);
     WritePNG(folder + "/a.png", 12, 10);
     WritePNG(folder + "/ignored.txt", 5, 5);
+    // A whole picture followed by more than a person's file may hold (sparse):
+    // refused by its size, though the decoder would stop at the picture's end.
+    WritePNG(folder + "/c.png", 4, 4);
+    ASSERT_EQ(truncate((folder + "/c.png").c_str(), off_t(kPersonalFileMaxBytes) + 1), 0);
     DeviceProfile profile = GetDeviceProfile();
     profile.SetPicturesFolder(folder);
     profile.SetMachine("iPad1,1");

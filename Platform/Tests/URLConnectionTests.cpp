@@ -599,6 +599,7 @@ public:
     }
     bool IsReady() const { return m_Ready; }
     int Port() const { return m_Port; }
+    std::string CertificateFile() const { return m_Folder + "/cert.pem"; }
 
 private:
     static int FreePort()
@@ -652,4 +653,60 @@ TEST(URLConnection, AnUntrustedCertificateFailsTheRequest)
     ASSERT_TRUE(RunUntilEnded(*delegate));
     EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"});
     EXPECT_NE(delegate->error.find("certificate"), std::string::npos) << delegate->error;
+}
+
+// The authorities file of ZORVA_CA_FILE is read through the whole-file reader:
+// what is not a file of its own at the path fails the request at once with
+// the path and the reason (the TLS library would wait on a FIFO's open,
+// holding the run loop), and the server's own certificate there is trusted.
+TEST(URLConnection, TheAuthoritiesFileIsReadAsAFileOfItsOwn)
+{
+    SelfSignedTlsServer server; // serves the one request that reaches it: the last
+    if (!server.IsReady())
+        GTEST_SKIP() << "openssl's test server could not be started";
+    LocalHttpServer web(
+        [](const HttpTestRequest&)
+        {
+            HttpTestResponse response;
+            response.body = "ok";
+            return response;
+        });
+    ASSERT_TRUE(web.IsListening());
+    const std::string secure = "https://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    const auto fetch = [&](const std::string& authorities, const std::string& url)
+    {
+        return RunInChild(
+            [&]
+            {
+                setenv("ZORVA_CA_FILE", authorities.c_str(), 1);
+                auto delegate = std::make_shared<RecordingDelegate>();
+                URLRequest request;
+                request.url = url;
+                if (URLConnection::Start(request, delegate) == nullptr)
+                    return std::string("not started");
+                if (!RunUntilEnded(*delegate))
+                    return std::string("not ended");
+                std::string events;
+                for (const std::string& event : delegate->events)
+                    events += event + " ";
+                return events + delegate->error;
+            });
+    };
+    for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
+    {
+        const TempFolder folder;
+        const std::string path = folder.PathOf("authorities.pem");
+        ASSERT_TRUE(odd.make(path)) << odd.what;
+        const ChildRun run = fetch(path, secure);
+        EXPECT_TRUE(run.ended) << odd.what << ": " << run.output;
+        EXPECT_EQ(run.output, "failed " + path + " " + odd.reason) << odd.what;
+        // A plain request does not use the file.
+        const ChildRun plain = fetch(path, web.Url("/plain"));
+        EXPECT_TRUE(plain.ended) << odd.what << ": " << plain.output;
+        EXPECT_EQ(plain.output, "response 200 2 data finished ") << odd.what;
+    }
+    const ChildRun trusted = fetch(server.CertificateFile(), secure);
+    EXPECT_TRUE(trusted.ended) << trusted.output;
+    EXPECT_EQ(trusted.output.rfind("response ", 0), 0u) << trusted.output;
+    EXPECT_EQ(trusted.output.find("failed"), std::string::npos) << trusted.output;
 }

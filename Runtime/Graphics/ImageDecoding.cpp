@@ -309,5 +309,5 @@ bool WriteImageAsPNG(const ImageReference& image, const std::string& path)
     std::vector<UInt8> bytes;
     if (!EncodeImageToPNG(image, bytes))
         return false;
-    return WriteBytesToFile(bytes.data(), static_cast<int>(bytes.size()), path);
+    return ReplaceFileWithBytes(bytes.data(), static_cast<int>(bytes.size()), path);
 }

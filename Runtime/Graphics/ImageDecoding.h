@@ -36,4 +36,6 @@ bool DecodePNGIntoTexture(Texture2D& texture, const UInt8* bytes, size_t size, s
 const UInt8* GetErrorImagePixels();
 
 bool EncodeImageToPNG(const ImageReference& image, std::vector<UInt8>& output);
+// Replaces the file only with a whole one (ReplaceFileWithBytes): a write that
+// fails leaves the file that was there.
 bool WriteImageAsPNG(const ImageReference& image, const std::string& path);

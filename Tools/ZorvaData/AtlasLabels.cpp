@@ -10,12 +10,10 @@
 #include <cmath>
 #include <cstring>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "Tools/ZorvaData/AtlasTables.h"
+#include "Tools/ZorvaData/FontFace.h"
 
 namespace
 {
@@ -159,14 +157,17 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         error = where + ": the label is not UTF-8 text";
         return false;
     }
+    // The faces read from these until the library is done with them.
+    std::string regularBytes, narrowBytes, problem = "FreeType cannot start";
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     const AtlasLabelFonts& fonts = AtlasLabelFontFiles();
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fonts.regular.c_str(), 0, &face) != 0)
+    if (FT_Init_FreeType(&library) != 0 ||
+        !NewFaceFromFontFile(library, fonts.regular, regularBytes, face, problem))
     {
         if (library)
             FT_Done_FreeType(library);
-        error = where + ": cannot load the label font " + fonts.regular;
+        error = where + ": cannot load the label font " + fonts.regular + " (" + problem + ")";
         return false;
     }
     const auto fail = [&](const std::string& what) {
@@ -268,8 +269,9 @@ bool DrawAtlasLabel(const std::string& source, const AtlasFrame& frame, const un
         // larger. Without that face the words would come out in another size
         // than on every other machine: refused.
         FT_Face narrow = nullptr;
-        if (FT_New_Face(library, fonts.narrow.c_str(), 0, &narrow) != 0)
-            return fail("needs the narrow label font " + fonts.narrow + ", which cannot be loaded");
+        if (!NewFaceFromFontFile(library, fonts.narrow, narrowBytes, narrow, problem))
+            return fail("needs the narrow label font " + fonts.narrow + ", which cannot be loaded (" +
+                        problem + ")");
         bool narrowChosen = false;
         for (const std::vector<std::vector<UInt16>>& layout : layouts)
         {

@@ -25,3 +25,8 @@ std::string CSharpCommentText(const std::string& text);
 // The opening line of a C# file generated from a table: where it comes from,
 // and that the table is the one to edit.
 std::string GeneratedFileHeading(const std::string& source);
+
+// Writes a generated C# file, unless it already holds the code: an unchanged
+// file keeps its time, so the assembly is not rebuilt for nothing. False,
+// with "zorva-data: cannot write <file>" on stderr, when the write fails.
+bool WriteGeneratedFile(const std::string& file, const std::string& code);

@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Platform/WholeFile.h"
 #include "Runtime/Utilities/UTF8.h"
+#include "Tools/ZorvaData/FontFace.h"
 
 using nlohmann::json;
 
@@ -143,15 +140,9 @@ std::vector<int> ParseCharacterSet(const std::string& characters)
 bool RasteriseFont(const std::string& path, int size, const std::vector<int>& codes, RasterisedFont& out,
                    std::string& error)
 {
-    // Read here, not opened by FreeType: its open of a FIFO waits for a
-    // writer, and the path comes from a description. The face reads from
-    // these bytes until it is done.
+    // The path comes from a description. The face reads from these bytes
+    // until it is done.
     std::string bytes, problem;
-    if (!ReadEntireFile(path, bytes, problem))
-    {
-        error = "cannot read the font file '" + path + "': " + problem;
-        return false;
-    }
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
     {
@@ -159,11 +150,10 @@ bool RasteriseFont(const std::string& path, int size, const std::vector<int>& co
         return false;
     }
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
-                           &face) != 0)
+    if (!NewFaceFromFontFile(library, path, bytes, face, problem))
     {
         FT_Done_FreeType(library);
-        error = "cannot read the font file '" + path + "'";
+        error = "cannot read the font file '" + path + "': " + problem;
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));

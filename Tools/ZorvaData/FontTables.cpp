@@ -36,8 +36,6 @@
 #include <set>
 #include <sstream>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <nlohmann/json.hpp>
 
 #include "Platform/BoundedJson.h"
@@ -45,13 +43,12 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/ZorvaData/FontFace.h"
 
 using nlohmann::json;
 
 namespace
 {
-const char* kSheetFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 std::string CharName(int code)
 {
     if (code == 32)
@@ -396,6 +393,12 @@ std::string WriteFontClass(const FontTable& table)
     return code;
 }
 
+std::string& GlyphSheetFontFile()
+{
+    static std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    return font;
+}
+
 bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& error)
 {
     if (!texture.InitTexture(table.sheetWidth, table.sheetHeight, kTexFormatARGB32, 0, 1))
@@ -414,13 +417,15 @@ bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& err
     auto inside = [&](int x, int y, int w, int h) {
         return x >= 0 && y >= 0 && x + w <= table.sheetWidth && y + h <= table.sheetHeight;
     };
+    const std::string& font = GlyphSheetFontFile();
+    std::string bytes, problem = "FreeType cannot start"; // outlives the face
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kSheetFontPath, 0, &face) != 0)
+    if (FT_Init_FreeType(&library) != 0 || !NewFaceFromFontFile(library, font, bytes, face, problem))
     {
         if (library)
             FT_Done_FreeType(library);
-        error = table.source + ": cannot load the sheet font " + kSheetFontPath;
+        error = table.source + ": cannot load the sheet font " + font + " (" + problem + ")";
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, 96);
@@ -498,15 +503,7 @@ int RunFontCommand(const std::string& outFolder, const std::vector<std::string>&
     }
     CreateDirectoryRecursive(outFolder);
     for (const auto& [file, code] : outputs)
-    {
-        std::string existing;
-        if (ReadWholeFile(existing, file) && existing == code)
-            continue;
-        if (!WriteBytesToFile(code.data(), static_cast<int>(code.size()), file))
-        {
-            std::fprintf(stderr, "zorva-data: cannot write %s\n", file.c_str());
+        if (!WriteGeneratedFile(file, code))
             return 1;
-        }
-    }
     return 0;
 }

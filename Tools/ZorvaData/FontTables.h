@@ -48,6 +48,10 @@ std::string WriteFontClass(const FontTable& table);
 // its rectangle with its shape kept, every backing image the face grown by
 // its margins (an outline around the glyph, not a filled rectangle).
 bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& error);
+// The font file the sheet is drawn from (DejaVu Sans Bold, of
+// fonts-dejavu-core); a sheet is refused, naming it, when it cannot be read.
+// Tests point it elsewhere.
+std::string& GlyphSheetFontFile();
 
 // The rules each font keeps; false with the first broken rule, naming the
 // font and the character. notes receives the counts that are told but not enforced.

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include "Platform/BoundedJson.h"
@@ -251,14 +250,5 @@ int RunNamesCommand(const std::string& outFile, const std::string& tablePath)
         fprintf(stderr, "zorva-data: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream output(outFile);
-    output << WriteNameClass(table);
-    // The text is in the stream's buffer until the close: a full disk shows there.
-    output.close();
-    if (!output)
-    {
-        fprintf(stderr, "zorva-data: cannot write %s\n", outFile.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteGeneratedFile(outFile, WriteNameClass(table)) ? 0 : 1;
 }

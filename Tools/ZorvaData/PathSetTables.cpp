@@ -287,16 +287,7 @@ int RunPathSetCommand(const std::string& outFolder, const std::string& namesPath
     }
     CreateDirectoryRecursive(outFolder);
     for (const auto& [file, code] : outputs)
-    {
-        // Unchanged files keep their time, so the assembly is not rebuilt for nothing.
-        std::string existing;
-        if (ReadWholeFile(existing, file) && existing == code)
-            continue;
-        if (!WriteBytesToFile(code.data(), static_cast<int>(code.size()), file))
-        {
-            std::fprintf(stderr, "zorva-data: cannot write %s\n", file.c_str());
+        if (!WriteGeneratedFile(file, code))
             return 1;
-        }
-    }
     return 0;
 }

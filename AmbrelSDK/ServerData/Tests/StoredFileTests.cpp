@@ -1,8 +1,9 @@
 // The SDK's files in a person's home: the data store (and the outbox's keyed
 // archive), the fetch and post archives, the settings and the address book are
 // read through ReadEntireFile, so what is not such a file at their path is
-// refused with its reason and never waited on; keyed archives are written
-// through WriteFileAtomically.
+// refused with its reason and never waited on; the keyed and the fetch and
+// post archives are written through WriteFileAtomically, and a failed write
+// is said.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,4 +160,63 @@ TEST_F(StoredFileTest, AKeyedArchiveIsWrittenBesideNoOtherWritersTemporary)
     QVValue root;
     ASSERT_EQ(QVUnarchiveRootObjectFromFile(path, root), kQVUnarchiveRead);
     EXPECT_EQ(root, QVValue("value"));
+}
+
+// A write that fails (a full disk) leaves the archive as it was and says so:
+// its callers save again later, and would otherwise lose it without a word.
+TEST_F(StoredFileTest, AFailedArchiveWriteLeavesTheFileAndIsSaid)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(const std::string& path)> write;
+    } writers[] = {
+        {"a keyed archive (the data store, the outbox)",
+         [](const std::string& path) { return QVArchiveRootObjectToFile(QVValue("new"), path); }},
+        {"the fetch and post archives",
+         [](const std::string& path) { return WriteServerDataArchive(path, {}); }},
+    };
+    const std::string before = "the file as it was\n";
+    for (const auto& writer : writers)
+        for (const bool full : {false, true})
+        {
+            const std::string path = PathOf("Documents/archive");
+            std::filesystem::create_directories(PathOf("Documents"));
+            {
+                FILE* file = fopen(path.c_str(), "wb");
+                ASSERT_NE(file, nullptr);
+                fputs(before.c_str(), file);
+                fclose(file);
+            }
+            const std::string listed = FolderListing(PathOf("Documents"));
+            AmbrelLogLines().clear();
+            const ChildRun run = RunInChild(
+                [&]
+                {
+                    LogCapture log;
+                    if (full)
+                        FillTheDisk();
+                    std::string said = writer.write(path) ? "written\n" : "not written\n";
+                    said += Logged();
+                    for (const CapturedMessage& message : log.Messages())
+                        said += message.message + "\n";
+                    return said;
+                });
+            ASSERT_TRUE(run.ended) << writer.name << ": " << run.output;
+            if (full)
+            {
+                EXPECT_EQ(FileTextOrReason(path), before) << writer.name;
+                EXPECT_NE(run.output.find("not written\nAmbrel Error: the archive " + path +
+                                          " could not be written ("),
+                          std::string::npos)
+                    << writer.name << ": " << run.output;
+            }
+            else
+            {
+                EXPECT_NE(FileTextOrReason(path), before) << writer.name << " writes the file";
+                EXPECT_EQ(run.output, "written\n") << writer.name;
+            }
+            EXPECT_EQ(FolderListing(PathOf("Documents")), listed)
+                << writer.name << (full ? " on a full disk" : "");
+        }
 }

@@ -1,6 +1,6 @@
-// The engine's writers of a person's files, a screenshot the person asked for
-// and the bundle cache's information file, replace a file only with a whole
-// one: a write that fails (a full disk) leaves the file that was there, and
+// The engine's writers of a person's files, a screenshot the person asked for,
+// an image written as PNG and the bundle cache's information file, replace a
+// file only with a whole one: a write that fails (a full disk) leaves the file that was there, and
 // nothing beside it.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "Platform/DeviceProfile.h"
+#include "Runtime/Graphics/Image/Image.h"
+#include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -37,18 +39,25 @@ TEST(EngineFileWriters, AFailedWriteLeavesTheFileAsItWas)
     {
         const char* name;
         const char* file; // below the home folder
-        std::function<void()> write;
+        std::function<void(const std::string& path)> write;
     } writers[] = {
         {"a screenshot", "Documents/shot.png",
-         []
+         [](const std::string&)
          {
              SetScreenshotFramebufferReader(&GreyFramebuffer);
              SetScreenshotWindowRectQuery(&SmallWindow);
              QueueScreenshot("shot.png");
              CaptureScreenshotIfRequested();
          }},
+        {"an image written as PNG", "Documents/image.png",
+         [](const std::string& path)
+         {
+             ImageBuffer image(2, 2, kTexFormatRGB24);
+             std::memset(image.GetImageData(), 200, 12);
+             WriteImageAsPNG(image, path);
+         }},
         {"the bundle cache's information file", "Documents/ZorvaCache/Shared/__info",
-         []
+         [](const std::string&)
          {
              BundleCache& cache = GetCachingManager().GetCache();
              cache.WaitForScan(); // its end writes the file too
@@ -77,7 +86,7 @@ TEST(EngineFileWriters, AFailedWriteLeavesTheFileAsItWas)
                     SetFileOpenRetryPauseForTests([](double) {}); // the cache's writes are retried
                     if (full)
                         FillTheDisk();
-                    writer.write();
+                    writer.write(path);
                     return std::string();
                 });
             EXPECT_TRUE(run.ended) << writer.name << ": " << run.output;
