@@ -216,7 +216,9 @@ void BundleCache::Scan()
     {
         if (m_ScanFinished.load())
             break;
-        if (DirectoryExists(entry))
+        // A link in place of an entry is none of the cache's: its walk would
+        // go wherever it points (the whole disk, from "/").
+        if (DirectoryExists(entry) && !IsSymbolicLink(entry))
             AddEntry(entry, SizeOfFolder(entry));
     }
     Mutex::AutoLock lock(m_Lock);

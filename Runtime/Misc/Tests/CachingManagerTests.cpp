@@ -158,7 +158,7 @@ TEST_F(BundleCacheTest, FreeSpacePassesOverEntriesInUse)
 
 // A symbolic link inside an entry (a damaged or tampered cache) is neither
 // counted nor followed by the scan or by FreeSpace, and removing the entry
-// removes the link alone. Links to the entry itself and to the folder above it
+// removes the link alone; a link in place of an entry is passed over. Links to the entry itself and to the folder above it
 // made both walks endless (the scan's thread, and so the cache's reset, never
 // ended); a link elsewhere counted and held what it pointed at.
 TEST_F(BundleCacheTest, LinksInsideAnEntryAreNeitherCountedNorFollowed)
@@ -171,6 +171,8 @@ TEST_F(BundleCacheTest, LinksInsideAnEntryAreNeitherCountedNorFollowed)
     ASSERT_EQ(symlink(".", (entry + "/itself").c_str()), 0);
     ASSERT_EQ(symlink("..", (entry + "/above").c_str()), 0);
     ASSERT_EQ(symlink(outside.c_str(), (entry + "/elsewhere").c_str()), 0);
+    // In place of an entry: passed over, neither counted nor removed.
+    ASSERT_EQ(symlink(outside.c_str(), (m_Shared + "/notanentry").c_str()), 0);
     const ChildRun run = RunInChild(
         [&]
         {
@@ -188,6 +190,7 @@ TEST_F(BundleCacheTest, LinksInsideAnEntryAreNeitherCountedNorFollowed)
     EXPECT_EQ(run.output, "used 100, freed");
     EXPECT_FALSE(DirectoryExists(entry));
     EXPECT_EQ(GetFileLength(outside + "/big"), 5000);
+    EXPECT_TRUE(IsSymbolicLink(m_Shared + "/notanentry"));
 }
 
 TEST_F(BundleCacheTest, TheSharedCacheHasRoomForAnything)
