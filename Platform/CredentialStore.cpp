@@ -43,11 +43,13 @@ bool ReadItems(const std::string& path, nlohmann::json& items)
     std::string aside, why;
     if (!SetDamagedFileAside(path, aside, why))
     {
-        fprintf(stderr, "The credential store %s is damaged (%s) and could not be moved aside (%s); it is left as it is.\n",
+        fprintf(stderr,
+                "The credential store %s is damaged (%s) and could not be moved aside (%s); it is left as it is.\n",
                 path.c_str(), problem.c_str(), why.c_str());
         return false;
     }
-    fprintf(stderr, "The credential store %s is damaged (%s); its bytes were moved to %s and the store starts empty.\n",
+    fprintf(stderr,
+            "The credential store %s is damaged (%s); its bytes were moved to %s and the store starts empty.\n",
             path.c_str(), problem.c_str(), aside.c_str());
     return true;
 }

@@ -158,9 +158,10 @@ TEST_F(BundleCacheTest, FreeSpacePassesOverEntriesInUse)
 
 // A symbolic link inside an entry (a damaged or tampered cache) is neither
 // counted nor followed by the scan or by FreeSpace, and removing the entry
-// removes the link alone; a link in place of an entry is passed over. Links to the entry itself and to the folder above it
-// made both walks endless (the scan's thread, and so the cache's reset, never
-// ended); a link elsewhere counted and held what it pointed at.
+// removes the link alone; a link in place of an entry is passed over. Links
+// to the entry itself and to the folder above it made both walks endless (the
+// scan's thread, and so the cache's reset, never ended); a link elsewhere
+// counted and held what it pointed at.
 TEST_F(BundleCacheTest, LinksInsideAnEntryAreNeitherCountedNorFollowed)
 {
     const std::string entry = MakeEntry("linked", 100, 0);
