@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/BoundedJson.h"
 #include "Platform/DeviceProfile.h"
 #include "Platform/WholeFile.h"
 
@@ -14,7 +15,10 @@ namespace
 {
 // False when a file is there that cannot be read (its reason on stderr): it
 // is then neither read as empty nor replaced, so a write never drops the
-// items it holds. A file that reads but is not such an object counts as empty.
+// items it holds. A file that reads but is not such an object (damaged, or
+// nested deeper than any store this code writes, which a write would recurse
+// through) is moved aside, said on stderr, and the store starts empty; one
+// that cannot be moved is kept and counts as unreadable.
 bool ReadItems(const std::string& path, nlohmann::json& items)
 {
     items = nlohmann::json::object();
@@ -28,9 +32,25 @@ bool ReadItems(const std::string& path, nlohmann::json& items)
         fprintf(stderr, "The credential store %s could not be read (%s).\n", path.c_str(), problem.c_str());
         return false;
     }
-    nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
-    if (parsed.is_object())
+    nlohmann::json parsed;
+    if (ParseBoundedJson(bytes, parsed, problem) && parsed.is_object())
+    {
         items = std::move(parsed);
+        return true;
+    }
+    if (problem.empty())
+        problem = "not an object of items";
+    std::string aside, why;
+    if (!SetDamagedFileAside(path, aside, why))
+    {
+        fprintf(stderr,
+                "The credential store %s is damaged (%s) and could not be moved aside (%s); it is left as it is.\n",
+                path.c_str(), problem.c_str(), why.c_str());
+        return false;
+    }
+    fprintf(stderr,
+            "The credential store %s is damaged (%s); its bytes were moved to %s and the store starts empty.\n",
+            path.c_str(), problem.c_str(), aside.c_str());
     return true;
 }
 
@@ -54,7 +74,18 @@ bool MakePrivateFolder(const std::string& folder)
 
 bool WriteItems(const std::string& folder, const std::string& path, const nlohmann::json& items)
 {
-    return MakePrivateFolder(folder) && WriteFileAtomically(path, items.dump());
+    std::string text;
+    try
+    {
+        text = items.dump();
+    }
+    catch (const nlohmann::json::exception& error)
+    {
+        // A key or value that is not UTF-8 has no JSON form: nothing is written.
+        fprintf(stderr, "The credential store %s was not written (%s).\n", path.c_str(), error.what());
+        return false;
+    }
+    return MakePrivateFolder(folder) && WriteFileAtomically(path, text);
 }
 
 std::string ApplicationFolder()

@@ -51,9 +51,22 @@ std::string GetDeviceUniqueIdentifier()
     read.maxBytes = kPersonalFileMaxBytes;
     if (ReadEntireFile(path, text, problem, read))
     {
-        text = text.substr(0, text.find('\n'));
-        if (IsIdentifier(text))
-            return gIdentifier = text;
+        const std::string line = text.substr(0, text.find('\n'));
+        if (IsIdentifier(line))
+            return gIdentifier = line;
+        // The service knows the device by it: one that is not an identifier
+        // is kept beside the new one, not replaced without a word.
+        std::string aside;
+        if (!SetDamagedFileAside(path, aside, problem))
+        {
+            fprintf(stderr,
+                    "The device identifier %s is damaged and could not be moved aside (%s); a new one lasts for "
+                    "this run only.\n",
+                    path.c_str(), problem.c_str());
+            return gIdentifier = MakeIdentifier();
+        }
+        fprintf(stderr, "The device identifier %s is damaged; it was moved to %s and a new one is made.\n",
+                path.c_str(), aside.c_str());
     }
     else if (!read.missing)
         fprintf(stderr, "The device identifier %s could not be read (%s); a new one is made.\n", path.c_str(),

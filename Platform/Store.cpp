@@ -1,6 +1,9 @@
 #include "Platform/Store.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -30,7 +33,7 @@ struct StoreState
     std::vector<StoreTransactionObserver*> observers;
     std::vector<StoreTransaction> unfinished;
     int nextRequest = 1;
-    int nextTransaction = 1;
+    int64_t nextTransaction = 1;
 };
 
 const char gOwner = 0;
@@ -63,6 +66,20 @@ std::vector<uint8_t> Unhex(const std::string& text)
     for (size_t i = 0; i + 1 < text.size(); i += 2)
         bytes.push_back(uint8_t(strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
     return bytes;
+}
+
+// A whole decimal number of int64_t's range (the store's own identifiers).
+bool ParseIdentifier(const std::string& text, int64_t& value)
+{
+    if (text.empty() || !(isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-'))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
 }
 
 std::string PendingPath(const StoreState& state)
@@ -151,11 +168,15 @@ StoreState& State()
     std::string pendingText;
     ReadStoreFile(PendingPath(state), pendingText);
     std::istringstream pending(pendingText);
+    size_t damaged = 0;
     while (std::getline(pending, line))
     {
         const std::vector<std::string> fields = Split(line, ' ');
         if (fields.size() != 5)
+        {
+            damaged += line.empty() ? 0 : 1;
             continue;
+        }
         StoreTransaction t;
         t.transactionIdentifier = fields[0];
         t.state = atoi(fields[1].c_str());
@@ -164,7 +185,27 @@ StoreState& State()
         if (fields[4] != "-")
             t.receipt = Unhex(fields[4]);
         state.unfinished.push_back(t);
-        state.nextTransaction = std::max(state.nextTransaction, atoi(t.transactionIdentifier.c_str()) + 1);
+        // New identifiers follow the highest kept one that a number can follow.
+        int64_t kept = 0;
+        if (ParseIdentifier(t.transactionIdentifier, kept) && kept < INT64_MAX)
+            state.nextTransaction = std::max(state.nextTransaction, kept + 1);
+    }
+    if (damaged > 0)
+    {
+        // The next write keeps only the transactions read: the lines that are
+        // none (purchases, perhaps, that were never delivered) stay beside.
+        const std::string path = PendingPath(state);
+        std::string aside, problem;
+        if (SetDamagedFileAside(path, aside, problem))
+            fprintf(stderr,
+                    "The store's file %s holds %zu line(s) that are no transaction; its bytes were moved to %s and "
+                    "the %zu transaction(s) read are kept.\n",
+                    path.c_str(), damaged, aside.c_str(), state.unfinished.size());
+        else
+            fprintf(stderr,
+                    "The store's file %s holds %zu line(s) that are no transaction and could not be moved aside "
+                    "(%s); its next write keeps the %zu transaction(s) read.\n",
+                    path.c_str(), damaged, problem.c_str(), state.unfinished.size());
     }
     return state;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -159,4 +160,14 @@ bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& pr
     if (opened != nullptr)
         *opened = read.opened;
     return done;
+}
+
+bool SetDamagedFileAside(const std::string& path, std::string& aside, std::string& problem)
+{
+    aside = path + ".corrupt";
+    problem.clear();
+    if (rename(path.c_str(), aside.c_str()) == 0)
+        return true;
+    problem = strerror(errno);
+    return false;
 }

@@ -40,3 +40,11 @@ bool ReadEntireFile(const std::string& path, std::string& bytes, std::string& pr
 // O_CREAT a missing file is made (mode 0644 less the umask). missing, when
 // given, tells that nothing was at the path (ENOENT).
 int OpenRegularFile(const std::string& path, int flags, std::string& problem, bool* missing = nullptr);
+
+// Moves a file that was read whole but is not what its reader takes (damaged,
+// cut short, another program's) to "<path>.corrupt", replacing an earlier one
+// there, so that the next write of the path does not take its bytes with it:
+// a person or a later version may still get at them. True with the new name
+// in aside; false with the system's reason in problem, the file left where it
+// is.
+bool SetDamagedFileAside(const std::string& path, std::string& aside, std::string& problem);

@@ -1,5 +1,6 @@
 #include "AmbrelSDK/ServerData/ServerData.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -153,7 +154,7 @@ ServerDataRef QVAbstractServerData::serverDataFromJSONData(const std::string& te
         if (pri != internal->end())
         {
             if (pri->is_number())
-                object->_fetchPriority = int32_t(pri->get<double>());
+                object->_fetchPriority = ServerDataTreeInt32(*pri);
             else if (pri->is_string())
                 object->_fetchPriority = int32_t(std::atoi(pri->get<std::string>().c_str()));
         }
@@ -495,6 +496,20 @@ ServerDataTree QVServerDataTreeFromValue(const QVValue& value)
     default:
         return nullptr;
     }
+}
+
+int32_t ServerDataTreeInt32(const ServerDataTree& number)
+{
+    if (number.is_number_unsigned())
+        return number.get<uint64_t>() > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(number.get<uint64_t>());
+    if (number.is_number_integer())
+        return int32_t(std::clamp<int64_t>(number.get<int64_t>(), INT32_MIN, INT32_MAX));
+    if (!number.is_number_float())
+        return 0;
+    const double value = number.get<double>();
+    if (std::isnan(value))
+        return 0;
+    return value >= 2147483647.0 ? INT32_MAX : value <= -2147483648.0 ? INT32_MIN : int32_t(value);
 }
 
 QVValue QVValueFromServerDataTree(const ServerDataTree& tree)

@@ -250,6 +250,11 @@ std::string EscapeForURL(const std::string& text);
 
 // Parses JSON text with the depth limit; null when it is not JSON or too deep.
 std::shared_ptr<ServerDataTree> ParseServerDataJSON(const std::string& text);
+// A number's value as an int32_t: whole numbers and fractions beyond its range
+// saturate, a fraction is cut toward zero, anything else is 0. Converting a
+// double beyond the range is undefined, and services and theme files may hold
+// any number.
+int32_t ServerDataTreeInt32(const ServerDataTree& number);
 // Equal as dictionaries: members compared by name, whatever their order.
 bool ServerDataTreesEqual(const ServerDataTree& a, const ServerDataTree& b);
 

@@ -1,5 +1,7 @@
 #include "AmbrelSDK/ServerData/ServerDataArchive.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -34,6 +36,21 @@ bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out)
             out.push_back(uint8_t((buffer >> bits) & 0xFF));
         }
     }
+    return true;
+}
+
+bool ReadClassType(const nlohmann::json& value, int& type)
+{
+    if (value.is_number_unsigned())
+    {
+        if (value.get<uint64_t>() > uint64_t(INT_MAX))
+            return false;
+        type = int(value.get<uint64_t>());
+        return true;
+    }
+    if (!value.is_number_integer() || value.get<int64_t>() < INT_MIN || value.get<int64_t>() > INT_MAX)
+        return false;
+    type = int(value.get<int64_t>());
     return true;
 }
 } // namespace
@@ -87,7 +104,14 @@ bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& 
     reading.maxBytes = kPersonalFileMaxBytes;
     if (!ReadEntireFile(path, contents, problem, reading))
     {
-        if (!reading.missing)
+        // A file that opened (one over the limit) is set aside as a damaged
+        // one is; a folder, a device or a pipe is not the archive's to move,
+        // and the writer refuses to replace it.
+        std::string aside, why;
+        if (reading.opened && SetDamagedFileAside(path, aside, why))
+            ErrorString("Ambrel Error: the archive " + path + " could not be read (" + problem +
+                        "); its bytes were moved to " + aside + " and the SDK starts without it");
+        else if (!reading.missing)
             ErrorString("Ambrel Error: the archive " + path + " could not be read (" + problem +
                         "); starting without it");
         return false;
@@ -105,8 +129,15 @@ bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& 
                 damaged = true;
                 break;
             }
+            // The class is one of ours or none; anything else (a text, a
+            // number beyond an int) is no archive this code wrote.
             ArchivedServerData archived;
-            archived.archivedType = entry.value("class", 0);
+            const auto type = entry.find("class");
+            if (type != entry.end() && !ReadClassType(*type, archived.archivedType))
+            {
+                damaged = true;
+                break;
+            }
             archived.envelope = entry["QVAbstractServerData"].get<std::string>();
             if (entry.contains("QVAbstractServerData_image") && entry["QVAbstractServerData_image"].is_string() &&
                 !DecodeBase64(entry["QVAbstractServerData_image"].get<std::string>(), archived.image))
@@ -118,7 +149,14 @@ bool ReadServerDataArchive(const std::string& path, std::vector<ServerDataRef>& 
         }
     if (damaged)
     {
-        ErrorString("Ambrel Error: the archive " + path + " is damaged; starting without it");
+        // Its writes would replace it: the posts it holds are kept beside it.
+        std::string aside, why;
+        if (SetDamagedFileAside(path, aside, why))
+            ErrorString("Ambrel Error: the archive " + path + " is damaged; its bytes were moved to " + aside +
+                        " and the SDK starts without it");
+        else
+            ErrorString("Ambrel Error: the archive " + path + " is damaged and could not be moved aside (" + why +
+                        "); starting without it");
         return false;
     }
     objects.swap(read);

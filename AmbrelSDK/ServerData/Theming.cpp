@@ -606,7 +606,7 @@ int QVTheming::getMasterConfigTableSeparatorStyle()
     if (master == nullptr || !master->contains("tableitemshaveseparator"))
         return 0;
     const ServerDataTree& value = (*master)["tableitemshaveseparator"];
-    const int number = value.is_number() ? int(value.get<double>())
+    const int number = value.is_number() ? ServerDataTreeInt32(value)
                        : value.is_string() ? std::atoi(value.get<std::string>().c_str())
                                            : 0;
     return number == 1 ? 1 : 0;
@@ -618,7 +618,7 @@ int QVTheming::getMasterConfigTableHeaderHeight()
     if (master == nullptr || !master->contains("tablegroupheaderheight"))
         return 0;
     const ServerDataTree& value = (*master)["tablegroupheaderheight"];
-    return value.is_number() ? int(value.get<double>())
+    return value.is_number() ? ServerDataTreeInt32(value)
            : value.is_string() ? std::atoi(value.get<std::string>().c_str())
                                : 0;
 }

@@ -32,7 +32,7 @@ std::string StringMember(const ServerDataTree& object, const char* key)
 int IntegerValue(const ServerDataTree& value)
 {
     if (value.is_number())
-        return int(value.get<double>());
+        return ServerDataTreeInt32(value);
     if (value.is_string())
         return std::atoi(value.get<std::string>().c_str());
     if (value.is_boolean())

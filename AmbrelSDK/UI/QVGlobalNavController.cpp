@@ -171,10 +171,12 @@ const ServerDataTree* QVGlobalNavController::skinItemForId(const std::string& it
     auto items = m_PortraitSkin->find("items");
     if (items == m_PortraitSkin->end() || !items->is_array())
         return nullptr;
+    // A theme's item whose id is not a text names no item (value() would throw on it).
     for (const ServerDataTree& item : *items)
-        if (item.is_object() && item.value("id", std::string()) == itemId && item.contains("id") &&
-            item["id"].is_string())
-            return &item;
+        if (item.is_object())
+            if (const auto id = item.find("id"); id != item.end() && id->is_string() &&
+                                                 id->get_ref<const std::string&>() == itemId)
+                return &item;
     return nullptr;
 }
 

@@ -51,7 +51,11 @@ std::string QVFormPostBody(const QVDictionary& model, bool urlEncoded)
         session->AddCommonFieldsToFormModel(form);
     if (urlEncoded)
         return QVPrivateSession::UrlEncodedDictionary(form);
-    return QVServerDataTreeFromValue(QVValue::Dictionary(std::make_shared<QVDictionary>(form))).dump();
+    // A text that is not UTF-8 (a product identifier from the store's files,
+    // a field a page filled in) has no JSON form: its bad bytes go as U+FFFD
+    // rather than the library's exception ending the process.
+    return QVServerDataTreeFromValue(QVValue::Dictionary(std::make_shared<QVDictionary>(form)))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::shared_ptr<ServerImage> QVMakeSquareImage(const std::shared_ptr<ServerImage>& image)
@@ -210,7 +214,7 @@ void QVNavControllerBase::transactionFinishedWithError(const std::optional<std::
     std::shared_ptr<QVUIDescription> page = MakePage(SessionBaseURL() + "buy_virtual_currency.cuid", 10);
     if (!page)
         return;
-    page->_postData = Bytes(body.dump());
+    page->_postData = Bytes(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); // as a form's
     QVFetchManager::sharedInstance().clearUrlFromCache(page->_url);
     // The store keeps the purchase open until this page's post is accepted.
     if (!error && QVSKTransactionHandler::checkForSharedInstance())

@@ -47,7 +47,7 @@ int IntegerValue(const ServerDataTree* value)
     if (value == nullptr)
         return 0;
     if (value->is_number())
-        return value->get<int>();
+        return ServerDataTreeInt32(*value);
     if (value->is_string())
         return std::atoi(value->get<std::string>().c_str());
     if (value->is_boolean())

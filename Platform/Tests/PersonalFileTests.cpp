@@ -383,3 +383,140 @@ TEST(PersonalFileWriters, AStaleTemporaryOfTheOldNameIsNeitherWrittenNorFollowed
     EXPECT_EQ(FileTextOrReason(library + "/DeviceIdentifier"), run.output + "\n");
     EXPECT_EQ(FileTextOrReason(folder.PathOf("elsewhere")), "mine");
 }
+
+// A file that reads but is not what its reader takes is moved to
+// "<path>.corrupt" with a word on stderr, so that the next write does not take
+// its bytes: the reader starts without it (or with what of it reads), the
+// damaged bytes stay beside. Each reader writes its file afterwards.
+TEST(PersonalFileReaders, ADamagedFileIsSetAsideWithAWordNotReplaced)
+{
+    const auto useHome = [](const std::string& folder)
+    {
+        DeviceProfile profile = GetDeviceProfile();
+        profile.SetHomeFolder(folder + "/home");
+        SetDeviceProfile(profile);
+        unsetenv("ZORVA_DEVICE_ID");
+        ResetDeviceUniqueIdentifierForTests();
+    };
+    const auto setToken = [](const std::string& folder)
+    {
+        CredentialStore store(folder + "/Credentials");
+        std::string value;
+        const bool found = store.Get("token", value);
+        const bool set = store.Set("other", "two");
+        return std::string(found ? "found" : "none") + (set ? " set" : " not set") +
+               (store.Get("other", value) ? " " + value : "");
+    };
+    const std::string deep = "{\"token\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const struct
+    {
+        const char* name;
+        const char* file; // below the test's folder
+        std::string damaged;
+        std::function<std::string(const std::string& folder)> use;
+        const char* answer; // what the use returns, and so what it wrote after
+        const char* written; // the file's bytes after ("*": any)
+    } cases[] = {
+        {"the credential store, not JSON", "Credentials/items", "{\"token\":\"one\"", setToken, "none set two",
+         "{\"other\":\"two\"}"},
+        {"the credential store, an array", "Credentials/items", "[\"token\",\"one\"]", setToken, "none set two",
+         "{\"other\":\"two\"}"},
+        // Its write recursed once a level and ended the process on its stack.
+        {"the credential store, nested 100000 deep", "Credentials/items", deep, setToken, "none set two",
+         "{\"other\":\"two\"}"},
+        {"the device identifier, cut short", "home/Library/DeviceIdentifier", "0123456789abcdef\n",
+         [&](const std::string& folder)
+         {
+             useHome(folder);
+             return "made " + std::to_string(GetDeviceUniqueIdentifier().size());
+         },
+         "made 40", "*"},
+        {"the device identifier, with a carriage return", "home/Library/DeviceIdentifier",
+         "0123456789abcdef0123456789abcdef01234567\r\n",
+         [&](const std::string& folder)
+         {
+             useHome(folder);
+             return "made " + std::to_string(GetDeviceUniqueIdentifier().size());
+         },
+         "made 40", "*"},
+        // The line that is no transaction is set aside; the one that is stays
+        // unfinished and is written again.
+        {"the store's unfinished transactions", "store.pending", "1 1 p1 0 -\n2 1 p2 0\n",
+         [](const std::string& folder)
+         {
+             const std::string products = folder + "/store";
+             const std::string made = WriteText(products, "payments=YES\n");
+             setenv("ZORVA_STORE", products.c_str(), 1);
+             StoreTransaction bought;
+             bought.transactionIdentifier = "3";
+             bought.state = kStoreTransactionPurchased;
+             bought.productIdentifier = "p3";
+             StoreReportTransactions({bought});
+             RunMainRunLoopOnce();
+             return made + "unfinished " + std::to_string(StoreUnfinishedTransactions().size());
+         },
+         "unfinished 2", "1 1 p1 0 -\n3 1 p3 0 -\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const TempFolder folder;
+        const std::string path = folder.PathOf(c.file);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_EQ(WriteText(path, c.damaged), "") << c.name;
+        const ChildRun run = RunInChild([&] { return c.use(folder.Path()); });
+        ASSERT_TRUE(run.ended) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(path + " "), std::string::npos) << c.name << ": the file is named: " << run.output;
+        EXPECT_NE(run.output.find("moved to " + path + ".corrupt"), std::string::npos)
+            << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.substr(run.output.rfind('\n') + 1), c.answer) << c.name << ": " << run.output;
+        EXPECT_EQ(FileTextOrReason(path + ".corrupt"), c.damaged) << c.name;
+        if (std::string(c.written) != "*")
+        {
+            EXPECT_EQ(FileTextOrReason(path), c.written) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(FileTextOrReason(path).size(), 41u) << c.name;
+        }
+    }
+}
+
+// Identifiers and texts from the files that the writers cannot carry on from.
+TEST(PersonalFileReaders, StoredValuesAtTheEdgeOfTheirRange)
+{
+    const TempFolder folder;
+    // The next transaction followed the highest kept one in an int: past
+    // 2147483647 it overflowed (a negative identifier, or the sanitizer's stop).
+    ASSERT_EQ(WriteText(folder.PathOf("store"), "payments=YES\n"), "");
+    ASSERT_EQ(WriteText(folder.PathOf("store.pending"), "2147483647 2 p1 0 -\n9223372036854775807 2 p2 0 -\n"
+                                                         "99999999999999999999 2 p3 0 -\n"),
+              "");
+    const ChildRun numbered = RunInChild(
+        [&]
+        {
+            setenv("ZORVA_STORE", folder.PathOf("store").c_str(), 1);
+            StoreAddPayment("p4");
+            RunMainRunLoopOnce();
+            std::string ids;
+            for (const StoreTransaction& t : StoreUnfinishedTransactions())
+                ids += t.transactionIdentifier + " ";
+            return ids;
+        });
+    ASSERT_TRUE(numbered.ended) << numbered.output;
+    EXPECT_EQ(numbered.output, "2147483647 9223372036854775807 99999999999999999999 2147483648 ");
+    // A value that is not UTF-8 has no JSON form: the write is refused and
+    // the items kept, where the store's write ended the process.
+    const ChildRun refused = RunInChild(
+        [&]
+        {
+            CredentialStore store(folder.PathOf("Credentials"));
+            const bool first = store.Set("token", "one");
+            const bool second = store.Set("token", std::string("\xff\xfe", 2));
+            std::string value;
+            store.Get("token", value);
+            return std::string(first ? "set" : "not set") + (second ? " set " : " not set ") + value;
+        });
+    ASSERT_TRUE(refused.ended) << refused.output;
+    EXPECT_NE(refused.output.find("was not written"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.substr(refused.output.rfind('\n') + 1), "set not set one");
+}

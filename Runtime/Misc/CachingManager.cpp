@@ -69,6 +69,9 @@ int VersionOfFolder(const std::string& folder)
     return at == std::string::npos ? 0 : atoi(name.c_str() + at + 1);
 }
 
+// A symbolic link inside an entry counts nothing and is not followed: what it
+// points at is not the cache's, and a link to a folder above it made the walk
+// endless.
 SInt64 SizeOfFolder(const std::string& path)
 {
     if (!DirectoryExists(path))
@@ -77,7 +80,8 @@ SInt64 SizeOfFolder(const std::string& path)
     ListDirectory(path, entries);
     SInt64 size = 0;
     for (const std::string& entry : entries)
-        size += SizeOfFolder(entry);
+        if (!IsSymbolicLink(entry))
+            size += SizeOfFolder(entry);
     return size;
 }
 } // namespace
@@ -212,7 +216,9 @@ void BundleCache::Scan()
     {
         if (m_ScanFinished.load())
             break;
-        if (DirectoryExists(entry))
+        // A link in place of an entry is none of the cache's: its walk would
+        // go wherever it points (the whole disk, from "/").
+        if (DirectoryExists(entry) && !IsSymbolicLink(entry))
             AddEntry(entry, SizeOfFolder(entry));
     }
     Mutex::AutoLock lock(m_Lock);

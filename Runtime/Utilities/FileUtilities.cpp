@@ -354,6 +354,12 @@ bool CreateDirectoryRecursive(const std::string& path)
     return CreateDirectory(path);
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat status;
+    return lstat(MakeAbsolutePath(path).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 bool DeleteFileOrDirectory(const std::string& path)
 {
     std::string absolute = MakeAbsolutePath(path);
@@ -404,7 +410,7 @@ bool IsFileOrDirectoryInUse(const std::string& path)
         std::set<std::string> entries;
         ListDirectory(path, entries);
         for (const std::string& entry : entries)
-            if (IsFileOrDirectoryInUse(entry))
+            if (!IsSymbolicLink(entry) && IsFileOrDirectoryInUse(entry))
                 return true;
         return false;
     }

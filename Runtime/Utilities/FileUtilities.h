@@ -116,8 +116,12 @@ bool DeleteFileOrDirectory(const std::string& path);
 // empty, begin with ".", end with "~", equal "cvs" or end with ".tmp" in any letter case.
 bool ListDirectory(const std::string& path, std::set<std::string>& entries);
 // A file that another open file holds locked (or that cannot be opened), or a
-// directory with such a file somewhere below it.
+// directory with such a file somewhere below it. Symbolic links below a
+// directory are not followed: what they point at is not the directory's (a
+// link to a folder above it would make the walk endless).
 bool IsFileOrDirectoryInUse(const std::string& path);
+// The path itself is a symbolic link (whatever it points at, or nothing).
+bool IsSymbolicLink(const std::string& path);
 
 // Set once at start-up (the player sets the data folder); empty until then.
 std::string GetCurrentDirectory();

@@ -26,6 +26,14 @@ TEST(ServerDataEnvelope, ReadsTypesStampsAndInternalMembers)
         {R"({"meta":{"type":"token"}})", 4, 0, 0, false, 0},      // a plain object of type 4
         {R"({"meta":{"type":"image","timestamp":5},"internal":{"url":"https://h/a.png","pri":"42","nocache":true}})",
          3, kServerDataImage, 5, false, 42},
+        // A priority beyond an int saturates (its conversion was undefined); a fraction is cut.
+        {R"({"meta":{"type":"uidesc"},"internal":{"pri":1e300}})", 2, kServerDataUIDescription, 0, false, INT32_MAX},
+        {R"({"meta":{"type":"uidesc"},"internal":{"pri":-1e300}})", 2, kServerDataUIDescription, 0, false, INT32_MIN},
+        {R"({"meta":{"type":"uidesc"},"internal":{"pri":4294967296}})", 2, kServerDataUIDescription, 0, false,
+         INT32_MAX},
+        {R"({"meta":{"type":"uidesc"},"internal":{"pri":-4294967296}})", 2, kServerDataUIDescription, 0, false,
+         INT32_MIN},
+        {R"({"meta":{"type":"uidesc"},"internal":{"pri":7.9}})", 2, kServerDataUIDescription, 0, false, 7},
         {R"({"meta":{"type":"gift"},"data":{}})", -1, 0, 0, false, 0},
         {R"({"meta":{"type":"Leaderboard"}})", -1, 0, 0, false, 0},
         {R"({"data":{"a":1}})", -1, 0, 0, false, 0},

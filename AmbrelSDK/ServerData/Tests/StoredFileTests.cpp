@@ -220,3 +220,66 @@ TEST_F(StoredFileTest, AFailedArchiveWriteLeavesTheFileAndIsSaid)
                 << writer.name << (full ? " on a full disk" : "");
         }
 }
+
+// A fetch or post archive that reads but is not one this code wrote is moved
+// to "<path>.corrupt" (the posts it holds are kept beside it), said in the
+// log, and the SDK starts without it; its next write would have replaced it.
+// A class that is not a whole number of an int's range is such a damage: a
+// text or an array there ended the process (the JSON library's exception).
+TEST_F(StoredFileTest, ADamagedArchiveIsSetAsideAndItsClassMustBeANumber)
+{
+    const std::string envelope = "\"QVAbstractServerData\":\"{\\\"meta\\\":{\\\"type\\\":\\\"analytic\\\"}}\"";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"a class that is a number", "{\"objects\":[{\"class\":1," + envelope + "}]}", true},
+        {"no class", "{\"objects\":[{" + envelope + "}]}", true},
+        {"a class that is a text", "{\"objects\":[{\"class\":\"1\"," + envelope + "}]}", false},
+        {"a class that is an array", "{\"objects\":[{\"class\":[[1]]," + envelope + "}]}", false},
+        {"a class past an int", "{\"objects\":[{\"class\":4294967297," + envelope + "}]}", false},
+        {"a class past an unsigned 64-bit number", "{\"objects\":[{\"class\":18446744073709551615," + envelope + "}]}",
+         false},
+        {"a class that is a fraction", "{\"objects\":[{\"class\":1e300," + envelope + "}]}", false},
+        {"not JSON", "{\"objects\":[", false},
+    };
+    const std::string path = PathOf("Documents/PostManager");
+    std::filesystem::create_directories(PathOf("Documents"));
+    for (const auto& c : cases)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path + ".corrupt", ignored);
+        {
+            FILE* file = fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            fwrite(c.text.data(), 1, c.text.size(), file);
+            fclose(file);
+        }
+        const ChildRun run = RunInChild(
+            [&]
+            {
+                LogCapture log;
+                std::vector<ServerDataRef> objects;
+                const bool read = ReadServerDataArchive(path, objects);
+                std::string text = read ? "read " + std::to_string(objects.size()) : "not read";
+                for (const CapturedMessage& message : log.Messages())
+                    text += "\n" + message.message;
+                return text;
+            });
+        ASSERT_TRUE(run.ended) << c.what << ": " << run.output;
+        if (c.read)
+        {
+            EXPECT_EQ(run.output, "read 1") << c.what;
+            EXPECT_EQ(FileTextOrReason(path), c.text) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(path + ".corrupt")) << c.what;
+            continue;
+        }
+        EXPECT_EQ(run.output, "not read\nAmbrel Error: the archive " + path + " is damaged; its bytes were moved to " +
+                                  path + ".corrupt and the SDK starts without it")
+            << c.what;
+        EXPECT_EQ(FileTextOrReason(path + ".corrupt"), c.text) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << c.what;
+    }
+}

@@ -78,6 +78,20 @@ protected:
     std::string m_Bundle;
 };
 
+// A theme's numbers beyond an int saturate; their conversion was undefined
+// (on this machine the smallest int, a header of -2147483648 points).
+TEST_F(ThemingTest, MasterNumbersBeyondAnIntSaturate)
+{
+    std::vector<Entry> entries = GoodTheme();
+    entries[0] = {"Theme/master.ctd", R"({"tablegroupheaderheight":1e300,"tableitemshaveseparator":4294967297})"};
+    Package("large", entries);
+    QVTheming& theming = QVTheming::sharedInstance();
+    ASSERT_EQ(theming.setCurrentTheme("large").value_or(""), "large");
+    EXPECT_EQ(theming.getMasterConfigTableHeaderHeight(), INT32_MAX);
+    EXPECT_EQ(theming.getMasterConfigTableSeparatorStyle(), 0);
+    QVTheming::releaseSharedInstance();
+}
+
 TEST_F(ThemingTest, RootIsTheSingleFolderBesideMacMetadata)
 {
     std::vector<Entry> entries = GoodTheme();

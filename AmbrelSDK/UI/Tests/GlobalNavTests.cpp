@@ -459,6 +459,24 @@ TEST_F(PhoneNavTest, PagesHistoryOffsetsAndTabs)
     EXPECT_EQ(pages.size(), afterTab);
 }
 
+// A theme's bar may hold an item whose id is not a text: it names no tab, and
+// the search for the one to highlight passes over it (it threw the JSON
+// library's exception, which ended the process).
+TEST_F(PhoneNavTest, AnItemWhoseIdIsNotATextNamesNoTab)
+{
+    const char* bar = R"({"items":[{"id":7,"type":"tab","x":0,"y":0,"w":80,"h":80},{"id":["gamestab"]},
+        {"id":"profiletab","type":"tab","href":"profile.cuid","x":0,"y":0,"w":80,"h":80},
+        {"id":"backbutton","type":"button","x":160,"y":0,"w":80,"h":80}]})";
+    for (const char* name : {"globalnav_portrait", "globalnav_landscape", "basicnav_portrait", "basicnav_landscape"})
+        WriteThemePicture(std::string(name) + ".ctd", bar);
+    QVGlobalNavController controller(std::string("gamestab"), std::string("https://h/a.cuid"), true);
+    controller.rootView();
+    EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), std::optional<std::string>("profiletab"));
+    EXPECT_EQ(controller.skinItemForId("7", true), nullptr);
+    ASSERT_NE(controller.skinItemForId("profiletab", true), nullptr);
+    EXPECT_EQ((*controller.skinItemForId("profiletab", true))["href"], "profile.cuid");
+}
+
 TEST_F(PhoneNavTest, KeyboardFramesAndRotation)
 {
     QVGlobalNavController controller(std::string("profiletab"), std::string("https://h/a.cuid"), true);

@@ -241,4 +241,15 @@ TEST_F(NavControllerBaseTest, Purchases)
     EXPECT_EQ(controller.calls.back(), "push " + SessionBaseURL() + "buy_virtual_currency.cuid 0 nostack");
     const std::string body(controller.pushed[0]->_postData->begin(), controller.pushed[0]->_postData->end());
     EXPECT_EQ(ServerDataTree::parse(body), (ServerDataTree{{"productID", "gold"}, {"receipt", "UkVD"}}));
+
+    // A product identifier from the store's files that is not UTF-8 is sent
+    // with its bad bytes replaced; the body's write threw, ending the process.
+    controller.transactionFinishedWithError(std::nullopt, false, "g\xffld", std::string("UkVD"));
+    ASSERT_EQ(controller.pushed.size(), 2u);
+    const std::string replaced(controller.pushed[1]->_postData->begin(), controller.pushed[1]->_postData->end());
+    EXPECT_EQ(ServerDataTree::parse(replaced),
+              (ServerDataTree{{"productID", "g\xef\xbf\xbdld"}, {"receipt", "UkVD"}}));
+    QVDictionary model;
+    model.Set("name", std::string("\xc3"));
+    EXPECT_EQ(ServerDataTree::parse(QVFormPostBody(model, false))["name"], "\xef\xbf\xbd");
 }

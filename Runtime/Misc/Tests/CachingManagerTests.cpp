@@ -13,6 +13,7 @@
 #include "Runtime/Misc/CompressedFileStreamDiskCache.h"
 #include "Runtime/Misc/Tests/WebStreamTestSupport.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/ChildRun.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -153,6 +154,44 @@ TEST_F(BundleCacheTest, FreeSpacePassesOverEntriesInUse)
     EXPECT_TRUE(DirectoryExists(oldest));
     EXPECT_FALSE(DirectoryExists(newest));
     held.Close();
+}
+
+// A symbolic link inside an entry (a damaged or tampered cache) is neither
+// counted nor followed by the scan or by FreeSpace, and removing the entry
+// removes the link alone; a link in place of an entry is passed over. Links
+// to the entry itself and to the folder above it made both walks endless (the
+// scan's thread, and so the cache's reset, never ended); a link elsewhere
+// counted and held what it pointed at.
+TEST_F(BundleCacheTest, LinksInsideAnEntryAreNeitherCountedNorFollowed)
+{
+    const std::string entry = MakeEntry("linked", 100, 0);
+    const std::string outside = m_Folder + "/outside";
+    ASSERT_TRUE(CreateDirectoryRecursive(outside));
+    std::vector<UInt8> bytes(5000, 2);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), int(bytes.size()), outside + "/big"));
+    ASSERT_EQ(symlink(".", (entry + "/itself").c_str()), 0);
+    ASSERT_EQ(symlink("..", (entry + "/above").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (entry + "/elsewhere").c_str()), 0);
+    // In place of an entry: passed over, neither counted nor removed.
+    ASSERT_EQ(symlink(outside.c_str(), (m_Shared + "/notanentry").c_str()), 0);
+    const ChildRun run = RunInChild(
+        [&]
+        {
+            BundleCache& cache = ResetCache();
+            std::string text = "used " + std::to_string(cache.GetUsedBytes());
+            cache.SetMaximumBytes(150);
+            text += cache.FreeSpace(100) ? ", freed" : ", not freed";
+            return text;
+        },
+        30);
+    // Whatever the child did, the parent's reset must not walk the links.
+    for (const char* link : {"itself", "above", "elsewhere"})
+        unlink((entry + "/" + link).c_str());
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.output, "used 100, freed");
+    EXPECT_FALSE(DirectoryExists(entry));
+    EXPECT_EQ(GetFileLength(outside + "/big"), 5000);
+    EXPECT_TRUE(IsSymbolicLink(m_Shared + "/notanentry"));
 }
 
 TEST_F(BundleCacheTest, TheSharedCacheHasRoomForAnything)
