@@ -190,6 +190,10 @@ struct Reader
             if (IsCSharpKeyword(part))
                 return Fail(where, std::string("\"") + key + "\" must be a C# name, not the keyword " +
                                        json(part).dump() + ", which the compiler keeps for itself");
+            if (part.size() > kLongestCSharpName)
+                return Fail(where, std::string("\"") + key + "\" must be a C# name of at most " +
+                                       std::to_string(kLongestCSharpName) + " characters, not one of " +
+                                       std::to_string(part.size()));
             from = dot + 1;
         }
         return true;
@@ -202,6 +206,11 @@ struct Reader
         std::set<std::string> seen;
         for (const std::string& member : members)
         {
+            // A frame field is the table's prefix and the frame's number.
+            if (member.size() > kLongestCSharpName)
+                return Fail(className, "a member would be named with " + std::to_string(member.size()) +
+                                           " characters, more than the " + std::to_string(kLongestCSharpName) +
+                                           " a C# name may have");
             if (member == className)
                 return Fail(className, "a member would be named \"" + member +
                                            "\", the class's own name, which C# keeps for its constructors");

@@ -16,7 +16,8 @@ namespace
 // A name the C# compiler takes as one of its own (not a keyword).
 bool IsIdentifier(const std::string& name)
 {
-    if (name.empty() || !(isalpha((unsigned char)name[0]) || name[0] == '_') || IsCSharpKeyword(name))
+    if (name.empty() || !(isalpha((unsigned char)name[0]) || name[0] == '_') || IsCSharpKeyword(name) ||
+        name.size() > kLongestCSharpName)
         return false;
     for (char c : name)
         if (!(isalnum((unsigned char)c) || c == '_'))
@@ -67,7 +68,8 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
     }
     if (!table.contains("class") || !table["class"].is_string() || !IsIdentifier(table["class"].get<std::string>()))
     {
-        error = path + ": \"class\" must name the C# class";
+        error = path + ": \"class\" must name the C# class (a name of letters, digits and _ up to " +
+                std::to_string(kLongestCSharpName) + " characters, not a keyword)";
         return false;
     }
     if (!table.contains("names") || !table["names"].is_object())
@@ -84,6 +86,9 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
         {
             error = path + ": \"" + it.key() + "\" is not a constant name" +
                     (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "") +
+                    (it.key().size() > kLongestCSharpName
+                         ? " (longer than the " + std::to_string(kLongestCSharpName) + " characters of a C# name)"
+                         : "") +
                     (it.key() == out.className ? " (the class's own name)" : "");
             return false;
         }
