@@ -55,8 +55,19 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
         error = path + " is nested deeper than " + std::to_string(kJsonDepthLimit) + " levels";
         return false;
     }
-    json table = json::parse(text, noteKeys, false);
-    if (table.is_discarded() || !table.is_object())
+    // The parser's own reason, as the other tables' readers give it: "not a
+    // JSON object" would be wrong of a table that holds a number too large.
+    json table;
+    try
+    {
+        table = json::parse(text, noteKeys);
+    }
+    catch (const json::exception& failure)
+    {
+        error = path + " is not valid JSON (" + failure.what() + ")";
+        return false;
+    }
+    if (!table.is_object())
     {
         error = path + " is not a JSON object";
         return false;

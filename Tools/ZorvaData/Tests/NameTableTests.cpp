@@ -105,6 +105,22 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
     }
     EXPECT_FALSE(ReadNameTableFile("/nonexistent/names.json", table, error));
 
+    // A text the parser refuses is refused with the parser's reason.
+    const struct
+    {
+        const char* text;
+        const char* said;
+    } unreadable[] = {
+        {"{\"class\": \"N\", \"names\": {\"A\": [\"x\", 1e999]}}", "is not valid JSON ([json.exception.out_of_range.406] number overflow"},
+        {"{\"class\": \"N\"", "is not valid JSON ([json.exception.parse_error.101]"},
+        {"[1, 2]", "is not a JSON object"},
+    };
+    for (const auto& c : unreadable)
+    {
+        EXPECT_FALSE(ReadNameTableFile(WriteTemporary(folder, c.text), table, error)) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+    }
+
     // Names longer than the compiler takes are refused, saying so; the longest it takes are kept.
     const std::string tooLong(kLongestCSharpName + 1, 'n');
     const struct
