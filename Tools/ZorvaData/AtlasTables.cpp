@@ -949,6 +949,7 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
 int RunAtlasCommand(const std::string& outFolder, const std::vector<std::string>& tables)
 {
     std::map<int, std::string> owners;
+    std::map<std::string, std::string> writers;
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const std::string& path : tables)
     {
@@ -975,7 +976,17 @@ int RunAtlasCommand(const std::string& outFolder, const std::vector<std::string>
             }
             owners[number] = table.source;
         }
-        outputs.emplace_back(AppendPathName(outFolder, FileStem(path) + ".cs"), WriteAtlasClasses(table));
+        // Tables of one file name from two folders would write one file, and
+        // the first one's classes would be lost.
+        const std::string file = AppendPathName(outFolder, FileStem(path) + ".cs");
+        const auto [writer, newFile] = writers.emplace(file, path);
+        if (!newFile)
+        {
+            std::fprintf(stderr, "zorva-data: %s and %s would both be written as %s\n", writer->second.c_str(),
+                         path.c_str(), file.c_str());
+            return 1;
+        }
+        outputs.emplace_back(file, WriteAtlasClasses(table));
     }
     CreateDirectoryRecursive(outFolder);
     for (const auto& [file, code] : outputs)

@@ -317,6 +317,13 @@ TEST(AtlasTables, RepeatedClassNumbersAcrossTablesWriteNothing)
     std::string code;
     EXPECT_TRUE(ReadWholeFile(code, folder + "/out/GroupB.cs"));
     EXPECT_NE(code.find("public class SpriteAtlas21 : SpriteBatch"), std::string::npos);
+
+    // Two tables of one file name, from two folders: one file for both, so neither is written.
+    ASSERT_TRUE(CreateDirectoryRecursive(folder + "/other"));
+    ASSERT_TRUE(WriteBytesToFile(fixed.data(), int(fixed.size()), folder + "/other/GroupA.json"));
+    ASSERT_TRUE(DeleteFileOrDirectory(folder + "/out"));
+    EXPECT_EQ(RunAtlasCommand(folder + "/out", {folder + "/GroupA.json", folder + "/other/GroupA.json"}), 1);
+    EXPECT_FALSE(FileExists(folder + "/out/GroupA.cs"));
 }
 
 class AtlasSheetTest : public TextureTest
