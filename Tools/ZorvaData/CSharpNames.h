@@ -10,7 +10,6 @@ bool IsCSharpKeyword(const std::string& word);
 // The longest name the C# compiler (mcs) takes: a longer one is refused as
 // "Identifier too long", so a table must not give one.
 constexpr size_t kLongestCSharpName = 512;
-
 // True for a keyword that names a built-in type ("int", "object", "string",
 // ...), which a type may be written as.
 bool IsCSharpBuiltInType(const std::string& word);
