@@ -300,9 +300,11 @@ namespace
 {
 long double Order(const nlohmann::json& score)
 {
-    return score.is_number_integer() ? (long double)score.get<int64_t>()
-           : score.is_number_unsigned() ? (long double)score.get<uint64_t>()
-                                        : (long double)score.get<double>();
+    // Unsigned first: a whole number is "integer" to the JSON library either
+    // way, and one past the signed range would be read as a negative one.
+    return score.is_number_unsigned() ? (long double)score.get<uint64_t>()
+           : score.is_number_integer() ? (long double)score.get<int64_t>()
+                                       : (long double)score.get<double>();
 }
 } // namespace
 

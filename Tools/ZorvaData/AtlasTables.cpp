@@ -190,6 +190,10 @@ struct Reader
             if (IsCSharpKeyword(part))
                 return Fail(where, std::string("\"") + key + "\" must be a C# name, not the keyword " +
                                        json(part).dump() + ", which the compiler keeps for itself");
+            if (part.size() > kLongestCSharpName)
+                return Fail(where, std::string("\"") + key + "\" must be a C# name of at most " +
+                                       std::to_string(kLongestCSharpName) + " characters, not one of " +
+                                       std::to_string(part.size()));
             from = dot + 1;
         }
         return true;
@@ -202,6 +206,11 @@ struct Reader
         std::set<std::string> seen;
         for (const std::string& member : members)
         {
+            // A frame field is the table's prefix and the frame's number.
+            if (member.size() > kLongestCSharpName)
+                return Fail(className, "a member would be named with " + std::to_string(member.size()) +
+                                           " characters, more than the " + std::to_string(kLongestCSharpName) +
+                                           " a C# name may have");
             if (member == className)
                 return Fail(className, "a member would be named \"" + member +
                                            "\", the class's own name, which C# keeps for its constructors");
@@ -940,6 +949,7 @@ bool FillAtlasPlaceholder(const AtlasTable& table, Texture2D& texture, std::stri
 int RunAtlasCommand(const std::string& outFolder, const std::vector<std::string>& tables)
 {
     std::map<int, std::string> owners;
+    std::map<std::string, std::string> writers;
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const std::string& path : tables)
     {
@@ -966,7 +976,17 @@ int RunAtlasCommand(const std::string& outFolder, const std::vector<std::string>
             }
             owners[number] = table.source;
         }
-        outputs.emplace_back(AppendPathName(outFolder, FileStem(path) + ".cs"), WriteAtlasClasses(table));
+        // Tables of one file name from two folders would write one file, and
+        // the first one's classes would be lost.
+        const std::string file = AppendPathName(outFolder, FileStem(path) + ".cs");
+        const auto [writer, newFile] = writers.emplace(file, path);
+        if (!newFile)
+        {
+            std::fprintf(stderr, "zorva-data: %s and %s would both be written as %s\n", writer->second.c_str(),
+                         path.c_str(), file.c_str());
+            return 1;
+        }
+        outputs.emplace_back(file, WriteAtlasClasses(table));
     }
     CreateDirectoryRecursive(outFolder);
     for (const auto& [file, code] : outputs)

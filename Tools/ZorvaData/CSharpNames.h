@@ -7,6 +7,9 @@
 // True for a word the C# compiler reserves in every position (not the
 // contextual words such as "var" or "value", which stay usable as names).
 bool IsCSharpKeyword(const std::string& word);
+// The longest name the C# compiler (mcs) takes: a longer one is refused as
+// "Identifier too long", so a table must not give one.
+constexpr size_t kLongestCSharpName = 512;
 // True for a keyword that names a built-in type ("int", "object", "string",
 // ...), which a type may be written as.
 bool IsCSharpBuiltInType(const std::string& word);

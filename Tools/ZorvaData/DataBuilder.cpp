@@ -113,6 +113,26 @@ public:
     }
 };
 
+// The files written stay inside the output folder, and the files they name
+// (externals) inside the data folder: the player refuses to open a file that
+// names one outside it.
+bool IsSafeRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos)
+            slash = name.size();
+        if (name.compare(start, slash - start, "..") == 0)
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
 bool IsReferenceForm(const json& reference)
 {
     return reference.is_object() && reference.contains("ref") && reference["ref"].is_string() &&
@@ -141,6 +161,11 @@ public:
             return false;
         }
         const std::string file = reference.value("file", m_CurrentFile);
+        if (!IsSafeRelativeName(file))
+        {
+            error = "refers to the file '" + file + "', which is not a relative path inside the data folder";
+            return false;
+        }
         const std::string name = reference["ref"].get<std::string>();
         SInt32 target = 0;
         if (const ObjectDescription* object = Find(reference))
@@ -227,24 +252,6 @@ void MergeFields(json& base, const json& over)
         else
             base[it.key()] = it.value(); // unknown: the encoder reports it
     }
-}
-
-// Output names stay inside the output folder.
-bool IsSafeRelativeName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/')
-        return false;
-    size_t start = 0;
-    while (start <= name.size())
-    {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos)
-            slash = name.size();
-        if (name.compare(start, slash - start, "..") == 0)
-            return false;
-        start = slash + 1;
-    }
-    return true;
 }
 
 // Keys the description does not know are mistakes (a misspelt "fields" would
@@ -392,6 +399,12 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
             if (!JsonToText(external, file.externals.back()))
             {
                 error = "'" + file.name + "': an external must be a file name, not " + external.dump();
+                return false;
+            }
+            if (!IsSafeRelativeName(file.externals.back()))
+            {
+                error = "'" + file.name + "': the external '" + file.externals.back() +
+                        "' must be a relative path inside the data folder";
                 return false;
             }
         }

@@ -89,6 +89,17 @@ bool IntPair(const json& row, const char* key, int& a, int& b)
     return true;
 }
 
+// A text member, empty when missing. Another kind is refused by the member's
+// name: the JSON library's own complaint would not name it.
+std::string TextMember(const json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key))
+        return "";
+    if (!object[key].is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" must be a text, not " + object[key].dump());
+    return object[key].get<std::string>();
+}
+
 int RequireInt(const json& object, const char* key)
 {
     if (!object.is_object() || !object.contains(key) || !object[key].is_number_integer())
@@ -278,7 +289,7 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
         const bool fontAdvance = table.contains("advance");
         if (fontAdvance)
             out.advance = RequireInt(table, "advance");
-        const std::string constructors = table.value("constructors", "");
+        const std::string constructors = TextMember(table, "constructors");
         if (constructors != "texture" && constructors != "both")
             throw std::runtime_error("\"constructors\" must be \"texture\" or \"both\"");
         out.materialConstructor = constructors == "both";
@@ -294,7 +305,7 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
         {
             if (!IntPair(placement, "rows", out.rowTops[0], out.rowTops[1]))
                 throw std::runtime_error("\"rows\" must be two tops");
-            const std::string from = placement.value("secondRowFrom", "");
+            const std::string from = TextMember(placement, "secondRowFrom");
             if (from.size() != 1)
                 throw std::runtime_error("\"secondRowFrom\" must be one character");
             out.secondRowFrom = static_cast<unsigned char>(from[0]);
@@ -309,7 +320,7 @@ bool ReadFontTableText(const std::string& text, const std::string& source, FontT
         {
             const json& row = glyphs[i];
             where = "glyph row " + std::to_string(i);
-            const std::string ch = row.is_object() ? row.value("char", "") : "";
+            const std::string ch = TextMember(row, "char");
             if (ch.size() != 1 || static_cast<unsigned char>(ch[0]) < 32 || static_cast<unsigned char>(ch[0]) > 126)
                 throw std::runtime_error("\"char\" must be one printable character");
             FontGlyphRow glyph;
@@ -487,6 +498,7 @@ bool FillGlyphSheet(const FontTable& table, Texture2D& texture, std::string& err
 
 int RunFontCommand(const std::string& outFolder, const std::vector<std::string>& tables)
 {
+    std::map<int, std::string> owners;
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const std::string& path : tables)
     {
@@ -497,7 +509,15 @@ int RunFontCommand(const std::string& outFolder, const std::vector<std::string>&
             std::fprintf(stderr, "zorva-data: %s\n", error.c_str());
             return 1;
         }
-        // The class is named after the font number, and so is its file.
+        // The class is named after the font number, and so is its file: a
+        // second table of one number would write over the first.
+        const auto [owner, fresh] = owners.emplace(table.number, table.source);
+        if (!fresh)
+        {
+            std::fprintf(stderr, "zorva-data: %s: font %d is already written from %s\n", table.source.c_str(),
+                         table.number, owner->second.c_str());
+            return 1;
+        }
         outputs.emplace_back(AppendPathName(outFolder, "Font" + std::to_string(table.number) + ".cs"),
                              WriteFontClass(table));
     }

@@ -15,7 +15,8 @@ namespace
 // A name the C# compiler takes as one of its own (not a keyword).
 bool IsIdentifier(const std::string& name)
 {
-    if (name.empty() || !(isalpha((unsigned char)name[0]) || name[0] == '_') || IsCSharpKeyword(name))
+    if (name.empty() || !(isalpha((unsigned char)name[0]) || name[0] == '_') || IsCSharpKeyword(name) ||
+        name.size() > kLongestCSharpName)
         return false;
     for (char c : name)
         if (!(isalnum((unsigned char)c) || c == '_'))
@@ -53,8 +54,19 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
         error = path + " is nested deeper than " + std::to_string(kJsonDepthLimit) + " levels";
         return false;
     }
-    json table = json::parse(text, noteKeys, false);
-    if (table.is_discarded() || !table.is_object())
+    // The parser's own reason, as the other tables' readers give it: "not a
+    // JSON object" would be wrong of a table that holds a number too large.
+    json table;
+    try
+    {
+        table = json::parse(text, noteKeys);
+    }
+    catch (const json::exception& failure)
+    {
+        error = path + " is not valid JSON (" + failure.what() + ")";
+        return false;
+    }
+    if (!table.is_object())
     {
         error = path + " is not a JSON object";
         return false;
@@ -66,7 +78,8 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
     }
     if (!table.contains("class") || !table["class"].is_string() || !IsIdentifier(table["class"].get<std::string>()))
     {
-        error = path + ": \"class\" must name the C# class";
+        error = path + ": \"class\" must name the C# class (a name of letters, digits and _ up to " +
+                std::to_string(kLongestCSharpName) + " characters, not a keyword)";
         return false;
     }
     if (!table.contains("names") || !table["names"].is_object())
@@ -83,6 +96,9 @@ bool ReadNameTableFile(const std::string& path, NameTable& out, std::string& err
         {
             error = path + ": \"" + it.key() + "\" is not a constant name" +
                     (IsCSharpKeyword(it.key()) ? " (a C# keyword)" : "") +
+                    (it.key().size() > kLongestCSharpName
+                         ? " (longer than the " + std::to_string(kLongestCSharpName) + " characters of a C# name)"
+                         : "") +
                     (it.key() == out.className ? " (the class's own name)" : "");
             return false;
         }

@@ -262,7 +262,7 @@ int RunPathSetCommand(const std::string& outFolder, const std::string& namesPath
         std::fprintf(stderr, "zorva-data: %s\n", error.c_str());
         return 1;
     }
-    std::map<std::string, std::string> owners;
+    std::map<std::string, std::string> owners, writers;
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const std::string& path : tables)
     {
@@ -283,7 +283,17 @@ int RunPathSetCommand(const std::string& outFolder, const std::string& namesPath
         }
         std::string stem = GetLastPathNameComponent(path);
         stem = stem.substr(0, stem.rfind('.'));
-        outputs.emplace_back(AppendPathName(outFolder, stem + ".cs"), WritePathSetClass(table));
+        // Tables of one file name from two folders would write one file, and
+        // the first one's class would be lost.
+        const std::string file = AppendPathName(outFolder, stem + ".cs");
+        const auto [writer, newFile] = writers.emplace(file, path);
+        if (!newFile)
+        {
+            std::fprintf(stderr, "zorva-data: %s and %s would both be written as %s\n", writer->second.c_str(),
+                         path.c_str(), file.c_str());
+            return 1;
+        }
+        outputs.emplace_back(file, WritePathSetClass(table));
     }
     CreateDirectoryRecursive(outFolder);
     for (const auto& [file, code] : outputs)

@@ -151,10 +151,14 @@ public:
     size_t m_Position = 0;
 
 private:
+    // An alignment steps past the end of data cut inside its padding: from
+    // there nothing is left to read.
+    size_t Remaining() const { return m_Position < m_Bytes.size() ? m_Bytes.size() - m_Position : 0; }
+
     template<class T>
     bool Read(T& value)
     {
-        if (m_Bytes.size() - m_Position < sizeof(T))
+        if (Remaining() < sizeof(T))
             return Fail("the data ends inside a value");
         memcpy(&value, m_Bytes.data() + m_Position, sizeof(T));
         m_Position += sizeof(T);
@@ -215,7 +219,7 @@ private:
         const TypeTree& element = ElementOf(array);
         const enum Basic kind = BasicKind(element.m_Type);
         const size_t minimum = kind == Basic::None ? 1 : size_t(element.m_ByteSize);
-        if (count < 0 || size_t(count) * minimum > m_Bytes.size() - m_Position)
+        if (count < 0 || size_t(count) * minimum > Remaining())
             return Fail("an element count does not fit the data");
         if (m_NumberArraysAsBytes && IsStoredAsBytes(element, kind) &&
             EveryNumberRoundTrips(kind, m_Bytes.data() + m_Position, size_t(count)))

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Material.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Shaders/Pass.h"
 
 IMPLEMENT_CLASS(ParticleRenderer)
@@ -151,13 +152,31 @@ void ParticleRenderer::AwakeAfterLoad(int mode)
     BuildUVFrames();
 }
 
+namespace
+{
+// Far more cells than a texture sheet has pixels to show (a 1024 x 1024 grid):
+// the tile counts come from data, whose product would otherwise overflow or
+// ask for gigabytes of frames.
+const long long kMostUVFrames = 1 << 20;
+} // namespace
+
 void ParticleRenderer::BuildUVFrames()
 {
     xTile = std::max(xTile, 1);
     yTile = std::max(yTile, 1);
-    m_FrameCount = xTile * yTile;
     delete[] m_Frames;
     m_Frames = nullptr;
+    const long long frames = static_cast<long long>(xTile) * yTile;
+    if (frames > kMostUVFrames)
+    {
+        ErrorStringObject(FormatString("The particle renderer '%s' tiles its texture %d x %d, more than the %lld "
+                                       "frames of a UV animation; it draws the whole texture",
+                                       GetName(), xTile, yTile, kMostUVFrames),
+                          GetInstanceID());
+        m_FrameCount = 0;
+        return;
+    }
+    m_FrameCount = static_cast<int>(frames);
     if (m_FrameCount == 1)
         m_FrameCount = 0;
     if (m_FrameCount == 0)

@@ -355,6 +355,24 @@ TEST_F(ServiceWorldTest, AWorldsFiguresAreShownWhole)
             << c.price << ": " << market;
 }
 
+// A world's scores rank by their value however large: past the signed 64-bit
+// range too, where the JSON library keeps them unsigned.
+TEST_F(ServiceWorldTest, AWorldsScoresRankByTheirValuePastTheSignedRange)
+{
+    for (const char* large : {"9223372036854775808", "18446744073709551615"})
+    {
+        std::ofstream(PathOf("world.json"))
+            << R"({"player": {"id": "1"}, "players": [{"id": "2", "alias": "Low"}, {"id": "3", "alias": "High"}],
+                 "leaderboards": [{"id": "lb", "title": "Board", "scores": [{"player": "2", "score": 5},
+                                                                            {"player": "3", "score": )"
+            << large << "}]}]}";
+        const std::string page = Ask(*Start(), "GET", "/leaderboard_global.cuid?gameConfigID=lb").body;
+        const size_t high = page.find("1. High"), low = page.find("2. Low  5");
+        EXPECT_NE(high, std::string::npos) << large << ": " << page;
+        EXPECT_NE(low, std::string::npos) << large << ": " << page;
+    }
+}
+
 // A post the state file cannot take gets 503 and is not held in memory: the
 // client's next try, once the file can be written, is kept, and counts once.
 TEST_F(ServiceWorldTest, APostThatCannotBeSavedIsRefusedAndKeptAtTheNextTry)

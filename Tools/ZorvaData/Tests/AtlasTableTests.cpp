@@ -16,6 +16,7 @@
 #include "Tests/Support/CheckoutPaths.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/AtlasTables.h"
+#include "Tools/ZorvaData/CSharpNames.h"
 #include "Tools/ZorvaData/FontTables.h"
 #include "Tools/ZorvaData/PathSetTables.h"
 #include "Tools/ZorvaData/DataBuilder.h"
@@ -199,6 +200,15 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
         {with("/sprite/frames/1/label", std::string(kLongestAtlasLabel + 1, 'a')),
          "t.json: SpriteAtlas11 row 1: \"label\" has 65 characters, more than the 64"},
         {with("/sprite/frames/1/label", std::string(100000, 'a')), "\"label\" has 100000 characters"},
+        // Names longer than the compiler takes: a frame field is the prefix and the frame's number.
+        {with("/names/array", std::string(kLongestCSharpName + 1, 'A')),
+         "t.json: \"names\": \"array\" must be a C# name of at most 512 characters, not one of 513"},
+        {with("/holders/0/argument", "System." + std::string(kLongestCSharpName + 1, 'O')),
+         "t.json: holder row 0: \"argument\" must be a C# name of at most 512 characters"},
+        {with("/holders/0/method", std::string(kLongestCSharpName + 1, 'm')),
+         "t.json: holder row 0: \"method\" must be a C# name of at most 512 characters"},
+        {with("/names/field", std::string(kLongestCSharpName, 'F')),
+         "t.json: SpriteAtlas11: a member would be named with 513 characters, more than the 512"},
     };
     for (const auto& c : cases)
     {
@@ -220,6 +230,9 @@ TEST(AtlasTables, BadTablesAreRefusedNamingFileAndRow)
     named["sprite"]["frames"][1]["label"] = std::string(kLongestAtlasLabel, 'a');
     EXPECT_TRUE(ReadAtlasTable(named, "t.json", read, error)) << error;
     EXPECT_NE(WriteAtlasClasses(read).find("public void _Receive2(System.Object value)"), std::string::npos);
+    // The longest names the compiler takes.
+    named["names"] = {{"field", std::string(kLongestCSharpName - 1, 'F')}, {"array", std::string(kLongestCSharpName, 'A')}};
+    EXPECT_TRUE(ReadAtlasTable(named, "t.json", read, error)) << error;
 }
 
 TEST(AtlasTables, FloatLiteralsReadBackExactly)
@@ -304,6 +317,13 @@ TEST(AtlasTables, RepeatedClassNumbersAcrossTablesWriteNothing)
     std::string code;
     EXPECT_TRUE(ReadWholeFile(code, folder + "/out/GroupB.cs"));
     EXPECT_NE(code.find("public class SpriteAtlas21 : SpriteBatch"), std::string::npos);
+
+    // Two tables of one file name, from two folders: one file for both, so neither is written.
+    ASSERT_TRUE(CreateDirectoryRecursive(folder + "/other"));
+    ASSERT_TRUE(WriteBytesToFile(fixed.data(), int(fixed.size()), folder + "/other/GroupA.json"));
+    ASSERT_TRUE(DeleteFileOrDirectory(folder + "/out"));
+    EXPECT_EQ(RunAtlasCommand(folder + "/out", {folder + "/GroupA.json", folder + "/other/GroupA.json"}), 1);
+    EXPECT_FALSE(FileExists(folder + "/out/GroupA.cs"));
 }
 
 class AtlasSheetTest : public TextureTest

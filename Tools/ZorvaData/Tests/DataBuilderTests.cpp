@@ -150,6 +150,14 @@ TEST_F(DataBuilderTest, RefusesDescriptionsTheClassesCannotTake)
         {R"({"files": [{"name": "a", "externals": [3]}]})", "an external must be a file name, not 3"},
         {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_Weak": {"ref": "x", "file": 2}}}]}]})",
          "field 'm_Weak' expects null or a reference"},
+        // Files named outside the data folder, which the player refuses to open the whole file for.
+        {R"({"files": [{"name": "a", "externals": [""]}]})", "'a': the external '' must be a relative path"},
+        {R"({"files": [{"name": "a", "externals": ["../library/x"]}]})", "the external '../library/x' must be"},
+        {R"({"files": [{"name": "a", "externals": ["/abs/x"]}]})", "the external '/abs/x' must be"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_Weak": {"ref": "#3", "file": ""}}}]}]})",
+         "field 'm_Weak' refers to the file '', which is not a relative path inside the data folder"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_List": [{"ref": "#3", "file": "lib/../../x"}]}}]}]})",
+         "refers to the file 'lib/../../x', which is not a relative path"},
     };
     for (const Case& c : cases)
     {
@@ -320,6 +328,33 @@ void AlignTo4(std::vector<UInt8>& bytes)
     bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
 }
 } // namespace
+
+// Data cut inside the padding after an aligned field: the value after it is
+// refused where it starts, never read from past the end.
+TEST(TypeTreeCodec, DataCutInsideAnAlignmentIsRefusedWhereTheNextValueStarts)
+{
+    TypeTree number = CodecNode("Base", "TestObject", -1);
+    number.m_Children.push_back(CodecArray("pixels", "TypelessData", "UInt8", 1, kAlignBytesFlag));
+    number.m_Children.push_back(CodecNode("after", "SInt32", 4));
+    TypeTree list = CodecNode("Base", "TestObject", -1);
+    list.m_Children.push_back(CodecHolder("name", "string", CodecArray("Array", "Array", "char", 1, kAlignBytesFlag)));
+    list.m_Children.push_back(CodecHolder("after", "vector", CodecArray("Array", "Array", "float", 4)));
+    for (const TypeTree* root : {&number, &list})
+    {
+        // Five bytes after the count end at byte 9: the padding to 12 is cut at 10.
+        std::vector<UInt8> bytes;
+        AppendValue<SInt32>(bytes, 5);
+        for (UInt8 c : {'a', 'b', 'c', 'd', 'e'})
+            AppendValue(bytes, c);
+        AppendValue<UInt8>(bytes, 0);
+        bytes.shrink_to_fit();
+        CodecNoReferences references;
+        json fields;
+        std::string error;
+        EXPECT_FALSE(DecodeFields(*root, bytes, references, fields, error)) << root->m_Children.front().m_Name;
+        EXPECT_NE(error.find("the data ends inside a value (at byte 12)"), std::string::npos) << error;
+    }
+}
 
 // The build carries arrays of numbers as their stored bytes; what it writes
 // back must be what the readable JSON form writes, refusals included.

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Tests/TextureTestSupport.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tests/Support/CheckoutPaths.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/FontTables.h"
 
 #include <nlohmann/json.hpp>
@@ -72,6 +73,11 @@ TEST(FontTables, CheckRefusesBrokenTablesNamingFontCharacterAndRule)
         {291, [](json& t) { t["sheet"]["width"] = 4294967296ll; }, {"\"width\" must lie between"}},
         // The number names the written class: BitmapFontText-3 is no C#.
         {291, [](json& t) { t["font"] = -3; }, {"\"font\" must not be negative, not -3"}},
+        // Texts of another JSON kind, refused by their member's name.
+        {291, [](json& t) { t["constructors"] = 1; }, {"fixture.json: \"constructors\" must be a text, not 1"}},
+        {292, [](json& t) { t["placement"]["secondRowFrom"] = json::array(); },
+         {"fixture.json: \"secondRowFrom\" must be a text, not []"}},
+        {293, [](json& t) { Row(t, 'B')["char"] = nullptr; }, {"fixture.json: glyph row 2: \"char\" must be a text, not null"}},
     };
     for (const Case& c : cases)
     {
@@ -126,6 +132,28 @@ TEST(FontTables, PlacementAndWrittenClass)
     const std::string plainCode = WriteFontClass(plain);
     EXPECT_EQ(plainCode.find("Material material"), std::string::npos) << "291 has the texture constructor only";
     EXPECT_EQ(plainCode.find("backing"), std::string::npos) << "291 has no backing set";
+}
+
+// The class and its file are named after the font's number: a second table
+// of one number would write over the first one's class.
+TEST(FontTables, RepeatedFontNumbersAcrossTablesWriteNothing)
+{
+    const TempFolder temporary; // removed however the test ends
+    const std::string& folder = temporary.Path();
+    ASSERT_FALSE(folder.empty());
+    const std::string first = LoadTable(291).dump();
+    json other = LoadTable(292);
+    other["font"] = 291;
+    const std::string second = other.dump();
+    ASSERT_TRUE(WriteBytesToFile(first.data(), int(first.size()), folder + "/Font291.json"));
+    ASSERT_TRUE(WriteBytesToFile(second.data(), int(second.size()), folder + "/Font292.json"));
+    EXPECT_EQ(RunFontCommand(folder + "/out", {folder + "/Font291.json", folder + "/Font292.json"}), 1);
+    EXPECT_FALSE(FileExists(folder + "/out/Font291.cs"));
+    const std::string fixed = LoadTable(292).dump();
+    ASSERT_TRUE(WriteBytesToFile(fixed.data(), int(fixed.size()), folder + "/Font292.json"));
+    EXPECT_EQ(RunFontCommand(folder + "/out", {folder + "/Font291.json", folder + "/Font292.json"}), 0);
+    EXPECT_TRUE(FileExists(folder + "/out/Font291.cs"));
+    EXPECT_TRUE(FileExists(folder + "/out/Font292.cs"));
 }
 
 class GlyphSheetTest : public TextureTest

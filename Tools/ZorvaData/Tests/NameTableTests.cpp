@@ -9,6 +9,7 @@
 
 #include "Tests/Support/TempFolder.h"
 #include "Tools/ZorvaData/DescriptionTemplates.h"
+#include "Tools/ZorvaData/CSharpNames.h"
 #include "Tools/ZorvaData/NameTable.h"
 
 using nlohmann::json;
@@ -103,6 +104,43 @@ TEST(NameTable, ReadsTablesAndRefusesMalformedOnes)
         EXPECT_FALSE(ReadNameTableFile(path, table, error)) << text;
     }
     EXPECT_FALSE(ReadNameTableFile("/nonexistent/names.json", table, error));
+
+    // A text the parser refuses is refused with the parser's reason.
+    const struct
+    {
+        const char* text;
+        const char* said;
+    } unreadable[] = {
+        {"{\"class\": \"N\", \"names\": {\"A\": [\"x\", 1e999]}}", "is not valid JSON ([json.exception.out_of_range.406] number overflow"},
+        {"{\"class\": \"N\"", "is not valid JSON ([json.exception.parse_error.101]"},
+        {"[1, 2]", "is not a JSON object"},
+    };
+    for (const auto& c : unreadable)
+    {
+        EXPECT_FALSE(ReadNameTableFile(WriteTemporary(folder, c.text), table, error)) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+    }
+
+    // Names longer than the compiler takes are refused, saying so; the longest it takes are kept.
+    const std::string tooLong(kLongestCSharpName + 1, 'n');
+    const struct
+    {
+        std::string text;
+        const char* said;
+    } tooLongNames[] = {
+        {"{\"class\": \"" + tooLong + "\", \"names\": {}}", "\"class\" must name the C# class (a name of letters"},
+        {"{\"class\": \"N\", \"names\": {\"" + tooLong + "\": \"x\"}}",
+         "is not a constant name (longer than the 512 characters of a C# name)"},
+    };
+    for (const auto& c : tooLongNames)
+    {
+        EXPECT_FALSE(ReadNameTableFile(WriteTemporary(folder, c.text), table, error)) << c.said;
+        EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+    }
+    const std::string longest = WriteTemporary(folder, "{\"class\": \"" + std::string(kLongestCSharpName, 'C') +
+                                                           "\", \"names\": {\"" + std::string(kLongestCSharpName, 'n') +
+                                                           "\": \"x\"}}");
+    EXPECT_TRUE(ReadNameTableFile(longest, table, error)) << error;
 
     // A name given twice is refused; the same key in two objects is not a repeat.
     const std::string twice = WriteTemporary(folder, R"({"class": "N", "names": {"A": "x", "B": "z", "A": "y"}})");

@@ -163,4 +163,11 @@ TEST(PathSetTables, RepeatedClassesAcrossTablesWriteNothing)
     EXPECT_TRUE(ReadWholeFile(code, folder + "/out/B.cs"));
     EXPECT_NE(code.find("public class PathSet8 : PathSetBase"), std::string::npos);
     EXPECT_EQ(RunPathSetCommand(folder + "/out", folder + "/Missing.json", {folder + "/A.json"}), 1);
+
+    // Two tables of one file name, from two folders: one file for both, so neither is written.
+    ASSERT_TRUE(CreateDirectoryRecursive(folder + "/other"));
+    write("other/A.json", other);
+    ASSERT_TRUE(DeleteFileOrDirectory(folder + "/out"));
+    EXPECT_EQ(RunPathSetCommand(folder + "/out", folder + "/Names.json", {folder + "/A.json", folder + "/other/A.json"}), 1);
+    EXPECT_FALSE(FileExists(folder + "/out/A.cs"));
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Tests/Support/LogCapture.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -344,6 +345,23 @@ TEST_F(ParticleTest, UVFrames)
     renderer.yTile = 1;
     renderer.BuildUVFrames();
     EXPECT_EQ(renderer.GetFrameCount(), 0);
+
+    // Tile counts of damaged data: the whole texture, said once, no frames to allocate.
+    const struct
+    {
+        int x, y;
+        int frames;
+        bool said;
+    } tilings[] = {{1024, 1024, 1 << 20, false}, {1025, 1024, 0, true}, {2147483647, 1, 0, true}, {65536, 65536, 0, true}};
+    for (const auto& t : tilings)
+    {
+        const LogCapture log;
+        renderer.xTile = t.x;
+        renderer.yTile = t.y;
+        renderer.BuildUVFrames();
+        EXPECT_EQ(renderer.GetFrameCount(), t.frames) << t.x << " x " << t.y;
+        EXPECT_EQ(log.Contains("more than the 1048576 frames of a UV animation"), t.said) << t.x << " x " << t.y;
+    }
 }
 
 class ParticleQuadTest : public ParticleTest
