@@ -220,6 +220,33 @@ TEST(WholeFileReaders, EveryReaderOfAPersonsFilesRefusesWhatIsNotItsFile)
         }
 }
 
+namespace
+{
+// The game network stand-in's file of a signed-in player at path, named to
+// the stand-in (in a child: it sets the environment); false when it cannot be written.
+bool SignInToGameNetwork(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    fputs("id=P1\nauthenticated=YES\n", file);
+    fclose(file);
+    setenv("ZORVA_GAMECENTER", path.c_str(), 1);
+    return true;
+}
+
+// Two scores reported and their answers handed over: "reported " each, or the error.
+std::string ReportTwoScores()
+{
+    std::string answers;
+    for (int value : {5, 6})
+        GameCenterReportScore("c", value, [&](const std::optional<std::string>& error)
+                              { answers += error ? *error : "reported "; });
+    RunMainRunLoopOnce();
+    return answers;
+}
+} // namespace
+
 // The report log that does not yet exist is made, and each report appends its line.
 TEST(WholeFileReaders, TheGameNetworksReportLogIsMadeAndAppendedTo)
 {
@@ -227,19 +254,9 @@ TEST(WholeFileReaders, TheGameNetworksReportLogIsMadeAndAppendedTo)
     const ChildRun run = RunInChild(
         [&]
         {
-            const std::string network = folder.PathOf("gamecenter");
-            FILE* file = fopen(network.c_str(), "wb");
-            if (file == nullptr)
+            if (!SignInToGameNetwork(folder.PathOf("gamecenter")))
                 return std::string("cannot write");
-            fputs("id=P1\nauthenticated=YES\n", file);
-            fclose(file);
-            setenv("ZORVA_GAMECENTER", network.c_str(), 1);
-            std::string answers;
-            for (int value : {5, 6})
-                GameCenterReportScore("c", value, [&](const std::optional<std::string>& error)
-                                      { answers += error ? *error : "reported "; });
-            RunMainRunLoopOnce();
-            return answers;
+            return ReportTwoScores();
         });
     EXPECT_TRUE(run.ended) << run.output;
     EXPECT_EQ(run.output, "reported reported ");
@@ -256,23 +273,13 @@ TEST(WholeFileReaders, TheGameNetworksReportLogNamesWhyALineIsCutShort)
     const ChildRun run = RunInChild(
         [&]
         {
-            const std::string network = folder.PathOf("gamecenter");
-            FILE* file = fopen(network.c_str(), "wb");
-            if (file == nullptr)
+            if (!SignInToGameNetwork(folder.PathOf("gamecenter")))
                 return std::string("cannot write");
-            fputs("id=P1\nauthenticated=YES\n", file);
-            fclose(file);
-            setenv("ZORVA_GAMECENTER", network.c_str(), 1);
             // Room for the first line and two bytes of the second.
             signal(SIGXFSZ, SIG_IGN);
             const rlimit room = {12, 12};
             setrlimit(RLIMIT_FSIZE, &room);
-            std::string answers;
-            for (int value : {5, 6})
-                GameCenterReportScore("c", value, [&](const std::optional<std::string>& error)
-                                      { answers += error ? *error : "reported "; });
-            RunMainRunLoopOnce();
-            return answers;
+            return ReportTwoScores();
         });
     EXPECT_TRUE(run.ended) << run.output;
     EXPECT_NE(run.output.find("gamecenter.reports could not be written (File too large).\nreported reported "),

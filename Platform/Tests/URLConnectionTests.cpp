@@ -102,6 +102,23 @@ HttpTestResponse Protected(const HttpTestRequest& request)
     }
     return response;
 }
+
+// A GET of url run to its end: the delegate's events, each followed by a
+// space, then its error; "not started" or "not ended" when it did neither.
+std::string FetchEvents(const std::string& url)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    URLRequest request;
+    request.url = url;
+    if (URLConnection::Start(request, delegate) == nullptr)
+        return "not started";
+    if (!RunUntilEnded(*delegate))
+        return "not ended";
+    std::string events;
+    for (const std::string& event : delegate->events)
+        events += event + " ";
+    return events + delegate->error;
+}
 } // namespace
 
 TEST(URLConnection, GetDeliversResponseBytesAndFinishInOrder)
@@ -203,21 +220,7 @@ TEST(URLConnection, AFileURLOfWhatIsNotAFileFailsAtOnce)
         const TempFolder folder;
         const std::string path = folder.PathOf("body");
         ASSERT_TRUE(odd.make(path)) << odd.what;
-        const ChildRun run = RunInChild(
-            [&]
-            {
-                auto delegate = std::make_shared<RecordingDelegate>();
-                URLRequest request;
-                request.url = "file://" + path;
-                if (URLConnection::Start(request, delegate) == nullptr)
-                    return std::string("not started");
-                if (!RunUntilEnded(*delegate))
-                    return std::string("not ended");
-                std::string events;
-                for (const std::string& event : delegate->events)
-                    events += event + " ";
-                return events + delegate->error;
-            });
+        const ChildRun run = RunInChild([&] { return FetchEvents("file://" + path); });
         EXPECT_TRUE(run.ended) << odd.what << ": " << run.output;
         EXPECT_EQ(run.output, "failed " + path + " " + odd.reason) << odd.what;
     }
@@ -679,17 +682,7 @@ TEST(URLConnection, TheAuthoritiesFileIsReadAsAFileOfItsOwn)
             [&]
             {
                 setenv("ZORVA_CA_FILE", authorities.c_str(), 1);
-                auto delegate = std::make_shared<RecordingDelegate>();
-                URLRequest request;
-                request.url = url;
-                if (URLConnection::Start(request, delegate) == nullptr)
-                    return std::string("not started");
-                if (!RunUntilEnded(*delegate))
-                    return std::string("not ended");
-                std::string events;
-                for (const std::string& event : delegate->events)
-                    events += event + " ";
-                return events + delegate->error;
+                return FetchEvents(url);
             });
     };
     for (const OddFile& odd : OddFilesOver(kPersonalFileMaxBytes, "is larger than 64 MB"))
