@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <pango/pangocairo.h>
 
@@ -240,4 +241,52 @@ void DrawImageInRect(cairo_t* context, const PlatformImageRef& image, const Plat
     cairo_fill(context);
     cairo_restore(context);
     cairo_surface_destroy(surface);
+}
+
+bool ReadPNGHeaderSize(const uint8_t* bytes, size_t count, uint32_t& width, uint32_t& height)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes == nullptr || count < 24 || std::memcmp(bytes, kSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    const auto bigEndian = [&](size_t at)
+    { return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]; };
+    width = bigEndian(16);
+    height = bigEndian(20);
+    return true;
+}
+
+namespace
+{
+struct PNGReadCursor
+{
+    const uint8_t* bytes;
+    size_t count;
+    size_t at;
+};
+
+cairo_status_t ReadPNGBytes(void* closure, unsigned char* data, unsigned int length)
+{
+    PNGReadCursor& cursor = *static_cast<PNGReadCursor*>(closure);
+    if (cursor.count - cursor.at < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, cursor.bytes + cursor.at, length);
+    cursor.at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+} // namespace
+
+cairo_surface_t* CreateSurfaceFromPNGBytes(const uint8_t* bytes, size_t count)
+{
+    uint32_t width = 0, height = 0;
+    if (!ReadPNGHeaderSize(bytes, count, width, height) || width == 0 || height == 0 || width > kPNGMaxSide ||
+        height > kPNGMaxSide)
+        return nullptr;
+    PNGReadCursor cursor{bytes, count, 0};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadPNGBytes, &cursor);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
 }

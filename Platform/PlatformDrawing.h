@@ -8,10 +8,13 @@
 // error, naming the font and its package. Texts are drawn in the context's current
 // source (the fill colour). The "current context" is the one a view draws
 // into during RenderView. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "Platform/PlatformViews.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 struct PlatformFont
 {
@@ -38,6 +41,19 @@ enum PlatformTextAlignment
     kTextAlignmentCenter = 1,
     kTextAlignmentRight = 2,
 };
+
+// The largest side of a PNG picture decoded from outside (a person's file, a
+// server's answer); checked in the header, before the decoder allocates for it.
+constexpr uint32_t kPNGMaxSide = 8192;
+
+// The size a PNG file's header gives (its IHDR chunk), in width and height;
+// false when the bytes do not begin as a PNG file does.
+bool ReadPNGHeaderSize(const uint8_t* bytes, size_t count, uint32_t& width, uint32_t& height);
+
+// A PNG file's bytes decoded by cairo, for the caller to destroy; null, with
+// nothing allocated for the picture, when its header is not a PNG's or names
+// a side of 0 or past kPNGMaxSide, and null when cairo cannot decode it.
+cairo_surface_t* CreateSurfaceFromPNGBytes(const uint8_t* bytes, size_t count);
 
 // A picture: premultiplied 32-bit ARGB in native byte order, top row first,
 // and the scale of the screen it was made for (its size in points is the

@@ -26,7 +26,8 @@ const float kGap = 4;
 class PictureButton : public PlatformView
 {
 public:
-    PictureButton(const PlatformRect& frame, std::shared_ptr<PlatformImage> picture, std::function<void()> pick)
+    PictureButton(const PlatformRect& frame, std::shared_ptr<PlatformImage> picture,
+                  std::function<void()> pick)
         : PlatformView(frame), m_Picture(std::move(picture)), m_Pick(std::move(pick))
     {
     }
@@ -42,23 +43,6 @@ private:
     std::shared_ptr<PlatformImage> m_Picture;
     std::function<void()> m_Pick;
 };
-
-// A PNG file's bytes as cairo's decoder reads them.
-struct PNGBytes
-{
-    const std::string& bytes;
-    size_t at;
-};
-
-cairo_status_t ReadPNGBytes(void* closure, unsigned char* data, unsigned int length)
-{
-    PNGBytes& source = *static_cast<PNGBytes*>(closure);
-    if (length > source.bytes.size() - source.at)
-        return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, source.bytes.data() + source.at, length);
-    source.at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 } // namespace
 
 std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& path, std::string* problem)
@@ -74,11 +58,19 @@ std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& p
             *problem = reason;
         return nullptr;
     }
-    PNGBytes source{bytes, 0};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadPNGBytes, &source);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    // Its size is checked in the header before anything is allocated for it.
+    const auto* file = reinterpret_cast<const uint8_t*>(bytes.data());
+    uint32_t headerWidth = 0, headerHeight = 0;
+    if (ReadPNGHeaderSize(file, bytes.size(), headerWidth, headerHeight) &&
+        (headerWidth > kPNGMaxSide || headerHeight > kPNGMaxSide))
     {
-        cairo_surface_destroy(surface);
+        if (problem != nullptr)
+            *problem = "is a picture larger than " + std::to_string(kPNGMaxSide) + " pixels on a side";
+        return nullptr;
+    }
+    cairo_surface_t* surface = CreateSurfaceFromPNGBytes(file, bytes.size());
+    if (surface == nullptr)
+    {
         if (problem != nullptr)
             *problem = "is not a PNG picture";
         return nullptr;
@@ -209,7 +201,8 @@ void PlatformImagePickerController::LoadView()
     title->SetTextAlignment(kTextAlignmentCenter);
     title->SetFont(PlatformFont::BoldSystem(20));
     root->AddSubview(*title);
-    auto cancel = std::make_unique<PlatformButton>(PlatformButton::kRoundedRect, PlatformRect{250, 7, 64, 30});
+    auto cancel =
+        std::make_unique<PlatformButton>(PlatformButton::kRoundedRect, PlatformRect{250, 7, 64, 30});
     cancel->SetTitle("Cancel");
     // After the touch, as the delegate may delete the picker.
     cancel->AddTarget(PlatformButton::kTouchUpInside,

@@ -3,33 +3,16 @@
 #include <cairo.h>
 #include <cstring>
 
+#include "Platform/PlatformDrawing.h"
+
 namespace
 {
-struct ReadCursor
-{
-    const uint8_t* bytes;
-    size_t count;
-    size_t at;
-};
-
-cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length)
-{
-    ReadCursor& cursor = *static_cast<ReadCursor*>(closure);
-    if (cursor.count - cursor.at < length)
-        return CAIRO_STATUS_READ_ERROR;
-    memcpy(data, cursor.bytes + cursor.at, length);
-    cursor.at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int length)
 {
-    static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(), data,
-                                                        data + length);
+    static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(),
+                                                        data, data + length);
     return CAIRO_STATUS_SUCCESS;
 }
-
-const int kMaxSide = 8192;
 
 std::shared_ptr<ServerImage> FromSurface(cairo_surface_t* surface)
 {
@@ -57,21 +40,14 @@ cairo_surface_t* SurfaceOver(const ServerImage& image)
 
 std::shared_ptr<ServerImage> DecodeServerImage(const uint8_t* bytes, size_t count)
 {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes != nullptr && count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
         return DecodeServerImageJPEG(bytes, count);
-    if (bytes == nullptr || count < 24 || memcmp(bytes, kSignature, 8) != 0)
-        return nullptr;
     // The header's size is checked before cairo allocates for it: the bytes come from outside.
-    const uint32_t width = (uint32_t(bytes[16]) << 24) | (uint32_t(bytes[17]) << 16) | (uint32_t(bytes[18]) << 8) | bytes[19];
-    const uint32_t height = (uint32_t(bytes[20]) << 24) | (uint32_t(bytes[21]) << 16) | (uint32_t(bytes[22]) << 8) | bytes[23];
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+    cairo_surface_t* surface = CreateSurfaceFromPNGBytes(bytes, count);
+    if (surface == nullptr)
         return nullptr;
-    ReadCursor cursor{bytes, count, 0};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadBytes, &cursor);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
-         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24))
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)
     {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -109,7 +85,8 @@ bool EncodeServerImageAsPNG(const ServerImage& image, std::vector<uint8_t>& outp
     if (image.width <= 0 || image.height <= 0)
         return false;
     cairo_surface_t* surface = SurfaceOver(image);
-    const bool written = cairo_surface_write_to_png_stream(surface, &WriteBytes, &output) == CAIRO_STATUS_SUCCESS;
+    const bool written =
+        cairo_surface_write_to_png_stream(surface, &WriteBytes, &output) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return written;
 }

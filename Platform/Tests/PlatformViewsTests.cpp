@@ -542,6 +542,9 @@ TEST(PlatformImagePicker, OffersTheFolderOrTheTestPictureAndReportsTheChoice)
     // refused by its size, though the decoder would stop at the picture's end.
     WritePNG(folder + "/c.png", 4, 4);
     ASSERT_EQ(truncate((folder + "/c.png").c_str(), off_t(kPersonalFileMaxBytes) + 1), 0);
+    // A picture of a side past the limit: refused by its header, before the
+    // decoder allocates for it (a small file may name a picture of gigabytes).
+    WritePNG(folder + "/d.png", int(kPNGMaxSide) + 1, 1);
     DeviceProfile profile = GetDeviceProfile();
     profile.SetPicturesFolder(folder);
     profile.SetMachine("iPad1,1");
