@@ -141,6 +141,37 @@ TEST_F(SkinnedViewTest, TextFieldsTakeTheFormValueButPasswordsStartEmpty)
     EXPECT_EQ(notices, (std::vector<std::string>{"QV_KeyboardWillAppear 4/1", "QV_KeyboardWillDisappear 4/1"}));
 }
 
+// A tab's number, and the icon badge's sum of them, are held to an int: a
+// service's number past it was converted with undefined behaviour (and gave
+// the smallest int), and two large badges overflowed the sum.
+TEST_F(SkinnedViewTest, BadgeNumbersAreHeldToAnInt)
+{
+    const char* const twoTabs = R"({"items":[
+        {"id":"mail","type":"tab","x":200,"y":5,"w":60,"h":40},
+        {"id":"news","type":"tab","x":100,"y":5,"w":60,"h":40}
+    ]})";
+    const struct
+    {
+        const char* element;
+        int badge;
+    } cases[] = {
+        {R"({"type":"row","mail":3,"news":"4"})", 7},
+        {R"({"type":"row","mail":1e300})", 2147483647},
+        {R"({"type":"row","mail":-1e300})", -2147483647 - 1},
+        {R"({"type":"row","mail":2147483647,"news":2147483647})", 2147483647},
+        {R"({"type":"row","mail":9223372036854775807})", 2147483647},
+    };
+    for (const auto& c : cases)
+    {
+        QVSkinnedView view(Tree(c.element), Tree(twoTabs), PlatformRect{0, 0, 320, 50}, nullptr, false);
+        view.set_badgesEnabled(true);
+        m_Root.AddSubview(view);
+        DrawnView drawn(view, 320, 50);
+        EXPECT_EQ(GetApplicationIconBadgeNumber(), c.badge) << c.element;
+        view.RemoveFromSuperview();
+    }
+}
+
 TEST_F(SkinnedViewTest, TabsBadgeLinkAndPress)
 {
     PressRecorder recorder;
