@@ -63,24 +63,12 @@ std::string EscapeAttribute(const std::string& text)
     for (char c : text)
         switch (c)
         {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-            break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c; break;
         }
     return out;
 }
@@ -263,8 +251,7 @@ void QVSkinnedView::syncDepressedButtonFromUIElement()
 {
     if (!m_UIElement)
         return;
-    if (const ServerDataTree* depressed = elementValue("depressedbutton");
-        depressed && depressed->is_string())
+    if (const ServerDataTree* depressed = elementValue("depressedbutton"); depressed && depressed->is_string())
         _currentDepressedButton = depressed->get<std::string>();
 }
 
@@ -275,8 +262,9 @@ void QVSkinnedView::syncImageActivationFromUIElement()
     if (!m_UIElement)
         return;
     QVDataStore* store = QVDataStore::SharedInstance();
-    auto activated = [&](const std::string& token)
-    { return store != nullptr && store->IsImageActivationSetForToken(token); };
+    auto activated = [&](const std::string& token) {
+        return store != nullptr && store->IsImageActivationSetForToken(token);
+    };
     const std::string activate = QVItemString(*m_UIElement, "activate");
     if (!activate.empty())
         for (const std::string& entry : Split(activate, "|"))
@@ -326,8 +314,8 @@ std::optional<std::map<std::string, std::string>> QVSkinnedView::replacementDict
     return texts;
 }
 
-void QVSkinnedView::setupTextFieldWithItem(const ServerDataTree& item,
-                                           const std::optional<std::string>& defaultText, bool password)
+void QVSkinnedView::setupTextFieldWithItem(const ServerDataTree& item, const std::optional<std::string>& defaultText,
+                                           bool password)
 {
     m_TextField = std::make_unique<PlatformTextField>(QVItemRect(item));
     m_TextField->SetAutocapitalization(false);
@@ -375,8 +363,7 @@ std::string QVSkinnedView::videoPageForAddress(const std::string& address, float
 {
     char size[96];
     std::snprintf(size, sizeof size, "width=\"%0.0f\" height=\"%0.0f\"", width, height);
-    return "<html><head><style type=\"text/css\">body {background-color: transparent;color: white;    "
-           "}</style>"
+    return "<html><head><style type=\"text/css\">body {background-color: transparent;color: white;    }</style>"
            "</head><body style=\"margin:0\"><embed id=\"ytplayer\" src=\"" +
            EscapeAttribute("http://" + address) + "\" type=\"application/x-shockwave-flash\" " + size +
            "></embed></body></html>";
@@ -395,22 +382,19 @@ void QVSkinnedView::setupSpinnerWithItem(const ServerDataTree& item)
 
 void QVSkinnedView::updateFrameForContent()
 {
-    if (!m_SkinDescription || !m_SkinDescription->contains("items") ||
-        !(*m_SkinDescription)["items"].is_array())
+    if (!m_SkinDescription || !m_SkinDescription->contains("items") || !(*m_SkinDescription)["items"].is_array())
         return;
     for (const ServerDataTree& item : (*m_SkinDescription)["items"])
         if (QVItemString(item, "type") == "stretchytext")
         {
             const ServerDataTree* value = elementValue(QVItemString(item, "id"));
-            setupStretchyTextWithItem(item, value && value->is_string() ? value->get<std::string>()
-                                                                        : std::string());
+            setupStretchyTextWithItem(item, value && value->is_string() ? value->get<std::string>() : std::string());
         }
 }
 
 PlatformSize QVSkinnedView::SizeThatFits(PlatformSize) const
 {
-    const ServerDataTree* background =
-        m_SkinDescription ? skinItemForId("background", *m_SkinDescription) : nullptr;
+    const ServerDataTree* background = m_SkinDescription ? skinItemForId("background", *m_SkinDescription) : nullptr;
     if (background == nullptr)
         return {0, 0};
     const PlatformRect r = QVItemRect(*background);
@@ -509,8 +493,7 @@ void QVSkinnedView::drawItem(const ServerDataTree& item, int index, const Platfo
 {
     const std::string type = QVItemString(item, "type");
     const std::string id = QVItemString(item, "id");
-    auto text = [&]() -> std::string
-    {
+    auto text = [&]() -> std::string {
         if (replacements)
             if (auto it = replacements->find(id); it != replacements->end())
                 return it->second;
@@ -522,8 +505,7 @@ void QVSkinnedView::drawItem(const ServerDataTree& item, int index, const Platfo
     else if (type == "onlinestatus")
     {
         const bool online = SessionReachability() != 0;
-        std::shared_ptr<ServerImage> image =
-            LoadThemeImage(QVItemString(item, online ? "onlineimage" : "offlineimage"));
+        std::shared_ptr<ServerImage> image = LoadThemeImage(QVItemString(item, online ? "onlineimage" : "offlineimage"));
         QVSkinnedItemRenderer::renderImageItem(item, image.get(), bounds);
     }
     else if (type == "onelinetext")
