@@ -25,6 +25,7 @@
 #include "Platform/URLConnection.h"
 #include "Platform/WholeFile.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace fs = std::filesystem;
 
@@ -44,23 +45,6 @@ std::string Documents()
 bool BeginsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
-}
-
-// A relative path that stays where it is put: no root, no "..", no empty name.
-bool IsConfinedRelativePath(const std::string& path)
-{
-    if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string part = path.substr(start, end - start);
-        if (part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 // A theme name names one file in the bundle and one folder below the themes folder.

@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/DeviceInfo.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -42,19 +43,7 @@ std::string UsableFolder(const std::string& folder)
 
 bool IsSafeScreenshotFileName(const std::string& fileName)
 {
-    if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\')
-        return false;
-    size_t start = 0;
-    while (start <= fileName.size())
-    {
-        size_t end = fileName.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = fileName.size();
-        if (fileName.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return IsConfinedRelativePath(fileName, true);
 }
 
 void EndProcessOnRequest(int mode)

@@ -1,5 +1,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::string AppendPathName(const std::string& path, const std::string& name)
 {
     if (path.empty())
@@ -55,4 +58,19 @@ void ConvertBackslashesToSlashes(std::string& path)
 bool IsAbsolutePath(const std::string& path)
 {
     return !path.empty() && path[0] == '/';
+}
+
+bool IsConfinedRelativePath(const std::string& path, bool backslashesSeparate)
+{
+    const char* separators = backslashesSeparate ? "/\\" : "/";
+    if (path.empty() || std::strchr(separators, path[0]) != nullptr || path.find('\0') != std::string::npos)
+        return false;
+    for (size_t start = 0; start <= path.size();)
+    {
+        const size_t end = std::min(path.find_first_of(separators, start), path.size());
+        if (path.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }

@@ -16,3 +16,9 @@ std::string DeleteLastPathNameComponent(const std::string& path);
 void ConvertBackslashesToSlashes(std::string& path);
 // Non-empty and beginning with '/'.
 bool IsAbsolutePath(const std::string& path);
+// A relative path that stays inside the folder it is put below: not empty,
+// not beginning with a separator, no ".." component, and no NUL (the
+// system's calls would end the name there). The separator is '/', and '\'
+// too when backslashes also separate (names a script or an archive made
+// elsewhere may use).
+bool IsConfinedRelativePath(const std::string& path, bool backslashesSeparate = false);

@@ -113,26 +113,6 @@ public:
     }
 };
 
-// The files written stay inside the output folder, and the files they name
-// (externals) inside the data folder: the player refuses to open a file that
-// names one outside it.
-bool IsSafeRelativeName(const std::string& name)
-{
-    if (name.empty() || name[0] == '/')
-        return false;
-    size_t start = 0;
-    while (start <= name.size())
-    {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos)
-            slash = name.size();
-        if (name.compare(start, slash - start, "..") == 0)
-            return false;
-        start = slash + 1;
-    }
-    return true;
-}
-
 bool IsReferenceForm(const json& reference)
 {
     return reference.is_object() && reference.contains("ref") && reference["ref"].is_string() &&
@@ -161,7 +141,10 @@ public:
             return false;
         }
         const std::string file = reference.value("file", m_CurrentFile);
-        if (!IsSafeRelativeName(file))
+        // The files written stay inside the output folder, and the files they
+        // name (externals) inside the data folder: the player refuses to open
+        // a file that names one outside it.
+        if (!IsConfinedRelativePath(file))
         {
             error = "refers to the file '" + file + "', which is not a relative path inside the data folder";
             return false;
@@ -375,7 +358,7 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
         FileDescription file;
         const json name = fileJson.is_object() ? fileJson.value("name", json("")) : json();
         file.name = name.is_string() ? name.get<std::string>() : std::string();
-        if (!IsSafeRelativeName(file.name))
+        if (!IsConfinedRelativePath(file.name))
         {
             error = "file name '" + file.name + "' must be a relative path inside the output folder";
             return false;
@@ -401,7 +384,7 @@ bool ParseDescription(const json& description, std::vector<FileDescription>& fil
                 error = "'" + file.name + "': an external must be a file name, not " + external.dump();
                 return false;
             }
-            if (!IsSafeRelativeName(file.externals.back()))
+            if (!IsConfinedRelativePath(file.externals.back()))
             {
                 error = "'" + file.name + "': the external '" + file.externals.back() +
                         "' must be a relative path inside the data folder";

@@ -13,7 +13,7 @@ TEST(ApplicationScreenshotName, OnlyRelativeNamesThatStayInside)
 {
     const struct
     {
-        const char* name;
+        std::string name;
         bool safe;
     } cases[] = {
         {"shot.png", true},
@@ -29,6 +29,8 @@ TEST(ApplicationScreenshotName, OnlyRelativeNamesThatStayInside)
         {"shots/../../shot.png", false},
         {"shots\\..\\..\\shot.png", false},
         {"shots/..", false},
+        // The system's calls end a name at a NUL: this one would be "..".
+        {std::string("..\0x.png", 8), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafeScreenshotFileName(c.name), c.safe) << c.name;

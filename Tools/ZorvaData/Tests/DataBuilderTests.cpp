@@ -154,6 +154,11 @@ TEST_F(DataBuilderTest, RefusesDescriptionsTheClassesCannotTake)
         {R"({"files": [{"name": "a", "externals": [""]}]})", "'a': the external '' must be a relative path"},
         {R"({"files": [{"name": "a", "externals": ["../library/x"]}]})", "the external '../library/x' must be"},
         {R"({"files": [{"name": "a", "externals": ["/abs/x"]}]})", "the external '/abs/x' must be"},
+        // The system's calls end a name at a NUL: these would name "..".
+        {R"({"files": [{"name": "a", "externals": ["..\u0000x"]}]})", "must be a relative path"},
+        {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_Weak": {"ref": "#3", "file": "..\u0000x"}}}]}]})",
+         "which is not a relative path"},
+        {R"({"files": [{"name": "..\u0000b"}]})", "must be a relative path"},
         {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_Weak": {"ref": "#3", "file": ""}}}]}]})",
          "field 'm_Weak' refers to the file '', which is not a relative path inside the data folder"},
         {R"({"files": [{"name": "a", "objects": [{"class": "TestFieldsObject", "fields": {"m_List": [{"ref": "#3", "file": "lib/../../x"}]}}]}]})",
