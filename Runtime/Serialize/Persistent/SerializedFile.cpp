@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -83,24 +84,6 @@ private:
     size_t m_Position = 0;
     bool m_Ok = true;
 };
-
-// Externals name files relative to the data folder; nothing may reach outside it.
-bool IsSafeRelativePath(const std::string& path)
-{
-    if (path.empty() || path[0] == '/')
-        return false;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (path.compare(start, slash - start, "..") == 0 && slash - start == 2)
-            return false;
-        start = slash + 1;
-    }
-    return true;
-}
 } // namespace
 
 SerializedFile::SerializedFile() = default;
@@ -346,7 +329,8 @@ bool SerializedFile::ParseMetadata(const UInt8* metadata, size_t metadataSize, U
         reader.ReadString(external.pathName);
         if (!reader.Ok())
             return fail("its externals list is truncated");
-        if (!IsSafeRelativePath(external.pathName))
+        // Externals name files relative to the data folder; nothing may reach outside it.
+        if (!IsConfinedRelativePath(external.pathName))
             return fail(FormatString("it refers to the file '%s' outside the data folder", external.pathName.c_str()));
         m_Externals.push_back(std::move(external));
     }
