@@ -1,6 +1,5 @@
 #include "Platform/UserDefaults.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -305,13 +304,13 @@ void UserDefaults::Load()
     if (Decode(bytes, m_Values))
         return;
     m_Values.clear();
-    const std::string aside = m_FilePath + ".corrupt";
-    if (rename(m_FilePath.c_str(), aside.c_str()) == 0)
+    std::string aside, notMoved;
+    if (SetDamagedFileAside(m_FilePath, aside, notMoved))
         m_LoadProblem = "The preferences file " + m_FilePath + " is corrupt; its bytes were moved to " +
                         aside + " and the preferences start empty.";
     else
         m_LoadProblem = "The preferences file " + m_FilePath + " is corrupt and could not be moved aside (" +
-                        strerror(errno) + "); the preferences start empty.";
+                        notMoved + "); the preferences start empty.";
 }
 
 bool UserDefaults::Get(const std::string& key, UserDefaultsValue& value) const

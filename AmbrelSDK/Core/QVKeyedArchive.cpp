@@ -1,6 +1,5 @@
 #include "AmbrelSDK/Core/QVKeyedArchive.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -267,13 +266,13 @@ QVUnarchiveResult QVUnarchiveRootObjectFromFile(const std::string& path, QVValue
         return kQVUnarchiveRead;
     else if (problem != nullptr)
         *problem = why;
-    if (rename(path.c_str(), (path + ".corrupt").c_str()) != 0)
+    std::string aside, notMoved;
+    if (!SetDamagedFileAside(path, aside, notMoved))
     {
         // Still where it was (a folder may hold the aside name): the caller
         // must not say its bytes were kept beside.
-        const int error = errno;
         if (problem != nullptr)
-            *problem += std::string("; not moved aside (") + strerror(error) + ")";
+            *problem += "; not moved aside (" + notMoved + ")";
         return kQVUnarchiveUnreadable;
     }
     return kQVUnarchiveDamaged;
