@@ -243,20 +243,25 @@ void DrawImageInRect(cairo_t* context, const PlatformImageRef& image, const Plat
     cairo_surface_destroy(surface);
 }
 
+namespace
+{
+// The size a PNG file's header gives (its IHDR chunk), in width and height;
+// false when the bytes do not begin as a PNG file does.
 bool ReadPNGHeaderSize(const uint8_t* bytes, size_t count, uint32_t& width, uint32_t& height)
 {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes == nullptr || count < 24 || std::memcmp(bytes, kSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+    if (bytes == nullptr || count < 24 || std::memcmp(bytes, kSignature, 8) != 0 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return false;
-    const auto bigEndian = [&](size_t at)
-    { return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]; };
+    const auto bigEndian = [&](size_t at) {
+        return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
+               bytes[at + 3];
+    };
     width = bigEndian(16);
     height = bigEndian(20);
     return true;
 }
 
-namespace
-{
 struct PNGReadCursor
 {
     const uint8_t* bytes;
@@ -275,18 +280,25 @@ cairo_status_t ReadPNGBytes(void* closure, unsigned char* data, unsigned int len
 }
 } // namespace
 
-cairo_surface_t* CreateSurfaceFromPNGBytes(const uint8_t* bytes, size_t count)
+cairo_surface_t* CreateSurfaceFromPNGBytes(const uint8_t* bytes, size_t count, std::string* problem)
 {
-    uint32_t width = 0, height = 0;
-    if (!ReadPNGHeaderSize(bytes, count, width, height) || width == 0 || height == 0 || width > kPNGMaxSide ||
-        height > kPNGMaxSide)
+    const auto refuse = [&](const std::string& reason) -> cairo_surface_t*
+    {
+        if (problem != nullptr)
+            *problem = reason;
         return nullptr;
+    };
+    uint32_t width = 0, height = 0;
+    if (!ReadPNGHeaderSize(bytes, count, width, height) || width == 0 || height == 0)
+        return refuse("is not a PNG picture");
+    if (width > kPNGMaxSide || height > kPNGMaxSide)
+        return refuse("is a picture larger than " + std::to_string(kPNGMaxSide) + " pixels on a side");
     PNGReadCursor cursor{bytes, count, 0};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadPNGBytes, &cursor);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(surface);
-        return nullptr;
+        return refuse("is not a PNG picture");
     }
     return surface;
 }

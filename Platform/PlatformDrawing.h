@@ -46,14 +46,12 @@ enum PlatformTextAlignment
 // server's answer); checked in the header, before the decoder allocates for it.
 constexpr uint32_t kPNGMaxSide = 8192;
 
-// The size a PNG file's header gives (its IHDR chunk), in width and height;
-// false when the bytes do not begin as a PNG file does.
-bool ReadPNGHeaderSize(const uint8_t* bytes, size_t count, uint32_t& width, uint32_t& height);
-
 // A PNG file's bytes decoded by cairo, for the caller to destroy; null, with
 // nothing allocated for the picture, when its header is not a PNG's or names
-// a side of 0 or past kPNGMaxSide, and null when cairo cannot decode it.
-cairo_surface_t* CreateSurfaceFromPNGBytes(const uint8_t* bytes, size_t count);
+// a side of 0 or past kPNGMaxSide, and null when cairo cannot decode it. The
+// reason, when asked for: "is a picture larger than 8192 pixels on a side"
+// or "is not a PNG picture".
+cairo_surface_t* CreateSurfaceFromPNGBytes(const uint8_t* bytes, size_t count, std::string* problem = nullptr);
 
 // A picture: premultiplied 32-bit ARGB in native byte order, top row first,
 // and the scale of the screen it was made for (its size in points is the

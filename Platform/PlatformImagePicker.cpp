@@ -59,22 +59,10 @@ std::shared_ptr<PlatformImage> LoadPlatformImageFromPNGFile(const std::string& p
         return nullptr;
     }
     // Its size is checked in the header before anything is allocated for it.
-    const auto* file = reinterpret_cast<const uint8_t*>(bytes.data());
-    uint32_t headerWidth = 0, headerHeight = 0;
-    if (ReadPNGHeaderSize(file, bytes.size(), headerWidth, headerHeight) &&
-        (headerWidth > kPNGMaxSide || headerHeight > kPNGMaxSide))
-    {
-        if (problem != nullptr)
-            *problem = "is a picture larger than " + std::to_string(kPNGMaxSide) + " pixels on a side";
-        return nullptr;
-    }
-    cairo_surface_t* surface = CreateSurfaceFromPNGBytes(file, bytes.size());
+    cairo_surface_t* surface =
+        CreateSurfaceFromPNGBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), problem);
     if (surface == nullptr)
-    {
-        if (problem != nullptr)
-            *problem = "is not a PNG picture";
         return nullptr;
-    }
     // Every picture as premultiplied ARGB.
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
