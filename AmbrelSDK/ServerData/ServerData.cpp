@@ -521,6 +521,9 @@ QVValue QVValueFromServerDataTree(const ServerDataTree& tree)
     case ServerDataTree::value_t::number_integer:
         return QVValue::Integer(tree.get<int64_t>());
     case ServerDataTree::value_t::number_unsigned:
+        // Past the signed range the number keeps its size as a double, as the SDK's JSON reader keeps it.
+        if (tree.get<uint64_t>() > uint64_t(INT64_MAX))
+            return QVValue::Double(double(tree.get<uint64_t>()));
         return QVValue::Integer(int64_t(tree.get<uint64_t>()));
     case ServerDataTree::value_t::number_float:
         return QVValue::Double(tree.get<double>());

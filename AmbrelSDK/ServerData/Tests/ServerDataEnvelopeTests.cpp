@@ -307,6 +307,42 @@ TEST(ServerDataTree, MembersAreFoundAcrossInsertionsAndRemovals)
     EXPECT_EQ(tree.dump(), copy.dump());
 }
 
+// A server's numbers become values of the same kind and size. An unsigned number past the signed
+// 64-bit range becomes a double (it had wrapped to a negative integer).
+TEST(ServerDataTree, NumbersBecomeValuesOfTheirSize)
+{
+    struct Case
+    {
+        const char* text;
+        QVValue::Type type;
+        int64_t integer;
+        double real;
+    };
+    const Case cases[] = {
+        {"-5", QVValue::kInteger, -5, -5},
+        {"9223372036854775807", QVValue::kInteger, INT64_MAX, 9223372036854775807.0},
+        {"-9223372036854775808", QVValue::kInteger, INT64_MIN, -9223372036854775808.0},
+        {"9223372036854775808", QVValue::kDouble, INT64_MAX, 9223372036854775808.0},
+        {"18446744073709551615", QVValue::kDouble, INT64_MAX, 18446744073709551615.0},
+        {"2.5", QVValue::kDouble, 2, 2.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const QVValue value = QVValueFromServerDataTree(ServerDataTree::parse(c.text));
+        EXPECT_EQ(value.GetType(), c.type);
+        EXPECT_EQ(value.DoubleValue(), c.real);
+        EXPECT_EQ(value.IntegerValue(), c.integer);
+        // Nested, as a usage record or a form's values hold them.
+        const QVValue nested =
+            QVValueFromServerDataTree(ServerDataTree::parse(std::string("{\"n\":[") + c.text + "]}"));
+        ASSERT_TRUE(nested.IsDictionary());
+        const QVValue inner = nested.DictionaryValue()->Get("n");
+        ASSERT_TRUE(inner.IsArray());
+        EXPECT_EQ(inner.ArrayValue()->At(0).DoubleValue(), c.real);
+    }
+}
+
 class ServerDataArchiveTest : public ServerDataTest
 {
 };
