@@ -1,6 +1,7 @@
-// Benchmarks for the test of Benchmarks/repetition-work: one whose timed loop
-// does the same work in every repetition, one whose loop walks a list that
-// each repetition leaves longer, and one that refuses.
+// Benchmarks for the test of Benchmarks/repetition-work: two whose timed loops
+// do the same work in every repetition (one of a fixed iteration count, one
+// that finds it by trial), one whose loop walks a list that each repetition
+// leaves longer, and one that refuses.
 #include <benchmark/benchmark.h>
 
 #include <numeric>
@@ -15,6 +16,15 @@ void BM_SteadyLoop(benchmark::State& state)
         benchmark::DoNotOptimize(std::accumulate(values.begin(), values.end(), 0L));
 }
 BENCHMARK(BM_SteadyLoop)->Iterations(4);
+
+// Its iteration count found by trial runs of the first repetition, which are not repetitions.
+void BM_SteadyTrialLoop(benchmark::State& state)
+{
+    const std::vector<int> values(20000, 3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::accumulate(values.begin(), values.end(), 0L));
+}
+BENCHMARK(BM_SteadyTrialLoop);
 
 // The list outlives the repetition: the fifth walks five times what the first walked.
 void BM_CarriedLoop(benchmark::State& state)

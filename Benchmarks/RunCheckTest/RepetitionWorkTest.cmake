@@ -19,6 +19,8 @@ endfunction()
 set(count "[0-9]+")
 # Five repetitions of the same work: well within the limit of 1%.
 check(BM_SteadyLoop 0 "BM_SteadyLoop/iterations:4 +${count} +0\\.[0-9]+ +[-0-9.]+ +[-0-9.]+ +same")
+# The trial runs before the first repetition are left out: a trial of one iteration would stray.
+check(BM_SteadyTrialLoop 0 "BM_SteadyTrialLoop +${count} +0\\.[0-9]+ +[-0-9.]+ +[-0-9.]+ +same")
 # The fifth repetition walks five times the list: 400% from the first, past any limit below it.
 check(BM_CarriedLoop 1 "BM_CarriedLoop/iterations:4 +${count} +(39[0-9]|40[0-9])\\.[0-9]+ .* strayed")
 execute_process(COMMAND ${TOOL} -t 500 -j 1 -f BM_CarriedLoop -o ${WORK}/limit ${FIXTURE}
