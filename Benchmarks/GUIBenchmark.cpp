@@ -226,6 +226,15 @@ void BM_GUIScrollAreaAgainstClipGroup(benchmark::State& state)
             mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
         return value;
     };
+    // Two frames of each side untimed: the process's first scroll-area and clip-group frames compiled
+    // the managed GUI's code for them inside the first repetition's loop (twice the later ones' work).
+    for (std::vector<MonoBehaviour*>* side : {&scrolled, &clipped})
+    {
+        enable(scrolled, side == &scrolled);
+        enable(clipped, side == &clipped);
+        GetGUIManager().Repaint();
+        GetGUIManager().Repaint();
+    }
     const int scrolledBefore = completed("BenchScrollArea"), clippedBefore = completed("BenchClipGroup");
     PairedRatio frames;
     for (auto _ : state)

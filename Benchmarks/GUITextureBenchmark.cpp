@@ -158,6 +158,12 @@ void BM_GUITextureNineSlice(benchmark::State& state)
         device.Finish();
         drewEach = drewEach && device.GetFrameStats().drawCalls == kDraws;
     };
+    // One frame of each side untimed: the process's first draws of this state made the GL driver
+    // compile its code for them inside the first repetition's timing (8% more work than the later ones).
+    resetStats();
+    engineFrame();
+    resetStats();
+    bareFrame();
     for (auto _ : state)
     {
         frames.Add(TimePairAfterSetUp(PairWallSeconds, frames.Pairs(), resetStats, engineFrame, resetStats, bareFrame));

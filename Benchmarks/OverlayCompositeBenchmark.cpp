@@ -88,6 +88,11 @@ void BM_OverlayCompositeAgainstBareUpload(benchmark::State& state)
         BareUploadAndQuad(bare, pixels);
         gGL->glFinish();
     };
+    // One round of each side untimed: the first composite and upload of the process made the GL
+    // driver compile its code for them inside the first repetition's timing.
+    banner.SetNeedsDisplay();
+    composite();
+    bareSide();
     PairedRatio pairs;
     bool drawnEach = true;
     for (auto _ : state)

@@ -178,6 +178,12 @@ void BM_BatchedMeshRenderersAgainstBareDraws(benchmark::State& state)
         batcher.Flush();
         gGL->glFinish();
     };
+    // One frame of each side untimed: the process's first draws of this state made the GL driver
+    // compile its code for them inside the first repetition's timing (a fifth more work than the later ones).
+    batchesSetUp();
+    batches();
+    bareSetUp();
+    bareDraws();
     for (auto _ : state)
     {
         const auto pair =

@@ -215,6 +215,12 @@ void BM_TabSwitchAgainstBarePageRenderer(benchmark::State& state)
             RunMainRunLoopOnce();
         return seconds;
     };
+    // A switch to each tab and back, and a bare renderer of each page, untimed: the process's first
+    // drawing of these pages filled the text and picture caches inside the first repetition's timing.
+    timeSwitch(1);
+    timeBare(1);
+    timeSwitch(0);
+    timeBare(0);
     PairedRatio cpuPairs, wallPairs;
     int switches = 0;
     for (auto _ : state)
