@@ -6,7 +6,9 @@
 // "memcpy_us" are each side's median time.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,42 @@
 namespace
 {
 const int kGridSide = 100; // 10,000 vertices
+
+// The copy side's sources and destinations, in one page-aligned block at the
+// same offsets in every repetition. Taken from the heap one by one, their
+// offsets from each other changed from one repetition to the next (with the
+// heap's free blocks), and the copy's time with them: the first repetition's
+// copy took 18-19 us where the later ones took 16.5. Each buffer starts on a
+// page boundary plus a stagger of its own, so that no destination lies a
+// whole number of pages from its source.
+class CopyBlock
+{
+public:
+    explicit CopyBlock(const std::vector<size_t>& sizes)
+    {
+        size_t total = 0;
+        for (size_t i = 0; i < sizes.size(); ++i)
+        {
+            m_Offsets.push_back(total + i * kStagger);
+            total += (sizes[i] + i * kStagger + kPage - 1) / kPage * kPage;
+        }
+        m_Block.reset(static_cast<unsigned char*>(std::aligned_alloc(kPage, total)));
+        if (m_Block != nullptr)
+            std::memset(m_Block.get(), 0, total);
+    }
+    void* operator[](size_t i) const { return m_Block.get() + m_Offsets[i]; }
+    bool Valid() const { return m_Block != nullptr; }
+
+private:
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kStagger = 320;
+    struct Free
+    {
+        void operator()(unsigned char* block) const { std::free(block); }
+    };
+    std::unique_ptr<unsigned char, Free> m_Block;
+    std::vector<size_t> m_Offsets;
+};
 
 void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
 {
@@ -56,18 +94,26 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
     CompressedMesh compressed;
     compressed.Compress(*mesh, 2);
 
-    std::vector<Vector3f> copiedVertices(vertices.size()), copiedNormals(normals.size());
-    std::vector<Vector2f> copiedUV(uv.size());
     const std::vector<UInt8> indexBuffer = mesh->GetIndexBuffer();
-    std::vector<UInt8> copiedIndices(indexBuffer.size());
+    // Each array's source, then its copy.
+    const size_t sizes[] = {vertices.size() * sizeof(Vector3f), normals.size() * sizeof(Vector3f),
+                            uv.size() * sizeof(Vector2f), indexBuffer.size()};
+    const void* const sources[] = {vertices.data(), normals.data(), uv.data(), indexBuffer.data()};
+    const CopyBlock block({sizes[0], sizes[0], sizes[1], sizes[1], sizes[2], sizes[2], sizes[3], sizes[3]});
+    if (!block.Valid())
+    {
+        CheckRan(state, false, "no memory for the copies");
+        DestroyObject(mesh);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(block[2 * i], sources[i], sizes[i]);
     std::string reason;
     bool expandedEach = true;
     const auto copySide = [&]
     {
-        std::memcpy(copiedVertices.data(), vertices.data(), vertices.size() * sizeof(Vector3f));
-        std::memcpy(copiedNormals.data(), normals.data(), normals.size() * sizeof(Vector3f));
-        std::memcpy(copiedUV.data(), uv.data(), uv.size() * sizeof(Vector2f));
-        std::memcpy(copiedIndices.data(), indexBuffer.data(), indexBuffer.size());
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(block[2 * i + 1], block[2 * i], sizes[i]);
         benchmark::ClobberMemory();
     };
     const auto expandSide = [&] { expandedEach = compressed.Decompress(*mesh, reason) && expandedEach; };
@@ -83,10 +129,13 @@ void BM_CompressedMeshExpandAgainstMemcpy(benchmark::State& state)
     mesh->Clear();
     expandedEach = compressed.Decompress(*mesh, reason) && expandedEach;
     bool sameMesh = mesh->GetVertexCount() == kGridSide * kGridSide && mesh->GetIndexBuffer() == indexBuffer;
+    // The copy side copied every array whole.
+    for (int i = 0; i < 4; ++i)
+        sameMesh = sameMesh && std::memcmp(block[2 * i + 1], sources[i], sizes[i]) == 0;
     for (int i = 0; i < mesh->GetVertexCount() && sameMesh; ++i)
         sameMesh = Magnitude(mesh->GetVertices()[i] - vertices[i]) < 0.1f;
     if (!CheckRan(state, expandedEach && sameMesh,
-                  ("the mesh did not expand to its 10,000 vertices: " + reason).c_str()))
+                  ("the mesh did not expand to its 10,000 vertices, or the copies differ: " + reason).c_str()))
     {
         DestroyObject(mesh);
         return;
