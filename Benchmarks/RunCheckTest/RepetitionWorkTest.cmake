@@ -28,5 +28,9 @@ execute_process(COMMAND ${TOOL} -t 500 -j 1 -f BM_CarriedLoop -o ${WORK}/limit $
 if(NOT result EQUAL 0 OR NOT out MATCHES "BM_CarriedLoop/iterations:4 .* same")
   message(FATAL_ERROR "-t 500: exit status ${result}, not 0\n${out}")
 endif()
+# A second run into the same folder reads its own dumps only: a stale one of a heavier loop is gone.
+file(WRITE ${WORK}/BM_SteadyLoop/BM_SteadyLoop_iterations_4.callgrind.99
+     "desc: Trigger: --dump-before=benchmark::State::FinishKeepRunning()\nsummary: 999999999999\n")
+check(BM_SteadyLoop 0 "BM_SteadyLoop/iterations:4 +${count} +0\\.[0-9]+ +[-0-9.]+ +[-0-9.]+ +same")
 check(BM_RefusedLoop 1 "BM_RefusedLoop/iterations:4 .*refused or failed")
 check(Nothing 2)
