@@ -62,6 +62,10 @@ void BM_ScoreReport(benchmark::State& state)
         for (int i = 0; i < kRepeats; ++i)
             benchmark::DoNotOptimize(store->WriteToFile());
     };
+    // One batch of each side untimed: the process's first report made the TLS library set up its
+    // signing code inside the first repetition's timing (3% more work than the later ones).
+    reports();
+    writes();
     PairedRatio pairs;
     for (auto _ : state)
     {
